@@ -1,0 +1,85 @@
+#include "core/http/http_types.h"
+
+#include <QUrlQuery>
+
+namespace oklavo::http {
+
+void Headers::set(const QString& name, const QString& value) {
+  for (auto& [k, v] : items_) {
+    if (k.compare(name, Qt::CaseInsensitive) == 0) {
+      v = value;
+      return;
+    }
+  }
+  items_.emplace_back(name, value);
+}
+
+void Headers::remove(const QString& name) {
+  std::erase_if(items_, [&](const auto& kv) { return kv.first.compare(name, Qt::CaseInsensitive) == 0; });
+}
+
+std::optional<QString> Headers::get(const QString& name) const {
+  for (const auto& [k, v] : items_) {
+    if (k.compare(name, Qt::CaseInsensitive) == 0) return v;
+  }
+  return std::nullopt;
+}
+
+QUrl RequestOptions::url() const {
+  QUrl url;
+  const QUrl asGiven(path);
+  if (asGiven.isValid() && !asGiven.scheme().isEmpty()) {
+    url = asGiven;
+  } else {
+    QString base = baseUrl;
+    while (base.endsWith(QLatin1Char('/'))) base.chop(1);
+    QString rel = path;
+    if (!rel.isEmpty() && !rel.startsWith(QLatin1Char('/'))) rel.prepend(QLatin1Char('/'));
+    url = QUrl(base + rel);
+  }
+  if (!query.empty()) {
+    QUrlQuery q(url);
+    for (const auto& [k, v] : query) {
+      q.addQueryItem(QString::fromLatin1(QUrl::toPercentEncoding(k)),
+                     QString::fromLatin1(QUrl::toPercentEncoding(v)));
+    }
+    url.setQuery(q);
+  }
+  return url;
+}
+
+QString RequestOptions::urlPath() const { return url().path(); }
+
+std::optional<Json> Response::json() const {
+  if (body.isEmpty()) return std::nullopt;
+  auto parsed = Json::parse(body.constBegin(), body.constEnd(), nullptr, false);
+  if (parsed.is_discarded()) return std::nullopt;
+  return parsed;
+}
+
+QString failureKindName(FailureKind kind) {
+  switch (kind) {
+    case FailureKind::ConnectionTimeout: return QStringLiteral("connectionTimeout");
+    case FailureKind::SendTimeout: return QStringLiteral("sendTimeout");
+    case FailureKind::ReceiveTimeout: return QStringLiteral("receiveTimeout");
+    case FailureKind::BadCertificate: return QStringLiteral("badCertificate");
+    case FailureKind::BadResponse: return QStringLiteral("badResponse");
+    case FailureKind::Cancel: return QStringLiteral("cancel");
+    case FailureKind::ConnectionError: return QStringLiteral("connectionError");
+    case FailureKind::Unknown: return QStringLiteral("unknown");
+  }
+  return {};
+}
+
+HttpFailure::HttpFailure(FailureKind kind, RequestOptions request, std::optional<Response> response,
+                         QString message)
+    : kind_(kind), request_(std::move(request)), response_(std::move(response)),
+      message_(std::move(message)) {
+  what_ = ("HttpFailure(" + failureKindName(kind_) + ", " + request_.method + " " +
+           request_.urlPath() +
+           (statusCode() ? QStringLiteral(", status ") + QString::number(*statusCode()) : QString()) +
+           (message_.isEmpty() ? QString() : QStringLiteral(": ") + message_) + QStringLiteral(")"))
+              .toStdString();
+}
+
+}  // namespace oklavo::http

@@ -1,0 +1,118 @@
+#pragma once
+// Value types of the shared HTTP client: the request as the interceptors see
+// it, the reply, and the failure that the client raises.
+
+#include <QByteArray>
+#include <QString>
+#include <QUrl>
+#include <QVariant>
+#include <chrono>
+#include <exception>
+#include <map>
+#include <nlohmann/json.hpp>
+#include <optional>
+#include <string>
+#include <utility>
+#include <vector>
+
+namespace oklavo::http {
+
+using Json = nlohmann::ordered_json;
+
+// Header names compare without regard to letter case; the first spelling
+// used is the one sent.
+class Headers {
+ public:
+  void set(const QString& name, const QString& value);
+  void remove(const QString& name);
+  std::optional<QString> get(const QString& name) const;
+  bool contains(const QString& name) const { return get(name).has_value(); }
+  const std::vector<std::pair<QString, QString>>& items() const { return items_; }
+  bool operator==(const Headers&) const = default;
+
+ private:
+  std::vector<std::pair<QString, QString>> items_;
+};
+
+struct RequestOptions {
+  QString method = QStringLiteral("GET");
+  // A path relative to the base URL, or an absolute URL.
+  QString path;
+  // Query parameters in order; values are sent percent-encoded.
+  std::vector<std::pair<QString, QString>> query;
+  Headers headers;
+  // JSON body; absent for none.
+  std::optional<Json> body;
+  // Raw body, used when `body` is absent and this is not empty.
+  QByteArray rawBody;
+  // Base URL the path is resolved against; filled by the client.
+  QString baseUrl;
+  std::chrono::milliseconds connectTimeout{30000};
+  std::chrono::milliseconds sendTimeout{30000};
+  std::chrono::milliseconds receiveTimeout{30000};
+  // Per-request options and markers that interceptors read and set
+  // (for example "disableAuthRetry" or "authRetried").
+  std::map<QString, QVariant> extra;
+
+  // The full address: base URL joined with the path, plus the query.
+  QUrl url() const;
+  // The path part of the request, without base URL and query.
+  QString urlPath() const;
+
+  bool hasExtra(const QString& key) const { return extra.count(key) != 0; }
+  QVariant extraValue(const QString& key) const {
+    auto it = extra.find(key);
+    return it == extra.end() ? QVariant() : it->second;
+  }
+};
+
+struct Response {
+  // Absent when the transport got no status at all.
+  std::optional<int> statusCode;
+  Headers headers;
+  QByteArray body;
+  RequestOptions request;
+
+  // The body parsed as JSON; absent when it is empty or not JSON.
+  std::optional<Json> json() const;
+};
+
+enum class FailureKind {
+  ConnectionTimeout,
+  SendTimeout,
+  ReceiveTimeout,
+  BadCertificate,
+  BadResponse,
+  Cancel,
+  ConnectionError,
+  Unknown,
+};
+
+QString failureKindName(FailureKind kind);
+
+// What the client raises for 401, 429, 500 and above, a reply without a
+// status, and every transport problem.
+class HttpFailure : public std::exception {
+ public:
+  HttpFailure(FailureKind kind, RequestOptions request, std::optional<Response> response = {},
+              QString message = {});
+
+  FailureKind kind() const { return kind_; }
+  const RequestOptions& request() const { return request_; }
+  const std::optional<Response>& response() const { return response_; }
+  std::optional<int> statusCode() const {
+    return response_ ? response_->statusCode : std::nullopt;
+  }
+  // Technical description for logs; never shown to a user.
+  const QString& message() const { return message_; }
+  const char* what() const noexcept override { return what_.c_str(); }
+
+ private:
+  FailureKind kind_;
+  RequestOptions request_;
+  std::optional<Response> response_;
+  QString message_;
+  std::string what_;
+};
+
+}  // namespace oklavo::http

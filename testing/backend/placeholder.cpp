@@ -1,0 +1,3 @@
+namespace oklavo::sim {
+void placeholder() {}
+}

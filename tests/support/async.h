@@ -1,0 +1,63 @@
+#pragma once
+// Helpers that let a test drive coroutines and the event loop with a time-out
+// of their own: a test never hangs on a task that does not finish.
+
+#include <QCoroTask>
+#include <QEventLoop>
+#include <QTimer>
+#include <chrono>
+#include <exception>
+#include <functional>
+#include <optional>
+#include <stdexcept>
+
+namespace oklavo::testing {
+
+struct AwaitTimeout : std::runtime_error {
+  AwaitTimeout() : std::runtime_error("task did not finish in time") {}
+};
+
+// Runs the event loop until `task` finishes or `timeout` passes. Rethrows what
+// the task threw; throws AwaitTimeout on time-out.
+template <typename T>
+T awaitTask(QCoro::Task<T> task, std::chrono::milliseconds timeout = std::chrono::seconds(10)) {
+  QEventLoop loop;
+  bool finished = false;
+  std::optional<T> value;
+  std::exception_ptr error;
+  auto wrapper = [&]() -> QCoro::Task<void> {
+    try {
+      value.emplace(co_await std::move(task));
+    } catch (...) {
+      error = std::current_exception();
+    }
+    finished = true;
+    loop.quit();
+  };
+  auto running = wrapper();
+  if (!finished) {
+    QTimer::singleShot(timeout, &loop, [&] { loop.quit(); });
+    loop.exec();
+  }
+  if (!finished) throw AwaitTimeout();
+  if (error) std::rethrow_exception(error);
+  return std::move(*value);
+}
+
+inline void awaitTask(QCoro::Task<void> task,
+                      std::chrono::milliseconds timeout = std::chrono::seconds(10)) {
+  auto wrapped = [](QCoro::Task<void> t) -> QCoro::Task<bool> {
+    co_await std::move(t);
+    co_return true;
+  };
+  awaitTask<bool>(wrapped(std::move(task)), timeout);
+}
+
+// Spins the event loop until `condition` holds or `timeout` passes.
+bool waitUntil(const std::function<bool()>& condition,
+               std::chrono::milliseconds timeout = std::chrono::seconds(5));
+
+// Spins the event loop for `duration`.
+void spin(std::chrono::milliseconds duration);
+
+}  // namespace oklavo::testing

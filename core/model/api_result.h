@@ -1,0 +1,81 @@
+#pragma once
+// The back-end's reply envelope {Meta, result}.
+//
+// Reading rules: the meta object comes from "Meta", else "meta"; each meta
+// field from its PascalCase key, else its camelCase key; the payload from
+// "result" only. Values of the wrong JSON kind make the reader throw
+// `JsonReadError`; nothing is defaulted.
+
+#include <QString>
+#include <QStringList>
+#include <functional>
+#include <memory>
+#include <nlohmann/json.hpp>
+#include <optional>
+#include <stdexcept>
+#include <vector>
+
+namespace oklavo {
+
+using Json = nlohmann::ordered_json;
+
+// A JSON value of the wrong kind, or a missing required key.
+class JsonReadError : public std::runtime_error {
+ public:
+  explicit JsonReadError(const std::string& what) : std::runtime_error(what) {}
+};
+
+struct ApiMessage {
+  std::optional<QString> type;
+  std::optional<QString> message;
+
+  static ApiMessage fromJson(const Json& json);
+  Json toJson() const;
+  QString toString() const;
+  bool operator==(const ApiMessage&) const = default;
+};
+
+struct ApiMeta {
+  std::optional<QString> responseDateTime;
+  std::optional<QString> elapsedTime;
+  std::optional<int> statusCode;
+  std::vector<ApiMessage> messages;
+  std::optional<QString> errorCode;
+
+  static ApiMeta fromJson(const Json& json);
+  Json toJson() const;
+  QString toString() const;
+  bool operator==(const ApiMeta&) const = default;
+};
+
+template <typename T>
+struct ApiResult {
+  std::optional<ApiMeta> meta;
+  std::optional<T> result;
+
+  // `readPayload` turns the raw "result" value into T; it is not called when
+  // "result" is missing or null. What it throws passes through unchanged.
+  static ApiResult fromJson(const Json& json, const std::function<T(const Json&)>& readPayload);
+
+  // Status code 200 and a present result.
+  bool isSuccess() const { return meta && meta->statusCode == 200 && result.has_value(); }
+  bool operator==(const ApiResult&) const = default;
+};
+
+namespace detail {
+// Reads the meta object of an envelope ("Meta", else "meta"); throws on a
+// value that is neither an object nor null.
+std::optional<ApiMeta> readEnvelopeMeta(const Json& envelope);
+}  // namespace detail
+
+template <typename T>
+ApiResult<T> ApiResult<T>::fromJson(const Json& json, const std::function<T(const Json&)>& readPayload) {
+  if (!json.is_object()) throw JsonReadError("ApiResult: envelope is not a JSON object");
+  ApiResult out;
+  out.meta = detail::readEnvelopeMeta(json);
+  auto it = json.find("result");
+  if (it != json.end() && !it->is_null()) out.result = readPayload(*it);
+  return out;
+}
+
+}  // namespace oklavo

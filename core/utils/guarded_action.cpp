@@ -1,0 +1,55 @@
+#include "core/utils/guarded_action.h"
+
+#include <exception>
+#include <stdexcept>
+
+#include "core/utils/error_log_bridge.h"
+
+namespace oklavo {
+
+namespace {
+
+QString describeCurrentException() {
+  try {
+    throw;
+  } catch (const std::exception& e) {
+    return QString::fromUtf8(e.what());
+  } catch (const QString& text) {
+    return text;
+  } catch (...) {
+    return QStringLiteral("bilinmeyen hata");
+  }
+}
+
+void logFailure(const QString& label) {
+  detail::logHelperError(QStringLiteral("UserAction[%1] hata: %2").arg(label, describeCurrentException()));
+}
+
+// Parameters by value: the coroutine frame owns the label and the action for
+// as long as it runs, even after the caller dropped the callback.
+QCoro::Task<void> runGuarded(QString label, std::function<QCoro::Task<void>()> action) {
+  try {
+    co_await action();
+  } catch (...) {
+    logFailure(label);
+  }
+}
+
+}  // namespace
+
+std::function<void()> guarded(const QString& label, std::function<void()> action) {
+  return [label, action = std::move(action)]() {
+    try {
+      action();
+    } catch (...) {
+      logFailure(label);
+    }
+  };
+}
+
+std::function<QCoro::Task<void>()> guardedAsync(const QString& label,
+                                                std::function<QCoro::Task<void>()> action) {
+  return [label, action = std::move(action)]() { return runGuarded(label, action); };
+}
+
+}  // namespace oklavo

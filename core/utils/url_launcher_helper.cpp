@@ -1,0 +1,59 @@
+#include "core/utils/url_launcher_helper.h"
+
+#include <QDesktopServices>
+#include <QHostAddress>
+#include <QPointer>
+#include <exception>
+
+#include "core/utils/error_log_bridge.h"
+
+namespace oklavo {
+
+UrlLauncherHelper::UrlLauncherHelper()
+    : opener_([](const QUrl& url) { return QDesktopServices::openUrl(url); }) {}
+
+UrlLauncherHelper& UrlLauncherHelper::instance() {
+  static UrlLauncherHelper helper;
+  return helper;
+}
+
+void UrlLauncherHelper::setPlatformOpener(PlatformOpener opener) { opener_ = std::move(opener); }
+
+void UrlLauncherHelper::setErrorToast(ErrorToast toast) { toast_ = std::move(toast); }
+
+bool UrlLauncherHelper::isAllowed(const QUrl& url) {
+  const QString scheme = url.scheme().toLower();
+  if (scheme == QStringLiteral("https")) return !url.host().isEmpty();
+  if (scheme != QStringLiteral("http")) return false;
+  const QString host = url.host().toLower();
+  if (host == QStringLiteral("localhost")) return true;
+  const QHostAddress address(host);
+  return !address.isNull() && address.isLoopback();
+}
+
+bool UrlLauncherHelper::openUrl(const QString& url, QObject* context, const QString& errorMessage) {
+  const QPointer<QObject> caller(context);
+  const auto fail = [&]() {
+    if (!caller.isNull() && toast_) toast_(errorMessage);
+    return false;
+  };
+
+  const QUrl parsed(url, QUrl::TolerantMode);
+  if (!parsed.isValid() || parsed.scheme().isEmpty()) return fail();
+  if (!isAllowed(parsed)) {
+    detail::logHelperError(QStringLiteral("UrlLauncher: adres açılmadı, izin verilmeyen adres: %1")
+                               .arg(parsed.toDisplayString(QUrl::RemoveUserInfo | QUrl::RemoveQuery)));
+    return fail();
+  }
+
+  bool opened = false;
+  try {
+    opened = opener_ && opener_(parsed);
+  } catch (const std::exception&) {
+    opened = false;
+  }
+  if (!opened) return fail();
+  return true;
+}
+
+}  // namespace oklavo

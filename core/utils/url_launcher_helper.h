@@ -1,0 +1,39 @@
+#pragma once
+// Opens an address with the platform's default handler. Only web addresses
+// are handed on: https, and http to this machine.
+
+#include <QObject>
+#include <QString>
+#include <QUrl>
+#include <functional>
+
+namespace oklavo {
+
+class UrlLauncherHelper {
+ public:
+  // Asks the platform to open an address; true when it did. A thrown
+  // std::exception counts as not opened; anything else is passed on.
+  using PlatformOpener = std::function<bool(const QUrl&)>;
+  // Shows a message as an error toast.
+  using ErrorToast = std::function<void(const QString&)>;
+
+  static UrlLauncherHelper& instance();
+
+  // Opens `url`. When it cannot be read, is refused or is not opened, shows
+  // `errorMessage` as an error toast while `context` still exists, and
+  // returns false. A null `context` means the caller is gone: no toast.
+  bool openUrl(const QString& url, QObject* context, const QString& errorMessage);
+
+  // True for https addresses and for http addresses of a loopback host.
+  static bool isAllowed(const QUrl& url);
+
+  void setPlatformOpener(PlatformOpener opener);
+  void setErrorToast(ErrorToast toast);
+
+ private:
+  UrlLauncherHelper();
+  PlatformOpener opener_;
+  ErrorToast toast_;
+};
+
+}  // namespace oklavo

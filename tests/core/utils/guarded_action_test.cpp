@@ -1,0 +1,75 @@
+#include "core/utils/guarded_action.h"
+
+#include <gtest/gtest.h>
+
+#include <QCoroTimer>
+#include <QTimer>
+#include <stdexcept>
+
+#include "tests/core/utils/helper_error_capture.h"
+#include "tests/support/async.h"
+
+namespace oklavo {
+namespace {
+
+using namespace std::chrono_literals;
+
+TEST(GuardedActionTest, RunsTheActionAndLogsNothingOnSuccess) {
+  testing::HelperErrorCapture capture;
+  int runs = 0;
+  auto callback = guarded(QStringLiteral("SepetUrunSil"), [&] { ++runs; });
+  callback();
+  callback();
+  EXPECT_EQ(runs, 2);
+  EXPECT_TRUE(capture.captured().isEmpty());
+}
+
+TEST(GuardedActionTest, AThrownErrorBecomesOneLogLine) {
+  testing::HelperErrorCapture capture;
+  auto callback = guarded(QStringLiteral("SepetMiktarAzalt"), [] { throw std::runtime_error("stok yok"); });
+  EXPECT_NO_THROW(callback());
+  EXPECT_EQ(capture.captured(), QStringList{QStringLiteral("UserAction[SepetMiktarAzalt] hata: stok yok")});
+}
+
+TEST(GuardedActionTest, ErrorsThatAreNoStdExceptionAreLoggedToo) {
+  testing::HelperErrorCapture capture;
+  guarded(QStringLiteral("A"), [] { throw QStringLiteral("metin hatası"); })();
+  guarded(QStringLiteral("B"), [] { throw 42; })();
+  EXPECT_EQ(capture.captured(), (QStringList{QStringLiteral("UserAction[A] hata: metin hatası"),
+                                             QStringLiteral("UserAction[B] hata: bilinmeyen hata")}));
+}
+
+QCoro::Task<void> failAfter(std::chrono::milliseconds delay, const char* message) {
+  QTimer timer;
+  timer.start(delay);
+  co_await timer;
+  throw std::runtime_error(message);
+}
+
+TEST(GuardedActionTest, AsyncActionIsAwaitedAndItsErrorLogged) {
+  testing::HelperErrorCapture capture;
+  auto callback = guardedAsync(QStringLiteral("OdemeAlTablet"), [] { return failAfter(10ms, "ödeme reddedildi"); });
+  EXPECT_NO_THROW(testing::awaitTask(callback(), 2s));
+  EXPECT_EQ(capture.captured(), QStringList{QStringLiteral("UserAction[OdemeAlTablet] hata: ödeme reddedildi")});
+}
+
+TEST(GuardedActionTest, AsyncActionRunsToItsEndWhenTheTaskIsDropped) {
+  testing::HelperErrorCapture capture;
+  bool finished = false;
+  {
+    auto callback = guardedAsync(QStringLiteral("MusteriIslemSec"), [&]() -> QCoro::Task<void> {
+      QTimer timer;
+      timer.start(10ms);
+      co_await timer;
+      finished = true;
+      throw std::runtime_error("geç hata");
+    });
+    // A UI handler fires and forgets; the callback itself goes away too.
+    (void)callback();
+  }
+  EXPECT_TRUE(testing::waitUntil([&] { return finished && !capture.captured().isEmpty(); }, 2s));
+  EXPECT_EQ(capture.captured(), QStringList{QStringLiteral("UserAction[MusteriIslemSec] hata: geç hata")});
+}
+
+}  // namespace
+}  // namespace oklavo

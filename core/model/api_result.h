@@ -7,29 +7,23 @@
 // `JsonReadError`; nothing is defaulted.
 
 #include <QString>
-#include <QStringList>
 #include <functional>
-#include <memory>
-#include <nlohmann/json.hpp>
 #include <optional>
-#include <stdexcept>
-#include <vector>
+
+#include "core/model/json_read.h"
+#include "core/model/read_only_list.h"
+#include "core/model/text_form.h"
 
 namespace oklavo {
-
-using Json = nlohmann::ordered_json;
-
-// A JSON value of the wrong kind, or a missing required key.
-class JsonReadError : public std::runtime_error {
- public:
-  explicit JsonReadError(const std::string& what) : std::runtime_error(what) {}
-};
 
 struct ApiMessage {
   std::optional<QString> type;
   std::optional<QString> message;
 
+  // "Type" else "type": an integer becomes its decimal text, a text is kept;
+  // "Message" else "message": a text. Null leaves a field absent.
   static ApiMessage fromJson(const Json& json);
+  // {"Type", "Message"}, null for an absent field.
   Json toJson() const;
   QString toString() const;
   bool operator==(const ApiMessage&) const = default;
@@ -39,10 +33,14 @@ struct ApiMeta {
   std::optional<QString> responseDateTime;
   std::optional<QString> elapsedTime;
   std::optional<int> statusCode;
-  std::vector<ApiMessage> messages;
+  // In the order sent; empty when the reply has none.
+  ReadOnlyList<ApiMessage> messages;
   std::optional<QString> errorCode;
 
   static ApiMeta fromJson(const Json& json);
+  // {"ResponseDateTime", "ElapsedTime", "StatusCode", "Messages", "ErrorCode"}
+  // in that order; absent values are written as null, "Messages" always as a
+  // list.
   Json toJson() const;
   QString toString() const;
   bool operator==(const ApiMeta&) const = default;
@@ -60,6 +58,13 @@ struct ApiResult {
   // Status code 200 and a present result.
   bool isSuccess() const { return meta && meta->statusCode == 200 && result.has_value(); }
   bool operator==(const ApiResult&) const = default;
+
+  // "ApiResult<{T}>(meta: {meta}, result: {result})"; the payload's text form
+  // is `textForm(T)` and its type name `typeNameOf<T>()`.
+  QString toString() const {
+    return QStringLiteral("ApiResult<%1>(meta: %2, result: %3)")
+        .arg(typeNameOf<T>(), textForm(meta), textForm(result));
+  }
 };
 
 namespace detail {

@@ -1,0 +1,30 @@
+#pragma once
+// The relay diagnostics file "relay_diag.txt" in the documents folder: one
+// line per entry, the local time in ISO-8601 form, a blank and the line. It
+// takes lines only while the relay-file switch is on, and only those of the
+// link and payment components.
+
+#include <QString>
+#include <optional>
+
+namespace oklavo {
+
+class RelayFileLog {
+ public:
+  static constexpr qint64 kMaxFileBytes = 512 * 1024;
+
+  // True while the relay-file switch is on and the line starts, with this
+  // letter case, with "Relay", "Slave", "Master", "LocalMaster", "Standby" or
+  // "Payment".
+  static bool accepts(const QString& line);
+  // Appends the entry; a file already over kMaxFileBytes is replaced by the
+  // new entry. Writes happen in call order; failures are swallowed.
+  static void write(const QString& line);
+
+  // The file's path: in the documents folder unless a folder was set.
+  static QString filePath();
+  // Uses `folder` instead of the documents folder (none restores it).
+  static void setFolder(const std::optional<QString>& folder);
+};
+
+}  // namespace oklavo

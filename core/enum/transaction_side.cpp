@@ -1,0 +1,34 @@
+#include "core/enum/transaction_side.h"
+
+namespace oklavo {
+namespace {
+
+std::optional<TransactionSide> fromInteger(const Json& value) {
+  if (!value.is_number_integer()) return std::nullopt;
+  if (value == 0) return TransactionSide::credit;
+  if (value == 1) return TransactionSide::debt;
+  return std::nullopt;
+}
+
+}  // namespace
+
+int wireValue(TransactionSide side) { return int(side); }
+
+std::optional<TransactionSide> transactionSideFromJson(const Json& value) {
+  if (value.is_object()) {
+    auto id = value.find("id");
+    return id == value.end() ? std::nullopt : fromInteger(*id);
+  }
+  return fromInteger(value);
+}
+
+QString label(TransactionSide side) {
+  return side == TransactionSide::credit ? QStringLiteral("Alacağı") : QStringLiteral("Borcu");
+}
+
+QString toString(TransactionSide side) {
+  return side == TransactionSide::credit ? QStringLiteral("TransactionSide.credit")
+                                         : QStringLiteral("TransactionSide.debt");
+}
+
+}  // namespace oklavo

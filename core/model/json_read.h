@@ -1,0 +1,68 @@
+#pragma once
+// Small readers shared by the wire models. Each model picks its own rule per
+// field:
+//  - strict readers (`optText`, `optInt`, `optTruncatedInt`, `optNumber`,
+//    `requiredText`) accept the expected kind or null, and throw
+//    `JsonReadError` naming the key for any other kind;
+//  - tolerant readers (`numberAsInt`, `lenientInt`, `textForm`) never throw.
+// Keys are looked up in the order given; a key that holds null counts as
+// missing, so {"StatusCode": null, "statusCode": 401} reads 401.
+
+#include <QString>
+#include <initializer_list>
+#include <nlohmann/json.hpp>
+#include <optional>
+#include <stdexcept>
+#include <string>
+
+namespace oklavo {
+
+using Json = nlohmann::ordered_json;
+
+// A JSON value of the wrong kind, or a missing required key.
+class JsonReadError : public std::runtime_error {
+ public:
+  explicit JsonReadError(const std::string& what) : std::runtime_error(what) {}
+};
+
+namespace jsonread {
+
+using Keys = std::initializer_list<const char*>;
+
+// The value of the first key that is present and not null; nullptr when none
+// is. A value that is not an object has no keys.
+const Json* firstPresent(const Json& object, Keys keys);
+
+// Throws unless `value` is an object; `what` names the model in the message.
+void requireObject(const Json& value, const char* what);
+
+// Text or null.
+std::optional<QString> optText(const Json& object, Keys keys);
+// Text; missing, null or another kind throws.
+QString requiredText(const Json& object, const char* key);
+// An integer kind only: 200.0 and 200.5 throw, as does any value outside int.
+std::optional<int> optInt(const Json& object, Keys keys);
+// Any number, the fraction dropped towards zero (1.9 -> 1, -1.9 -> -1).
+std::optional<int> optTruncatedInt(const Json& object, Keys keys);
+// Any number as a double.
+std::optional<double> optNumber(const Json& object, Keys keys);
+
+// Tolerant: a number with its fraction dropped; none for any other kind or a
+// value outside int.
+std::optional<int> numberAsInt(const Json& value);
+// Tolerant: like `numberAsInt`, and also a text holding a number ("42", " 7 ",
+// "2.0"); none otherwise.
+std::optional<int> lenientInt(const Json& value);
+// The text form of any value: a text unchanged, null as "null", anything
+// else as compact JSON (42 -> "42", 42.0 -> "42.0", true -> "true").
+QString textForm(const Json& value);
+
+}  // namespace jsonread
+
+namespace jsonwrite {
+// Writers of optional fields: null when absent.
+Json orNull(const std::optional<QString>& value);
+Json orNull(const std::optional<int>& value);
+}  // namespace jsonwrite
+
+}  // namespace oklavo

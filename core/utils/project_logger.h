@@ -1,0 +1,50 @@
+#pragma once
+// The one logger of the application. Callers hand over finished lines
+// ("Component: what happened ..."); the logger adds nothing and routes them:
+//
+//   level       relay diagnostics file                client-diagnostics queue
+//   info        RelayFileLog::accepts(line)           never
+//   diagnostic  RelayFileLog::accepts(line)           while diagnostic forwarding is on, no trace
+//   error       RelayFileLog::accepts(line)           always, with the trace when given
+//
+// The queue is the `ClientDiagnosticLogger` registered in the service
+// registry; without one, reporting is a no-op. Every line (and trace) first
+// passes `scrub`, so a bearer token or a JWT never leaves the process.
+// All calls are synchronous and never throw.
+//
+// For development, OKLAVO_LOG_CONSOLE=1 in the environment also echoes every
+// line to stderr; it is off otherwise.
+
+#include <QCoroTask>
+#include <QString>
+#include <optional>
+
+namespace oklavo {
+
+class ProjectLogger {
+ public:
+  static void info(const QString& line);
+  static void error(const QString& line, const std::optional<QString>& stackTrace = std::nullopt);
+  static void diagnostic(const QString& line);
+
+  // Masks credentials: "Bearer <token>" becomes "Bearer ***" and a JWT
+  // (three base64url parts, the first a JSON header "eyJ...") becomes "***".
+  static QString scrub(const QString& text);
+
+  // The development echo to stderr; starts as OKLAVO_LOG_CONSOLE says.
+  static bool consoleEcho();
+  static void setConsoleEcho(bool on);
+
+ private:
+  static void mirrorToFile(const QString& line);
+  static void reportToClientDiagnostics(const QString& line, const std::optional<QString>& stackTrace);
+  static void echo(const char* level, const QString& line, const std::optional<QString>& stackTrace);
+};
+
+// Trace calls of the splash flow; they write nothing.
+class SplashDebugLogger {
+ public:
+  static QCoro::Task<void> log(const QString& line);
+};
+
+}  // namespace oklavo

@@ -3,7 +3,7 @@
 #include <exception>
 #include <stdexcept>
 
-#include "core/utils/error_log_bridge.h"
+#include "core/utils/project_logger.h"
 
 namespace oklavo {
 
@@ -22,7 +22,7 @@ QString describeCurrentException() {
 }
 
 void logFailure(const QString& label) {
-  detail::logHelperError(QStringLiteral("UserAction[%1] hata: %2").arg(label, describeCurrentException()));
+  ProjectLogger::error(QStringLiteral("UserAction[%1] hata: %2").arg(label, describeCurrentException()));
 }
 
 // Parameters by value: the coroutine frame owns the label and the action for

@@ -5,7 +5,7 @@
 #include <QPointer>
 #include <exception>
 
-#include "core/utils/error_log_bridge.h"
+#include "core/utils/project_logger.h"
 
 namespace oklavo {
 
@@ -41,7 +41,7 @@ bool UrlLauncherHelper::openUrl(const QString& url, QObject* context, const QStr
   const QUrl parsed(url, QUrl::TolerantMode);
   if (!parsed.isValid() || parsed.scheme().isEmpty()) return fail();
   if (!isAllowed(parsed)) {
-    detail::logHelperError(QStringLiteral("UrlLauncher: adres açılmadı, izin verilmeyen adres: %1")
+    ProjectLogger::error(QStringLiteral("UrlLauncher: adres açılmadı, izin verilmeyen adres: %1")
                                .arg(parsed.toDisplayString(QUrl::RemoveUserInfo | QUrl::RemoveQuery)));
     return fail();
   }

@@ -1,3 +1,4 @@
+#include <QFileInfo>
 #include <QGuiApplication>
 #include <QStandardPaths>
 #include <gtest/gtest.h>
@@ -8,7 +9,9 @@ int main(int argc, char** argv) {
   // Keep every test away from the real user folders.
   QStandardPaths::setTestModeEnabled(true);
   QGuiApplication app(argc, argv);
-  QCoreApplication::setApplicationName(QStringLiteral("OklavoTests"));
+  // One folder per test program: programs run in parallel and must not share
+  // settings files.
+  QCoreApplication::setApplicationName(QFileInfo(QString::fromLocal8Bit(argv[0])).fileName());
   ::testing::InitGoogleTest(&argc, argv);
   return RUN_ALL_TESTS();
 }

@@ -6,7 +6,7 @@
 #include <QTimer>
 #include <stdexcept>
 
-#include "tests/core/utils/helper_error_capture.h"
+#include "tests/support/error_line_capture.h"
 #include "tests/support/async.h"
 
 namespace oklavo {
@@ -15,7 +15,7 @@ namespace {
 using namespace std::chrono_literals;
 
 TEST(GuardedActionTest, RunsTheActionAndLogsNothingOnSuccess) {
-  testing::HelperErrorCapture capture;
+  testing::ErrorLineCapture capture;
   int runs = 0;
   auto callback = guarded(QStringLiteral("SepetUrunSil"), [&] { ++runs; });
   callback();
@@ -25,14 +25,14 @@ TEST(GuardedActionTest, RunsTheActionAndLogsNothingOnSuccess) {
 }
 
 TEST(GuardedActionTest, AThrownErrorBecomesOneLogLine) {
-  testing::HelperErrorCapture capture;
+  testing::ErrorLineCapture capture;
   auto callback = guarded(QStringLiteral("SepetMiktarAzalt"), [] { throw std::runtime_error("stok yok"); });
   EXPECT_NO_THROW(callback());
   EXPECT_EQ(capture.captured(), QStringList{QStringLiteral("UserAction[SepetMiktarAzalt] hata: stok yok")});
 }
 
 TEST(GuardedActionTest, ErrorsThatAreNoStdExceptionAreLoggedToo) {
-  testing::HelperErrorCapture capture;
+  testing::ErrorLineCapture capture;
   guarded(QStringLiteral("A"), [] { throw QStringLiteral("metin hatası"); })();
   guarded(QStringLiteral("B"), [] { throw 42; })();
   EXPECT_EQ(capture.captured(), (QStringList{QStringLiteral("UserAction[A] hata: metin hatası"),
@@ -47,14 +47,14 @@ QCoro::Task<void> failAfter(std::chrono::milliseconds delay, const char* message
 }
 
 TEST(GuardedActionTest, AsyncActionIsAwaitedAndItsErrorLogged) {
-  testing::HelperErrorCapture capture;
+  testing::ErrorLineCapture capture;
   auto callback = guardedAsync(QStringLiteral("OdemeAlTablet"), [] { return failAfter(10ms, "ödeme reddedildi"); });
   EXPECT_NO_THROW(testing::awaitTask(callback(), 2s));
   EXPECT_EQ(capture.captured(), QStringList{QStringLiteral("UserAction[OdemeAlTablet] hata: ödeme reddedildi")});
 }
 
 TEST(GuardedActionTest, AsyncActionRunsToItsEndWhenTheTaskIsDropped) {
-  testing::HelperErrorCapture capture;
+  testing::ErrorLineCapture capture;
   bool finished = false;
   {
     auto callback = guardedAsync(QStringLiteral("MusteriIslemSec"), [&]() -> QCoro::Task<void> {

@@ -6,7 +6,7 @@
 #include <memory>
 #include <stdexcept>
 
-#include "tests/core/utils/helper_error_capture.h"
+#include "tests/support/error_line_capture.h"
 
 namespace oklavo {
 namespace {
@@ -43,7 +43,7 @@ TEST_F(UrlLauncherHelperTest, OpensWebAddressesAndReportsSuccess) {
 }
 
 TEST_F(UrlLauncherHelperTest, RefusesOtherAddressesWithToastAndLogLine) {
-  testing::HelperErrorCapture capture;
+  testing::ErrorLineCapture capture;
   const char* refused[] = {"http://example.test/fatura", "file:///etc/passwd", "javascript:alert(1)",
                            "smb://server/share", "http://10.0.0.1/", "https:///nohost"};
   for (const char* url : refused) {

@@ -1,0 +1,175 @@
+#include "app/bootstrap/app_bootstrap.h"
+
+#include <sqlite3.h>
+
+#include <QDir>
+#include <QGuiApplication>
+#include <QQmlApplicationEngine>
+#include <QQmlContext>
+
+#include "core/config/app_environment.h"
+#include "core/config/diagnostic_switches.h"
+#include "core/config/injection.h"
+#include "core/config/locator.h"
+#include "core/http/http_client.h"
+#include "core/service/cache_service.h"
+#include "core/utils/app_directories.h"
+#include "core/utils/crash_reporter.h"
+#include "core/utils/persisted_state_store.h"
+#include "core/utils/project_logger.h"
+#include "core/utils/unawaited.h"
+
+namespace oklavo {
+
+namespace {
+
+StartupReport g_lastReport;
+std::unique_ptr<QQmlApplicationEngine> g_engine;
+QtMessageHandler g_previousHandler = nullptr;
+bool g_hooksInstalled = false;
+
+QString describe(const std::exception_ptr& error) {
+  try {
+    if (error) std::rethrow_exception(error);
+  } catch (const std::exception& e) {
+    return QString::fromUtf8(e.what());
+  } catch (...) {
+  }
+  return QStringLiteral("unknown error");
+}
+
+// Errors the UI toolkit reports while building, laying out, painting or
+// handling input arrive as critical messages or as QML warnings.
+void frameworkMessageHandler(QtMsgType type, const QMessageLogContext& context, const QString& message) {
+  const QString category = QString::fromLatin1(context.category ? context.category : "");
+  const bool fromQml = category.startsWith(QLatin1String("qml")) || category.startsWith(QLatin1String("js")) ||
+                       category.startsWith(QLatin1String("qt.qml"));
+  if (type == QtCriticalMsg || type == QtFatalMsg || (type == QtWarningMsg && fromQml)) {
+    const QString where = context.file ? QStringLiteral("%1:%2").arg(QString::fromUtf8(context.file)).arg(context.line)
+                                       : QString();
+    ProjectLogger::error(QStringLiteral("Framework error: ") + message, where.isEmpty() ? std::nullopt
+                                                                                        : std::optional(where));
+    CrashReporter::recordFrameworkFatalError(message);
+  }
+  if (g_previousHandler) g_previousHandler(type, context, message);
+}
+
+void installErrorHooks() {
+  if (g_hooksInstalled) return;
+  g_hooksInstalled = true;
+  g_previousHandler = qInstallMessageHandler(frameworkMessageHandler);
+}
+
+void loadSqlite() {
+  sqlite3* db = nullptr;
+  const int rc = sqlite3_open(":memory:", &db);
+  if (db) sqlite3_close(db);
+  if (rc != SQLITE_OK) throw std::runtime_error("SQLite could not be loaded");
+}
+
+SystemUiMode systemUiFor(ClientType type) {
+  return type == ClientType::POS ? SystemUiMode::ImmersiveSticky : SystemUiMode::ManualTopOverlay;
+}
+
+QCoro::Task<void> initializeGuarded(StartupReport& report) {
+  ProjectLogger::info(QStringLiteral("Application initialization started"));
+
+  const QString folder = AppDirectories::persistedStateFolder();
+  if (!QDir().mkpath(folder)) throw std::runtime_error("persisted-state folder cannot be created");
+  PersistedStateStore::setGlobal(std::make_shared<PersistedStateStore>(folder));
+  report.persistedStateFolder = folder;
+
+  configureDependencies(Locator::instance());
+
+  auto cache = Locator::instance().get<CacheService>();
+  co_await cache->init();
+
+  applyStoredEnvironmentOverride(*cache);
+
+  installErrorHooks();
+
+  ProjectLogger::info(QStringLiteral("Application initialization completed (critical only)"));
+  report.initialized = true;
+}
+
+void showRoot() {
+  g_engine = std::make_unique<QQmlApplicationEngine>();
+  g_engine->load(QUrl(QStringLiteral("qrc:/oklavo/Root.qml")));
+}
+
+}  // namespace
+
+void reportUnhandledAsyncError(const QString& error) {
+  ProjectLogger::error(QStringLiteral("Unhandled async error"), error);
+  CrashReporter::recordError(error, std::nullopt, true);
+}
+
+QString applyStoredEnvironmentOverride(CacheService& cache) {
+  const auto option = cache.getString(QStringLiteral("oklavo_env_option"));
+  const auto custom = cache.getString(QStringLiteral("oklavo_custom_base_url"));
+  if (!option) return {};
+  QString url;
+  if (*option == QLatin1String("test")) {
+    url = stagingBaseUrl();
+  } else if (*option == QLatin1String("prod")) {
+    url = productionBaseUrl();
+  } else if (*option == QLatin1String("custom") && custom) {
+    url = *custom;
+  }
+  if (url.isEmpty()) return {};
+  Locator::instance().get<http::HttpClient>()->setBaseUrl(url);
+  AppEnvironment::set(std::make_shared<OverriddenBaseUrlConfiguration>(url, AppEnvironment::current()));
+  return url;
+}
+
+QCoro::Task<void> AppBootstrap::productionConfigure() {
+  buildClientType();
+  AppEnvironment::set(std::make_shared<ProdEnv>());
+  co_return;
+}
+
+const StartupReport& AppBootstrap::lastReport() { return g_lastReport; }
+
+QCoro::Task<StartupReport> AppBootstrap::start(ConfigureStep configure, Options options) {
+  StartupReport report;
+  try {
+    co_await configure();
+  } catch (const InvalidClientTypeException& e) {
+    ProjectLogger::error(QStringLiteral("Startup aborted: ") + e.message());
+    report.aborted = true;
+    report.errorMessage = e.message();
+    if (options.showUi) showStartupErrorApp(e.message());
+    g_lastReport = report;
+    co_return report;
+  }
+
+  DiagnosticSwitches::setReceiptPreview(false);
+  DiagnosticSwitches::setRelayFileLog(false);
+  DiagnosticSwitches::setDiagnosticForwarding(false);
+
+  co_await ApplicationInitialize::make(report);
+
+  if (options.showUi) showRoot();
+  g_lastReport = report;
+  co_return report;
+}
+
+QCoro::Task<void> ApplicationInitialize::make(StartupReport& report) {
+  loadSqlite();
+  report.systemUi = systemUiFor(AppEnvironment::current().clientType());
+  try {
+    co_await initializeGuarded(report);
+  } catch (...) {
+    const QString error = describe(std::current_exception());
+    ProjectLogger::error(QStringLiteral("Application initialization error"), error);
+    CrashReporter::recordError(error, std::nullopt, true);
+  }
+}
+
+void showStartupErrorApp(const QString& message) {
+  g_engine = std::make_unique<QQmlApplicationEngine>();
+  g_engine->rootContext()->setContextProperty(QStringLiteral("startupErrorMessage"), message);
+  g_engine->load(QUrl(QStringLiteral("qrc:/oklavo/StartupErrorApp.qml")));
+}
+
+}  // namespace oklavo

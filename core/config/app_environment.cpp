@@ -1,0 +1,58 @@
+#include "core/config/app_environment.h"
+
+namespace oklavo {
+
+namespace {
+std::shared_ptr<const AppConfiguration>& holder() {
+  static std::shared_ptr<const AppConfiguration> current;
+  return current;
+}
+}  // namespace
+
+QString productionBaseUrl() { return QStringLiteral(OKLAVO_PROD_BASE_URL); }
+QString stagingBaseUrl() { return QStringLiteral(OKLAVO_STAGE_BASE_URL); }
+
+QString ProdEnv::baseUrl() const {
+  static const QString url = productionBaseUrl();
+  return url;
+}
+
+QString ProdEnv::version() const { return QStringLiteral(OKLAVO_VERSION); }
+
+FirebaseOptions ProdEnv::firebaseOptions() const {
+  // The crash-report service records nothing on the desktop; the options are
+  // passed along unchanged and stay empty in this build.
+  return FirebaseOptions{};
+}
+
+QString StageEnv::baseUrl() const { return stagingBaseUrl(); }
+
+OverriddenBaseUrlConfiguration::OverriddenBaseUrlConfiguration(QString baseUrl,
+                                                               const AppConfiguration& replaced)
+    : baseUrl_(std::move(baseUrl)),
+      version_(replaced.version()),
+      firestorePrefix_(replaced.firestorePrefix()),
+      clientType_(replaced.clientType()),
+      firebaseOptions_(replaced.firebaseOptions()) {}
+
+void AppEnvironment::set(std::shared_ptr<const AppConfiguration> configuration) {
+  holder() = std::move(configuration);
+}
+
+bool AppEnvironment::isSet() { return holder() != nullptr; }
+
+const AppConfiguration& AppEnvironment::current() {
+  if (!holder()) throw AppEnvironmentNotInitialized();
+  return *holder();
+}
+
+std::shared_ptr<const AppConfiguration> AppEnvironment::currentShared() {
+  if (!holder()) throw AppEnvironmentNotInitialized();
+  return holder();
+}
+
+void AppEnvironment::resetForTesting() { holder().reset(); }
+
+QString AppEnvironmentItems::baseUrl() { return AppEnvironment::current().baseUrl(); }
+
+}  // namespace oklavo

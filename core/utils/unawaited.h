@@ -1,0 +1,25 @@
+#pragma once
+// Starts a task that nobody awaits. What it throws is reported as an
+// unhandled asynchronous error instead of being lost.
+
+#include <QCoroTask>
+#include <QString>
+
+namespace oklavo {
+
+void reportUnhandledAsyncError(const QString& error);
+
+inline void unawaited(QCoro::Task<void> task) {
+  auto runner = [](QCoro::Task<void> t) -> QCoro::Task<void> {
+    try {
+      co_await std::move(t);
+    } catch (const std::exception& e) {
+      reportUnhandledAsyncError(QString::fromUtf8(e.what()));
+    } catch (...) {
+      reportUnhandledAsyncError(QStringLiteral("unknown error"));
+    }
+  };
+  runner(std::move(task));
+}
+
+}  // namespace oklavo

@@ -1,0 +1,151 @@
+#include "app/bootstrap/app_bootstrap.h"
+
+#include <gtest/gtest.h>
+
+#include <QDir>
+#include <QFile>
+
+#include "core/cache/key_value_store.h"
+#include "core/config/app_environment.h"
+#include "core/config/injection.h"
+#include "core/config/locator.h"
+#include "core/http/http_client.h"
+#include "core/utils/app_directories.h"
+#include "tests/support/async.h"
+
+namespace oklavo {
+namespace {
+
+using testing::awaitTask;
+
+class StartupTest : public ::testing::Test {
+ protected:
+  void SetUp() override { cleanUp(); }
+  void TearDown() override { cleanUp(); }
+
+  static void cleanUp() {
+    awaitTask(Locator::instance().clear());
+    AppEnvironment::resetForTesting();
+    setBuildClientTypeTextForTesting(QStringLiteral("ExternalDevice"));
+    QFile::remove(FileKeyValueStore::defaultPath());
+    QDir(AppDirectories::persistedStateFolder()).removeRecursively();
+  }
+
+  static void storeSettings(const std::vector<std::pair<QString, QString>>& values) {
+    FileKeyValueStore store(FileKeyValueStore::defaultPath());
+    for (const auto& [k, v] : values) ASSERT_TRUE(store.setString(k, v));
+  }
+
+  static StartupReport startProduction() {
+    return awaitTask(AppBootstrap::start(&AppBootstrap::productionConfigure, {.showUi = false}));
+  }
+};
+
+TEST_F(StartupTest, ClientTypeMustMatchANameExactly) {
+  EXPECT_EQ(parseClientType(QStringLiteral("POS")), ClientType::POS);
+  EXPECT_EQ(parseClientType(QStringLiteral("ExternalDevice")), ClientType::ExternalDevice);
+  for (const char* bad : {"pos", "", "EXTERNALDEVICE", "Kiosk", " POS"}) {
+    try {
+      parseClientType(QString::fromLatin1(bad));
+      ADD_FAILURE() << "accepted " << bad;
+    } catch (const InvalidClientTypeException& e) {
+      EXPECT_EQ(e.message(),
+                QStringLiteral("InvalidClientTypeException: CLIENT_TYPE (-DOKLAVO_CLIENT_TYPE) must be one of "
+                               "POS, ExternalDevice, got \"") +
+                    QString::fromLatin1(bad) + QStringLiteral("\""));
+    }
+  }
+}
+
+TEST_F(StartupTest, InvalidClientTypeShowsTheErrorAndStartsNothing) {
+  setBuildClientTypeTextForTesting(QStringLiteral("pos"));
+  const auto report = startProduction();
+  EXPECT_TRUE(report.aborted);
+  EXPECT_TRUE(report.errorMessage.endsWith(QStringLiteral("got \"pos\"")));
+  EXPECT_FALSE(report.initialized);
+  EXPECT_EQ(Locator::instance().size(), 0u);
+  EXPECT_FALSE(AppEnvironment::isSet());
+}
+
+TEST_F(StartupTest, SystemUiFollowsTheClientType) {
+  setBuildClientTypeTextForTesting(QStringLiteral("POS"));
+  auto report = startProduction();
+  ASSERT_TRUE(report.initialized);
+  EXPECT_EQ(report.systemUi, SystemUiMode::ImmersiveSticky);
+
+  cleanUp();
+  report = startProduction();
+  ASSERT_TRUE(report.initialized);
+  EXPECT_EQ(report.systemUi, SystemUiMode::ManualTopOverlay);
+}
+
+TEST_F(StartupTest, StoredEnvironmentOverride) {
+  struct Case {
+    std::vector<std::pair<QString, QString>> settings;
+    QString expectedBaseUrl;
+    bool expectOverridden;
+  };
+  const QString custom = QStringLiteral("http://127.0.0.1:5999");
+  const std::vector<Case> cases = {
+      {{{"oklavo_env_option", "custom"}, {"oklavo_custom_base_url", custom}}, custom, true},
+      {{{"oklavo_env_option", "custom"}}, productionBaseUrl(), false},
+      {{{"oklavo_env_option", "staging"}, {"oklavo_custom_base_url", custom}}, productionBaseUrl(), false},
+      {{{"oklavo_custom_base_url", custom}}, productionBaseUrl(), false},
+      {{{"oklavo_env_option", "test"}}, stagingBaseUrl(), true},
+      {{{"oklavo_env_option", "prod"}}, productionBaseUrl(), true},
+      {{}, productionBaseUrl(), false},
+  };
+  for (const auto& c : cases) {
+    cleanUp();
+    storeSettings(c.settings);
+    const auto report = startProduction();
+    ASSERT_TRUE(report.initialized);
+    SCOPED_TRACE(c.expectedBaseUrl.toStdString());
+    EXPECT_EQ(AppEnvironmentItems::baseUrl(), c.expectedBaseUrl);
+    EXPECT_EQ(Locator::instance().get<http::HttpClient>()->baseUrl(), c.expectedBaseUrl);
+    const bool overridden =
+        dynamic_cast<const OverriddenBaseUrlConfiguration*>(&AppEnvironment::current()) != nullptr;
+    EXPECT_EQ(overridden, c.expectOverridden);
+    EXPECT_EQ(AppEnvironment::current().isProduction(), !c.expectOverridden);
+    EXPECT_EQ(AppEnvironment::current().version(), QStringLiteral(OKLAVO_VERSION));
+    EXPECT_EQ(AppEnvironment::current().clientType(), ClientType::ExternalDevice);
+  }
+}
+
+TEST_F(StartupTest, EnvironmentReadBeforeItIsSetFails) {
+  try {
+    AppEnvironmentItems::baseUrl();
+    FAIL() << "expected an error";
+  } catch (const AppEnvironmentNotInitialized& e) {
+    EXPECT_STREQ(e.what(), "AppEnvironment is not initialized.");
+  }
+}
+
+TEST_F(StartupTest, MissingPersistedStateFolderIsCreatedWithItsParents) {
+  const QString folder = AppDirectories::persistedStateFolder();
+  ASSERT_FALSE(QDir(folder).exists());
+  const auto report = startProduction();
+  ASSERT_TRUE(report.initialized);
+  EXPECT_TRUE(QDir(folder).exists());
+  EXPECT_EQ(report.persistedStateFolder, folder);
+  EXPECT_TRUE(folder.endsWith(QStringLiteral("/oklavo_hydrated_storage")));
+}
+
+TEST_F(StartupTest, RegistrationOrderAndKinds) {
+  AppEnvironment::set(std::make_shared<ProdEnv>());
+  configureDependencies(Locator::instance());
+  std::vector<std::pair<QString, RegistrationKind>> got;
+  for (const auto& e : Locator::instance().entries()) got.emplace_back(e.typeName, e.kind);
+  const std::vector<std::pair<QString, RegistrationKind>> expected = {
+      {"CacheService", RegistrationKind::EagerSingleton},
+      {"TranslationService", RegistrationKind::EagerSingleton},
+      {"HttpClient", RegistrationKind::LazySingleton},
+  };
+  EXPECT_EQ(got, expected);
+  // Eager singletons exist when registration returns; lazy ones do not.
+  EXPECT_TRUE(Locator::instance().isBuilt<CacheService>());
+  EXPECT_FALSE(Locator::instance().isBuilt<http::HttpClient>());
+}
+
+}  // namespace
+}  // namespace oklavo

@@ -1,0 +1,62 @@
+#include <gtest/gtest.h>
+
+#include <QDir>
+#include <QFile>
+
+#include "core/cache/key_value_store.h"
+#include "core/config/app_environment.h"
+#include "core/config/injection.h"
+#include "core/config/locator.h"
+#include "core/service/cache_service.h"
+#include "tests/support/async.h"
+#include "tests/support/error_line_capture.h"
+
+namespace oklavo {
+namespace {
+
+using testing::awaitTask;
+
+class LocatorResetTest : public ::testing::Test {
+ protected:
+  void SetUp() override {
+    awaitTask(Locator::instance().clear());
+    QFile::remove(FileKeyValueStore::defaultPath());
+    QDir().rmdir(FileKeyValueStore::defaultPath());
+    AppEnvironment::set(std::make_shared<ProdEnv>());
+  }
+  void TearDown() override {
+    awaitTask(Locator::instance().clear());
+    QDir().rmdir(FileKeyValueStore::defaultPath());
+    AppEnvironment::resetForTesting();
+  }
+};
+
+TEST_F(LocatorResetTest, RebuildsEverySingletonAndCountsTheReset) {
+  configureDependencies(Locator::instance());
+  auto oldCache = Locator::instance().get<CacheService>();
+  awaitTask(oldCache->init());
+  const int before = Locator::resetGeneration();
+
+  awaitTask(Locator::reset());
+
+  auto newCache = Locator::instance().get<CacheService>();
+  EXPECT_NE(newCache, oldCache);
+  EXPECT_TRUE(newCache->isInitialized());
+  EXPECT_EQ(Locator::resetGeneration(), before + 1);
+}
+
+TEST_F(LocatorResetTest, FailedRebuildIsReportedAndNotCounted) {
+  configureDependencies(Locator::instance());
+  // A folder where the settings file should be makes the settings load fail.
+  ASSERT_TRUE(QDir().mkpath(FileKeyValueStore::defaultPath()));
+  testing::ErrorLineCapture errors;
+  const int before = Locator::resetGeneration();
+
+  EXPECT_ANY_THROW(awaitTask(Locator::reset()));
+
+  EXPECT_EQ(Locator::resetGeneration(), before);
+  EXPECT_TRUE(errors.captured().contains(QStringLiteral("❌ Locator reset hatası")));
+}
+
+}  // namespace
+}  // namespace oklavo

@@ -72,13 +72,15 @@ QString failureKindName(FailureKind kind) {
 }
 
 HttpFailure::HttpFailure(FailureKind kind, RequestOptions request, std::optional<Response> response,
-                         QString message)
+                         QString message, std::shared_ptr<const std::exception> inner)
     : kind_(kind), request_(std::move(request)), response_(std::move(response)),
-      message_(std::move(message)) {
+      message_(std::move(message)), inner_(std::move(inner)) {
   what_ = ("HttpFailure(" + failureKindName(kind_) + ", " + request_.method + " " +
            request_.urlPath() +
            (statusCode() ? QStringLiteral(", status ") + QString::number(*statusCode()) : QString()) +
-           (message_.isEmpty() ? QString() : QStringLiteral(": ") + message_) + QStringLiteral(")"))
+           (message_.isEmpty() ? QString() : QStringLiteral(": ") + message_) +
+           (inner_ ? QStringLiteral("; inner: ") + QString::fromUtf8(inner_->what()) : QString()) +
+           QStringLiteral(")"))
               .toStdString();
 }
 

@@ -9,6 +9,7 @@
 #include <chrono>
 #include <exception>
 #include <map>
+#include <memory>
 #include <nlohmann/json.hpp>
 #include <optional>
 #include <string>
@@ -94,8 +95,10 @@ QString failureKindName(FailureKind kind);
 // status, and every transport problem.
 class HttpFailure : public std::exception {
  public:
+  // `inner` is the error that caused this failure, when there is one (for
+  // example the failure of a request forwarded through another till).
   HttpFailure(FailureKind kind, RequestOptions request, std::optional<Response> response = {},
-              QString message = {});
+              QString message = {}, std::shared_ptr<const std::exception> inner = {});
 
   FailureKind kind() const { return kind_; }
   const RequestOptions& request() const { return request_; }
@@ -105,6 +108,7 @@ class HttpFailure : public std::exception {
   }
   // Technical description for logs; never shown to a user.
   const QString& message() const { return message_; }
+  const std::shared_ptr<const std::exception>& inner() const { return inner_; }
   const char* what() const noexcept override { return what_.c_str(); }
 
  private:
@@ -112,6 +116,7 @@ class HttpFailure : public std::exception {
   RequestOptions request_;
   std::optional<Response> response_;
   QString message_;
+  std::shared_ptr<const std::exception> inner_;
   std::string what_;
 };
 

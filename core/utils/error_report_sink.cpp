@@ -1,0 +1,16 @@
+#include "core/utils/error_report_sink.h"
+
+namespace oklavo {
+
+namespace {
+std::shared_ptr<ErrorReportSink>& slot() {
+  static std::shared_ptr<ErrorReportSink> sink;
+  return sink;
+}
+}  // namespace
+
+void ErrorReportSink::install(std::shared_ptr<ErrorReportSink> sink) { slot() = std::move(sink); }
+
+ErrorReportSink* ErrorReportSink::installed() { return slot().get(); }
+
+}  // namespace oklavo

@@ -1,0 +1,75 @@
+#pragma once
+// The Turkish texts of the application, in one place.
+//
+// OKLAVO_L10N_TEXTS lists the plain texts: X(key, text). Each key becomes an
+// accessor of AppLocalizations and a key for LocalizationObject::text.
+//
+// OKLAVO_L10N_MESSAGES lists the texts with arguments: X(key, pattern). A
+// pattern marks each argument as {name}; the arguments are passed in the order
+// in which their placeholders first appear. Each message also needs its typed
+// accessor in app_localizations.h.
+//
+// Adding a text: add one line here (and, for a message, its accessor).
+
+// clang-format off
+#define OKLAVO_L10N_TEXTS(X)                                                                      \
+  X(errorGeneric, "Bir hata oluştu. Lütfen tekrar deneyin.")                                      \
+  X(loginErrorGeneric, "Giriş sırasında bir hata oluştu. Lütfen tekrar deneyin.")                 \
+  X(rateLimited, "Şu an çok fazla istek alınıyor. Biraz sonra tekrar deneyin.")                   \
+  X(rateLimitedSharedNetworkNote, "Aynı ağdaki diğer cihazlar da bu sınıra katkıda bulunmuş olabilir.") \
+  X(collectionHubDeviceNotConnected, "POS cihazı bağlı değil. Lütfen POS cihazını açıp bağlayın.") \
+  X(collectionHubSalesPointNotFound, "Satış noktası bulunamadı.")                                 \
+  X(collectionHubStartFailed, "Tahsilat başlatılamadı.")
+
+#define OKLAVO_L10N_MESSAGES(X)                                                                   \
+  X(errorReportContactInline, "Destek: {contact}")                                                \
+  X(errorReportReference, "Referans: {reference}")                                                \
+  X(error, "Hata: {detail}")                                                                      \
+  X(errorBasketLoadFailedWithReason, "Sepet yüklenemedi: {reason}")                               \
+  X(rateLimitedRetryAfterSeconds, "Şu an çok fazla istek alınıyor. {seconds} saniye sonra tekrar deneyin.") \
+  X(barcodeProductAddedToBasket, "{name} sepete eklendi")                                         \
+  X(productAddedSuccessfully, "Ürün başarıyla eklendi: {name}")                                   \
+  X(basketCartSummary, "Toplam sepet özeti: {quantity} ürün / {count} çeşit")                     \
+  X(basketDiscountLabelWithPercent, "İndirim (%{value})")                                         \
+  X(discountPercentValue, "%{value}")                                                             \
+  X(vatRate, "KDV %{rate}")                                                                       \
+  X(deleteReceiptConfirmationWithName, "\"{name}\" adlı park edilmiş fişi silmek istediğinizden emin misiniz?\n\nBu işlem geri alınamaz.") \
+  X(foreignSaleModalAmountLine, "İptal edilecek satış: {amount}")                                 \
+  X(foreignSaleModalSentAmountLine, "Gönderilen satış: {amount}")                                 \
+  X(salesBackToAdisyon, "Adisyona Dön · {table}")                                                 \
+  X(adisyonNotePrefix, "Not: {note}")                                                             \
+  X(adisyonCartSummary, "Adisyon özeti: {quantity} ürün / {count} çeşit")                         \
+  X(adisyonCompactItemVarietyCount, "{quantity} ürün · {count} çeşit")                            \
+  X(adisyonCompactItemCount, "{quantity} ürün")                                                   \
+  X(adisyonActionPaymentWithAmount, "Ödeme Al · {amount}")                                        \
+  X(adisyonLineDeleteConfirmMessage, "\"{name}\" satırı adisyondan silinsin mi?")                 \
+  X(productDetailLineDiscLimitMessage, "Bu masada satır indirimi en fazla %{limit} olabilir.")    \
+  X(tableOpenHoursMinutesFormat, "{hours} sa {minutes} dk")                                       \
+  X(tableOpenHoursFormat, "{hours} sa")                                                           \
+  X(tableOpenMinutesFormat, "{minutes} dk")                                                       \
+  X(tableGuestsSuffix, "{count} kişi")                                                            \
+  X(tableCapacitySuffix, "{count} kişilik")                                                       \
+  X(tableReservedAt, "{time} rezerve")                                                            \
+  X(tableOpsMergeConfirmMessage, "\"{table}\" masasının adisyonu bu masayla birleştirilecek ve kapatılacak. Onaylıyor musunuz?") \
+  X(tableOpsMoveConfirmMessage, "Adisyon \"{table}\" masasına taşınacak. Onaylıyor musunuz?")     \
+  X(tableOpsMoveSuccessMessage, "Adisyon \"{table}\" masasına taşındı")                           \
+  X(reservationDeleteConfirmMessage, "\"{name}\" adlı rezervasyonu silmek istediğinize emin misiniz?") \
+  X(transactionFilterSelectedCount, "{count} Seçili")                                             \
+  X(transactionDetailDiscountAmount, "İskonto {amount}")                                          \
+  X(transactionDetailDiscountPercent, "İskonto %{value}")                                         \
+  X(unknownWidgetType, "Bilinmeyen widget tipi: {type}")                                          \
+  X(weatherFeelsLike, "Hissedilen {temperature}°")                                                \
+  X(localNetworkScanDone, "{device} eşleşti.")                                                    \
+  X(localNetworkForgetConfirmBody, "{device} eşleşmesi silinecek. Tekrar bağlanmak için QR okutmanız gerekecek.") \
+  X(localNetworkAgoDays, "{days} gün önce")                                                       \
+  X(localNetworkAgoHours, "{hours} sa önce")                                                      \
+  X(localNetworkAgoMinutes, "{minutes} dk önce")                                                  \
+  X(localNetworkSlaveQrRemaining, "Kalan süre: {seconds} sn")                                     \
+  X(scaleStatusReconnecting, "Yeniden bağlanılıyor (deneme {attempt})")                           \
+  X(scalePluFileSharedWithSkipped, "Dosya oluşturuldu. {count} ürün dosyaya alınamadı.")          \
+  X(scalePluFolderSelected, "Kayıt klasörü: {path}")                                              \
+  X(scalePluReadyCount, "Hazır: {count}")                                                         \
+  X(scalePluConflictCount, "Çakışan: {count}")                                                    \
+  X(scalePluPriceMissingCount, "Fiyatsız: {count}")                                               \
+  X(scalePluPriceOutOfRangeCount, "Fiyat sınırı aşıyor: {count}")
+// clang-format on

@@ -3,7 +3,6 @@
 #include <cxxabi.h>
 
 #include <QHash>
-#include <QLoggingCategory>
 #include <QRegularExpression>
 #include <algorithm>
 #include <cstdlib>
@@ -13,15 +12,11 @@
 
 #include "core/http/http_types.h"
 #include "core/local_network/api_gateway_transport_exception.h"
+#include "core/utils/project_logger.h"
 
 namespace oklavo {
 
 namespace {
-
-Q_LOGGING_CATEGORY(lcErrorMessages, "oklavo.errors")
-
-// Diagnostic line of a fallback.
-void logDiagnostic(const QString& line) { qCDebug(lcErrorMessages).noquote() << line; }
 
 struct Row {
   const char* key;
@@ -782,7 +777,7 @@ QString shortDetail(const ErrorValue& error) {
 
 ErrorResolution resolveFallback(const QString& label, const QString& text,
                                 const ErrorMessageConfig::TextProducer& producer) {
-  logDiagnostic(ErrorMessageConfig::describeFallback(label, text));
+  ProjectLogger::diagnostic(ErrorMessageConfig::describeFallback(label, text));
   // A caller's producer that is missing or gives nothing still ends in a text.
   QString message = producer ? producer(AppLocalizationsProvider::current()) : QString();
   if (message.isEmpty()) message = ErrorMessageConfig::genericMessage();
@@ -922,7 +917,7 @@ QString ErrorMessageConfig::getUserFriendlyErrorMessage(const QString& text,
 }
 
 QString ErrorMessageConfig::resolveGeneric(const QString& label, const ErrorValue& error) {
-  logDiagnostic(describeFallback(label, error));
+  ProjectLogger::diagnostic(describeFallback(label, error));
   return genericMessage();
 }
 

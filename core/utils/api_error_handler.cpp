@@ -1,18 +1,12 @@
 #include "core/utils/api_error_handler.h"
 
-#include <QLoggingCategory>
-
 #include "core/enum/http_status_code.h"
 #include "core/utils/error_report_sink.h"
+#include "core/utils/project_logger.h"
 
 namespace oklavo {
 
 namespace {
-
-Q_LOGGING_CATEGORY(lcApiErrors, "oklavo.errors.api")
-
-// Line for the log-file mirror.
-void logInfo(const QString& line) { qCDebug(lcApiErrors).noquote() << line; }
 
 QString orNull(const std::optional<QString>& value) {
   return value ? *value : QStringLiteral("null");
@@ -42,7 +36,7 @@ QString debugLine(const std::optional<ApiMeta>& meta) {
 }
 
 ErrorResolution messageFor(const std::optional<ApiMeta>& meta) {
-  logInfo(debugLine(meta));
+  ProjectLogger::info(debugLine(meta));
   if (!meta) {
     const QString label = QString::fromLatin1(fallback_branch::kMetaMissing);
     return {label, ErrorMessageConfig::resolveGeneric(label)};
@@ -72,7 +66,7 @@ ErrorResolution transportMessageFor(const http::HttpFailure& failure,
       try {
         return messageFor(readMeta(*body));
       } catch (const std::exception& e) {
-        logInfo(QStringLiteral("ApiErrorHandler: reply body is not a readable envelope (") +
+        ProjectLogger::info(QStringLiteral("ApiErrorHandler: reply body is not a readable envelope (") +
                 QString::fromUtf8(e.what()) + QStringLiteral("): ") +
                 QString::fromUtf8(failure.what()));
       }
@@ -101,10 +95,10 @@ void recordSafely(Call call) {
   try {
     call(*sink);
   } catch (const std::exception& e) {
-    logInfo(QStringLiteral("ApiErrorHandler: error report not recorded: ") +
+    ProjectLogger::info(QStringLiteral("ApiErrorHandler: error report not recorded: ") +
             QString::fromUtf8(e.what()));
   } catch (...) {
-    logInfo(QStringLiteral("ApiErrorHandler: error report not recorded"));
+    ProjectLogger::info(QStringLiteral("ApiErrorHandler: error report not recorded"));
   }
 }
 

@@ -1,6 +1,6 @@
 #include "core/router/navigation_log.h"
 
-#include <QDebug>
+#include "core/utils/project_logger.h"
 
 namespace oklavo::navigation_log {
 namespace {
@@ -14,12 +14,12 @@ Writer& testWriter() {
 
 void info(const QString& line) {
   if (testWriter()) return testWriter()(false, line);
-  qInfo().noquote() << line;
+  ProjectLogger::info(line);
 }
 
 void error(const QString& line) {
   if (testWriter()) return testWriter()(true, line);
-  qWarning().noquote() << line;
+  ProjectLogger::error(line);
 }
 
 void setWriterForTesting(Writer writer) { testWriter() = std::move(writer); }

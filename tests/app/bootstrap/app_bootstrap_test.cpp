@@ -140,6 +140,7 @@ TEST_F(StartupTest, RegistrationOrderAndKinds) {
   const std::vector<std::pair<QString, RegistrationKind>> expected = {
       {"CacheService", RegistrationKind::EagerSingleton},
       {"TranslationService", RegistrationKind::EagerSingleton},
+      {"AppRouter", RegistrationKind::LazySingleton},
       {"HttpClient", RegistrationKind::LazySingleton},
   };
   EXPECT_EQ(got, expected);

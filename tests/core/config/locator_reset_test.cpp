@@ -7,6 +7,7 @@
 #include "core/config/app_environment.h"
 #include "core/config/injection.h"
 #include "core/config/locator.h"
+#include "core/router/app_router.h"
 #include "core/service/cache_service.h"
 #include "tests/support/async.h"
 
@@ -42,6 +43,18 @@ TEST_F(LocatorResetTest, RebuildsEverySingletonAndCountsTheReset) {
   EXPECT_NE(newCache, oldCache);
   EXPECT_TRUE(newCache->isInitialized());
   EXPECT_EQ(Locator::resetGeneration(), before + 1);
+}
+
+TEST_F(LocatorResetTest, RouterAndItsStackSurviveTheReset) {
+  configureDependencies(Locator::instance());
+  auto router = Locator::instance().get<AppRouter>();
+  router->start();
+  router->replaceAll({RouteName::HomeRoute, RouteName::CustomersRoute});
+
+  awaitTask(Locator::reset());
+
+  EXPECT_EQ(Locator::instance().get<AppRouter>(), router);
+  EXPECT_EQ(router->stackNames(), (QStringList{"HomeRoute", "CustomersRoute"}));
 }
 
 TEST_F(LocatorResetTest, FailedRebuildIsReportedAndNotCounted) {

@@ -2,12 +2,14 @@
 
 #include <QQmlApplicationEngine>
 #include <QQmlContext>
+#include <QWindow>
 #include <algorithm>
 
 #include "app/bootstrap/app_bootstrap.h"
 #include "app/cubit/app_theme_cubit.h"
 #include "app/kit/qml_registration.h"
 #include "app/navigation/app_navigator.h"
+#include "app/platform/desktop_platform.h"
 #include "core/config/locator.h"
 #include "core/router/app_router.h"
 #include "core/router/route_observers.h"
@@ -37,6 +39,9 @@ void ApplicationRoot::show() {
   registerKitQmlTypes(*engine_, registry.isRegistered<AppThemeCubit>() ? registry.get<AppThemeCubit>().get() : nullptr);
   engine_->rootContext()->setContextProperty(QStringLiteral("applicationRoot"), this);
   engine_->load(QUrl(QStringLiteral("qrc:/oklavo/Root.qml")));
+  for (QObject* object : engine_->rootObjects()) {
+    if (auto* window = qobject_cast<QWindow*>(object)) WindowsWindowService::attach(*window);
+  }
 }
 
 QString ApplicationRoot::visibleRouteName() const { return tracker_->visibleRouteName().value_or(QString()); }

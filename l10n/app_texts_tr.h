@@ -14,6 +14,9 @@
 // clang-format off
 #define OKLAVO_L10N_TEXTS(X)                                                                      \
   X(errorGeneric, "Bir hata oluştu. Lütfen tekrar deneyin.")                                      \
+  X(back, "Geri")                                                                                 \
+  X(somethingWentWrong, "Bir Sorun Oluştu")                                                       \
+  X(retry, "Tekrar Dene")                                                                         \
   X(loginErrorGeneric, "Giriş sırasında bir hata oluştu. Lütfen tekrar deneyin.")                 \
   X(noPermission, "Bu işlem için yetkiniz bulunmuyor.")                                           \
   X(passwordDefault, "Parola")                                                                    \

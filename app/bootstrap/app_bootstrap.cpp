@@ -7,6 +7,8 @@
 #include <QQmlApplicationEngine>
 #include <QQmlContext>
 
+#include "app/navigation/app_navigator.h"
+#include "app/root/application_root.h"
 #include "core/config/app_environment.h"
 #include "core/config/diagnostic_switches.h"
 #include "core/config/injection.h"
@@ -92,9 +94,14 @@ QCoro::Task<void> initializeGuarded(StartupReport& report) {
   report.initialized = true;
 }
 
+std::unique_ptr<ApplicationRoot> g_root;
+
 void showRoot() {
-  g_engine = std::make_unique<QQmlApplicationEngine>();
-  g_engine->load(QUrl(QStringLiteral("qrc:/oklavo/Root.qml")));
+  g_engine.reset();
+  g_root = std::make_unique<ApplicationRoot>(AppEnvironment::current().clientType(), ApplicationRoot::Hooks{});
+  g_root->show();
+  // The router is created here, before the first frame, and shows its first route.
+  if (auto router = AppNavigator::router()) g_root->attach(*router);
 }
 
 }  // namespace

@@ -2,6 +2,7 @@
 
 #include "core/config/app_environment.h"
 #include "core/http/http_client.h"
+#include "core/router/app_router.h"
 #include "core/service/cache_service.h"
 #include "core/service/network_module.h"
 #include "core/service/translation_service.h"
@@ -15,6 +16,12 @@ Locator& configureDependencies(Locator& l) {
     return std::make_shared<CacheService>(QString(), [](const QString& problem) { ProjectLogger::error(problem); });
   });
   l.registerSingleton<TranslationService>([] { return std::make_shared<TranslationService>(QStringLiteral("tr")); });
+  l.registerLazySingleton<AppRouter>([] {
+    return std::make_shared<AppRouter>(AppRouterQueries{
+        .isPosAuthenticated = [] { return false; },
+        .isRestaurant = [] { return false; },
+    });
+  });
   l.registerLazySingleton<http::HttpClient>([] {
     const auto& env = AppEnvironment::current();
     return NetworkModule::apiClient(env.baseUrl(), env.version(), clientTypeName(env.clientType()));

@@ -1,5 +1,6 @@
 #include "core/config/injection.h"
 #include "core/config/locator.h"
+#include "core/router/app_router.h"
 #include "core/service/cache_service.h"
 #include "core/utils/project_logger.h"
 
@@ -24,6 +25,17 @@ int Locator::resetGeneration() { return g_resetGeneration; }
 QCoro::Task<void> Locator::reset() {
   auto& locator = instance();
   ProjectLogger::info(QStringLiteral("🔄 Locator reset başlatılıyor..."));
+  // The router survives the reset, so the screen stack stays as it is.
+  std::shared_ptr<AppRouter> keptRouter;
+  try {
+    if (locator.isRegistered<AppRouter>()) {
+      keptRouter = locator.get<AppRouter>();
+      locator.unregister<AppRouter>();
+      ProjectLogger::info(QStringLiteral("✅ AppRouter saklandı (reset'ten hariç tutulacak)"));
+    }
+  } catch (...) {
+    ProjectLogger::error(QStringLiteral("⚠️ AppRouter saklama hatası: ") + describeCurrent());
+  }
   try {
     co_await locator.clear();
     ProjectLogger::info(QStringLiteral("Locator temizlendi"));
@@ -36,6 +48,15 @@ QCoro::Task<void> Locator::reset() {
   } catch (...) {
     ProjectLogger::error(QStringLiteral("❌ Locator reset hatası"), describeCurrent());
     throw;
+  }
+  if (keptRouter) {
+    try {
+      if (locator.isRegistered<AppRouter>()) locator.unregister<AppRouter>();
+      locator.registerLazySingleton<AppRouter>([keptRouter] { return keptRouter; });
+      ProjectLogger::info(QStringLiteral("✅ AppRouter eski instance ile değiştirildi (navigation stack korundu)"));
+    } catch (...) {
+      ProjectLogger::error(QStringLiteral("⚠️ AppRouter değiştirme hatası: ") + describeCurrent());
+    }
   }
   ++g_resetGeneration;
   ProjectLogger::info(QStringLiteral("✅ Locator reset tamamlandı"));

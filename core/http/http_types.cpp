@@ -25,6 +25,27 @@ std::optional<QString> Headers::get(const QString& name) const {
   return std::nullopt;
 }
 
+void CancelToken::cancel(const QString& reason) {
+  if (cancelled_) return;
+  cancelled_ = true;
+  reason_ = reason;
+  auto listeners = std::move(listeners_);
+  listeners_.clear();
+  for (auto& [id, listener] : listeners) listener();
+}
+
+int CancelToken::addListener(std::function<void()> listener) {
+  if (cancelled_) {
+    listener();
+    return -1;
+  }
+  const int id = nextId_++;
+  listeners_.emplace(id, std::move(listener));
+  return id;
+}
+
+void CancelToken::removeListener(int id) { listeners_.erase(id); }
+
 QUrl RequestOptions::url() const {
   QUrl url;
   const QUrl asGiven(path);

@@ -8,6 +8,7 @@
 #include <QVariant>
 #include <chrono>
 #include <exception>
+#include <functional>
 #include <map>
 #include <memory>
 #include <nlohmann/json.hpp>
@@ -35,6 +36,27 @@ class Headers {
   std::vector<std::pair<QString, QString>> items_;
 };
 
+// Lets a caller abandon a request. Cancelling fails the request with
+// `FailureKind::Cancel`; a request whose token is already cancelled is not
+// sent at all.
+class CancelToken {
+ public:
+  void cancel(const QString& reason = {});
+  bool isCancelled() const { return cancelled_; }
+  const QString& reason() const { return reason_; }
+
+  // Calls `listener` once on `cancel` (at once when already cancelled).
+  // Returns an id for `removeListener`.
+  int addListener(std::function<void()> listener);
+  void removeListener(int id);
+
+ private:
+  bool cancelled_ = false;
+  QString reason_;
+  int nextId_ = 0;
+  std::map<int, std::function<void()>> listeners_;
+};
+
 struct RequestOptions {
   QString method = QStringLiteral("GET");
   // A path relative to the base URL, or an absolute URL.
@@ -48,12 +70,16 @@ struct RequestOptions {
   QByteArray rawBody;
   // Base URL the path is resolved against; filled by the client.
   QString baseUrl;
-  std::chrono::milliseconds connectTimeout{30000};
-  std::chrono::milliseconds sendTimeout{30000};
-  std::chrono::milliseconds receiveTimeout{30000};
+  // Time-outs; absent ones are filled from the client's settings. Zero or
+  // less means no limit.
+  std::optional<std::chrono::milliseconds> connectTimeout;
+  std::optional<std::chrono::milliseconds> sendTimeout;
+  std::optional<std::chrono::milliseconds> receiveTimeout;
   // Per-request options and markers that interceptors read and set
   // (for example "disableAuthRetry" or "authRetried").
   std::map<QString, QVariant> extra;
+  // Optional; shared with the caller, who may cancel at any time.
+  std::shared_ptr<CancelToken> cancelToken;
 
   // The full address: base URL joined with the path, plus the query.
   QUrl url() const;

@@ -27,6 +27,8 @@ class ReadOnlyList {
   bool empty() const { return items_.empty(); }
   const T& operator[](std::size_t i) const { return items_[i]; }
   const T& at(std::size_t i) const { return items_.at(i); }
+  const T& front() const { return items_.front(); }
+  const T& back() const { return items_.back(); }
 
   const std::vector<T>& toVector() const { return items_; }
   operator const std::vector<T>&() const { return items_; }

@@ -1,6 +1,78 @@
+// oklavo_backend_sim: the simulated back-end as a program.
+//   oklavo_backend_sim [--port N] [--seed FILE]
+// Runs until SIGINT or SIGTERM.
+
+#include <QCommandLineParser>
 #include <QCoreApplication>
+#include <QSocketNotifier>
+#include <csignal>
+#include <cstdio>
+#include <sys/socket.h>
+#include <unistd.h>
+
+#include "testing/backend/backend_server.h"
+
+namespace {
+
+int signalPipe[2] = {-1, -1};
+
+void onSignal(int) {
+  const char byte = 1;
+  // Only async-signal-safe work here; the event loop does the rest.
+  [[maybe_unused]] const auto written = ::write(signalPipe[0], &byte, 1);
+}
+
+}  // namespace
 
 int main(int argc, char** argv) {
   QCoreApplication app(argc, argv);
-  return 0;
+  QCoreApplication::setApplicationName(QStringLiteral("oklavo_backend_sim"));
+
+  QCommandLineParser parser;
+  parser.setApplicationDescription(QStringLiteral("Simulated Oklavo back-end"));
+  parser.addHelpOption();
+  const QCommandLineOption portOption(QStringLiteral("port"), QStringLiteral("Port on 127.0.0.1 (0: any free port)."),
+                                      QStringLiteral("N"), QStringLiteral("5080"));
+  const QCommandLineOption seedOption(QStringLiteral("seed"), QStringLiteral("JSON seed file."), QStringLiteral("FILE"));
+  parser.addOption(portOption);
+  parser.addOption(seedOption);
+  parser.process(app);
+
+  bool portOk = false;
+  const uint port = parser.value(portOption).toUInt(&portOk);
+  if (!portOk || port > 65535) {
+    std::fprintf(stderr, "invalid --port value\n");
+    return 2;
+  }
+
+  oklavo::sim::SimData data;
+  try {
+    data = parser.isSet(seedOption) ? oklavo::sim::SimData::fromFile(parser.value(seedOption))
+                                    : oklavo::sim::SimData::demo();
+  } catch (const oklavo::sim::SimDataError& error) {
+    std::fprintf(stderr, "seed: %s\n", error.what());
+    return 2;
+  }
+
+  if (::socketpair(AF_UNIX, SOCK_STREAM, 0, signalPipe) != 0) {
+    std::perror("socketpair");
+    return 1;
+  }
+  QSocketNotifier notifier(signalPipe[1], QSocketNotifier::Read);
+  QObject::connect(&notifier, &QSocketNotifier::activated, &app, [] { QCoreApplication::quit(); });
+  struct sigaction action = {};
+  action.sa_handler = onSignal;
+  sigemptyset(&action.sa_mask);
+  action.sa_flags = SA_RESTART;
+  sigaction(SIGINT, &action, nullptr);
+  sigaction(SIGTERM, &action, nullptr);
+
+  oklavo::sim::BackendServer server(std::move(data));
+  if (!server.listen(static_cast<quint16>(port))) {
+    std::fprintf(stderr, "cannot listen on 127.0.0.1:%u\n", port);
+    return 1;
+  }
+  std::printf("oklavo_backend_sim listening on %s\n", qPrintable(server.baseUrl()));
+  std::fflush(stdout);
+  return QCoreApplication::exec();
 }

@@ -10,6 +10,7 @@
 #include "core/config/injection.h"
 #include "core/config/locator.h"
 #include "core/http/http_client.h"
+#include "core/service/cache_service.h"
 #include "core/utils/app_directories.h"
 #include "tests/support/async.h"
 
@@ -139,6 +140,7 @@ TEST_F(StartupTest, RegistrationOrderAndKinds) {
   const std::vector<std::pair<QString, RegistrationKind>> expected = {
       {"CacheService", RegistrationKind::EagerSingleton},
       {"TranslationService", RegistrationKind::EagerSingleton},
+      {"AppRouter", RegistrationKind::LazySingleton},
       {"HttpClient", RegistrationKind::LazySingleton},
   };
   EXPECT_EQ(got, expected);

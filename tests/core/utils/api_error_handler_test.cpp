@@ -68,30 +68,8 @@ class ApiErrorHandlerTest : public ::testing::Test {
 
 QString text(const char* code) { return *ErrorMessageConfig::getErrorCodeMessage(QString::fromUtf8(code)); }
 
-std::optional<QString> optionalString(const Json& object, const char* key) {
-  auto it = object.find(key);
-  if (it == object.end() || it->is_null()) return std::nullopt;
-  if (!it->is_string()) throw JsonReadError(std::string(key) + " is not a string");
-  return QString::fromStdString(it->get<std::string>());
-}
-
-// Test reader of the envelope's meta: PascalCase keys, values of the wrong
-// kind throw.
-std::optional<ApiMeta> readMeta(const Json& body) {
-  auto it = body.find("Meta");
-  if (it == body.end() || it->is_null()) return std::nullopt;
-  if (!it->is_object()) throw JsonReadError("Meta is not an object");
-  ApiMeta meta;
-  if (auto s = it->find("StatusCode"); s != it->end() && !s->is_null()) {
-    if (!s->is_number_integer()) throw JsonReadError("StatusCode is not an integer");
-    meta.statusCode = s->get<int>();
-  }
-  meta.errorCode = optionalString(*it, "ErrorCode");
-  if (auto m = it->find("Messages"); m != it->end() && m->is_array()) {
-    for (const Json& entry : *m) meta.messages.push_back({std::nullopt, optionalString(entry, "Message")});
-  }
-  return meta;
-}
+// The envelope's meta as the real reader reads it.
+std::optional<ApiMeta> readMeta(const Json& body) { return detail::readEnvelopeMeta(body); }
 
 HttpFailure failure(FailureKind kind, std::optional<int> status = std::nullopt, QByteArray body = {},
                     QString message = {}, std::shared_ptr<const std::exception> inner = {}) {
@@ -199,7 +177,9 @@ TEST_F(ApiErrorHandlerTest, EnvelopePrecedence) {
     ApiMeta m;
     m.statusCode = status;
     m.errorCode = std::move(code);
-    for (int i = 0; i < messages; ++i) m.messages.push_back({QStringLiteral("Error"), kServerText});
+    std::vector<ApiMessage> list;
+    for (int i = 0; i < messages; ++i) list.push_back({QStringLiteral("Error"), kServerText});
+    m.messages = std::move(list);
     return m;
   };
   struct Case {

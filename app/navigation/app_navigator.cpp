@@ -1,0 +1,41 @@
+#include "app/navigation/app_navigator.h"
+
+#include <QCoreApplication>
+#include <QPointer>
+#include <QQmlContext>
+
+#include "app/overlay/app_alert.h"
+#include "app/overlay/app_scaffold_messenger.h"
+#include "core/config/locator.h"
+#include "core/router/app_router.h"
+
+namespace oklavo {
+namespace {
+
+template <typename T>
+T& processService() {
+  static QPointer<T> instance;
+  if (!instance) instance = new T(QCoreApplication::instance());
+  return *instance;
+}
+
+}  // namespace
+
+std::shared_ptr<AppRouter> AppNavigator::router() {
+  Locator& locator = Locator::instance();
+  if (!locator.isRegistered<AppRouter>()) return nullptr;
+  return locator.get<AppRouter>();
+}
+
+AppAlert& AppNavigator::alerts() { return processService<AppAlert>(); }
+
+AppScaffoldMessenger& AppNavigator::toasts() { return processService<AppScaffoldMessenger>(); }
+
+void AppNavigator::exposeTo(QQmlContext& context) {
+  if (const std::shared_ptr<AppRouter> root = router())
+    context.setContextProperty(QStringLiteral("appRouter"), root.get());
+  context.setContextProperty(QStringLiteral("appAlerts"), &alerts());
+  context.setContextProperty(QStringLiteral("appToasts"), &toasts());
+}
+
+}  // namespace oklavo

@@ -1,0 +1,77 @@
+#pragma once
+// The application root: the long-lived state above every screen. It owns the
+// UI engine, tracks the visible route, triggers the update check once per
+// process when the first screen after the splash shows, keeps the system-UI
+// rule of the client type and renders the routed page with the overlays
+// above it.
+
+#include <QObject>
+#include <QString>
+#include <QTimer>
+#include <functional>
+#include <memory>
+#include <optional>
+
+#include "core/config/client_type.h"
+
+class QQmlApplicationEngine;
+
+namespace oklavo {
+
+class AppRouter;
+class VisibleRouteTracker;
+
+enum class SystemUiMode;
+
+class ApplicationRoot : public QObject {
+  Q_OBJECT
+  Q_PROPERTY(QString visibleRouteName READ visibleRouteName NOTIFY visibleRouteNameChanged)
+
+ public:
+  struct Hooks {
+    // The update check that runs once per process, when the first screen
+    // after the splash is shown.
+    std::function<void()> updateCheck;
+    // Applies a system-UI mode (the desktop has no system overlays: nothing).
+    std::function<void(SystemUiMode)> applySystemUi;
+  };
+
+  ApplicationRoot(ClientType clientType, Hooks hooks, QObject* parent = nullptr);
+  ~ApplicationRoot() override;
+
+  // Attaches the route tracker and the route logger to `router` and shows its
+  // initial route.
+  void attach(AppRouter& router);
+
+  // Creates the engine, exposes the root services to QML and loads Root.qml.
+  void show();
+  QQmlApplicationEngine* engine() const { return engine_.get(); }
+
+  QString visibleRouteName() const;
+  bool updateCheckStarted() const { return updateCheckStarted_; }
+
+  // Width of the on-screen keyboard: half the screen width, at most 600.
+  Q_INVOKABLE static double onscreenKeyboardWidth(double screenWidth);
+
+  // The system overlays became visible or hidden. Visible schedules the
+  // re-apply of the client type's mode 3 s later; any change restarts the
+  // wait, and hidden drops it.
+  void onSystemOverlaysChanged(bool visible);
+  bool systemUiReapplyPending() const { return systemUiTimer_.isActive(); }
+  static constexpr int kSystemUiReapplyMs = 3000;
+
+  Q_SIGNAL void visibleRouteNameChanged();
+
+ private:
+  void onVisibleRouteChanged(const QString& name);
+  void applySystemUiForClient();
+
+  ClientType clientType_;
+  Hooks hooks_;
+  std::shared_ptr<VisibleRouteTracker> tracker_;
+  bool updateCheckStarted_ = false;
+  QTimer systemUiTimer_;
+  std::unique_ptr<QQmlApplicationEngine> engine_;
+};
+
+}  // namespace oklavo

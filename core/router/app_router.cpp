@@ -1,0 +1,232 @@
+#include "core/router/app_router.h"
+
+#include <algorithm>
+
+#include "core/router/navigation_log.h"
+
+namespace oklavo {
+namespace {
+
+QCoro::Task<QVariant> finished(QVariant value) { co_return value; }
+
+const RouteEntry* pointer(const std::optional<RouteEntry>& entry) {
+  return entry ? &*entry : nullptr;
+}
+
+}  // namespace
+
+AppRouter::AppRouter(AppRouterQueries queries, QObject* parent) : QAbstractListModel(parent) {
+  guards_.push_back(std::make_unique<PosTokenGuard>(std::move(queries.isPosAuthenticated)));
+  guards_.push_back(std::make_unique<SalesPointModuleGuard>(std::move(queries.isRestaurant)));
+}
+
+AppRouter::~AppRouter() {
+  // Pages still on the stack never come back with a result.
+  for (Completer<QVariant>& completion : completions_) completion.complete(QVariant());
+}
+
+void AppRouter::addObserver(std::shared_ptr<RouteObserver> observer) {
+  if (observer) observers_.push_back(std::move(observer));
+}
+
+void AppRouter::removeObserver(const RouteObserver* observer) {
+  std::erase_if(observers_, [observer](const auto& held) { return held.get() == observer; });
+}
+
+template <typename F>
+void AppRouter::notify(const F& call) {
+  const auto observers = observers_;  // an observer may navigate or unregister
+  for (const auto& observer : observers) call(*observer);
+}
+
+void AppRouter::start() {
+  if (!stack_.empty()) return;
+  for (const RouteDefinition& definition : routes())
+    if (definition.initial) return replaceAll({AppRoute(definition.route)});
+}
+
+std::vector<RouteEntry> AppRouter::build(std::span<const AppRoute> routes) {
+  std::vector<RouteEntry> entries;
+  entries.reserve(routes.size());
+  for (const AppRoute& route : routes) entries.push_back(buildRouteEntry(route, nextId_++));
+  return entries;
+}
+
+bool AppRouter::passGuards(std::span<const RouteEntry> entries) {
+  for (const RouteEntry& entry : entries) {
+    for (const auto& guard : guards_) {
+      GuardVerdict verdict = guard->check(entry.name());
+      if (verdict.allowed) continue;
+      // Redirect targets are never guarded routes, so they go in directly.
+      resetStack(build(verdict.redirect));
+      return false;
+    }
+  }
+  return true;
+}
+
+QCoro::Task<QVariant> AppRouter::insertTop(RouteEntry entry) {
+  const int row = count();
+  beginInsertRows(QModelIndex(), row, row);
+  stack_.push_back(std::move(entry));
+  completions_.emplace_back();
+  QCoro::Task<QVariant> result = completions_.back().task();
+  endInsertRows();
+  return result;
+}
+
+std::pair<RouteEntry, Completer<QVariant>> AppRouter::takeTop() {
+  const int row = count() - 1;
+  beginRemoveRows(QModelIndex(), row, row);
+  std::pair<RouteEntry, Completer<QVariant>> top{std::move(stack_.back()),
+                                                 std::move(completions_.back())};
+  stack_.pop_back();
+  completions_.pop_back();
+  endRemoveRows();
+  return top;
+}
+
+QCoro::Task<QVariant> AppRouter::push(AppRoute route) {
+  std::vector<RouteEntry> entries = build({&route, 1});
+  if (!passGuards(entries)) return finished(QVariant());
+  return pushEntry(std::move(entries.front()));
+}
+
+QCoro::Task<QVariant> AppRouter::pushEntry(RouteEntry entry) {
+  const std::optional<RouteEntry> previous =
+      stack_.empty() ? std::nullopt : std::optional<RouteEntry>(stack_.back());
+  const RouteEntry pushed = entry;
+  QCoro::Task<QVariant> result = insertTop(std::move(entry));
+  Q_EMIT stackChanged();
+  notify([&](RouteObserver& observer) { observer.didPush(pushed, pointer(previous)); });
+  return result;
+}
+
+QCoro::Task<QVariant> AppRouter::replace(AppRoute route) {
+  std::vector<RouteEntry> entries = build({&route, 1});
+  if (!passGuards(entries)) return finished(QVariant());
+  if (stack_.empty()) return pushEntry(std::move(entries.front()));
+  auto [old, oldCompletion] = takeTop();
+  const RouteEntry added = entries.front();
+  QCoro::Task<QVariant> result = insertTop(std::move(entries.front()));
+  Q_EMIT stackChanged();
+  notify([&](RouteObserver& observer) { observer.didReplace(added, old); });
+  oldCompletion.complete(QVariant());
+  return result;
+}
+
+void AppRouter::replaceAll(std::vector<AppRoute> routes) {
+  if (routes.empty()) return;
+  std::vector<RouteEntry> entries = build(routes);
+  if (!passGuards(entries)) return;
+  resetStack(std::move(entries));
+}
+
+void AppRouter::resetStack(std::vector<RouteEntry> entries) {
+  beginResetModel();
+  const std::vector<RouteEntry> removed = std::move(stack_);
+  std::vector<Completer<QVariant>> removedCompletions = std::move(completions_);
+  stack_ = std::move(entries);
+  completions_ = std::vector<Completer<QVariant>>(stack_.size());
+  endResetModel();
+  Q_EMIT stackChanged();
+
+  const std::vector<RouteEntry> added = stack_;
+  for (size_t i = removed.size(); i-- > 0;) {
+    const RouteEntry* below = i > 0 ? &removed[i - 1] : nullptr;
+    notify([&](RouteObserver& observer) { observer.didRemove(removed[i], below); });
+  }
+  for (size_t i = 0; i < added.size(); ++i) {
+    const RouteEntry* below = i > 0 ? &added[i - 1] : nullptr;
+    notify([&](RouteObserver& observer) { observer.didPush(added[i], below); });
+  }
+  for (Completer<QVariant>& completion : removedCompletions) completion.complete(QVariant());
+}
+
+bool AppRouter::pop(const QVariant& result) {
+  if (!canPop()) return false;
+  auto [popped, completion] = takeTop();
+  Q_EMIT stackChanged();
+  const RouteEntry below = stack_.back();
+  notify([&](RouteObserver& observer) { observer.didPop(popped, &below); });
+  completion.complete(result);
+  return true;
+}
+
+void AppRouter::popUntil(RouteName route) {
+  while (canPop() && stack_.back().route != route) pop();
+}
+
+bool AppRouter::remove(quint64 entryId) {
+  const auto found = std::find_if(stack_.begin(), stack_.end(),
+                                  [entryId](const RouteEntry& entry) { return entry.id == entryId; });
+  if (found == stack_.end() || stack_.size() == 1) return false;
+  const int row = int(found - stack_.begin());
+  beginRemoveRows(QModelIndex(), row, row);
+  const RouteEntry removed = std::move(stack_[size_t(row)]);
+  Completer<QVariant> completion = std::move(completions_[size_t(row)]);
+  stack_.erase(stack_.begin() + row);
+  completions_.erase(completions_.begin() + row);
+  endRemoveRows();
+  Q_EMIT stackChanged();
+  const std::optional<RouteEntry> below =
+      row > 0 ? std::optional<RouteEntry>(stack_[size_t(row - 1)]) : std::nullopt;
+  notify([&](RouteObserver& observer) { observer.didRemove(removed, pointer(below)); });
+  completion.complete(QVariant());
+  return true;
+}
+
+QStringList AppRouter::stackNames() const {
+  QStringList names;
+  for (const RouteEntry& entry : stack_) names.append(entry.name());
+  return names;
+}
+
+QString AppRouter::topRouteName() const { return stack_.empty() ? QString() : stack_.back().name(); }
+
+bool AppRouter::pushNamed(const QString& name, const QVariantMap& args) {
+  return navigateNamed(name, args, false);
+}
+
+bool AppRouter::replaceNamed(const QString& name, const QVariantMap& args) {
+  return navigateNamed(name, args, true);
+}
+
+bool AppRouter::navigateNamed(const QString& name, const QVariantMap& args, bool replaceTop) {
+  QString error;
+  std::optional<AppRoute> route = AppRoute::fromName(name, args, &error);
+  try {
+    if (route) {
+      // Nobody awaits a page opened from QML; its result is dropped.
+      replaceTop ? replace(std::move(*route)) : push(std::move(*route));
+      return true;
+    }
+  } catch (const RouteBuildError& failure) {
+    error = QString::fromStdString(failure.what());
+  }
+  navigation_log::error(QStringLiteral("AppRouter: navigation failed: ") + error);
+  return false;
+}
+
+int AppRouter::rowCount(const QModelIndex& parent) const {
+  return parent.isValid() ? 0 : count();
+}
+
+QVariant AppRouter::data(const QModelIndex& index, int role) const {
+  if (!index.isValid() || index.row() < 0 || index.row() >= count()) return {};
+  const RouteEntry& entry = stack_[size_t(index.row())];
+  switch (role) {
+    case RouteNameRole: return entry.name();
+    case RouteArgumentsRole: return entry.argumentsMap();
+    case EntryIdRole: return QVariant::fromValue<qulonglong>(entry.id);
+    default: return {};
+  }
+}
+
+QHash<int, QByteArray> AppRouter::roleNames() const {
+  return {{RouteNameRole, "routeName"},
+          {RouteArgumentsRole, "routeArguments"},
+          {EntryIdRole, "entryId"}};
+}
+
+}  // namespace oklavo

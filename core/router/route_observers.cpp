@@ -1,0 +1,53 @@
+#include "core/router/route_observers.h"
+
+#include "core/router/navigation_log.h"
+
+namespace oklavo {
+
+void AppRouteObserver::didPush(const RouteEntry& route, const RouteEntry* previous) {
+  Q_UNUSED(previous);
+  navigation_log::info(QStringLiteral("🧭 Route push: ") + route.name());
+}
+
+void AppRouteObserver::didPop(const RouteEntry& route, const RouteEntry* previous) {
+  Q_UNUSED(previous);
+  navigation_log::info(QStringLiteral("🧭 Route pop: ") + route.name());
+}
+
+void AppRouteObserver::didReplace(const RouteEntry& newRoute, const RouteEntry& oldRoute) {
+  Q_UNUSED(oldRoute);
+  navigation_log::info(QStringLiteral("🧭 Route replace: ") + newRoute.name());
+}
+
+VisibleRouteTracker::VisibleRouteTracker(ChangeCallback onChanged)
+    : onChanged_(std::move(onChanged)) {}
+
+bool VisibleRouteTracker::isAnyOf() const {
+  return name_ == QStringLiteral("SalesRoute") || name_ == QStringLiteral("BasketRoute");
+}
+
+void VisibleRouteTracker::didPush(const RouteEntry& route, const RouteEntry* previous) {
+  Q_UNUSED(previous);
+  update(QStringLiteral("push"), route.name());
+}
+
+void VisibleRouteTracker::didPop(const RouteEntry& route, const RouteEntry* previous) {
+  Q_UNUSED(route);
+  update(QStringLiteral("pop"),
+         previous ? std::optional<QString>(previous->name()) : std::optional<QString>());
+}
+
+void VisibleRouteTracker::didReplace(const RouteEntry& newRoute, const RouteEntry& oldRoute) {
+  Q_UNUSED(oldRoute);
+  update(QStringLiteral("replace"), newRoute.name());
+}
+
+void VisibleRouteTracker::update(const QString& event, const std::optional<QString>& name) {
+  if (!name) return;
+  name_ = name;
+  navigation_log::info(QStringLiteral("🗺️ VisibleRouteTracker[") + event + QStringLiteral("] → ") +
+                       *name);
+  if (onChanged_) onChanged_(*name);
+}
+
+}  // namespace oklavo

@@ -1,0 +1,22 @@
+#include "core/service/network_module.h"
+
+namespace oklavo {
+
+std::shared_ptr<http::HttpClient> NetworkModule::apiClient(const QString& baseUrl, const QString& version,
+                                                           const QString& clientTypeName) {
+  auto client = std::make_shared<http::HttpClient>(baseUrl);
+  client->setTimeouts(kTimeout, kTimeout, kTimeout);
+  auto& headers = client->defaultHeaders();
+  headers.set(QStringLiteral("Content-Type"), QStringLiteral("application/json"));
+  headers.set(QStringLiteral("Accept"), QStringLiteral("application/json"));
+  headers.set(QStringLiteral("AppVersion"), version);
+  headers.set(QStringLiteral("ClientType"), clientTypeName);
+
+  // The slave-gateway adapter wraps the platform transport here
+  // (client->setTransport(... client->takeTransport() ...)), and the
+  // interceptors are added after it, in this order: authorisation, language,
+  // rate limit, correlation id.
+  return client;
+}
+
+}  // namespace oklavo

@@ -1,0 +1,177 @@
+#include "testing/backend/backend_server.h"
+
+#include <QHttpServerRequest>
+#include <QHttpServerResponder>
+#include <QPointer>
+#include <QTcpSocket>
+#include <QTimer>
+#include <QUrlQuery>
+#include <memory>
+
+namespace oklavo::sim {
+
+namespace {
+
+QString methodName(QHttpServerRequest::Method method) {
+  switch (method) {
+    case QHttpServerRequest::Method::Get: return QStringLiteral("GET");
+    case QHttpServerRequest::Method::Put: return QStringLiteral("PUT");
+    case QHttpServerRequest::Method::Delete: return QStringLiteral("DELETE");
+    case QHttpServerRequest::Method::Post: return QStringLiteral("POST");
+    case QHttpServerRequest::Method::Head: return QStringLiteral("HEAD");
+    case QHttpServerRequest::Method::Options: return QStringLiteral("OPTIONS");
+    case QHttpServerRequest::Method::Patch: return QStringLiteral("PATCH");
+    case QHttpServerRequest::Method::Connect: return QStringLiteral("CONNECT");
+    case QHttpServerRequest::Method::Trace: return QStringLiteral("TRACE");
+    default: return QStringLiteral("UNKNOWN");
+  }
+}
+
+SimRequest readRequest(const QHttpServerRequest& request) {
+  SimRequest out;
+  out.method = methodName(request.method());
+  out.path = request.url().path(QUrl::FullyDecoded);
+  for (const auto& [key, value] : request.query().queryItems(QUrl::FullyDecoded)) out.query.emplace_back(key, value);
+  for (const auto& [key, value] : request.headers()) {
+    out.headers.emplace_back(QString::fromLatin1(key), QString::fromUtf8(value));
+  }
+  out.body = request.body();
+  if (!out.body.isEmpty()) {
+    Json parsed = Json::parse(out.body.constBegin(), out.body.constEnd(), nullptr, false);
+    if (!parsed.is_discarded()) out.json = std::move(parsed);
+  }
+  return out;
+}
+
+QStringList splitPath(const QString& path) { return path.split(QLatin1Char('/'), Qt::SkipEmptyParts); }
+
+bool isParameter(const QString& segment) {
+  return segment.size() > 2 && segment.startsWith(QLatin1Char('{')) && segment.endsWith(QLatin1Char('}'));
+}
+
+}  // namespace
+
+ScriptedReply ScriptedReply::respond(SimResponse response) {
+  return ScriptedReply{Kind::Respond, std::move(response), std::chrono::milliseconds(0)};
+}
+
+ScriptedReply ScriptedReply::delayed(std::chrono::milliseconds delay, std::optional<SimResponse> response) {
+  return ScriptedReply{Kind::Delay, std::move(response), delay};
+}
+
+ScriptedReply ScriptedReply::drop() { return ScriptedReply{Kind::Drop, std::nullopt, std::chrono::milliseconds(0)}; }
+
+BackendServer::BackendServer(SimData data, QObject* parent) : QObject(parent), data_(std::move(data)) {
+  server_.setMissingHandler([this](const QHttpServerRequest& request, QHttpServerResponder&& responder) {
+    dispatch(request, std::move(responder));
+  });
+}
+
+BackendServer::~BackendServer() = default;
+
+void BackendServer::enableTls(const QSslCertificate& certificate, const QSslKey& key) {
+  server_.sslSetup(certificate, key);
+  tls_ = true;
+}
+
+bool BackendServer::listen(quint16 port) {
+  port_ = server_.listen(QHostAddress::LocalHost, port);
+  return port_ != 0;
+}
+
+QString BackendServer::baseUrl() const {
+  return QStringLiteral("%1://127.0.0.1:%2").arg(tls_ ? QStringLiteral("https") : QStringLiteral("http")).arg(port_);
+}
+
+void BackendServer::route(const QString& method, const QString& path, Handler handler) {
+  const QString upper = method.toUpper();
+  const QStringList segments = splitPath(path);
+  for (auto& existing : routes_) {
+    if (existing.method == upper && existing.segments == segments) {
+      existing.handler = std::move(handler);
+      return;
+    }
+  }
+  routes_.push_back(Route{upper, segments, std::move(handler)});
+}
+
+void BackendServer::script(const QString& path, ScriptedReply reply) { scripts_[path].push_back(std::move(reply)); }
+
+std::vector<SimRequest> BackendServer::requestsTo(const QString& path) const {
+  std::vector<SimRequest> out;
+  for (const auto& request : requests_) {
+    if (request.path == path) out.push_back(request);
+  }
+  return out;
+}
+
+SimResponse BackendServer::notFound(const SimRequest& request) {
+  return SimResponse::refusal(QStringLiteral("Error.EndpointNotFound"), 404,
+                              QStringLiteral("Adres bulunamadı: %1 %2").arg(request.method, request.path));
+}
+
+SimResponse BackendServer::answer(SimRequest request) const {
+  const QStringList segments = splitPath(request.path);
+  for (const auto& candidate : routes_) {
+    if (candidate.method != request.method || candidate.segments.size() != segments.size()) continue;
+    std::map<QString, QString> params;
+    bool matches = true;
+    for (qsizetype i = 0; i < segments.size() && matches; ++i) {
+      const QString& expected = candidate.segments[i];
+      if (isParameter(expected)) {
+        params[expected.mid(1, expected.size() - 2)] = segments[i];
+      } else {
+        matches = expected == segments[i];
+      }
+    }
+    if (!matches) continue;
+    request.pathParams = std::move(params);
+    return candidate.handler(request);
+  }
+  return notFound(request);
+}
+
+void BackendServer::dispatch(const QHttpServerRequest& qRequest, QHttpServerResponder&& responder) {
+  SimRequest request = readRequest(qRequest);
+  requests_.push_back(request);
+
+  std::optional<ScriptedReply> scripted;
+  auto queue = scripts_.find(request.path);
+  if (queue != scripts_.end() && !queue->second.empty()) {
+    scripted = std::move(queue->second.front());
+    queue->second.pop_front();
+  }
+
+  if (!scripted) {
+    write(responder, answer(std::move(request)));
+    return;
+  }
+  switch (scripted->kind) {
+    case ScriptedReply::Kind::Respond:
+      write(responder, *scripted->response);
+      return;
+    case ScriptedReply::Kind::Drop:
+      if (QTcpSocket* socket = responder.socket()) socket->disconnectFromHost();
+      return;
+    case ScriptedReply::Kind::Delay: {
+      auto pending = std::make_shared<QHttpServerResponder>(std::move(responder));
+      QPointer<QTcpSocket> socket = pending->socket();
+      QTimer::singleShot(scripted->delay, this,
+                         [this, pending, socket, request = std::move(request), reply = scripted->response] {
+                           // The client may have given up meanwhile.
+                           if (!socket || socket->state() != QAbstractSocket::ConnectedState) return;
+                           write(*pending, reply ? *reply : answer(request));
+                         });
+      return;
+    }
+  }
+}
+
+void BackendServer::write(QHttpServerResponder& responder, const SimResponse& response) {
+  responder.writeStatusLine(static_cast<QHttpServerResponder::StatusCode>(response.status));
+  for (const auto& [name, value] : response.headers) responder.writeHeader(name, value);
+  responder.writeHeader("Content-Length", QByteArray::number(response.body.size()));
+  responder.writeBody(response.body);
+}
+
+}  // namespace oklavo::sim

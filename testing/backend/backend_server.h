@@ -1,0 +1,97 @@
+#pragma once
+// The simulated back-end: real HTTP on 127.0.0.1, a routing table of
+// handlers, scripted one-shot replies for tests and a request log.
+//
+// Adding an endpoint:
+//   server.route("POST", "/App/Product/ToggleFavoriteProduct/{productId}",
+//                [&](const SimRequest& r) { return SimResponse::envelope(...); });
+
+#include <QHttpServer>
+#include <QObject>
+#include <QSslCertificate>
+#include <QSslKey>
+#include <chrono>
+#include <deque>
+#include <functional>
+#include <map>
+#include <optional>
+#include <vector>
+
+#include "testing/backend/sim_data.h"
+#include "testing/backend/sim_http.h"
+
+namespace oklavo::sim {
+
+// One scripted reply for a path, used once, before the route's handler.
+struct ScriptedReply {
+  enum class Kind { Respond, Delay, Drop };
+  Kind kind = Kind::Respond;
+  // Respond: the reply. Delay: the reply after the delay; absent for the
+  // route's own answer.
+  std::optional<SimResponse> response;
+  std::chrono::milliseconds delay{0};
+
+  static ScriptedReply respond(SimResponse response);
+  // Answers after `delay` without blocking the event loop.
+  static ScriptedReply delayed(std::chrono::milliseconds delay,
+                               std::optional<SimResponse> response = std::nullopt);
+  // Closes the connection without writing a status line.
+  static ScriptedReply drop();
+};
+
+class BackendServer : public QObject {
+  Q_OBJECT
+
+ public:
+  using Handler = std::function<SimResponse(const SimRequest&)>;
+
+  explicit BackendServer(SimData data = SimData::demo(), QObject* parent = nullptr);
+  ~BackendServer() override;
+
+  // Serve HTTPS with this certificate; call before `listen`.
+  void enableTls(const QSslCertificate& certificate, const QSslKey& key);
+  // Listens on 127.0.0.1; port 0 picks a free port.
+  bool listen(quint16 port = 0);
+  quint16 port() const { return port_; }
+  // "http://127.0.0.1:PORT" (https with TLS).
+  QString baseUrl() const;
+
+  // `path` is matched segment by segment; a segment "{name}" matches any one
+  // segment and hands it over in `SimRequest::pathParams`. Registering the
+  // same method and path again replaces the handler.
+  void route(const QString& method, const QString& path, Handler handler);
+  // Queues a one-shot reply for requests to `path` (any method); queued
+  // replies are used in order.
+  void script(const QString& path, ScriptedReply reply);
+
+  // Every request received, in order.
+  const std::vector<SimRequest>& requests() const { return requests_; }
+  std::vector<SimRequest> requestsTo(const QString& path) const;
+  void clearRequests() { requests_.clear(); }
+
+  SimData& data() { return data_; }
+
+  // A refusal envelope for a path without a route.
+  static SimResponse notFound(const SimRequest& request);
+
+ private:
+  struct Route {
+    QString method;
+    QStringList segments;
+    Handler handler;
+  };
+
+  void dispatch(const QHttpServerRequest& request, QHttpServerResponder&& responder);
+  SimResponse answer(SimRequest request) const;
+  static void write(QHttpServerResponder& responder, const SimResponse& response);
+
+  QHttpServer server_;
+  SimData data_;
+  quint16 port_ = 0;
+  bool tls_ = false;
+  std::vector<Route> routes_;
+  std::map<QString, std::deque<ScriptedReply>> scripts_;
+  std::vector<SimRequest> requests_;
+};
+
+}  // namespace oklavo::sim

@@ -1,3 +1,0 @@
-namespace oklavo::sim {
-void placeholder() {}
-}

@@ -1,0 +1,155 @@
+#include "testing/backend/sim_data.h"
+
+#include <QFile>
+#include <QRegularExpression>
+#include <set>
+
+namespace oklavo::sim {
+
+namespace {
+
+// The demo seed, in the seed file format.
+constexpr const char* kDemoSeed = R"json({
+  "salesPoint": {
+    "id": "7c1e4f0a-5b2d-4e8a-9f3c-2d6b8a1e0001",
+    "number": "4827153",
+    "pinCode": "2468",
+    "name": "Oklavo Demo Market",
+    "companyName": "Oklavo Demo Gıda Ticaret Ltd. Şti.",
+    "businessType": "Retail"
+  },
+  "users": [
+    {
+      "id": "b3a9d2e1-6c4f-4a7b-8e2d-1f5c9a3b0001",
+      "name": "Ayşe Yılmaz",
+      "pinCode": "1234",
+      "permissions": [
+        "SalesModule.Transaction.Sales",
+        "SalesModule.Transaction.ReadSales",
+        "SalesModule.Transaction.PriceChange",
+        "SalesModule.Transaction.DeleteBasketItem",
+        "AccountingModule.SalesInvoice.ReadSalesInvoice",
+        "AccountingModule.Expense.ReadExpense",
+        "AccountingModule.Customer.ReadCustomer",
+        "AccountingModule.Supplier.ReadSupplier"
+      ]
+    },
+    {
+      "id": "b3a9d2e1-6c4f-4a7b-8e2d-1f5c9a3b0002",
+      "name": "Mehmet Demir",
+      "pinCode": "5678",
+      "permissions": [
+        "SalesModule.Transaction.Sales",
+        "SalesModule.Transaction.ReadSales",
+        "SalesModule.Transaction.DeleteBasketItem"
+      ]
+    },
+    {
+      "id": "b3a9d2e1-6c4f-4a7b-8e2d-1f5c9a3b0003",
+      "name": "Zeynep Kaya",
+      "pinCode": "2580",
+      "permissions": ["SalesModule.Transaction.Sales"]
+    }
+  ]
+})json";
+
+QString text(const Json& object, const char* key, const QString& where) {
+  auto it = object.find(key);
+  if (it == object.end() || !it->is_string()) {
+    throw SimDataError(QStringLiteral("%1.%2: text expected").arg(where, QLatin1String(key)));
+  }
+  return toQString(*it);
+}
+
+QString digits(const Json& object, const char* key, int count, const QString& where) {
+  QString value = text(object, key, where);
+  static const QRegularExpression onlyDigits(QStringLiteral("^[0-9]+$"));
+  if (value.size() != count || !onlyDigits.match(value).hasMatch()) {
+    throw SimDataError(QStringLiteral("%1.%2: %3 digits expected").arg(where, QLatin1String(key)).arg(count));
+  }
+  return value;
+}
+
+const Json& object(const Json& parent, const char* key, const QString& where) {
+  auto it = parent.find(key);
+  if (it == parent.end() || !it->is_object()) {
+    throw SimDataError(QStringLiteral("%1.%2: object expected").arg(where, QLatin1String(key)));
+  }
+  return *it;
+}
+
+}  // namespace
+
+SimData SimData::demo() { return fromJson(Json::parse(kDemoSeed)); }
+
+SimData SimData::fromJson(const Json& seed) {
+  if (!seed.is_object()) throw SimDataError(QStringLiteral("seed: object expected"));
+  SimData data;
+  const Json& point = object(seed, "salesPoint", QStringLiteral("seed"));
+  const QString where = QStringLiteral("salesPoint");
+  data.salesPoint = SimSalesPoint{text(point, "id", where),   digits(point, "number", 7, where),
+                                  digits(point, "pinCode", 4, where), text(point, "name", where),
+                                  text(point, "companyName", where), text(point, "businessType", where)};
+
+  auto users = seed.find("users");
+  if (users == seed.end() || !users->is_array()) throw SimDataError(QStringLiteral("seed.users: list expected"));
+  std::set<QString> ids;
+  for (std::size_t i = 0; i < users->size(); ++i) {
+    const Json& user = (*users)[i];
+    const QString at = QStringLiteral("users[%1]").arg(i);
+    if (!user.is_object()) throw SimDataError(at + QStringLiteral(": object expected"));
+    SimUser out{text(user, "id", at), text(user, "name", at), digits(user, "pinCode", 4, at), {}};
+    auto permissions = user.find("permissions");
+    if (permissions == user.end() || !permissions->is_array()) {
+      throw SimDataError(at + QStringLiteral(".permissions: list expected"));
+    }
+    for (const Json& key : *permissions) {
+      if (!key.is_string()) throw SimDataError(at + QStringLiteral(".permissions: texts expected"));
+      out.permissions << toQString(key);
+    }
+    if (!ids.insert(out.id).second) throw SimDataError(at + QStringLiteral(".id: repeated"));
+    data.users.push_back(std::move(out));
+  }
+  return data;
+}
+
+SimData SimData::fromFile(const QString& path) {
+  QFile file(path);
+  if (!file.open(QIODevice::ReadOnly)) {
+    throw SimDataError(QStringLiteral("%1: %2").arg(path, file.errorString()));
+  }
+  const QByteArray bytes = file.readAll();
+  Json seed = Json::parse(bytes.constBegin(), bytes.constEnd(), nullptr, false);
+  if (seed.is_discarded()) throw SimDataError(path + QStringLiteral(": not JSON"));
+  return fromJson(seed);
+}
+
+Json SimData::toJson() const {
+  Json out = Json::object();
+  out["salesPoint"] = {{"id", sim::toJson(salesPoint.id)},
+                       {"number", sim::toJson(salesPoint.number)},
+                       {"pinCode", sim::toJson(salesPoint.pinCode)},
+                       {"name", sim::toJson(salesPoint.name)},
+                       {"companyName", sim::toJson(salesPoint.companyName)},
+                       {"businessType", sim::toJson(salesPoint.businessType)}};
+  Json list = Json::array();
+  for (const auto& user : users) {
+    Json permissions = Json::array();
+    for (const auto& key : user.permissions) permissions.push_back(sim::toJson(key));
+    list.push_back({{"id", sim::toJson(user.id)},
+                    {"name", sim::toJson(user.name)},
+                    {"pinCode", sim::toJson(user.pinCode)},
+                    {"permissions", std::move(permissions)}});
+  }
+  out["users"] = std::move(list);
+  return out;
+}
+
+const SimUser* SimData::findUser(const QString& id) const {
+  for (const auto& user : users) {
+    if (user.id == id) return &user;
+  }
+  return nullptr;
+}
+
+}  // namespace oklavo::sim

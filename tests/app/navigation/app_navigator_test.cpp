@@ -1,0 +1,46 @@
+#include "app/navigation/app_navigator.h"
+
+#include <gtest/gtest.h>
+
+#include <QQmlContext>
+#include <QQmlEngine>
+
+#include "app/overlay/app_alert.h"
+#include "app/overlay/app_scaffold_messenger.h"
+#include "core/config/locator.h"
+#include "core/router/app_router.h"
+
+namespace oklavo {
+namespace {
+
+TEST(AppNavigatorTest, RouterComesFromTheRegistryAndOverlaysArePerProcess) {
+  Locator& locator = Locator::instance();
+  ASSERT_FALSE(locator.isRegistered<AppRouter>());
+  EXPECT_EQ(AppNavigator::router(), nullptr);
+
+  QQmlEngine engine;
+  AppNavigator::exposeTo(*engine.rootContext());
+  EXPECT_FALSE(engine.rootContext()->contextProperty("appRouter").isValid());
+
+  int built = 0;
+  locator.registerLazySingleton<AppRouter>([&built] {
+    ++built;
+    return std::make_shared<AppRouter>(AppRouterQueries{});
+  });
+  const std::shared_ptr<AppRouter> router = AppNavigator::router();
+  ASSERT_NE(router, nullptr);
+  EXPECT_EQ(AppNavigator::router(), router);
+  EXPECT_EQ(built, 1);
+
+  AppNavigator::exposeTo(*engine.rootContext());
+  EXPECT_EQ(engine.rootContext()->contextProperty("appRouter").value<QObject*>(), router.get());
+  EXPECT_EQ(engine.rootContext()->contextProperty("appAlerts").value<QObject*>(),
+            &AppNavigator::alerts());
+  EXPECT_EQ(engine.rootContext()->contextProperty("appToasts").value<QObject*>(),
+            &AppNavigator::toasts());
+  EXPECT_EQ(&AppNavigator::alerts(), &AppNavigator::alerts());
+  locator.unregister<AppRouter>();
+}
+
+}  // namespace
+}  // namespace oklavo

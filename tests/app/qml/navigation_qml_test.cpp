@@ -1,0 +1,114 @@
+#include <gtest/gtest.h>
+
+#include <QQmlApplicationEngine>
+#include <QQmlContext>
+#include <QQuickItem>
+#include <QQuickWindow>
+#include <algorithm>
+#include <ostream>
+
+#include "app/overlay/app_alert.h"
+#include "app/overlay/app_scaffold_messenger.h"
+#include "core/router/app_router.h"
+#include "tests/support/async.h"
+
+// Readable failure output for texts.
+inline void PrintTo(const QString& text, std::ostream* out) { *out << text.toStdString(); }
+
+namespace oklavo {
+namespace {
+
+using namespace std::chrono_literals;
+
+const char* const kWindow = R"(
+import QtQuick
+import QtQuick.Window
+
+Window {
+    width: 800
+    height: 600
+    visible: true
+    RouterView { anchors.fill: parent; router: appRouter }
+    OverlayHost { anchors.fill: parent; alerts: appAlerts; toasts: appToasts }
+}
+)";
+
+// The visible items of the window's scene, depth first.
+void collectVisible(QQuickItem* item, std::vector<QQuickItem*>& out) {
+  if (!item->isVisible()) return;
+  out.push_back(item);
+  for (QQuickItem* child : item->childItems()) collectVisible(child, out);
+}
+
+std::vector<QQuickItem*> visibleItems(QObject* root) {
+  std::vector<QQuickItem*> items;
+  if (auto* window = qobject_cast<QQuickWindow*>(root)) collectVisible(window->contentItem(), items);
+  return items;
+}
+
+// Texts of the visible items with this object name.
+QStringList visibleTexts(QObject* root, const QString& objectName) {
+  QStringList texts;
+  for (QQuickItem* item : visibleItems(root))
+    if (item->objectName() == objectName) texts << item->property("text").toString();
+  return texts;
+}
+
+QQuickItem* visibleButton(QObject* root, const QString& text) {
+  for (QQuickItem* item : visibleItems(root))
+    if (item->inherits("QQuickAbstractButton") && item->property("text").toString() == text)
+      return item;
+  return nullptr;
+}
+
+TEST(NavigationQmlTest, RouterViewShowsTheTopPageAndOverlayHostTheMessages) {
+  AppRouter router({[] { return true; }, [] { return false; }});
+  AppAlert alerts;
+  AppScaffoldMessenger toasts;
+  QStringList warnings;
+  {
+    QQmlApplicationEngine engine;
+    QObject::connect(&engine, &QQmlEngine::warnings, [&warnings](const QList<QQmlError>& list) {
+      for (const QQmlError& error : list) warnings << error.toString();
+    });
+    engine.rootContext()->setContextProperty(QStringLiteral("appRouter"), &router);
+    engine.rootContext()->setContextProperty(QStringLiteral("appAlerts"), &alerts);
+    engine.rootContext()->setContextProperty(QStringLiteral("appToasts"), &toasts);
+    engine.loadData(kWindow, QUrl(QStringLiteral("qrc:/oklavo/NavigationSmoke.qml")));
+    ASSERT_EQ(engine.rootObjects().size(), 1) << warnings.join('\n').toStdString();
+    QObject* root = engine.rootObjects().first();
+    EXPECT_TRUE(alerts.hostAttached());
+    EXPECT_TRUE(toasts.hostAttached());
+
+    router.start();
+    EXPECT_EQ(visibleTexts(root, "routePageTitle"), QStringList{"SplashRoute"});
+    router.push(RouteName::HomeRoute);
+    router.push(RouteName::SalesRoute);
+    EXPECT_EQ(visibleTexts(root, "routePageTitle"), QStringList{"SalesRoute"});
+    router.pop();
+    router.replace(RouteName::DashboardRoute);
+    EXPECT_EQ(visibleTexts(root, "routePageTitle"), QStringList{"DashboardRoute"});
+
+    QCoro::Task<void> warning = alerts.showWarning(QStringLiteral("Stok yetersiz"));
+    EXPECT_EQ(visibleTexts(root, "alertTitle"), QStringList{"Uyarı"});
+    EXPECT_EQ(visibleTexts(root, "alertMessage"), QStringList{"Stok yetersiz"});
+    QQuickItem* close = visibleButton(root, QStringLiteral("Kapat"));
+    ASSERT_TRUE(close);
+    QMetaObject::invokeMethod(close, "clicked");
+    testing::awaitTask(std::move(warning), 2s);
+    EXPECT_TRUE(visibleTexts(root, "alertTitle").isEmpty());
+
+    toasts.showSuccessSnackBar(QStringLiteral("Ürünler güncellendi"));
+    EXPECT_EQ(visibleTexts(root, "toastMessage"), QStringList{"Ürünler güncellendi"});
+    toasts.hideCurrentSnackBar();
+    const std::vector<QQuickItem*> shown = visibleItems(root);
+    EXPECT_TRUE(std::none_of(shown.begin(), shown.end(),
+                             [](QQuickItem* item) { return item->objectName() == "toastBox"; }));
+  }
+  EXPECT_FALSE(alerts.hostAttached());
+  EXPECT_FALSE(toasts.hostAttached());
+  EXPECT_TRUE(warnings.isEmpty()) << warnings.join('\n').toStdString();
+}
+
+}  // namespace
+}  // namespace oklavo

@@ -1,0 +1,51 @@
+#include "app/root/application_root.h"
+
+#include <gtest/gtest.h>
+
+#include "app/bootstrap/app_bootstrap.h"
+#include "core/router/app_router.h"
+#include "tests/support/async.h"
+
+namespace oklavo {
+namespace {
+
+TEST(ApplicationRoot, UpdateCheckRunsOnceWhenTheFirstScreenAfterTheSplashShows) {
+  int checks = 0;
+  ApplicationRoot root(ClientType::ExternalDevice, {.updateCheck = [&] { ++checks; }});
+  AppRouter router(AppRouterQueries{.isPosAuthenticated = [] { return true; }, .isRestaurant = [] { return false; }});
+  root.attach(router);
+  EXPECT_EQ(root.visibleRouteName(), QStringLiteral("SplashRoute"));
+  EXPECT_EQ(checks, 0);
+
+  router.replaceAll({RouteName::PointOfSaleLoginRoute});
+  EXPECT_EQ(root.visibleRouteName(), QStringLiteral("PointOfSaleLoginRoute"));
+  EXPECT_EQ(checks, 1);
+
+  router.push(RouteName::CustomersRoute);
+  router.pop();
+  EXPECT_EQ(root.visibleRouteName(), QStringLiteral("PointOfSaleLoginRoute"));
+  EXPECT_EQ(checks, 1);
+}
+
+TEST(ApplicationRoot, OnscreenKeyboardIsHalfTheScreenAtMost600) {
+  EXPECT_DOUBLE_EQ(ApplicationRoot::onscreenKeyboardWidth(1000), 500);
+  EXPECT_DOUBLE_EQ(ApplicationRoot::onscreenKeyboardWidth(1100), 550);
+  EXPECT_DOUBLE_EQ(ApplicationRoot::onscreenKeyboardWidth(1920), 600);
+}
+
+TEST(ApplicationRoot, SystemUiReappliesThreeSecondsAfterOverlaysShow) {
+  std::vector<SystemUiMode> applied;
+  ApplicationRoot root(ClientType::POS, {.applySystemUi = [&](SystemUiMode m) { applied.push_back(m); }});
+
+  root.onSystemOverlaysChanged(true);
+  EXPECT_TRUE(root.systemUiReapplyPending());
+  root.onSystemOverlaysChanged(false);  // hidden again: dropped
+  EXPECT_FALSE(root.systemUiReapplyPending());
+
+  root.onSystemOverlaysChanged(true);
+  ASSERT_TRUE(testing::waitUntil([&] { return !applied.empty(); }, std::chrono::seconds(5)));
+  EXPECT_EQ(applied, std::vector<SystemUiMode>{SystemUiMode::ImmersiveSticky});
+}
+
+}  // namespace
+}  // namespace oklavo

@@ -6,7 +6,9 @@
 //                                  LoadingWidget, AdaptiveScrollbar,
 //                                  WindowsWindowChrome, ...)
 //   import Oklavo.InputKit.Core   the C++ types behind them
-// Call once per engine before loading QML that uses them.
+// Call once per engine before loading QML that uses them, after
+// registerKitQmlTypes (app/kit/qml_registration.h): the avatar uses the
+// shared cached image.
 
 class QQmlEngine;
 

@@ -1,8 +1,10 @@
 import QtQuick
 import Oklavo.InputKit.Core
+import "qrc:/oklavo/kit" as Shared
 
-// The signed-in user's picture when one is stored, the initials otherwise
-// (and while or when the picture fails to load).
+// The signed-in user's picture when one is stored (through the image cache,
+// a placeholder while it loads), else, or when it fails to load, the
+// initials.
 Item {
     id: avatar
 
@@ -13,18 +15,27 @@ Item {
     implicitWidth: 40
     implicitHeight: 40
 
-    InitialsProfileImage {
-        anchors.fill: parent
-        firstName: avatar.firstName
-        lastName: avatar.lastName
-        visible: picture.status !== Image.Ready
+    Component {
+        id: initials
+        InitialsProfileImage {
+            firstName: avatar.firstName
+            lastName: avatar.lastName
+        }
     }
-    Image {
-        id: picture
+
+    Loader {
         anchors.fill: parent
-        source: avatar.imageUrl
-        fillMode: Image.PreserveAspectCrop
-        asynchronous: true
-        visible: status === Image.Ready
+        active: avatar.imageUrl.length === 0
+        sourceComponent: initials
+    }
+
+    Shared.CachedImage {
+        anchors.fill: parent
+        visible: avatar.imageUrl.length > 0
+        imageUrl: avatar.imageUrl
+        cover: true
+        showShimmer: true
+        borderRadius: height / 2
+        errorView: initials
     }
 }

@@ -83,7 +83,7 @@ Item {
                                 width: pad.tabletLayout ? pad.tablet.iconSize : 24
                                 height: width
                                 sourceSize: Qt.size(width, height)
-                                source: "qrc:/oklavo/inputkit/" + numpadModel.backspaceIcon
+                                source: "qrc:/" + numpadModel.backspaceIcon
                             }
                             TapHandler {
                                 id: tap

@@ -68,7 +68,7 @@ Item {
                     width: pad.metrics.deleteIconSize
                     height: width
                     sourceSize: Qt.size(width, height)
-                    source: "qrc:/oklavo/inputkit/assets/icons/ic_backspace.svg"
+                    source: "qrc:/assets/icons/ic_backspace.svg"
                 }
                 TapHandler {
                     id: tap

@@ -27,7 +27,7 @@ AppTextFormField {
             implicitHeight: 24
             padding: 0
             focusPolicy: Qt.NoFocus
-            icon.source: "qrc:/oklavo/inputkit/" + visibilityState.toggleIcon
+            icon.source: "qrc:/" + visibilityState.toggleIcon
             icon.width: 24
             icon.height: 24
             icon.color: field.foregroundColor

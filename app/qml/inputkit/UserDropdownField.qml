@@ -75,7 +75,7 @@ FocusScope {
             anchors.verticalCenter: parent.verticalCenter
             width: 24
             height: 24
-            source: "qrc:/oklavo/inputkit/icons/ic_arrow_down.svg"
+            source: "qrc:/assets/icons/ic_down.svg"
             sourceSize: Qt.size(24, 24)
             rotation: controller.open ? 180 : 0
             Behavior on rotation { NumberAnimation { duration: 200 } }

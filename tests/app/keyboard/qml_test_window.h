@@ -9,6 +9,7 @@
 #include <gtest/gtest.h>
 
 #include "app/keyboard/qml_registration.h"
+#include "app/kit/qml_registration.h"
 #include "tests/support/async.h"
 
 namespace oklavo::testing {
@@ -16,6 +17,7 @@ namespace oklavo::testing {
 class QmlTestWindow {
  public:
   explicit QmlTestWindow(const QByteArray& qml) {
+    registerKitQmlTypes(engine_);
     registerKeyboardQmlTypes(engine_);
     QObject::connect(&engine_, &QQmlApplicationEngine::warnings, [this](const QList<QQmlError>& warnings) {
       for (const QQmlError& w : warnings) warnings_ << w.toString();

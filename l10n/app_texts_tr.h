@@ -18,6 +18,17 @@
   X(somethingWentWrong, "Bir Sorun Oluştu")                                                       \
   X(retry, "Tekrar Dene")                                                                         \
   X(loginErrorGeneric, "Giriş sırasında bir hata oluştu. Lütfen tekrar deneyin.")                 \
+  X(noPermission, "Bu işlem için yetkiniz bulunmuyor.")                                           \
+  X(passwordDefault, "Parola")                                                                    \
+  X(passwordShow, "Parolayı göster")                                                              \
+  X(passwordHide, "Parolayı gizle")                                                               \
+  X(passwordFieldSemanticsLabel, "Parola giriş alanı")                                            \
+  X(passwordHiddenHint, "Parola gizli")                                                           \
+  X(passwordVisibleHint, "Parola görünür")                                                        \
+  X(userDropdownLoading, "Yükleniyor...")                                                         \
+  X(userDropdownSelect, "Kullanıcı Seç")                                                          \
+  X(userDropdownEmpty, "Kullanıcı bulunamadı")                                                    \
+  X(userDropdownRefresh, "Yenile")                                                                \
   X(rateLimited, "Şu an çok fazla istek alınıyor. Biraz sonra tekrar deneyin.")                   \
   X(rateLimitedSharedNetworkNote, "Aynı ağdaki diğer cihazlar da bu sınıra katkıda bulunmuş olabilir.") \
   X(collectionHubDeviceNotConnected, "POS cihazı bağlı değil. Lütfen POS cihazını açıp bağlayın.") \

@@ -1,13 +1,22 @@
 import QtQuick
+import Oklavo.InputKit
 
-// Everything inside the till's window: the routed page with the overlays
-// (alerts and toasts) above every page.
+// Everything inside the till's window. From the inside out: the routed page,
+// the on-screen keyboard host, the window chrome; alerts and toasts above it all.
 Item {
     id: content
 
-    RouterView {
+    WindowsWindowChrome {
         anchors.fill: parent
-        router: appRouter
+
+        KeyboardHost {
+            anchors.fill: parent
+
+            RouterView {
+                anchors.fill: parent
+                router: appRouter
+            }
+        }
     }
 
     OverlayHost {

@@ -1,8 +1,10 @@
 #include <gtest/gtest.h>
 
+#include <QElapsedTimer>
 #include <QQmlContext>
 #include <QQmlEngine>
 
+#include "app/keyboard/qml_registration.h"
 #include "app/kit/qml_registration.h"
 #include "app/navigation/app_navigator.h"
 #include "app/overlay/app_alert.h"
@@ -22,22 +24,26 @@ TEST(RootRender, RoutedPageWithToastAndAlert) {
   router.replaceAll({RouteName::PointOfSaleLoginRoute});
 
   bool shown = false;
+  QElapsedTimer sinceShown;
   QCoro::Task<bool> pendingConfirm;
   testing::ScreenshotOptions options;
   options.size = QSize(1280, 800);
   options.prepareEngine = [&](QQmlEngine& engine) {
     registerKitQmlTypes(engine);
+    registerKeyboardQmlTypes(engine);
     AppNavigator::exposeTo(*engine.rootContext());
     engine.rootContext()->setContextProperty(QStringLiteral("appRouter"), &router);
   };
   options.ready = [&](QQuickItem*) {
     if (!shown) {
       shown = true;
+      sinceShown.start();
       AppNavigator::toasts().showSuccessSnackBar(QStringLiteral("Ürün sepete eklendi"), std::chrono::seconds(30));
       pendingConfirm = AppNavigator::alerts().showConfirm(QStringLiteral("Sepeti iptal etmek istediğinize emin misiniz?"));
       return false;
     }
-    return AppNavigator::alerts().hasOpenAlert();
+    // Let the toast's slide-in finish before the picture is taken.
+    return AppNavigator::alerts().hasOpenAlert() && sinceShown.elapsed() > 600;
   };
 
   const auto shot = testing::renderQml(QByteArrayLiteral("import QtQuick\nRootContent {}\n"), QStringLiteral("root_toast_alert"),

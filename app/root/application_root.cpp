@@ -1,5 +1,7 @@
 #include "app/root/application_root.h"
 
+#include "app/root/focus_tracking.h"
+
 #include <QQmlApplicationEngine>
 #include <QQmlContext>
 #include <QWindow>
@@ -46,6 +48,7 @@ void ApplicationRoot::show() {
   registerKeyboardQmlTypes(*engine_);
   connectKitServices();
   engine_->rootContext()->setContextProperty(QStringLiteral("applicationRoot"), this);
+  engine_->rootContext()->setContextProperty(QStringLiteral("focusTracker"), new FocusTracker(engine_.get()));
   engine_->load(QUrl(QStringLiteral("qrc:/oklavo/Root.qml")));
   for (QObject* object : engine_->rootObjects()) {
     if (auto* window = qobject_cast<QWindow*>(object)) WindowsWindowService::attach(*window);

@@ -33,7 +33,15 @@
   X(rateLimitedSharedNetworkNote, "Aynı ağdaki diğer cihazlar da bu sınıra katkıda bulunmuş olabilir.") \
   X(collectionHubDeviceNotConnected, "POS cihazı bağlı değil. Lütfen POS cihazını açıp bağlayın.") \
   X(collectionHubSalesPointNotFound, "Satış noktası bulunamadı.")                                 \
-  X(collectionHubStartFailed, "Tahsilat başlatılamadı.")
+  X(collectionHubStartFailed, "Tahsilat başlatılamadı.")                                        \
+  X(posWaitingMessage0, "Her satışta yanınızdayız.")                                              \
+  X(posWaitingMessage1, "Bugün de bol kazançlar.")                                                \
+  X(posWaitingMessage2, "Siz satın, gerisini Oklavo düşünsün.")                                   \
+  X(posWaitingMessage3, "Güzel bir gün olsun.")                                                   \
+  X(posWaitingMessage4, "Sizinle daha güçlüyüz.")                                                 \
+  X(posWaitingMessage5, "Oklavo yanınızda, siz satışa odaklanın.")                                \
+  X(posWaitingMessage6, "Ödemeler Oklavo'de kolay.")                                              \
+  X(posWaitingMessage7, "Oklavo ile hızlı satış, rahat kasa.")
 
 #define OKLAVO_L10N_MESSAGES(X)                                                                   \
   X(errorReportContactInline, "Destek: {contact}")                                                \

@@ -21,11 +21,9 @@ namespace oklavo {
 
 namespace {
 
-Json orNullJson(const std::optional<int>& value) { return value ? Json(*value) : Json(nullptr); }
-
 Json clientState(std::optional<int> statusCode, std::optional<http::FailureKind> kind) {
   Json state = Json::object();
-  state["statusCode"] = orNullJson(statusCode);
+  state["statusCode"] = jsonwrite::orNull(statusCode);
   state["exceptionType"] = kind ? Json(http::failureKindName(*kind).toStdString()) : Json(nullptr);
   return state;
 }

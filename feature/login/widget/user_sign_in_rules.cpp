@@ -2,23 +2,16 @@
 
 #include "core/utils/rate_limit_message.h"
 #include "feature/login/cubit/login_cubit.h"
+#include "feature/login/widget/digit_input.h"
 #include "l10n/app_localizations.h"
 
 namespace oklavo {
 
-namespace {
-bool isAsciiDigit(QChar c) { return c >= QLatin1Char('0') && c <= QLatin1Char('9'); }
-
-bool allDigits(const QString& text) {
-  for (QChar c : text) {
-    if (!isAsciiDigit(c)) return false;
-  }
-  return true;
-}
-}  // namespace
+using digit_input::allDigits;
+using digit_input::isDigit;
 
 bool PinEntry::pressKey(const QString& key) {
-  if (key.size() != 1 || !isAsciiDigit(key.front()) || text_.size() >= kLength) return false;
+  if (key.size() != 1 || !isDigit(key.front()) || text_.size() >= kLength) return false;
   text_.append(key);
   return true;
 }
@@ -30,11 +23,7 @@ bool PinEntry::deleteLast() {
 }
 
 void PinEntry::setText(const QString& typed) {
-  QString digits;
-  for (QChar c : typed) {
-    if (isAsciiDigit(c) && digits.size() < kLength) digits.append(c);
-  }
-  text_ = digits;
+  text_ = digit_input::digitsOnly(typed, kLength);
 }
 
 std::optional<QString> PinEntry::validate(const QString& text) {

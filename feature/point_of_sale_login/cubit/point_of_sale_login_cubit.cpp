@@ -117,8 +117,8 @@ void PointOfSaleLoginCubit::emitError(const QString& message, const std::optiona
   if (errorCode && errorCode->contains(QLatin1String("Error.SalesPointNotFound"))) errorReports_.forget();
   errorReports_.unregisterSalesPoint();
   Json state = Json::object();
-  state["statusCode"] = statusCode ? Json(*statusCode) : Json(nullptr);
-  state["exceptionType"] = exceptionType ? Json(exceptionType->toStdString()) : Json(nullptr);
+  state["statusCode"] = jsonwrite::orNull(statusCode);
+  state["exceptionType"] = jsonwrite::orNull(exceptionType);
   errorReports_.recordFailure(message, errorCode, serverMessage, correlationId, state);
   emit(PointOfSaleLoginState::error(message));
 }

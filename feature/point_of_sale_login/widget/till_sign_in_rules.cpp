@@ -2,6 +2,7 @@
 
 #include <algorithm>
 
+#include "feature/login/widget/digit_input.h"
 #include "feature/point_of_sale_login/cubit/point_of_sale_login_cubit.h"
 #include "l10n/app_localizations.h"
 
@@ -9,29 +10,21 @@ namespace oklavo {
 
 namespace {
 
-bool isAsciiDigit(QChar c) { return c >= QLatin1Char('0') && c <= QLatin1Char('9'); }
-
-QString digitsOnly(const QString& typed, int maxLength) {
-  QString out;
-  for (QChar c : typed) {
-    if (isAsciiDigit(c) && out.size() < maxLength) out.append(c);
-  }
-  return out;
-}
-
 std::optional<QString> validateDigits(const QString& text, int length, const QString& required,
                                       const QString& wrongLength, const QString& digitsOnlyText) {
   const QString value = text.trimmed();
   if (value.isEmpty()) return required;
   if (value.size() != length) return wrongLength;
-  if (!std::all_of(value.begin(), value.end(), isAsciiDigit)) return digitsOnlyText;
+  if (!digit_input::allDigits(value)) return digitsOnlyText;
   return std::nullopt;
 }
 
 }  // namespace
 
-QString TillSignInForm::filterNumber(const QString& typed) { return digitsOnly(typed, kNumberLength); }
-QString TillSignInForm::filterPassword(const QString& typed) { return digitsOnly(typed, kPasswordLength); }
+QString TillSignInForm::filterNumber(const QString& typed) { return digit_input::digitsOnly(typed, kNumberLength); }
+QString TillSignInForm::filterPassword(const QString& typed) {
+  return digit_input::digitsOnly(typed, kPasswordLength);
+}
 
 std::optional<QString> TillSignInForm::validateSalesPointNumber(const QString& text) {
   const AppLocalizations& l10n = AppLocalizationsProvider::current();

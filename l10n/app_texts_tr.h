@@ -41,7 +41,32 @@
   X(posWaitingMessage4, "Sizinle daha güçlüyüz.")                                                 \
   X(posWaitingMessage5, "Oklavo yanınızda, siz satışa odaklanın.")                                \
   X(posWaitingMessage6, "Ödemeler Oklavo'de kolay.")                                              \
-  X(posWaitingMessage7, "Oklavo ile hızlı satış, rahat kasa.")
+  X(posWaitingMessage7, "Oklavo ile hızlı satış, rahat kasa.") \
+  X(loginPermissionsMissing, "Yetki bilgileri alınamadı. Lütfen tekrar giriş yapın.")             \
+  X(loginDeviceInfoUnavailable, "Cihaz bilgisi alinamadi. Lutfen tekrar deneyin.")                \
+  X(loginUnexpectedError, "Beklenmeyen bir hata olustu.")                                         \
+  X(salesPointUsersLoadFailed, "Kullanıcı listesi yüklenirken hata oluştu. Lütfen tekrar deneyin.") \
+  X(salesPointIdentityLoadFailed, "Bilgiler yüklenirken hata oluştu. Lütfen tekrar deneyin.")     \
+  X(salesPointNumberRequired, "Satış Noktası No gerekli")                                         \
+  X(salesPointNumberLength, "Satış Noktası No 7 haneli olmalı")                                   \
+  X(salesPointNumberDigitsOnly, "Satış Noktası No sadece rakamlardan oluşmalı")                   \
+  X(tillPasswordRequired, "Şifre gerekli")                                                        \
+  X(tillPasswordLength, "Şifre 4 haneli olmalı")                                                  \
+  X(tillPasswordDigitsOnly, "Şifre sadece rakamlardan oluşmalı")                                  \
+  X(pinCodeRequired, "Pin kodu boş olamaz")                                                       \
+  X(pinCodeLength, "Pin kodu 4 haneli olmalı")                                                    \
+  X(slaveNoticeKeyInvalid, "Eşleşme henüz doğrulanamadı. Birkaç saniye sonra tekrar deneyin; sürerse QR okutarak yeniden eşleşin.") \
+  X(slaveNoticeMasterSessionEnded, "POS cihazında açık oturum yok. Önce POS cihazında giriş yapın.") \
+  X(slaveNoticeRejected, "Sunucu oturum açma isteğini kabul etmedi. Tekrar Dene butonuna basın; sorun sürerse POS cihazında QR okutarak yeniden eşleşin.") \
+  X(slaveNoticeRateLimited, "Kısa sürede çok fazla oturum açma denemesi yapıldı. Lütfen bekleyin, süre dolunca oturum otomatik olarak yeniden denenecek.") \
+  X(slaveNoticeUnavailable, "Oturum açılamadı. İnternet bağlantısını kontrol edin, otomatik olarak tekrar denenecek.") \
+  X(slaveNoticeServerUnavailable, "Oklavo sunucusu şu an yanıt vermiyor. Sorun cihazınızdan kaynaklanmıyor; bağlantı kendiliğinden tekrar denenecek, işlem yapmanıza gerek yok.") \
+  X(envOptionTest, "Test")                                                                        \
+  X(envOptionProd, "Production")                                                                  \
+  X(envOptionCustom, "Custom")                                                                    \
+  X(envSaved, "Kaydedildi. Değişiklikler uygulandı.")                                             \
+  X(envSaveFailed, "Kaydedilemedi. Değişikliklerin bir kısmı uygulanmış olabilir.")               \
+  X(envUrlNotAllowed, "Bu adres kabul edilmiyor. https ile başlayan bir adres girin; http yalnızca bu cihazın kendi adresi (localhost, 127.x.x.x, ::1) için kullanılabilir.")
 
 #define OKLAVO_L10N_MESSAGES(X)                                                                   \
   X(errorReportContactInline, "Destek: {contact}")                                                \

@@ -22,6 +22,7 @@
 #include <optional>
 
 #include "core/model/json_read.h"
+#include "core/service/login_serial_source.h"
 
 namespace oklavo {
 
@@ -39,7 +40,7 @@ DeviceEdition buildDeviceEdition();
 // for a failure of the query.
 using PavoDeviceInfoReader = std::function<QCoro::Task<std::optional<Json>>()>;
 
-class DeviceInfoService : public std::enable_shared_from_this<DeviceInfoService> {
+class DeviceInfoService : public LoginSerialSource, public std::enable_shared_from_this<DeviceInfoService> {
  public:
   static inline const QString kStableSerialKey = QStringLiteral("oklavo_stable_device_serial_v2");
   static inline const QString kPavoSerialKey = QStringLiteral("oklavo_pavo_device_serial_v1");
@@ -66,7 +67,7 @@ class DeviceInfoService : public std::enable_shared_from_this<DeviceInfoService>
   QCoro::Task<QString> getDeviceSerial();
   // A failure of the native side that is not reported as "not available"
   // reaches the caller.
-  QCoro::Task<QString> getLoginSerial();
+  QCoro::Task<QString> getLoginSerial() override;
   // The native build fingerprint, trimmed, when valid.
   QCoro::Task<std::optional<QString>> readBuildFingerprint();
   // On the PAVO-terminal edition reads the login serial ahead of sign-in;

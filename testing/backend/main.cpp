@@ -12,6 +12,8 @@
 
 #include "testing/backend/backend_server.h"
 #include "testing/backend/device_endpoints.h"
+#include "testing/backend/login_endpoints.h"
+#include "testing/backend/sales_point_endpoints.h"
 
 namespace {
 
@@ -70,6 +72,8 @@ int main(int argc, char** argv) {
 
   oklavo::sim::BackendServer server(std::move(data));
   oklavo::sim::registerDeviceEndpoints(server);
+  oklavo::sim::registerLoginEndpoints(server);
+  oklavo::sim::registerSalesPointEndpoints(server);
   if (!server.listen(static_cast<quint16>(port))) {
     std::fprintf(stderr, "cannot listen on 127.0.0.1:%u\n", port);
     return 1;

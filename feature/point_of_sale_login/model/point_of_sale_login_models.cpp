@@ -1,0 +1,90 @@
+#include "feature/point_of_sale_login/model/point_of_sale_login_models.h"
+
+#include <vector>
+
+#include "core/model/text_form.h"
+
+namespace oklavo {
+
+namespace {
+// The object under the first present key, or none; another kind throws.
+const Json* objectAt(const Json& json, jsonread::Keys keys, const char* what) {
+  const Json* value = jsonread::firstPresent(json, keys);
+  if (value) jsonread::requireObject(*value, what);
+  return value;
+}
+}  // namespace
+
+Json PointOfSaleLoginRequest::toJson() const {
+  Json out = Json::object();
+  out["salesPointId"] = salesPointId.toStdString();
+  out["pinCode"] = pinCode.toStdString();
+  return out;
+}
+
+PointOfSaleLoginMessage PointOfSaleLoginMessage::fromJson(const Json& json) {
+  jsonread::requireObject(json, "PointOfSaleLoginMessage");
+  return {jsonread::optInt(json, {"type", "Type"}), jsonread::optText(json, {"message", "Message"})};
+}
+
+QString PointOfSaleLoginMessage::toString() const {
+  return QStringLiteral("PointOfSaleLoginMessage(type: %1, message: %2)").arg(textForm(type), textForm(message));
+}
+
+PointOfSaleLoginMeta PointOfSaleLoginMeta::fromJson(const Json& json) {
+  jsonread::requireObject(json, "PointOfSaleLoginMeta");
+  PointOfSaleLoginMeta out;
+  out.responseDateTime = jsonread::optText(json, {"responseDateTime", "ResponseDateTime"});
+  out.elapsedTime = jsonread::optText(json, {"elapsedTime", "ElapsedTime"});
+  out.statusCode = jsonread::optInt(json, {"statusCode", "StatusCode"});
+  if (const Json* list = jsonread::firstPresent(json, {"messages", "Messages"})) {
+    if (!list->is_array()) throw JsonReadError("PointOfSaleLoginMeta.messages: list expected");
+    std::vector<PointOfSaleLoginMessage> messages;
+    for (const Json& entry : *list) messages.push_back(PointOfSaleLoginMessage::fromJson(entry));
+    out.messages = ReadOnlyList<PointOfSaleLoginMessage>(std::move(messages));
+  }
+  out.errorCode = jsonread::optText(json, {"errorCode", "ErrorCode"});
+  return out;
+}
+
+QString PointOfSaleLoginMeta::toString() const {
+  return QStringLiteral(
+             "PointOfSaleLoginMeta(responseDateTime: %1, elapsedTime: %2, statusCode: %3, messages: %4, "
+             "errorCode: %5)")
+      .arg(textForm(responseDateTime), textForm(elapsedTime), textForm(statusCode), textForm(messages),
+           textForm(errorCode));
+}
+
+PointOfSaleLoginResult PointOfSaleLoginResult::fromJson(const Json& json) {
+  jsonread::requireObject(json, "PointOfSaleLoginResult");
+  PointOfSaleLoginResult out;
+  out.token = jsonread::optText(json, {"token", "Token"});
+  if (const Json* type = jsonread::firstPresent(json, {"posIntegrationType", "PosIntegrationType"})) {
+    out.posIntegrationType = jsonread::textForm(*type);
+  }
+  out.salesPointType = jsonread::optText(json, {"salesPointType", "SalesPointType"});
+  return out;
+}
+
+QString PointOfSaleLoginResult::toString() const {
+  return QStringLiteral("PointOfSaleLoginResult(token: %1, posIntegrationType: %2, salesPointType: %3)")
+      .arg(textForm(token), textForm(posIntegrationType), textForm(salesPointType));
+}
+
+PointOfSaleLoginResponse PointOfSaleLoginResponse::fromJson(const Json& json) {
+  jsonread::requireObject(json, "PointOfSaleLoginResponse");
+  PointOfSaleLoginResponse out;
+  if (const Json* result = objectAt(json, {"result", "Result"}, "PointOfSaleLoginResponse.result")) {
+    out.result = PointOfSaleLoginResult::fromJson(*result);
+  }
+  if (const Json* meta = objectAt(json, {"meta", "Meta"}, "PointOfSaleLoginResponse.meta")) {
+    out.meta = PointOfSaleLoginMeta::fromJson(*meta);
+  }
+  return out;
+}
+
+QString PointOfSaleLoginResponse::toString() const {
+  return QStringLiteral("PointOfSaleLoginResponse(result: %1, meta: %2)").arg(textForm(result), textForm(meta));
+}
+
+}  // namespace oklavo

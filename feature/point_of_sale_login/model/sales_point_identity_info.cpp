@@ -1,0 +1,129 @@
+#include "feature/point_of_sale_login/model/sales_point_identity_info.h"
+
+#include <vector>
+
+#include "core/model/text_form.h"
+
+namespace oklavo {
+
+using jsonwrite::orNull;
+
+namespace {
+
+// The twelve fields with their keys, in wire order.
+template <typename R, typename F>
+void forEachField(R& result, F&& visit) {
+  visit("customerNumber", result.customerNumber);
+  visit("salesPointName", result.salesPointName);
+  visit("id", result.id);
+  visit("salesPointId", result.salesPointId);
+  visit("companyName", result.companyName);
+  visit("logoUrl", result.logoUrl);
+  visit("commercialTitle", result.commercialTitle);
+  visit("address", result.address);
+  visit("phone", result.phone);
+  visit("email", result.email);
+  visit("taxNumber", result.taxNumber);
+  visit("taxOffice", result.taxOffice);
+}
+
+const Json* objectAt(const Json& json, const char* key, const char* what) {
+  const Json* value = jsonread::firstPresent(json, {key});
+  if (value) jsonread::requireObject(*value, what);
+  return value;
+}
+
+}  // namespace
+
+SalesPointIdentityInfoResult SalesPointIdentityInfoResult::fromJson(const Json& json) {
+  jsonread::requireObject(json, "SalesPointIdentityInfoResult");
+  SalesPointIdentityInfoResult out;
+  forEachField(out, [&json](const char* key, std::optional<QString>& field) { field = jsonread::optText(json, {key}); });
+  return out;
+}
+
+Json SalesPointIdentityInfoResult::toJson() const {
+  Json out = Json::object();
+  forEachField(*this, [&out](const char* key, const std::optional<QString>& field) { out[key] = orNull(field); });
+  return out;
+}
+
+QString SalesPointIdentityInfoResult::toString() const {
+  QStringList parts;
+  forEachField(*this, [&parts](const char* key, const std::optional<QString>& field) {
+    parts << QLatin1String(key) + QStringLiteral(": ") + textForm(field);
+  });
+  return QStringLiteral("SalesPointIdentityInfoResult(%1)").arg(parts.join(QStringLiteral(", ")));
+}
+
+SalesPointIdentityInfoMeta SalesPointIdentityInfoMeta::fromJson(const Json& json) {
+  jsonread::requireObject(json, "SalesPointIdentityInfoMeta");
+  SalesPointIdentityInfoMeta out;
+  out.responseDateTime = jsonread::optText(json, {"responseDateTime"});
+  out.elapsedTime = jsonread::optText(json, {"elapsedTime"});
+  out.statusCode = jsonread::optTruncatedInt(json, {"statusCode"});
+  if (const Json* list = jsonread::firstPresent(json, {"messages"})) {
+    if (!list->is_array()) throw JsonReadError("SalesPointIdentityInfoMeta.messages: list expected");
+    std::vector<QString> messages;
+    for (const Json& entry : *list) {
+      if (!entry.is_string()) throw JsonReadError("SalesPointIdentityInfoMeta.messages: text entries expected");
+      messages.push_back(QString::fromStdString(entry.get_ref<const std::string&>()));
+    }
+    out.messages = std::move(messages);
+  }
+  out.errorCode = jsonread::optText(json, {"errorCode"});
+  return out;
+}
+
+Json SalesPointIdentityInfoMeta::toJson() const {
+  Json list = Json::array();
+  for (const QString& message : messages) list.push_back(message.toStdString());
+  Json out = Json::object();
+  out["responseDateTime"] = orNull(responseDateTime);
+  out["elapsedTime"] = orNull(elapsedTime);
+  out["statusCode"] = orNull(statusCode);
+  out["messages"] = std::move(list);
+  out["errorCode"] = orNull(errorCode);
+  return out;
+}
+
+QString SalesPointIdentityInfoMeta::toString() const {
+  return QStringLiteral(
+             "SalesPointIdentityInfoMeta(responseDateTime: %1, elapsedTime: %2, statusCode: %3, messages: %4, "
+             "errorCode: %5)")
+      .arg(textForm(responseDateTime), textForm(elapsedTime), textForm(statusCode), textForm(messages),
+           textForm(errorCode));
+}
+
+SalesPointIdentityInfoResponse SalesPointIdentityInfoResponse::fromJson(const Json& json) {
+  jsonread::requireObject(json, "SalesPointIdentityInfoResponse");
+  SalesPointIdentityInfoResponse out;
+  if (const Json* result = objectAt(json, "result", "SalesPointIdentityInfoResponse.result")) {
+    out.result = SalesPointIdentityInfoResult::fromJson(*result);
+  }
+  if (const Json* meta = objectAt(json, "meta", "SalesPointIdentityInfoResponse.meta")) {
+    out.meta = SalesPointIdentityInfoMeta::fromJson(*meta);
+  }
+  return out;
+}
+
+SalesPointIdentityInfoResponse SalesPointIdentityInfoResponse::nameAndNumber(std::optional<QString> name,
+                                                                             std::optional<QString> number) {
+  SalesPointIdentityInfoResult result;
+  result.salesPointName = std::move(name);
+  result.salesPointId = std::move(number);
+  return SalesPointIdentityInfoResponse{std::move(result), std::nullopt};
+}
+
+Json SalesPointIdentityInfoResponse::toJson() const {
+  Json out = Json::object();
+  out["result"] = result ? result->toJson() : Json();
+  out["meta"] = meta ? meta->toJson() : Json();
+  return out;
+}
+
+QString SalesPointIdentityInfoResponse::toString() const {
+  return QStringLiteral("SalesPointIdentityInfoResponse(result: %1, meta: %2)").arg(textForm(result), textForm(meta));
+}
+
+}  // namespace oklavo

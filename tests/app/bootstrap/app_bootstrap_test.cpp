@@ -146,6 +146,7 @@ TEST_F(StartupTest, RegistrationOrderAndKinds) {
       {"TranslationService", K::EagerSingleton},
       {"PriceScreenContextCubit", K::LazySingleton},
       {"AppRouter", K::LazySingleton},
+      {"LanguageInterceptor", K::EagerSingleton},
       {"LocalizationCubit", K::LazySingleton},
       {"FavoriteCache", K::EagerSingleton},
       {"OnboardingCache", K::EagerSingleton},
@@ -154,6 +155,9 @@ TEST_F(StartupTest, RegistrationOrderAndKinds) {
       {"TokenCache", K::EagerSingleton},
       {"SalesPointModuleCubit", K::LazySingleton},
       {"PermissionCubit", K::LazySingleton},
+      {"SessionModeController", K::EagerSingleton},
+      {"TokenRefreshService", K::EagerSingleton},
+      {"AuthInterceptor", K::EagerSingleton},
       {"HttpClient", K::LazySingleton},
   };
   EXPECT_EQ(got, expected);

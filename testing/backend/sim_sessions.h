@@ -1,0 +1,67 @@
+#pragma once
+// Sessions the simulated back-end has handed out: till tokens from the till
+// sign-in, user tokens with refresh tokens from the PIN sign-in, and the
+// lock-out after repeated wrong PINs. One instance per server, created on
+// first use and owned by it.
+
+#include <QDateTime>
+#include <QObject>
+#include <QString>
+#include <map>
+#include <optional>
+
+#include "testing/backend/sim_http.h"
+
+namespace oklavo::sim {
+
+class BackendServer;
+
+struct SimUserSession {
+  QString userId;
+  QString token;
+  QString refreshToken;
+  int expiresIn = 0;  // seconds
+};
+
+class SimSessions : public QObject {
+  Q_OBJECT
+
+ public:
+  // Wrong PINs in a row that lock a user out, and for how long.
+  static constexpr int kMaxWrongPins = 5;
+  static constexpr int kLockSeconds = 60;
+  static constexpr int kUserTokenSeconds = 3600;
+
+  static SimSessions& of(BackendServer& server);
+
+  QString issueTillToken(const QString& salesPointNumber);
+  bool isTillToken(const QString& token) const;
+
+  SimUserSession issueUserSession(const QString& userId);
+  // The user of a live user token.
+  std::optional<QString> userOfToken(const QString& token) const;
+  // A new session for a known refresh token, which is used up; none otherwise.
+  std::optional<SimUserSession> renew(const QString& refreshToken);
+  // Ends the session of a user token; false when the token is unknown.
+  bool endUserSession(const QString& token);
+
+  // Seconds left of a user's lock-out, or none.
+  std::optional<int> lockedFor(const QString& userId) const;
+  void noteWrongPin(const QString& userId);
+  void noteGoodPin(const QString& userId);
+
+  // The token of an "Authorization: Bearer ..." header.
+  static std::optional<QString> bearer(const SimRequest& request);
+
+ private:
+  explicit SimSessions(QObject* parent) : QObject(parent) {}
+  static QString newToken(const QString& subject, const QString& kind);
+
+  std::map<QString, QString> tillTokens_;  // token -> sales point number
+  std::map<QString, SimUserSession> byToken_;
+  std::map<QString, QString> refreshToToken_;
+  std::map<QString, int> wrongPins_;
+  std::map<QString, QDateTime> lockedUntil_;
+};
+
+}  // namespace oklavo::sim

@@ -23,6 +23,8 @@
 #include "core/service/translation_service.h"
 #include "core/session_mode/session_mode_controller.h"
 #include "core/utils/project_logger.h"
+#include "feature/login/service/user_login_service.h"
+#include "feature/login/service/user_logout_service.h"
 
 namespace oklavo {
 
@@ -103,6 +105,9 @@ Locator& configureDependencies(Locator& l) {
             .correlationId = std::make_shared<CorrelationIdInterceptor>([] { return std::optional<QString>(); }),
         });
   });
+  // 117, 118
+  l.registerFactory<UserLoginService>([] { return std::make_shared<UserLoginService>(get<http::HttpClient>()); });
+  l.registerFactory<UserLogoutService>([] { return std::make_shared<UserLogoutService>(get<http::HttpClient>()); });
   return l;
 }
 

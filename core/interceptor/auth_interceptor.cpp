@@ -79,6 +79,9 @@ QCoro::Task<std::optional<http::Response>> AuthInterceptor::onError(const http::
 
   const auto self = shared_from_this();
   const RequestRoute route = requestRouteOf(request).value_or(sessionModes_->initialRoute());
+  // Session ends started while this call waits for its renewal; one refused
+  // renewal ends the session once, however fast that end completes.
+  const quint64 endsBefore = sessionEndsStarted_;
   QElapsedTimer attempt;
   attempt.start();
   bool renewed = false;
@@ -104,9 +107,10 @@ QCoro::Task<std::optional<http::Response>> AuthInterceptor::onError(const http::
     throw own;
   }
 
-  // Another call that waited for the same renewal is ending the session.
-  if (handlingUnauthorized_) throw own;
+  // Another call that waited for the same renewal is ending (or has ended) the session.
+  if (handlingUnauthorized_ || sessionEndsStarted_ != endsBefore) throw own;
   handlingUnauthorized_ = true;
+  ++sessionEndsStarted_;
   recordClientDiagnostic(QStringLiteral("AuthInterceptor: 401 alındı, refresh başarısız, oturum sonlandırılıyor"),
                          ClientDiagnosticStage::refreshFailed, attempt.elapsed());
   try {

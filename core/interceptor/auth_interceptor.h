@@ -66,6 +66,7 @@ class AuthInterceptor : public http::Interceptor, public std::enable_shared_from
   std::shared_ptr<SessionModeController> sessionModes_;
   AuthInterceptorHooks hooks_;
   bool handlingUnauthorized_ = false;
+  quint64 sessionEndsStarted_ = 0;
 };
 
 }  // namespace oklavo

@@ -19,6 +19,7 @@
 #include "core/session_mode/session_mode_controller.h"
 #include "core/utils/crash_reporter.h"
 #include "core/utils/project_logger.h"
+#include "core/utils/unawaited.h"
 #include "feature/login/model/user_data.h"
 #include "feature/login/model/user_login_request.h"
 #include "feature/login/service/user_login_service.h"
@@ -29,16 +30,6 @@ namespace oklavo {
 namespace {
 
 QString errorText(const std::exception& error) { return QString::fromUtf8(error.what()); }
-
-// Starts a task nobody waits for; its outcome does not matter to the caller.
-void startIgnoringOutcome(QCoro::Task<void> task) {
-  [](QCoro::Task<void> running) -> QCoro::Task<void> {
-    try {
-      co_await std::move(running);
-    } catch (...) {
-    }
-  }(std::move(task));
-}
 
 ClientType currentClientType() {
   return AppEnvironment::isSet() ? AppEnvironment::current().clientType() : buildClientType();
@@ -164,7 +155,11 @@ QCoro::Task<bool> TokenRefreshService::refresh(std::optional<RequestRoute> route
 
 QCoro::Task<bool> TokenRefreshService::renewForMode(std::optional<RequestRoute> route) {
   const RequestRoute chosen = route.value_or(sessionModes_->initialRoute());
-  co_return co_await sessionModes_->renew(chosen, [self = shared_from_this()] { return self->renewOwnSession(); });
+  // A named callback: g++ 12 may destroy a closure temporary of a co_await
+  // expression twice.
+  SessionModeController::OwnRenewal own = [self = shared_from_this()] { return self->renewOwnSession(); };
+  const bool renewed = co_await sessionModes_->renew(chosen, own);
+  co_return renewed;
 }
 
 QCoro::Task<bool> TokenRefreshService::renewOwnSession() {
@@ -196,7 +191,7 @@ QCoro::Task<bool> TokenRefreshService::renewOwnSession() {
     } else {
       const QString reason = QStringLiteral("renewOwnSession: pinRefreshLogin başarısız");
       ProjectLogger::error(QStringLiteral("TokenRefreshService: yenileme başarısız: ") + errorText(failure));
-      startIgnoringOutcome(CrashReporter::log(reason));
+      unawaited(CrashReporter::log(reason));
       CrashReporter::recordError(errorText(failure), std::nullopt);
       recordClientDiagnostic(reason, ClientDiagnosticStage::refreshFailed);
       co_return false;
@@ -204,7 +199,7 @@ QCoro::Task<bool> TokenRefreshService::renewOwnSession() {
   } catch (const std::exception& error) {
     const QString reason = QStringLiteral("renewOwnSession: beklenmeyen hata");
     ProjectLogger::error(QStringLiteral("TokenRefreshService: yenileme başarısız: ") + errorText(error));
-    startIgnoringOutcome(CrashReporter::log(reason));
+    unawaited(CrashReporter::log(reason));
     CrashReporter::recordError(errorText(error), std::nullopt);
     recordClientDiagnostic(reason, ClientDiagnosticStage::refreshFailed);
     co_return false;
@@ -212,7 +207,7 @@ QCoro::Task<bool> TokenRefreshService::renewOwnSession() {
   if (unauthorized) {
     const QString reason = QStringLiteral("renewOwnSession: pinRefreshLogin 401 döndü, oturum sonlandırılıyor");
     ProjectLogger::info(QStringLiteral("TokenRefreshService: refresh token 401 döndü, oturum sonlandırılıyor"));
-    startIgnoringOutcome(CrashReporter::log(reason));
+    unawaited(CrashReporter::log(reason));
     CrashReporter::recordError(*unauthorized, std::nullopt);
     recordClientDiagnostic(reason, ClientDiagnosticStage::refreshFailed);
     co_await handleUnauthorized();

@@ -23,6 +23,7 @@
 #include "core/utils/persisted_state_store.h"
 #include "testing/backend/backend_server.h"
 #include "tests/support/async.h"
+#include "tests/support/qt_print.h"
 
 namespace oklavo::testing {
 
@@ -61,7 +62,8 @@ inline QString tokenName(const std::optional<QString>& token) {
 class SimSessionTest : public ::testing::Test {
  protected:
   void SetUp() override {
-    // A settings and secrets folder for this test alone.
+    // A settings folder for this test alone (and the secrets, when it runs in
+  // a process of its own, as under CTest).
     const auto* info = ::testing::UnitTest::GetInstance()->current_test_info();
     programName_ = QCoreApplication::applicationName();
     QCoreApplication::setApplicationName(programName_ + QLatin1Char('_') + QString::fromUtf8(info->test_suite_name()) +
@@ -74,15 +76,18 @@ class SimSessionTest : public ::testing::Test {
     configureDependencies(Locator::instance());
     awaitTask(Locator::instance().get<CacheService>()->init());
     awaitTask(Locator::instance().get<TokenCache>()->init());
+    // The secure storage is one per process: start without tokens of an
+    // earlier case of the same run.
+    awaitTask(Locator::instance().get<TokenCache>()->clearAllTokens());
     router = Locator::instance().get<AppRouter>();
     router->start();
     router->replaceAll({RouteName::HomeRoute});
   }
 
+  // The folder stays: the process-wide secure storage may live in it.
   void TearDown() override {
     awaitTask(Locator::instance().clear());
     AppEnvironment::resetForTesting();
-    QDir(AppDirectories::applicationSupport()).removeRecursively();
     QCoreApplication::setApplicationName(programName_);
   }
 
@@ -92,7 +97,9 @@ class SimSessionTest : public ::testing::Test {
   void signIn(bool withRefreshToken = true) {
     ASSERT_TRUE(awaitTask(tokens()->setPosToken(kFakePosToken)));
     ASSERT_TRUE(awaitTask(tokens()->setUserToken(kFakeUserToken)));
-    if (withRefreshToken) ASSERT_TRUE(awaitTask(tokens()->setRefreshToken(kFakeRefreshToken)));
+    if (withRefreshToken) {
+      ASSERT_TRUE(awaitTask(tokens()->setRefreshToken(kFakeRefreshToken)));
+    }
   }
 
   sim::BackendServer server;

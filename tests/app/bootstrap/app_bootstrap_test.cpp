@@ -159,6 +159,8 @@ TEST_F(StartupTest, RegistrationOrderAndKinds) {
       {"TokenRefreshService", K::EagerSingleton},
       {"AuthInterceptor", K::EagerSingleton},
       {"HttpClient", K::LazySingleton},
+      {"UserLoginService", K::Factory},
+      {"UserLogoutService", K::Factory},
   };
   EXPECT_EQ(got, expected);
   // Eager singletons exist when registration returns; lazy ones do not.

@@ -28,6 +28,7 @@ using testing::kFakeRenewedToken;
 using testing::tokenName;
 
 const QString kProbe = QStringLiteral("/App/Product/List");
+const QString kOtherProbe = QStringLiteral("/App/Customer/List");
 const QString kTillProbe = QStringLiteral("/App/SalesPoint/Info");
 
 sim::SimResponse unauthorized() { return sim::SimResponse::refusal(QStringLiteral("Error.Unauthorized"), 401, {}); }
@@ -38,7 +39,7 @@ class AuthInterceptorTest : public testing::SimSessionTest {
     SimSessionTest::SetUp();
     client = Locator::instance().get<http::HttpClient>();
     // A probe that accepts only the renewed token.
-    for (const QString& path : {kProbe, kTillProbe}) {
+    for (const QString& path : {kProbe, kOtherProbe, kTillProbe}) {
       server.route("GET", path, [](const sim::SimRequest& r) {
         return bearerOf(r) == QStringLiteral("renewed") ? sim::SimResponse::envelope(sim::Json{{"ok", true}})
                                                         : unauthorized();
@@ -141,7 +142,7 @@ TEST_F(AuthInterceptorTest, ConcurrentUnauthorizedCallsShareOneRenewalAndAreRepe
   server.script(QStringLiteral("/App/User/PinRefreshLogin"), sim::ScriptedReply::delayed(300ms));
 
   auto first = client->get(kProbe);
-  auto second = client->get(kTillProbe);
+  auto second = client->get(kOtherProbe);
   const http::Response a = awaitTask(std::move(first), 10s);
   const http::Response b = awaitTask(std::move(second), 10s);
 
@@ -151,7 +152,7 @@ TEST_F(AuthInterceptorTest, ConcurrentUnauthorizedCallsShareOneRenewalAndAreRepe
   EXPECT_EQ(bearerOf(server.requestsTo(QStringLiteral("/App/User/PinRefreshLogin")).front()), QStringLiteral("user"));
   EXPECT_EQ(server.requestsTo(QStringLiteral("/App/User/PinRefreshLogin")).front().json,
             (sim::Json{{"refreshToken", testing::kFakeRefreshToken.toStdString()}}));
-  for (const QString& path : {kProbe, kTillProbe}) {
+  for (const QString& path : {kProbe, kOtherProbe}) {
     const auto seen = server.requestsTo(path);
     ASSERT_EQ(seen.size(), 2u) << path.toStdString();
     EXPECT_EQ(bearerOf(seen[1]), QStringLiteral("renewed")) << path.toStdString();

@@ -164,6 +164,8 @@ TEST_F(TokenRefreshServiceTest, OtherRenewalFailuresKeepTheSession) {
   signIn();
   server.script(QStringLiteral("/App/User/PinRefreshLogin"),
                 sim::ScriptedReply::respond(sim::SimResponse::json(500, sim::Json::object())));
+  // The transport repeats a request once when a kept-alive connection drops.
+  server.script(QStringLiteral("/App/User/PinRefreshLogin"), sim::ScriptedReply::drop());
   server.script(QStringLiteral("/App/User/PinRefreshLogin"), sim::ScriptedReply::drop());
   server.script(QStringLiteral("/App/User/PinRefreshLogin"),
                 sim::ScriptedReply::respond(sim::SimResponse::envelope(sim::Json{{"token", ""}})));
@@ -172,7 +174,7 @@ TEST_F(TokenRefreshServiceTest, OtherRenewalFailuresKeepTheSession) {
 
   for (int i = 0; i < 3; ++i) EXPECT_FALSE(awaitTask(service->refresh(), 10s)) << i;
 
-  EXPECT_EQ(renewals(), 3u);
+  EXPECT_EQ(renewals(), 4u);
   EXPECT_FALSE(service->logoutTriggered());
   EXPECT_EQ(tokenName(tokens()->userToken()), QStringLiteral("user"));
   EXPECT_EQ(Locator::resetGeneration(), generation);

@@ -10,13 +10,21 @@
 #include "core/cache/token_cache.h"
 #include "core/config/app_environment.h"
 #include "core/http/http_client.h"
+#include "core/interceptor/auth_interceptor.h"
+#include "core/interceptor/correlation_id_interceptor.h"
+#include "core/interceptor/language_interceptor.h"
+#include "core/interceptor/rate_limit_interceptor.h"
 #include "core/permission/permission_cubit.h"
 #include "core/permission/sales_point_module_cubit.h"
 #include "core/router/app_router.h"
 #include "core/service/cache_service.h"
 #include "core/service/network_module.h"
+#include "core/service/token_refresh_service.h"
 #include "core/service/translation_service.h"
+#include "core/session_mode/session_mode_controller.h"
 #include "core/utils/project_logger.h"
+#include "feature/login/service/user_login_service.h"
+#include "feature/login/service/user_logout_service.h"
 
 namespace oklavo {
 
@@ -56,6 +64,8 @@ Locator& configureDependencies(Locator& l) {
             },
     });
   });
+  // 32
+  l.registerSingleton<LanguageInterceptor>([] { return std::make_shared<LanguageInterceptor>(get<TranslationService>()); });
   // 33
   l.registerLazySingleton<LocalizationCubit>([] { return std::make_shared<LocalizationCubit>(get<TranslationService>()); });
   // 41 to 45
@@ -69,11 +79,35 @@ Locator& configureDependencies(Locator& l) {
   // 50, 51
   l.registerLazySingleton<SalesPointModuleCubit>([] { return std::make_shared<SalesPointModuleCubit>(get<TokenCache>()); });
   l.registerLazySingleton<PermissionCubit>([] { return std::make_shared<PermissionCubit>(get<TokenCache>()); });
+  // 85: the linked-till side plugs in here once it exists; until then the
+  // till always works in its own mode.
+  l.registerSingleton<SessionModeController>(
+      [] { return std::make_shared<SessionModeController>(get<TokenCache>()); },
+      [](SessionModeController& controller) { return controller.dispose(); });
+  // 86, 89: both navigate through the router on screen, asked when they
+  // navigate, so the router kept across a reset is the one they use.
+  l.registerSingleton<TokenRefreshService>(
+      [] { return std::make_shared<TokenRefreshService>(get<TokenCache>(), get<SessionModeController>()); });
+  l.registerSingleton<AuthInterceptor>([] {
+    return std::make_shared<AuthInterceptor>(get<TokenCache>(), get<TokenRefreshService>(),
+                                             get<SessionModeController>());
+  });
   // 91
   l.registerLazySingleton<http::HttpClient>([] {
     const auto& env = AppEnvironment::current();
-    return NetworkModule::apiClient(env.baseUrl(), env.version(), clientTypeName(env.clientType()));
+    return NetworkModule::apiClient(
+        env.baseUrl(), env.version(), clientTypeName(env.clientType()),
+        ApiClientInterceptors{
+            .auth = get<AuthInterceptor>(),
+            .language = get<LanguageInterceptor>(),
+            .rateLimit = std::make_shared<RateLimitInterceptor>(RateLimitNotifier::withWarningToast()),
+            // The basket's correlation id, once the basket holder exists.
+            .correlationId = std::make_shared<CorrelationIdInterceptor>([] { return std::optional<QString>(); }),
+        });
   });
+  // 117, 118
+  l.registerFactory<UserLoginService>([] { return std::make_shared<UserLoginService>(get<http::HttpClient>()); });
+  l.registerFactory<UserLogoutService>([] { return std::make_shared<UserLogoutService>(get<http::HttpClient>()); });
   return l;
 }
 

@@ -3,7 +3,8 @@
 namespace oklavo {
 
 std::shared_ptr<http::HttpClient> NetworkModule::apiClient(const QString& baseUrl, const QString& version,
-                                                           const QString& clientTypeName) {
+                                                           const QString& clientTypeName,
+                                                           ApiClientInterceptors interceptors) {
   auto client = std::make_shared<http::HttpClient>(baseUrl);
   client->setTimeouts(kTimeout, kTimeout, kTimeout);
   auto& headers = client->defaultHeaders();
@@ -13,9 +14,12 @@ std::shared_ptr<http::HttpClient> NetworkModule::apiClient(const QString& baseUr
   headers.set(QStringLiteral("ClientType"), clientTypeName);
 
   // The slave-gateway adapter wraps the platform transport here
-  // (client->setTransport(... client->takeTransport() ...)), and the
-  // interceptors are added after it, in this order: authorisation, language,
-  // rate limit, correlation id.
+  // (client->setTransport(... client->takeTransport() ...)) once the linked
+  // till side exists.
+  for (auto& interceptor :
+       {interceptors.auth, interceptors.language, interceptors.rateLimit, interceptors.correlationId}) {
+    if (interceptor) client->addInterceptor(interceptor);
+  }
   return client;
 }
 

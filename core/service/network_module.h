@@ -9,15 +9,25 @@
 
 namespace oklavo {
 
+// The interceptors of the shared client; an absent one is left out.
+struct ApiClientInterceptors {
+  std::shared_ptr<http::Interceptor> auth;
+  std::shared_ptr<http::Interceptor> language;
+  std::shared_ptr<http::Interceptor> rateLimit;
+  std::shared_ptr<http::Interceptor> correlationId;
+};
+
 class NetworkModule {
  public:
   static constexpr std::chrono::milliseconds kTimeout{30000};
 
   // A client for `baseUrl` with the JSON content headers, "AppVersion" =
   // `version`, "ClientType" = `clientTypeName` and 30 s connect, send and
-  // receive time-outs, over the platform transport.
+  // receive time-outs, over the platform transport, with the interceptors in
+  // this order: authorisation, language, rate limit, correlation id.
   static std::shared_ptr<http::HttpClient> apiClient(const QString& baseUrl, const QString& version,
-                                                     const QString& clientTypeName);
+                                                     const QString& clientTypeName,
+                                                     ApiClientInterceptors interceptors = {});
 };
 
 }  // namespace oklavo

@@ -23,10 +23,16 @@ class ErrorLineCapture {
   ErrorLineCapture& operator=(const ErrorLineCapture&) = delete;
 
   QStringList captured() const { return sink_->lines; }
+  // The sign-in session events, as "<stage>: <reason>".
+  QStringList events() const { return sink_->events; }
 
  private:
   struct Sink : ClientDiagnosticLogger {
     QStringList lines;
+    QStringList events;
+    void log(const QString& reason, ClientDiagnosticStage stage, qint64) override {
+      events.append(clientDiagnosticStageName(stage) + QStringLiteral(": ") + reason);
+    }
     void logError(const QString& message, const std::optional<QString>&) override { lines.append(message); }
   };
   std::shared_ptr<Sink> sink_;

@@ -146,6 +146,7 @@ TEST_F(StartupTest, RegistrationOrderAndKinds) {
       {"TranslationService", K::EagerSingleton},
       {"PriceScreenContextCubit", K::LazySingleton},
       {"AppRouter", K::LazySingleton},
+      {"LanguageInterceptor", K::EagerSingleton},
       {"LocalizationCubit", K::LazySingleton},
       {"FavoriteCache", K::EagerSingleton},
       {"OnboardingCache", K::EagerSingleton},
@@ -154,7 +155,12 @@ TEST_F(StartupTest, RegistrationOrderAndKinds) {
       {"TokenCache", K::EagerSingleton},
       {"SalesPointModuleCubit", K::LazySingleton},
       {"PermissionCubit", K::LazySingleton},
+      {"SessionModeController", K::EagerSingleton},
+      {"TokenRefreshService", K::EagerSingleton},
+      {"AuthInterceptor", K::EagerSingleton},
       {"HttpClient", K::LazySingleton},
+      {"UserLoginService", K::Factory},
+      {"UserLogoutService", K::Factory},
   };
   EXPECT_EQ(got, expected);
   // Eager singletons exist when registration returns; lazy ones do not.

@@ -22,6 +22,7 @@ struct Report {
 
 class FakeClientDiagnostics : public ClientDiagnosticLogger {
  public:
+  void log(const QString&, ClientDiagnosticStage, qint64) override {}
   void logError(const QString& message, const std::optional<QString>& stackTrace) override {
     reports.push_back({message, stackTrace});
     if (throwOnLog) throw std::runtime_error("queue broken");

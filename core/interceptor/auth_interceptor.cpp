@@ -1,0 +1,167 @@
+#include "core/interceptor/auth_interceptor.h"
+
+#include <QElapsedTimer>
+#include <stdexcept>
+
+#include "app/navigation/app_navigator.h"
+#include "core/cache/token_cache.h"
+#include "core/config/locator.h"
+#include "core/diagnostics/client_diagnostic_logger.h"
+#include "core/enum/http_status_code.h"
+#include "core/router/app_router.h"
+#include "core/service/token_refresh_service.h"
+#include "core/session_mode/request_route.h"
+#include "core/session_mode/session_mode_controller.h"
+#include "core/utils/crash_reporter.h"
+#include "core/utils/project_logger.h"
+#include "core/utils/unawaited.h"
+#include "feature/login/service/user_logout_service.h"
+
+namespace oklavo {
+
+namespace {
+
+QString errorText(const std::exception& error) { return QString::fromUtf8(error.what()); }
+
+bool marker(const http::RequestOptions& request, const QString& key) { return request.extraValue(key).toBool(); }
+
+}  // namespace
+
+AuthInterceptor::AuthInterceptor(std::shared_ptr<TokenCache> tokens, std::shared_ptr<TokenRefreshService> refresh,
+                                 std::shared_ptr<SessionModeController> sessionModes, AuthInterceptorHooks hooks)
+    : tokens_(std::move(tokens)),
+      refresh_(std::move(refresh)),
+      sessionModes_(std::move(sessionModes)),
+      hooks_(std::move(hooks)) {
+  if (!hooks_.router) hooks_.router = &AppNavigator::router;
+}
+
+bool AuthInterceptor::isExemptPath(const QString& path) {
+  static const QStringList kSignInParts = {QStringLiteral("PinLogin"), QStringLiteral("PinRefreshLogin"),
+                                           QStringLiteral("/Login"), QStringLiteral("/User/Login"),
+                                           QStringLiteral("LoginWithPinCode"), QStringLiteral("/LogoutApp")};
+  for (const QString& part : kSignInParts) {
+    if (path.contains(part)) return true;
+  }
+  return false;
+}
+
+std::shared_ptr<AppRouter> AuthInterceptor::router() const { return hooks_.router ? hooks_.router() : nullptr; }
+
+QCoro::Task<std::optional<http::Response>> AuthInterceptor::onRequest(http::RequestOptions& request,
+                                                                      http::HttpClient&) {
+  try {
+    const std::optional<RequestRoute> tagged = requestRouteOf(request);
+    const RequestRoute route =
+        (marker(request, kTokenRetryKey) && tagged) ? *tagged : sessionModes_->initialRoute();
+    co_await sessionModes_->authorize(request, route);
+    tagRequestRoute(route, request);
+  } catch (const http::HttpFailure&) {
+    throw;
+  } catch (const std::exception& error) {
+    throw http::HttpFailure(http::FailureKind::Unknown, request, std::nullopt,
+                            QStringLiteral("authorisation failed: ") + errorText(error),
+                            std::make_shared<std::runtime_error>(error.what()));
+  }
+  co_return std::nullopt;
+}
+
+QCoro::Task<std::optional<http::Response>> AuthInterceptor::onError(const http::HttpFailure& failure,
+                                                                    http::HttpClient& client) {
+  if (!failure.response() || statusCodeOf(failure.statusCode()) != HttpStatusCode::Unauthorized)
+    co_return std::nullopt;
+  // The failure lives in the client's call, which may end while this waits.
+  const http::HttpFailure own = failure;
+  const http::RequestOptions& request = own.request();
+  if (isExemptPath(request.urlPath()) || marker(request, kTokenRetryKey) ||
+      marker(request, kDisableAuthRetryKey) || handlingUnauthorized_)
+    throw own;
+
+  const auto self = shared_from_this();
+  const RequestRoute route = requestRouteOf(request).value_or(sessionModes_->initialRoute());
+  // Session ends started while this call waits for its renewal; one refused
+  // renewal ends the session once, however fast that end completes.
+  const quint64 endsBefore = sessionEndsStarted_;
+  QElapsedTimer attempt;
+  attempt.start();
+  bool renewed = false;
+  try {
+    renewed = co_await refresh_->refresh(route);
+  } catch (const std::exception& error) {
+    ProjectLogger::error(QStringLiteral("❌ Token yenileme başarısız: ") + errorText(error));
+    unawaited(CrashReporter::log(QStringLiteral("AuthInterceptor: token yenileme başarısız")));
+    CrashReporter::recordError(errorText(error), std::nullopt);
+    renewed = false;
+  }
+
+  if (renewed) {
+    startHubReconnect();
+    http::RequestOptions repeat = request;
+    repeat.extra[kTokenRetryKey] = true;
+    repeat.headers.remove(QStringLiteral("Authorization"));
+    try {
+      co_return co_await client.fetch(std::move(repeat));
+    } catch (const std::exception& error) {
+      ProjectLogger::error(QStringLiteral("Token yenileme sonrası retry başarısız: ") + errorText(error));
+    }
+    throw own;
+  }
+
+  // Another call that waited for the same renewal is ending (or has ended) the session.
+  if (handlingUnauthorized_ || sessionEndsStarted_ != endsBefore) throw own;
+  handlingUnauthorized_ = true;
+  ++sessionEndsStarted_;
+  recordClientDiagnostic(QStringLiteral("AuthInterceptor: 401 alındı, refresh başarısız, oturum sonlandırılıyor"),
+                         ClientDiagnosticStage::refreshFailed, attempt.elapsed());
+  try {
+    co_await endSession(request.urlPath().contains(QStringLiteral("/SalesPoint/")));
+  } catch (const std::exception& error) {
+    ProjectLogger::error(QStringLiteral("AuthInterceptor: oturum sonlandırılamadı: ") + errorText(error));
+  }
+  handlingUnauthorized_ = false;
+  throw own;
+}
+
+void AuthInterceptor::startHubReconnect() {
+  if (!hooks_.reconnectHubs) return;
+  auto logged = [](std::function<QCoro::Task<void>()> reconnect) -> QCoro::Task<void> {
+    try {
+      co_await reconnect();
+    } catch (const std::exception& error) {
+      ProjectLogger::error(QStringLiteral("Hub reconnect tetiklenemedi: ") + errorText(error));
+    }
+  };
+  logged(hooks_.reconnectHubs);
+}
+
+QCoro::Task<void> AuthInterceptor::endSession(bool tillRequest) {
+  if (sessionModes_->isSlave()) {
+    if (hooks_.clearSlaveSession) co_await hooks_.clearSlaveSession();
+    if (const auto screens = router()) screens->replaceAll({RouteName::PointOfSaleLoginRoute});
+    co_return;
+  }
+
+  ProjectLogger::info(QStringLiteral("Session expired, calling logout in background..."));
+  recordClientDiagnostic(QStringLiteral("AuthInterceptor: session expired, logoutApp tetiklendi"),
+                         ClientDiagnosticStage::logoutApp);
+  // The session ends here whatever the back-end answers.
+  try {
+    sendLogoutInBackground(Locator::instance().get<UserLogoutService>());
+  } catch (const std::exception& error) {
+    ProjectLogger::error(QStringLiteral("Logout service call failed: ") + errorText(error));
+  }
+
+  if (tillRequest) {
+    co_await tokens_->clearPosToken();
+    if (const auto screens = router()) screens->replace(RouteName::PointOfSaleLoginRoute);
+    ProjectLogger::info(QStringLiteral("✅ POS token temizlendi, POS login sayfasına yönlendirildi"));
+  } else {
+    co_await tokens_->clearUserToken();
+    if (const auto screens = router()) screens->replace(RouteName::LoginRoute);
+    ProjectLogger::info(QStringLiteral("✅ User token temizlendi, login sayfasına yönlendirildi"));
+  }
+  co_await Locator::reset();
+  ProjectLogger::info(QStringLiteral("✅ Stateler temizlendi"));
+}
+
+}  // namespace oklavo

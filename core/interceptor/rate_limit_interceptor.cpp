@@ -1,0 +1,40 @@
+#include "core/interceptor/rate_limit_interceptor.h"
+
+#include "app/navigation/app_navigator.h"
+#include "app/overlay/app_scaffold_messenger.h"
+#include "core/utils/rate_limit_message.h"
+#include "l10n/app_localizations.h"
+
+namespace oklavo {
+
+RateLimitNotifier::RateLimitNotifier(std::chrono::milliseconds cooldown, Presenter presenter, Clock clock)
+    : cooldown_(cooldown), presenter_(std::move(presenter)), clock_(std::move(clock)) {}
+
+std::shared_ptr<RateLimitNotifier> RateLimitNotifier::withWarningToast() {
+  return std::make_shared<RateLimitNotifier>(kCooldown, [](const QString& message, std::chrono::milliseconds duration) {
+    AppNavigator::toasts().showWarningSnackBar(message, duration);
+  });
+}
+
+void RateLimitNotifier::notify(std::optional<qint64> retryAfterSeconds) {
+  const auto now = clock_();
+  if (nextAllowed_ && now < *nextAllowed_) return;
+  nextAllowed_ = now + cooldown_;
+  if (presenter_) presenter_(RateLimitMessage::combined(AppLocalizationsProvider::current(), retryAfterSeconds),
+                             kDisplayDuration);
+}
+
+RateLimitInterceptor::RateLimitInterceptor(std::shared_ptr<RateLimitNotifier> notifier)
+    : notifier_(std::move(notifier)) {}
+
+QCoro::Task<std::optional<http::Response>> RateLimitInterceptor::onError(const http::HttpFailure& failure,
+                                                                         http::HttpClient&) {
+  if (failure.response() && failure.statusCode() == 429) {
+    const QString path = failure.request().urlPath();
+    if (!path.endsWith(QStringLiteral("/App/User/PinLogin")) && !path.endsWith(QStringLiteral("/App/User/PhonePinLogin")))
+      notifier_->notify(RetryAfterParser::seconds(failure.response()->headers));
+  }
+  co_return std::nullopt;
+}
+
+}  // namespace oklavo

@@ -1,0 +1,120 @@
+#include "core/session_mode/session_mode_controller.h"
+
+#include <gtest/gtest.h>
+
+#include "tests/support/async.h"
+
+namespace oklavo {
+namespace {
+
+using namespace std::chrono_literals;
+using testing::awaitTask;
+
+TEST(RequestRoute, NamesAndTagsRoundTrip) {
+  http::RequestOptions request;
+  EXPECT_EQ(requestRouteOf(request), std::nullopt);
+  for (RequestRoute route : {RequestRoute::direct, RequestRoute::relay, RequestRoute::local}) {
+    tagRequestRoute(route, request);
+    EXPECT_EQ(requestRouteOf(request), route);
+    EXPECT_EQ(request.extraValue(QStringLiteral("sessionRoute")).toString(), requestRouteName(route));
+  }
+  request.extra[QStringLiteral("sessionRoute")] = QStringLiteral("Direct");
+  EXPECT_EQ(requestRouteOf(request), std::nullopt);
+}
+
+TEST(SessionMode, EachModeStartsOnItsOwnRoute) {
+  EXPECT_EQ(initialRouteOf(SessionMode::PosMode), RequestRoute::direct);
+  EXPECT_EQ(initialRouteOf(SessionMode::SlaveLocalMode), RequestRoute::local);
+  EXPECT_EQ(initialRouteOf(SessionMode::SlaveRelayMode), RequestRoute::relay);
+  EXPECT_FALSE(isSlaveMode(SessionMode::PosMode));
+  EXPECT_TRUE(isSlaveMode(SessionMode::SlaveRelayMode));
+  EXPECT_EQ(sessionModeName(SessionMode::SlaveLocalMode), QStringLiteral("SlaveLocalMode"));
+}
+
+// The direct route's use of the stored tokens is covered with the shared
+// client; these cases never reach it.
+class SessionModeControllerTest : public ::testing::Test {
+ protected:
+  std::shared_ptr<TokenCache> tokens;
+};
+
+TEST_F(SessionModeControllerTest, WithoutALinkTheTillStaysInItsOwnMode) {
+  SessionModeController controller(tokens);
+  int changes = 0;
+  QObject::connect(&controller, &SessionModeController::modeChanged, [&] { ++changes; });
+  EXPECT_EQ(awaitTask(controller.resolve(), 5s), SessionMode::PosMode);
+  EXPECT_FALSE(controller.isSlave());
+  EXPECT_EQ(controller.initialRoute(), RequestRoute::direct);
+  EXPECT_EQ(changes, 0);
+
+  int ownRenewals = 0;
+  auto own = [&]() -> QCoro::Task<bool> {
+    ++ownRenewals;
+    co_return true;
+  };
+  EXPECT_TRUE(awaitTask(controller.renew(RequestRoute::direct, own), 5s));
+  EXPECT_FALSE(awaitTask(controller.renew(RequestRoute::relay, own), 5s));
+  EXPECT_FALSE(awaitTask(controller.renew(RequestRoute::local, own), 5s));
+  EXPECT_EQ(ownRenewals, 1);
+}
+
+TEST_F(SessionModeControllerTest, LinkedTillAuthorisesByRouteAndRenewsOnlyByRelay) {
+  std::optional<QString> slaveHeader = QStringLiteral("Bearer fake-slave");
+  int slaveRenewals = 0;
+  std::function<void()> onStatus;
+  int stops = 0;
+  SessionMode linkedMode = SessionMode::SlaveRelayMode;
+  SessionModeController controller(
+      tokens, SessionModeLink{
+                  .resolve = [&]() -> QCoro::Task<SessionMode> { co_return linkedMode; },
+                  .watchStatus =
+                      [&](std::function<void()> callback) {
+                        onStatus = std::move(callback);
+                        return std::function<void()>([&] { ++stops; });
+                      },
+                  .slaveSessionHeader = [&] { return slaveHeader; },
+                  .renewSlaveSession = [&]() -> QCoro::Task<bool> {
+                    ++slaveRenewals;
+                    co_return true;
+                  },
+              });
+  int changes = 0;
+  QObject::connect(&controller, &SessionModeController::modeChanged, [&] { ++changes; });
+  EXPECT_EQ(awaitTask(controller.resolve(), 5s), SessionMode::SlaveRelayMode);
+  EXPECT_TRUE(controller.isSlave());
+  EXPECT_EQ(changes, 1);
+
+  http::RequestOptions request;
+  request.headers.set(QStringLiteral("Authorization"), QStringLiteral("Bearer earlier"));
+  EXPECT_TRUE(awaitTask(controller.authorize(request, RequestRoute::relay), 5s));
+  EXPECT_EQ(request.headers.get(QStringLiteral("Authorization")), slaveHeader);
+  slaveHeader.reset();
+  EXPECT_FALSE(awaitTask(controller.authorize(request, RequestRoute::relay), 5s));
+  EXPECT_FALSE(request.headers.contains(QStringLiteral("Authorization")));
+  request.headers.set(QStringLiteral("Authorization"), QStringLiteral("Bearer earlier"));
+  EXPECT_TRUE(awaitTask(controller.authorize(request, RequestRoute::local), 5s));
+  EXPECT_FALSE(request.headers.contains(QStringLiteral("Authorization")));
+
+  auto own = []() -> QCoro::Task<bool> { co_return true; };
+  EXPECT_FALSE(awaitTask(controller.renew(RequestRoute::direct, own), 5s));
+  EXPECT_TRUE(awaitTask(controller.renew(RequestRoute::relay, own), 5s));
+  EXPECT_EQ(slaveRenewals, 1);
+
+  // Status changes re-resolve once started; a second start does nothing.
+  controller.start();
+  controller.start();
+  ASSERT_TRUE(onStatus);
+  linkedMode = SessionMode::PosMode;
+  onStatus();
+  ASSERT_TRUE(testing::waitUntil([&] { return controller.current() == SessionMode::PosMode; }, 2s));
+  EXPECT_EQ(changes, 2);
+
+  awaitTask(controller.dispose(), 5s);
+  EXPECT_EQ(stops, 1);
+  linkedMode = SessionMode::SlaveLocalMode;
+  awaitTask(controller.resolve(), 5s);
+  EXPECT_EQ(changes, 2);  // no notifications after dispose
+}
+
+}  // namespace
+}  // namespace oklavo

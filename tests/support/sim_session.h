@@ -1,0 +1,112 @@
+#pragma once
+// A test's own signed-in till: the service registry configured against the
+// in-process simulated back-end, in a settings folder of the test's own (test
+// programs and their cases run in parallel), with fake tokens.
+//
+// Token values are never printed: `bearerOf` names which of the known fake
+// tokens a request carried.
+
+#include <gtest/gtest.h>
+
+#include <QCoreApplication>
+#include <QDir>
+#include <QStandardPaths>
+#include <memory>
+
+#include "core/cache/token_cache.h"
+#include "core/config/app_environment.h"
+#include "core/config/injection.h"
+#include "core/config/locator.h"
+#include "core/router/app_router.h"
+#include "core/service/cache_service.h"
+#include "core/utils/app_directories.h"
+#include "core/utils/persisted_state_store.h"
+#include "testing/backend/backend_server.h"
+#include "tests/support/async.h"
+#include "tests/support/qt_print.h"
+
+namespace oklavo::testing {
+
+// An unsigned token of the JWT shape around `payload`; not a credential.
+inline QString fakeJwt(const QByteArray& payload) {
+  const auto part = [](const QByteArray& bytes) {
+    return QString::fromLatin1(bytes.toBase64(QByteArray::Base64UrlEncoding | QByteArray::OmitTrailingEquals));
+  };
+  return part(R"({"alg":"none","typ":"JWT"})") + QLatin1Char('.') + part(payload) + QStringLiteral(".c2ln");
+}
+
+// Fake tokens; none of them is a real credential. The user tokens have the
+// JWT shape the till expects of them (expiring in 2100).
+inline const QString kFakeUserToken = fakeJwt(R"({"sub":"fake-user","exp":4102444800})");
+inline const QString kFakePosToken = QStringLiteral("fake-pos-token");
+inline const QString kFakeRefreshToken = QStringLiteral("fake-refresh-token");
+inline const QString kFakeRenewedToken = fakeJwt(R"({"sub":"fake-renewed","exp":4102444800})");
+inline const QString kFakeRenewedRefreshToken = QStringLiteral("fake-renewed-refresh-token");
+
+// "user", "till", "renewed", "none" or "other" for the request's bearer token.
+inline QString bearerOf(const std::optional<QString>& authorization) {
+  if (!authorization) return QStringLiteral("none");
+  if (*authorization == QStringLiteral("Bearer ") + kFakeUserToken) return QStringLiteral("user");
+  if (*authorization == QStringLiteral("Bearer ") + kFakePosToken) return QStringLiteral("till");
+  if (*authorization == QStringLiteral("Bearer ") + kFakeRenewedToken) return QStringLiteral("renewed");
+  return QStringLiteral("other");
+}
+inline QString bearerOf(const sim::SimRequest& request) { return bearerOf(request.header(QStringLiteral("Authorization"))); }
+
+// Which fake token a stored value is.
+inline QString tokenName(const std::optional<QString>& token) {
+  if (!token) return QStringLiteral("none");
+  return bearerOf(QStringLiteral("Bearer ") + *token);
+}
+
+class SimSessionTest : public ::testing::Test {
+ protected:
+  void SetUp() override {
+    // A settings folder for this test alone (and the secrets, when it runs in
+  // a process of its own, as under CTest).
+    const auto* info = ::testing::UnitTest::GetInstance()->current_test_info();
+    programName_ = QCoreApplication::applicationName();
+    QCoreApplication::setApplicationName(programName_ + QLatin1Char('_') + QString::fromUtf8(info->test_suite_name()) +
+                                         QLatin1Char('_') + QString::fromUtf8(info->name()).replace('/', '_'));
+    QDir(AppDirectories::applicationSupport()).removeRecursively();
+    awaitTask(Locator::instance().clear());
+    ASSERT_TRUE(server.listen());
+    AppEnvironment::set(std::make_shared<OverriddenBaseUrlConfiguration>(server.baseUrl(), ProdEnv()));
+    PersistedStateStore::setGlobal(std::make_shared<PersistedStateStore>(AppDirectories::persistedStateFolder()));
+    configureDependencies(Locator::instance());
+    awaitTask(Locator::instance().get<CacheService>()->init());
+    awaitTask(Locator::instance().get<TokenCache>()->init());
+    // The secure storage is one per process: start without tokens of an
+    // earlier case of the same run.
+    awaitTask(Locator::instance().get<TokenCache>()->clearAllTokens());
+    router = Locator::instance().get<AppRouter>();
+    router->start();
+    router->replaceAll({RouteName::HomeRoute});
+  }
+
+  // The folder stays: the process-wide secure storage may live in it.
+  void TearDown() override {
+    awaitTask(Locator::instance().clear());
+    AppEnvironment::resetForTesting();
+    QCoreApplication::setApplicationName(programName_);
+  }
+
+  // The registry's token cache (a new one after every reset, over the same stores).
+  static std::shared_ptr<TokenCache> tokens() { return Locator::instance().get<TokenCache>(); }
+
+  void signIn(bool withRefreshToken = true) {
+    ASSERT_TRUE(awaitTask(tokens()->setPosToken(kFakePosToken)));
+    ASSERT_TRUE(awaitTask(tokens()->setUserToken(kFakeUserToken)));
+    if (withRefreshToken) {
+      ASSERT_TRUE(awaitTask(tokens()->setRefreshToken(kFakeRefreshToken)));
+    }
+  }
+
+  sim::BackendServer server;
+  std::shared_ptr<AppRouter> router;
+
+ private:
+  QString programName_;
+};
+
+}  // namespace oklavo::testing

@@ -23,6 +23,19 @@
 #include "core/service/translation_service.h"
 #include "core/session_mode/session_mode_controller.h"
 #include "core/utils/project_logger.h"
+#include "core/service/device_info_service.h"
+#include "core/service/hub_connection_starter.h"
+#include "core/service/pending_payment_sales_drain_service.h"
+#include "feature/device_registration/service/device_info_registrar.h"
+#include "feature/device_registration/service/device_registration_service.h"
+#include "feature/login/cubit/login_cubit.h"
+#include "feature/login/cubit/sales_point_users_cubit.h"
+#include "feature/login/service/sales_point_user_service.h"
+#include "feature/login/service/sign_in_error_reports.h"
+#include "feature/point_of_sale_login/cubit/point_of_sale_login_cubit.h"
+#include "feature/point_of_sale_login/cubit/sales_point_identity_info_cubit.h"
+#include "feature/point_of_sale_login/repository/point_of_sale_repository.h"
+#include "feature/point_of_sale_login/service/point_of_sale_service.h"
 #include "feature/login/service/user_login_service.h"
 #include "feature/login/service/user_logout_service.h"
 
@@ -43,6 +56,10 @@ Locator& configureDependencies(Locator& l) {
   // 12: not initialised here; start-up and the reset await CacheService::init.
   l.registerSingleton<CacheService>([] {
     return std::make_shared<CacheService>(QString(), [](const QString& problem) { ProjectLogger::error(problem); });
+  });
+  // 13
+  l.registerSingleton<DeviceInfoService>([] {
+    return std::make_shared<DeviceInfoService>(DeviceInfoService::platformSecureStorage(), get<CacheService>());
   });
   // 14
   l.registerSingleton<TranslationService>([] { return std::make_shared<TranslationService>(QStringLiteral("tr")); });
@@ -105,9 +122,57 @@ Locator& configureDependencies(Locator& l) {
             .correlationId = std::make_shared<CorrelationIdInterceptor>([] { return std::optional<QString>(); }),
         });
   });
-  // 117, 118
+  // 113
+  l.registerFactory<DeviceRegistrationService>([] { return std::make_shared<DeviceRegistrationService>(get<http::HttpClient>()); });
+  // 116 to 119
+  l.registerFactory<SalesPointUserService>([] { return std::make_shared<SalesPointUserService>(get<http::HttpClient>()); });
   l.registerFactory<UserLoginService>([] { return std::make_shared<UserLoginService>(get<http::HttpClient>()); });
   l.registerFactory<UserLogoutService>([] { return std::make_shared<UserLogoutService>(get<http::HttpClient>()); });
+  l.registerFactory<PointOfSaleService>([] { return std::make_shared<PointOfSaleService>(get<http::HttpClient>()); });
+  // 129
+  l.registerFactory<LoginCubit>([] {
+    return std::make_shared<LoginCubit>(LoginCubit::Dependencies{
+        .loginService = get<UserLoginService>(),
+        .tokenCache = get<TokenCache>(),
+        .deviceInfo = get<DeviceInfoService>(),
+        .permissions = get<PermissionCubit>(),
+        .salesPointModule = get<SalesPointModuleCubit>(),
+        .seedIdentity =
+            [](const QString& number, const QString& name) {
+              auto& r = Locator::instance();
+              if (r.isRegistered<SalesPointIdentityInfoCubit>()) r.get<SalesPointIdentityInfoCubit>()->seed(number, name);
+            },
+        .clientType = AppEnvironment::current().clientType(),
+        .errorReports = SignInErrorReports::fromInstalledSink(),
+    });
+  });
+  // 133: the pending card payments of the terminal integration; nothing to drain yet.
+  l.registerSingleton<PendingPaymentSalesDrainService>([] { return std::make_shared<InactivePendingPaymentSalesDrainService>(); });
+  // 136
+  l.registerFactory<PointOfSaleRepository>([] {
+    return std::make_shared<PointOfSaleRepository>(get<PointOfSaleService>(), get<TokenCache>());
+  });
+  // 142
+  l.registerSingleton<DeviceInfoRegistrar>([] {
+    return std::make_shared<DeviceInfoRegistrar>(get<DeviceRegistrationService>(), get<DeviceInfoService>(), get<TokenCache>(),
+                                                 get<SessionModeController>());
+  });
+  // 163
+  l.registerFactory<SalesPointUsersCubit>([] {
+    return std::make_shared<SalesPointUsersCubit>(get<SalesPointUserService>(), get<TokenCache>());
+  });
+  // 169
+  l.registerLazySingleton<SalesPointIdentityInfoCubit>([] {
+    return std::make_shared<SalesPointIdentityInfoCubit>(get<PointOfSaleRepository>(), get<SalesPointIdentityCache>());
+  });
+  // 170
+  l.registerFactory<PointOfSaleLoginCubit>([] {
+    return std::make_shared<PointOfSaleLoginCubit>(get<PointOfSaleRepository>(), get<TokenCache>(),
+                                                   SignInErrorReports::fromInstalledSink());
+  });
+  // The persistent hubs come with the payment flow; until then starting them
+  // only says so in the log.
+  l.registerSingleton<HubConnectionStarter>([] { return std::make_shared<InactiveHubConnectionStarter>(); });
   return l;
 }
 

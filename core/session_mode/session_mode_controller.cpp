@@ -1,3 +1,4 @@
+#include "core/config/app_environment.h"
 #include "core/session_mode/session_mode_controller.h"
 
 #include "core/cache/token_cache.h"
@@ -107,6 +108,13 @@ void SessionModeController::stopWatching() {
   auto stop = std::move(stopWatching_);
   stopWatching_ = nullptr;
   stop();
+}
+
+QCoro::Task<SessionModeInfo> SessionModeController::resolveSessionInfo() {
+  const SessionMode mode = co_await resolve();
+  const bool slave = isSlaveMode(mode);
+  const bool pos = AppEnvironment::isSet() && AppEnvironment::current().clientType() == ClientType::POS;
+  co_return SessionModeInfo{.slave = slave, .hubsBypassed = !slave && pos && tokens_->isExplicitStandalone()};
 }
 
 }  // namespace oklavo

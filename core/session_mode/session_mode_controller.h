@@ -17,6 +17,8 @@
 #include "core/http/http_types.h"
 #include "core/session_mode/request_route.h"
 
+#include "core/session/session_mode_resolver.h"
+
 namespace oklavo {
 
 class TokenCache;
@@ -41,7 +43,7 @@ struct SessionModeLink {
   std::function<QCoro::Task<bool>()> renewSlaveSession;
 };
 
-class SessionModeController : public QObject {
+class SessionModeController : public QObject, public SessionModeResolver {
   Q_OBJECT
 
  public:
@@ -71,6 +73,9 @@ class SessionModeController : public QObject {
 
   // Decides the mode (the own mode without a link), applies it and returns it.
   QCoro::Task<SessionMode> resolve();
+  // The mode as the sign-in sees it: a slave mode, or the own mode with the
+  // hubs bypassed for a POS client of an explicitly standalone sales point.
+  QCoro::Task<SessionModeInfo> resolveSessionInfo() override;
   // Follows the link status once and re-resolves on every change; a second
   // call does nothing.
   void start();

@@ -73,7 +73,7 @@ QCoro::Task<void> DeviceInfoRegistrar::registerOncePerLogin() {
   };
   QString failure;
   try {
-    const SessionModeInfo mode = co_await sessionMode_->resolve();
+    const SessionModeInfo mode = co_await sessionMode_->resolveSessionInfo();
     if (mode.slave) co_return;
     RegisterDeviceInfoRequest request = co_await buildRequest();
     const ApiResult<Json> reply = co_await service_->registerDeviceInfo(header, std::move(request));

@@ -4,6 +4,7 @@
 #include <exception>
 
 #include "app/navigation/app_navigator.h"
+#include "core/session_mode/session_mode_controller.h"
 #include "core/cache/token_cache.h"
 #include "core/config/app_environment.h"
 #include "core/config/locator.h"
@@ -23,7 +24,7 @@ PostLoginDependencies PostLoginDependencies::fromRegistry() {
   return PostLoginDependencies{
       .clientType = AppEnvironment::current().clientType(),
       .tokenCache = r.get<TokenCache>(),
-      .sessionMode = r.get<SessionModeResolver>(),
+      .sessionMode = r.get<SessionModeController>(),
       .hubs = r.get<HubConnectionStarter>(),
       .pendingPaymentDrain = r.get<PendingPaymentSalesDrainService>(),
       .registrar = r.get<DeviceInfoRegistrar>(),
@@ -57,7 +58,7 @@ QCoro::Task<void> PostLoginNavigator::initializePersistentHubs(PostLoginDependen
   try {
     ProjectLogger::info(QStringLiteral("🔌 Login: salesPointType=%1 -> tüm persistent hub'lar başlatılıyor")
                             .arg(salesPointTypeLogName(deps.tokenCache->salesPointTypeFromLoginResponse())));
-    const SessionModeInfo mode = co_await deps.sessionMode->resolve();
+    const SessionModeInfo mode = co_await deps.sessionMode->resolveSessionInfo();
     if (mode.slave) {
       ProjectLogger::info(QStringLiteral("🔌 Login: slave rolü, mesaj kanalı başlatılıyor"));
     } else if (mode.hubsBypassed) {

@@ -8,6 +8,7 @@
 
 #include "app/cubit/localization_cubit.h"
 #include "app/navigation/app_navigator.h"
+#include "core/session_mode/session_mode_controller.h"
 #include "core/cache/token_cache.h"
 #include "core/config/app_environment.h"
 #include "core/config/locator.h"
@@ -82,7 +83,7 @@ QCoro::Task<void> initializePersistentHubsInBackground(SplashDependencies deps) 
       ProjectLogger::info(QStringLiteral("⏳ Splash: User token yok, hub başlatılmadı."));
       co_return;
     }
-    const SessionModeInfo mode = co_await deps.sessionMode->resolve();
+    const SessionModeInfo mode = co_await deps.sessionMode->resolveSessionInfo();
     if (mode.slave) {
       if (deps.watchSlaveSessionLoss) {
         deps.watchSlaveSessionLoss([router = deps.router] {
@@ -140,7 +141,7 @@ QCoro::Task<void> decide(QPointer<SplashCubit> splash, SplashDependencies deps) 
 
   bool gateOpen = deps.tokenCache->isUserAuthenticated() && deps.permissions->state().loaded();
   if (!gateOpen) {
-    const SessionModeInfo mode = co_await deps.sessionMode->resolve();
+    const SessionModeInfo mode = co_await deps.sessionMode->resolveSessionInfo();
     if (!mode.slave) {
       gateOpen = true;
     } else if (deps.establishSlaveSession) {
@@ -196,7 +197,7 @@ SplashDependencies SplashDependencies::fromRegistry(std::function<QCoro::Task<vo
   deps.salesPointModule = r.get<SalesPointModuleCubit>();
   deps.router = AppNavigator::router();
   deps.clientType = AppEnvironment::current().clientType();
-  deps.sessionMode = r.get<SessionModeResolver>();
+  deps.sessionMode = r.get<SessionModeController>();
   deps.deviceInfo = r.get<DeviceInfoService>();
   deps.registrar = r.get<DeviceInfoRegistrar>();
   deps.pendingPaymentDrain = r.get<PendingPaymentSalesDrainService>();

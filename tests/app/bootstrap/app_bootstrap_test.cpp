@@ -10,10 +10,13 @@
 #include "core/config/injection.h"
 #include "core/config/locator.h"
 #include "core/http/http_client.h"
+#include "core/router/app_router.h"
+#include "feature/point_of_sale_login/cubit/sales_point_identity_info_cubit.h"
 #include "core/service/cache_service.h"
 #include "core/utils/app_directories.h"
 #include "core/utils/persisted_state_store.h"
 #include "tests/support/async.h"
+#include "tests/support/qt_print.h"
 
 namespace oklavo {
 namespace {
@@ -143,6 +146,7 @@ TEST_F(StartupTest, RegistrationOrderAndKinds) {
   const std::vector<std::pair<QString, RegistrationKind>> expected = {
       {"AppThemeCubit", K::EagerSingleton},
       {"CacheService", K::EagerSingleton},
+      {"DeviceInfoService", K::EagerSingleton},
       {"TranslationService", K::EagerSingleton},
       {"PriceScreenContextCubit", K::LazySingleton},
       {"AppRouter", K::LazySingleton},
@@ -159,13 +163,29 @@ TEST_F(StartupTest, RegistrationOrderAndKinds) {
       {"TokenRefreshService", K::EagerSingleton},
       {"AuthInterceptor", K::EagerSingleton},
       {"HttpClient", K::LazySingleton},
+      {"DeviceRegistrationService", K::Factory},
+      {"SalesPointUserService", K::Factory},
       {"UserLoginService", K::Factory},
       {"UserLogoutService", K::Factory},
+      {"PointOfSaleService", K::Factory},
+      {"LoginCubit", K::Factory},
+      {"PendingPaymentSalesDrainService", K::EagerSingleton},
+      {"PointOfSaleRepository", K::Factory},
+      {"DeviceInfoRegistrar", K::EagerSingleton},
+      {"SalesPointUsersCubit", K::Factory},
+      {"SalesPointIdentityInfoCubit", K::LazySingleton},
+      {"PointOfSaleLoginCubit", K::Factory},
+      {"HubConnectionStarter", K::EagerSingleton},
   };
+
   EXPECT_EQ(got, expected);
-  // Eager singletons exist when registration returns; lazy ones do not.
+  // Eager singletons exist when registration returns; a lazy one only when an
+  // eager one asked for it (the HTTP client, for the device registrar's REST
+  // client), the others not before their first request.
   EXPECT_TRUE(Locator::instance().isBuilt<CacheService>());
-  EXPECT_FALSE(Locator::instance().isBuilt<http::HttpClient>());
+  EXPECT_TRUE(Locator::instance().isBuilt<http::HttpClient>());
+  EXPECT_FALSE(Locator::instance().isBuilt<SalesPointIdentityInfoCubit>());
+  EXPECT_FALSE(Locator::instance().isBuilt<AppRouter>());
 }
 
 }  // namespace

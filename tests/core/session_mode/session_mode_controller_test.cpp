@@ -118,3 +118,52 @@ TEST_F(SessionModeControllerTest, LinkedTillAuthorisesByRouteAndRenewsOnlyByRela
 
 }  // namespace
 }  // namespace oklavo
+
+#include <QTemporaryDir>
+
+#include "core/cache/secure_storage.h"
+#include "core/cache/token_cache.h"
+#include "core/config/app_environment.h"
+#include "core/service/cache_service.h"
+
+namespace oklavo {
+namespace {
+
+// What the sign-in asks: hubs are bypassed only for a POS client of an
+// explicitly standalone sales point.
+TEST(SessionModeInfo, HubsAreBypassedOnlyForAStandalonePosTill) {
+  QTemporaryDir dir;
+  auto cache = std::make_shared<CacheService>(dir.filePath(QStringLiteral("settings.json")));
+  auto tokens = std::make_shared<TokenCache>(cache, std::make_shared<InMemorySecureStorage>());
+  awaitTask(tokens->init(), 5s);
+  struct Case {
+    const char* clientType;
+    std::optional<SalesPointType> type;
+    bool bypassed;
+  };
+  const Case cases[] = {
+      {"POS", SalesPointType::standalone, true},
+      {"POS", SalesPointType::compact, false},
+      {"POS", std::nullopt, false},
+      {"ExternalDevice", SalesPointType::standalone, false},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.clientType);
+    setBuildClientTypeTextForTesting(QString::fromLatin1(c.clientType));
+    AppEnvironment::set(std::make_shared<ProdEnv>());
+    if (c.type) {
+      ASSERT_TRUE(awaitTask(tokens->setSalesPointType(*c.type), 5s));
+    } else {
+      ASSERT_TRUE(awaitTask(tokens->clearSalesPointType(), 5s));
+    }
+    SessionModeController controller(tokens);
+    const auto info = awaitTask(controller.resolveSessionInfo(), 5s);
+    EXPECT_FALSE(info.slave);
+    EXPECT_EQ(info.hubsBypassed, c.bypassed);
+  }
+  AppEnvironment::resetForTesting();
+  setBuildClientTypeTextForTesting(QStringLiteral("ExternalDevice"));
+}
+
+}  // namespace
+}  // namespace oklavo

@@ -27,7 +27,7 @@ const QString kPath = DeviceRegistrationService::kPath;
 class FixedSessionMode : public SessionModeResolver {
  public:
   bool slave = false;
-  QCoro::Task<SessionModeInfo> resolve() override { co_return SessionModeInfo{.slave = slave, .hubsBypassed = false}; }
+  QCoro::Task<SessionModeInfo> resolveSessionInfo() override { co_return SessionModeInfo{.slave = slave, .hubsBypassed = false}; }
 };
 
 class DeviceInfoRegistrarTest : public ::testing::Test {

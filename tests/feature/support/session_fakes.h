@@ -60,7 +60,7 @@ class FixedSessionMode : public SessionModeResolver {
   Journal journal;
   QString label;
 
-  QCoro::Task<SessionModeInfo> resolve() override {
+  QCoro::Task<SessionModeInfo> resolveSessionInfo() override {
     if (journal) *journal << label;
     if (fail) throw std::runtime_error("mode unknown");
     co_return mode;

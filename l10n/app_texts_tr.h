@@ -19,7 +19,37 @@
   X(rateLimitedSharedNetworkNote, "Aynı ağdaki diğer cihazlar da bu sınıra katkıda bulunmuş olabilir.") \
   X(collectionHubDeviceNotConnected, "POS cihazı bağlı değil. Lütfen POS cihazını açıp bağlayın.") \
   X(collectionHubSalesPointNotFound, "Satış noktası bulunamadı.")                                 \
-  X(collectionHubStartFailed, "Tahsilat başlatılamadı.")
+  X(collectionHubStartFailed, "Tahsilat başlatılamadı.") \
+  X(basketAuthorizationMissing, "Authorization bulunamadı") \
+  X(basketNotFoundCreateNew, "Sepet bulunamadı. Sepet silinmiş veya tamamlanmış olabilir, lütfen yeni bir sepet oluşturun.") \
+  X(basketLineIdMissing, "LineId bulunamadı") \
+  X(basketActiveLoadFailed, "Active basket yüklenemedi") \
+  X(basketProductNotOnSale, "Bu ürün satışta değil") \
+  X(basketAddFailed, "Ürün eklenemedi") \
+  X(basketNotFoundRetry, "Sepet bulunamadı, lütfen tekrar deneyin") \
+  X(basketBarcodeAddFailed, "Barkod ile ürün eklenemedi") \
+  X(basketUnknownProduct, "Bilinmeyen ürün") \
+  X(basketRemoveFailed, "Ürün silinemedi") \
+  X(basketQuantityUpdateFailed, "Miktar güncellenemedi") \
+  X(basketPriceUpdateFailed, "Fiyat güncellenemedi") \
+  X(basketLineInfoMissing, "Ürün satır bilgisi bulunamadı") \
+  X(basketQuantityMustBePositive, "Miktar 0'dan büyük olmalı") \
+  X(basketPendingProductNotAdded, "Ürün sepete eklenemedi") \
+  X(basketDiscountFailed, "İndirim uygulanamadı") \
+  X(basketDiscountPending, "İndirim uygulanıyor, lütfen bekleyin.") \
+  X(basketDiscountNotConfirmed, "İndirim onaylanamadı, lütfen tekrar deneyin.") \
+  X(basketProductDiscountFailed, "Ürün indirimi uygulanamadı") \
+  X(basketIdMissing, "BasketId bulunamadı") \
+  X(basketCancelFailed, "Sepet iptal edilemedi") \
+  X(basketUnknownError, "Bilinmeyen hata") \
+  X(basketParkedActivateInTableMode, "Adisyon açıkken bekleyen fiş aktif edilemez.") \
+  X(basketParkedActivateFailed, "Park edilmiş fiş aktif edilemedi") \
+  X(basketDraftConvertFailed, "Sepet taslağa çevrilemedi") \
+  X(basketComplimentaryForbidden, "İkram için fiyat değiştirme yetkiniz yok.") \
+  X(basketStartSaleFailed, "Ödeme başlatılamadı") \
+  X(basketStartSaleNoAnswer, "Ödeme başlatılamadı, sunucudan yanıt alınamadı. Lütfen internet bağlantınızı kontrol edip tekrar deneyin.") \
+  X(basketPreviousPaymentCheckTitle, "Önceki ödeme kontrol ediliyor…") \
+  X(basketPreviousPaymentCheckMessage, "Lütfen bekleyin, cihazdaki önceki işlem kontrol ediliyor.")
 
 #define OKLAVO_L10N_MESSAGES(X)                                                                   \
   X(errorReportContactInline, "Destek: {contact}")                                                \

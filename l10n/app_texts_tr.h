@@ -14,6 +14,9 @@
 // clang-format off
 #define OKLAVO_L10N_TEXTS(X)                                                                      \
   X(errorGeneric, "Bir hata oluştu. Lütfen tekrar deneyin.")                                      \
+  X(back, "Geri")                                                                                 \
+  X(somethingWentWrong, "Bir Sorun Oluştu")                                                       \
+  X(retry, "Tekrar Dene")                                                                         \
   X(loginErrorGeneric, "Giriş sırasında bir hata oluştu. Lütfen tekrar deneyin.")                 \
   X(rateLimited, "Şu an çok fazla istek alınıyor. Biraz sonra tekrar deneyin.")                   \
   X(rateLimitedSharedNetworkNote, "Aynı ağdaki diğer cihazlar da bu sınıra katkıda bulunmuş olabilir.") \

@@ -9,6 +9,7 @@
 
 #include "app/navigation/app_navigator.h"
 #include "app/root/application_root.h"
+#include "core/cache/token_cache.h"
 #include "core/config/app_environment.h"
 #include "core/config/diagnostic_switches.h"
 #include "core/config/injection.h"
@@ -85,6 +86,8 @@ QCoro::Task<void> initializeGuarded(StartupReport& report) {
 
   auto cache = Locator::instance().get<CacheService>();
   co_await cache->init();
+  // Loads the secure storage and moves tokens left in the settings into it.
+  co_await Locator::instance().get<TokenCache>()->init();
 
   applyStoredEnvironmentOverride(*cache);
 

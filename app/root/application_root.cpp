@@ -5,7 +5,10 @@
 #include <algorithm>
 
 #include "app/bootstrap/app_bootstrap.h"
+#include "app/cubit/app_theme_cubit.h"
+#include "app/kit/qml_registration.h"
 #include "app/navigation/app_navigator.h"
+#include "core/config/locator.h"
 #include "core/router/app_router.h"
 #include "core/router/route_observers.h"
 
@@ -30,6 +33,8 @@ void ApplicationRoot::attach(AppRouter& router) {
 void ApplicationRoot::show() {
   engine_ = std::make_unique<QQmlApplicationEngine>();
   AppNavigator::exposeTo(*engine_->rootContext());
+  auto& registry = Locator::instance();
+  registerKitQmlTypes(*engine_, registry.isRegistered<AppThemeCubit>() ? registry.get<AppThemeCubit>().get() : nullptr);
   engine_->rootContext()->setContextProperty(QStringLiteral("applicationRoot"), this);
   engine_->load(QUrl(QStringLiteral("qrc:/oklavo/Root.qml")));
 }

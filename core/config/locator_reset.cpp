@@ -1,3 +1,4 @@
+#include "core/cache/token_cache.h"
 #include "core/config/injection.h"
 #include "core/config/locator.h"
 #include "core/router/app_router.h"
@@ -45,6 +46,7 @@ QCoro::Task<void> Locator::reset() {
 
     co_await locator.get<CacheService>()->init();
     ProjectLogger::info(QStringLiteral("✅ CacheService yeniden initialize edildi"));
+    co_await locator.get<TokenCache>()->init();
   } catch (...) {
     ProjectLogger::error(QStringLiteral("❌ Locator reset hatası"), describeCurrent());
     throw;

@@ -120,7 +120,7 @@ QString ApiErrorHandler::getErrorMessage(const std::optional<ApiMeta>& meta) {
     state["statusCode"] = meta && meta->statusCode ? Json(*meta->statusCode) : Json(nullptr);
     state["fallbackBranch"] = orNullJson(resolution.fallbackBranch);
     std::optional<QString> firstServerMessage;
-    if (meta && !meta->messages.empty()) firstServerMessage = meta->messages.front().message;
+    if (meta && !meta->messages.empty()) firstServerMessage = meta->messages.begin()->message;
     sink.record(resolution.message, meta ? meta->errorCode : std::nullopt, firstServerMessage,
                 std::nullopt, state);
   });

@@ -12,6 +12,7 @@
 #include "core/http/http_client.h"
 #include "core/service/cache_service.h"
 #include "core/utils/app_directories.h"
+#include "core/utils/persisted_state_store.h"
 #include "tests/support/async.h"
 
 namespace oklavo {
@@ -134,14 +135,26 @@ TEST_F(StartupTest, MissingPersistedStateFolderIsCreatedWithItsParents) {
 
 TEST_F(StartupTest, RegistrationOrderAndKinds) {
   AppEnvironment::set(std::make_shared<ProdEnv>());
+  PersistedStateStore::setGlobal(std::make_shared<PersistedStateStore>(AppDirectories::persistedStateFolder()));
   configureDependencies(Locator::instance());
   std::vector<std::pair<QString, RegistrationKind>> got;
   for (const auto& e : Locator::instance().entries()) got.emplace_back(e.typeName, e.kind);
+  using K = RegistrationKind;
   const std::vector<std::pair<QString, RegistrationKind>> expected = {
-      {"CacheService", RegistrationKind::EagerSingleton},
-      {"TranslationService", RegistrationKind::EagerSingleton},
-      {"AppRouter", RegistrationKind::LazySingleton},
-      {"HttpClient", RegistrationKind::LazySingleton},
+      {"AppThemeCubit", K::EagerSingleton},
+      {"CacheService", K::EagerSingleton},
+      {"TranslationService", K::EagerSingleton},
+      {"PriceScreenContextCubit", K::LazySingleton},
+      {"AppRouter", K::LazySingleton},
+      {"LocalizationCubit", K::LazySingleton},
+      {"FavoriteCache", K::EagerSingleton},
+      {"OnboardingCache", K::EagerSingleton},
+      {"SalesPointIdentityCache", K::EagerSingleton},
+      {"ScaleProfileCache", K::EagerSingleton},
+      {"TokenCache", K::EagerSingleton},
+      {"SalesPointModuleCubit", K::LazySingleton},
+      {"PermissionCubit", K::LazySingleton},
+      {"HttpClient", K::LazySingleton},
   };
   EXPECT_EQ(got, expected);
   // Eager singletons exist when registration returns; lazy ones do not.

@@ -9,6 +9,8 @@
 #include "core/config/locator.h"
 #include "core/router/app_router.h"
 #include "core/service/cache_service.h"
+#include "core/utils/app_directories.h"
+#include "core/utils/persisted_state_store.h"
 #include "tests/support/async.h"
 
 namespace oklavo {
@@ -23,6 +25,7 @@ class LocatorResetTest : public ::testing::Test {
     QFile::remove(FileKeyValueStore::defaultPath());
     QDir().rmdir(FileKeyValueStore::defaultPath());
     AppEnvironment::set(std::make_shared<ProdEnv>());
+    PersistedStateStore::setGlobal(std::make_shared<PersistedStateStore>(AppDirectories::persistedStateFolder()));
   }
   void TearDown() override {
     awaitTask(Locator::instance().clear());

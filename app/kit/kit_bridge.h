@@ -1,0 +1,78 @@
+#pragma once
+// What the kit's QML views ask of C++, as the QML singleton `Kit`: sizing
+// rules, addresses of icons and pictures, the version line, and the few
+// application services the buttons reach. Those services belong to other
+// parts of the application, which plug them in through `KitServices`; a
+// service that is not plugged in does nothing.
+
+#include <QColor>
+#include <QCoroTask>
+#include <QFont>
+#include <QObject>
+#include <QString>
+#include <QUrl>
+#include <QVariantMap>
+#include <functional>
+
+namespace oklavo::kit {
+
+struct KitServices {
+  // The application router's back operation (AppBackButton without action).
+  std::function<void()> routerBack;
+  // Closes the topmost route of the current navigator without a result
+  // (AppCloseButton without action).
+  std::function<void()> closeTopRoute;
+  // Whether the error-report service is registered; ErrorWidget then shows
+  // `errorReportSection` (a QML file with a `message` property).
+  std::function<bool()> errorReportAvailable;
+  QUrl errorReportSection;
+  // The patch check, started without waiting (VersionSection tap).
+  std::function<QCoro::Task<void>()> checkAndApplyPatch;
+  // The self-update check with its toasts, awaited (VersionSection tap).
+  std::function<QCoro::Task<void>()> checkForAppUpdate;
+};
+
+class KitBridge : public QObject {
+  Q_OBJECT
+  Q_PROPERTY(QString versionLine READ versionLine CONSTANT)
+  Q_PROPERTY(bool errorReportAvailable READ errorReportAvailable NOTIFY servicesChanged)
+  Q_PROPERTY(QUrl errorReportSection READ errorReportSection NOTIFY servicesChanged)
+
+ public:
+  explicit KitBridge(QObject* parent = nullptr);
+
+  // Replaces the plugged-in services of every bridge.
+  static void setServices(KitServices services);
+  static const KitServices& services();
+
+  // The client type and version of the current configuration; empty when
+  // the environment is not configured.
+  QString versionLine() const;
+  bool errorReportAvailable() const;
+  QUrl errorReportSection() const;
+
+  Q_INVOKABLE void routerBack() const;
+  Q_INVOKABLE void closeTopRoute() const;
+  // Starts the patch check without waiting, then runs the update check.
+  Q_INVOKABLE void checkForUpdate() const;
+  static QCoro::Task<void> runUpdateChecks();
+
+  // {width, height, labelSize, cornerRadius} of the gradient button.
+  Q_INVOKABLE QVariantMap gradientButtonMetrics(double windowWidth, double windowHeight) const;
+  Q_INVOKABLE int decodePixelWidth(double logicalWidth, double devicePixelRatio) const;
+  Q_INVOKABLE double fitFontSize(const QString& text, const QFont& font, double availableWidth,
+                                 double minSize, double maxSize) const;
+
+  Q_INVOKABLE QString productShortCode(const QString& name) const;
+  // The absolute address of a product picture path; empty when it has none.
+  Q_INVOKABLE QString productImageUrl(const QString& path) const;
+
+  Q_INVOKABLE bool looksLikeSvgUrl(const QString& url) const;
+  // Image address of an SVG asset ("assets/icons/ic_close.svg"), tinted
+  // when `tint` is a valid colour.
+  Q_INVOKABLE QString svgAsset(const QString& assetPath, const QColor& tint = QColor()) const;
+
+  Q_SIGNAL void servicesChanged();
+};
+
+}  // namespace oklavo::kit

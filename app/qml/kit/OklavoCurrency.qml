@@ -1,0 +1,12 @@
+import QtQuick
+import Oklavo.KitCore
+
+// The Turkish lira sign of the cash screen.
+Text {
+    text: "₺"
+    color: Theme.brandPurple
+    font.pixelSize: 36
+    font.weight: Font.Medium
+    horizontalAlignment: Text.AlignHCenter
+    verticalAlignment: Text.AlignVCenter
+}

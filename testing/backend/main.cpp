@@ -11,6 +11,7 @@
 #include <unistd.h>
 
 #include "testing/backend/backend_server.h"
+#include "testing/backend/basket_endpoints.h"
 
 namespace {
 
@@ -68,6 +69,7 @@ int main(int argc, char** argv) {
   sigaction(SIGTERM, &action, nullptr);
 
   oklavo::sim::BackendServer server(std::move(data));
+  oklavo::sim::registerBasketEndpoints(server);
   if (!server.listen(static_cast<quint16>(port))) {
     std::fprintf(stderr, "cannot listen on 127.0.0.1:%u\n", port);
     return 1;

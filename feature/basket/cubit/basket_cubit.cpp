@@ -488,17 +488,18 @@ QCoro::Task<void> BasketCubit::addProductToServer(Product product, double quanti
   QPointer<BasketCubit> self(this);
   ProjectLogger::info(QStringLiteral("🛒 Ürün ekleniyor: ") + product.name.value_or(QString()) +
                       QStringLiteral(" x") + number(quantity));
-  const auto authorization = userAuthorization();
-  if (!authorization) {
-    setOp(&BasketState::addProductState, BasketOperationState::error(l10n().basketAuthorizationMissing()));
-    co_return;
-  }
   auto fail = [&](const QString& message) {
     publish([&](BasketState& s) {
       s.addProductState = BasketOperationState::error(message);
       s.addingProductId.reset();
     });
   };
+  const auto authorization = userAuthorization();
+  if (!authorization) {
+    // The add has ended: its product no longer shows as being added.
+    fail(l10n().basketAuthorizationMissing());
+    co_return;
+  }
   auto succeed = [&](const BasketResponse& answer) {
     updateStateFromResponse(answer);
     publish([](BasketState& s) {
@@ -527,7 +528,8 @@ QCoro::Task<void> BasketCubit::addProductToServer(Product product, double quanti
   try {
     if (hub_ && hub_->isReady() && !forceRest) {
       try {
-        co_await hub_->addBasketItem(basketId, ensureCorrelationId(), quantity, std::nullopt, product.id);
+        const QString correlationId = ensureCorrelationId();
+        co_await hub_->addBasketItem(basketId, correlationId, quantity, std::nullopt, product.id);
         if (!self) co_return;
         ProjectLogger::info(QStringLiteral("📤 AddBasketItem gönderildi"));
         co_return;
@@ -620,7 +622,8 @@ QCoro::Task<void> BasketCubit::addProductByBarcode(QString barcode) {
   try {
     if (hub_ && hub_->isReady()) {
       try {
-        co_await hub_->addBasketItem(basketId, ensureCorrelationId(), 1.0, barcode, std::nullopt);
+        const QString correlationId = ensureCorrelationId();
+        co_await hub_->addBasketItem(basketId, correlationId, 1.0, barcode, std::nullopt);
         if (!self) co_return;
         ProjectLogger::info(QStringLiteral("📤 AddBasketItem gönderildi"));
         co_return;
@@ -629,8 +632,10 @@ QCoro::Task<void> BasketCubit::addProductByBarcode(QString barcode) {
       }
       if (!self) co_return;
     }
-    const BasketResponse answer =
-        co_await transactions_->addBasketItem(authorization, AddBasketItemRequest{1.0, basketId, barcode, std::nullopt});
+    // Arguments are built before the await (temporaries inside an awaited
+    // call expression are not safe with this compiler).
+    const AddBasketItemRequest request{1.0, basketId, barcode, std::nullopt};
+    const BasketResponse answer = co_await transactions_->addBasketItem(authorization, request);
     if (!self) co_return;
     if (answer.isSuccess()) {
       updateStateFromResponse(answer);
@@ -830,9 +835,11 @@ QCoro::Task<void> BasketCubit::runLineCommand(LineCommand command, QString lineI
     if (command == LineCommand::remove) {
       answer = co_await transactions_->deleteBasketItem(authorization, basketId, lineId);
     } else if (command == LineCommand::quantity) {
-      answer = co_await transactions_->updateQuantity(authorization, UpdateQuantityRequest{basketId, lineId, value});
+      const UpdateQuantityRequest request{basketId, lineId, value};
+      answer = co_await transactions_->updateQuantity(authorization, request);
     } else {
-      answer = co_await transactions_->updatePrice(authorization, UpdatePriceRequest{basketId, lineId, value});
+      const UpdatePriceRequest request{basketId, lineId, value};
+      answer = co_await transactions_->updatePrice(authorization, request);
     }
     if (!self) co_return;
     if (answer.isSuccess()) {
@@ -911,7 +918,8 @@ QCoro::Task<BasketResponse> BasketCubit::applyDiscount(double discount, bool isP
     const std::optional<QString> basketId = state().basketId;
     if (hub_ && hub_->isReady()) {
       try {
-        co_await hub_->applyDiscount(basketId, ensureCorrelationId(), isPercentage, discount);
+        const QString correlationId = ensureCorrelationId();
+        co_await hub_->applyDiscount(basketId, correlationId, isPercentage, discount);
         if (!self) co_return BasketResponse::acceptedByHub();
         ProjectLogger::info(QStringLiteral("📤 ApplyDiscount gönderildi"));
         armApplyDiscountTimeoutTimer();
@@ -921,8 +929,8 @@ QCoro::Task<BasketResponse> BasketCubit::applyDiscount(double discount, bool isP
       }
       if (!self) throw BasketOperationError(generic());
     }
-    const BasketResponse answer =
-        co_await transactions_->applyDiscount(authorization, ApplyDiscountRequest{basketId, discount, isPercentage});
+    const ApplyDiscountRequest request{basketId, discount, isPercentage};
+    const BasketResponse answer = co_await transactions_->applyDiscount(authorization, request);
     if (!self) co_return answer;
     ProjectLogger::info(QStringLiteral("✅ İndirim uygulama yanıtı alındı"));
     if (answer.isSuccess()) {
@@ -964,7 +972,8 @@ QCoro::Task<void> BasketCubit::applyDiscountProduct(QString lineId, std::optiona
     const std::optional<QString> basketId = state().basketId;
     if (hub_ && hub_->isReady()) {
       try {
-        co_await hub_->applyProductDiscount(basketId, ensureCorrelationId(), lineId, discountPercentage, discountAmount,
+        const QString correlationId = ensureCorrelationId();
+        co_await hub_->applyProductDiscount(basketId, correlationId, lineId, discountPercentage, discountAmount,
                                             directUnitPrice);
         if (!self) co_return;
         ProjectLogger::info(QStringLiteral("📤 ApplyProductDiscount gönderildi"));
@@ -1021,7 +1030,8 @@ QCoro::Task<void> BasketCubit::clear(bool forceRest) {
     }
     if (!forceRest && hub_ && hub_->isReady()) {
       try {
-        co_await hub_->cancelBasket(*basketId, ensureCorrelationId());
+        const QString correlationId = ensureCorrelationId();
+        co_await hub_->cancelBasket(*basketId, correlationId);
         if (!self) co_return;
         ProjectLogger::info(QStringLiteral("📤 CancelBasket gönderildi"));
         co_return;
@@ -1121,7 +1131,8 @@ QCoro::Task<BasketResponse> BasketCubit::activateParkingBasket(QString parkingBa
     }
     if (hub_ && hub_->isReady()) {
       try {
-        co_await hub_->activateParkingBasket(ensureCorrelationId(), parkingBasketId);
+        const QString correlationId = ensureCorrelationId();
+        co_await hub_->activateParkingBasket(correlationId, parkingBasketId);
         if (!self) co_return BasketResponse::acceptedByHub();
         ProjectLogger::info(QStringLiteral("📤 ActivateParkingBasket gönderildi"));
         co_return BasketResponse::acceptedByHub();
@@ -1130,8 +1141,8 @@ QCoro::Task<BasketResponse> BasketCubit::activateParkingBasket(QString parkingBa
       }
       if (!self) throw BasketOperationError(generic());
     }
-    const BasketResponse answer =
-        co_await transactions_->activateParkingBasket(authorization, ActivateParkingBasketRequest{parkingBasketId});
+    const ActivateParkingBasketRequest request{parkingBasketId};
+    const BasketResponse answer = co_await transactions_->activateParkingBasket(authorization, request);
     if (!self) co_return answer;
     if (!answer.isSuccess()) {
       const bool hasMessage = answer.meta && answer.meta->messages && !answer.meta->messages->empty();
@@ -1190,8 +1201,9 @@ QCoro::Task<ConvertBasketToDraftResponse> BasketCubit::convertBasketToDraft() {
     std::optional<QString> customerId;
     if (auto customers = lookUp<SelectedCustomerLink>()) customerId = customers->selectedCustomerId();
     if (customerId && customerId->isEmpty()) customerId.reset();
-    const ConvertBasketToDraftResponse answer =
-        co_await transactions_->convertBasketToDraft(authorization, *basketId, ConvertBasketToDraftRequest{customerId});
+    const ConvertBasketToDraftRequest request{customerId};
+    const QString id = *basketId;
+    const ConvertBasketToDraftResponse answer = co_await transactions_->convertBasketToDraft(authorization, id, request);
     if (!self) co_return answer;
     if (answer.meta && answer.meta->isSuccess()) {
       ProjectLogger::info(QStringLiteral("🔄 Sepet başarıyla taslağa çevrildi"));

@@ -114,8 +114,8 @@ QCoro::Task<ParkingBasketsResponse> TransactionService::listParkingBaskets(std::
   if (searchTerm) query.emplace_back(QStringLiteral("searchTerm"), *searchTerm);
   if (page) query.emplace_back(QStringLiteral("page"), QString::number(*page));
   if (pageSize) query.emplace_back(QStringLiteral("pageSize"), QString::number(*pageSize));
-  const http::Response response = co_await send(kGet, QStringLiteral("/App/Basket/ListParkingBaskets"), std::nullopt,
-                                                std::nullopt, std::move(query));
+  const QString path = QStringLiteral("/App/Basket/ListParkingBaskets");
+  const http::Response response = co_await send(kGet, path, std::nullopt, std::nullopt, std::move(query));
   co_return ParkingBasketsResponse::fromJson(objectBody(response));
 }
 
@@ -129,34 +129,37 @@ QCoro::Task<DeleteParkingBasketResponse> TransactionService::deleteParkingBasket
                                                                                  QString basketId) {
   http::HttpClient::Query query;
   query.emplace_back(QStringLiteral("BasketId"), basketId);
-  const http::Response response = co_await send(kDelete, QStringLiteral("/App/Basket/DeleteParkingBasket"),
-                                                std::move(authorization), std::nullopt, std::move(query));
+  const QString path = QStringLiteral("/App/Basket/DeleteParkingBasket");
+  const http::Response response = co_await send(kDelete, path, std::move(authorization), std::nullopt, std::move(query));
   co_return DeleteParkingBasketResponse::fromJson(objectBody(response));
 }
 
 QCoro::Task<ConvertBasketToDraftResponse> TransactionService::convertBasketToDraft(
     Authorization authorization, QString basketId, ConvertBasketToDraftRequest request) {
-  const http::Response response =
-      co_await send(kPost, QStringLiteral("/App/Basket/ConvertBasketToDraft/") + pathSegment(basketId),
-                    std::move(authorization), request.toJson());
+  const QString path = QStringLiteral("/App/Basket/ConvertBasketToDraft/") + pathSegment(basketId);
+  std::optional<Json> body = request.toJson();
+  const http::Response response = co_await send(kPost, path, std::move(authorization), std::move(body));
   co_return ConvertBasketToDraftResponse::fromJson(objectBody(response));
 }
 
 QCoro::Task<StartSaleResponse> TransactionService::startSale(Authorization authorization, StartSaleRequest request) {
-  const http::Response response =
-      co_await send(kPost, QStringLiteral("/App/Sale/StartSale"), std::move(authorization), request.toJson());
+  const QString path = QStringLiteral("/App/Sale/StartSale");
+  std::optional<Json> body = request.toJson();
+  const http::Response response = co_await send(kPost, path, std::move(authorization), std::move(body));
   co_return StartSaleResponse::fromJson(objectBody(response));
 }
 
 QCoro::Task<ListPendingPaymentSalesResponse> TransactionService::listPendingPaymentSales(Authorization authorization) {
-  const http::Response response =
-      co_await send(kGet, QStringLiteral("/App/Sale/ListPendingPaymentSales"), std::move(authorization), std::nullopt);
+  const QString path = QStringLiteral("/App/Sale/ListPendingPaymentSales");
+  const http::Response response = co_await send(kGet, path, std::move(authorization), std::nullopt);
   co_return ListPendingPaymentSalesResponse::fromJson(objectBody(response));
 }
 
 QCoro::Task<void> TransactionService::foreignSaleModalOpened(Authorization authorization,
                                                              ForeignSaleModalOpenedRequest request) {
-  co_await send(kPost, QStringLiteral("/App/Sale/ForeignSaleModalOpened"), std::move(authorization), request.toJson());
+  const QString path = QStringLiteral("/App/Sale/ForeignSaleModalOpened");
+  std::optional<Json> body = request.toJson();
+  co_await send(kPost, path, std::move(authorization), std::move(body));
 }
 
 }  // namespace oklavo

@@ -128,7 +128,8 @@ QCoro::Task<BasketCubit::LookupResult> BasketCubit::resolveBasketId() {
   QPointer<BasketCubit> self(this);
   ProjectLogger::info(QStringLiteral("⚠️ BasketId null, aktif sepet kontrol ediliyor..."));
   try {
-    const BasketResponse answer = co_await transactions_->getActiveBasket(userAuthorization());
+    const std::optional<QString> authorization = userAuthorization();
+    const BasketResponse answer = co_await transactions_->getActiveBasket(authorization);
     if (!self) co_return LookupResult{Lookup::failed, {}};
     if (!answer.isSuccess() || !answer.result || emptyId(answer.result->id)) {
       ProjectLogger::info(QStringLiteral("⚠️ Aktif sepet bulunamadı"));
@@ -762,7 +763,8 @@ QCoro::Task<void> BasketCubit::updatePrice(QString productId, double price) {
     ProjectLogger::info(QStringLiteral("Fiyatı güncellenecek ürün bulunamadı: ") + productId);
     co_return;
   }
-  co_await runLineCommand(LineCommand::price, line->lineId, price);
+  const QString lineId = line->lineId;
+  co_await runLineCommand(LineCommand::price, lineId, price);
 }
 
 QCoro::Task<void> BasketCubit::runLineCommand(LineCommand command, QString lineId, double value) {
@@ -887,7 +889,9 @@ QCoro::Task<void> BasketCubit::addPendingAndUpdatePrice(QString productId, doubl
     s.updatePriceState = BasketOperationState::loading();
     s.addingProductId = productId;
   });
-  co_await addProductToServer(*pending->product, pending->quantity, true);
+  Product pendingProduct = *pending->product;
+  const double pendingQuantity = pending->quantity;
+  co_await addProductToServer(std::move(pendingProduct), pendingQuantity, true);
   if (!self) co_return;
   if (state().addProductState.isError()) {
     setOp(&BasketState::updatePriceState, BasketOperationState::error(state().addProductState.message()));
@@ -898,7 +902,8 @@ QCoro::Task<void> BasketCubit::addPendingAndUpdatePrice(QString productId, doubl
     setOp(&BasketState::updatePriceState, BasketOperationState::error(l10n().basketPendingProductNotAdded()));
     co_return;
   }
-  co_await runLineCommand(LineCommand::price, line->lineId, price);
+  const QString lineId = line->lineId;
+  co_await runLineCommand(LineCommand::price, lineId, price);
 }
 
 // ============================================================ discounts
@@ -1031,7 +1036,8 @@ QCoro::Task<void> BasketCubit::clear(bool forceRest) {
     if (!forceRest && hub_ && hub_->isReady()) {
       try {
         const QString correlationId = ensureCorrelationId();
-        co_await hub_->cancelBasket(*basketId, correlationId);
+        const QString id = *basketId;
+        co_await hub_->cancelBasket(id, correlationId);
         if (!self) co_return;
         ProjectLogger::info(QStringLiteral("📤 CancelBasket gönderildi"));
         co_return;
@@ -1043,7 +1049,8 @@ QCoro::Task<void> BasketCubit::clear(bool forceRest) {
     bool success = false;
     std::optional<QString> failureText;
     try {
-      const BasketResponse answer = co_await transactions_->cancelBasket(authorization, *basketId);
+      const QString id = *basketId;
+      const BasketResponse answer = co_await transactions_->cancelBasket(authorization, id);
       if (!self) co_return;
       success = answer.isSuccess();
       if (!success && answer.meta) failureText = answer.meta->firstMessage();
@@ -1359,7 +1366,8 @@ QCoro::Task<void> BasketCubit::runAdisyonAction(
 QCoro::Task<void> BasketCubit::setLineComplimentary(QString lineId, bool isComplimentary) {
   const QString basketId = state().basketId.value_or(QString());
   auto service = transactions_;
-  co_await runAdisyonAction(
+  // Not a coroutine itself: the arguments are built here and handed over.
+  return runAdisyonAction(
       &BasketState::lineActionState, QStringLiteral("❌ İkram işaretlenirken hata"),
       [service, request = SetLineComplimentaryRequest{basketId, lineId, isComplimentary}](std::optional<QString> auth) {
         return service->setLineComplimentary(std::move(auth), request);
@@ -1370,7 +1378,7 @@ QCoro::Task<void> BasketCubit::setLineComplimentary(QString lineId, bool isCompl
 QCoro::Task<void> BasketCubit::updateLineNote(QString lineId, std::optional<QString> note) {
   const QString basketId = state().basketId.value_or(QString());
   auto service = transactions_;
-  co_await runAdisyonAction(
+  return runAdisyonAction(
       &BasketState::lineActionState, QStringLiteral("❌ Satır notu kaydedilirken hata"),
       [service, request = UpdateLineNoteRequest{basketId, lineId, note}](std::optional<QString> auth) {
         return service->updateLineNote(std::move(auth), request);
@@ -1381,7 +1389,7 @@ QCoro::Task<void> BasketCubit::updateLineNote(QString lineId, std::optional<QStr
 QCoro::Task<void> BasketCubit::updateBasketNote(std::optional<QString> note) {
   const QString basketId = state().basketId.value_or(QString());
   auto service = transactions_;
-  co_await runAdisyonAction(
+  return runAdisyonAction(
       &BasketState::updateBasketNoteState, QStringLiteral("❌ Adisyon notu kaydedilirken hata"),
       [service, request = UpdateBasketNoteRequest{basketId, note}](std::optional<QString> auth) {
         return service->updateBasketNote(std::move(auth), request);
@@ -1537,7 +1545,8 @@ QCoro::Task<StartSaleResponse> BasketCubit::startSaleCore(QString customerId, st
       std::exception_ptr recoveryError;
       diagnosticStartSalePendingId(QStringLiteral("startSale:pendingId:recoverCalled"), QStringLiteral("saleId=") + *pendingId);
       try {
-        if (auto recovery = lookUp<PendingSaleRecovery>()) co_await recovery->recoverBySaleId(*pendingId);
+        const QString earlierSale = *pendingId;
+        if (auto recovery = lookUp<PendingSaleRecovery>()) co_await recovery->recoverBySaleId(earlierSale);
         diagnosticStartSalePendingId(QStringLiteral("startSale:pendingId:recoverReturned"),
                                      QStringLiteral("saleId=") + *pendingId);
       } catch (const std::exception& e) {

@@ -1,6 +1,7 @@
 #include "feature/basket/service/transaction_service.h"
 
 #include <QUrl>
+#include <stdexcept>
 
 namespace oklavo {
 
@@ -13,7 +14,14 @@ const QString kDelete = QStringLiteral("DELETE");
 
 TransactionService::TransactionService(std::shared_ptr<http::HttpClient> client) : client_(std::move(client)) {}
 
-QString TransactionService::pathSegment(const QString& id) { return QString::fromLatin1(QUrl::toPercentEncoding(id)); }
+QString TransactionService::pathSegment(const QString& id) {
+  // "." and ".." would be resolved as dot segments (also when encoded) and
+  // address another endpoint; no id has that form.
+  if (id == QLatin1String(".") || id == QLatin1String("..")) {
+    throw std::invalid_argument("TransactionService: \"" + id.toStdString() + "\" is not an id");
+  }
+  return QString::fromLatin1(QUrl::toPercentEncoding(id));
+}
 
 QCoro::Task<http::Response> TransactionService::send(QString method, QString path, Authorization authorization,
                                                      std::optional<Json> body, http::HttpClient::Query query) {
@@ -37,8 +45,9 @@ Json TransactionService::objectBody(const http::Response& response) {
 
 QCoro::Task<BasketResponse> TransactionService::basketCall(QString method, QString path, Authorization authorization,
                                                            std::optional<Json> body) {
+  http::HttpClient::Query noQuery;
   const http::Response response =
-      co_await send(std::move(method), std::move(path), std::move(authorization), std::move(body));
+      co_await send(std::move(method), std::move(path), std::move(authorization), std::move(body), std::move(noQuery));
   co_return BasketResponse::fromJson(objectBody(response));
 }
 
@@ -47,8 +56,9 @@ QCoro::Task<BasketResponse> TransactionService::getActiveBasket(Authorization au
 }
 
 QCoro::Task<BasketResponse> TransactionService::getBasket(Authorization authorization, QString basketId) {
-  return basketCall(kGet, QStringLiteral("/App/Basket/GetBasket/") + pathSegment(basketId), std::move(authorization),
-                    std::nullopt);
+  const QString path = QStringLiteral("/App/Basket/GetBasket/") + pathSegment(basketId);
+  std::optional<Json> noBody;
+  co_return co_await basketCall(kGet, path, std::move(authorization), std::move(noBody));
 }
 
 QCoro::Task<BasketResponse> TransactionService::addBasketItem(Authorization authorization, AddBasketItemRequest request) {
@@ -57,10 +67,10 @@ QCoro::Task<BasketResponse> TransactionService::addBasketItem(Authorization auth
 
 QCoro::Task<BasketResponse> TransactionService::deleteBasketItem(Authorization authorization, QString basketId,
                                                                  QString lineId) {
-  return basketCall(kDelete,
-                    QStringLiteral("/App/Basket/DeleteBasketItem/") + pathSegment(basketId) + QLatin1Char('/') +
-                        pathSegment(lineId),
-                    std::move(authorization), std::nullopt);
+  const QString path =
+      QStringLiteral("/App/Basket/DeleteBasketItem/") + pathSegment(basketId) + QLatin1Char('/') + pathSegment(lineId);
+  std::optional<Json> noBody;
+  co_return co_await basketCall(kDelete, path, std::move(authorization), std::move(noBody));
 }
 
 QCoro::Task<BasketResponse> TransactionService::updateQuantity(Authorization authorization,
@@ -73,8 +83,9 @@ QCoro::Task<BasketResponse> TransactionService::updatePrice(Authorization author
 }
 
 QCoro::Task<BasketResponse> TransactionService::cancelBasket(Authorization authorization, QString basketId) {
-  return basketCall(kDelete, QStringLiteral("/App/Basket/CancelBasket/") + pathSegment(basketId),
-                    std::move(authorization), std::nullopt);
+  const QString path = QStringLiteral("/App/Basket/CancelBasket/") + pathSegment(basketId);
+  std::optional<Json> noBody;
+  co_return co_await basketCall(kDelete, path, std::move(authorization), std::move(noBody));
 }
 
 QCoro::Task<BasketResponse> TransactionService::applyDiscount(Authorization authorization, ApplyDiscountRequest request) {
@@ -115,7 +126,9 @@ QCoro::Task<ParkingBasketsResponse> TransactionService::listParkingBaskets(std::
   if (page) query.emplace_back(QStringLiteral("page"), QString::number(*page));
   if (pageSize) query.emplace_back(QStringLiteral("pageSize"), QString::number(*pageSize));
   const QString path = QStringLiteral("/App/Basket/ListParkingBaskets");
-  const http::Response response = co_await send(kGet, path, std::nullopt, std::nullopt, std::move(query));
+  std::optional<QString> noHeader;
+  std::optional<Json> noBody;
+  const http::Response response = co_await send(kGet, path, std::move(noHeader), std::move(noBody), std::move(query));
   co_return ParkingBasketsResponse::fromJson(objectBody(response));
 }
 
@@ -130,7 +143,8 @@ QCoro::Task<DeleteParkingBasketResponse> TransactionService::deleteParkingBasket
   http::HttpClient::Query query;
   query.emplace_back(QStringLiteral("BasketId"), basketId);
   const QString path = QStringLiteral("/App/Basket/DeleteParkingBasket");
-  const http::Response response = co_await send(kDelete, path, std::move(authorization), std::nullopt, std::move(query));
+  std::optional<Json> noBody;
+  const http::Response response = co_await send(kDelete, path, std::move(authorization), std::move(noBody), std::move(query));
   co_return DeleteParkingBasketResponse::fromJson(objectBody(response));
 }
 
@@ -138,20 +152,24 @@ QCoro::Task<ConvertBasketToDraftResponse> TransactionService::convertBasketToDra
     Authorization authorization, QString basketId, ConvertBasketToDraftRequest request) {
   const QString path = QStringLiteral("/App/Basket/ConvertBasketToDraft/") + pathSegment(basketId);
   std::optional<Json> body = request.toJson();
-  const http::Response response = co_await send(kPost, path, std::move(authorization), std::move(body));
+  http::HttpClient::Query noQuery;
+  const http::Response response = co_await send(kPost, path, std::move(authorization), std::move(body), std::move(noQuery));
   co_return ConvertBasketToDraftResponse::fromJson(objectBody(response));
 }
 
 QCoro::Task<StartSaleResponse> TransactionService::startSale(Authorization authorization, StartSaleRequest request) {
   const QString path = QStringLiteral("/App/Sale/StartSale");
   std::optional<Json> body = request.toJson();
-  const http::Response response = co_await send(kPost, path, std::move(authorization), std::move(body));
+  http::HttpClient::Query noQuery;
+  const http::Response response = co_await send(kPost, path, std::move(authorization), std::move(body), std::move(noQuery));
   co_return StartSaleResponse::fromJson(objectBody(response));
 }
 
 QCoro::Task<ListPendingPaymentSalesResponse> TransactionService::listPendingPaymentSales(Authorization authorization) {
   const QString path = QStringLiteral("/App/Sale/ListPendingPaymentSales");
-  const http::Response response = co_await send(kGet, path, std::move(authorization), std::nullopt);
+  std::optional<Json> noBody;
+  http::HttpClient::Query noQuery;
+  const http::Response response = co_await send(kGet, path, std::move(authorization), std::move(noBody), std::move(noQuery));
   co_return ListPendingPaymentSalesResponse::fromJson(objectBody(response));
 }
 
@@ -159,7 +177,8 @@ QCoro::Task<void> TransactionService::foreignSaleModalOpened(Authorization autho
                                                              ForeignSaleModalOpenedRequest request) {
   const QString path = QStringLiteral("/App/Sale/ForeignSaleModalOpened");
   std::optional<Json> body = request.toJson();
-  co_await send(kPost, path, std::move(authorization), std::move(body));
+  http::HttpClient::Query noQuery;
+  co_await send(kPost, path, std::move(authorization), std::move(body), std::move(noQuery));
 }
 
 }  // namespace oklavo

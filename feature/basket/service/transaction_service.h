@@ -5,7 +5,7 @@
 //
 // The "Authorization" header is sent only when a value is given. Ids placed
 // in a path are percent-encoded as one path segment each, so an id holding
-// "/", "?" or "%" cannot reach another endpoint. Failures reach the caller
+// "/", "?" or "%" cannot reach another endpoint, and "." or ".." is refused. Failures reach the caller
 // unchanged: transport failures and the statuses the HTTP client refuses as
 // `http::HttpFailure`, an answer whose body is missing or not a JSON object
 // as `http::HttpFailure(BadResponse)` carrying that answer, and an unreadable
@@ -66,12 +66,14 @@ class TransactionService {
   QCoro::Task<void> foreignSaleModalOpened(Authorization authorization, ForeignSaleModalOpenedRequest request);
 
   // One path segment: everything but the unreserved characters
-  // percent-encoded ("a/b" -> "a%2Fb").
+  // percent-encoded ("a/b" -> "a%2Fb"). Throws std::invalid_argument for
+  // "." and "..", which would be resolved as dot segments; the calls taking
+  // ids fail with it before sending anything.
   static QString pathSegment(const QString& id);
 
  private:
   QCoro::Task<http::Response> send(QString method, QString path, Authorization authorization,
-                                   std::optional<Json> body, http::HttpClient::Query query = {});
+                                   std::optional<Json> body, http::HttpClient::Query query);
   // The answer's JSON object; throws for a missing or non-object body.
   static Json objectBody(const http::Response& response);
   QCoro::Task<BasketResponse> basketCall(QString method, QString path, Authorization authorization,

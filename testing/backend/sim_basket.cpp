@@ -14,9 +14,18 @@ qint64 divRoundHalfAway(qint64 a, qint64 b) {
   return q;
 }
 
-qint64 toKurus(double lira) { return qint64(std::round(lira * 100.0)); }  // std::round: halves away from zero
+namespace {
+// A decimal amount scaled to an integer, halves away from zero. The nudge
+// keeps a written half (12.345 lira, stored as 12.34499999...) a half.
+qint64 scaled(double value, double factor) {
+  const double x = value * factor;
+  return qint64(std::round(x + std::copysign(1e-6, x)));
+}
+}  // namespace
 
-qint64 toMilli(double quantity) { return qint64(std::round(quantity * 1000.0)); }
+qint64 toKurus(double lira) { return scaled(lira, 100.0); }
+
+qint64 toMilli(double quantity) { return scaled(quantity, 1000.0); }
 
 namespace {
 

@@ -485,6 +485,22 @@ QCoro::Task<void> BasketCubit::addProduct(Product product, double quantity) {
   co_await addProductToServer(std::move(product), quantity, false);
 }
 
+QCoro::Task<std::optional<QString>> BasketCubit::basketForAdd(std::optional<QString> authorization) {
+  QPointer<BasketCubit> self(this);
+  if (!emptyId(state().basketId)) co_return state().basketId;
+  // Without a known basket the add goes without one, so the back-end starts one.
+  try {
+    const BasketResponse active = co_await transactions_->getActiveBasket(authorization);
+    if (self && active.isSuccess() && active.result && !emptyId(active.result->id)) {
+      updateStateFromResponse(active);
+      co_return active.result->id;
+    }
+  } catch (const std::exception& e) {
+    ProjectLogger::info(QStringLiteral("⚠️ Aktif sepet kontrol edilirken hata: ") + errorText(e));
+  }
+  co_return std::nullopt;
+}
+
 QCoro::Task<void> BasketCubit::addProductToServer(Product product, double quantity, bool forceRest) {
   QPointer<BasketCubit> self(this);
   ProjectLogger::info(QStringLiteral("🛒 Ürün ekleniyor: ") + product.name.value_or(QString()) +
@@ -509,21 +525,8 @@ QCoro::Task<void> BasketCubit::addProductToServer(Product product, double quanti
     });
   };
   // The basket to add to; without one the back-end starts a new basket.
-  std::optional<QString> basketId = state().basketId;
-  if (emptyId(basketId)) {
-    basketId.reset();
-    try {
-      const BasketResponse active = co_await transactions_->getActiveBasket(authorization);
-      if (!self) co_return;
-      if (active.isSuccess() && active.result && !emptyId(active.result->id)) {
-        updateStateFromResponse(active);
-        basketId = active.result->id;
-      }
-    } catch (const std::exception& e) {
-      if (!self) co_return;
-      ProjectLogger::info(QStringLiteral("⚠️ Aktif sepet kontrol edilirken hata: ") + errorText(e));
-    }
-  }
+  const std::optional<QString> basketId = co_await basketForAdd(authorization);
+  if (!self) co_return;
   ProjectLogger::info(QStringLiteral("   • basketId: ") + textForm(basketId));
   const AddBasketItemRequest request{quantity, basketId, std::nullopt, product.id};
   try {
@@ -605,21 +608,8 @@ QCoro::Task<void> BasketCubit::addProductByBarcode(QString barcode) {
       s.addingProductId.reset();
     });
   };
-  std::optional<QString> basketId = state().basketId;
-  if (emptyId(basketId)) {
-    basketId.reset();
-    try {
-      const BasketResponse active = co_await transactions_->getActiveBasket(authorization);
-      if (!self) co_return;
-      if (active.isSuccess() && active.result && !emptyId(active.result->id)) {
-        updateStateFromResponse(active);
-        basketId = active.result->id;
-      }
-    } catch (const std::exception& e) {
-      if (!self) co_return;
-      ProjectLogger::info(QStringLiteral("⚠️ Aktif sepet kontrol edilirken hata: ") + errorText(e));
-    }
-  }
+  const std::optional<QString> basketId = co_await basketForAdd(authorization);
+  if (!self) co_return;
   try {
     if (hub_ && hub_->isReady()) {
       try {

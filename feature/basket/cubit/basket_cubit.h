@@ -193,6 +193,9 @@ class BasketCubit : public BaseCubit<BasketState> {
   void armApplyDiscountTimeoutTimer();
   void stopTimers();
 
+  // The basket id an add goes to: the state's, else the active basket's
+  // (applied on the way), else none.
+  QCoro::Task<std::optional<QString>> basketForAdd(std::optional<QString> authorization);
   QCoro::Task<void> addProductToServer(Product product, double quantity, bool forceRest);
   void scheduleQuantity(const QString& lineId, double quantity);
   QCoro::Task<void> runLineCommand(LineCommand command, QString lineId, double value);

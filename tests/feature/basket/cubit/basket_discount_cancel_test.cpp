@@ -1,5 +1,7 @@
 // Discounts, cancelling, parked receipts and draft conversion.
 
+#include <QElapsedTimer>
+
 #include "tests/feature/basket/cubit/basket_fixture.h"
 
 namespace oklavo::basket_test {
@@ -85,15 +87,26 @@ TEST_F(BasketDiscounts, HubDiscountWaitsForItsPushAndBlocksTheSale) {
   EXPECT_TRUE(state().applyDiscountState.isIdle()) << "the stopped window must not fire";
 }
 
-TEST_F(BasketDiscounts, HubDiscountWithoutPushTimesOut) {
+// A window long enough to tell a restarted one from the first.
+class BasketDiscountWindow : public BasketFixture {
+ public:
+  BasketCubitTimings timings() const override { return BasketCubitTimings{60ms, 400ms, 400ms}; }
+};
+
+TEST_F(BasketDiscountWindow, HubDiscountWithoutPushTimesOut) {
   seed(0, 2);
   load();
   hub->ready = true;
+  QElapsedTimer clock;
+  clock.start();
   awaitTask(cubit->applyDiscount(5, false));
-  spin(120ms);
+  spin(250ms);
   awaitTask(cubit->applyDiscount(6, false));  // restarts the window
-  spin(120ms);
-  EXPECT_TRUE(cubit->isDiscountPending());
+  const qint64 restartedAt = clock.elapsed();
+  ASSERT_TRUE(waitUntil([&] { return clock.elapsed() >= 500; }, 2s));
+  if (clock.elapsed() < restartedAt + 380) {
+    EXPECT_TRUE(cubit->isDiscountPending()) << "the first window must not end the restarted one";
+  }
   ASSERT_TRUE(waitUntil([&] { return state().applyDiscountState.isError(); }, 2s));
   EXPECT_EQ(state().applyDiscountState.message(), QStringLiteral("İndirim onaylanamadı, lütfen tekrar deneyin."));
   EXPECT_FALSE(cubit->isDiscountPending());

@@ -18,11 +18,30 @@
   X(somethingWentWrong, "Bir Sorun Oluştu")                                                       \
   X(retry, "Tekrar Dene")                                                                         \
   X(loginErrorGeneric, "Giriş sırasında bir hata oluştu. Lütfen tekrar deneyin.")                 \
+  X(noPermission, "Bu işlem için yetkiniz bulunmuyor.")                                           \
+  X(passwordDefault, "Parola")                                                                    \
+  X(passwordShow, "Parolayı göster")                                                              \
+  X(passwordHide, "Parolayı gizle")                                                               \
+  X(passwordFieldSemanticsLabel, "Parola giriş alanı")                                            \
+  X(passwordHiddenHint, "Parola gizli")                                                           \
+  X(passwordVisibleHint, "Parola görünür")                                                        \
+  X(userDropdownLoading, "Yükleniyor...")                                                         \
+  X(userDropdownSelect, "Kullanıcı Seç")                                                          \
+  X(userDropdownEmpty, "Kullanıcı bulunamadı")                                                    \
+  X(userDropdownRefresh, "Yenile")                                                                \
   X(rateLimited, "Şu an çok fazla istek alınıyor. Biraz sonra tekrar deneyin.")                   \
   X(rateLimitedSharedNetworkNote, "Aynı ağdaki diğer cihazlar da bu sınıra katkıda bulunmuş olabilir.") \
   X(collectionHubDeviceNotConnected, "POS cihazı bağlı değil. Lütfen POS cihazını açıp bağlayın.") \
   X(collectionHubSalesPointNotFound, "Satış noktası bulunamadı.")                                 \
-  X(collectionHubStartFailed, "Tahsilat başlatılamadı.") \
+  X(collectionHubStartFailed, "Tahsilat başlatılamadı.")                                        \
+  X(posWaitingMessage0, "Her satışta yanınızdayız.")                                              \
+  X(posWaitingMessage1, "Bugün de bol kazançlar.")                                                \
+  X(posWaitingMessage2, "Siz satın, gerisini Oklavo düşünsün.")                                   \
+  X(posWaitingMessage3, "Güzel bir gün olsun.")                                                   \
+  X(posWaitingMessage4, "Sizinle daha güçlüyüz.")                                                 \
+  X(posWaitingMessage5, "Oklavo yanınızda, siz satışa odaklanın.")                                \
+  X(posWaitingMessage6, "Ödemeler Oklavo'de kolay.")                                              \
+  X(posWaitingMessage7, "Oklavo ile hızlı satış, rahat kasa.") \
   X(basketAuthorizationMissing, "Authorization bulunamadı") \
   X(basketNotFoundCreateNew, "Sepet bulunamadı. Sepet silinmiş veya tamamlanmış olabilir, lütfen yeni bir sepet oluşturun.") \
   X(basketLineIdMissing, "LineId bulunamadı") \

@@ -8,6 +8,7 @@
 #include <QQmlContext>
 
 #include "app/navigation/app_navigator.h"
+#include "app/platform/desktop_platform.h"
 #include "app/root/application_root.h"
 #include "core/cache/token_cache.h"
 #include "core/config/app_environment.h"
@@ -165,6 +166,8 @@ QCoro::Task<StartupReport> AppBootstrap::start(ConfigureStep configure, Options 
 }
 
 QCoro::Task<void> ApplicationInitialize::make(StartupReport& report) {
+  co_await WindowsTrustedCertificates::install();
+  co_await WindowsWindowService::ensure();
   loadSqlite();
   report.systemUi = systemUiFor(AppEnvironment::current().clientType());
   try {

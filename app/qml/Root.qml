@@ -1,8 +1,7 @@
 import QtQuick
 import QtQuick.Window
 
-// The one window of the till: the routed page with the overlays (alerts and
-// toasts) above every page.
+// The one window of the till.
 Window {
     id: root
     visible: true
@@ -11,14 +10,7 @@ Window {
     title: "Oklavo"
     color: "#F5F6FA"
 
-    RouterView {
+    RootContent {
         anchors.fill: parent
-        router: appRouter
-    }
-
-    OverlayHost {
-        anchors.fill: parent
-        alerts: appAlerts
-        toasts: appToasts
     }
 }

@@ -1,14 +1,24 @@
 #include "app/root/application_root.h"
 
+#include "app/root/focus_tracking.h"
+
 #include <QQmlApplicationEngine>
 #include <QQmlContext>
+#include <QWindow>
 #include <algorithm>
 
 #include "app/bootstrap/app_bootstrap.h"
 #include "app/cubit/app_theme_cubit.h"
+#include "app/keyboard/qml_registration.h"
+#include "app/kit/permission_gate.h"
 #include "app/kit/qml_registration.h"
+#include "app/kit/window_chrome.h"
 #include "app/navigation/app_navigator.h"
+#include "app/overlay/app_scaffold_messenger.h"
+#include "app/platform/desktop_platform.h"
 #include "core/config/locator.h"
+#include "core/permission/permission_cubit.h"
+#include "core/utils/unawaited.h"
 #include "core/router/app_router.h"
 #include "core/router/route_observers.h"
 
@@ -35,8 +45,41 @@ void ApplicationRoot::show() {
   AppNavigator::exposeTo(*engine_->rootContext());
   auto& registry = Locator::instance();
   registerKitQmlTypes(*engine_, registry.isRegistered<AppThemeCubit>() ? registry.get<AppThemeCubit>().get() : nullptr);
+  registerKeyboardQmlTypes(*engine_);
+  connectKitServices();
   engine_->rootContext()->setContextProperty(QStringLiteral("applicationRoot"), this);
+  engine_->rootContext()->setContextProperty(QStringLiteral("focusTracker"), new FocusTracker(engine_.get()));
   engine_->load(QUrl(QStringLiteral("qrc:/oklavo/Root.qml")));
+  for (QObject* object : engine_->rootObjects()) {
+    if (auto* window = qobject_cast<QWindow*>(object)) WindowsWindowService::attach(*window);
+  }
+}
+
+void ApplicationRoot::connectKitServices() {
+  // The permission gate asks the permission holder of the current registry;
+  // after a reset that is a new holder, so the gate is re-wired then.
+  PermissionSource::instance().setProvider([](const QString& key) {
+    auto& registry = Locator::instance();
+    return registry.isRegistered<PermissionCubit>() && registry.get<PermissionCubit>()->state().has(key);
+  });
+  watchPermissions();
+  Can::setNoticePresenter([](const QString& text) {
+    AppNavigator::toasts().hideCurrentSnackBar();
+    AppNavigator::toasts().showWarningSnackBar(text);
+  });
+  WindowChromeController::setMinimizeAction([](QWindow*) { unawaited(WindowsWindowService::minimize()); });
+}
+
+void ApplicationRoot::watchPermissions() {
+  auto& registry = Locator::instance();
+  if (!registry.isRegistered<PermissionCubit>()) return;
+  auto cubit = registry.get<PermissionCubit>();
+  if (cubit.get() == watchedPermissions_) return;
+  QObject::disconnect(permissionConnection_);
+  watchedPermissions_ = cubit.get();
+  permissionConnection_ = connect(cubit.get(), &CubitCore::stateChanged, this,
+                                  [] { PermissionSource::instance().notifyChanged(); });
+  PermissionSource::instance().notifyChanged();
 }
 
 QString ApplicationRoot::visibleRouteName() const { return tracker_->visibleRouteName().value_or(QString()); }
@@ -45,6 +88,7 @@ double ApplicationRoot::onscreenKeyboardWidth(double screenWidth) { return std::
 
 void ApplicationRoot::onVisibleRouteChanged(const QString& name) {
   Q_EMIT visibleRouteNameChanged();
+  watchPermissions();
   if (updateCheckStarted_) return;
   if (name == QLatin1String("SplashRoute")) return;
   updateCheckStarted_ = true;

@@ -65,6 +65,8 @@ class ApplicationRoot : public QObject {
  private:
   void onVisibleRouteChanged(const QString& name);
   void applySystemUiForClient();
+  void connectKitServices();
+  void watchPermissions();
 
   ClientType clientType_;
   Hooks hooks_;
@@ -72,6 +74,8 @@ class ApplicationRoot : public QObject {
   bool updateCheckStarted_ = false;
   QTimer systemUiTimer_;
   std::unique_ptr<QQmlApplicationEngine> engine_;
+  const QObject* watchedPermissions_ = nullptr;
+  QMetaObject::Connection permissionConnection_;
 };
 
 }  // namespace oklavo

@@ -12,6 +12,7 @@
 
 #include "testing/backend/backend_server.h"
 #include "testing/backend/basket_endpoints.h"
+#include "testing/backend/device_endpoints.h"
 
 namespace {
 
@@ -70,6 +71,7 @@ int main(int argc, char** argv) {
 
   oklavo::sim::BackendServer server(std::move(data));
   oklavo::sim::registerBasketEndpoints(server);
+  oklavo::sim::registerDeviceEndpoints(server);
   if (!server.listen(static_cast<quint16>(port))) {
     std::fprintf(stderr, "cannot listen on 127.0.0.1:%u\n", port);
     return 1;

@@ -1,16 +1,22 @@
+#include <QDir>
 #include <QFileInfo>
 #include <QGuiApplication>
 #include <QStandardPaths>
+#include <QTemporaryDir>
 #include <gtest/gtest.h>
 
 int main(int argc, char** argv) {
-  qputenv("QT_QPA_PLATFORM", qgetenv("QT_QPA_PLATFORM").isEmpty() ? QByteArray("offscreen")
-                                                                   : qgetenv("QT_QPA_PLATFORM"));
-  // Keep every test away from the real user folders.
+  if (qgetenv("QT_QPA_PLATFORM").isEmpty()) qputenv("QT_QPA_PLATFORM", "offscreen");
+  // Every test program gets a home folder of its own, so programs running in
+  // parallel (or two checkouts at once) never share settings, secrets or
+  // persisted state, and nothing touches the real user folders.
+  QTemporaryDir home(QDir::tempPath() + QStringLiteral("/oklavo-test-home-XXXXXX"));
+  if (home.isValid()) qputenv("HOME", QFile::encodeName(home.path()));
+  qunsetenv("XDG_DATA_HOME");
+  qunsetenv("XDG_CONFIG_HOME");
+  qunsetenv("XDG_CACHE_HOME");
   QStandardPaths::setTestModeEnabled(true);
   QGuiApplication app(argc, argv);
-  // One folder per test program: programs run in parallel and must not share
-  // settings files.
   QCoreApplication::setApplicationName(QFileInfo(QString::fromLocal8Bit(argv[0])).fileName());
   ::testing::InitGoogleTest(&argc, argv);
   return RUN_ALL_TESTS();

@@ -49,3 +49,34 @@ TEST(ApplicationRoot, SystemUiReappliesThreeSecondsAfterOverlaysShow) {
 
 }  // namespace
 }  // namespace oklavo
+
+#include <QQuickItem>
+#include <QQuickWindow>
+
+#include "app/root/focus_tracking.h"
+
+namespace oklavo {
+namespace {
+
+TEST(FocusTracking, BackgroundTapUnfocusesUnlessTheFieldIsProtected) {
+  QQuickWindow window;
+  QQuickItem field(window.contentItem());
+  QQuickItem protectedField(window.contentItem());
+  window.show();
+
+  field.forceActiveFocus();
+  ASSERT_TRUE(field.hasActiveFocus());
+  EXPECT_TRUE(FocusTracker::backgroundTapped(&field));
+  EXPECT_FALSE(field.hasActiveFocus());
+
+  PersistentFocusRegistry::instance().registerItem(&protectedField);
+  protectedField.forceActiveFocus();
+  EXPECT_FALSE(FocusTracker::backgroundTapped(&protectedField));
+  EXPECT_TRUE(protectedField.hasActiveFocus());
+  PersistentFocusRegistry::instance().unregisterItem(&protectedField);
+  EXPECT_TRUE(FocusTracker::backgroundTapped(&protectedField));
+  EXPECT_FALSE(FocusTracker::backgroundTapped(nullptr));
+}
+
+}  // namespace
+}  // namespace oklavo

@@ -1,0 +1,69 @@
+#include "app/platform/desktop_platform.h"
+
+#include <QFile>
+#include <QPointer>
+#include <QSslCertificate>
+#include <QSslConfiguration>
+#include <QWindow>
+
+#include "core/utils/method_channel.h"
+#include "core/utils/project_logger.h"
+
+namespace oklavo {
+
+namespace {
+bool g_windowEnsured = false;
+QPointer<QWindow> g_window;
+}  // namespace
+
+QCoro::Task<void> WindowsWindowService::ensure() {
+  if (g_windowEnsured) co_return;
+  g_windowEnsured = true;
+  if (g_window) attach(*g_window);
+}
+
+bool WindowsWindowService::isEnsured() { return g_windowEnsured; }
+
+void WindowsWindowService::attach(QWindow& window) {
+  const bool first = g_window != &window;
+  g_window = &window;
+  if (!g_windowEnsured) return;
+  window.showFullScreen();
+  window.requestActivate();
+  if (first) {
+    QObject::connect(&window, &QWindow::windowStateChanged, &window, [w = &window](Qt::WindowState state) {
+      // Restored from minimised: back to full screen.
+      if (state == Qt::WindowNoState) w->showFullScreen();
+    });
+  }
+}
+
+QCoro::Task<void> WindowsWindowService::minimize() {
+  if (!g_window) co_return;
+  g_window->showMinimized();
+}
+
+QCoro::Task<bool> WindowsTrustedCertificates::install() {
+  QFile file(QString::fromLatin1(kAssetPath));
+  if (!file.open(QIODevice::ReadOnly)) {
+    ProjectLogger::error(QStringLiteral("⚠️ Kök sertifika okunamadı"));
+    co_return false;
+  }
+  const auto certificates = QSslCertificate::fromData(file.readAll(), QSsl::Pem);
+  if (certificates.isEmpty()) {
+    ProjectLogger::error(QStringLiteral("⚠️ Kök sertifika geçersiz"));
+    co_return false;
+  }
+  auto configuration = QSslConfiguration::defaultConfiguration();
+  configuration.addCaCertificates(certificates);
+  QSslConfiguration::setDefaultConfiguration(configuration);
+  co_return true;
+}
+
+QCoro::Task<void> AppRestarter::restartAndExit() {
+  MethodChannel channel(QString::fromLatin1(kChannel));
+  const QString method = QStringLiteral("scheduleRestartAndKill");
+  co_await channel.invokeMethod(method);
+}
+
+}  // namespace oklavo

@@ -1,0 +1,41 @@
+#pragma once
+// Small process-wide services between the till and its desktop platform: the
+// full-screen window, the trusted root certificate shipped with the assets,
+// and the restart request sent to the native side.
+
+#include <QCoroTask>
+#include <QString>
+
+class QWindow;
+
+namespace oklavo {
+
+class WindowsWindowService {
+ public:
+  // Idempotent. Marks the window set-up as wanted; the window is switched to
+  // full screen, shown and focused as soon as it exists (see attach).
+  static QCoro::Task<void> ensure();
+  // Applies the set-up to the till's window and keeps it full screen: a
+  // window restored from minimised goes full screen again.
+  static void attach(QWindow& window);
+  // Full screen off, then minimised (it comes back full screen when restored).
+  static QCoro::Task<void> minimize();
+  static bool isEnsured();
+};
+
+class WindowsTrustedCertificates {
+ public:
+  static constexpr const char* kAssetPath = ":/assets/certs/isrg_root_x2.pem";
+  // Adds the shipped root certificate to the trusted roots of the default TLS
+  // configuration, next to the platform's own. Returns whether it was added.
+  static QCoro::Task<bool> install();
+};
+
+class AppRestarter {
+ public:
+  static constexpr const char* kChannel = "oklavo/app_restart";
+  // Asks the native side to schedule a new start and end this process.
+  static QCoro::Task<void> restartAndExit();
+};
+
+}  // namespace oklavo

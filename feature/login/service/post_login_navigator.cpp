@@ -1,0 +1,77 @@
+#include "feature/login/service/post_login_navigator.h"
+
+#include <QTimer>
+#include <exception>
+
+#include "app/navigation/app_navigator.h"
+#include "core/cache/token_cache.h"
+#include "core/config/app_environment.h"
+#include "core/config/locator.h"
+#include "core/router/app_router.h"
+#include "core/service/hub_connection_starter.h"
+#include "core/service/pending_payment_sales_drain_service.h"
+#include "core/session/session_mode_resolver.h"
+#include "core/utils/project_logger.h"
+#include "core/utils/unawaited.h"
+#include "feature/device_registration/service/device_info_registrar.h"
+#include "feature/splash/cubit/first_route.h"
+
+namespace oklavo {
+
+PostLoginDependencies PostLoginDependencies::fromRegistry() {
+  auto& r = Locator::instance();
+  return PostLoginDependencies{
+      .clientType = AppEnvironment::current().clientType(),
+      .tokenCache = r.get<TokenCache>(),
+      .sessionMode = r.get<SessionModeResolver>(),
+      .hubs = r.get<HubConnectionStarter>(),
+      .pendingPaymentDrain = r.get<PendingPaymentSalesDrainService>(),
+      .registrar = r.get<DeviceInfoRegistrar>(),
+      .router = AppNavigator::router(),
+  };
+}
+
+void PostLoginNavigator::complete() { complete(PostLoginDependencies::fromRegistry()); }
+
+void PostLoginNavigator::complete(const PostLoginDependencies& deps) {
+  const QString salesPointType = salesPointTypeLogName(deps.tokenCache->salesPointTypeFromLoginResponse());
+  ProjectLogger::info(QStringLiteral("🔑 Login başarılı - ClientType: %1, SalesPointType: %2")
+                          .arg(clientTypeName(deps.clientType), salesPointType));
+
+  QTimer::singleShot(0, [deps] { unawaited(initializePersistentHubs(deps)); });
+  unawaited(deps.pendingPaymentDrain->drainOnceIfNeeded());
+  unawaited(deps.registrar->registerOncePerLogin());
+
+  if (deps.clientType == ClientType::POS) {
+    deps.router->replaceAll({AppRoute(RouteName::SplashRoute)});
+    return;
+  }
+  ProjectLogger::info(
+      QStringLiteral("📱 ExternalDevice - HomeView yönlendiriliyor (salesPointType: %1)").arg(salesPointType));
+  // The task only tells when the home screen leaves the stack; nobody needs that.
+  deps.router->replace(AppRoute(RouteName::HomeRoute));
+}
+
+QCoro::Task<void> PostLoginNavigator::initializePersistentHubs(PostLoginDependencies deps) {
+  QString failure;
+  try {
+    ProjectLogger::info(QStringLiteral("🔌 Login: salesPointType=%1 -> tüm persistent hub'lar başlatılıyor")
+                            .arg(salesPointTypeLogName(deps.tokenCache->salesPointTypeFromLoginResponse())));
+    const SessionModeInfo mode = co_await deps.sessionMode->resolve();
+    if (mode.slave) {
+      ProjectLogger::info(QStringLiteral("🔌 Login: slave rolü, mesaj kanalı başlatılıyor"));
+    } else if (mode.hubsBypassed) {
+      ProjectLogger::info(QStringLiteral("🔌 Login: POS master, hub'lar atlandı"));
+      co_return;
+    }
+    co_await startAllPersistentHubs(deps.hubs, HubStartOrigin::login);
+    co_return;
+  } catch (const std::exception& error) {
+    failure = QString::fromUtf8(error.what());
+  } catch (...) {
+    failure = QStringLiteral("unknown error");
+  }
+  ProjectLogger::error(QStringLiteral("⚠️ Login: Persistent hub başlatma genel hatası: ") + failure);
+}
+
+}  // namespace oklavo

@@ -1,0 +1,244 @@
+#include "feature/splash/cubit/splash_cubit.h"
+
+#include <QPointer>
+#include <QCoroTimer>
+#include <QTimer>
+#include <exception>
+#include <vector>
+
+#include "app/cubit/localization_cubit.h"
+#include "app/navigation/app_navigator.h"
+#include "core/cache/token_cache.h"
+#include "core/config/app_environment.h"
+#include "core/config/locator.h"
+#include "core/permission/permission_cubit.h"
+#include "core/permission/sales_point_module_cubit.h"
+#include "core/router/app_router.h"
+#include "core/service/cache_service.h"
+#include "core/service/device_info_service.h"
+#include "core/service/hub_connection_starter.h"
+#include "core/service/pending_payment_sales_drain_service.h"
+#include "core/session/session_mode_resolver.h"
+#include "core/utils/crash_reporter.h"
+#include "core/utils/date_time_helper.h"
+#include "core/utils/project_logger.h"
+#include "core/utils/unawaited.h"
+#include "feature/device_registration/service/device_info_registrar.h"
+#include "feature/splash/cubit/first_route.h"
+
+namespace oklavo {
+
+namespace {
+
+QString errorText(std::exception_ptr error) {
+  try {
+    std::rethrow_exception(error);
+  } catch (const std::exception& e) {
+    return QString::fromUtf8(e.what());
+  } catch (...) {
+    return QStringLiteral("unknown error");
+  }
+}
+
+// Runs `task`; true when it finished without throwing.
+QCoro::Task<bool> succeeds(QCoro::Task<void> task) {
+  try {
+    co_await std::move(task);
+    co_return true;
+  } catch (...) {
+    co_return false;
+  }
+}
+
+QCoro::Task<void> initializeCrashReporting() {
+  static bool initialized = false;
+  if (initialized || !CrashReporter::isSupported()) co_return;
+  const QString project = AppEnvironment::current().firebaseOptions().projectId;
+  co_await CrashReporter::enableCollection(project);
+  initialized = true;
+  ProjectLogger::info(QStringLiteral("Firebase initialized successfully with project: ") + project);
+}
+
+// The start-up work the first screen does not need; never throws.
+QCoro::Task<void> initializeNonCriticalServices(SplashDependencies deps) {
+  std::vector<QCoro::Task<bool>> running;
+  running.push_back(succeeds(DateTimeHelper::initialize()));
+  running.push_back(succeeds(initializeCrashReporting()));
+  if (deps.deviceInfo) running.push_back(succeeds(deps.deviceInfo->warmUpLoginSerial()));
+  if (deps.loadInitialTranslations) running.push_back(succeeds(deps.loadInitialTranslations()));
+  bool allSucceeded = true;
+  for (auto& task : running) allSucceeded = (co_await std::move(task)) && allSucceeded;
+  if (allSucceeded) {
+    ProjectLogger::info(QStringLiteral("✅ Non-critical services initialized in splash"));
+  } else {
+    ProjectLogger::error(QStringLiteral("❌ Non-critical services initialization error"));
+  }
+}
+
+QCoro::Task<void> initializePersistentHubsInBackground(SplashDependencies deps) {
+  try {
+    ProjectLogger::info(QStringLiteral("🔌 Splash: Persistent hub bağlantıları arka planda başlatılıyor..."));
+    if (!deps.tokenCache->userToken()) {
+      ProjectLogger::info(QStringLiteral("⏳ Splash: User token yok, hub başlatılmadı."));
+      co_return;
+    }
+    const SessionModeInfo mode = co_await deps.sessionMode->resolve();
+    if (mode.slave) {
+      if (deps.watchSlaveSessionLoss) {
+        deps.watchSlaveSessionLoss([router = deps.router] {
+          if (router) router->replaceAll({AppRoute(RouteName::PointOfSaleLoginRoute)});
+        });
+      }
+      ProjectLogger::info(QStringLiteral("🔌 Splash: slave rolü, mesaj kanalı başlatılıyor"));
+    } else if (mode.hubsBypassed) {
+      ProjectLogger::info(QStringLiteral("🔌 Splash: POS master, hub'lar atlandı"));
+      co_return;
+    }
+    ProjectLogger::info(QStringLiteral("🔌 Splash: salesPointType=%1 -> tüm persistent hub'lar başlatılıyor")
+                            .arg(salesPointTypeLogName(deps.tokenCache->salesPointTypeFromLoginResponse())));
+    co_await startAllPersistentHubs(deps.hubs, HubStartOrigin::splash);
+  } catch (...) {
+    ProjectLogger::error(QStringLiteral("⚠️ Splash: Persistent hub başlatma genel hatası: ") +
+                         errorText(std::current_exception()));
+  }
+}
+
+// The background work of a signed-in session; nothing here is awaited.
+// The business type has been restored before the decision read it.
+void startSessionWork(const SplashDependencies& deps) {
+  ProjectLogger::info(QStringLiteral("ClientType (build-time): ") + clientTypeName(deps.clientType));
+  ProjectLogger::info(QStringLiteral("SalesPointType (from login response): ") +
+                      salesPointTypeLogName(deps.tokenCache->salesPointTypeFromLoginResponse()));
+  // Not tied to the splash: it fires after the splash has been replaced.
+  QTimer::singleShot(deps.hubStartDelay, [deps] { unawaited(initializePersistentHubsInBackground(deps)); });
+  if (deps.recoverPaymentDevice) unawaited(deps.recoverPaymentDevice());
+  if (deps.pendingPaymentDrain) unawaited(deps.pendingPaymentDrain->drainOnceIfNeeded());
+  if (deps.registrar) unawaited(deps.registrar->registerOncePerLogin());
+}
+
+bool mounted(const QPointer<SplashCubit>& splash) { return splash && !splash->isClosed(); }
+
+// The decision itself; what it throws ends in the catcher of
+// `checkTokensAndLoadTarget`.
+QCoro::Task<void> decide(QPointer<SplashCubit> splash, SplashDependencies deps) {
+  try {
+    co_await deps.cache->init();
+    ProjectLogger::info(QStringLiteral("CacheService initialized - token okuma hazır"));
+  } catch (...) {
+    ProjectLogger::error(QStringLiteral("CacheService init hatası"));
+  }
+
+  deps.permissions->restore();
+
+  {
+    QCoro::Task<void> minimum = QCoro::sleepFor(deps.minimumDuration);
+    QCoro::Task<void> nonCritical = initializeNonCriticalServices(deps);
+    co_await std::move(minimum);
+    co_await std::move(nonCritical);
+  }
+  if (!mounted(splash)) co_return;
+
+  bool gateOpen = deps.tokenCache->isUserAuthenticated() && deps.permissions->state().loaded();
+  if (!gateOpen) {
+    const SessionModeInfo mode = co_await deps.sessionMode->resolve();
+    if (!mode.slave) {
+      gateOpen = true;
+    } else if (deps.establishSlaveSession) {
+      gateOpen = co_await deps.establishSlaveSession();
+    }
+  }
+  if (!gateOpen) {
+    deps.permissions->clear();
+    co_await deps.tokenCache->clearUserTokensExceptPos();
+    if (!mounted(splash)) co_return;
+    deps.router->replaceAll({AppRoute(RouteName::PointOfSaleLoginRoute)});
+    splash->emit(SplashState{SplashPhase::routed, RouteName::PointOfSaleLoginRoute});
+    co_return;
+  }
+  if (!mounted(splash)) co_return;
+
+  FirstRouteInputs inputs{
+      .hasUserToken = deps.tokenCache->isUserAuthenticated(),
+      .hasPosToken = deps.tokenCache->isPosAuthenticated(),
+      .permissionsLoaded = deps.permissions->state().loaded(),
+      .clientType = deps.clientType,
+      .salesPointType = deps.tokenCache->salesPointTypeFromLoginResponse(),
+      .isRestaurant = false,
+      .screenWidth = splash->screenWidth(),
+  };
+  // The business type is restored before the sales entry reads it.
+  if (inputs.hasUserToken && inputs.permissionsLoaded) {
+    deps.salesPointModule->restore();
+    inputs.isRestaurant = deps.salesPointModule->isRestaurant();
+  }
+  const FirstRouteDecision decision = decideFirstRoute(inputs);
+
+  if (decision.forcedLogout) {
+    ProjectLogger::info(decision.logLine);
+    splash->emit(SplashState{SplashPhase::loggedOut, std::nullopt});
+    co_await deps.forcedLogout();
+    co_return;
+  }
+  if (decision.sessionStarts) startSessionWork(deps);
+  ProjectLogger::info(decision.logLine);
+  deps.router->replaceAll({*decision.route});
+  splash->emit(SplashState{SplashPhase::routed, decision.route->route()});
+}
+
+}  // namespace
+
+SplashDependencies SplashDependencies::fromRegistry(std::function<QCoro::Task<void>()> forcedLogout) {
+  auto& r = Locator::instance();
+  SplashDependencies deps;
+  deps.cache = r.get<CacheService>();
+  deps.tokenCache = r.get<TokenCache>();
+  deps.permissions = r.get<PermissionCubit>();
+  deps.salesPointModule = r.get<SalesPointModuleCubit>();
+  deps.router = AppNavigator::router();
+  deps.clientType = AppEnvironment::current().clientType();
+  deps.sessionMode = r.get<SessionModeResolver>();
+  deps.deviceInfo = r.get<DeviceInfoService>();
+  deps.registrar = r.get<DeviceInfoRegistrar>();
+  deps.pendingPaymentDrain = r.get<PendingPaymentSalesDrainService>();
+  deps.hubs = r.get<HubConnectionStarter>();
+  deps.forcedLogout = std::move(forcedLogout);
+  if (r.isRegistered<LocalizationCubit>()) {
+    deps.loadInitialTranslations = [localization = r.get<LocalizationCubit>()] {
+      return localization->loadInitialTranslations();
+    };
+  }
+  return deps;
+}
+
+SplashCubit::SplashCubit(SplashDependencies dependencies, QObject* parent)
+    : BaseCubit(SplashState{}, parent), deps_(std::move(dependencies)) {}
+
+void SplashCubit::setScreenWidth(double width) {
+  if (width == screenWidth_) return;
+  screenWidth_ = width;
+  Q_EMIT screenWidthChanged();
+}
+
+void SplashCubit::start() {
+  if (started_) return;
+  unawaited(checkTokensAndLoadTarget());
+}
+
+QCoro::Task<void> SplashCubit::checkTokensAndLoadTarget() {
+  if (started_) co_return;
+  started_ = true;
+  QPointer<SplashCubit> splash(this);
+  SplashDependencies deps = deps_;
+  try {
+    co_await decide(splash, deps);
+    co_return;
+  } catch (...) {
+    ProjectLogger::error(QStringLiteral("❌ Splash: token/routing akışı beklenmedik hata ile durdu"),
+                         errorText(std::current_exception()));
+  }
+  if (!mounted(splash)) co_return;
+  deps.router->replaceAll({AppRoute(RouteName::PointOfSaleLoginRoute)});
+  splash->emit(SplashState{SplashPhase::routed, RouteName::PointOfSaleLoginRoute});
+}
+
+}  // namespace oklavo

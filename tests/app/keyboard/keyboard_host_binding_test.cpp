@@ -1,0 +1,287 @@
+#include <QDir>
+#include <QGuiApplication>
+#include <QInputMethod>
+#include <QInputMethodQueryEvent>
+#include <gtest/gtest.h>
+
+#include "app/keyboard/onscreen_keyboard_field_binding.h"
+#include "app/keyboard/onscreen_keyboard_host.h"
+#include "tests/app/keyboard/qml_test_window.h"
+
+namespace oklavo {
+namespace {
+
+using testing::QmlTestWindow;
+using testing::waitUntil;
+
+const QByteArray kScreen = R"(
+import QtQuick
+import QtQuick.Window
+import Oklavo.InputKit
+import Oklavo.InputKit.Core
+
+Window {
+    width: 1000; height: 800; visible: true
+    KeyboardHost {
+        objectName: "host"
+        anchors.fill: parent
+        Column {
+            x: 20; y: 20; spacing: 8
+            AdaptiveTextField { objectName: "name"; width: 300 }
+            AdaptiveTextField {
+                objectName: "amount"; width: 300; maximumLength: 7; textInputAction: "next"
+                keyboardType: OnscreenKeyboardFieldBinding.Number; decimalAllowed: true
+            }
+            AdaptiveTextField { objectName: "phone"; width: 300; keyboardType: OnscreenKeyboardFieldBinding.Phone }
+            AdaptiveTextField { objectName: "email"; width: 300; keyboardType: OnscreenKeyboardFieldBinding.EmailAddress }
+            AdaptiveTextField { objectName: "readOnly"; width: 300; readOnly: true }
+            AdaptiveTextField { objectName: "noKeyboardUse"; width: 300; useOnscreenKeyboard: false }
+            AdaptiveTextField { objectName: "noneType"; width: 300; keyboardType: OnscreenKeyboardFieldBinding.NoKeyboard }
+            AdaptiveTextArea { objectName: "notes"; width: 300; height: 60 }
+            TextInput { id: plainA; objectName: "plainA"; width: 100; height: 20 }
+            TextInput { objectName: "plainB"; width: 100; height: 20 }
+            Rectangle { objectName: "button"; width: 50; height: 20; activeFocusOnTab: true }
+        }
+        AdaptiveTextField { objectName: "low"; x: 20; y: 740; width: 300 }
+        OnscreenKeyboardFieldBinding { objectName: "spareBinding"; field: plainA }
+    }
+    AdaptiveTextField { objectName: "outside"; x: 600; y: 20; width: 200 }
+}
+)";
+
+class KeyboardHostBindingTest : public ::testing::Test {
+ protected:
+  void SetUp() override {
+    ASSERT_TRUE(screen.ok()) << screen.warnings().join('\n').toStdString();
+    host = screen.find<OnscreenKeyboardHost>(QStringLiteral("host"));
+    ASSERT_NE(host, nullptr);
+  }
+
+  QQuickItem* item(const char* name) {
+    QQuickItem* found = screen.find(QString::fromLatin1(name));
+    EXPECT_NE(found, nullptr) << name;
+    return found;
+  }
+  QString text(const char* name) { return item(name)->property("text").toString(); }
+
+  void focus(const char* name) {
+    item(name)->forceActiveFocus();
+    QmlTestWindow::settle();
+  }
+  void clearFocus() {
+    item("button")->forceActiveFocus();
+    QmlTestWindow::settle();
+  }
+
+  void tap(const QString& key) {
+    const QVariantMap at = host->findKey(key);
+    ASSERT_FALSE(at.isEmpty()) << key.toStdString();
+    host->tapKey(at.value("row").toInt(), at.value("column").toInt());
+  }
+  void hold(const QString& key, bool down) {
+    const QVariantMap at = host->findKey(key);
+    ASSERT_FALSE(at.isEmpty()) << key.toStdString();
+    if (down) host->pressKey(at.value("row").toInt(), at.value("column").toInt());
+    else host->releaseKey(at.value("row").toInt(), at.value("column").toInt());
+  }
+  void type(const QString& letters) {
+    for (const QChar c : letters) tap(QString(c));
+  }
+
+  QmlTestWindow screen{kScreen};
+  OnscreenKeyboardHost* host = nullptr;
+};
+
+TEST_F(KeyboardHostBindingTest, TypesIntoTheFocusedFieldWithShiftCapsLockAndBackspace) {
+  focus("name");
+  ASSERT_TRUE(host->isKeyboardOpen());
+  EXPECT_EQ(host->attachedField(), item("name"));
+  EXPECT_EQ(host->mode(), QStringLiteral("default"));
+
+  hold("shift", true);
+  tap("i");
+  hold("shift", false);
+  type("stanbul");
+  EXPECT_EQ(text("name"), QStringLiteral("İstanbul"));
+
+  // Shift is on only while held.
+  tap("shift");
+  tap("a");
+  EXPECT_EQ(text("name"), QStringLiteral("İstanbula"));
+  tap("backspace");
+
+  // Caps lock stays on until pressed again; with shift held as well the
+  // keys type their primary texts.
+  tap(" ");
+  tap("capslock");
+  EXPECT_TRUE(host->capsLockActive());
+  type("ıq");
+  tap("1");
+  hold("shift", true);
+  type("ıq1");
+  hold("shift", false);
+  tap("capslock");
+  EXPECT_FALSE(host->capsLockActive());
+  tap("ş");
+  EXPECT_EQ(text("name"), QStringLiteral("İstanbul IQ!ıq1ş"));
+
+  // Backspace removes the selection, else the character before the cursor.
+  QQuickItem* name = item("name");
+  QMetaObject::invokeMethod(name, "select", Q_ARG(int, 0), Q_ARG(int, 9));
+  tap("backspace");
+  EXPECT_EQ(text("name"), QStringLiteral("IQ!ıq1ş"));
+  name->setProperty("cursorPosition", 0);
+  tap("backspace");
+  EXPECT_EQ(text("name"), QStringLiteral("IQ!ıq1ş"));
+  name->setProperty("cursorPosition", 3);
+  tap("backspace");
+  tap("x");
+  EXPECT_EQ(text("name"), QStringLiteral("IQxıq1ş"));
+}
+
+TEST_F(KeyboardHostBindingTest, BoundFieldsNeverAskForThePlatformInputMethod) {
+  const auto imEnabled = [](QObject* object) {
+    QInputMethodQueryEvent query(Qt::ImEnabled);
+    QCoreApplication::sendEvent(object, &query);
+    return query.value(Qt::ImEnabled).toBool();
+  };
+  focus("name");
+  EXPECT_EQ(screen.window()->activeFocusItem(), item("name"));
+  EXPECT_FALSE(imEnabled(item("name")));
+  EXPECT_FALSE(item("name")->flags().testFlag(QQuickItem::ItemAcceptsInputMethod));
+  EXPECT_FALSE(QGuiApplication::inputMethod()->isVisible());
+  // Toggling read-only (which makes Qt switch the input method back on)
+  // keeps it off.
+  item("name")->setProperty("readOnly", true);
+  item("name")->setProperty("readOnly", false);
+  EXPECT_FALSE(imEnabled(item("name")));
+  // A field outside any host, and one that does not use the keyboard, keep
+  // the platform's input method.
+  EXPECT_TRUE(imEnabled(item("outside")));
+  EXPECT_TRUE(imEnabled(item("noKeyboardUse")));
+}
+
+TEST_F(KeyboardHostBindingTest, ModeFollowsTheFocusedFieldAndFocusKeepsOrClosesTheKeyboard) {
+  const std::vector<std::pair<const char*, QString>> modes{
+      {"name", "default"}, {"amount", "decimal"}, {"phone", "numeric"}, {"email", "email"}, {"notes", "default"}};
+  for (const auto& [field, mode] : modes) {
+    focus(field);
+    EXPECT_TRUE(host->isKeyboardOpen()) << field;
+    EXPECT_EQ(host->mode(), mode) << field;
+    EXPECT_EQ(host->attachedField(), item(field)) << field;
+  }
+  // Focus moving into a plain editable text keeps it open (typing nowhere);
+  // moving into anything else closes it.
+  focus("plainB");
+  EXPECT_TRUE(host->isKeyboardOpen());
+  EXPECT_EQ(host->attachedField(), nullptr);
+  focus("name");
+  clearFocus();
+  EXPECT_FALSE(host->isKeyboardOpen());
+  EXPECT_EQ(host->attachedField(), nullptr);
+}
+
+TEST_F(KeyboardHostBindingTest, FieldsThatDoNotUseTheKeyboardNeverOpenIt) {
+  for (const char* field : {"readOnly", "noKeyboardUse", "noneType", "outside"}) {
+    focus(field);
+    EXPECT_EQ(screen.window()->activeFocusItem(), item(field)) << field;
+    EXPECT_FALSE(host->isKeyboardOpen()) << field;
+    EXPECT_EQ(host->attachedField(), nullptr) << field;
+    clearFocus();
+  }
+  auto* outside = item("outside")->findChild<OnscreenKeyboardFieldBinding*>();
+  ASSERT_NE(outside, nullptr);
+  EXPECT_FALSE(outside->keyboardAvailable());
+
+  // Switching keyboard use off while focused closes the keyboard.
+  focus("name");
+  ASSERT_TRUE(host->isKeyboardOpen());
+  item("name")->setProperty("useOnscreenKeyboard", false);
+  QmlTestWindow::settle();
+  EXPECT_FALSE(host->isKeyboardOpen());
+  tap("a");
+  EXPECT_EQ(text("name"), QString());
+}
+
+TEST_F(KeyboardHostBindingTest, EnterPerformsTheInputActionOnSingleLineFieldsOnly) {
+  QStringList submitted;
+  auto* amountBinding = item("amount")->findChild<OnscreenKeyboardFieldBinding*>();
+  QObject::connect(amountBinding, &OnscreenKeyboardFieldBinding::submitted,
+                   [&](const QString& text) { submitted << text; });
+
+  // "next" moves the focus on; the keyboard stays open in the next field's mode.
+  focus("amount");
+  type("12");
+  tap("enter");
+  QmlTestWindow::settle();
+  EXPECT_EQ(submitted, QStringList{"12"});
+  EXPECT_EQ(screen.window()->activeFocusItem(), item("phone"));
+  EXPECT_TRUE(host->isKeyboardOpen());
+  EXPECT_EQ(host->mode(), QStringLiteral("numeric"));
+
+  // No action set: "done" removes the focus and the keyboard closes.
+  focus("name");
+  tap("enter");
+  QmlTestWindow::settle();
+  EXPECT_FALSE(item("name")->hasActiveFocus());
+  EXPECT_FALSE(host->isKeyboardOpen());
+
+  // Multi-line: Enter types a new line and nothing else.
+  focus("notes");
+  type("ab");
+  tap("enter");
+  type("c");
+  QmlTestWindow::settle();
+  EXPECT_EQ(text("notes"), QStringLiteral("ab\nc"));
+  EXPECT_TRUE(item("notes")->hasActiveFocus());
+}
+
+TEST_F(KeyboardHostBindingTest, MaximumLengthHoldsForOnscreenTyping) {
+  focus("amount");
+  type("123456789");
+  EXPECT_EQ(text("amount"), QStringLiteral("1234567"));
+}
+
+TEST_F(KeyboardHostBindingTest, KeyboardGoesOnTheHalfTheFieldDoesNotOccupy) {
+  focus("low");
+  EXPECT_EQ(host->alignment(), OnscreenKeyboardHost::TopCenter);
+  focus("name");
+  EXPECT_EQ(host->alignment(), OnscreenKeyboardHost::BottomCenter);
+  EXPECT_DOUBLE_EQ(host->keyboardWidth(), 500);
+  EXPECT_DOUBLE_EQ(host->keyboardHeight(), 200);
+}
+
+TEST_F(KeyboardHostBindingTest, ReplacingTheFieldMovesTheFocusListening) {
+  auto* spare = screen.find<OnscreenKeyboardFieldBinding>(QStringLiteral("spareBinding"));
+  ASSERT_NE(spare, nullptr);
+  ASSERT_TRUE(spare->keyboardAvailable());
+  focus("plainA");
+  EXPECT_TRUE(host->isKeyboardOpen());
+  EXPECT_EQ(host->attachedField(), item("plainA"));
+  clearFocus();
+
+  spare->setField(item("plainB"));
+  focus("plainA");
+  EXPECT_FALSE(host->isKeyboardOpen());
+  clearFocus();
+  focus("plainB");
+  EXPECT_TRUE(host->isKeyboardOpen());
+  EXPECT_EQ(host->attachedField(), item("plainB"));
+}
+
+TEST_F(KeyboardHostBindingTest, RendersTheKeyboard) {
+  focus("name");
+  hold("shift", true);
+  QmlTestWindow::settle();
+  const QImage image = screen.window()->grabWindow();
+  hold("shift", false);
+  ASSERT_FALSE(image.isNull());
+  const QString path = QDir::current().filePath(QStringLiteral("onscreen_keyboard.png"));
+  EXPECT_TRUE(image.save(path)) << path.toStdString();
+  // The keyboard is drawn in the bottom half, centred, 500 x 200.
+  const QColor keyboardColor = image.pixelColor(image.width() / 2, image.height() - 3);
+  EXPECT_EQ(keyboardColor, QColor(0xE4, 0xE5, 0xEA));
+}
+
+}  // namespace
+}  // namespace oklavo

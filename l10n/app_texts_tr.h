@@ -66,7 +66,37 @@
   X(envOptionCustom, "Custom")                                                                    \
   X(envSaved, "Kaydedildi. Değişiklikler uygulandı.")                                             \
   X(envSaveFailed, "Kaydedilemedi. Değişikliklerin bir kısmı uygulanmış olabilir.")               \
-  X(envUrlNotAllowed, "Bu adres kabul edilmiyor. https ile başlayan bir adres girin; http yalnızca bu cihazın kendi adresi (localhost, 127.x.x.x, ::1) için kullanılabilir.")
+  X(envUrlNotAllowed, "Bu adres kabul edilmiyor. https ile başlayan bir adres girin; http yalnızca bu cihazın kendi adresi (localhost, 127.x.x.x, ::1) için kullanılabilir.") \
+  X(basketAuthorizationMissing, "Authorization bulunamadı") \
+  X(basketNotFoundCreateNew, "Sepet bulunamadı. Sepet silinmiş veya tamamlanmış olabilir, lütfen yeni bir sepet oluşturun.") \
+  X(basketLineIdMissing, "LineId bulunamadı") \
+  X(basketActiveLoadFailed, "Active basket yüklenemedi") \
+  X(basketProductNotOnSale, "Bu ürün satışta değil") \
+  X(basketAddFailed, "Ürün eklenemedi") \
+  X(basketNotFoundRetry, "Sepet bulunamadı, lütfen tekrar deneyin") \
+  X(basketBarcodeAddFailed, "Barkod ile ürün eklenemedi") \
+  X(basketUnknownProduct, "Bilinmeyen ürün") \
+  X(basketRemoveFailed, "Ürün silinemedi") \
+  X(basketQuantityUpdateFailed, "Miktar güncellenemedi") \
+  X(basketPriceUpdateFailed, "Fiyat güncellenemedi") \
+  X(basketLineInfoMissing, "Ürün satır bilgisi bulunamadı") \
+  X(basketQuantityMustBePositive, "Miktar 0'dan büyük olmalı") \
+  X(basketPendingProductNotAdded, "Ürün sepete eklenemedi") \
+  X(basketDiscountFailed, "İndirim uygulanamadı") \
+  X(basketDiscountPending, "İndirim uygulanıyor, lütfen bekleyin.") \
+  X(basketDiscountNotConfirmed, "İndirim onaylanamadı, lütfen tekrar deneyin.") \
+  X(basketProductDiscountFailed, "Ürün indirimi uygulanamadı") \
+  X(basketIdMissing, "BasketId bulunamadı") \
+  X(basketCancelFailed, "Sepet iptal edilemedi") \
+  X(basketUnknownError, "Bilinmeyen hata") \
+  X(basketParkedActivateInTableMode, "Adisyon açıkken bekleyen fiş aktif edilemez.") \
+  X(basketParkedActivateFailed, "Park edilmiş fiş aktif edilemedi") \
+  X(basketDraftConvertFailed, "Sepet taslağa çevrilemedi") \
+  X(basketComplimentaryForbidden, "İkram için fiyat değiştirme yetkiniz yok.") \
+  X(basketStartSaleFailed, "Ödeme başlatılamadı") \
+  X(basketStartSaleNoAnswer, "Ödeme başlatılamadı, sunucudan yanıt alınamadı. Lütfen internet bağlantınızı kontrol edip tekrar deneyin.") \
+  X(basketPreviousPaymentCheckTitle, "Önceki ödeme kontrol ediliyor…") \
+  X(basketPreviousPaymentCheckMessage, "Lütfen bekleyin, cihazdaki önceki işlem kontrol ediliyor.")
 
 #define OKLAVO_L10N_MESSAGES(X)                                                                   \
   X(errorReportContactInline, "Destek: {contact}")                                                \

@@ -26,6 +26,10 @@
 #include "core/service/device_info_service.h"
 #include "core/service/hub_connection_starter.h"
 #include "core/service/pending_payment_sales_drain_service.h"
+#include "feature/basket/cubit/basket_cubit.h"
+#include "feature/basket/service/basket_links.h"
+#include "feature/basket/service/basket_persistent_hub_events.h"
+#include "feature/basket/service/transaction_service.h"
 #include "feature/device_registration/service/device_info_registrar.h"
 #include "feature/device_registration/service/device_registration_service.h"
 #include "feature/login/cubit/login_cubit.h"
@@ -118,10 +122,20 @@ Locator& configureDependencies(Locator& l) {
             .auth = get<AuthInterceptor>(),
             .language = get<LanguageInterceptor>(),
             .rateLimit = std::make_shared<RateLimitInterceptor>(RateLimitNotifier::withWarningToast()),
-            // The basket's correlation id, once the basket holder exists.
-            .correlationId = std::make_shared<CorrelationIdInterceptor>([] { return std::optional<QString>(); }),
+            // The current basket's correlation id; none while the basket
+            // holder is not built (or not registered, during a reset).
+            .correlationId = std::make_shared<CorrelationIdInterceptor>([]() -> std::optional<QString> {
+              auto& r = Locator::instance();
+              if (!r.isBuilt<BasketCubit>()) return std::nullopt;
+              return r.get<BasketCubit>()->state().correlationId;
+            }),
         });
   });
+  // 99: the basket hub comes with the payment flow; until then it is never
+  // ready and every basket operation goes over REST.
+  l.registerSingleton<BasketPersistentHubEvents>([] { return std::make_shared<UnavailableBasketHubEvents>(); });
+  // 108
+  l.registerFactory<TransactionService>([] { return std::make_shared<TransactionService>(get<http::HttpClient>()); });
   // 113
   l.registerFactory<DeviceRegistrationService>([] { return std::make_shared<DeviceRegistrationService>(get<http::HttpClient>()); });
   // 116 to 119
@@ -145,6 +159,11 @@ Locator& configureDependencies(Locator& l) {
         .clientType = AppEnvironment::current().clientType(),
         .errorReports = SignInErrorReports::fromInstalledSink(),
     });
+  });
+  // 130
+  l.registerSingleton<BasketCubit>([] {
+    return std::make_shared<BasketCubit>(get<TransactionService>(), get<TokenCache>(), std::make_shared<SilentBeep>(),
+                                         get<BasketPersistentHubEvents>());
   });
   // 133: the pending card payments of the terminal integration; nothing to drain yet.
   l.registerSingleton<PendingPaymentSalesDrainService>([] { return std::make_shared<InactivePendingPaymentSalesDrainService>(); });

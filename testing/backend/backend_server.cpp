@@ -31,6 +31,7 @@ SimRequest readRequest(const QHttpServerRequest& request) {
   SimRequest out;
   out.method = methodName(request.method());
   out.path = request.url().path(QUrl::FullyDecoded);
+  out.encodedPath = request.url().path(QUrl::FullyEncoded);
   for (const auto& [key, value] : request.query().queryItems(QUrl::FullyDecoded)) out.query.emplace_back(key, value);
   for (const auto& [key, value] : request.headers()) {
     out.headers.emplace_back(QString::fromLatin1(key), QString::fromUtf8(value));
@@ -111,7 +112,14 @@ SimResponse BackendServer::notFound(const SimRequest& request) {
 }
 
 SimResponse BackendServer::answer(SimRequest request) const {
-  const QStringList segments = splitPath(request.path);
+  QStringList segments;
+  if (request.encodedPath.isEmpty()) {
+    segments = splitPath(request.path);
+  } else {
+    for (const QString& segment : splitPath(request.encodedPath)) {
+      segments << QUrl::fromPercentEncoding(segment.toUtf8());
+    }
+  }
   for (const auto& candidate : routes_) {
     if (candidate.method != request.method || candidate.segments.size() != segments.size()) continue;
     std::map<QString, QString> params;

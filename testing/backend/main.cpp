@@ -11,6 +11,7 @@
 #include <unistd.h>
 
 #include "testing/backend/backend_server.h"
+#include "testing/backend/basket_endpoints.h"
 #include "testing/backend/device_endpoints.h"
 #include "testing/backend/login_endpoints.h"
 #include "testing/backend/sales_point_endpoints.h"
@@ -71,6 +72,7 @@ int main(int argc, char** argv) {
   sigaction(SIGTERM, &action, nullptr);
 
   oklavo::sim::BackendServer server(std::move(data));
+  oklavo::sim::registerBasketEndpoints(server);
   oklavo::sim::registerDeviceEndpoints(server);
   oklavo::sim::registerLoginEndpoints(server);
   oklavo::sim::registerSalesPointEndpoints(server);

@@ -50,6 +50,15 @@ constexpr const char* kDemoSeed = R"json({
       "pinCode": "2580",
       "permissions": ["SalesModule.Transaction.Sales"]
     }
+  ],
+  "products": [
+    {"id": "d1a0c001-0000-4000-8000-000000000001", "name": "Ekmek", "barcode": "8690000000012", "price": 10.0, "vatRate": 1, "unit": "ADET"},
+    {"id": "d1a0c001-0000-4000-8000-000000000002", "name": "Ayran 300 ml", "barcode": "8690000000029", "price": 15.5, "vatRate": 10, "unit": "ADET"},
+    {"id": "d1a0c001-0000-4000-8000-000000000003", "name": "Türk Kahvesi 100 g", "barcode": "8690000000036", "price": 64.9, "vatRate": 10, "unit": "ADET"},
+    {"id": "d1a0c001-0000-4000-8000-000000000004", "name": "Beyaz Peynir", "barcode": "8690000000043", "price": 289.9, "vatRate": 10, "unit": "KG"},
+    {"id": "d1a0c001-0000-4000-8000-000000000005", "name": "Domates", "barcode": "8690000000050", "price": 34.95, "vatRate": 1, "unit": "KG"},
+    {"id": "d1a0c001-0000-4000-8000-000000000006", "name": "Çamaşır Deterjanı 4 kg", "barcode": "8690000000067", "price": 249.99, "vatRate": 20, "unit": "ADET"},
+    {"id": "d1a0c001-0000-4000-8000-000000000007", "name": "Şekerli Lokum", "barcode": "8690000000074", "price": 0.0, "vatRate": 10, "unit": "ADET"}
   ]
 })json";
 
@@ -110,6 +119,28 @@ SimData SimData::fromJson(const Json& seed) {
     if (!ids.insert(out.id).second) throw SimDataError(at + QStringLiteral(".id: repeated"));
     data.users.push_back(std::move(out));
   }
+  auto products = seed.find("products");
+  if (products != seed.end()) {
+    if (!products->is_array()) throw SimDataError(QStringLiteral("seed.products: list expected"));
+    std::set<QString> productIds;
+    for (std::size_t i = 0; i < products->size(); ++i) {
+      const Json& product = (*products)[i];
+      const QString at = QStringLiteral("products[%1]").arg(i);
+      if (!product.is_object()) throw SimDataError(at + QStringLiteral(": object expected"));
+      auto price = product.find("price");
+      auto vat = product.find("vatRate");
+      if (price == product.end() || !price->is_number() || price->get<double>() < 0) {
+        throw SimDataError(at + QStringLiteral(".price: number of at least 0 expected"));
+      }
+      if (vat == product.end() || !vat->is_number_integer() || vat->get<int>() < 0) {
+        throw SimDataError(at + QStringLiteral(".vatRate: whole number of at least 0 expected"));
+      }
+      SimProduct out{text(product, "id", at), text(product, "name", at), text(product, "barcode", at),
+                     price->get<double>(), vat->get<int>(), text(product, "unit", at)};
+      if (!productIds.insert(out.id).second) throw SimDataError(at + QStringLiteral(".id: repeated"));
+      data.products.push_back(std::move(out));
+    }
+  }
   return data;
 }
 
@@ -142,12 +173,36 @@ Json SimData::toJson() const {
                     {"permissions", std::move(permissions)}});
   }
   out["users"] = std::move(list);
+  Json catalogue = Json::array();
+  for (const auto& product : products) {
+    catalogue.push_back({{"id", sim::toJson(product.id)},
+                         {"name", sim::toJson(product.name)},
+                         {"barcode", sim::toJson(product.barcode)},
+                         {"price", product.price},
+                         {"vatRate", product.vatRate},
+                         {"unit", sim::toJson(product.unit)}});
+  }
+  out["products"] = std::move(catalogue);
   return out;
 }
 
 const SimUser* SimData::findUser(const QString& id) const {
   for (const auto& user : users) {
     if (user.id == id) return &user;
+  }
+  return nullptr;
+}
+
+const SimProduct* SimData::findProduct(const QString& id) const {
+  for (const auto& product : products) {
+    if (product.id == id) return &product;
+  }
+  return nullptr;
+}
+
+const SimProduct* SimData::findProductByBarcode(const QString& barcode) const {
+  for (const auto& product : products) {
+    if (product.barcode == barcode) return &product;
   }
   return nullptr;
 }

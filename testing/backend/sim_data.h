@@ -2,7 +2,9 @@
 // In-memory state of the simulated back-end, seeded with a small demo sales
 // point or from a JSON seed file of the same shape as `toJson` writes:
 // {"salesPoint": {"id", "number", "pinCode", "name", "companyName",
-//  "businessType"}, "users": [{"id", "name", "pinCode", "permissions": [..]}]}.
+//  "businessType"}, "users": [{"id", "name", "pinCode", "permissions": [..]}],
+//  "products": [{"id", "name", "barcode", "price", "vatRate", "unit"}]}
+// ("products" may be left out of a seed file).
 
 #include <QString>
 #include <QStringList>
@@ -35,6 +37,16 @@ struct SimUser {
   QStringList permissions;
 };
 
+// A catalogue product of the demo sales point.
+struct SimProduct {
+  QString id;
+  QString name;
+  QString barcode;
+  double price = 0.0;  // lira, VAT included; 0 for a product priced at the till
+  int vatRate = 20;    // percent
+  QString unit;        // "ADET", or "KG" for weighed goods
+};
+
 class SimData {
  public:
   // "Oklavo Demo Market" with three users.
@@ -46,9 +58,12 @@ class SimData {
   Json toJson() const;
 
   const SimUser* findUser(const QString& id) const;
+  const SimProduct* findProduct(const QString& id) const;
+  const SimProduct* findProductByBarcode(const QString& barcode) const;
 
   SimSalesPoint salesPoint;
   std::vector<SimUser> users;
+  std::vector<SimProduct> products;
 };
 
 }  // namespace oklavo::sim

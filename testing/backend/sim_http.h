@@ -21,6 +21,9 @@ inline constexpr int kErrorMessageType = 2;
 struct SimRequest {
   QString method;  // upper case: "GET", "POST", ...
   QString path;    // decoded, without query
+  // The path as sent, percent-encoding kept; routes are matched on its
+  // segments, each decoded on its own, so "%2F" inside a segment stays there.
+  QString encodedPath;
   std::vector<std::pair<QString, QString>> query;
   std::vector<std::pair<QString, QString>> headers;
   QByteArray body;

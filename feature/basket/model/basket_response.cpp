@@ -1,0 +1,330 @@
+#include "feature/basket/model/basket_response.h"
+
+#include <QStringList>
+
+#include "feature/basket/model/basket_json.h"
+
+namespace oklavo {
+
+using namespace basketjson;
+
+int wireValue(BasketSessionStatus status) { return static_cast<int>(status); }
+
+std::optional<BasketSessionStatus> basketSessionStatusFromWire(qint64 code) {
+  if (code < 0 || code > static_cast<qint64>(BasketSessionStatus::draftSale)) return std::nullopt;
+  return static_cast<BasketSessionStatus>(code);
+}
+
+QString toString(BasketSessionStatus status) {
+  static const char* const names[] = {"active",    "parking",        "order",    "completed",
+                                      "cancelled", "paymentPending", "draftSale"};
+  return QStringLiteral("BasketSessionStatus.") + QLatin1String(names[wireValue(status)]);
+}
+
+// ---------------------------------------------------------------- BasketTax
+
+BasketTax BasketTax::fromJson(const Json& json) {
+  jsonread::requireObject(json, "BasketTax");
+  return BasketTax{integer(json, "taxType"), number(json, "rate")};
+}
+
+Json BasketTax::toJson() const {
+  Json out = Json::object();
+  out["taxType"] = orNull(taxType);
+  out["rate"] = orNull(rate);
+  return out;
+}
+
+QString BasketTax::toString() const { return TextForm("BasketTax").field("taxType", taxType).field("rate", rate).str(); }
+
+// ---------------------------------------------------------------- BasketResultItem
+
+BasketResultItem BasketResultItem::fromJson(const Json& json) {
+  jsonread::requireObject(json, "BasketResultItem");
+  BasketResultItem out;
+  out.lineId = text(json, "lineId");
+  out.productId = text(json, "productId");
+  out.productName = text(json, "productName");
+  out.unit = text(json, "unit");
+  out.unitId = text(json, "unitId");
+  out.unitPrice = number(json, "unitPrice");
+  out.originalUnitPrice = number(json, "originalUnitPrice");
+  out.isOverriddenPrice = boolean(json, "isOverriddenPrice");
+  out.overriddenUnitPrice = number(json, "overriddenUnitPrice");
+  out.quantity = number(json, "quantity");
+  out.discount = number(json, "discount");
+  out.discountPercentage = number(json, "discountPercentage");
+  out.basketLineDiscount = number(json, "basketLineDiscount");
+  out.imageUrl = text(json, "imageUrl");
+  out.lineTotal = number(json, "lineTotal");
+  out.taxes = records<BasketTax>(json, "taxes", &BasketTax::fromJson);
+  out.isPaid = boolean(json, "isPaid");
+  out.taxTotal = number(json, "taxTotal");
+  out.barcodes = texts(json, "barcodes");
+  out.isComplimentary = boolean(json, "isComplimentary");
+  out.note = text(json, "note");
+  return out;
+}
+
+Json BasketResultItem::toJson() const {
+  Json out = Json::object();
+  out["lineId"] = orNull(lineId);
+  out["productId"] = orNull(productId);
+  out["productName"] = orNull(productName);
+  out["unit"] = orNull(unit);
+  out["unitId"] = orNull(unitId);
+  out["unitPrice"] = orNull(unitPrice);
+  out["originalUnitPrice"] = orNull(originalUnitPrice);
+  out["isOverriddenPrice"] = orNull(isOverriddenPrice);
+  out["overriddenUnitPrice"] = orNull(overriddenUnitPrice);
+  out["quantity"] = orNull(quantity);
+  out["discount"] = orNull(discount);
+  out["discountPercentage"] = orNull(discountPercentage);
+  out["basketLineDiscount"] = orNull(basketLineDiscount);
+  out["imageUrl"] = orNull(imageUrl);
+  out["lineTotal"] = orNull(lineTotal);
+  out["taxes"] = orNullRecords(taxes);
+  out["isPaid"] = orNull(isPaid);
+  out["taxTotal"] = orNull(taxTotal);
+  out["barcodes"] = barcodes ? textList(*barcodes) : Json(nullptr);
+  out["isComplimentary"] = orNull(isComplimentary);
+  out["note"] = orNull(note);
+  return out;
+}
+
+QString BasketResultItem::toString() const {
+  return TextForm("BasketResultItem")
+      .field("lineId", lineId)
+      .field("productId", productId)
+      .field("productName", productName)
+      .field("unit", unit)
+      .field("unitId", unitId)
+      .field("unitPrice", unitPrice)
+      .field("originalUnitPrice", originalUnitPrice)
+      .field("isOverriddenPrice", isOverriddenPrice)
+      .field("overriddenUnitPrice", overriddenUnitPrice)
+      .field("quantity", quantity)
+      .field("discount", discount)
+      .field("discountPercentage", discountPercentage)
+      .field("basketLineDiscount", basketLineDiscount)
+      .field("imageUrl", imageUrl)
+      .field("lineTotal", lineTotal)
+      .field("taxes", taxes)
+      .field("isPaid", isPaid)
+      .field("taxTotal", taxTotal)
+      .field("barcodes", barcodes)
+      .field("isComplimentary", isComplimentary)
+      .field("note", note)
+      .str();
+}
+
+// ---------------------------------------------------------------- BasketSummary
+
+BasketSummary BasketSummary::fromJson(const Json& json) {
+  jsonread::requireObject(json, "BasketSummary");
+  return BasketSummary{number(json, "taxTotal"),           number(json, "discountTotal"),
+                       number(json, "total"),              number(json, "subTotal"),
+                       integer(json, "count"),             number(json, "basketDiscountTotal"),
+                       number(json, "complimentaryTotal")};
+}
+
+Json BasketSummary::toJson() const {
+  Json out = Json::object();
+  out["taxTotal"] = orNull(taxTotal);
+  out["discountTotal"] = orNull(discountTotal);
+  out["total"] = orNull(total);
+  out["subTotal"] = orNull(subTotal);
+  out["count"] = orNull(count);
+  out["basketDiscountTotal"] = orNull(basketDiscountTotal);
+  out["complimentaryTotal"] = orNull(complimentaryTotal);
+  return out;
+}
+
+QString BasketSummary::toString() const {
+  return TextForm("BasketSummary")
+      .field("taxTotal", taxTotal)
+      .field("discountTotal", discountTotal)
+      .field("total", total)
+      .field("subTotal", subTotal)
+      .field("count", count)
+      .field("basketDiscountTotal", basketDiscountTotal)
+      .field("complimentaryTotal", complimentaryTotal)
+      .str();
+}
+
+// ---------------------------------------------------------------- BasketDiscount
+
+BasketDiscount BasketDiscount::fromJson(const Json& json) {
+  jsonread::requireObject(json, "BasketDiscount");
+  return BasketDiscount{number(json, "value"), boolean(json, "isPercentage").value_or(false)};
+}
+
+Json BasketDiscount::toJson() const {
+  Json out = Json::object();
+  out["value"] = orNull(value);
+  out["isPercentage"] = isPercentage;
+  return out;
+}
+
+QString BasketDiscount::toString() const {
+  return TextForm("BasketDiscount").field("value", value).field("isPercentage", isPercentage).str();
+}
+
+// ---------------------------------------------------------------- BasketCustomerInfo
+
+BasketCustomerInfo BasketCustomerInfo::fromJson(const Json& json) {
+  jsonread::requireObject(json, "BasketCustomerInfo");
+  return BasketCustomerInfo{text(json, "customerId"), text(json, "name"), text(json, "surname")};
+}
+
+Json BasketCustomerInfo::toJson() const {
+  Json out = Json::object();
+  out["customerId"] = orNull(customerId);
+  out["name"] = orNull(name);
+  out["surname"] = orNull(surname);
+  return out;
+}
+
+QString BasketCustomerInfo::toString() const {
+  return TextForm("BasketCustomerInfo").field("customerId", customerId).field("name", name).field("surname", surname).str();
+}
+
+// ---------------------------------------------------------------- BasketMessage / BasketMeta
+
+BasketMessage BasketMessage::fromJson(const Json& json) {
+  jsonread::requireObject(json, "BasketMessage");
+  return BasketMessage{integer(json, "type"), text(json, "message")};
+}
+
+Json BasketMessage::toJson() const {
+  Json out = Json::object();
+  out["type"] = orNull(type);
+  out["message"] = orNull(message);
+  return out;
+}
+
+QString BasketMessage::toString() const {
+  return TextForm("BasketMessage").field("type", type).field("message", message).str();
+}
+
+BasketMeta BasketMeta::fromJson(const Json& json) {
+  jsonread::requireObject(json, "BasketMeta");
+  return BasketMeta{text(json, "responseDateTime"), text(json, "elapsedTime"), integer(json, "statusCode"),
+                    records<BasketMessage>(json, "messages", &BasketMessage::fromJson), text(json, "errorCode")};
+}
+
+Json BasketMeta::toJson() const {
+  Json out = Json::object();
+  out["responseDateTime"] = orNull(responseDateTime);
+  out["elapsedTime"] = orNull(elapsedTime);
+  out["statusCode"] = orNull(statusCode);
+  out["messages"] = orNullRecords(messages);
+  out["errorCode"] = orNull(errorCode);
+  return out;
+}
+
+QString BasketMeta::toString() const {
+  return TextForm("BasketMeta")
+      .field("responseDateTime", responseDateTime)
+      .field("elapsedTime", elapsedTime)
+      .field("statusCode", statusCode)
+      .field("messages", messages)
+      .field("errorCode", errorCode)
+      .str();
+}
+
+std::optional<QString> BasketMeta::firstMessage() const {
+  if (!messages || messages->empty()) return std::nullopt;
+  return messages->front().message;
+}
+
+std::optional<QString> BasketMeta::joinedMessages() const {
+  if (!messages) return std::nullopt;
+  QStringList parts;
+  for (const BasketMessage& m : *messages) {
+    if (m.message) parts << *m.message;
+  }
+  return parts.join(QStringLiteral(" | "));
+}
+
+// ---------------------------------------------------------------- BasketResult
+
+BasketResult BasketResult::fromJson(const Json& json) {
+  jsonread::requireObject(json, "BasketResult");
+  BasketResult out;
+  out.id = text(json, "id");
+  out.currencyCode = text(json, "currencyCode");
+  out.items = records<BasketResultItem>(json, "items", &BasketResultItem::fromJson);
+  out.summary = record<BasketSummary>(json, "summary", &BasketSummary::fromJson);
+  out.basketDiscount = record<BasketDiscount>(json, "basketDiscount", &BasketDiscount::fromJson);
+  out.hasBasketDiscount = boolean(json, "hasBasketDiscount").value_or(false);
+  out.correlationId = text(json, "correlationId");
+  out.customer = record<BasketCustomerInfo>(json, "customer", &BasketCustomerInfo::fromJson);
+  out.note = text(json, "note");
+  if (const Json* status = present(json, "status")) {
+    if (!status->is_number()) throw JsonReadError(std::string("status: expected number, got ") + status->type_name());
+    const bool whole = status->is_number_integer() ||
+                       (status->get<double>() == static_cast<double>(static_cast<qint64>(status->get<double>())));
+    auto value = whole ? basketSessionStatusFromWire(*integer(json, "status")) : std::nullopt;
+    if (!value) throw JsonReadError("status: unknown basket status " + status->dump());
+    out.status = value;
+  }
+  return out;
+}
+
+Json BasketResult::toJson() const {
+  Json out = Json::object();
+  out["id"] = orNull(id);
+  out["currencyCode"] = orNull(currencyCode);
+  out["items"] = orNullRecords(items);
+  out["summary"] = orNullRecord(summary);
+  out["basketDiscount"] = orNullRecord(basketDiscount);
+  out["hasBasketDiscount"] = hasBasketDiscount;
+  out["correlationId"] = orNull(correlationId);
+  out["customer"] = orNullRecord(customer);
+  out["note"] = orNull(note);
+  out["status"] = status ? Json(wireValue(*status)) : Json(nullptr);
+  return out;
+}
+
+QString BasketResult::toString() const {
+  return TextForm("BasketResult")
+      .field("id", id)
+      .field("currencyCode", currencyCode)
+      .field("items", items)
+      .field("summary", summary)
+      .field("basketDiscount", basketDiscount)
+      .field("hasBasketDiscount", hasBasketDiscount)
+      .field("correlationId", correlationId)
+      .field("customer", customer)
+      .field("note", note)
+      .field("status", status)
+      .str();
+}
+
+// ---------------------------------------------------------------- BasketResponse
+
+BasketResponse BasketResponse::fromJson(const Json& json) {
+  jsonread::requireObject(json, "BasketResponse");
+  return BasketResponse{record<BasketResult>(json, "result", &BasketResult::fromJson),
+                        record<BasketMeta>(json, "meta", &BasketMeta::fromJson)};
+}
+
+Json BasketResponse::toJson() const {
+  Json out = Json::object();
+  out["result"] = orNullRecord(result);
+  out["meta"] = orNullRecord(meta);
+  return out;
+}
+
+QString BasketResponse::toString() const {
+  return TextForm("BasketResponse").field("result", result).field("meta", meta).str();
+}
+
+BasketResponse BasketResponse::acceptedByHub() {
+  BasketMeta meta;
+  meta.statusCode = 200;
+  return BasketResponse{std::nullopt, meta};
+}
+
+}  // namespace oklavo

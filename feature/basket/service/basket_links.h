@@ -1,0 +1,75 @@
+#pragma once
+// What the basket engine needs of its neighbours, each behind a small
+// interface so that the real service can be plugged in (or a test double).
+// `BasketCubit` looks the catalogue, customer, error-report and recovery
+// links up in the service registry at each use and does nothing for a link
+// that is not registered.
+
+#include <QCoroTask>
+#include <QString>
+#include <functional>
+#include <optional>
+
+#include "core/model/json_read.h"
+
+namespace oklavo {
+
+// The sales catalogue state (SalesCubit): its selection marks and its view of
+// the basket.
+class SalesBasketSync {
+ public:
+  virtual ~SalesBasketSync() = default;
+  virtual void clearSelection() = 0;
+  virtual void syncWithBasket() = 0;
+};
+
+// The customer attached to the current sale (SelectedCustomerCubit).
+class SelectedCustomerLink {
+ public:
+  virtual ~SelectedCustomerLink() = default;
+  // Id of the selected customer; none when no customer is selected.
+  virtual std::optional<QString> selectedCustomerId() const = 0;
+  // Publishes a customer holding only this id and name.
+  virtual void selectCustomer(const QString& customerId, const std::optional<QString>& name) = 0;
+  virtual void clearCustomer() = 0;
+};
+
+// The process-wide error-report recorder. Recording a shown message goes
+// through `ErrorReportSink`; this is the rest of what the basket uses.
+class ErrorReportLink {
+ public:
+  virtual ~ErrorReportLink() = default;
+  // A later registration under the same name replaces the earlier one.
+  virtual void registerStateProvider(const QString& name, std::function<Json()> provider) = 0;
+  // Gives recorded contexts the basket's correlation id when their caller
+  // gives none.
+  virtual void setCorrelationIdProvider(std::function<std::optional<QString>()> provider) = 0;
+  // Starts the action "startSale", or marks the sub-action on the current
+  // one; returns what `endSubAction` must be given.
+  virtual bool beginSubAction() = 0;
+  virtual void endSubAction(bool startedAction) = 0;
+};
+
+// The scan confirmation sound (SoundService).
+class BeepSound {
+ public:
+  virtual ~BeepSound() = default;
+  // Completes when playing started; never fails.
+  virtual QCoro::Task<void> playBeep() = 0;
+};
+
+// Until the sound service exists: nothing to play.
+class SilentBeep final : public BeepSound {
+ public:
+  QCoro::Task<void> playBeep() override { co_return; }
+};
+
+// Recovery of a sale whose terminal payment is still open on this till
+// (PaymentDeviceRecoveryCoordinator.recoverBySaleId).
+class PendingSaleRecovery {
+ public:
+  virtual ~PendingSaleRecovery() = default;
+  virtual QCoro::Task<void> recoverBySaleId(QString saleId) = 0;
+};
+
+}  // namespace oklavo

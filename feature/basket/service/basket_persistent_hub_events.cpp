@@ -1,0 +1,135 @@
+#include "feature/basket/service/basket_persistent_hub_events.h"
+
+#include <stdexcept>
+
+namespace oklavo {
+
+namespace basket_hub_payload {
+
+namespace {
+Json str(const QString& text) { return Json(text.toStdString()); }
+}  // namespace
+
+Json addBasketItem(const std::optional<QString>& basketId, const QString& correlationId, double quantity,
+                   const std::optional<QString>& barcode, const std::optional<QString>& productId) {
+  Json out = Json::object();
+  if (basketId) out["basketId"] = str(*basketId);
+  if (barcode) out["barcode"] = str(*barcode);
+  if (productId) out["productId"] = str(*productId);
+  out["quantity"] = quantity;
+  out["allowRowMerge"] = true;
+  out["correlationId"] = str(correlationId);
+  return out;
+}
+
+Json deleteBasketItem(const QString& basketId, const QString& correlationId, const QString& lineId) {
+  Json out = Json::object();
+  out["basketId"] = str(basketId);
+  out["lineId"] = str(lineId);
+  out["correlationId"] = str(correlationId);
+  return out;
+}
+
+Json updateQuantityBasketItem(const QString& basketId, const QString& correlationId, const QString& lineId,
+                              double quantity) {
+  Json out = Json::object();
+  out["basketId"] = str(basketId);
+  out["lineId"] = str(lineId);
+  out["quantity"] = quantity;
+  out["correlationId"] = str(correlationId);
+  return out;
+}
+
+Json updatePriceBasketItem(const QString& basketId, const QString& correlationId, const QString& lineId, double price) {
+  Json out = Json::object();
+  out["basketId"] = str(basketId);
+  out["lineId"] = str(lineId);
+  out["price"] = price;
+  out["correlationId"] = str(correlationId);
+  return out;
+}
+
+Json applyDiscount(const std::optional<QString>& basketId, const QString& correlationId, bool isPercentage,
+                   double discount) {
+  Json out = Json::object();
+  if (basketId) out["basketId"] = str(*basketId);
+  out["discount"] = discount;
+  out["isPercentage"] = isPercentage;
+  out["correlationId"] = str(correlationId);
+  return out;
+}
+
+Json applyProductDiscount(const std::optional<QString>& basketId, const QString& correlationId, const QString& lineId,
+                          std::optional<double> discountPercentage, std::optional<double> discountAmount,
+                          std::optional<double> directUnitPrice) {
+  Json out = Json::object();
+  if (basketId) out["basketId"] = str(*basketId);
+  out["lineId"] = str(lineId);
+  if (discountPercentage) out["discountPercentage"] = *discountPercentage;
+  if (discountAmount) out["discountAmount"] = *discountAmount;
+  if (directUnitPrice) out["directUnitPrice"] = *directUnitPrice;
+  out["correlationId"] = str(correlationId);
+  return out;
+}
+
+Json cancelBasket(const QString& basketId, const QString& correlationId) {
+  Json out = Json::object();
+  out["id"] = str(basketId);
+  out["correlationId"] = str(correlationId);
+  return out;
+}
+
+Json activateParkingBasket(const QString& correlationId, const QString& parkingBasketId) {
+  Json out = Json::object();
+  out["parkingBasketId"] = str(parkingBasketId);
+  out["correlationId"] = str(correlationId);
+  return out;
+}
+
+}  // namespace basket_hub_payload
+
+namespace {
+[[noreturn]] void notConnected() { throw std::runtime_error("BasketPersistentHub not connected"); }
+}  // namespace
+
+QCoro::Task<void> UnavailableBasketHubEvents::getActiveBasket() {
+  notConnected();
+  co_return;
+}
+QCoro::Task<void> UnavailableBasketHubEvents::addBasketItem(std::optional<QString>, QString, double,
+                                                            std::optional<QString>, std::optional<QString>) {
+  notConnected();
+  co_return;
+}
+QCoro::Task<void> UnavailableBasketHubEvents::deleteBasketItem(QString, QString, QString) {
+  notConnected();
+  co_return;
+}
+QCoro::Task<void> UnavailableBasketHubEvents::updateQuantityBasketItem(QString, QString, QString, double) {
+  notConnected();
+  co_return;
+}
+QCoro::Task<void> UnavailableBasketHubEvents::updatePriceBasketItem(QString, QString, QString, double) {
+  notConnected();
+  co_return;
+}
+QCoro::Task<void> UnavailableBasketHubEvents::applyDiscount(std::optional<QString>, QString, bool, double) {
+  notConnected();
+  co_return;
+}
+QCoro::Task<void> UnavailableBasketHubEvents::applyProductDiscount(std::optional<QString>, QString, QString,
+                                                                   std::optional<double>, std::optional<double>,
+                                                                   std::optional<double>) {
+  notConnected();
+  co_return;
+}
+QCoro::Task<void> UnavailableBasketHubEvents::cancelBasket(QString, QString) {
+  notConnected();
+  co_return;
+}
+QCoro::Task<void> UnavailableBasketHubEvents::activateParkingBasket(QString, QString) {
+  notConnected();
+  co_return;
+}
+
+}  // namespace oklavo

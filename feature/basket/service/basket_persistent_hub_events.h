@@ -1,0 +1,81 @@
+#pragma once
+// The basket hub's command side as the basket engine uses it. A command
+// completes when the hub has taken the message; the changed basket arrives
+// later as a push (`BasketCubit::updateStateFromBasketPayload`). A send that
+// cannot be made fails, and the engine then repeats the request over REST.
+
+#include <QCoroTask>
+#include <QString>
+#include <optional>
+
+#include "core/model/json_read.h"
+
+namespace oklavo {
+
+class BasketPersistentHubEvents {
+ public:
+  virtual ~BasketPersistentHubEvents() = default;
+
+  // The hub's handlers are registered after a successful connection and the
+  // session mode does not bypass the hubs. Says nothing about the live
+  // connection, so a send may still fail while this is true.
+  virtual bool isReady() const = 0;
+
+  virtual QCoro::Task<void> getActiveBasket() = 0;
+  virtual QCoro::Task<void> addBasketItem(std::optional<QString> basketId, QString correlationId, double quantity,
+                                          std::optional<QString> barcode, std::optional<QString> productId) = 0;
+  virtual QCoro::Task<void> deleteBasketItem(QString basketId, QString correlationId, QString lineId) = 0;
+  virtual QCoro::Task<void> updateQuantityBasketItem(QString basketId, QString correlationId, QString lineId,
+                                                     double quantity) = 0;
+  virtual QCoro::Task<void> updatePriceBasketItem(QString basketId, QString correlationId, QString lineId,
+                                                  double price) = 0;
+  virtual QCoro::Task<void> applyDiscount(std::optional<QString> basketId, QString correlationId, bool isPercentage,
+                                          double discount) = 0;
+  virtual QCoro::Task<void> applyProductDiscount(std::optional<QString> basketId, QString correlationId,
+                                                 QString lineId, std::optional<double> discountPercentage,
+                                                 std::optional<double> discountAmount,
+                                                 std::optional<double> directUnitPrice) = 0;
+  virtual QCoro::Task<void> cancelBasket(QString basketId, QString correlationId) = 0;
+  virtual QCoro::Task<void> activateParkingBasket(QString correlationId, QString parkingBasketId) = 0;
+  // Clears the hub's hold flag; has no other effect.
+  virtual void resumeHubBasketUpdates() = 0;
+};
+
+// Payloads of the basket hub commands, keys in the order the back-end
+// expects; absent optional values are left out.
+namespace basket_hub_payload {
+Json addBasketItem(const std::optional<QString>& basketId, const QString& correlationId, double quantity,
+                   const std::optional<QString>& barcode, const std::optional<QString>& productId);
+Json deleteBasketItem(const QString& basketId, const QString& correlationId, const QString& lineId);
+Json updateQuantityBasketItem(const QString& basketId, const QString& correlationId, const QString& lineId,
+                              double quantity);
+Json updatePriceBasketItem(const QString& basketId, const QString& correlationId, const QString& lineId, double price);
+Json applyDiscount(const std::optional<QString>& basketId, const QString& correlationId, bool isPercentage,
+                   double discount);
+Json applyProductDiscount(const std::optional<QString>& basketId, const QString& correlationId, const QString& lineId,
+                          std::optional<double> discountPercentage, std::optional<double> discountAmount,
+                          std::optional<double> directUnitPrice);
+Json cancelBasket(const QString& basketId, const QString& correlationId);
+Json activateParkingBasket(const QString& correlationId, const QString& parkingBasketId);
+}  // namespace basket_hub_payload
+
+// Registered until the basket hub exists: never ready, and every send fails
+// with "BasketPersistentHub not connected", so each operation goes over REST.
+class UnavailableBasketHubEvents final : public BasketPersistentHubEvents {
+ public:
+  bool isReady() const override { return false; }
+  QCoro::Task<void> getActiveBasket() override;
+  QCoro::Task<void> addBasketItem(std::optional<QString>, QString, double, std::optional<QString>,
+                                  std::optional<QString>) override;
+  QCoro::Task<void> deleteBasketItem(QString, QString, QString) override;
+  QCoro::Task<void> updateQuantityBasketItem(QString, QString, QString, double) override;
+  QCoro::Task<void> updatePriceBasketItem(QString, QString, QString, double) override;
+  QCoro::Task<void> applyDiscount(std::optional<QString>, QString, bool, double) override;
+  QCoro::Task<void> applyProductDiscount(std::optional<QString>, QString, QString, std::optional<double>,
+                                         std::optional<double>, std::optional<double>) override;
+  QCoro::Task<void> cancelBasket(QString, QString) override;
+  QCoro::Task<void> activateParkingBasket(QString, QString) override;
+  void resumeHubBasketUpdates() override {}
+};
+
+}  // namespace oklavo

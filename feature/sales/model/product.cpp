@@ -1,0 +1,75 @@
+#include "feature/sales/model/product.h"
+
+#include "feature/basket/model/basket_json.h"
+
+namespace oklavo {
+
+using namespace basketjson;
+
+ProductImage ProductImage::fromJson(const Json& json) {
+  jsonread::requireObject(json, "ProductImage");
+  return ProductImage{text(json, "url"), text(json, "name")};
+}
+
+Json ProductImage::toJson() const {
+  Json out = Json::object();
+  out["url"] = orNull(url);
+  out["name"] = orNull(name);
+  return out;
+}
+
+QString ProductImage::toString() const { return TextForm("ProductImage").field("url", url).field("name", name).str(); }
+
+Product Product::fromJson(const Json& json) {
+  jsonread::requireObject(json, "Product");
+  Product out;
+  out.id = text(json, "id");
+  out.name = text(json, "name");
+  out.salesPrice = number(json, "salesPrice");
+  out.stockQuantity = integer(json, "stockQuantity");
+  out.unitName = text(json, "unitName");
+  out.unitShortName = text(json, "unitShortName");
+  out.image = text(json, "image");
+  out.images = records<ProductImage>(json, "images", &ProductImage::fromJson).value_or(ReadOnlyList<ProductImage>{});
+  out.description = text(json, "description");
+  out.isSoldOut = boolean(json, "isSoldOut");
+  out.isFavorite = boolean(json, "isFavorite");
+  out.requiresStockControl = boolean(json, "requiresStockControl");
+  return out;
+}
+
+Json Product::toJson() const {
+  Json out = Json::object();
+  out["id"] = orNull(id);
+  out["name"] = orNull(name);
+  out["salesPrice"] = orNull(salesPrice);
+  out["stockQuantity"] = orNull(stockQuantity);
+  out["unitName"] = orNull(unitName);
+  out["unitShortName"] = orNull(unitShortName);
+  out["image"] = orNull(image);
+  out["images"] = recordList(images);
+  out["description"] = orNull(description);
+  out["isSoldOut"] = orNull(isSoldOut);
+  out["isFavorite"] = orNull(isFavorite);
+  out["requiresStockControl"] = orNull(requiresStockControl);
+  return out;
+}
+
+QString Product::toString() const {
+  return TextForm("Product")
+      .field("id", id)
+      .field("name", name)
+      .field("salesPrice", salesPrice)
+      .field("stockQuantity", stockQuantity)
+      .field("unitName", unitName)
+      .field("unitShortName", unitShortName)
+      .field("image", image)
+      .field("images", images)
+      .field("description", description)
+      .field("isSoldOut", isSoldOut)
+      .field("isFavorite", isFavorite)
+      .field("requiresStockControl", requiresStockControl)
+      .str();
+}
+
+}  // namespace oklavo

@@ -1,0 +1,220 @@
+// The simulated back-end's baskets: arithmetic and endpoint rules.
+
+#include <gtest/gtest.h>
+
+#include "feature/basket/service/transaction_service.h"
+#include "testing/backend/basket_endpoints.h"
+#include "tests/support/async.h"
+#include "tests/support/qt_print.h"
+
+namespace oklavo::sim {
+namespace {
+
+using testing::awaitTask;
+
+TEST(SimBasketRounding, HalfAwayFromZero) {
+  EXPECT_EQ(divRoundHalfAway(25, 10), 3);
+  EXPECT_EQ(divRoundHalfAway(24, 10), 2);
+  EXPECT_EQ(divRoundHalfAway(-25, 10), -3);
+  EXPECT_EQ(divRoundHalfAway(-24, 10), -2);
+  EXPECT_EQ(toKurus(12.345), 1235);
+  EXPECT_EQ(toKurus(12.344), 1234);
+  EXPECT_EQ(toKurus(-0.005), -1);
+  EXPECT_EQ(toMilli(0.0005), 1);
+}
+
+struct ArithmeticCase {
+  const char* name;
+  std::function<void(SimBasketBook&, SimBasket&)> build;
+  // Expected per line (in line order): line total, VAT, line discount,
+  // basket share; then total, VAT, discount total, basket discount total,
+  // sub-total, complimentary total, count; all in kuruş.
+  std::vector<std::array<qint64, 4>> lines;
+  std::array<qint64, 7> totals;
+};
+
+TEST(SimBasketArithmetic, LinesAndTotals) {
+  // Demo catalogue: 0 Ekmek 10.00 (1 %), 1 Ayran 15.50 (10 %), 2 Türk Kahvesi
+  // 64.90 (10 %), 3 Beyaz Peynir 289.90/kg (10 %), 4 Domates 34.95/kg (1 %).
+  auto add = [](SimBasketBook& book, SimBasket& basket, int product, double quantity) {
+    ASSERT_FALSE(book.addLine(basket, book.catalogue()[std::size_t(product)], quantity, false));
+  };
+  const std::vector<ArithmeticCase> cases = {
+      {"plain line, VAT rounded up from 19.80 kuruş",
+       [&](SimBasketBook& b, SimBasket& s) { add(b, s, 0, 2); },
+       {{2000, 20, 0, 0}},
+       {2000, 20, 0, 0, 1980, 0, 2}},
+      {"weighed half kilo: 1747.5 kuruş rounds to 1748",
+       [&](SimBasketBook& b, SimBasket& s) { add(b, s, 4, 0.5); },
+       {{1748, 17, 0, 0}},
+       {1748, 17, 0, 0, 1731, 0, 1}},
+      {"weighed 0.755 kg: 21887.45 rounds to 21887",
+       [&](SimBasketBook& b, SimBasket& s) { add(b, s, 3, 0.755); },
+       {{21887, 1990, 0, 0}},
+       {21887, 1990, 0, 0, 19897, 0, 1}},
+      {"15 % line discount: 232.5 kuruş rounds to 233",
+       [&](SimBasketBook& b, SimBasket& s) {
+         add(b, s, 1, 1);
+         s.lines[0].discountPercentHundredths = 1500;
+       },
+       {{1317, 120, 233, 0}},
+       {1317, 120, 233, 0, 1430, 0, 1}},
+      {"10 lira basket discount split 563 + 437",
+       [&](SimBasketBook& b, SimBasket& s) {
+         add(b, s, 0, 2);
+         add(b, s, 1, 1);
+         s.basketDiscountValue = 1000;
+       },
+       {{1437, 14, 0, 563}, {1113, 101, 0, 437}},
+       {2550, 115, 1000, 1000, 3435, 0, 3}},
+      {"12.5 % basket discount per line",
+       [&](SimBasketBook& b, SimBasket& s) {
+         add(b, s, 0, 2);
+         add(b, s, 1, 1);
+         s.basketDiscountValue = 1250;
+         s.basketDiscountIsPercentage = true;
+       },
+       {{1750, 17, 0, 250}, {1356, 123, 0, 194}},
+       {3106, 140, 444, 444, 3410, 0, 3}},
+      {"complimentary line counts apart and takes no share",
+       [&](SimBasketBook& b, SimBasket& s) {
+         add(b, s, 0, 1);
+         add(b, s, 2, 1);
+         s.lines[1].complimentary = true;
+         s.basketDiscountValue = 100;
+       },
+       {{900, 9, 0, 100}, {0, 0, 0, 0}},
+       {900, 9, 100, 100, 991, 6490, 2}},
+      {"price override and amount discount",
+       [&](SimBasketBook& b, SimBasket& s) {
+         add(b, s, 1, 3);
+         s.lines[0].overridePriceKurus = 1235;
+         s.lines[0].discountAmountKurus = 105;
+       },
+       {{3600, 327, 105, 0}, },
+       {3600, 327, 105, 0, 4323, 0, 3}},
+      {"paid line leaves the totals",
+       [&](SimBasketBook& b, SimBasket& s) {
+         add(b, s, 0, 1);
+         add(b, s, 1, 1);
+         s.lines[0].paid = true;
+       },
+       {{1000, 10, 0, 0}, {1550, 141, 0, 0}},
+       {1550, 141, 0, 0, 1409, 0, 1}},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.name);
+    SimBasketBook book(SimData::demo().products);
+    SimBasket& basket = book.activeBasketOf(QStringLiteral("Bearer t"));
+    c.build(book, basket);
+    ASSERT_EQ(basket.lines.size(), c.lines.size());
+    qint64 lineSum = 0;
+    for (std::size_t i = 0; i < c.lines.size(); ++i) {
+      const SimLineAmounts a = book.lineAmounts(basket, basket.lines[i]);
+      EXPECT_EQ((std::array<qint64, 4>{a.lineTotal, a.tax, a.lineDiscount, a.basketShare}), c.lines[i]) << "line " << i;
+      if (basket.lines[i].payable()) lineSum += a.lineTotal;
+    }
+    const SimTotals t = book.totals(basket);
+    EXPECT_EQ((std::array<qint64, 7>{t.total, t.taxTotal, t.discountTotal, t.basketDiscountTotal, t.subTotal,
+                                     t.complimentaryTotal, t.count}),
+              c.totals);
+    EXPECT_EQ(t.total, lineSum) << "the total is the sum of the payable lines";
+    // The wire form carries the same amounts in lira.
+    const Json json = book.basketJson(basket);
+    EXPECT_DOUBLE_EQ(json["summary"]["total"].get<double>(), double(t.total) / 100.0);
+    EXPECT_EQ(json["hasBasketDiscount"], basket.basketDiscountValue.has_value());
+  }
+}
+
+TEST(SimBasketArithmetic, AmountSharesAlwaysAddUp) {
+  SimBasketBook book(SimData::demo().products);
+  SimBasket& basket = book.activeBasketOf(QStringLiteral("Bearer t"));
+  for (int i = 0; i < 7; ++i) ASSERT_FALSE(book.addLine(basket, book.catalogue()[std::size_t(i % 5)], 0.333 * (i + 1), false));
+  for (qint64 discount : {1, 7, 333, 9999}) {
+    basket.basketDiscountValue = discount;
+    qint64 shares = 0;
+    for (const auto& line : basket.lines) shares += book.lineAmounts(basket, line).basketShare;
+    EXPECT_EQ(shares, discount);
+    EXPECT_EQ(book.totals(basket).basketDiscountTotal, discount);
+  }
+}
+
+class SimBasketEndpoints : public ::testing::Test {
+ protected:
+  void SetUp() override {
+    book = registerBasketEndpoints(server);
+    ASSERT_TRUE(server.listen());
+    service = std::make_unique<TransactionService>(std::make_shared<http::HttpClient>(server.baseUrl()));
+  }
+  BasketResponse add(int product, double quantity, const QString& auth = kAuth) {
+    return awaitTask(service->addBasketItem(auth, AddBasketItemRequest{quantity, std::nullopt, std::nullopt,
+                                                                      book->catalogue()[std::size_t(product)].id}));
+  }
+  static inline const QString kAuth = QStringLiteral("Bearer ayse");
+
+  BackendServer server;
+  std::shared_ptr<SimBasketBook> book;
+  std::unique_ptr<TransactionService> service;
+};
+
+TEST_F(SimBasketEndpoints, RefusalsCarryTheirCodes) {
+  const BasketResponse first = add(1, 1);
+  ASSERT_TRUE(first.isSuccess());
+  const QString basketId = *first.result->id;
+  const QString lineId = *(*first.result->items)[0].lineId;
+  auto code = [](const BasketResponse& r) { return r.meta->errorCode.value_or(QString()); };
+  EXPECT_EQ(code(awaitTask(service->updateQuantity(kAuth, UpdateQuantityRequest{basketId, lineId, 0}))),
+            QStringLiteral("Error.QuantityMustBeGraterThanZero"));
+  EXPECT_EQ(code(awaitTask(service->updatePrice(kAuth, UpdatePriceRequest{basketId, QStringLiteral("yok"), 5}))),
+            QStringLiteral("Error.BasketItemNotFound"));
+  EXPECT_EQ(code(awaitTask(service->getBasket(QStringLiteral("Bearer mehmet"), basketId))), QStringLiteral("Error.BasketNotFound"))
+      << "another user's basket is not found";
+  EXPECT_EQ(code(awaitTask(service->addBasketItem(kAuth, AddBasketItemRequest{1, basketId, QStringLiteral("000"), std::nullopt}))),
+            QStringLiteral("Error.ProductNotFound"));
+  book->find(basketId)->lines[0].paid = true;
+  EXPECT_EQ(code(awaitTask(service->deleteBasketItem(kAuth, basketId, lineId))),
+            QStringLiteral("Error.PaidBasketItemCannotBeModified"));
+  EXPECT_THROW(awaitTask(service->getActiveBasket(std::nullopt)), http::HttpFailure);  // 401
+}
+
+TEST_F(SimBasketEndpoints, StatusesOverTheBasketsLife) {
+  const QString first = *add(0, 1).result->id;
+  // Park it: a fresh active basket follows.
+  const BasketResponse afterPark =
+      awaitTask(service->parkBasket(kAuth, ParkBasketRequest{first, QStringLiteral("Masa yanı"), std::nullopt, std::nullopt}));
+  EXPECT_NE(*afterPark.result->id, first);
+  EXPECT_EQ(book->find(first)->status, SimBasketStatus::parking);
+  add(1, 1);
+  const BasketResponse blocked = awaitTask(service->activateParkingBasket(kAuth, ActivateParkingBasketRequest{first}));
+  EXPECT_EQ(blocked.meta->errorCode, QStringLiteral("Error.CannotActivateParkingBasketWithItems"));
+  awaitTask(service->cancelBasket(kAuth, *afterPark.result->id));
+  const BasketResponse active = awaitTask(service->activateParkingBasket(kAuth, ActivateParkingBasketRequest{first}));
+  EXPECT_EQ(active.result->status, BasketSessionStatus::active);
+  EXPECT_EQ(*awaitTask(service->getActiveBasket(kAuth)).result->id, first);
+  // Draft, then nothing can be added to it.
+  EXPECT_TRUE(awaitTask(service->convertBasketToDraft(kAuth, first, ConvertBasketToDraftRequest{})).meta->isSuccess());
+  EXPECT_EQ(book->find(first)->status, SimBasketStatus::draftSale);
+  EXPECT_EQ(awaitTask(service->addBasketItem(kAuth, AddBasketItemRequest{1, first, std::nullopt, book->catalogue()[0].id}))
+                .meta->errorCode,
+            QStringLiteral("Error.BasketNotFound"));
+}
+
+TEST_F(SimBasketEndpoints, StartSaleChecksThePlan) {
+  const BasketResponse basket = add(1, 2);  // 31.00
+  const QString id = *basket.result->id;
+  auto start = [&](double amount, std::optional<ReadOnlyList<QString>> lines = std::nullopt) {
+    StartSaleRequest request{id, SaleGroup{{}, {PlannedPayment{PaymentType::cash, amount, std::nullopt, std::nullopt}}, lines},
+                             std::nullopt, std::nullopt};
+    return awaitTask(service->startSale(kAuth, request));
+  };
+  EXPECT_EQ(start(30.99).meta->errorCode, QStringLiteral("Error.ItemsTotalNotEqualPaymentsTotal"));
+  const StartSaleResponse ok = start(31.0);
+  ASSERT_TRUE(ok.isSuccess());
+  EXPECT_EQ((*ok.result->saleExportDto)["totalAmount"], 31.0);
+  ASSERT_TRUE(book->completeSale(*ok.result->id));
+  EXPECT_EQ(book->find(id)->status, SimBasketStatus::completed);
+  EXPECT_EQ(start(31.0).meta->errorCode, QStringLiteral("Error.CannotPaymentIfNotActiveBasket"));
+}
+
+}  // namespace
+}  // namespace oklavo::sim

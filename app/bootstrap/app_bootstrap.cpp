@@ -125,6 +125,12 @@ QString applyStoredEnvironmentOverride(CacheService& cache) {
   } else if (*option == QLatin1String("prod")) {
     url = productionBaseUrl();
   } else if (*option == QLatin1String("custom") && custom) {
+    // The custom address carries every bearer token: only https, or http to
+    // this machine, is taken.
+    if (!isAllowedCustomBaseUrl(*custom)) {
+      ProjectLogger::error(QStringLiteral("⚠️ Kayıtlı özel adres kabul edilmedi (https değil)"));
+      return {};
+    }
     url = *custom;
   }
   if (url.isEmpty()) return {};

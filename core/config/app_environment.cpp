@@ -1,5 +1,8 @@
 #include "core/config/app_environment.h"
 
+#include <QHostAddress>
+#include <QUrl>
+
 namespace oklavo {
 
 namespace {
@@ -8,6 +11,18 @@ std::shared_ptr<const AppConfiguration>& holder() {
   return current;
 }
 }  // namespace
+
+bool isAllowedCustomBaseUrl(const QString& text) {
+  const QUrl url(text, QUrl::StrictMode);
+  if (!url.isValid() || url.host().isEmpty()) return false;
+  const QString scheme = url.scheme().toLower();
+  if (scheme == QLatin1String("https")) return true;
+  if (scheme != QLatin1String("http")) return false;
+  const QString host = url.host();
+  if (host.compare(QLatin1String("localhost"), Qt::CaseInsensitive) == 0) return true;
+  const QHostAddress address(host);
+  return !address.isNull() && address.isLoopback();
+}
 
 QString productionBaseUrl() { return QStringLiteral(OKLAVO_PROD_BASE_URL); }
 QString stagingBaseUrl() { return QStringLiteral(OKLAVO_STAGE_BASE_URL); }

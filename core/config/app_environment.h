@@ -93,6 +93,10 @@ namespace AppEnvironmentItems {
 QString baseUrl();
 }  // namespace AppEnvironmentItems
 
+// A base URL that may carry the till's bearer tokens: https with a host, or
+// http to a loopback host (localhost, 127.0.0.0/8, ::1).
+bool isAllowedCustomBaseUrl(const QString& url);
+
 // The production and staging back-end base URLs (build-time configuration).
 QString productionBaseUrl();
 QString stagingBaseUrl();

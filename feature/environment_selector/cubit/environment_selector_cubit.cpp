@@ -59,18 +59,6 @@ EnvOption envOptionFromName(const QString& name) {
 
 QString developerEnvironmentPassword() { return QStringLiteral(OKLAVO_DEV_ENV_PASSWORD); }
 
-bool isAllowedCustomBaseUrl(const QString& text) {
-  const QUrl url(text, QUrl::StrictMode);
-  if (!url.isValid() || url.host().isEmpty()) return false;
-  const QString scheme = url.scheme().toLower();
-  if (scheme == QLatin1String("https")) return true;
-  if (scheme != QLatin1String("http")) return false;
-  const QString host = url.host();
-  if (host.compare(QLatin1String("localhost"), Qt::CaseInsensitive) == 0) return true;
-  const QHostAddress address(host);
-  return !address.isNull() && address.isLoopback();
-}
-
 bool DeveloperEntrance::tap() {
   if (++taps_ < kTapsToOpen) return false;
   taps_ = 0;

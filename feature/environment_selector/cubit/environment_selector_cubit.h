@@ -13,6 +13,7 @@
 #include <functional>
 #include <memory>
 
+#include "core/config/app_environment.h"
 #include "core/utils/base_cubit.h"
 
 namespace oklavo {
@@ -32,8 +33,6 @@ EnvOption envOptionFromName(const QString& name);
 
 // The developer password of this build.
 QString developerEnvironmentPassword();
-// https with a host, or http to a loopback host.
-bool isAllowedCustomBaseUrl(const QString& url);
 
 // The logo of the till password form: every fifth tap asks for the password.
 class DeveloperEntrance {

@@ -94,6 +94,9 @@ TEST_F(StartupTest, StoredEnvironmentOverride) {
   const std::vector<Case> cases = {
       {{{"oklavo_env_option", "custom"}, {"oklavo_custom_base_url", custom}}, custom, true},
       {{{"oklavo_env_option", "custom"}}, productionBaseUrl(), false},
+      // A custom address that would send the tokens in the clear is not taken.
+      {{{"oklavo_env_option", "custom"}, {"oklavo_custom_base_url", "http://192.0.2.10:5080"}}, productionBaseUrl(), false},
+      {{{"oklavo_env_option", "custom"}, {"oklavo_custom_base_url", "https://pilot.example"}}, "https://pilot.example", true},
       {{{"oklavo_env_option", "staging"}, {"oklavo_custom_base_url", custom}}, productionBaseUrl(), false},
       {{{"oklavo_custom_base_url", custom}}, productionBaseUrl(), false},
       {{{"oklavo_env_option", "test"}}, stagingBaseUrl(), true},

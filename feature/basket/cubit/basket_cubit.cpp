@@ -687,18 +687,24 @@ void BasketCubit::updateQuantityDecimal(const QString& productId, double quantit
                                         const std::optional<QString>& lineId) {
   const auto line = resolveEditableLineForProduct(productId, lineId);
   if (!line) return;
+  applyLineQuantity(productId, line->lineId, quantity);
+}
+
+// A quantity above zero waits in the line's own debounce slot; zero or less
+// removes the line.
+void BasketCubit::applyLineQuantity(const QString& productId, const QString& lineId, double quantity) {
   if (quantity > 0) {
     publish([&](BasketState& s) {
       s.updateQuantityState = BasketOperationState::loading();
       s.updatingProductId = productId;
     });
-    scheduleQuantity(line->lineId, quantity);
+    scheduleQuantity(lineId, quantity);
   } else {
     publish([&](BasketState& s) {
       s.removeProductState = BasketOperationState::loading();
       s.removingProductId = productId;
     });
-    unawaited(runLineCommand(LineCommand::remove, line->lineId, 0.0));
+    unawaited(runLineCommand(LineCommand::remove, lineId, 0.0));
   }
 }
 
@@ -709,30 +715,13 @@ void BasketCubit::increment(const QString& productId, const std::optional<QStrin
     if (tableModeTableId_ && product) unawaited(addProduct(*product, 1.0));
     return;
   }
-  publish([&](BasketState& s) {
-    s.updateQuantityState = BasketOperationState::loading();
-    s.updatingProductId = productId;
-  });
-  scheduleQuantity(line->lineId, line->quantity + 1);
+  applyLineQuantity(productId, line->lineId, line->quantity + 1);
 }
 
 void BasketCubit::decrement(const QString& productId, const std::optional<QString>& lineId) {
   const auto line = resolveEditableLineForProduct(productId, lineId);
   if (!line) return;
-  const double next = line->quantity - 1;
-  if (next > 0) {
-    publish([&](BasketState& s) {
-      s.updateQuantityState = BasketOperationState::loading();
-      s.updatingProductId = productId;
-    });
-    scheduleQuantity(line->lineId, next);
-  } else {
-    publish([&](BasketState& s) {
-      s.removeProductState = BasketOperationState::loading();
-      s.removingProductId = productId;
-    });
-    unawaited(runLineCommand(LineCommand::remove, line->lineId, 0.0));
-  }
+  applyLineQuantity(productId, line->lineId, line->quantity - 1);
 }
 
 void BasketCubit::scheduleQuantity(const QString& lineId, double quantity) {

@@ -197,6 +197,7 @@ class BasketCubit : public BaseCubit<BasketState> {
   // (applied on the way), else none.
   QCoro::Task<std::optional<QString>> basketForAdd(std::optional<QString> authorization);
   QCoro::Task<void> addProductToServer(Product product, double quantity, bool forceRest);
+  void applyLineQuantity(const QString& productId, const QString& lineId, double quantity);
   void scheduleQuantity(const QString& lineId, double quantity);
   QCoro::Task<void> runLineCommand(LineCommand command, QString lineId, double value);
   QCoro::Task<void> runAdisyonAction(OpField slot, QString logPrefix,

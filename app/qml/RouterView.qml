@@ -11,9 +11,9 @@ Item {
     // and entryId properties; they are set when it loads.
     property var pages: ({
         "HomeRoute": placeholderPage,
-        "LoginRoute": placeholderPage,
-        "SplashRoute": placeholderPage,
-        "PointOfSaleLoginRoute": placeholderPage,
+        "LoginRoute": loginScreen,
+        "SplashRoute": splashScreen,
+        "PointOfSaleLoginRoute": pointOfSaleLoginScreen,
         "PosWaitingRoute": placeholderPage,
         "SalesRoute": placeholderPage,
         "BarcodeScannerRoute": placeholderPage,
@@ -38,6 +38,20 @@ Item {
     Component {
         id: placeholderPage
         RoutePlaceholderPage {}
+    }
+    // The sign-in screens load only when shown: they need the screens' types
+    // (registerFeatureQmlTypes) and the service registry.
+    Component {
+        id: splashScreen
+        Loader { source: "screens/SplashView.qml" }
+    }
+    Component {
+        id: pointOfSaleLoginScreen
+        Loader { source: "screens/PointOfSaleLoginView.qml" }
+    }
+    Component {
+        id: loginScreen
+        Loader { source: "screens/LoginView.qml" }
     }
 
     Repeater {

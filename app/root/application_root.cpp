@@ -21,6 +21,7 @@
 #include "core/utils/unawaited.h"
 #include "core/router/app_router.h"
 #include "core/router/route_observers.h"
+#include "feature/qml_registration.h"
 
 namespace oklavo {
 
@@ -46,6 +47,7 @@ void ApplicationRoot::show() {
   auto& registry = Locator::instance();
   registerKitQmlTypes(*engine_, registry.isRegistered<AppThemeCubit>() ? registry.get<AppThemeCubit>().get() : nullptr);
   registerKeyboardQmlTypes(*engine_);
+  registerFeatureQmlTypes(*engine_);
   connectKitServices();
   engine_->rootContext()->setContextProperty(QStringLiteral("applicationRoot"), this);
   engine_->rootContext()->setContextProperty(QStringLiteral("focusTracker"), new FocusTracker(engine_.get()));

@@ -80,9 +80,10 @@ TEST(NavigationQmlTest, RouterViewShowsTheTopPageAndOverlayHostTheMessages) {
     EXPECT_TRUE(alerts.hostAttached());
     EXPECT_TRUE(toasts.hostAttached());
 
+    // The initial route has its own screen; the placeholders show from here.
+    router.replaceAll({RouteName::HomeRoute});
     router.start();
-    EXPECT_EQ(visibleTexts(root, "routePageTitle"), QStringList{"SplashRoute"});
-    router.push(RouteName::HomeRoute);
+    EXPECT_EQ(visibleTexts(root, "routePageTitle"), QStringList{"HomeRoute"});
     router.push(RouteName::SalesRoute);
     EXPECT_EQ(visibleTexts(root, "routePageTitle"), QStringList{"SalesRoute"});
     router.pop();

@@ -21,7 +21,7 @@ namespace {
 TEST(RootRender, RoutedPageWithToastAndAlert) {
   AppRouter router(AppRouterQueries{.isPosAuthenticated = [] { return true; }, .isRestaurant = [] { return false; }});
   router.start();
-  router.replaceAll({RouteName::PointOfSaleLoginRoute});
+  router.replaceAll({RouteName::HomeRoute});
 
   bool shown = false;
   QElapsedTimer sinceShown;

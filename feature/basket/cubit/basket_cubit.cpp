@@ -113,6 +113,15 @@ void BasketCubit::setOp(OpField field, BasketOperationState value) {
   publish([&](BasketState& s) { s.*field = std::move(value); });
 }
 
+std::optional<QString> BasketCubit::requireAuthorization(OpField field) {
+  auto authorization = userAuthorization();
+  if (!authorization) {
+    setOp(field, BasketOperationState::error(l10n().basketAuthorizationMissing()));
+    throw BasketOperationError(QString::fromUtf8(kUserAuthorizationMissing));
+  }
+  return authorization;
+}
+
 std::optional<QString> BasketCubit::userAuthorization() const {
   return tokens_ ? tokens_->userAuthorizationHeader() : std::nullopt;
 }
@@ -403,11 +412,7 @@ QCoro::Task<std::optional<BasketResponse>> BasketCubit::getActiveBasket() {
   ProjectLogger::info(QStringLiteral("🛒 GetActiveBasket çağrısı yapılıyor..."));
   setOp(&BasketState::loadBasketState, BasketOperationState::loading());
   try {
-    const auto authorization = userAuthorization();
-    if (!authorization) {
-      setOp(&BasketState::loadBasketState, BasketOperationState::error(l10n().basketAuthorizationMissing()));
-      throw BasketOperationError(QString::fromUtf8(kUserAuthorizationMissing));
-    }
+    const std::optional<QString> authorization = requireAuthorization(&BasketState::loadBasketState);
     if (hub_ && hub_->isReady()) {
       try {
         co_await hub_->getActiveBasket();
@@ -894,11 +899,7 @@ QCoro::Task<BasketResponse> BasketCubit::applyDiscount(double discount, bool isP
   ProjectLogger::info(QStringLiteral("💰 Sepet indirimi uygulanıyor: ") + number(discount) +
                       (isPercentage ? QStringLiteral(" %") : QString()));
   try {
-    const auto authorization = userAuthorization();
-    if (!authorization) {
-      setOp(&BasketState::applyDiscountState, BasketOperationState::error(l10n().basketAuthorizationMissing()));
-      throw BasketOperationError(QString::fromUtf8(kUserAuthorizationMissing));
-    }
+    const std::optional<QString> authorization = requireAuthorization(&BasketState::applyDiscountState);
     const std::optional<QString> basketId = state().basketId;
     if (hub_ && hub_->isReady()) {
       try {
@@ -1110,11 +1111,7 @@ QCoro::Task<BasketResponse> BasketCubit::activateParkingBasket(QString parkingBa
   ProjectLogger::info(QStringLiteral("🅿️ Park edilmiş fiş aktif sepet yapılıyor..."));
   setOp(&BasketState::activateParkingBasketState, BasketOperationState::loading());
   try {
-    const auto authorization = userAuthorization();
-    if (!authorization) {
-      setOp(&BasketState::activateParkingBasketState, BasketOperationState::error(l10n().basketAuthorizationMissing()));
-      throw BasketOperationError(QString::fromUtf8(kUserAuthorizationMissing));
-    }
+    const std::optional<QString> authorization = requireAuthorization(&BasketState::activateParkingBasketState);
     if (hub_ && hub_->isReady()) {
       try {
         const QString correlationId = ensureCorrelationId();
@@ -1174,11 +1171,7 @@ QCoro::Task<ConvertBasketToDraftResponse> BasketCubit::convertBasketToDraft() {
   const std::optional<QString> basketId = state().basketId;
   setOp(&BasketState::convertBasketToDraftState, BasketOperationState::loading());
   try {
-    const auto authorization = userAuthorization();
-    if (!authorization) {
-      setOp(&BasketState::convertBasketToDraftState, BasketOperationState::error(l10n().basketAuthorizationMissing()));
-      throw BasketOperationError(QString::fromUtf8(kUserAuthorizationMissing));
-    }
+    const std::optional<QString> authorization = requireAuthorization(&BasketState::convertBasketToDraftState);
     if (emptyId(basketId)) {
       setOp(&BasketState::convertBasketToDraftState, BasketOperationState::error(l10n().basketIdMissing()));
       throw BasketOperationError(l10n().basketIdMissing());

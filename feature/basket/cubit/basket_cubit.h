@@ -179,6 +179,9 @@ class BasketCubit : public BaseCubit<BasketState> {
   }
   void setOp(OpField field, BasketOperationState value);
   std::optional<QString> userAuthorization() const;
+  // The user's bearer header; without one the operation's state shows the
+  // missing-authorisation error and BasketOperationError is thrown.
+  std::optional<QString> requireAuthorization(OpField field);
   QString ensureCorrelationId();
   QCoro::Task<LookupResult> resolveBasketId();
   QString errorFromMeta(const std::optional<QString>& errorCode, const QString& fallback,

@@ -100,8 +100,18 @@ QCoro::Task<void> initializeGuarded(StartupReport& report) {
 
 std::unique_ptr<ApplicationRoot> g_root;
 
+// The UI must go while the application object lives: left to the end of the
+// process it would be torn down after it.
+void closeUiOnQuit() {
+  static bool connected = false;
+  if (connected || !QCoreApplication::instance()) return;
+  connected = true;
+  QObject::connect(QCoreApplication::instance(), &QCoreApplication::aboutToQuit, [] { AppBootstrap::closeUi(); });
+}
+
 void showRoot() {
   g_engine.reset();
+  closeUiOnQuit();
   g_root = std::make_unique<ApplicationRoot>(AppEnvironment::current().clientType(), ApplicationRoot::Hooks{});
   g_root->show();
   // The router is created here, before the first frame, and shows its first route.
@@ -147,6 +157,11 @@ QCoro::Task<void> AppBootstrap::productionConfigure() {
 
 const StartupReport& AppBootstrap::lastReport() { return g_lastReport; }
 
+void AppBootstrap::closeUi() {
+  g_root.reset();
+  g_engine.reset();
+}
+
 QCoro::Task<StartupReport> AppBootstrap::start(ConfigureStep configure, Options options) {
   StartupReport report;
   try {
@@ -186,6 +201,7 @@ QCoro::Task<void> ApplicationInitialize::make(StartupReport& report) {
 }
 
 void showStartupErrorApp(const QString& message) {
+  closeUiOnQuit();
   g_engine = std::make_unique<QQmlApplicationEngine>();
   g_engine->rootContext()->setContextProperty(QStringLiteral("startupErrorMessage"), message);
   g_engine->load(QUrl(QStringLiteral("qrc:/oklavo/StartupErrorApp.qml")));

@@ -42,6 +42,11 @@ class AppBootstrap {
   static QCoro::Task<StartupReport> start(ConfigureStep configure, Options options);
 
   static const StartupReport& lastReport();
+
+  // Closes the root screen (or the error screen) and its UI engine. Runs on
+  // its own when the application quits; a caller that ends without the event
+  // loop's quit (tests) calls it while the application object still lives.
+  static void closeUi();
 };
 
 class ApplicationInitialize {

@@ -96,9 +96,10 @@ class SignInEndToEnd : public ::testing::Test {
     server_ = new BackendServerHolder;
   }
   static void TearDownTestSuite() {
-    // The start-up keeps its UI engine until the process ends, after the
-    // application object: the window goes now, while the application lives.
-    delete appWindow();
+    // No event loop quits here, so the UI is closed by hand while the
+    // application object lives.
+    AppBootstrap::closeUi();
+    EXPECT_EQ(appWindow(), nullptr);
     awaitTask(Locator::instance().clear(), 10s);
     delete server_;
     server_ = nullptr;

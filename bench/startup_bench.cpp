@@ -1,0 +1,107 @@
+// Time from process start to the first frame of the till sign-in screen,
+// next to the same for a bare Qt Quick window, measured in the same run.
+//
+// Each iteration starts both programs once, each in a new home folder (so
+// the till has no stored tokens and opens on the till sign-in), and takes
+// the time from starting the process to reading its "first-frame" line.
+// The till's time includes the splash, which stays at least one second by
+// design, so the first frame of the splash is reported too. Counters:
+// bare_ms, till_ms, till_over_bare (the ratio), splash_ms and
+// splash_over_bare.
+
+#include <benchmark/benchmark.h>
+
+#include <QCoreApplication>
+#include <QElapsedTimer>
+#include <QProcess>
+#include <QTcpServer>
+#include <QTemporaryDir>
+#include <stdexcept>
+
+namespace {
+
+// An address on this machine where nothing listens.
+QString closedLoopbackAddress() {
+  QTcpServer probe;
+  if (!probe.listen(QHostAddress::LocalHost)) throw std::runtime_error("no loopback port");
+  const quint16 port = probe.serverPort();
+  probe.close();
+  return QStringLiteral("http://127.0.0.1:%1").arg(port);
+}
+
+struct FrameTimes {
+  double firstFrame = 0;   // to the "first-frame" line
+  double splashFrame = 0;  // to the "splash-frame" line, when printed
+};
+
+// Milliseconds from starting `program` to its "first-frame" line.
+FrameTimes timeToFirstFrame(const QString& program, const QStringList& arguments) {
+  QTemporaryDir home;
+  if (!home.isValid()) throw std::runtime_error("no temporary folder");
+  QProcessEnvironment environment = QProcessEnvironment::systemEnvironment();
+  environment.insert(QStringLiteral("HOME"), home.path());
+  environment.insert(QStringLiteral("XDG_CONFIG_HOME"), home.filePath(QStringLiteral(".config")));
+  environment.insert(QStringLiteral("XDG_DATA_HOME"), home.filePath(QStringLiteral(".local/share")));
+  environment.insert(QStringLiteral("XDG_CACHE_HOME"), home.filePath(QStringLiteral(".cache")));
+  environment.insert(QStringLiteral("QT_QPA_PLATFORM"), QStringLiteral("offscreen"));
+  environment.insert(QStringLiteral("QSG_RENDER_LOOP"), QStringLiteral("basic"));
+
+  QProcess process;
+  process.setProcessEnvironment(environment);
+  process.setProcessChannelMode(QProcess::SeparateChannels);
+  QElapsedTimer clock;
+  clock.start();
+  process.start(program, arguments);
+  QByteArray output;
+  FrameTimes times;
+  while (!output.contains("first-frame")) {
+    if (!process.waitForReadyRead(30000)) {
+      process.kill();
+      process.waitForFinished(5000);
+      throw std::runtime_error("no first frame from " + program.toStdString() + ": " +
+                               process.readAllStandardError().toStdString());
+    }
+    output += process.readAllStandardOutput();
+    if (times.splashFrame == 0 && output.contains("splash-frame")) {
+      times.splashFrame = static_cast<double>(clock.nsecsElapsed()) / 1e6;
+    }
+  }
+  times.firstFrame = static_cast<double>(clock.nsecsElapsed()) / 1e6;
+  if (!process.waitForFinished(10000)) {
+    process.kill();
+    process.waitForFinished(5000);
+  }
+  return times;
+}
+
+void BM_TillSignInFirstFrameVsBareWindow(benchmark::State& state) {
+  const QString address = closedLoopbackAddress();
+  double bareTotal = 0;
+  double tillTotal = 0;
+  double splashTotal = 0;
+  for (auto _ : state) {
+    const double bare = timeToFirstFrame(QStringLiteral(OKLAVO_BARE_WINDOW_PROGRAM), {}).firstFrame;
+    const FrameTimes till = timeToFirstFrame(QStringLiteral(OKLAVO_TILL_PROBE_PROGRAM), {address});
+    bareTotal += bare;
+    tillTotal += till.firstFrame;
+    splashTotal += till.splashFrame;
+    state.SetIterationTime(till.firstFrame / 1000.0);
+  }
+  const double n = static_cast<double>(state.iterations());
+  state.counters["bare_ms"] = bareTotal / n;
+  state.counters["till_ms"] = tillTotal / n;
+  state.counters["till_over_bare"] = tillTotal / bareTotal;
+  state.counters["splash_ms"] = splashTotal / n;
+  state.counters["splash_over_bare"] = splashTotal / bareTotal;
+}
+BENCHMARK(BM_TillSignInFirstFrameVsBareWindow)->UseManualTime()->Unit(benchmark::kMillisecond)->Iterations(5);
+
+}  // namespace
+
+int main(int argc, char** argv) {
+  QCoreApplication application(argc, argv);
+  benchmark::Initialize(&argc, argv);
+  benchmark::RunSpecifiedBenchmarks();
+  benchmark::Shutdown();
+  return 0;
+}

@@ -2,9 +2,7 @@
 
 #include <gtest/gtest.h>
 
-#include <QDir>
 #include <QFile>
-#include <QFileInfo>
 #include <QSet>
 #include <stdexcept>
 #include <vector>
@@ -25,7 +23,7 @@ struct CodeRow {
 };
 
 std::vector<CodeRow> readCodeRows() {
-  QFile file(QFileInfo(QStringLiteral(__FILE__)).dir().filePath(QStringLiteral("error_codes.tsv")));
+  QFile file(QStringLiteral(OKLAVO_TEST_SOURCE_DIR "/error_codes.tsv"));
   if (!file.open(QIODevice::ReadOnly)) throw std::runtime_error("error_codes.tsv not readable");
   std::vector<CodeRow> rows;
   for (const QByteArray& raw : file.readAll().split('\n')) {

@@ -2,8 +2,10 @@
 
 #include <QQmlEngine>
 
+#include "feature/home/widget/account_menu_model.h"
 #include "feature/login/view/user_sign_in_view_model.h"
 #include "feature/point_of_sale_login/view/till_sign_in_view_model.h"
+#include "feature/pos_waiting/view/pos_waiting_view_model.h"
 #include "feature/splash/view/splash_view_model.h"
 
 namespace oklavo {
@@ -16,6 +18,8 @@ void registerFeatureQmlTypes(QQmlEngine& engine) {
     qmlRegisterType<SplashViewModel>(uri, 1, 0, "SplashViewModel");
     qmlRegisterType<TillSignInViewModel>(uri, 1, 0, "TillSignInViewModel");
     qmlRegisterType<UserSignInViewModel>(uri, 1, 0, "UserSignInViewModel");
+    qmlRegisterType<PosWaitingViewModel>(uri, 1, 0, "PosWaitingViewModel");
+    qmlRegisterType<AccountMenuModel>(uri, 1, 0, "AccountMenuModel");
   }
   engine.addImportPath(QStringLiteral("qrc:/oklavo/screens"));
 }

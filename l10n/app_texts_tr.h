@@ -42,6 +42,12 @@
   X(posWaitingMessage5, "Oklavo yanınızda, siz satışa odaklanın.")                                \
   X(posWaitingMessage6, "Ödemeler Oklavo'de kolay.")                                              \
   X(posWaitingMessage7, "Oklavo ile hızlı satış, rahat kasa.") \
+  X(accountMenuSalesPointNumber, "Satış Noktası No")                                              \
+  X(accountMenuSalesPointName, "Satış Noktası Adı")                                               \
+  X(accountMenuScaleSettings, "Terazi Ayarları")                                                  \
+  X(accountMenuScalePluList, "Terazi PLU Listesi")                                                \
+  X(accountMenuDisconnect, "Bağlantıyı Kopar")                                                    \
+  X(accountMenuLogout, "Çıkış Yap")                                                               \
   X(loginPermissionsMissing, "Yetki bilgileri alınamadı. Lütfen tekrar giriş yapın.")             \
   X(loginDeviceInfoUnavailable, "Cihaz bilgisi alinamadi. Lutfen tekrar deneyin.")                \
   X(loginUnexpectedError, "Beklenmeyen bir hata olustu.")                                         \

@@ -14,7 +14,7 @@ Item {
         "LoginRoute": loginScreen,
         "SplashRoute": splashScreen,
         "PointOfSaleLoginRoute": pointOfSaleLoginScreen,
-        "PosWaitingRoute": placeholderPage,
+        "PosWaitingRoute": posWaitingScreen,
         "SalesRoute": placeholderPage,
         "BarcodeScannerRoute": placeholderPage,
         "BasketRoute": placeholderPage,
@@ -52,6 +52,10 @@ Item {
     Component {
         id: loginScreen
         Loader { source: "screens/LoginView.qml" }
+    }
+    Component {
+        id: posWaitingScreen
+        Loader { source: "screens/PosWaitingView.qml" }
     }
 
     Repeater {

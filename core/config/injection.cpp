@@ -40,6 +40,7 @@
 #include "feature/point_of_sale_login/cubit/sales_point_identity_info_cubit.h"
 #include "feature/point_of_sale_login/repository/point_of_sale_repository.h"
 #include "feature/point_of_sale_login/service/point_of_sale_service.h"
+#include "feature/sale_cancel/cubit/cancel_sale_cubit.h"
 #include "feature/login/service/user_login_service.h"
 #include "feature/login/service/user_logout_service.h"
 
@@ -134,6 +135,8 @@ Locator& configureDependencies(Locator& l) {
   // 99: the basket hub comes with the payment flow; until then it is never
   // ready and every basket operation goes over REST.
   l.registerSingleton<BasketPersistentHubEvents>([] { return std::make_shared<UnavailableBasketHubEvents>(); });
+  // 102: the sales hub events it will be built with come with the payment flow.
+  l.registerSingleton<CancelSaleCubit>([] { return std::make_shared<CancelSaleCubit>(); });
   // 108
   l.registerFactory<TransactionService>([] { return std::make_shared<TransactionService>(get<http::HttpClient>()); });
   // 113

@@ -15,15 +15,25 @@ QCoro::Task<ApiResult<Json>> UserLogoutService::send(std::shared_ptr<http::HttpC
 
 QCoro::Task<ApiResult<Json>> UserLogoutService::logoutApp() { return send(client_); }
 
-void sendLogoutInBackground(std::shared_ptr<UserLogoutService> service) {
+void sendLogoutInBackground(std::shared_ptr<UserLogoutService> service, LogoutAnswerLog log) {
   if (!service) return;
-  unawaited([](std::shared_ptr<UserLogoutService> logout) -> QCoro::Task<void> {
+  unawaited([](std::shared_ptr<UserLogoutService> logout, LogoutAnswerLog log) -> QCoro::Task<void> {
     try {
-      co_await logout->logoutApp();
+      const ApiResult<Json> answer = co_await logout->logoutApp();
+      if (log == LogoutAnswerLog::statusAndFailure) {
+        const QString code = answer.meta && answer.meta->statusCode ? QString::number(*answer.meta->statusCode)
+                                                                   : QStringLiteral("null");
+        ProjectLogger::info(QStringLiteral("Logout response: statusCode=") + code);
+      }
     } catch (const std::exception& error) {
-      ProjectLogger::info(QStringLiteral("UserLogout: ⚠️ LogoutApp başarısız: ") + QString::fromUtf8(error.what()));
+      const QString text = QString::fromUtf8(error.what());
+      if (log == LogoutAnswerLog::statusAndFailure) {
+        ProjectLogger::error(QStringLiteral("Logout API error: ") + text);
+      } else {
+        ProjectLogger::info(QStringLiteral("UserLogout: ⚠️ LogoutApp başarısız: ") + text);
+      }
     }
-  }(std::move(service)));
+  }(std::move(service), log));
 }
 
 }  // namespace oklavo

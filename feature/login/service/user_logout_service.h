@@ -27,8 +27,17 @@ class UserLogoutService {
   std::shared_ptr<http::HttpClient> client_;
 };
 
-// Starts `logoutApp` without waiting for it; a failure is only logged. The
+// What a logout sent in the background writes about its answer.
+enum class LogoutAnswerLog {
+  // Only a failure, as a diagnostic line.
+  failureOnly,
+  // "Logout response: statusCode=<code>", or the error line "Logout API error: <error>".
+  statusAndFailure,
+};
+
+// Starts `logoutApp` without waiting for it; its answer is only logged. The
 // task keeps the service (and its client) alive until the call has ended.
-void sendLogoutInBackground(std::shared_ptr<UserLogoutService> service);
+void sendLogoutInBackground(std::shared_ptr<UserLogoutService> service,
+                            LogoutAnswerLog log = LogoutAnswerLog::failureOnly);
 
 }  // namespace oklavo

@@ -10,6 +10,7 @@
 namespace oklavo {
 
 namespace {
+
 QString currentError() {
   try {
     throw;
@@ -19,26 +20,55 @@ QString currentError() {
     return QStringLiteral("unknown error");
   }
 }
+
+QCoro::Task<void> resetAndClear(const UserSignOutSteps& steps) {
+  co_await steps.resetRegistry();
+  co_await steps.clearUserSession();
+}
+
 }  // namespace
 
-QCoro::Task<void> signOutUser(std::shared_ptr<UserLogoutService> logout) {
+UserSignOutSteps UserSignOutSteps::ofRegistry(std::function<bool()> stillShown) {
+  return UserSignOutSteps{
+      .resetRegistry = [] { return Locator::reset(); },
+      .clearUserSession = []() -> QCoro::Task<void> {
+        // The token cache of the registry as it is now: a new one after the reset.
+        auto& registry = Locator::instance();
+        if (registry.isRegistered<TokenCache>()) co_await registry.get<TokenCache>()->clearUserToken();
+      },
+      .showUserSignIn =
+          [] {
+            if (auto router = AppNavigator::router()) router->replaceAll({AppRoute(RouteName::LoginRoute)});
+          },
+      .stillShown = std::move(stillShown),
+  };
+}
+
+QCoro::Task<void> signOutUser(std::shared_ptr<UserLogoutService> logout, UserSignOutSteps steps) {
   // Started first, so it still carries the user's token.
-  sendLogoutInBackground(std::move(logout));
+  sendLogoutInBackground(std::move(logout), LogoutAnswerLog::statusAndFailure);
+  const auto shown = [&steps] { return !steps.stillShown || steps.stillShown(); };
+  bool failed = false;
   try {
-    co_await Locator::reset();
+    co_await resetAndClear(steps);
+    ProjectLogger::info(QStringLiteral("🧹 User token temizlendi (POS token korundu)"));
+    if (shown()) steps.showUserSignIn();
   } catch (...) {
-    ProjectLogger::error(QStringLiteral("UserSignOut: ❌ registry reset failed: ") + currentError());
+    ProjectLogger::error(QStringLiteral("Logout error: ") + currentError());
+    failed = true;
   }
+  if (!failed) co_return;
   try {
-    auto& registry = Locator::instance();
-    if (registry.isRegistered<TokenCache>()) co_await registry.get<TokenCache>()->clearUserToken();
+    co_await resetAndClear(steps);
   } catch (...) {
-    ProjectLogger::error(QStringLiteral("UserSignOut: ❌ user session not cleared: ") + currentError());
+    ProjectLogger::error(QStringLiteral("Reset error: ") + currentError());
   }
-  try {
-    if (auto router = AppNavigator::router()) router->replaceAll({AppRoute(RouteName::LoginRoute)});
-  } catch (...) {
-    ProjectLogger::error(QStringLiteral("UserSignOut: ❌ navigation failed: ") + currentError());
+  if (shown()) {
+    try {
+      steps.showUserSignIn();
+    } catch (...) {
+      ProjectLogger::error(QStringLiteral("Logout error: ") + currentError());
+    }
   }
 }
 

@@ -167,6 +167,7 @@ TEST_F(StartupTest, RegistrationOrderAndKinds) {
       {"AuthInterceptor", K::EagerSingleton},
       {"HttpClient", K::LazySingleton},
       {"BasketPersistentHubEvents", K::EagerSingleton},
+      {"CancelSaleCubit", K::EagerSingleton},
       {"TransactionService", K::Factory},
       {"DeviceRegistrationService", K::Factory},
       {"SalesPointUserService", K::Factory},

@@ -1,0 +1,148 @@
+// The waiting screen as a cashier sees it, rendered offscreen to PNG at a
+// tablet and a phone size, over the registry of a signed-in till against the
+// simulated back-end on loopback.
+
+#include <gtest/gtest.h>
+
+#include <QQmlContext>
+#include <QQmlEngine>
+#include <QQuickItem>
+
+#include "app/keyboard/qml_registration.h"
+#include "app/kit/qml_registration.h"
+#include "feature/point_of_sale_login/cubit/sales_point_identity_info_cubit.h"
+#include "feature/pos_waiting/view/pos_waiting_view_model.h"
+#include "feature/qml_registration.h"
+#include "testing/backend/sales_point_endpoints.h"
+#include "testing/backend/sim_sessions.h"
+#include "tests/support/screenshot.h"
+#include "tests/support/sim_session.h"
+
+namespace oklavo {
+namespace {
+
+using namespace std::chrono_literals;
+using testing::awaitTask;
+
+QObject* findNamed(QObject* root, const char* name) {
+  if (root->objectName() == QLatin1String(name)) return root;
+  for (QObject* child : root->children()) {
+    if (QObject* found = findNamed(child, name)) return found;
+  }
+  if (auto* item = qobject_cast<QQuickItem*>(root)) {
+    for (QQuickItem* child : item->childItems()) {
+      if (QObject* found = findNamed(child, name)) return found;
+    }
+  }
+  return nullptr;
+}
+
+class PosWaitingRender : public testing::SimSessionTest {
+ protected:
+  void SetUp() override {
+    SimSessionTest::SetUp();
+    sim::registerSalesPointEndpoints(server);
+    ASSERT_TRUE(awaitTask(tokens()->setPosToken(sim::SimSessions::of(server).issueTillToken(QStringLiteral("4827153")))));
+  }
+
+  struct Seen {
+    double logoWidth = 0;
+    int messageLines = 0;
+    bool messageTruncated = true;
+    bool tickerRan = false;
+    int menuRows = 0;
+  };
+
+  // Renders the screen with the longest message fully shown; `openMenu`
+  // opens the account menu first.
+  Seen render(QSize size, const QString& name, bool openMenu) {
+    Seen seen;
+    int step = 0;
+    testing::ScreenshotOptions options;
+    options.size = size;
+    options.prepareEngine = [](QQmlEngine& engine) {
+      registerKitQmlTypes(engine);
+      registerKeyboardQmlTypes(engine);
+      registerFeatureQmlTypes(engine);
+    };
+    options.ready = [&](QQuickItem* page) {
+      auto* model = qobject_cast<PosWaitingViewModel*>(findNamed(page, "posWaitingViewModel"));
+      QObject* ticker = findNamed(page, "messageTicker");
+      if (!model || !ticker) return false;
+      if (step == 0) {
+        seen.tickerRan = ticker->property("running").toBool() && ticker->property("currentFrame").toInt() > 0;
+        if (!seen.tickerRan) return false;
+        // Held still on the sixth message (the longest), in its still phase.
+        ticker->setProperty("running", false);
+        const RotatingMessageFrame frame = rotatingMessageFrame(38 * 5 + 12);
+        model->cubit().emit(PosWaitingState{frame, posWaitingMessages().at(frame.index)});
+        if (openMenu) QMetaObject::invokeMethod(findNamed(page, "posWaitingAccountMenu"), "openMenu");
+        step = 1;
+        return false;
+      }
+      QObject* logo = findNamed(page, "waitingLogo");
+      QObject* message = findNamed(page, "rotatingMessage");
+      seen.logoWidth = logo->property("width").toDouble();
+      seen.messageLines = message->property("lineCount").toInt();
+      seen.messageTruncated = message->property("truncated").toBool();
+      if (QObject* menu = findNamed(page, "accountMenuModel")) seen.menuRows = menu->property("rows").toList().size();
+      return true;
+    };
+    const auto shot = testing::renderQmlFile(QUrl(QStringLiteral("qrc:/oklavo/screens/PosWaitingView.qml")), name, options);
+    EXPECT_FALSE(shot.image.isNull()) << shot.error.toStdString();
+    if (!shot.image.isNull()) {
+      // The green of the gradient at the top right corner, away from the bar's menu.
+      const QColor corner = shot.image.pixelColor(shot.image.width() - 4, 4);
+      EXPECT_GT(corner.green(), 200) << corner.name().toStdString();
+      EXPECT_LT(corner.blue(), 160) << corner.name().toStdString();
+    }
+    return seen;
+  }
+};
+
+TEST_F(PosWaitingRender, TabletWithTheAccountMenuOpen) {
+  // The menu shows the identity once it has loaded.
+  auto identity = Locator::instance().get<SalesPointIdentityInfoCubit>();
+  awaitTask(identity->loadIdentityInfo(), 5s);
+  ASSERT_TRUE(identity->state().isLoaded());
+
+  const Seen seen = render(QSize(1280, 800), QStringLiteral("pos_waiting_1280x800"), true);
+  EXPECT_TRUE(seen.tickerRan);
+  EXPECT_DOUBLE_EQ(seen.logoWidth, 420);
+  EXPECT_EQ(seen.messageLines, 1);
+  EXPECT_EQ(seen.menuRows, 7);
+}
+
+TEST_F(PosWaitingRender, Phone) {
+  const Seen seen = render(QSize(400, 800), QStringLiteral("pos_waiting_400x800"), false);
+  EXPECT_DOUBLE_EQ(seen.logoWidth, 280);
+  EXPECT_GE(seen.messageLines, 1);
+  EXPECT_LE(seen.messageLines, 2);
+  EXPECT_FALSE(seen.messageTruncated);
+}
+
+TEST_F(PosWaitingRender, TheRouterShowsTheWaitingScreenForItsRoute) {
+  router->replaceAll({RouteName::PosWaitingRoute});
+  bool shown = false;
+  testing::ScreenshotOptions options;
+  options.size = QSize(800, 600);
+  options.prepareEngine = [this](QQmlEngine& engine) {
+    registerKitQmlTypes(engine);
+    registerKeyboardQmlTypes(engine);
+    registerFeatureQmlTypes(engine);
+    engine.rootContext()->setContextProperty(QStringLiteral("appRouter"), router.get());
+  };
+  options.ready = [&shown](QQuickItem* view) {
+    QObject* page = findNamed(view, "posWaitingView");
+    shown = page && page->property("visible").toBool();
+    return shown;
+  };
+  const auto shot = testing::renderQml(QByteArrayLiteral("import QtQuick\nRouterView { router: appRouter }\n"),
+                                       QStringLiteral("pos_waiting_routed"), options,
+                                       QUrl(QStringLiteral("qrc:/oklavo/render.qml")));
+  ASSERT_FALSE(shot.image.isNull()) << shot.error.toStdString();
+  EXPECT_TRUE(shown);
+}
+
+}  // namespace
+}  // namespace oklavo

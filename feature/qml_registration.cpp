@@ -3,6 +3,7 @@
 #include <QQmlEngine>
 
 #include "feature/home/widget/account_menu_model.h"
+#include "feature/login/view/sign_in_drawer_view_model.h"
 #include "feature/login/view/user_sign_in_view_model.h"
 #include "feature/point_of_sale_login/view/till_sign_in_view_model.h"
 #include "feature/pos_waiting/view/pos_waiting_view_model.h"
@@ -20,6 +21,7 @@ void registerFeatureQmlTypes(QQmlEngine& engine) {
     qmlRegisterType<UserSignInViewModel>(uri, 1, 0, "UserSignInViewModel");
     qmlRegisterType<PosWaitingViewModel>(uri, 1, 0, "PosWaitingViewModel");
     qmlRegisterType<AccountMenuModel>(uri, 1, 0, "AccountMenuModel");
+    qmlRegisterType<SignInDrawerViewModel>(uri, 1, 0, "SignInDrawerViewModel");
   }
   engine.addImportPath(QStringLiteral("qrc:/oklavo/screens"));
 }

@@ -2,14 +2,12 @@
 
 #include "app/navigation/app_navigator.h"
 #include "app/overlay/app_scaffold_messenger.h"
-#include "core/cache/token_cache.h"
 #include "core/config/locator.h"
-#include "core/router/app_router.h"
-#include "core/utils/project_logger.h"
 #include "core/utils/unawaited.h"
 #include "feature/login/cubit/login_cubit.h"
 #include "feature/login/cubit/sales_point_users_cubit.h"
 #include "feature/login/service/post_login_navigator.h"
+#include "feature/login/service/till_sign_out.h"
 #include "feature/point_of_sale_login/cubit/sales_point_identity_info_cubit.h"
 
 namespace oklavo {
@@ -143,16 +141,6 @@ void UserSignInViewModel::onLoginState() {
   }
 }
 
-void UserSignInViewModel::signOutTill() {
-  unawaited([]() -> QCoro::Task<void> {
-    try {
-      co_await Locator::reset();
-      co_await Locator::instance().get<TokenCache>()->clearAllTokens();
-    } catch (const std::exception& e) {
-      ProjectLogger::error(QStringLiteral("Logout error: %1").arg(QString::fromUtf8(e.what())));
-    }
-    if (auto router = AppNavigator::router()) router->replaceAll({AppRoute(RouteName::PointOfSaleLoginRoute)});
-  }());
-}
+void UserSignInViewModel::signOutTill() { unawaited(oklavo::signOutTill()); }
 
 }  // namespace oklavo

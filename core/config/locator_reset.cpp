@@ -19,6 +19,16 @@ QString describeCurrent() {
     return QStringLiteral("unknown error");
   }
 }
+void restoreRouter(Locator& locator, const std::shared_ptr<AppRouter>& keptRouter) {
+  if (!keptRouter) return;
+  try {
+    if (locator.isRegistered<AppRouter>()) locator.unregister<AppRouter>();
+    locator.registerLazySingleton<AppRouter>([keptRouter] { return keptRouter; });
+    ProjectLogger::info(QStringLiteral("✅ AppRouter eski instance ile değiştirildi (navigation stack korundu)"));
+  } catch (...) {
+    ProjectLogger::error(QStringLiteral("⚠️ AppRouter değiştirme hatası: ") + describeCurrent());
+  }
+}
 }  // namespace
 
 int Locator::resetGeneration() { return g_resetGeneration; }
@@ -49,17 +59,12 @@ QCoro::Task<void> Locator::reset() {
     co_await locator.get<TokenCache>()->init();
   } catch (...) {
     ProjectLogger::error(QStringLiteral("❌ Locator reset hatası"), describeCurrent());
+    // Whatever failed, the screens keep their router: without it no later
+    // step could navigate any more.
+    restoreRouter(locator, keptRouter);
     throw;
   }
-  if (keptRouter) {
-    try {
-      if (locator.isRegistered<AppRouter>()) locator.unregister<AppRouter>();
-      locator.registerLazySingleton<AppRouter>([keptRouter] { return keptRouter; });
-      ProjectLogger::info(QStringLiteral("✅ AppRouter eski instance ile değiştirildi (navigation stack korundu)"));
-    } catch (...) {
-      ProjectLogger::error(QStringLiteral("⚠️ AppRouter değiştirme hatası: ") + describeCurrent());
-    }
-  }
+  restoreRouter(locator, keptRouter);
   ++g_resetGeneration;
   ProjectLogger::info(QStringLiteral("✅ Locator reset tamamlandı"));
 }

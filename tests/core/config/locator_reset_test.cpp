@@ -60,8 +60,11 @@ TEST_F(LocatorResetTest, RouterAndItsStackSurviveTheReset) {
   EXPECT_EQ(router->stackNames(), (QStringList{"HomeRoute", "CustomersRoute"}));
 }
 
-TEST_F(LocatorResetTest, FailedRebuildIsReportedAndNotCounted) {
+TEST_F(LocatorResetTest, FailedRebuildIsReportedAndNotCountedAndKeepsTheRouter) {
   configureDependencies(Locator::instance());
+  auto router = Locator::instance().get<AppRouter>();
+  router->start();
+  router->replaceAll({RouteName::HomeRoute});
   // A folder where the settings file should be makes the settings load fail.
   ASSERT_TRUE(QDir().mkpath(FileKeyValueStore::defaultPath()));
   const int before = Locator::resetGeneration();
@@ -69,6 +72,9 @@ TEST_F(LocatorResetTest, FailedRebuildIsReportedAndNotCounted) {
   EXPECT_ANY_THROW(awaitTask(Locator::reset()));
 
   EXPECT_EQ(Locator::resetGeneration(), before);
+  // The screens can still navigate after the failure.
+  ASSERT_TRUE(Locator::instance().isRegistered<AppRouter>());
+  EXPECT_EQ(Locator::instance().get<AppRouter>(), router);
 }
 
 }  // namespace

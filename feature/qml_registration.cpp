@@ -2,6 +2,7 @@
 
 #include <QQmlEngine>
 
+#include "feature/environment_selector/view/environment_selector_view_model.h"
 #include "feature/login/view/user_sign_in_view_model.h"
 #include "feature/point_of_sale_login/view/till_sign_in_view_model.h"
 #include "feature/splash/view/splash_view_model.h"
@@ -16,6 +17,7 @@ void registerFeatureQmlTypes(QQmlEngine& engine) {
     qmlRegisterType<SplashViewModel>(uri, 1, 0, "SplashViewModel");
     qmlRegisterType<TillSignInViewModel>(uri, 1, 0, "TillSignInViewModel");
     qmlRegisterType<UserSignInViewModel>(uri, 1, 0, "UserSignInViewModel");
+    qmlRegisterType<EnvironmentSelectorViewModel>(uri, 1, 0, "EnvironmentSelectorViewModel");
   }
   engine.addImportPath(QStringLiteral("qrc:/oklavo/screens"));
 }

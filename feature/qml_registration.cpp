@@ -2,6 +2,7 @@
 
 #include <QQmlEngine>
 
+#include "feature/environment_selector/view/environment_selector_view_model.h"
 #include "feature/home/widget/account_menu_model.h"
 #include "feature/login/view/sign_in_drawer_view_model.h"
 #include "feature/login/view/user_sign_in_view_model.h"
@@ -22,6 +23,7 @@ void registerFeatureQmlTypes(QQmlEngine& engine) {
     qmlRegisterType<PosWaitingViewModel>(uri, 1, 0, "PosWaitingViewModel");
     qmlRegisterType<AccountMenuModel>(uri, 1, 0, "AccountMenuModel");
     qmlRegisterType<SignInDrawerViewModel>(uri, 1, 0, "SignInDrawerViewModel");
+    qmlRegisterType<EnvironmentSelectorViewModel>(uri, 1, 0, "EnvironmentSelectorViewModel");
   }
   engine.addImportPath(QStringLiteral("qrc:/oklavo/screens"));
 }

@@ -29,7 +29,17 @@ int intProperty(const QObject* object, const char* name) { return object->proper
 OnscreenKeyboardHost::OnscreenKeyboardHost(QQuickItem* parent)
     : QQuickItem(parent), modes_(TurkishDesktopKeyboardLayout().modes()), mode_(KeyboardModes::defaultMode) {}
 
-OnscreenKeyboardHost::~OnscreenKeyboardHost() { disconnect(fieldDestroyed_); }
+OnscreenKeyboardHost::~OnscreenKeyboardHost() {
+  // A field inside that holds the focus would lose it only while the item
+  // part of this host is taken apart, after this object's own members are
+  // gone, and its binding would then detach from a half-destroyed host.
+  // Take the focus out now, while the host is whole.
+  if (QQuickWindow* w = window()) {
+    QQuickItem* focus = w->activeFocusItem();
+    if (focus && isAncestorOf(focus)) focus->setFocus(false);
+  }
+  disconnect(fieldDestroyed_);
+}
 
 OnscreenKeyboardHost* OnscreenKeyboardHost::findFrom(const QQuickItem* item) {
   for (QQuickItem* it = const_cast<QQuickItem*>(item); it; it = it->parentItem()) {

@@ -20,6 +20,7 @@
 #include "core/router/app_router.h"
 #include "core/utils/app_directories.h"
 #include "tests/support/async.h"
+#include "tests/support/qml_items.h"
 #include "tests/support/qt_print.h"
 #include "tests/support/screenshot.h"
 #include "testing/backend/backend_server.h"
@@ -47,25 +48,13 @@ QString topRoute() {
   return router ? router->topRouteName() : QString();
 }
 
-// Every object below `root`: its QObject children and, for items, the
-// items drawn inside it (a created delegate need not be a QObject child).
-void collect(QObject* root, const QString& name, QList<QObject*>& out) {
-  if (root->objectName() == name && !out.contains(root)) out.append(root);
-  for (QObject* child : root->children()) collect(child, name, out);
-  if (auto* item = qobject_cast<QQuickItem*>(root)) {
-    for (QQuickItem* child : item->childItems()) {
-      if (child->parent() != root) collect(child, name, out);
-    }
-  }
-}
-
 // The object of that name on the visible page (pages below the top one stay
 // alive, so a name may appear more than once).
 QObject* findVisible(const char* name) {
   QQuickWindow* window = appWindow();
   if (!window) return nullptr;
   QList<QObject*> found;
-  collect(window->contentItem(), QString::fromLatin1(name), found);
+  testing::collectNamed(window->contentItem(), QString::fromLatin1(name), found);
   for (QObject* object : found) {
     bool shown = true;
     for (QObject* up = object; up; up = up->parent()) {

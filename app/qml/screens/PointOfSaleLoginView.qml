@@ -32,10 +32,16 @@ GradientContainer {
             width: Math.min(420, parent ? parent.width : 420)
 
             Image {
+                objectName: "tillSignInLogo"
                 anchors.horizontalCenter: parent.horizontalCenter
                 source: "qrc:/assets/icons/ic_green_oklavo.svg"
                 sourceSize.height: page.height * 0.10
                 fillMode: Image.PreserveAspectFit
+                // The hidden developer entrance: the view model counts the taps.
+                MouseArea {
+                    anchors.fill: parent
+                    onClicked: model.tapLogo()
+                }
             }
             Text {
                 anchors.horizontalCenter: parent.horizontalCenter
@@ -90,6 +96,8 @@ GradientContainer {
 
     ResponsiveLayoutBuilder {
         anchors.fill: parent
+        // Kept alive (with its typed values) while the selector is above it.
+        visible: !model.environmentSelectorOpen
 
         mobile: Component {
             Item {
@@ -164,5 +172,31 @@ GradientContainer {
                 }
             }
         }
+    }
+
+    // A fresh dialog for each opening: empty, hidden, focused.
+    Loader {
+        objectName: "devPasswordDialogLoader"
+        anchors.fill: parent
+        z: 10
+        active: model.developerDialogOpen
+        // The answer goes over after the dialog's own handler has returned:
+        // closing destroys the dialog.
+        sourceComponent: DevPasswordDialog {
+            onAccepted: (typed) => Qt.callLater(model.checkDeveloperPassword, typed)
+            onRejected: Qt.callLater(model.cancelDeveloperPassword)
+        }
+    }
+
+    // The environment selector, pushed above the sign-in as a plain page.
+    Loader {
+        objectName: "environmentSelectorLoader"
+        anchors.fill: parent
+        z: 20
+        active: model.environmentSelectorOpen
+        sourceComponent: EnvironmentSelectorView {
+            onBackRequested: model.closeEnvironmentSelector()
+        }
+        onLoaded: item.forceActiveFocus()
     }
 }

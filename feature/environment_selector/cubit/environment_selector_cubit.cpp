@@ -65,6 +65,10 @@ bool DeveloperEntrance::tap() {
   return true;
 }
 
+bool DeveloperEntrance::accepts(const QString& typed, const QString& password) {
+  return !password.isEmpty() && typed == password;
+}
+
 EnvironmentSelectorCubit::EnvironmentSelectorCubit(std::shared_ptr<CacheService> cache, DisconnectHubs disconnectHubs,
                                                    QObject* parent)
     : BaseCubit(EnvironmentSelectorState{EnvOption::test, {}, false, {}, false}, parent),

@@ -42,8 +42,9 @@ class DeveloperEntrance {
   // True when this tap opens the password dialog (the count starts again).
   bool tap();
   int tapCount() const { return taps_; }
-  // The typed text exactly as entered (case and blanks count).
-  static bool accepts(const QString& typed) { return typed == developerEnvironmentPassword(); }
+  // The typed text exactly as entered (case and blanks count). A build
+  // without a developer password has no entrance: nothing is accepted.
+  static bool accepts(const QString& typed, const QString& password = developerEnvironmentPassword());
 
  private:
   int taps_ = 0;

@@ -72,6 +72,35 @@ void TillSignInViewModel::submit() {
   }(cubit, number_, password_));
 }
 
+bool TillSignInViewModel::tapLogo() {
+  if (developerDialogOpen_ || environmentSelectorOpen_) return false;
+  if (!entrance_.tap()) return false;
+  developerDialogOpen_ = true;
+  Q_EMIT developerEntranceChanged();
+  return true;
+}
+
+bool TillSignInViewModel::checkDeveloperPassword(const QString& typed) {
+  if (!developerDialogOpen_) return false;
+  developerDialogOpen_ = false;
+  // Neither the typed text nor the outcome is logged.
+  environmentSelectorOpen_ = DeveloperEntrance::accepts(typed);
+  Q_EMIT developerEntranceChanged();
+  return environmentSelectorOpen_;
+}
+
+void TillSignInViewModel::cancelDeveloperPassword() {
+  if (!developerDialogOpen_) return;
+  developerDialogOpen_ = false;
+  Q_EMIT developerEntranceChanged();
+}
+
+void TillSignInViewModel::closeEnvironmentSelector() {
+  if (!environmentSelectorOpen_) return;
+  environmentSelectorOpen_ = false;
+  Q_EMIT developerEntranceChanged();
+}
+
 void TillSignInViewModel::onState() {
   Q_EMIT stateChanged();
   const PointOfSaleLoginState& state = cubit_->state();

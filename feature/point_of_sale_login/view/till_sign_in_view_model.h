@@ -2,10 +2,16 @@
 // The till sign-in screen's bridge to QML: the password form's texts and
 // field messages, the sign-in state, and "Giriş Yap". Success replaces the
 // screen with the user sign-in; a failure shows the error toast.
+//
+// The form's logo is also the hidden developer entrance: every fifth tap
+// opens the password dialog, and the exact developer password opens the
+// environment selector above this screen (a plain page, not a route).
 
 #include <QObject>
 #include <QString>
 #include <memory>
+
+#include "feature/environment_selector/cubit/environment_selector_cubit.h"
 
 namespace oklavo {
 
@@ -21,6 +27,8 @@ class TillSignInViewModel : public QObject {
   Q_PROPERTY(QString stateName READ stateName NOTIFY stateChanged)
   Q_PROPERTY(QString errorMessage READ errorMessage NOTIFY stateChanged)
   Q_PROPERTY(bool loading READ loading NOTIFY stateChanged)
+  Q_PROPERTY(bool developerDialogOpen READ developerDialogOpen NOTIFY developerEntranceChanged)
+  Q_PROPERTY(bool environmentSelectorOpen READ environmentSelectorOpen NOTIFY developerEntranceChanged)
 
  public:
   explicit TillSignInViewModel(QObject* parent = nullptr);
@@ -43,8 +51,23 @@ class TillSignInViewModel : public QObject {
   // "Giriş Yap": shows the field messages, and signs in when both are valid.
   Q_INVOKABLE void submit();
 
+  // A tap on the form's logo; true when it opens the password dialog.
+  Q_INVOKABLE bool tapLogo();
+  // "Giriş" of the password dialog with the text as typed: closes the dialog
+  // and, for the exact developer password, opens the selector (true).
+  Q_INVOKABLE bool checkDeveloperPassword(const QString& typed);
+  // "İptal" (or a tap beside the dialog): closes it, nothing else.
+  Q_INVOKABLE void cancelDeveloperPassword();
+  // The selector's back action: the sign-in shows again.
+  Q_INVOKABLE void closeEnvironmentSelector();
+
+  bool developerDialogOpen() const { return developerDialogOpen_; }
+  bool environmentSelectorOpen() const { return environmentSelectorOpen_; }
+  int logoTapCount() const { return entrance_.tapCount(); }
+
   Q_SIGNAL void formChanged();
   Q_SIGNAL void stateChanged();
+  Q_SIGNAL void developerEntranceChanged();
 
  private:
   void onState();
@@ -54,6 +77,10 @@ class TillSignInViewModel : public QObject {
   QString password_;
   QString numberError_;
   QString passwordError_;
+  // Lives as long as the form, so the taps count across its layouts.
+  DeveloperEntrance entrance_;
+  bool developerDialogOpen_ = false;
+  bool environmentSelectorOpen_ = false;
 };
 
 }  // namespace oklavo

@@ -29,6 +29,8 @@ TEST(DeveloperEntrance, EveryFifthTapAsksAndOnlyTheExactPasswordOpens) {
                                password.left(password.size() - 1), QString()}) {
     EXPECT_FALSE(DeveloperEntrance::accepts(wrong)) << wrong.toStdString();
   }
+  // A build without a password has no entrance, not an open one.
+  EXPECT_FALSE(DeveloperEntrance::accepts(QString(), QString()));
 }
 
 TEST(CustomBaseUrl, OnlyHttpsOrLoopbackHttpIsAccepted) {

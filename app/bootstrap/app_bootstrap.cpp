@@ -19,6 +19,7 @@
 #include "core/service/cache_service.h"
 #include "core/utils/app_directories.h"
 #include "core/utils/crash_reporter.h"
+#include "core/utils/exception_text.h"
 #include "core/utils/persisted_state_store.h"
 #include "core/utils/project_logger.h"
 #include "core/utils/unawaited.h"
@@ -31,16 +32,6 @@ StartupReport g_lastReport;
 std::unique_ptr<QQmlApplicationEngine> g_engine;
 QtMessageHandler g_previousHandler = nullptr;
 bool g_hooksInstalled = false;
-
-QString describe(const std::exception_ptr& error) {
-  try {
-    if (error) std::rethrow_exception(error);
-  } catch (const std::exception& e) {
-    return QString::fromUtf8(e.what());
-  } catch (...) {
-  }
-  return QStringLiteral("unknown error");
-}
 
 // Errors the UI toolkit reports while building, laying out, painting or
 // handling input arrive as critical messages or as QML warnings.
@@ -194,7 +185,7 @@ QCoro::Task<void> ApplicationInitialize::make(StartupReport& report) {
   try {
     co_await initializeGuarded(report);
   } catch (...) {
-    const QString error = describe(std::current_exception());
+    const QString error = currentExceptionText();
     ProjectLogger::error(QStringLiteral("Application initialization error"), error);
     CrashReporter::recordError(error, std::nullopt, true);
   }

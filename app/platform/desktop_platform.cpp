@@ -66,4 +66,10 @@ QCoro::Task<void> AppRestarter::restartAndExit() {
   co_await channel.invokeMethod(method);
 }
 
+QCoro::Task<void> AppSettingsPage::open() {
+  MethodChannel channel(QString::fromLatin1(kChannel));
+  const QString method = QStringLiteral("openAppSettings");
+  co_await channel.invokeMethod(method);
+}
+
 }  // namespace oklavo

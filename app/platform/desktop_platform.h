@@ -38,4 +38,14 @@ class AppRestarter {
   static QCoro::Task<void> restartAndExit();
 };
 
+// The operating system's settings page of this app (its permissions, storage
+// and notifications), where the platform has one.
+class AppSettingsPage {
+ public:
+  static constexpr const char* kChannel = "oklavo/app_settings";
+  // Throws MissingPluginException where no native side answers (desktop
+  // systems keep no such page), and what the native side reports.
+  static QCoro::Task<void> open();
+};
+
 }  // namespace oklavo

@@ -3,6 +3,7 @@
 #include "core/config/locator.h"
 #include "core/router/app_router.h"
 #include "core/service/cache_service.h"
+#include "core/utils/exception_text.h"
 #include "core/utils/project_logger.h"
 
 namespace oklavo {
@@ -10,15 +11,6 @@ namespace oklavo {
 namespace {
 int g_resetGeneration = 0;
 
-QString describeCurrent() {
-  try {
-    throw;
-  } catch (const std::exception& e) {
-    return QString::fromUtf8(e.what());
-  } catch (...) {
-    return QStringLiteral("unknown error");
-  }
-}
 void restoreRouter(Locator& locator, const std::shared_ptr<AppRouter>& keptRouter) {
   if (!keptRouter) return;
   try {
@@ -26,7 +18,7 @@ void restoreRouter(Locator& locator, const std::shared_ptr<AppRouter>& keptRoute
     locator.registerLazySingleton<AppRouter>([keptRouter] { return keptRouter; });
     ProjectLogger::info(QStringLiteral("✅ AppRouter eski instance ile değiştirildi (navigation stack korundu)"));
   } catch (...) {
-    ProjectLogger::error(QStringLiteral("⚠️ AppRouter değiştirme hatası: ") + describeCurrent());
+    ProjectLogger::error(QStringLiteral("⚠️ AppRouter değiştirme hatası: ") + currentExceptionText());
   }
 }
 }  // namespace
@@ -45,7 +37,7 @@ QCoro::Task<void> Locator::reset() {
       ProjectLogger::info(QStringLiteral("✅ AppRouter saklandı (reset'ten hariç tutulacak)"));
     }
   } catch (...) {
-    ProjectLogger::error(QStringLiteral("⚠️ AppRouter saklama hatası: ") + describeCurrent());
+    ProjectLogger::error(QStringLiteral("⚠️ AppRouter saklama hatası: ") + currentExceptionText());
   }
   try {
     co_await locator.clear();
@@ -58,7 +50,7 @@ QCoro::Task<void> Locator::reset() {
     ProjectLogger::info(QStringLiteral("✅ CacheService yeniden initialize edildi"));
     co_await locator.get<TokenCache>()->init();
   } catch (...) {
-    ProjectLogger::error(QStringLiteral("❌ Locator reset hatası"), describeCurrent());
+    ProjectLogger::error(QStringLiteral("❌ Locator reset hatası"), currentExceptionText());
     // Whatever failed, the screens keep their router: without it no later
     // step could navigate any more.
     restoreRouter(locator, keptRouter);

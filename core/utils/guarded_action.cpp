@@ -4,25 +4,14 @@
 #include <stdexcept>
 
 #include "core/utils/project_logger.h"
+#include "core/utils/exception_text.h"
 
 namespace oklavo {
 
 namespace {
 
-QString describeCurrentException() {
-  try {
-    throw;
-  } catch (const std::exception& e) {
-    return QString::fromUtf8(e.what());
-  } catch (const QString& text) {
-    return text;
-  } catch (...) {
-    return QStringLiteral("bilinmeyen hata");
-  }
-}
-
 void logFailure(const QString& label) {
-  ProjectLogger::error(QStringLiteral("UserAction[%1] hata: %2").arg(label, describeCurrentException()));
+  ProjectLogger::error(QStringLiteral("UserAction[%1] hata: %2").arg(label, currentExceptionText(QStringLiteral("bilinmeyen hata"))));
 }
 
 // Parameters by value: the coroutine frame owns the label and the action for

@@ -5,7 +5,7 @@
 
 #include "app/navigation/app_navigator.h"
 #include "app/overlay/app_scaffold_messenger.h"
-#include "app/platform/app_settings_page.h"
+#include "app/platform/desktop_platform.h"
 #include "core/config/locator.h"
 #include "core/service/cache_service.h"
 #include "core/utils/project_logger.h"

@@ -6,23 +6,22 @@
 #include "core/cache/token_cache.h"
 #include "core/config/locator.h"
 #include "core/router/app_router.h"
+#include "core/utils/exception_text.h"
 #include "core/utils/project_logger.h"
 
 namespace oklavo {
 
 QCoro::Task<void> signOutTill() {
-  // The router on screen, taken before the reset: a reset that fails half-way
-  // leaves the registry without its router registration.
-  const std::shared_ptr<AppRouter> router = AppNavigator::router();
   try {
     co_await Locator::reset();
     co_await Locator::instance().get<TokenCache>()->clearAllTokens();
-  } catch (const std::exception& error) {
-    ProjectLogger::error(QStringLiteral("Logout error: ") + QString::fromUtf8(error.what()));
   } catch (...) {
-    ProjectLogger::error(QStringLiteral("Logout error: unknown error"));
+    ProjectLogger::error(QStringLiteral("Logout error: ") + currentExceptionText());
   }
-  if (router) router->replaceAll({AppRoute(RouteName::PointOfSaleLoginRoute)});
+  // The router stays registered through a reset, a failed one included.
+  if (const std::shared_ptr<AppRouter> router = AppNavigator::router()) {
+    router->replaceAll({AppRoute(RouteName::PointOfSaleLoginRoute)});
+  }
 }
 
 }  // namespace oklavo

@@ -5,21 +5,12 @@
 #include "core/config/locator.h"
 #include "core/router/app_router.h"
 #include "core/utils/project_logger.h"
+#include "core/utils/exception_text.h"
 #include "feature/login/service/user_logout_service.h"
 
 namespace oklavo {
 
 namespace {
-
-QString currentError() {
-  try {
-    throw;
-  } catch (const std::exception& error) {
-    return QString::fromUtf8(error.what());
-  } catch (...) {
-    return QStringLiteral("unknown error");
-  }
-}
 
 QCoro::Task<void> resetAndClear(const UserSignOutSteps& steps) {
   co_await steps.resetRegistry();
@@ -54,20 +45,20 @@ QCoro::Task<void> signOutUser(std::shared_ptr<UserLogoutService> logout, UserSig
     ProjectLogger::info(QStringLiteral("🧹 User token temizlendi (POS token korundu)"));
     if (shown()) steps.showUserSignIn();
   } catch (...) {
-    ProjectLogger::error(QStringLiteral("Logout error: ") + currentError());
+    ProjectLogger::error(QStringLiteral("Logout error: ") + currentExceptionText());
     failed = true;
   }
   if (!failed) co_return;
   try {
     co_await resetAndClear(steps);
   } catch (...) {
-    ProjectLogger::error(QStringLiteral("Reset error: ") + currentError());
+    ProjectLogger::error(QStringLiteral("Reset error: ") + currentExceptionText());
   }
   if (shown()) {
     try {
       steps.showUserSignIn();
     } catch (...) {
-      ProjectLogger::error(QStringLiteral("Logout error: ") + currentError());
+      ProjectLogger::error(QStringLiteral("Logout error: ") + currentExceptionText());
     }
   }
 }

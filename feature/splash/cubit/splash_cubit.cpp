@@ -23,6 +23,7 @@
 #include "core/utils/crash_reporter.h"
 #include "core/utils/date_time_helper.h"
 #include "core/utils/project_logger.h"
+#include "core/utils/exception_text.h"
 #include "core/utils/unawaited.h"
 #include "feature/device_registration/service/device_info_registrar.h"
 #include "feature/splash/cubit/first_route.h"
@@ -30,16 +31,6 @@
 namespace oklavo {
 
 namespace {
-
-QString errorText(std::exception_ptr error) {
-  try {
-    std::rethrow_exception(error);
-  } catch (const std::exception& e) {
-    return QString::fromUtf8(e.what());
-  } catch (...) {
-    return QStringLiteral("unknown error");
-  }
-}
 
 // Runs `task`; true when it finished without throwing.
 QCoro::Task<bool> succeeds(QCoro::Task<void> task) {
@@ -100,7 +91,7 @@ QCoro::Task<void> initializePersistentHubsInBackground(SplashDependencies deps) 
     co_await startAllPersistentHubs(deps.hubs, HubStartOrigin::splash);
   } catch (...) {
     ProjectLogger::error(QStringLiteral("⚠️ Splash: Persistent hub başlatma genel hatası: ") +
-                         errorText(std::current_exception()));
+                         currentExceptionText());
   }
 }
 
@@ -235,7 +226,7 @@ QCoro::Task<void> SplashCubit::checkTokensAndLoadTarget() {
     co_return;
   } catch (...) {
     ProjectLogger::error(QStringLiteral("❌ Splash: token/routing akışı beklenmedik hata ile durdu"),
-                         errorText(std::current_exception()));
+                         currentExceptionText());
   }
   if (!mounted(splash)) co_return;
   deps.router->replaceAll({AppRoute(RouteName::PointOfSaleLoginRoute)});

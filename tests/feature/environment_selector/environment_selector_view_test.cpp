@@ -14,10 +14,11 @@
 #include "app/kit/qml_registration.h"
 #include "app/navigation/app_navigator.h"
 #include "app/overlay/app_scaffold_messenger.h"
-#include "app/platform/app_settings_page.h"
+#include "app/platform/desktop_platform.h"
 #include "core/config/app_environment.h"
 #include "core/config/locator.h"
 #include "core/router/app_router.h"
+#include "core/utils/method_channel.h"
 #include "core/utils/project_logger.h"
 #include "feature/environment_selector/view/environment_selector_view_model.h"
 #include "feature/point_of_sale_login/cubit/point_of_sale_login_cubit.h"
@@ -81,6 +82,17 @@ class EnvironmentSelectorScreens : public ::testing::Test {
         });
     EXPECT_TRUE(waitUntil([&] { return selector->loaded(); }, 2s));
     return selector;
+  }
+
+  // What "Uygulama Bilgisi" writes to the log.
+  static std::string openAppInfoLogged(EnvironmentSelectorViewModel& selector) {
+    const bool echo = ProjectLogger::consoleEcho();
+    ProjectLogger::setConsoleEcho(true);
+    ::testing::internal::CaptureStderr();
+    awaitTask(selector.openAppInfoAndLog());
+    const std::string logged = ::testing::internal::GetCapturedStderr();
+    ProjectLogger::setConsoleEcho(echo);
+    return logged;
   }
 
   void store(const QString& key, const QString& value) { ASSERT_TRUE(awaitTask(world.cache->cacheString(key, value))); }
@@ -244,13 +256,25 @@ TEST_F(EnvironmentSelectorScreens, EveryRefusedSaveIsToldAgainAndChangesNothing)
 
 TEST_F(EnvironmentSelectorScreens, AppInfoWithoutASettingsPageIsOnlyLogged) {
   const auto selector = openSelector();
-  const bool echo = ProjectLogger::consoleEcho();
-  ProjectLogger::setConsoleEcho(true);
-  ::testing::internal::CaptureStderr();
-  awaitTask(selector->openAppInfoAndLog());
-  const std::string logged = ::testing::internal::GetCapturedStderr();
-  ProjectLogger::setConsoleEcho(echo);
-  EXPECT_EQ(logged, "[info] Uygulama bilgisi ekranı açılamadı: this platform has no settings page for the app\n");
+  const std::string logged = openAppInfoLogged(*selector);
+  EXPECT_EQ(logged,
+            "[info] Uygulama bilgisi ekranı açılamadı: MissingPluginException(No implementation found for method "
+            "openAppSettings on channel oklavo/app_settings)\n");
+  EXPECT_FALSE(AppNavigator::toasts().hasToast());
+}
+
+TEST_F(EnvironmentSelectorScreens, AppInfoGoesToTheNativeSettingsPage) {
+  const auto selector = openSelector();
+  QStringList calls;
+  MethodChannelRegistry::instance().setHandler(QString::fromLatin1(AppSettingsPage::kChannel),
+                                               [&calls](const MethodCall& call) -> QCoro::Task<QVariant> {
+                                                 calls << call.method;
+                                                 co_return QVariant();
+                                               });
+  const std::string logged = openAppInfoLogged(*selector);
+  MethodChannelRegistry::instance().removeHandler(QString::fromLatin1(AppSettingsPage::kChannel));
+  EXPECT_EQ(calls, QStringList{QStringLiteral("openAppSettings")});
+  EXPECT_EQ(logged, "");
   EXPECT_FALSE(AppNavigator::toasts().hasToast());
 }
 

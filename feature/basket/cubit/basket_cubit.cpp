@@ -45,6 +45,20 @@ QString number(double value) { return textForm(value); }
 
 bool emptyId(const std::optional<QString>& id) { return !id || id->isEmpty(); }
 
+// A refusal's text: the first message's (empty when it has none), or
+// `fallback` when the answer carries no messages.
+QString firstMessageOr(const std::optional<BasketMeta>& meta, const QString& fallback) {
+  const bool hasMessage = meta && meta->messages && !meta->messages->empty();
+  return hasMessage ? meta->messages->front().message.value_or(QString()) : fallback;
+}
+
+// The gateway reports the master unreachable and the request certainly did
+// not arrive.
+bool masterUnreachable(const std::exception& e) {
+  return ErrorMessageConfig::extractApiGatewayCode(e) == ApiGatewayErrorCode::GatewayUnavailable &&
+         !ErrorMessageConfig::isGatewayOutcomeUncertain(e);
+}
+
 }  // namespace
 
 // ============================================================ construction
@@ -177,6 +191,24 @@ QString BasketCubit::errorFromMeta(const std::optional<QString>& errorCode, cons
     }
   }
   return message;
+}
+
+QString BasketCubit::errorFromAnswer(const BasketResponse& answer, const QString& fallback) {
+  return errorFromMeta(answer.meta ? answer.meta->errorCode : std::nullopt, fallback,
+                       answer.meta ? answer.meta->firstMessage() : std::nullopt);
+}
+
+QCoro::Task<bool> BasketCubit::sendOverHub(const char* command, const std::function<QCoro::Task<void>()>& send) {
+  QPointer<BasketCubit> self(this);
+  if (!hub_ || !hub_->isReady()) co_return false;
+  try {
+    co_await send();
+    if (self) ProjectLogger::info(QStringLiteral("📤 ") + QLatin1String(command) + QStringLiteral(" gönderildi"));
+    co_return true;
+  } catch (const std::exception& e) {
+    ProjectLogger::info(QStringLiteral("SignalR failed, falling back to REST: ") + errorText(e));
+  }
+  co_return false;
 }
 
 QString BasketCubit::handleError(const std::exception& error) {
@@ -413,17 +445,12 @@ QCoro::Task<std::optional<BasketResponse>> BasketCubit::getActiveBasket() {
   setOp(&BasketState::loadBasketState, BasketOperationState::loading());
   try {
     const std::optional<QString> authorization = requireAuthorization(&BasketState::loadBasketState);
-    if (hub_ && hub_->isReady()) {
-      try {
-        co_await hub_->getActiveBasket();
-        if (!self) co_return std::nullopt;
-        ProjectLogger::info(QStringLiteral("📤 GetActiveBasket gönderildi"));
-        setOp(&BasketState::loadBasketState, BasketOperationState::idle());
-        co_return std::nullopt;
-      } catch (const std::exception& e) {
-        ProjectLogger::info(QStringLiteral("SignalR failed, falling back to REST: ") + errorText(e));
-      }
-      if (!self) co_return std::nullopt;
+    const std::function<QCoro::Task<void>()> send = [this] { return hub_->getActiveBasket(); };
+    const bool sent = co_await sendOverHub("GetActiveBasket", send);
+    if (!self) co_return std::nullopt;
+    if (sent) {
+      setOp(&BasketState::loadBasketState, BasketOperationState::idle());
+      co_return std::nullopt;
     }
     ProjectLogger::info(QStringLiteral("📤 GetActiveBasket istek gönderiliyor (REST)..."));
     const BasketResponse answer = co_await transactions_->getActiveBasket(authorization);
@@ -451,10 +478,7 @@ QCoro::Task<std::optional<BasketResponse>> BasketCubit::getActiveBasket() {
     co_return answer;
   } catch (const std::exception& e) {
     if (self) {
-      const bool masterUnreachable =
-          ErrorMessageConfig::extractApiGatewayCode(e) == ApiGatewayErrorCode::GatewayUnavailable &&
-          !ErrorMessageConfig::isGatewayOutcomeUncertain(e);
-      if (!masterUnreachable) setOp(&BasketState::loadBasketState, BasketOperationState::error(handleError(e)));
+      if (!masterUnreachable(e)) setOp(&BasketState::loadBasketState, BasketOperationState::error(handleError(e)));
       ProjectLogger::info(QStringLiteral("❌ GetActiveBasket hatası: ") + errorText(e));
     }
     throw;
@@ -535,17 +559,13 @@ QCoro::Task<void> BasketCubit::addProductToServer(Product product, double quanti
   ProjectLogger::info(QStringLiteral("   • basketId: ") + textForm(basketId));
   const AddBasketItemRequest request{quantity, basketId, std::nullopt, product.id};
   try {
-    if (hub_ && hub_->isReady() && !forceRest) {
-      try {
+    if (!forceRest) {
+      const std::function<QCoro::Task<void>()> send = [&] {
         const QString correlationId = ensureCorrelationId();
-        co_await hub_->addBasketItem(basketId, correlationId, quantity, std::nullopt, product.id);
-        if (!self) co_return;
-        ProjectLogger::info(QStringLiteral("📤 AddBasketItem gönderildi"));
-        co_return;
-      } catch (const std::exception& e) {
-        ProjectLogger::info(QStringLiteral("SignalR failed, falling back to REST: ") + errorText(e));
-      }
-      if (!self) co_return;
+        return hub_->addBasketItem(basketId, correlationId, quantity, std::nullopt, product.id);
+      };
+      const bool sent = co_await sendOverHub("AddBasketItem", send);
+      if (!self || sent) co_return;
     }
     const BasketResponse answer = co_await transactions_->addBasketItem(authorization, request);
     if (!self) co_return;
@@ -616,18 +636,12 @@ QCoro::Task<void> BasketCubit::addProductByBarcode(QString barcode) {
   const std::optional<QString> basketId = co_await basketForAdd(authorization);
   if (!self) co_return;
   try {
-    if (hub_ && hub_->isReady()) {
-      try {
-        const QString correlationId = ensureCorrelationId();
-        co_await hub_->addBasketItem(basketId, correlationId, 1.0, barcode, std::nullopt);
-        if (!self) co_return;
-        ProjectLogger::info(QStringLiteral("📤 AddBasketItem gönderildi"));
-        co_return;
-      } catch (const std::exception& e) {
-        ProjectLogger::info(QStringLiteral("SignalR failed, falling back to REST: ") + errorText(e));
-      }
-      if (!self) co_return;
-    }
+    const std::function<QCoro::Task<void>()> send = [&] {
+      const QString correlationId = ensureCorrelationId();
+      return hub_->addBasketItem(basketId, correlationId, 1.0, barcode, std::nullopt);
+    };
+    const bool sent = co_await sendOverHub("AddBasketItem", send);
+    if (!self || sent) co_return;
     // Arguments are built before the await (temporaries inside an awaited
     // call expression are not safe with this compiler).
     const AddBasketItemRequest request{1.0, basketId, barcode, std::nullopt};
@@ -644,8 +658,7 @@ QCoro::Task<void> BasketCubit::addProductByBarcode(QString barcode) {
       });
       co_return;
     }
-    fail(errorFromMeta(answer.meta ? answer.meta->errorCode : std::nullopt, l10n().basketBarcodeAddFailed(),
-                       answer.meta ? answer.meta->firstMessage() : std::nullopt));
+    fail(errorFromAnswer(answer, l10n().basketBarcodeAddFailed()));
   } catch (const std::exception& e) {
     if (!self) co_return;
     ProjectLogger::info(QStringLiteral("❌ Barkod ile ürün eklenirken hata: ") + errorText(e));
@@ -795,27 +808,17 @@ QCoro::Task<void> BasketCubit::runLineCommand(LineCommand command, QString lineI
       end(BasketOperationState::error(l10n().basketQuantityMustBePositive()), false);
       co_return;
     }
-    if (hub_ && hub_->isReady()) {
-      const char* name = command == LineCommand::remove     ? "DeleteBasketItem"
-                         : command == LineCommand::quantity ? "UpdateQuantityBasketItem"
-                                                            : "UpdatePriceBasketItem";
-      try {
-        const QString correlationId = ensureCorrelationId();
-        if (command == LineCommand::remove) {
-          co_await hub_->deleteBasketItem(basketId, correlationId, lineId);
-        } else if (command == LineCommand::quantity) {
-          co_await hub_->updateQuantityBasketItem(basketId, correlationId, lineId, value);
-        } else {
-          co_await hub_->updatePriceBasketItem(basketId, correlationId, lineId, value);
-        }
-        if (!self) co_return;
-        ProjectLogger::info(QStringLiteral("📤 ") + QLatin1String(name) + QStringLiteral(" gönderildi"));
-        co_return;
-      } catch (const std::exception& e) {
-        ProjectLogger::info(QStringLiteral("SignalR failed, falling back to REST: ") + errorText(e));
-      }
-      if (!self) co_return;
-    }
+    const char* hubCommand = command == LineCommand::remove     ? "DeleteBasketItem"
+                             : command == LineCommand::quantity ? "UpdateQuantityBasketItem"
+                                                                : "UpdatePriceBasketItem";
+    const std::function<QCoro::Task<void>()> send = [&] {
+      const QString correlationId = ensureCorrelationId();
+      if (command == LineCommand::remove) return hub_->deleteBasketItem(basketId, correlationId, lineId);
+      if (command == LineCommand::quantity) return hub_->updateQuantityBasketItem(basketId, correlationId, lineId, value);
+      return hub_->updatePriceBasketItem(basketId, correlationId, lineId, value);
+    };
+    const bool sent = co_await sendOverHub(hubCommand, send);
+    if (!self || sent) co_return;
     const bool hadLines = !state().items.empty();
     BasketResponse answer;
     if (command == LineCommand::remove) {
@@ -843,10 +846,8 @@ QCoro::Task<void> BasketCubit::runLineCommand(LineCommand command, QString lineI
                               answer.meta->messages->front().message;
       message = hasMessage ? *answer.meta->messages->front().message : l10n().basketPriceUpdateFailed();
     } else {
-      message = errorFromMeta(answer.meta ? answer.meta->errorCode : std::nullopt,
-                              command == LineCommand::remove ? l10n().basketRemoveFailed()
-                                                             : l10n().basketQuantityUpdateFailed(),
-                              answer.meta ? answer.meta->firstMessage() : std::nullopt);
+      message = errorFromAnswer(answer, command == LineCommand::remove ? l10n().basketRemoveFailed()
+                                                                       : l10n().basketQuantityUpdateFailed());
     }
     end(BasketOperationState::error(message), true);
   } catch (const std::exception& e) {
@@ -901,19 +902,16 @@ QCoro::Task<BasketResponse> BasketCubit::applyDiscount(double discount, bool isP
   try {
     const std::optional<QString> authorization = requireAuthorization(&BasketState::applyDiscountState);
     const std::optional<QString> basketId = state().basketId;
-    if (hub_ && hub_->isReady()) {
-      try {
-        const QString correlationId = ensureCorrelationId();
-        co_await hub_->applyDiscount(basketId, correlationId, isPercentage, discount);
-        if (!self) co_return BasketResponse::acceptedByHub();
-        ProjectLogger::info(QStringLiteral("📤 ApplyDiscount gönderildi"));
-        armApplyDiscountTimeoutTimer();
-        co_return BasketResponse::acceptedByHub();
-      } catch (const std::exception& e) {
-        ProjectLogger::info(QStringLiteral("SignalR failed, falling back to REST: ") + errorText(e));
-      }
-      if (!self) throw BasketOperationError(generic());
+    const std::function<QCoro::Task<void>()> send = [&] {
+      const QString correlationId = ensureCorrelationId();
+      return hub_->applyDiscount(basketId, correlationId, isPercentage, discount);
+    };
+    const bool sent = co_await sendOverHub("ApplyDiscount", send);
+    if (sent) {
+      if (self) armApplyDiscountTimeoutTimer();
+      co_return BasketResponse::acceptedByHub();
     }
+    if (!self) throw BasketOperationError(generic());
     const ApplyDiscountRequest request{basketId, discount, isPercentage};
     const BasketResponse answer = co_await transactions_->applyDiscount(authorization, request);
     if (!self) co_return answer;
@@ -955,19 +953,13 @@ QCoro::Task<void> BasketCubit::applyDiscountProduct(QString lineId, std::optiona
       co_return;
     }
     const std::optional<QString> basketId = state().basketId;
-    if (hub_ && hub_->isReady()) {
-      try {
-        const QString correlationId = ensureCorrelationId();
-        co_await hub_->applyProductDiscount(basketId, correlationId, lineId, discountPercentage, discountAmount,
-                                            directUnitPrice);
-        if (!self) co_return;
-        ProjectLogger::info(QStringLiteral("📤 ApplyProductDiscount gönderildi"));
-        co_return;
-      } catch (const std::exception& e) {
-        ProjectLogger::info(QStringLiteral("SignalR failed, falling back to REST: ") + errorText(e));
-      }
-      if (!self) co_return;
-    }
+    const std::function<QCoro::Task<void>()> send = [&] {
+      const QString correlationId = ensureCorrelationId();
+      return hub_->applyProductDiscount(basketId, correlationId, lineId, discountPercentage, discountAmount,
+                                        directUnitPrice);
+    };
+    const bool sent = co_await sendOverHub("ApplyProductDiscount", send);
+    if (!self || sent) co_return;
     Json body = Json::object();
     body["lineId"] = lineId.toStdString();
     if (basketId) body["basketId"] = basketId->toStdString();
@@ -983,10 +975,8 @@ QCoro::Task<void> BasketCubit::applyDiscountProduct(QString lineId, std::optiona
       co_return;
     }
     ProjectLogger::info(QStringLiteral("⚠️ Ürün indirimi uygulanamadı"));
-    const bool hasMessage = answer.meta && answer.meta->messages && !answer.meta->messages->empty();
     setOp(&BasketState::applyDiscountProductState,
-          BasketOperationState::error(hasMessage ? answer.meta->messages->front().message.value_or(QString())
-                                                 : l10n().basketProductDiscountFailed()));
+          BasketOperationState::error(firstMessageOr(answer.meta, l10n().basketProductDiscountFailed())));
   } catch (const std::exception& e) {
     if (!self) co_return;
     setOp(&BasketState::applyDiscountProductState, BasketOperationState::error(handleError(e)));
@@ -1013,18 +1003,13 @@ QCoro::Task<void> BasketCubit::clear(bool forceRest) {
       setOp(&BasketState::cancelBasketState, BasketOperationState::error(l10n().basketIdMissing()));
       co_return;
     }
-    if (!forceRest && hub_ && hub_->isReady()) {
-      try {
+    if (!forceRest) {
+      const std::function<QCoro::Task<void>()> send = [&] {
         const QString correlationId = ensureCorrelationId();
-        const QString id = *basketId;
-        co_await hub_->cancelBasket(id, correlationId);
-        if (!self) co_return;
-        ProjectLogger::info(QStringLiteral("📤 CancelBasket gönderildi"));
-        co_return;
-      } catch (const std::exception& e) {
-        ProjectLogger::info(QStringLiteral("SignalR failed, falling back to REST: ") + errorText(e));
-      }
-      if (!self) co_return;
+        return hub_->cancelBasket(*basketId, correlationId);
+      };
+      const bool sent = co_await sendOverHub("CancelBasket", send);
+      if (!self || sent) co_return;
     }
     bool success = false;
     std::optional<QString> failureText;
@@ -1112,25 +1097,18 @@ QCoro::Task<BasketResponse> BasketCubit::activateParkingBasket(QString parkingBa
   setOp(&BasketState::activateParkingBasketState, BasketOperationState::loading());
   try {
     const std::optional<QString> authorization = requireAuthorization(&BasketState::activateParkingBasketState);
-    if (hub_ && hub_->isReady()) {
-      try {
-        const QString correlationId = ensureCorrelationId();
-        co_await hub_->activateParkingBasket(correlationId, parkingBasketId);
-        if (!self) co_return BasketResponse::acceptedByHub();
-        ProjectLogger::info(QStringLiteral("📤 ActivateParkingBasket gönderildi"));
-        co_return BasketResponse::acceptedByHub();
-      } catch (const std::exception& e) {
-        ProjectLogger::info(QStringLiteral("SignalR failed, falling back to REST: ") + errorText(e));
-      }
-      if (!self) throw BasketOperationError(generic());
-    }
+    const std::function<QCoro::Task<void>()> send = [&] {
+      const QString correlationId = ensureCorrelationId();
+      return hub_->activateParkingBasket(correlationId, parkingBasketId);
+    };
+    const bool sent = co_await sendOverHub("ActivateParkingBasket", send);
+    if (sent) co_return BasketResponse::acceptedByHub();
+    if (!self) throw BasketOperationError(generic());
     const ActivateParkingBasketRequest request{parkingBasketId};
     const BasketResponse answer = co_await transactions_->activateParkingBasket(authorization, request);
     if (!self) co_return answer;
     if (!answer.isSuccess()) {
-      const bool hasMessage = answer.meta && answer.meta->messages && !answer.meta->messages->empty();
-      const QString text = hasMessage ? answer.meta->messages->front().message.value_or(QString())
-                                      : l10n().basketParkedActivateFailed();
+      const QString text = firstMessageOr(answer.meta, l10n().basketParkedActivateFailed());
       ProjectLogger::info(QStringLiteral("⚠️ Sunucu park edilmiş fişi aktif edemedi: ") + text);
       setOp(&BasketState::activateParkingBasketState, BasketOperationState::error(text));
       throw BasketOperationError(text);
@@ -1189,9 +1167,7 @@ QCoro::Task<ConvertBasketToDraftResponse> BasketCubit::convertBasketToDraft() {
       setOp(&BasketState::convertBasketToDraftState, BasketOperationState::idle());
       co_return answer;
     }
-    const bool hasMessage = answer.meta && answer.meta->messages && !answer.meta->messages->empty();
-    const QString text =
-        hasMessage ? answer.meta->messages->front().message.value_or(QString()) : l10n().basketDraftConvertFailed();
+    const QString text = firstMessageOr(answer.meta, l10n().basketDraftConvertFailed());
     ProjectLogger::info(QStringLiteral("⚠️ Sunucu sepeti taslağa çeviremedi: ") + text);
     setOp(&BasketState::convertBasketToDraftState, BasketOperationState::error(text));
     throw BasketOperationError(text);
@@ -1250,15 +1226,10 @@ QCoro::Task<void> BasketCubit::loadBasketById(QString basketId, std::optional<QS
       co_return;
     }
     setOp(&BasketState::loadBasketState,
-          BasketOperationState::error(errorFromMeta(answer.meta ? answer.meta->errorCode : std::nullopt,
-                                                    l10n().basketNotFoundCreateNew(),
-                                                    answer.meta ? answer.meta->firstMessage() : std::nullopt)));
+          BasketOperationState::error(errorFromAnswer(answer, l10n().basketNotFoundCreateNew())));
   } catch (const std::exception& e) {
     if (!self || tableModeBasketId_ != basketId) co_return;
-    const bool masterUnreachable =
-        ErrorMessageConfig::extractApiGatewayCode(e) == ApiGatewayErrorCode::GatewayUnavailable &&
-        !ErrorMessageConfig::isGatewayOutcomeUncertain(e);
-    if (!masterUnreachable) setOp(&BasketState::loadBasketState, BasketOperationState::error(handleError(e)));
+    if (!masterUnreachable(e)) setOp(&BasketState::loadBasketState, BasketOperationState::error(handleError(e)));
     ProjectLogger::info(QStringLiteral("❌ Table mode: sepet yüklenirken hata: ") + errorText(e));
   }
 }
@@ -1320,8 +1291,7 @@ QCoro::Task<void> BasketCubit::runAdisyonAction(
       setOp(slot, BasketOperationState::error(*forbiddenMessage));
       co_return;
     }
-    setOp(slot, BasketOperationState::error(errorFromMeta(answer.meta ? answer.meta->errorCode : std::nullopt, generic(),
-                                                          answer.meta ? answer.meta->firstMessage() : std::nullopt)));
+    setOp(slot, BasketOperationState::error(errorFromAnswer(answer, generic())));
   } catch (const std::exception& e) {
     if (!self) co_return;
     const auto* failure = dynamic_cast<const http::HttpFailure*>(&e);

@@ -19,6 +19,7 @@
 #include <QStringList>
 #include <QTimer>
 #include <chrono>
+#include <functional>
 #include <memory>
 #include <optional>
 #include <stdexcept>
@@ -186,6 +187,13 @@ class BasketCubit : public BaseCubit<BasketState> {
   QCoro::Task<LookupResult> resolveBasketId();
   QString errorFromMeta(const std::optional<QString>& errorCode, const QString& fallback,
                         const std::optional<QString>& serverMessage);
+  // `errorFromMeta` with the answer's error code and first message.
+  QString errorFromAnswer(const BasketResponse& answer, const QString& fallback);
+  // Sends one command over the basket hub when it is ready. True once the hub
+  // took it; false when the hub is not ready or the send failed (logged), and
+  // the caller then goes on over REST. The caller checks its own QPointer
+  // afterwards.
+  QCoro::Task<bool> sendOverHub(const char* command, const std::function<QCoro::Task<void>()>& send);
   static QString handleError(const std::exception& error);
   void syncSelectedCustomer(const std::optional<BasketCustomerInfo>& customer, bool clear);
   void notifySalesCubitBasketCleared();

@@ -2,13 +2,13 @@
 
 #include <stdexcept>
 
+#include "feature/basket/model/basket_json.h"
+
 namespace oklavo {
 
 namespace basket_hub_payload {
 
-namespace {
-Json str(const QString& text) { return Json(text.toStdString()); }
-}  // namespace
+using basketjson::str;
 
 Json addBasketItem(const std::optional<QString>& basketId, const QString& correlationId, double quantity,
                    const std::optional<QString>& barcode, const std::optional<QString>& productId) {

@@ -62,11 +62,7 @@ Json ApiMeta::toJson() const {
   return out;
 }
 
-QString ApiMeta::toString() const {
-  return QStringLiteral("ApiMeta(responseDateTime: %1, elapsedTime: %2, statusCode: %3, messages: %4, errorCode: %5)")
-      .arg(textForm(responseDateTime), textForm(elapsedTime), textForm(statusCode), textForm(messages),
-           textForm(errorCode));
-}
+QString ApiMeta::toString() const { return metaTextForm("ApiMeta", *this); }
 
 namespace detail {
 

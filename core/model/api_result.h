@@ -46,6 +46,20 @@ struct ApiMeta {
   bool operator==(const ApiMeta&) const = default;
 };
 
+// "Name(responseDateTime: …, elapsedTime: …, statusCode: …, messages: …,
+// errorCode: …)": the text form of a reply's meta record, for every meta type
+// with these five fields whatever rules its reader follows.
+template <typename Meta>
+QString metaTextForm(const char* typeName, const Meta& meta) {
+  return RecordTextForm(typeName)
+      .field("responseDateTime", meta.responseDateTime)
+      .field("elapsedTime", meta.elapsedTime)
+      .field("statusCode", meta.statusCode)
+      .field("messages", meta.messages)
+      .field("errorCode", meta.errorCode)
+      .str();
+}
+
 template <typename T>
 struct ApiResult {
   std::optional<ApiMeta> meta;

@@ -54,6 +54,12 @@ void requireObject(const Json& value, const char* what) {
   }
 }
 
+const Json* optObject(const Json& object, Keys keys, const char* what) {
+  const Json* value = firstPresent(object, keys);
+  if (value) requireObject(*value, what);
+  return value;
+}
+
 std::optional<QString> optText(const Json& object, Keys keys) {
   const Json* v = firstPresent(object, keys);
   if (!v) return std::nullopt;

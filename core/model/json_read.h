@@ -36,6 +36,10 @@ const Json* firstPresent(const Json& object, Keys keys);
 // Throws unless `value` is an object; `what` names the model in the message.
 void requireObject(const Json& value, const char* what);
 
+// The object under the first present key, or nullptr when none is present;
+// a value of another kind throws as `requireObject` does.
+const Json* optObject(const Json& object, Keys keys, const char* what);
+
 // Text or null.
 std::optional<QString> optText(const Json& object, Keys keys);
 // Text; missing, null or another kind throws.

@@ -2,7 +2,8 @@
 // Readable text forms of values, as used in log lines: an absent value is
 // "null", a list is "[a, b]", a text is written as it is, a JSON value as
 // compact JSON (a JSON text unquoted), and a type with a `toString()` member
-// or a free `toString(value)` function uses it.
+// or a free `toString(value)` function uses it. `RecordTextForm` writes a
+// record as "Name(field: value, ...)".
 
 #include <QString>
 #include <QStringList>
@@ -85,6 +86,22 @@ template <typename T>
 QString textForm(const T& value) {
   return detail::TextFormOf<T>::of(value);
 }
+
+// "Name(a: 1, b: x)" built field by field, each value through `textForm`.
+class RecordTextForm {
+ public:
+  explicit RecordTextForm(const char* name) : name_(QString::fromLatin1(name)) {}
+  template <typename V>
+  RecordTextForm& field(const char* field, const V& value) {
+    parts_ << QString::fromLatin1(field) + QStringLiteral(": ") + textForm(value);
+    return *this;
+  }
+  QString str() const { return name_ + QLatin1Char('(') + parts_.join(QStringLiteral(", ")) + QLatin1Char(')'); }
+
+ private:
+  QString name_;
+  QStringList parts_;
+};
 
 // The name of a payload type in text forms: a class's bare name ("Phone"),
 // "Json" for raw JSON and "List<X>" for lists.

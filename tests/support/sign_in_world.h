@@ -17,6 +17,7 @@
 #include "testing/backend/backend_server.h"
 #include "testing/backend/login_endpoints.h"
 #include "testing/backend/sales_point_endpoints.h"
+#include "testing/backend/sim_sessions.h"
 
 namespace oklavo::testing {
 
@@ -79,6 +80,12 @@ struct SignInWorld {
     awaitTask(tokens->init());
     client = std::make_shared<http::HttpClient>(server.baseUrl());
     client->addInterceptor(std::make_shared<BearerFromTokenCache>(tokens));
+  }
+
+  // Stores a till token the simulated back-end issued for sales point
+  // `number`, as a till sign-in does; false when storing it failed.
+  bool signInTill(const QString& number = QStringLiteral("4827153")) {
+    return awaitTask(tokens->setPosToken(sim::SimSessions::of(server).issueTillToken(number)));
   }
 
   sim::BackendServer server;

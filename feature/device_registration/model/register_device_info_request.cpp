@@ -1,7 +1,5 @@
 #include "feature/device_registration/model/register_device_info_request.h"
 
-#include <QStringList>
-
 #include "core/model/text_form.h"
 
 namespace oklavo {
@@ -9,6 +7,9 @@ namespace oklavo {
 namespace {
 
 Json textJson(const QString& text) { return text.toStdString(); }
+
+// The serial number is always written.
+void put(Json& object, const char* key, const QString& value) { object[key] = textJson(value); }
 
 template <typename T>
 void put(Json& object, const char* key, const std::optional<T>& value) {
@@ -30,111 +31,101 @@ void put(Json& object, const char* key, const std::optional<T>& value) {
   }
 }
 
-class TextForm {
- public:
-  explicit TextForm(const char* type) : type_(QString::fromLatin1(type)) {}
-  template <typename T>
-  TextForm& field(const char* name, const T& value) {
-    parts_ << QString::fromLatin1(name) + QStringLiteral(": ") + textForm(value);
-    return *this;
-  }
-  QString text() const { return type_ + QLatin1Char('(') + parts_.join(QStringLiteral(", ")) + QLatin1Char(')'); }
+// Each record's fields in order, as visit(key, value), or as
+// visit(wireKey, textName, value) where the JSON key is not the member's name.
+template <typename F>
+void forEachField(const RegisterDeviceTerminalSettings& v, F&& visit) {
+  visit("terminalId", v.terminalId);
+  visit("serialNumber", v.serialNumber);
+  visit("model", v.model);
+  visit("applicationVersion", v.applicationVersion);
+  visit("isActive", v.isActive);
+  visit("terminalSalesType", v.terminalSalesType);
+  visit("isUnattendedMode", v.isUnattendedMode);
+}
 
- private:
-  QString type_;
-  QStringList parts_;
+template <typename F>
+void forEachField(const RegisterDeviceTerminal& v, F&& visit) {
+  visit("acquirerId", v.acquirerId);
+  visit("acquirerName", v.acquirerName);
+  visit("terminalLabel", v.terminalLabel);
+  visit("terminalId", v.terminalId);
+  visit("merchantId", v.merchantId);
+  visit("loyaltyIndex", v.loyaltyIndex);
+  visit("availableCurrencyList", v.availableCurrencyList);
+}
+
+template <typename F>
+void forEachField(const RegisterDeviceMerchantInfo& v, F&& visit) {
+  visit("invoiceTitle", v.invoiceTitle);
+  visit("invoiceAddressText", v.invoiceAddressText);
+}
+
+template <typename F>
+void forEachField(const RegisterDeviceInfoRequest& v, F&& visit) {
+  visit("serialNumber", v.serialNumber);
+  visit("fingerPrint", v.fingerPrint);
+  visit("networkStatus", v.networkStatus);
+  visit("terminalSettings", v.terminalSettings);
+  visit("listTerminals", "terminals", v.terminals);
+  visit("telephonyInfo", v.telephonyInfo);
+  visit("IPInfo", "ipInfo", v.ipInfo);
+  visit("customerSlipHeader", v.customerSlipHeader);
+  visit("merchantInfo", v.merchantInfo);
+}
+
+// Every field under its JSON key, absent ones left out.
+struct JsonWriter {
+  Json out = Json::object();
+  template <typename T>
+  void operator()(const char* key, const T& value) {
+    put(out, key, value);
+  }
+  template <typename T>
+  void operator()(const char* key, const char* /*textName*/, const T& value) {
+    put(out, key, value);
+  }
 };
+
+// Every field under its member's name, absent ones as "null".
+struct TextWriter {
+  RecordTextForm form;
+  template <typename T>
+  void operator()(const char* name, const T& value) {
+    form.field(name, value);
+  }
+  template <typename T>
+  void operator()(const char* /*key*/, const char* name, const T& value) {
+    form.field(name, value);
+  }
+};
+
+template <typename Record>
+Json recordJson(const Record& record) {
+  JsonWriter writer;
+  forEachField(record, writer);
+  return std::move(writer.out);
+}
+
+template <typename Record>
+QString recordText(const char* type, const Record& record) {
+  TextWriter writer{RecordTextForm(type)};
+  forEachField(record, writer);
+  return writer.form.str();
+}
 
 }  // namespace
 
-Json RegisterDeviceTerminalSettings::toJson() const {
-  Json out = Json::object();
-  put(out, "terminalId", terminalId);
-  put(out, "serialNumber", serialNumber);
-  put(out, "model", model);
-  put(out, "applicationVersion", applicationVersion);
-  put(out, "isActive", isActive);
-  put(out, "terminalSalesType", terminalSalesType);
-  put(out, "isUnattendedMode", isUnattendedMode);
-  return out;
-}
+Json RegisterDeviceTerminalSettings::toJson() const { return recordJson(*this); }
+QString RegisterDeviceTerminalSettings::toString() const { return recordText("RegisterDeviceTerminalSettings", *this); }
 
-QString RegisterDeviceTerminalSettings::toString() const {
-  return TextForm("RegisterDeviceTerminalSettings")
-      .field("terminalId", terminalId)
-      .field("serialNumber", serialNumber)
-      .field("model", model)
-      .field("applicationVersion", applicationVersion)
-      .field("isActive", isActive)
-      .field("terminalSalesType", terminalSalesType)
-      .field("isUnattendedMode", isUnattendedMode)
-      .text();
-}
+Json RegisterDeviceTerminal::toJson() const { return recordJson(*this); }
+QString RegisterDeviceTerminal::toString() const { return recordText("RegisterDeviceTerminal", *this); }
 
-Json RegisterDeviceTerminal::toJson() const {
-  Json out = Json::object();
-  put(out, "acquirerId", acquirerId);
-  put(out, "acquirerName", acquirerName);
-  put(out, "terminalLabel", terminalLabel);
-  put(out, "terminalId", terminalId);
-  put(out, "merchantId", merchantId);
-  put(out, "loyaltyIndex", loyaltyIndex);
-  put(out, "availableCurrencyList", availableCurrencyList);
-  return out;
-}
+Json RegisterDeviceMerchantInfo::toJson() const { return recordJson(*this); }
+QString RegisterDeviceMerchantInfo::toString() const { return recordText("RegisterDeviceMerchantInfo", *this); }
 
-QString RegisterDeviceTerminal::toString() const {
-  return TextForm("RegisterDeviceTerminal")
-      .field("acquirerId", acquirerId)
-      .field("acquirerName", acquirerName)
-      .field("terminalLabel", terminalLabel)
-      .field("terminalId", terminalId)
-      .field("merchantId", merchantId)
-      .field("loyaltyIndex", loyaltyIndex)
-      .field("availableCurrencyList", availableCurrencyList)
-      .text();
-}
-
-Json RegisterDeviceMerchantInfo::toJson() const {
-  Json out = Json::object();
-  put(out, "invoiceTitle", invoiceTitle);
-  put(out, "invoiceAddressText", invoiceAddressText);
-  return out;
-}
-
-QString RegisterDeviceMerchantInfo::toString() const {
-  return TextForm("RegisterDeviceMerchantInfo")
-      .field("invoiceTitle", invoiceTitle)
-      .field("invoiceAddressText", invoiceAddressText)
-      .text();
-}
-
-Json RegisterDeviceInfoRequest::toJson() const {
-  Json out = Json::object();
-  out["serialNumber"] = textJson(serialNumber);
-  put(out, "fingerPrint", fingerPrint);
-  put(out, "networkStatus", networkStatus);
-  put(out, "terminalSettings", terminalSettings);
-  put(out, "listTerminals", terminals);
-  put(out, "telephonyInfo", telephonyInfo);
-  put(out, "IPInfo", ipInfo);
-  put(out, "customerSlipHeader", customerSlipHeader);
-  put(out, "merchantInfo", merchantInfo);
-  return out;
-}
-
-QString RegisterDeviceInfoRequest::toString() const {
-  return TextForm("RegisterDeviceInfoRequest")
-      .field("serialNumber", serialNumber)
-      .field("fingerPrint", fingerPrint)
-      .field("networkStatus", networkStatus)
-      .field("terminalSettings", terminalSettings)
-      .field("terminals", terminals)
-      .field("telephonyInfo", telephonyInfo)
-      .field("ipInfo", ipInfo)
-      .field("customerSlipHeader", customerSlipHeader)
-      .field("merchantInfo", merchantInfo)
-      .text();
-}
+Json RegisterDeviceInfoRequest::toJson() const { return recordJson(*this); }
+QString RegisterDeviceInfoRequest::toString() const { return recordText("RegisterDeviceInfoRequest", *this); }
 
 }  // namespace oklavo

@@ -2,18 +2,10 @@
 
 #include <vector>
 
+#include "core/model/api_result.h"
 #include "core/model/text_form.h"
 
 namespace oklavo {
-
-namespace {
-// The object under the first present key, or none; another kind throws.
-const Json* objectAt(const Json& json, jsonread::Keys keys, const char* what) {
-  const Json* value = jsonread::firstPresent(json, keys);
-  if (value) jsonread::requireObject(*value, what);
-  return value;
-}
-}  // namespace
 
 Json PointOfSaleLoginRequest::toJson() const {
   Json out = Json::object();
@@ -47,13 +39,7 @@ PointOfSaleLoginMeta PointOfSaleLoginMeta::fromJson(const Json& json) {
   return out;
 }
 
-QString PointOfSaleLoginMeta::toString() const {
-  return QStringLiteral(
-             "PointOfSaleLoginMeta(responseDateTime: %1, elapsedTime: %2, statusCode: %3, messages: %4, "
-             "errorCode: %5)")
-      .arg(textForm(responseDateTime), textForm(elapsedTime), textForm(statusCode), textForm(messages),
-           textForm(errorCode));
-}
+QString PointOfSaleLoginMeta::toString() const { return metaTextForm("PointOfSaleLoginMeta", *this); }
 
 PointOfSaleLoginResult PointOfSaleLoginResult::fromJson(const Json& json) {
   jsonread::requireObject(json, "PointOfSaleLoginResult");
@@ -74,10 +60,10 @@ QString PointOfSaleLoginResult::toString() const {
 PointOfSaleLoginResponse PointOfSaleLoginResponse::fromJson(const Json& json) {
   jsonread::requireObject(json, "PointOfSaleLoginResponse");
   PointOfSaleLoginResponse out;
-  if (const Json* result = objectAt(json, {"result", "Result"}, "PointOfSaleLoginResponse.result")) {
+  if (const Json* result = jsonread::optObject(json, {"result", "Result"}, "PointOfSaleLoginResponse.result")) {
     out.result = PointOfSaleLoginResult::fromJson(*result);
   }
-  if (const Json* meta = objectAt(json, {"meta", "Meta"}, "PointOfSaleLoginResponse.meta")) {
+  if (const Json* meta = jsonread::optObject(json, {"meta", "Meta"}, "PointOfSaleLoginResponse.meta")) {
     out.meta = PointOfSaleLoginMeta::fromJson(*meta);
   }
   return out;

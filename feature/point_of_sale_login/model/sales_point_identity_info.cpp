@@ -2,6 +2,7 @@
 
 #include <vector>
 
+#include "core/model/api_result.h"
 #include "core/model/text_form.h"
 
 namespace oklavo {
@@ -25,12 +26,6 @@ void forEachField(R& result, F&& visit) {
   visit("email", result.email);
   visit("taxNumber", result.taxNumber);
   visit("taxOffice", result.taxOffice);
-}
-
-const Json* objectAt(const Json& json, const char* key, const char* what) {
-  const Json* value = jsonread::firstPresent(json, {key});
-  if (value) jsonread::requireObject(*value, what);
-  return value;
 }
 
 }  // namespace
@@ -87,21 +82,15 @@ Json SalesPointIdentityInfoMeta::toJson() const {
   return out;
 }
 
-QString SalesPointIdentityInfoMeta::toString() const {
-  return QStringLiteral(
-             "SalesPointIdentityInfoMeta(responseDateTime: %1, elapsedTime: %2, statusCode: %3, messages: %4, "
-             "errorCode: %5)")
-      .arg(textForm(responseDateTime), textForm(elapsedTime), textForm(statusCode), textForm(messages),
-           textForm(errorCode));
-}
+QString SalesPointIdentityInfoMeta::toString() const { return metaTextForm("SalesPointIdentityInfoMeta", *this); }
 
 SalesPointIdentityInfoResponse SalesPointIdentityInfoResponse::fromJson(const Json& json) {
   jsonread::requireObject(json, "SalesPointIdentityInfoResponse");
   SalesPointIdentityInfoResponse out;
-  if (const Json* result = objectAt(json, "result", "SalesPointIdentityInfoResponse.result")) {
+  if (const Json* result = jsonread::optObject(json, {"result"}, "SalesPointIdentityInfoResponse.result")) {
     out.result = SalesPointIdentityInfoResult::fromJson(*result);
   }
-  if (const Json* meta = objectAt(json, "meta", "SalesPointIdentityInfoResponse.meta")) {
+  if (const Json* meta = jsonread::optObject(json, {"meta"}, "SalesPointIdentityInfoResponse.meta")) {
     out.meta = SalesPointIdentityInfoMeta::fromJson(*meta);
   }
   return out;

@@ -42,6 +42,22 @@ TEST(JsonRead, StrictReadersAcceptTheirKindOrNullAndThrowOtherwise) {
   EXPECT_THROW(optNumber(j, {"text"}), JsonReadError);
 }
 
+TEST(JsonRead, OptObjectTakesTheFirstPresentObjectAndThrowsOnAnotherKind) {
+  const Json j = Json::parse(R"({"meta": null, "Meta": {"a": 1}, "list": [], "text": "x"})");
+  const Json* found = optObject(j, {"meta", "Meta"}, "Reply.meta");
+  ASSERT_NE(found, nullptr);
+  EXPECT_EQ(*found, Json::parse(R"({"a": 1})"));
+  EXPECT_EQ(optObject(j, {"meta", "missing"}, "Reply.meta"), nullptr);
+  for (const char* key : {"list", "text"}) {
+    try {
+      optObject(j, {key}, "Reply.meta");
+      ADD_FAILURE() << key << " did not throw";
+    } catch (const JsonReadError& e) {
+      EXPECT_EQ(std::string(e.what()).rfind("Reply.meta: expected object", 0), 0u) << e.what();
+    }
+  }
+}
+
 TEST(JsonRead, ErrorNamesTheKeys) {
   try {
     optInt(Json::parse(R"({"StatusCode": "200"})"), {"StatusCode", "statusCode"});

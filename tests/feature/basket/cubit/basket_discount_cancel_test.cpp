@@ -7,12 +7,8 @@
 namespace oklavo::basket_test {
 namespace {
 
-using sim::ScriptedReply;
-using sim::SimBasketBook;
-
 const QString kDiscount = QStringLiteral("/App/Basket/ApplyDiscount");
 const QString kProductDiscount = QStringLiteral("/App/Basket/ApplyProductDiscount");
-const QString kStartSale = QStringLiteral("/App/Sale/StartSale");
 const QString kGeneric = QStringLiteral("Bir hata oluştu. Lütfen tekrar deneyin.");
 
 class BasketDiscounts : public BasketFixture {};

@@ -31,6 +31,12 @@ using namespace std::chrono_literals;
 using oklavo::testing::awaitTask;
 using oklavo::testing::spin;
 using oklavo::testing::waitUntil;
+using sim::ScriptedReply;
+using sim::SimBasketBook;
+
+// Paths more than one basket test looks for.
+inline const QString kActive = QStringLiteral("/App/Basket/GetActiveBasket");
+inline const QString kStartSale = QStringLiteral("/App/Sale/StartSale");
 
 inline const QString kUserToken = QStringLiteral("tok-ayse");
 inline const QString kBearer = QStringLiteral("Bearer tok-ayse");

@@ -5,11 +5,7 @@
 namespace oklavo::basket_test {
 namespace {
 
-using sim::ScriptedReply;
-using sim::SimBasketBook;
-
 const QString kAdd = QStringLiteral("/App/Basket/AddBasketItem");
-const QString kActive = QStringLiteral("/App/Basket/GetActiveBasket");
 const QString kQuantity = QStringLiteral("/App/Basket/UpdateQuantity");
 const QString kPrice = QStringLiteral("/App/Basket/UpdatePrice");
 

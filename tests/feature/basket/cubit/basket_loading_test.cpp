@@ -5,11 +5,6 @@
 namespace oklavo::basket_test {
 namespace {
 
-using sim::ScriptedReply;
-using sim::SimBasketBook;
-
-const QString kActive = QStringLiteral("/App/Basket/GetActiveBasket");
-
 class BasketLoading : public BasketFixture {};
 
 TEST_F(BasketLoading, RestLoadTakesTheServersBasketNoteAndZeroPriceLines) {

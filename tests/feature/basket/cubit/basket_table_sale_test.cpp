@@ -5,11 +5,6 @@
 namespace oklavo::basket_test {
 namespace {
 
-using sim::ScriptedReply;
-using sim::SimBasketBook;
-
-const QString kStartSale = QStringLiteral("/App/Sale/StartSale");
-
 class BasketTable : public BasketFixture {
  public:
   sim::SimBasket& bill(const QString& table) {

@@ -7,7 +7,6 @@
 #include "feature/login/service/sales_point_user_service.h"
 #include "l10n/app_localizations.h"
 #include "tests/support/sign_in_world.h"
-#include "testing/backend/sim_sessions.h"
 
 namespace oklavo {
 namespace {
@@ -24,8 +23,7 @@ class SalesPointUsersCubitTest : public ::testing::Test {
     cubit = std::make_unique<SalesPointUsersCubit>(std::make_shared<SalesPointUserService>(world.client), world.tokens);
   }
   void signInTill() {
-    ASSERT_TRUE(awaitTask(world.tokens->setPosToken(
-        sim::SimSessions::of(world.server).issueTillToken(QStringLiteral("4827153")))));
+    ASSERT_TRUE(world.signInTill());
   }
   void load() { awaitTask(cubit->loadSalesPointUsers(), 5s); }
   void script(const SimResponse& reply) {

@@ -10,7 +10,6 @@
 #include "feature/login/service/user_login_service.h"
 #include "l10n/app_localizations.h"
 #include "tests/support/sign_in_world.h"
-#include "testing/backend/sim_sessions.h"
 
 namespace oklavo {
 namespace {
@@ -81,7 +80,7 @@ class NoSerial : public LoginSerialSource {
 
 TEST(SubmitUserSignIn, SendsOnlyAValidPinForASelectedUser) {
   testing::SignInWorld world;
-  ASSERT_TRUE(awaitTask(world.tokens->setPosToken(sim::SimSessions::of(world.server).issueTillToken(QStringLiteral("4827153")))));
+  ASSERT_TRUE(world.signInTill());
   LoginCubit cubit(LoginCubit::Dependencies{std::make_shared<UserLoginService>(world.client), world.tokens,
                                             std::make_shared<NoSerial>(), std::make_shared<PermissionCubit>(world.tokens),
                                             std::make_shared<SalesPointModuleCubit>(world.tokens)});

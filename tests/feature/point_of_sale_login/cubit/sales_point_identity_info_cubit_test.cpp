@@ -8,7 +8,6 @@
 #include "feature/point_of_sale_login/repository/point_of_sale_repository.h"
 #include "l10n/app_localizations.h"
 #include "tests/support/sign_in_world.h"
-#include "testing/backend/sim_sessions.h"
 
 namespace oklavo {
 namespace {
@@ -31,8 +30,7 @@ class SalesPointIdentityInfoCubitTest : public ::testing::Test {
   }
 
   void signInTill() {
-    ASSERT_TRUE(awaitTask(world.tokens->setPosToken(
-        sim::SimSessions::of(world.server).issueTillToken(QStringLiteral("4827153")))));
+    ASSERT_TRUE(world.signInTill());
   }
   void load() { awaitTask(cubit->loadIdentityInfo(), kWait); }
   size_t requests() const { return world.server.requestsTo(PointOfSaleService::kIdentityInfoPath).size(); }

@@ -72,20 +72,7 @@ Json orNullRecords(const std::optional<ReadOnlyList<T>>& list) {
 Json textList(const ReadOnlyList<QString>& list);
 Json str(const QString& text);
 
-// "Name(a: 1, b: x)" built field by field, values through `textForm`.
-class TextForm {
- public:
-  explicit TextForm(const char* name) : name_(QString::fromLatin1(name)) {}
-  template <typename V>
-  TextForm& field(const char* field, const V& value) {
-    parts_ << QString::fromLatin1(field) + QStringLiteral(": ") + textForm(value);
-    return *this;
-  }
-  QString str() const { return name_ + QLatin1Char('(') + parts_.join(QStringLiteral(", ")) + QLatin1Char(')'); }
-
- private:
-  QString name_;
-  QStringList parts_;
-};
+// "Name(a: 1, b: x)" built field by field.
+using TextForm = RecordTextForm;
 
 }  // namespace oklavo::basketjson

@@ -1,5 +1,7 @@
 #include "support/test_support.h"
 
+#include <cstdint>
+#include <cstdio>
 #include <fstream>
 #include <sstream>
 
@@ -45,6 +47,34 @@ void WriteTree(const fs::path& folder, const Tree& tree) {
   for (const auto& [relative, bytes] : tree) {
     WriteFile(folder / fs::path(std::u8string(relative.begin(), relative.end())), bytes);
   }
+}
+
+namespace {
+std::string Fingerprint(const std::string& bytes) {
+  std::uint64_t hash = 1469598103934665603ull;
+  for (unsigned char c : bytes) hash = (hash ^ c) * 1099511628211ull;
+  char text[64];
+  snprintf(text, sizeof(text), "%zu bytes, fnv %016llx", bytes.size(), static_cast<unsigned long long>(hash));
+  return text;
+}
+}  // namespace
+
+::testing::AssertionResult SameTree(const Tree& actual, const Tree& expected) {
+  if (actual == expected) return ::testing::AssertionSuccess();
+  ::testing::AssertionResult failure = ::testing::AssertionFailure();
+  for (const auto& [path, bytes] : expected) {
+    const auto found = actual.find(path);
+    if (found == actual.end()) {
+      failure << "\n  missing " << path;
+    } else if (found->second != bytes) {
+      failure << "\n  differs " << path << ": " << Fingerprint(found->second) << " instead of "
+              << Fingerprint(bytes);
+    }
+  }
+  for (const auto& [path, bytes] : actual) {
+    if (expected.count(path) == 0) failure << "\n  extra " << path << " (" << Fingerprint(bytes) << ")";
+  }
+  return failure;
 }
 
 std::wstring Quoted(const fs::path& path) { return L"\"" + path.wstring() + L"\""; }

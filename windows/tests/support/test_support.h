@@ -1,6 +1,7 @@
 // Helpers of the Windows tests: folders, files and child processes.
 #pragma once
 
+#include <gtest/gtest.h>
 #include <windows.h>
 
 #include <filesystem>
@@ -27,6 +28,10 @@ std::optional<std::string> ReadFile(const fs::path& path);
 using Tree = std::map<std::string, std::string>;
 Tree ReadTree(const fs::path& folder);
 void WriteTree(const fs::path& folder, const Tree& tree);
+
+// Byte-for-byte equality of two trees; a difference is reported by path with
+// the size and a checksum of each side, so program files stay readable.
+::testing::AssertionResult SameTree(const Tree& actual, const Tree& expected);
 
 struct RunResult {
   bool started = false;

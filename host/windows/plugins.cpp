@@ -34,6 +34,7 @@ void RegisterCrashReportCorePlugin(void* /*registrar*/) {}
 
 void RegisterPlugins(const OklavoAppEntry& entry, OklavoAppView* view,
                      const std::wstring& programFolder) {
+  std::string missing;
   for (const PluginDescription& plugin : kPlugins) {
     void* registrar = entry.plugin_registrar(view, plugin.registrarName);
     if (plugin.libraryName[0] == L'\0') {
@@ -48,11 +49,15 @@ void RegisterPlugins(const OklavoAppEntry& entry, OklavoAppView* view,
                            : reinterpret_cast<OklavoPluginRegisterFunction>(reinterpret_cast<void*>(
                                  GetProcAddress(library, plugin.registerEntry)));
     if (registerFunction == nullptr) {
-      std::fprintf(stderr, "host: plug-in %s not available (%s)\n", plugin.registrarName,
-                   WideToUtf8(path).c_str());
+      missing += missing.empty() ? "" : ", ";
+      missing += plugin.registrarName;
       continue;
     }
     registerFunction(registrar);
+  }
+  if (!missing.empty()) {
+    std::fprintf(stderr, "host: plug-ins not available in %s: %s\n",
+                 WideToUtf8(programFolder).c_str(), missing.c_str());
   }
 }
 

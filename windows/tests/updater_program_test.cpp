@@ -134,7 +134,19 @@ TEST_F(UpdaterProgram, AFailedInstallerRestoresTheBackupAndRestartsThePreviousVe
 
 TEST_F(UpdaterProgram, AnInstallerPastTheLimitIsEndedBeforeTheRestore) {
   Plan({"put=version.txt|2.0.0", "put=yar\xc4\xb1m.txt|yar\xc4\xb1m", "hang=1"});
-  const RunResult run = Update();
+  HANDLE updater = Start(Updater(), Quoted(Updater()) + L" " + Quoted(installer_));
+  ASSERT_NE(updater, nullptr);
+  ASSERT_TRUE(WaitUntil([&] { return InstallerArguments().has_value(); }, 20000));
+  // The progress window cannot be closed while the update runs.
+  HWND window = FindWindowW(L"OklavoUpdaterWindow", nullptr);
+  ASSERT_NE(window, nullptr);
+  SendMessageW(window, WM_CLOSE, 0, 0);
+  EXPECT_TRUE(IsWindow(window));
+
+  RunResult run;
+  run.ended = WaitForSingleObject(updater, 30000) == WAIT_OBJECT_0;
+  GetExitCodeProcess(updater, &run.exitCode);
+  CloseHandle(updater);
   ASSERT_TRUE(run.ended);
   EXPECT_EQ(run.exitCode, 1u);
   EXPECT_TRUE(SameTree(InstallTree(), oldTree_));

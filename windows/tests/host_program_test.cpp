@@ -35,15 +35,8 @@ class HostProgram : public ::testing::Test {
 
   fs::path Host() const { return install_ / L"Oklavo.exe"; }
   std::vector<std::string> Record() const { return Lines(ReadFile(record_).value_or("")); }
-  bool Recorded(const std::string& line) const {
-    const std::vector<std::string> lines = Record();
-    return std::find(lines.begin(), lines.end(), line) != lines.end();
-  }
-  long Count(const std::string& prefix) const {
-    const std::vector<std::string> lines = Record();
-    return std::count_if(lines.begin(), lines.end(),
-                         [&](const std::string& l) { return l.rfind(prefix, 0) == 0; });
-  }
+  bool Recorded(const std::string& line) const { return HasLine(Record(), line); }
+  long Count(const std::string& prefix) const { return CountStartingWith(Record(), prefix); }
   // Starts the first instance and waits until its window is on screen.
   HANDLE StartFirst(const std::wstring& arguments) {
     HANDLE process = Start(Host(), Quoted(Host()) + arguments);

@@ -64,15 +64,8 @@ class UpdaterProgram : public ::testing::Test {
     return tree;
   }
   std::vector<std::string> Log() const { return Lines(ReadFile(install_ / kLogName).value_or("")); }
-  bool Logged(const std::string& line) const {
-    const std::vector<std::string> lines = Log();
-    return std::find(lines.begin(), lines.end(), line) != lines.end();
-  }
-  long LoggedStartingWith(const std::string& prefix) const {
-    const std::vector<std::string> lines = Log();
-    return std::count_if(lines.begin(), lines.end(),
-                         [&](const std::string& l) { return l.rfind(prefix, 0) == 0; });
-  }
+  bool Logged(const std::string& line) const { return HasLine(Log(), line); }
+  long LoggedStartingWith(const std::string& prefix) const { return CountStartingWith(Log(), prefix); }
   std::string Messages() const {
     std::string messages;
     for (const std::string& line : Log()) {

@@ -54,5 +54,7 @@ std::wstring Quoted(const fs::path& path);
 
 // Lines of a text file, without line ends.
 std::vector<std::string> Lines(const std::string& text);
+bool HasLine(const std::vector<std::string>& lines, const std::string& line);
+long CountStartingWith(const std::vector<std::string>& lines, const std::string& prefix);
 
 }  // namespace oklavo::wintest

@@ -152,17 +152,38 @@ TEST_F(UpdaterProgram, AnInstallerPastTheLimitIsEndedBeforeTheRestore) {
 }
 
 TEST_F(UpdaterProgram, ANewVersionThatDoesNotStartIsRolledBack) {
-  Plan({"put=version.txt|2.0.0", "break_host=1", "exit=0"});
-  const RunResult run = Update();
-  ASSERT_TRUE(run.ended);
-  EXPECT_EQ(run.exitCode, 1u);
-  EXPECT_TRUE(SameTree(InstallTree(), oldTree_));
-  EXPECT_EQ(AwaitHostStarts(1), std::vector<std::string>{"1.0.11"});
-  EXPECT_EQ(LoggedStartingWith("LaunchAppAndExit failed, GetLastError="), 10);
-  EXPECT_TRUE(Logged("LaunchAppAndExit: all attempts exhausted"));
-  EXPECT_TRUE(Logged("RestoreInstallDirectory: succeeded"));
-  EXPECT_TRUE(fs::exists(backup_ / L"version.txt"));
-  EXPECT_EQ(Messages(), "Yeni s\xc3\xbcr\xc3\xbcm ba\xc5\x9flat\xc4\xb1lamad\xc4\xb1, \xc3\xb6nceki s\xc3\xbcr\xc3\xbcme geri d\xc3\xb6n\xc3\xbcld\xc3\xbc.\n");
+  struct Case {
+    const char* name;
+    std::string installerStep;
+    std::string attemptLine;
+  };
+  const Case cases[] = {
+      {"host program not runnable", "break_host=1", "LaunchAppAndExit failed, GetLastError="},
+      {"host program missing", "delete=Oklavo.exe", "LaunchAppAndExit: exe not found, attempt="},
+  };
+
+  for (const Case& c : cases) {
+    SetUp();
+    Plan({"put=version.txt|2.0.0", c.installerStep, "exit=0"});
+    const RunResult run = Update();
+    ASSERT_TRUE(run.ended) << c.name;
+    EXPECT_EQ(run.exitCode, 1u) << c.name;
+    EXPECT_TRUE(SameTree(InstallTree(), oldTree_)) << c.name;
+    EXPECT_EQ(AwaitHostStarts(1), std::vector<std::string>{"1.0.11"}) << c.name;
+    // Ten attempts, numbered 1 to 10, then the final line.
+    std::vector<int> attempts;
+    for (const std::string& line : Log()) {
+      if (line.rfind(c.attemptLine, 0) != 0) continue;
+      const size_t at = line.find("attempt=") + 8;
+      attempts.push_back(std::stoi(line.substr(at, line.find(',', at) - at)));
+    }
+    EXPECT_EQ(attempts, (std::vector<int>{1, 2, 3, 4, 5, 6, 7, 8, 9, 10})) << c.name;
+    EXPECT_TRUE(Logged("LaunchAppAndExit: all attempts exhausted")) << c.name;
+    EXPECT_TRUE(Logged("RestoreInstallDirectory: succeeded")) << c.name;
+    EXPECT_TRUE(fs::exists(backup_ / L"version.txt")) << c.name;
+    EXPECT_EQ(Messages(), "Yeni s\xc3\xbcr\xc3\xbcm ba\xc5\x9flat\xc4\xb1lamad\xc4\xb1, \xc3\xb6nceki s\xc3\xbcr\xc3\xbcme geri d\xc3\xb6n\xc3\xbcld\xc3\xbc.\n")
+        << c.name;
+  }
 }
 
 TEST_F(UpdaterProgram, RefusesBadInputAndLeavesTheInstalledVersionAsItIs) {

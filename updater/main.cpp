@@ -24,7 +24,7 @@ oklavo::updater::SystemStepsConfig MakeConfig(const oklavo::updater::UpdaterPath
   config.robocopy = oklavo::updater::SystemRobocopy();
 #ifdef OKLAVO_UPDATER_UNDER_TEST
   config.limits.installerMs = OKLAVO_UPDATER_UNDER_TEST_INSTALLER_MS;
-  config.limits.endInstallerMs = 5000;
+  config.limits.endProcessMs = 5000;
   config.messages = oklavo::updater::MessagePresentation::kLogOnly;
 #endif
   return config;

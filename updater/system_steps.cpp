@@ -167,7 +167,7 @@ bool SystemSteps::RunRobocopyAndWait(const std::wstring& source, const std::wstr
                     config_.limits.waitStepMs);
   if (outcome != WaitOutcome::kEnded) {
     TerminateProcess(process.hProcess, 1);
-    WaitForSingleObject(process.hProcess, config_.limits.endInstallerMs);
+    WaitForSingleObject(process.hProcess, config_.limits.endProcessMs);
     Log("RunRobocopyAndWait: timed out");
     exitCode = 9;
   } else if (GetExitCodeProcess(process.hProcess, &exitCode) == FALSE) {
@@ -206,7 +206,7 @@ InstallerResult SystemSteps::RunInstallerAndWait(const std::wstring& installer) 
     Log("RunInstallerAndWait: timed out, ending the installer");
     TerminateProcess(process.hProcess, 1);
     const WaitOutcome ended =
-        WaitWithLimit(ProcessWaitSource(process.hProcess, PumpMessages), config_.limits.endInstallerMs,
+        WaitWithLimit(ProcessWaitSource(process.hProcess, PumpMessages), config_.limits.endProcessMs,
                       config_.limits.waitStepMs);
     if (ended != WaitOutcome::kEnded) Log("RunInstallerAndWait: installer did not end");
     CloseProcess(process);

@@ -15,8 +15,8 @@ namespace oklavo::updater {
 struct UpdaterLimits {
   DWORD robocopyMs = 120000;
   DWORD installerMs = 180000;
-  // How long an installer that ran over its limit gets to end once told to.
-  DWORD endInstallerMs = 30000;
+  // How long a process that ran over its limit gets to end once terminated.
+  DWORD endProcessMs = 30000;
   DWORD waitStepMs = 100;
   DWORD launchRetryMs = 200;
   int launchAttempts = 10;

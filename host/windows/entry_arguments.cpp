@@ -47,9 +47,4 @@ std::optional<EntryArguments> DecodeHandover(std::string_view body) {
   return arguments;
 }
 
-int ScaleForDpi(int logical, unsigned dpi) {
-  const double factor = static_cast<double>(dpi) / 96.0;
-  return static_cast<int>(logical * factor);
-}
-
 }  // namespace oklavo::win

@@ -30,8 +30,4 @@ std::optional<std::string> EncodeHandover(const EntryArguments& arguments);
 // limits, one that does not end with NUL, and arguments that are not UTF-8.
 std::optional<EntryArguments> DecodeHandover(std::string_view body);
 
-// Scales a logical length by the DPI of a monitor (96 is 100 %), truncating
-// toward zero as the window placement does.
-int ScaleForDpi(int logical, unsigned dpi);
-
 }  // namespace oklavo::win

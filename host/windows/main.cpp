@@ -2,11 +2,11 @@
 #include <windows.h>
 #include <objbase.h>
 
-#include <fcntl.h>
 #include <io.h>
 
 #include <cstdio>
 #include <iostream>
+#include <utility>
 
 #include "host/windows/engine_window.h"
 #include "host/windows/entry_arguments.h"

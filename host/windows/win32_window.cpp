@@ -1,6 +1,5 @@
 #include "host/windows/win32_window.h"
 
-#include "host/windows/entry_arguments.h"
 #include "host/windows/system_theme.h"
 
 namespace oklavo::win {
@@ -41,6 +40,11 @@ void EnableNonClientScaling(HWND window) {
 }
 
 }  // namespace
+
+int ScaleForDpi(int logical, unsigned dpi) {
+  const double factor = static_cast<double>(dpi) / 96.0;
+  return static_cast<int>(logical * factor);
+}
 
 Win32Window::Win32Window() { ++liveWindows_; }
 

@@ -8,6 +8,10 @@
 
 namespace oklavo::win {
 
+// Scales a logical length by the DPI of a monitor (96 is 100 %), truncating
+// toward zero as the window placement does.
+int ScaleForDpi(int logical, unsigned dpi);
+
 class Win32Window {
  public:
   Win32Window();

@@ -7,6 +7,7 @@
 #include "host/windows/entry_arguments.h"
 #include "host/windows/system_theme.h"
 #include "host/windows/text_conversion.h"
+#include "host/windows/win32_window.h"
 
 namespace oklavo::win {
 namespace {

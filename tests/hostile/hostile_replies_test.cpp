@@ -349,7 +349,6 @@ TEST_F(HostileReplies, EveryHostileReplyEndsInTheStepsFailureTextWithinTheDeadli
   const qint64 cap = http::TransportLimits{}.maxBodyBytes;
   for (const Step step : {Step::TillSignIn, Step::UserList, Step::PinSignIn}) {
     for (const Case& c : hostileCases()) {
-      if (qEnvironmentVariableIsSet("HOSTILE_ONLY") && qgetenv("HOSTILE_ONLY") != c.name) continue;
       SCOPED_TRACE(std::string(stepName(step)) + ": " + c.name);
       ASSERT_TRUE(testing::awaitTask(tokens->clearAllTokens()));
       freshTransport();

@@ -232,13 +232,46 @@ struct Case {
   bool deliveryBounded = true;
 };
 
-std::function<HostileReply(const HostileRequest&, const QString&)> bigHeader(int bytes) {
+using ReplyFor = std::function<HostileReply(const HostileRequest&, const QString&)>;
+
+ReplyFor bigHeader(int bytes) {
   return [bytes](const HostileRequest&, const QString&) {
     const QByteArray body = tokenReply("t");
     return HostileReply::raw("HTTP/1.1 200 OK\r\nContent-Type: application/json\r\nX-Filler: " +
                                  QByteArray(bytes, 'x') + "\r\nContent-Length: " + QByteArray::number(body.size()) +
                                  "\r\n\r\n",
                              body);
+  };
+}
+
+ReplyFor withStatus(const char* status, const QByteArray& body) {
+  return [status, body](const HostileRequest&, const QString&) {
+    return HostileReply::raw(QByteArray("HTTP/1.1 ") + status +
+                                 "\r\nContent-Type: application/json\r\nContent-Length: " +
+                                 QByteArray::number(body.size()) + "\r\n\r\n",
+                             body);
+  };
+}
+
+ReplyFor endlessChunks(qint64 chunkBytes, bool paced) {
+  return [chunkBytes, paced](const HostileRequest&, const QString&) {
+    HostileReply r;
+    r.kind = HostileReply::Kind::EndlessChunks;
+    r.head = "HTTP/1.1 200 OK\r\nContent-Type: application/json\r\nTransfer-Encoding: chunked\r\n\r\n";
+    r.chunkBytes = chunkBytes;
+    r.paced = paced;
+    return r;
+  };
+}
+
+// 80 MB of body as fast as the client reads, framed by `framing`.
+ReplyFor stream80MB(const char* framing) {
+  return [framing](const HostileRequest&, const QString&) {
+    HostileReply r;
+    r.kind = HostileReply::Kind::Stream;
+    r.head = QByteArray("HTTP/1.1 200 OK\r\nContent-Type: application/json\r\n") + framing + "\r\n\r\n";
+    r.streamBytes = 80LL * 1024 * 1024;
+    return r;
   };
 }
 
@@ -254,7 +287,6 @@ std::vector<Case> hostileCases() {
                                {});
     };
   };
-  const QByteArray chunkedHead = "HTTP/1.1 200 OK\r\nContent-Type: application/json\r\nTransfer-Encoding: chunked\r\n\r\n";
   std::vector<Case> cases = {
       {"deep value in meta, another key after it",
        json(R"({"meta":)" + deepValue + R"(,"result":{"token":"t"}})"), Outcome::Malformed},
@@ -265,39 +297,13 @@ std::vector<Case> hostileCases() {
        Outcome::Malformed},
       {"deep document", json(deepValue), Outcome::Malformed},
       {"deep objects", json(deepObjects(50000)), Outcome::Malformed},
-      {"deep error body on a 400 answer",
-       [deepValue](const HostileRequest&, const QString&) {
-         return HostileReply::raw("HTTP/1.1 400 Bad Request\r\nContent-Type: application/json\r\nContent-Length: " +
-                                      QByteArray::number(deepValue.size() + 9) + "\r\n\r\n",
-                                  R"({"meta":)" + deepValue + "}");
-       },
+      {"deep error body on a 400 answer", withStatus("400 Bad Request", R"({"meta":)" + deepValue + "}"),
        Outcome::Malformed},
-      {"deep error body on a 500",
-       [deepValue](const HostileRequest&, const QString&) {
-         return HostileReply::raw("HTTP/1.1 500 Internal Server Error\r\nContent-Type: application/json\r\nContent-Length: " +
-                                      QByteArray::number(deepValue.size() + 9) + "\r\n\r\n",
-                                  R"({"meta":)" + deepValue + "}");
-       },
+      {"deep error body on a 500", withStatus("500 Internal Server Error", R"({"meta":)" + deepValue + "}"),
        Outcome::BadResponse},
-      {"chunked body that never ends",
-       [chunkedHead](const HostileRequest&, const QString&) {
-         HostileReply r;
-         r.kind = HostileReply::Kind::EndlessChunks;
-         r.head = chunkedHead;
-         r.chunkBytes = 64 * 1024;
-         return r;
-       },
-       Outcome::BadResponse, 0s, 0, 0s, false},
-      {"chunked body that never ends, a small chunk at a time",
-       [chunkedHead](const HostileRequest&, const QString&) {
-         HostileReply r;
-         r.kind = HostileReply::Kind::EndlessChunks;
-         r.head = chunkedHead;
-         r.chunkBytes = 16;
-         r.paced = true;
-         return r;
-       },
-       Outcome::Timeout, 10s, 16, http::HttpClient::kDefaultDeadline},
+      {"chunked body that never ends", endlessChunks(64 * 1024, false), Outcome::BadResponse, 0s, 0, 0s, false},
+      {"chunked body that never ends, a small chunk at a time", endlessChunks(16, true), Outcome::Timeout, 10s, 16,
+       http::HttpClient::kDefaultDeadline},
       {"body that trickles a byte every 20 s",
        [](const HostileRequest&, const QString&) {
          HostileReply r;
@@ -307,24 +313,8 @@ std::vector<Case> hostileCases() {
          return r;
        },
        Outcome::Timeout, 20s, 1, http::HttpClient::kDefaultDeadline},
-      {"80 MB body announced",
-       [](const HostileRequest&, const QString&) {
-         HostileReply r;
-         r.kind = HostileReply::Kind::Stream;
-         r.head = "HTTP/1.1 200 OK\r\nContent-Type: application/json\r\nContent-Length: 83886080\r\n\r\n";
-         r.streamBytes = 80LL * 1024 * 1024;
-         return r;
-       },
-       Outcome::BadResponse},
-      {"80 MB body until the connection closes",
-       [](const HostileRequest&, const QString&) {
-         HostileReply r;
-         r.kind = HostileReply::Kind::Stream;
-         r.head = "HTTP/1.1 200 OK\r\nContent-Type: application/json\r\nConnection: close\r\n\r\n";
-         r.streamBytes = 80LL * 1024 * 1024;
-         return r;
-       },
-       Outcome::BadResponse},
+      {"80 MB body announced", stream80MB("Content-Length: 83886080"), Outcome::BadResponse},
+      {"80 MB body until the connection closes", stream80MB("Connection: close"), Outcome::BadResponse},
       {"50 MB token", json(tokenReply(QByteArray(50 * 1024 * 1024, 'A'))), Outcome::BadResponse},
       {"token above the credential bound", json(tokenReply(QByteArray(20 * 1024, 'A'))), Outcome::Malformed},
       // The network stack stops reading a head this large and waits: the

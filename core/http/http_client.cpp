@@ -262,9 +262,9 @@ QCoro::Task<Response> QtNetworkTransport::send(const RequestOptions& requestIn) 
                                       : manager->sendCustomRequest(qRequest, verb, body);
   const ReplyRelease release{replyPtr};
   const QPointer<QNetworkReply>& guard = release.reply;
-  // The network stack keeps no more than this of the reply before the
-  // transport has read it.
-  replyPtr->setReadBufferSize(kReadChunk);
+  // No read buffer limit on the reply: with one, a chunked body can stall
+  // the network stack's reading for good. The transport drains the reply on
+  // every arrival instead and stops it at the body limit.
 
   enum class Phase { Connect, Send, Receive };
   Phase phase = Phase::Connect;

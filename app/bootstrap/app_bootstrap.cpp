@@ -128,11 +128,12 @@ QString applyStoredEnvironmentOverride(CacheService& cache) {
   } else if (*option == QLatin1String("custom") && custom) {
     // The custom address carries every bearer token: only https, or http to
     // this machine, is taken.
-    if (!isAllowedCustomBaseUrl(*custom)) {
+    const std::optional<QString> normal = normalizedCustomBaseUrl(*custom);
+    if (!normal) {
       ProjectLogger::error(QStringLiteral("⚠️ Kayıtlı özel adres kabul edilmedi (https değil)"));
       return {};
     }
-    url = *custom;
+    url = *normal;
   }
   if (url.isEmpty()) return {};
   Locator::instance().get<http::HttpClient>()->setBaseUrl(url);

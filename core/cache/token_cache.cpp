@@ -2,6 +2,7 @@
 
 #include <QCoreApplication>
 
+#include "core/model/json_read.h"
 #include "core/utils/project_logger.h"
 
 namespace oklavo {
@@ -130,6 +131,8 @@ QCoro::Task<bool> TokenCache::setRefreshToken(QString token) {
 }
 
 QCoro::Task<bool> TokenCache::writeToken(Stores stores, QString key, QString value) {
+  // No real token comes near this; a longer one is refused, not stored.
+  if (static_cast<std::size_t>(value.toUtf8().size()) > jsonread::kMaxCredentialBytes) co_return false;
   if (!co_await stores.secrets->write(key, value)) co_return false;
   // A copy that an older run left behind must not outlive the new value.
   if (stores.cache->getString(key)) co_await stores.cache->remove(key);

@@ -12,17 +12,24 @@ std::shared_ptr<const AppConfiguration>& holder() {
 }
 }  // namespace
 
-bool isAllowedCustomBaseUrl(const QString& text) {
-  const QUrl url(text, QUrl::StrictMode);
-  if (!url.isValid() || url.host().isEmpty()) return false;
-  const QString scheme = url.scheme().toLower();
-  if (scheme == QLatin1String("https")) return true;
-  if (scheme != QLatin1String("http")) return false;
-  const QString host = url.host();
-  if (host.compare(QLatin1String("localhost"), Qt::CaseInsensitive) == 0) return true;
+std::optional<QString> normalizedCustomBaseUrl(const QString& text) {
+  const QUrl url(text.trimmed(), QUrl::StrictMode);
+  if (!url.isValid() || url.host().isEmpty()) return std::nullopt;
+  if (!url.userInfo().isEmpty() || url.hasFragment()) return std::nullopt;
+  const QString scheme = url.scheme();  // the parser lower-cases it
+  const QString host = url.host();      // and the host
+  const QString normal = url.toString(QUrl::FullyEncoded);
+  if (scheme == QLatin1String("https")) return normal;
+  if (scheme != QLatin1String("http")) return std::nullopt;
+  // The one loopback name; the shared HTTP client checks what it resolves to
+  // on every request.
+  if (host == QLatin1String("localhost")) return normal;
   const QHostAddress address(host);
-  return !address.isNull() && address.isLoopback();
+  if (address.isNull() || !address.isLoopback()) return std::nullopt;
+  return normal;
 }
+
+bool isAllowedCustomBaseUrl(const QString& text) { return normalizedCustomBaseUrl(text).has_value(); }
 
 QString productionBaseUrl() { return QStringLiteral(OKLAVO_PROD_BASE_URL); }
 QString stagingBaseUrl() { return QStringLiteral(OKLAVO_STAGE_BASE_URL); }

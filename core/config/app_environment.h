@@ -6,6 +6,7 @@
 
 #include <QString>
 #include <memory>
+#include <optional>
 #include <stdexcept>
 
 #include "core/config/client_type.h"
@@ -94,7 +95,12 @@ QString baseUrl();
 }  // namespace AppEnvironmentItems
 
 // A base URL that may carry the till's bearer tokens: https with a host, or
-// http to a loopback host (localhost, 127.0.0.0/8, ::1).
+// http to a loopback host (the name localhost, 127.0.0.0/8, ::1); no user
+// name or password and no fragment. The text is read by the URL parser first
+// (trimmed, host in its normal form: "http://0x7f.1" is "http://127.0.0.1")
+// and the rule applies to what the parser read. Returns that normal form, or
+// none when the address is refused.
+std::optional<QString> normalizedCustomBaseUrl(const QString& url);
 bool isAllowedCustomBaseUrl(const QString& url);
 
 // The production and staging back-end base URLs (build-time configuration).

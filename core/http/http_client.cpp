@@ -1,11 +1,16 @@
 #include "core/http/http_client.h"
 
+#include <QHostAddress>
+#include <QHostInfo>
 #include <QNetworkAccessManager>
+#include <QNetworkCookie>
+#include <QNetworkCookieJar>
 #include <QNetworkReply>
 #include <QNetworkRequest>
 #include <QPointer>
 #include <QSslError>
 #include <QTimer>
+#include <algorithm>
 #include <coroutine>
 
 namespace oklavo::http {
@@ -37,6 +42,12 @@ struct ReplyOutcome {
   QString errorText;
 };
 
+// Why the transport itself ended an exchange.
+struct Abort {
+  FailureKind kind;
+  QString message;
+};
+
 void readOutcome(QNetworkReply* reply, ReplyOutcome& out) {
   out.finished = true;
   const QVariant status = reply->attribute(QNetworkRequest::HttpStatusCodeAttribute);
@@ -44,7 +55,6 @@ void readOutcome(QNetworkReply* reply, ReplyOutcome& out) {
   for (const auto& [name, value] : reply->rawHeaderPairs()) {
     out.headers.set(QString::fromLatin1(name), QString::fromUtf8(value));
   }
-  out.body = reply->readAll();
   out.error = reply->error();
   out.errorText = reply->errorString();
 }
@@ -80,6 +90,10 @@ FailureKind kindForError(QNetworkReply::NetworkError error) {
     case QNetworkReply::ProxyNotFoundError:
     case QNetworkReply::UnknownProxyError:
       return FailureKind::ConnectionError;
+    case QNetworkReply::ProtocolFailure:
+      // A reply the network stack could not read (for example a broken
+      // status line or header).
+      return FailureKind::BadResponse;
     default:
       return FailureKind::Unknown;
   }
@@ -87,6 +101,18 @@ FailureKind kindForError(QNetworkReply::NetworkError error) {
 
 bool sendsBody(const QByteArray& verb) {
   return verb == "POST" || verb == "PUT" || verb == "PATCH";
+}
+
+bool isRedirect(int status) { return status >= 300 && status <= 399; }
+
+// Scheme, host and port: where a request's header and body may go.
+bool sameOrigin(const QUrl& a, const QUrl& b) {
+  const auto defaultPort = [](const QUrl& url) {
+    const QString scheme = url.scheme().toLower();
+    return url.port(scheme == QLatin1String("https") ? 443 : scheme == QLatin1String("http") ? 80 : -1);
+  };
+  return a.scheme().compare(b.scheme(), Qt::CaseInsensitive) == 0 &&
+         a.host().compare(b.host(), Qt::CaseInsensitive) == 0 && defaultPort(a) == defaultPort(b);
 }
 
 // Suspends the awaiting coroutine until `wake` is called. The awaiter that
@@ -119,9 +145,63 @@ struct ReplyRelease {
   }
 };
 
+// The addresses a host name resolves to; empty when it does not resolve.
+QCoro::Task<QList<QHostAddress>> resolve(const QString& host) {
+  QObject context;
+  QTimer resume;
+  resume.setSingleShot(true);
+  Wakeup wakeup;
+  QList<QHostAddress> addresses;
+  bool done = false;
+  QObject::connect(&resume, &QTimer::timeout, &resume, [&] { wakeup.wake(); });
+  QHostInfo::lookupHost(host, &context, [&](const QHostInfo& info) {
+    if (info.error() == QHostInfo::NoError) addresses = info.addresses();
+    done = true;
+    resume.start(0);
+  });
+  if (!done) co_await wakeup.wait();
+  co_return addresses;
+}
+
+// Plain http carries the till's password and tokens in the clear: only to
+// this machine. A loopback literal passes as it is; a name passes when every
+// address it resolves to is a loopback address.
+QCoro::Task<std::optional<QString>> plainHttpRefusal(const QUrl& url) {
+  if (url.scheme().compare(QLatin1String("http"), Qt::CaseInsensitive) != 0) co_return std::nullopt;
+  const QString host = url.host();
+  const QHostAddress literal(host);
+  if (!literal.isNull()) {
+    if (literal.isLoopback()) co_return std::nullopt;
+    co_return QStringLiteral("plain http to a non-loopback address");
+  }
+  if (host.compare(QLatin1String("localhost"), Qt::CaseInsensitive) != 0) {
+    co_return QStringLiteral("plain http to a host that is not loopback");
+  }
+  const QList<QHostAddress> addresses = co_await resolve(host);
+  if (addresses.isEmpty()) co_return QStringLiteral("loopback name did not resolve");
+  for (const QHostAddress& address : addresses) {
+    if (!address.isLoopback()) co_return QStringLiteral("loopback name resolved to a non-loopback address");
+  }
+  co_return std::nullopt;
+}
+
+// Keeps nothing and hands out nothing.
+class NoCookieJar : public QNetworkCookieJar {
+ public:
+  using QNetworkCookieJar::QNetworkCookieJar;
+  QList<QNetworkCookie> cookiesForUrl(const QUrl&) const override { return {}; }
+  bool setCookiesFromUrl(const QList<QNetworkCookie>&, const QUrl&) override { return false; }
+};
+
+constexpr qint64 kReadChunk = 64 * 1024;
+
 }  // namespace
 
-QtNetworkTransport::QtNetworkTransport() : manager_(std::make_unique<QNetworkAccessManager>()) {}
+QtNetworkTransport::QtNetworkTransport(TransportLimits limits, std::shared_ptr<TimerSource> timers)
+    : manager_(std::make_unique<QNetworkAccessManager>()), limits_(limits), timers_(std::move(timers)) {
+  manager_->setRedirectPolicy(QNetworkRequest::ManualRedirectPolicy);
+  manager_->setCookieJar(new NoCookieJar(manager_.get()));
+}
 
 QtNetworkTransport::~QtNetworkTransport() {
   // End the requests in flight first, so that every awaiting call resumes
@@ -131,23 +211,45 @@ QtNetworkTransport::~QtNetworkTransport() {
 }
 
 QCoro::Task<Response> QtNetworkTransport::send(const RequestOptions& requestIn) {
-  const RequestOptions request = requestIn;
+  RequestOptions request = requestIn;
+  if (request.cancelToken && request.cancelToken->isCancelled()) {
+    throw HttpFailure(FailureKind::Cancel, request, std::nullopt, request.cancelToken->reason());
+  }
+  // Members used after a suspension are copied: the transport may be gone.
+  const TransportLimits limits = limits_;
+  const std::shared_ptr<TimerSource> timers = timers_;
+  const std::shared_ptr<qint64> largestBuffered = largestBuffered_;
+  QNetworkAccessManager* const manager = manager_.get();
+  const QPointer<QNetworkAccessManager> managerAlive(manager);
+
+  const QUrl url = request.url();
+  if (const std::optional<QString> refusal = co_await plainHttpRefusal(url)) {
+    throw HttpFailure(FailureKind::ConnectionError, request, std::nullopt, *refusal);
+  }
+  if (!managerAlive) throw HttpFailure(FailureKind::Cancel, request, std::nullopt, QStringLiteral("transport gone"));
   if (request.cancelToken && request.cancelToken->isCancelled()) {
     throw HttpFailure(FailureKind::Cancel, request, std::nullopt, request.cancelToken->reason());
   }
 
-  QNetworkRequest qRequest(request.url());
-  for (const auto& [name, value] : request.headers.items()) qRequest.setRawHeader(name.toUtf8(), value.toUtf8());
+  QNetworkRequest qRequest(url);
+  qRequest.setAttribute(QNetworkRequest::RedirectPolicyAttribute, QNetworkRequest::ManualRedirectPolicy);
+  qRequest.setAttribute(QNetworkRequest::CookieLoadControlAttribute, QNetworkRequest::Manual);
+  qRequest.setAttribute(QNetworkRequest::CookieSaveControlAttribute, QNetworkRequest::Manual);
+  const bool foreignOrigin = !request.baseUrl.isEmpty() && !sameOrigin(url, QUrl(request.baseUrl));
+  for (const auto& [name, value] : request.headers.items()) {
+    if (foreignOrigin && name.compare(QLatin1String("Authorization"), Qt::CaseInsensitive) == 0) continue;
+    qRequest.setRawHeader(name.toUtf8(), value.toUtf8());
+  }
   const QByteArray verb = request.method.toUpper().toLatin1();
   const QByteArray body = request.body ? QByteArray::fromStdString(request.body->dump()) : request.rawBody;
 
   // Declared before the reply so that they outlive every connection to it.
   ReplyOutcome outcome;
-  std::optional<FailureKind> abortedFor;
+  std::optional<Abort> aborted;
   bool certificateRejected = false;
   QString certificateText;
-  QTimer phaseTimer;
-  phaseTimer.setSingleShot(true);
+  const std::unique_ptr<Timer> phaseTimer = timers->createTimer();
+  const std::unique_ptr<Timer> deadlineTimer = timers->createTimer();
   // The call resumes from its own zero timer, never from inside the network
   // stack's signal emission: what follows may well destroy the manager.
   QTimer resume;
@@ -156,13 +258,28 @@ QCoro::Task<Response> QtNetworkTransport::send(const RequestOptions& requestIn) 
   QObject::connect(&resume, &QTimer::timeout, &resume, [&] { wakeup.wake(); });
 
   QNetworkReply* const replyPtr = body.isEmpty() && !sendsBody(verb)
-                                      ? manager_->sendCustomRequest(qRequest, verb)
-                                      : manager_->sendCustomRequest(qRequest, verb, body);
+                                      ? manager->sendCustomRequest(qRequest, verb)
+                                      : manager->sendCustomRequest(qRequest, verb, body);
   const ReplyRelease release{replyPtr};
   const QPointer<QNetworkReply>& guard = release.reply;
+  // No read buffer limit on the reply: with one, a chunked body can stall
+  // the network stack's reading for good. The transport drains the reply on
+  // every arrival instead and stops it at the body limit.
 
   enum class Phase { Connect, Send, Receive };
   Phase phase = Phase::Connect;
+  const auto phaseKind = [&] {
+    return phase == Phase::Connect ? FailureKind::ConnectionTimeout
+           : phase == Phase::Send  ? FailureKind::SendTimeout
+                                   : FailureKind::ReceiveTimeout;
+  };
+  const auto stopWith = [&](FailureKind kind, QString message) {
+    if (!aborted) aborted = Abort{kind, std::move(message)};
+    phaseTimer->stop();
+    deadlineTimer->stop();
+    if (guard) guard->abort();
+  };
+  const auto onPhaseTimeout = [&] { stopWith(phaseKind(), failureKindName(phaseKind())); };
   auto arm = [&](Phase next) {
     phase = next;
     const auto limit = next == Phase::Connect ? request.connectTimeout
@@ -170,41 +287,78 @@ QCoro::Task<Response> QtNetworkTransport::send(const RequestOptions& requestIn) 
                                               : request.receiveTimeout;
     const auto ms = limit.value_or(HttpClient::kDefaultTimeout);
     if (ms.count() > 0) {
-      phaseTimer.start(ms);
+      phaseTimer->start(ms, onPhaseTimeout);
     } else {
-      phaseTimer.stop();
+      phaseTimer->stop();
     }
   };
-  QObject::connect(&phaseTimer, &QTimer::timeout, &phaseTimer, [&] {
-    abortedFor = phase == Phase::Connect ? FailureKind::ConnectionTimeout
-                 : phase == Phase::Send  ? FailureKind::SendTimeout
-                                         : FailureKind::ReceiveTimeout;
-    if (guard) guard->abort();
-  });
-  QObject::connect(replyPtr, &QNetworkReply::socketStartedConnecting, &phaseTimer, [&] { arm(Phase::Connect); });
-  QObject::connect(replyPtr, &QNetworkReply::uploadProgress, &phaseTimer, [&](qint64 sent, qint64) {
+  // Drains what the network stack holds into the body, within the limit.
+  const auto drain = [&](QNetworkReply* reply) {
+    while (!aborted && reply->bytesAvailable() > 0) {
+      const QByteArray chunk = reply->read(std::min<qint64>(reply->bytesAvailable(), kReadChunk));
+      if (chunk.isEmpty()) break;
+      if (outcome.body.size() + chunk.size() > limits.maxBodyBytes) {
+        stopWith(FailureKind::BadResponse, QStringLiteral("reply body above %1 bytes").arg(limits.maxBodyBytes));
+        return;
+      }
+      outcome.body.append(chunk);
+      *largestBuffered = std::max<qint64>(*largestBuffered, outcome.body.size());
+    }
+  };
+  // Status and header fields are in: refuse a redirect and oversized replies
+  // before any of the body is read.
+  const auto checkHead = [&](QNetworkReply* reply) {
+    const QVariant status = reply->attribute(QNetworkRequest::HttpStatusCodeAttribute);
+    if (status.isValid() && isRedirect(status.toInt())) {
+      outcome.statusCode = status.toInt();
+      stopWith(FailureKind::BadResponse, QStringLiteral("redirect (status %1) not followed").arg(status.toInt()));
+      return;
+    }
+    qint64 headerBytes = 0;
+    for (const auto& [name, value] : reply->rawHeaderPairs()) headerBytes += name.size() + value.size();
+    if (headerBytes > limits.maxHeaderBytes) {
+      stopWith(FailureKind::BadResponse, QStringLiteral("reply header above %1 bytes").arg(limits.maxHeaderBytes));
+      return;
+    }
+    const QVariant length = reply->header(QNetworkRequest::ContentLengthHeader);
+    if (length.isValid() && length.toLongLong() > limits.maxBodyBytes) {
+      stopWith(FailureKind::BadResponse, QStringLiteral("announced reply body above %1 bytes").arg(limits.maxBodyBytes));
+    }
+  };
+
+  QObject::connect(replyPtr, &QNetworkReply::socketStartedConnecting, &resume, [&] { arm(Phase::Connect); });
+  QObject::connect(replyPtr, &QNetworkReply::uploadProgress, &resume, [&](qint64 sent, qint64) {
     if (phase != Phase::Receive && sent > 0) arm(Phase::Send);
   });
-  QObject::connect(replyPtr, &QNetworkReply::requestSent, &phaseTimer, [&] { arm(Phase::Receive); });
-  auto dataArrived = [&] {
+  QObject::connect(replyPtr, &QNetworkReply::requestSent, &resume, [&] { arm(Phase::Receive); });
+  QObject::connect(replyPtr, &QNetworkReply::metaDataChanged, &resume, [&] {
     if (phase == Phase::Receive) arm(Phase::Receive);
-  };
-  QObject::connect(replyPtr, &QNetworkReply::metaDataChanged, &phaseTimer, dataArrived);
-  QObject::connect(replyPtr, &QNetworkReply::downloadProgress, &phaseTimer, dataArrived);
-  QObject::connect(replyPtr, &QNetworkReply::sslErrors, &phaseTimer, [&](const QList<QSslError>& errors) {
+    if (guard) checkHead(guard);
+  });
+  QObject::connect(replyPtr, &QNetworkReply::readyRead, &resume, [&] {
+    if (aborted) return;
+    if (phase == Phase::Receive) arm(Phase::Receive);
+    if (guard) drain(guard);
+  });
+  QObject::connect(replyPtr, &QNetworkReply::sslErrors, &resume, [&](const QList<QSslError>& errors) {
     certificateRejected = true;
     QStringList texts;
     for (const auto& error : errors) texts << error.errorString();
     certificateText = texts.join(QStringLiteral("; "));
   });
   QObject::connect(replyPtr, &QNetworkReply::finished, &resume, [&] {
-    phaseTimer.stop();
-    if (guard) readOutcome(guard, outcome);
+    phaseTimer->stop();
+    deadlineTimer->stop();
+    if (guard) {
+      if (!aborted) drain(guard);
+      readOutcome(guard, outcome);
+    }
     resume.start(0);
   });
   QObject::connect(replyPtr, &QObject::destroyed, &resume, [&] {
     if (outcome.finished) return;
-    phaseTimer.stop();
+    phaseTimer->stop();
+    deadlineTimer->stop();
     outcome.finished = true;
     outcome.error = QNetworkReply::OperationCanceledError;
     outcome.errorText = QStringLiteral("request ended with its transport");
@@ -214,8 +368,7 @@ QCoro::Task<Response> QtNetworkTransport::send(const RequestOptions& requestIn) 
   int cancelListener = -1;
   if (request.cancelToken) {
     cancelListener = request.cancelToken->addListener([&] {
-      if (!abortedFor) abortedFor = FailureKind::Cancel;
-      if (guard) guard->abort();
+      stopWith(FailureKind::Cancel, request.cancelToken->reason());
     });
   }
   struct ListenerRemoval {
@@ -226,19 +379,38 @@ QCoro::Task<Response> QtNetworkTransport::send(const RequestOptions& requestIn) 
     }
   } listenerRemoval{request.cancelToken, cancelListener};
 
-  arm(Phase::Connect);
-  if (!outcome.finished && replyPtr->isFinished()) readOutcome(replyPtr, outcome);
+  if (!outcome.finished) {
+    arm(Phase::Connect);
+    const auto deadline = request.deadline.value_or(HttpClient::kDefaultDeadline);
+    if (deadline.count() > 0) {
+      deadlineTimer->start(deadline, [&] {
+        stopWith(phaseKind(), QStringLiteral("deadline of %1 ms passed").arg(deadline.count()));
+      });
+    }
+  }
+  if (!outcome.finished && replyPtr->isFinished()) {
+    drain(replyPtr);
+    readOutcome(replyPtr, outcome);
+  }
   if (!outcome.finished) co_await wakeup.wait();
   resume.stop();
-  phaseTimer.stop();
+  phaseTimer->stop();
+  deadlineTimer->stop();
   // From here on only locals are used: the transport may be gone.
 
-  if (abortedFor) {
-    QString message = failureKindName(*abortedFor);
-    if (*abortedFor == FailureKind::Cancel && request.cancelToken) message = request.cancelToken->reason();
-    throw HttpFailure(*abortedFor, request, std::nullopt, message);
+  if (aborted) {
+    std::optional<Response> response;
+    if (aborted->kind == FailureKind::BadResponse && outcome.statusCode) {
+      // The status only: nothing of a refused reply is kept.
+      response = Response{outcome.statusCode, {}, {}, request};
+    }
+    throw HttpFailure(aborted->kind, request, std::move(response), aborted->message);
   }
   if (certificateRejected) throw HttpFailure(FailureKind::BadCertificate, request, std::nullopt, certificateText);
+  if (outcome.statusCode && isRedirect(*outcome.statusCode)) {
+    throw HttpFailure(FailureKind::BadResponse, request, Response{outcome.statusCode, {}, {}, request},
+                      QStringLiteral("redirect (status %1) not followed").arg(*outcome.statusCode));
+  }
   if (outcome.statusCode && isStatusError(outcome.error)) {
     co_return Response{outcome.statusCode, std::move(outcome.headers), std::move(outcome.body), request};
   }
@@ -311,6 +483,7 @@ void HttpClient::prepare(RequestOptions& request) const {
   if (!request.connectTimeout) request.connectTimeout = connectTimeout_;
   if (!request.sendTimeout) request.sendTimeout = sendTimeout_;
   if (!request.receiveTimeout) request.receiveTimeout = receiveTimeout_;
+  if (!request.deadline) request.deadline = deadline_;
 }
 
 QCoro::Task<Response> HttpClient::fetch(RequestOptions request) {

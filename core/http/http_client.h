@@ -31,6 +31,8 @@
 #include <vector>
 
 #include "core/http/http_types.h"
+#include "core/utils/clock.h"
+#include "core/utils/json_limits.h"
 
 class QNetworkAccessManager;
 
@@ -63,27 +65,51 @@ class Transport {
   virtual QCoro::Task<Response> send(const RequestOptions& request) = 0;
 };
 
+// What one reply may hold. A reply beyond a limit is a failure of kind
+// `BadResponse`, and its download stops at once.
+struct TransportLimits {
+  qint64 maxBodyBytes = static_cast<qint64>(JsonLimits{}.maxBytes);
+  // Status line excluded: the names and values of all header fields.
+  qint64 maxHeaderBytes = 32 * 1024;
+};
+
 // The platform transport over one QNetworkAccessManager of its own.
 // Time-outs by phase: the connect time-out runs until the request starts
 // going out, the send time-out while the body is being written (restarted on
 // upload progress), the receive time-out from the request being sent until
-// the reply is complete (restarted whenever reply data arrives).
+// the reply is complete (restarted whenever reply data arrives). The
+// deadline runs over the whole exchange and is never restarted.
+//
+// The transport follows no redirect (a 3xx is a `BadResponse` failure: the
+// authorisation header and the body stay with the configured back-end),
+// keeps no cookies, sends plain http only to a loopback address (a host name
+// must resolve to loopback addresses only) and drops the authorisation
+// header of a request to another origin than its base URL.
 class QtNetworkTransport : public Transport {
  public:
-  QtNetworkTransport();
+  explicit QtNetworkTransport(TransportLimits limits = {},
+                              std::shared_ptr<TimerSource> timers = SystemTimerSource::shared());
   ~QtNetworkTransport() override;
   QtNetworkTransport(const QtNetworkTransport&) = delete;
   QtNetworkTransport& operator=(const QtNetworkTransport&) = delete;
 
   QCoro::Task<Response> send(const RequestOptions& request) override;
 
+  const TransportLimits& limits() const { return limits_; }
+  // The most body bytes any one reply held in this transport's buffer.
+  qint64 largestBufferedBody() const { return *largestBuffered_; }
+
  private:
   std::unique_ptr<QNetworkAccessManager> manager_;
+  TransportLimits limits_;
+  std::shared_ptr<TimerSource> timers_;
+  std::shared_ptr<qint64> largestBuffered_ = std::make_shared<qint64>(0);
 };
 
 class HttpClient {
  public:
   static constexpr std::chrono::milliseconds kDefaultTimeout{30000};
+  static constexpr std::chrono::milliseconds kDefaultDeadline{60000};
 
   explicit HttpClient(QString baseUrl,
                       std::unique_ptr<Transport> transport = std::make_unique<QtNetworkTransport>());
@@ -103,6 +129,9 @@ class HttpClient {
   std::chrono::milliseconds connectTimeout() const { return connectTimeout_; }
   std::chrono::milliseconds sendTimeout() const { return sendTimeout_; }
   std::chrono::milliseconds receiveTimeout() const { return receiveTimeout_; }
+  // Copied into each request that does not set its own.
+  void setDeadline(std::chrono::milliseconds deadline) { deadline_ = deadline; }
+  std::chrono::milliseconds deadline() const { return deadline_; }
 
   void addInterceptor(std::shared_ptr<Interceptor> interceptor);
   const std::vector<std::shared_ptr<Interceptor>>& interceptors() const { return interceptors_; }
@@ -135,6 +164,7 @@ class HttpClient {
   std::chrono::milliseconds connectTimeout_ = kDefaultTimeout;
   std::chrono::milliseconds sendTimeout_ = kDefaultTimeout;
   std::chrono::milliseconds receiveTimeout_ = kDefaultTimeout;
+  std::chrono::milliseconds deadline_ = kDefaultDeadline;
   std::vector<std::shared_ptr<Interceptor>> interceptors_;
   // Expires when the client is destroyed; calls in flight check it after
   // every suspension before they touch the client again.

@@ -1,5 +1,7 @@
 #include "core/http/http_types.h"
 
+#include "core/utils/json_limits.h"
+
 #include <QUrlQuery>
 
 namespace oklavo::http {
@@ -73,9 +75,7 @@ QString RequestOptions::urlPath() const { return url().path(); }
 
 std::optional<Json> Response::json() const {
   if (body.isEmpty()) return std::nullopt;
-  auto parsed = Json::parse(body.constBegin(), body.constEnd(), nullptr, false);
-  if (parsed.is_discarded()) return std::nullopt;
-  return parsed;
+  return parseJsonLimited<Json>(std::string_view(body.constData(), static_cast<std::size_t>(body.size())));
 }
 
 QString failureKindName(FailureKind kind) {

@@ -75,6 +75,9 @@ struct RequestOptions {
   std::optional<std::chrono::milliseconds> connectTimeout;
   std::optional<std::chrono::milliseconds> sendTimeout;
   std::optional<std::chrono::milliseconds> receiveTimeout;
+  // The longest the whole exchange may take, whatever the phases do; absent
+  // is filled from the client. Zero or less means no limit.
+  std::optional<std::chrono::milliseconds> deadline;
   // Per-request options and markers that interceptors read and set
   // (for example "disableAuthRetry" or "authRetried").
   std::map<QString, QVariant> extra;

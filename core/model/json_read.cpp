@@ -74,6 +74,26 @@ QString requiredText(const Json& object, const char* key) {
   return QString::fromStdString(v->get_ref<const std::string&>());
 }
 
+namespace {
+void requireCredentialLength(const Json& value, Keys keys) {
+  if (value.get_ref<const std::string&>().size() > kMaxCredentialBytes) {
+    throw JsonReadError(keyList(keys) + ": text longer than " + std::to_string(kMaxCredentialBytes) + " bytes");
+  }
+}
+}  // namespace
+
+std::optional<QString> optCredential(const Json& object, Keys keys) {
+  const Json* v = firstPresent(object, keys);
+  if (v && v->is_string()) requireCredentialLength(*v, keys);
+  return optText(object, keys);
+}
+
+QString requiredCredential(const Json& object, const char* key) {
+  const Json* v = firstPresent(object, {key});
+  if (v && v->is_string()) requireCredentialLength(*v, {key});
+  return requiredText(object, key);
+}
+
 std::optional<int> optInt(const Json& object, Keys keys) {
   const Json* v = firstPresent(object, keys);
   if (!v) return std::nullopt;

@@ -9,6 +9,7 @@
 // missing, so {"StatusCode": null, "statusCode": 401} reads 401.
 
 #include <QString>
+#include <cstddef>
 #include <initializer_list>
 #include <nlohmann/json.hpp>
 #include <optional>
@@ -44,6 +45,15 @@ const Json* optObject(const Json& object, Keys keys, const char* what);
 std::optional<QString> optText(const Json& object, Keys keys);
 // Text; missing, null or another kind throws.
 QString requiredText(const Json& object, const char* key);
+
+// The longest token, refresh token or record id a reply may carry; real ones
+// are well below a kilobyte.
+inline constexpr std::size_t kMaxCredentialBytes = 16 * 1024;
+// Like `optText` and `requiredText`, and a text longer than
+// `kMaxCredentialBytes` (in UTF-8) throws: such a reply is malformed and
+// nothing of it is stored or sent back.
+std::optional<QString> optCredential(const Json& object, Keys keys);
+QString requiredCredential(const Json& object, const char* key);
 // An integer kind only: 200.0 and 200.5 throw, as does any value outside int.
 std::optional<int> optInt(const Json& object, Keys keys);
 // Any number, the fraction dropped towards zero (1.9 -> 1, -1.9 -> -1).

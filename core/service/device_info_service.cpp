@@ -14,6 +14,7 @@
 #include "core/utils/app_directories.h"
 #include "core/utils/completer.h"
 #include "core/utils/method_channel.h"
+#include "core/utils/json_limits.h"
 #include "core/utils/project_logger.h"
 
 namespace oklavo {
@@ -347,9 +348,9 @@ QCoro::Task<std::optional<Json>> readPavoDeviceInfoPayload() {
 
     const QVariant reply = co_await channel.invokeMethod(QStringLiteral("launchIntent"), pavoDeviceInfoLaunch());
     const std::string text = reply.isNull() ? std::string("{}") : reply.toString().toStdString();
-    const Json answer = Json::parse(text, nullptr, false);
-    if (answer.is_discarded() || !answer.is_object() || pavoHasError(answer)) co_return std::nullopt;
-    co_return answer;
+    std::optional<Json> answer = parseJsonLimited<Json>(text);
+    if (!answer || !answer->is_object() || pavoHasError(*answer)) co_return std::nullopt;
+    co_return std::move(*answer);
   } catch (const MissingPluginException& error) {
     ProjectLogger::info(QStringLiteral("PAVO getDeviceInfo okunamadi: ") + error.message());
   } catch (const PlatformException& error) {

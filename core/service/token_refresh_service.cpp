@@ -18,6 +18,7 @@
 #include "core/router/app_router.h"
 #include "core/session_mode/session_mode_controller.h"
 #include "core/utils/crash_reporter.h"
+#include "core/utils/json_limits.h"
 #include "core/utils/project_logger.h"
 #include "core/utils/unawaited.h"
 #include "feature/login/model/user_data.h"
@@ -73,8 +74,8 @@ std::optional<Json> TokenRefreshService::decodePayload(const QString& token) {
   QStringDecoder utf8(QStringDecoder::Utf8, QStringDecoder::Flag::Stateless);
   const QString text = utf8.decode(*decoded);
   if (utf8.hasError()) return std::nullopt;
-  Json payload = Json::parse(text.toStdString(), nullptr, false);
-  if (payload.is_discarded() || !payload.is_object()) return std::nullopt;
+  std::optional<Json> payload = parseJsonLimited<Json>(text.toStdString());
+  if (!payload || !payload->is_object()) return std::nullopt;
   return payload;
 }
 

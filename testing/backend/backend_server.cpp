@@ -8,6 +8,8 @@
 #include <QUrlQuery>
 #include <memory>
 
+#include "core/utils/json_limits.h"
+
 namespace oklavo::sim {
 
 namespace {
@@ -37,9 +39,12 @@ SimRequest readRequest(const QHttpServerRequest& request) {
     out.headers.emplace_back(QString::fromLatin1(key), QString::fromUtf8(value));
   }
   out.body = request.body();
+  if (out.body.size() > BackendServer::kMaxRequestBodyBytes) {
+    out.body.clear();
+    out.bodyTooLarge = true;
+  }
   if (!out.body.isEmpty()) {
-    Json parsed = Json::parse(out.body.constBegin(), out.body.constEnd(), nullptr, false);
-    if (!parsed.is_discarded()) out.json = std::move(parsed);
+    out.json = parseJsonLimited<Json>(std::string_view(out.body.constData(), static_cast<std::size_t>(out.body.size())));
   }
   return out;
 }
@@ -141,7 +146,13 @@ SimResponse BackendServer::answer(SimRequest request) const {
 
 void BackendServer::dispatch(const QHttpServerRequest& qRequest, QHttpServerResponder&& responder) {
   SimRequest request = readRequest(qRequest);
+  if (requests_.size() >= kRequestLogSize) requests_.erase(requests_.begin());
   requests_.push_back(request);
+  if (request.bodyTooLarge) {
+    write(responder, SimResponse::refusal(QStringLiteral("Error.RequestTooLarge"), 413,
+                                          QStringLiteral("İstek gövdesi çok büyük")));
+    return;
+  }
 
   std::optional<ScriptedReply> scripted;
   auto queue = scripts_.find(request.path);

@@ -64,7 +64,12 @@ class BackendServer : public QObject {
   // replies are used in order.
   void script(const QString& path, ScriptedReply reply);
 
-  // Every request received, in order.
+  // The last `kRequestLogSize` requests received, in order (older ones are
+  // dropped, so a long run or a flood keeps the log bounded).
+  static constexpr std::size_t kRequestLogSize = 1000;
+  // A request body above this is refused with 413 and neither parsed nor
+  // kept in the log.
+  static constexpr qsizetype kMaxRequestBodyBytes = 4 * 1024 * 1024;
   const std::vector<SimRequest>& requests() const { return requests_; }
   std::vector<SimRequest> requestsTo(const QString& path) const;
   void clearRequests() { requests_.clear(); }

@@ -27,7 +27,10 @@ struct SimRequest {
   std::vector<std::pair<QString, QString>> query;
   std::vector<std::pair<QString, QString>> headers;
   QByteArray body;
-  // The body parsed as JSON, member order kept; absent when empty or not JSON.
+  // The body was above the server's limit and left out.
+  bool bodyTooLarge = false;
+  // The body parsed as JSON, member order kept; absent when empty, not JSON
+  // or nested deeper than the JSON limits allow.
   std::optional<Json> json;
   // Values of the {name} segments of the matched route.
   std::map<QString, QString> pathParams;

@@ -1,5 +1,7 @@
 #include "feature/basket/model/basket_response.h"
 
+#include <cmath>
+
 #include <QStringList>
 
 #include "feature/basket/model/basket_json.h"
@@ -263,8 +265,11 @@ BasketResult BasketResult::fromJson(const Json& json) {
   out.note = text(json, "note");
   if (const Json* status = present(json, "status")) {
     if (!status->is_number()) throw JsonReadError(std::string("status: expected number, got ") + status->type_name());
+    // A whole number within range only: converting 1e47 to an integer is
+    // undefined, so the range is checked on the double first.
+    const double asDouble = status->get<double>();
     const bool whole = status->is_number_integer() ||
-                       (status->get<double>() == static_cast<double>(static_cast<qint64>(status->get<double>())));
+                       (std::isfinite(asDouble) && std::trunc(asDouble) == asDouble && std::fabs(asDouble) < 9.0e18);
     auto value = whole ? basketSessionStatusFromWire(*integer(json, "status")) : std::nullopt;
     if (!value) throw JsonReadError("status: unknown basket status " + status->dump());
     out.status = value;

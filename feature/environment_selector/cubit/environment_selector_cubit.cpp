@@ -108,15 +108,20 @@ void EnvironmentSelectorCubit::setBaseUrlText(const QString& text) {
 }
 
 QCoro::Task<void> EnvironmentSelectorCubit::save() {
-  const QString url = state().baseUrl.trimmed();
+  QString url = state().baseUrl.trimmed();
   if (url.isEmpty() || state().saving) co_return;
   const EnvOption option = state().option;
-  if (option == EnvOption::custom && !isAllowedCustomBaseUrl(url)) {
-    EnvironmentSelectorState next = state();
-    next.notice = AppLocalizationsProvider::current().envUrlNotAllowed();
-    next.noticeIsError = true;
-    emit(std::move(next));
-    co_return;
+  if (option == EnvOption::custom) {
+    // What is stored and used is the address as the URL parser read it.
+    const std::optional<QString> normal = normalizedCustomBaseUrl(url);
+    if (!normal) {
+      EnvironmentSelectorState next = state();
+      next.notice = AppLocalizationsProvider::current().envUrlNotAllowed();
+      next.noticeIsError = true;
+      emit(std::move(next));
+      co_return;
+    }
+    url = *normal;
   }
   QPointer<EnvironmentSelectorCubit> self(this);
   EnvironmentSelectorState busy = state();

@@ -26,7 +26,7 @@ QString FileAsset::toString() const {
 
 SalesPointUser SalesPointUser::fromJson(const Json& json) {
   jsonread::requireObject(json, "SalesPointUser");
-  SalesPointUser out{jsonread::requiredText(json, "id"), jsonread::requiredText(json, "name"),
+  SalesPointUser out{jsonread::requiredCredential(json, "id"), jsonread::requiredText(json, "name"),
                      jsonread::optText(json, {"title"}), std::nullopt};
   if (const Json* image = jsonread::firstPresent(json, {"imageUrl"})) out.imageUrl = FileAsset::fromJson(*image);
   return out;

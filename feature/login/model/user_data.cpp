@@ -51,7 +51,7 @@ std::optional<LoginUser> LoginUser::tryFromJson(const Json& value) {
   if (!value.is_object()) return std::nullopt;
   const std::optional<QString> id = textAt(value, "id");
   const std::optional<QString> name = textAt(value, "name");
-  if (!id || !name) return std::nullopt;
+  if (!id || !name || id->size() > static_cast<qsizetype>(jsonread::kMaxCredentialBytes)) return std::nullopt;
   return LoginUser{*id, *name, jsonread::optText(value, {"imageUrl"})};
 }
 
@@ -74,8 +74,8 @@ QString LoginSalesPoint::toString() const {
 UserData UserData::fromJson(const Json& json) {
   jsonread::requireObject(json, "UserData");
   UserData out;
-  out.token = jsonread::optText(json, {"token"});
-  out.refreshToken = jsonread::optText(json, {"refreshToken"});
+  out.token = jsonread::optCredential(json, {"token"});
+  out.refreshToken = jsonread::optCredential(json, {"refreshToken"});
   if (const Json* type = valueAt(json, "salesPointType")) out.salesPointType = loginSalesPointTypeFromJson(*type);
   if (const Json* pos = valueAt(json, "posIntegrationType"); pos && !pos->is_null()) {
     out.posIntegrationType = posIntegrationTypeFromBackend(*pos);

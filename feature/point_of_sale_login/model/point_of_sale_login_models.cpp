@@ -44,7 +44,7 @@ QString PointOfSaleLoginMeta::toString() const { return metaTextForm("PointOfSal
 PointOfSaleLoginResult PointOfSaleLoginResult::fromJson(const Json& json) {
   jsonread::requireObject(json, "PointOfSaleLoginResult");
   PointOfSaleLoginResult out;
-  out.token = jsonread::optText(json, {"token", "Token"});
+  out.token = jsonread::optCredential(json, {"token", "Token"});
   if (const Json* type = jsonread::firstPresent(json, {"posIntegrationType", "PosIntegrationType"})) {
     out.posIntegrationType = jsonread::textForm(*type);
   }

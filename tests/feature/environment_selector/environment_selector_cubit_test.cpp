@@ -46,8 +46,29 @@ TEST(CustomBaseUrl, OnlyHttpsOrLoopbackHttpIsAccepted) {
       {"http://128.0.0.1", false},            {"ftp://127.0.0.1", false},
       {"api.example.com", false},             {"https://", false},
       {"javascript:alert(1)", false},         {"http://[::ffff:10.0.0.1]", false},
+      // User info and fragments are refused; the rule applies to what the
+      // URL parser reads, not to the text.
+      {"https://user:pw@api.example.com", false}, {"http://user@127.0.0.1:5080", false},
+      {"https://api.example.com/#x", false},  {"http://127.0.0.1@evil.com", false},
+      {"http://localhost@evil.com", false},   {"http://evil.com#@127.0.0.1", false},
+      {"  https://api.example.com  ", true},  {"http://0x7f.1:5080", true},
+      {"http://2130706433", true},            {"http://localhost.", false},
   };
   for (const auto& c : cases) EXPECT_EQ(isAllowedCustomBaseUrl(QString::fromLatin1(c.url)), c.allowed) << c.url;
+}
+
+TEST(CustomBaseUrl, TheNormalFormIsWhatIsUsed) {
+  const struct {
+    const char* text;
+    const char* normal;
+  } cases[] = {
+      {" HTTPS://API.Example.com/v1 ", "https://api.example.com/v1"},
+      {"http://0x7f.1:5080", "http://127.0.0.1:5080"},
+      {"http://LocalHost:5080/", "http://localhost:5080/"},
+  };
+  for (const auto& c : cases) {
+    EXPECT_EQ(normalizedCustomBaseUrl(QString::fromLatin1(c.text)), QString::fromLatin1(c.normal)) << c.text;
+  }
 }
 
 class EnvironmentSelectorTest : public ::testing::Test {

@@ -103,6 +103,34 @@ TEST_F(BackendServerTest, ScriptedRepliesAreUsedOnceInOrderBeforeTheHandler) {
   EXPECT_EQ(server.requestsTo(QStringLiteral("/a")).size(), 3u);
 }
 
+TEST_F(BackendServerTest, HostileRequestsLeaveTheServerStandingAndItsLogBounded) {
+  server.route("POST", "/echo", [](const SimRequest& r) {
+    return SimResponse::json(200, {{"json", r.json.has_value()}, {"bytes", r.body.size()}});
+  });
+  const auto post = [&](QByteArray body) {
+    http::RequestOptions request;
+    request.method = QStringLiteral("POST");
+    request.path = QStringLiteral("/echo");
+    request.rawBody = std::move(body);
+    request.headers.set(QStringLiteral("Content-Type"), QStringLiteral("application/json"));
+    return testing::awaitTask(client->fetch(request), 20s);
+  };
+  // 100,000 nested "[" is not read as JSON (and does not take the server down).
+  const http::Response deep = post(QByteArray(100000, '[') + QByteArray(100000, ']'));
+  EXPECT_EQ(deep.statusCode, 200);
+  EXPECT_EQ((*deep.json())["json"], false);
+  EXPECT_EQ((*post(R"({"a":[1]})").json())["json"], true);
+  // A body above the limit is refused and not kept.
+  const http::Response huge = post(QByteArray(BackendServer::kMaxRequestBodyBytes + 1, ' '));
+  EXPECT_EQ(huge.statusCode, 413);
+  EXPECT_TRUE(server.requests().back().bodyTooLarge);
+  EXPECT_TRUE(server.requests().back().body.isEmpty());
+  // The log keeps the newest requests only.
+  for (std::size_t i = 0; i < BackendServer::kRequestLogSize + 5; ++i) get(QStringLiteral("/n%1").arg(i));
+  EXPECT_EQ(server.requests().size(), BackendServer::kRequestLogSize);
+  EXPECT_EQ(server.requests().back().path, QStringLiteral("/n%1").arg(BackendServer::kRequestLogSize + 4));
+}
+
 TEST_F(BackendServerTest, DelayedReplyDoesNotHoldUpOtherRequests) {
   server.route("GET", "/slow", [](const SimRequest&) { return SimResponse::envelope("yavaş"); });
   server.route("GET", "/fast", [](const SimRequest&) { return SimResponse::envelope("hızlı"); });

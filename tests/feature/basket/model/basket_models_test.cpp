@@ -84,6 +84,8 @@ TEST(BasketResponseReading, WrongKindsFailTheWholeRead) {
       {"status 7", parse(R"({"result": {"status": 7}})")},
       {"status as text", parse(R"({"result": {"status": "0"}})")},
       {"status 1.5", parse(R"({"result": {"status": 1.5}})")},
+      {"status far outside any integer", parse(R"({"result": {"status": 7.77e47}})")},
+      {"status -1e300", parse(R"({"result": {"status": -1e300}})")},
       {"result as list", parse(R"({"result": []})")},
       {"meta status as text", parse(R"({"meta": {"statusCode": "200"}})")},
       {"message not an object", parse(R"({"meta": {"messages": ["x"]}})")},

@@ -1,6 +1,6 @@
 #include "app/overlay/app_alert.h"
 
-#include <QTimer>
+#include <QPointer>
 #include <QVariantMap>
 #include <algorithm>
 
@@ -124,7 +124,11 @@ QCoro::Task<QVariant> AppAlert::showDialog(Alert alert,
   ++shownCount_;
   QCoro::Task<QVariant> result = alert.completion.task();
   const int id = insert(std::move(alert));
-  if (autoClose) QTimer::singleShot(*autoClose, this, [this, id] { close(id); });
+  if (autoClose) {
+    timersOr(timings_.timers).singleShot(*autoClose, [self = QPointer<AppAlert>(this), id] {
+      if (self) self->close(id);
+    }).detach();
+  }
   return result;
 }
 

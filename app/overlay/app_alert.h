@@ -20,6 +20,8 @@
 #include "app/overlay/error_report_hooks.h"
 #include "core/utils/completer.h"
 
+#include "core/utils/clock.h"
+
 namespace oklavo {
 
 class AppAlert;
@@ -64,6 +66,8 @@ class AppAlert : public QAbstractListModel {
 
   struct Timings {
     std::chrono::milliseconds successAutoClose{2000};
+    // Where the automatic close waits; the system timers when null.
+    TimerSource* timers = nullptr;
   };
 
   explicit AppAlert(QObject* parent = nullptr);

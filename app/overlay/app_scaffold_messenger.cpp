@@ -10,12 +10,7 @@ AppScaffoldMessenger::AppScaffoldMessenger(QObject* parent)
     : AppScaffoldMessenger(Timings{}, parent) {}
 
 AppScaffoldMessenger::AppScaffoldMessenger(Timings timings, QObject* parent)
-    : QObject(parent), timings_(timings) {
-  durationTimer_.setSingleShot(true);
-  closeTimer_.setSingleShot(true);
-  connect(&durationTimer_, &QTimer::timeout, this, [this] { closeAnimated(toastId()); });
-  connect(&closeTimer_, &QTimer::timeout, this, &AppScaffoldMessenger::finishClose);
-}
+    : QObject(parent), timings_(timings) {}
 
 void AppScaffoldMessenger::showSuccessSnackBar(const QString& message,
                                                std::chrono::milliseconds duration) {
@@ -47,8 +42,8 @@ void AppScaffoldMessenger::show(const QString& message, std::chrono::millisecond
                                 bool reportStyle) {
   const QString trimmed = message.trimmed();
   if (trimmed.isEmpty() || !hostAttached_) return;
-  durationTimer_.stop();
-  closeTimer_.stop();
+  durationTimer_.cancel();
+  closeTimer_.cancel();
   Toast toast;
   toast.id = nextId_++;
   toast.message = trimmed;
@@ -59,13 +54,13 @@ void AppScaffoldMessenger::show(const QString& message, std::chrono::millisecond
   toast.action = std::move(action);
   if (reportStyle) toast.contactLine = hooks_.contactText();
   current_ = std::move(toast);
-  durationTimer_.start(duration);
+  durationTimer_ = timersOr(timings_.timers).singleShot(duration, [this] { closeAnimated(toastId()); });
   Q_EMIT toastChanged();
 }
 
 void AppScaffoldMessenger::hideCurrentSnackBar() {
-  durationTimer_.stop();
-  closeTimer_.stop();
+  durationTimer_.cancel();
+  closeTimer_.cancel();
   if (!current_) return;
   current_.reset();
   Q_EMIT toastChanged();
@@ -77,8 +72,8 @@ void AppScaffoldMessenger::closeAnimated(int toastId) {
   // A late call for an older toast, or a second one while closing, changes nothing.
   if (!current_ || current_->id != toastId || current_->closing) return;
   current_->closing = true;
-  durationTimer_.stop();
-  closeTimer_.start(timings_.closeAnimation);
+  durationTimer_.cancel();
+  closeTimer_ = timersOr(timings_.timers).singleShot(timings_.closeAnimation, [this] { finishClose(); });
   Q_EMIT toastChanged();
 }
 

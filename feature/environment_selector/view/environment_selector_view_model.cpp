@@ -91,7 +91,7 @@ QCoro::Task<void> EnvironmentSelectorViewModel::openAppInfoAndLog() {
     if (!open) throw std::runtime_error("no settings page opener");
     co_await open();
   } catch (const std::exception& error) {
-    ProjectLogger::info(QStringLiteral("Uygulama bilgisi ekranı açılamadı: ") + QString::fromUtf8(error.what()));
+    ProjectLogger::info(lcEnvironment(), QStringLiteral("Uygulama bilgisi ekranı açılamadı: ") + QString::fromUtf8(error.what()));
   }
 }
 

@@ -80,3 +80,5 @@ LoadingOverlayService& LoadingOverlayService::instance() {
 }
 
 }  // namespace oklavo
+
+#include "moc_loading_overlay.cpp"

@@ -97,3 +97,5 @@ void WindowChromeController::closeWindow(QWindow* window) const {
 }
 
 }  // namespace oklavo
+
+#include "moc_window_chrome.cpp"

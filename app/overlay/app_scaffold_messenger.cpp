@@ -2,6 +2,8 @@
 
 #include <algorithm>
 
+#include "l10n/app_localizations.h"
+
 namespace oklavo {
 
 using std::chrono::seconds;
@@ -30,7 +32,7 @@ void AppScaffoldMessenger::showErrorSnackBar(const QString& message, bool offerR
   const QVariant context = hooks_.reportContext(message, offerReport);
   if (!context.isValid()) return show(message, seconds(4), Kind::Error);
   show(
-      message, seconds(10), Kind::Error, QStringLiteral("Bildir"),
+      message, seconds(10), Kind::Error, AppLocalizationsProvider::current().reportAction(),
       [open = hooks_.open, context] {
         if (open) open(context);
       },
@@ -113,3 +115,5 @@ void AppScaffoldMessenger::setHostAttached(bool attached) {
 }
 
 }  // namespace oklavo
+
+#include "moc_app_scaffold_messenger.cpp"

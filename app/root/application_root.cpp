@@ -109,3 +109,5 @@ void ApplicationRoot::applySystemUiForClient() {
 }
 
 }  // namespace oklavo
+
+#include "moc_application_root.cpp"

@@ -118,3 +118,5 @@ QCoro::Task<SessionModeInfo> SessionModeController::resolveSessionInfo() {
 }
 
 }  // namespace oklavo
+
+#include "moc_session_mode_controller.cpp"

@@ -96,3 +96,5 @@ QCoro::Task<void> EnvironmentSelectorViewModel::openAppInfoAndLog() {
 }
 
 }  // namespace oklavo
+
+#include "moc_environment_selector_view_model.cpp"

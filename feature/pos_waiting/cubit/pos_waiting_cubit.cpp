@@ -86,3 +86,5 @@ void PosWaitingCubit::onCancelSaleStateChanged(const std::optional<QString>& err
 }
 
 }  // namespace oklavo
+
+#include "moc_pos_waiting_cubit.cpp"

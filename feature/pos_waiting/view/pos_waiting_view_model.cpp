@@ -32,3 +32,5 @@ void PosWaitingViewModel::onCancelSaleState() {
 }
 
 }  // namespace oklavo
+
+#include "moc_pos_waiting_view_model.cpp"

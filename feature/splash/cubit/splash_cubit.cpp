@@ -232,3 +232,5 @@ QCoro::Task<void> SplashCubit::checkTokensAndLoadTarget() {
 }
 
 }  // namespace oklavo
+
+#include "moc_splash_cubit.cpp"

@@ -44,3 +44,5 @@ void SplashViewModel::start(double screenWidth) {
 }
 
 }  // namespace oklavo
+
+#include "moc_splash_view_model.cpp"

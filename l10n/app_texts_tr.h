@@ -9,10 +9,15 @@
 // in which their placeholders first appear. Each message also needs its typed
 // accessor in app_localizations.h.
 //
-// Adding a text: add one line here (and, for a message, its accessor).
+// Adding a text: add one line here (and, for a message, its accessor). The
+// texts of the UI kit, the shared records and the sign-in drawer are listed in
+// app_texts_shared_tr.h.
+
+#include "l10n/app_texts_shared_tr.h"
 
 // clang-format off
 #define OKLAVO_L10N_TEXTS(X)                                                                      \
+  OKLAVO_L10N_TEXTS_SHARED(X)                                                                     \
   X(errorGeneric, "Bir hata oluştu. Lütfen tekrar deneyin.")                                      \
   X(back, "Geri")                                                                                 \
   X(somethingWentWrong, "Bir Sorun Oluştu")                                                       \

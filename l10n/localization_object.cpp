@@ -25,3 +25,5 @@ QString LocalizationObject::message(const QString& key, const QVariantList& args
 }
 
 }  // namespace oklavo
+
+#include "moc_localization_object.cpp"

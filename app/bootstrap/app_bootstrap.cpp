@@ -42,7 +42,7 @@ void frameworkMessageHandler(QtMsgType type, const QMessageLogContext& context, 
   if (type == QtCriticalMsg || type == QtFatalMsg || (type == QtWarningMsg && fromQml)) {
     const QString where = context.file ? QStringLiteral("%1:%2").arg(QString::fromUtf8(context.file)).arg(context.line)
                                        : QString();
-    ProjectLogger::error(QStringLiteral("Framework error: ") + message, where.isEmpty() ? std::nullopt
+    ProjectLogger::error(lcBootstrap(), QStringLiteral("Framework error: ") + message, where.isEmpty() ? std::nullopt
                                                                                         : std::optional(where));
     CrashReporter::recordFrameworkFatalError(message);
   }
@@ -67,7 +67,7 @@ SystemUiMode systemUiFor(ClientType type) {
 }
 
 QCoro::Task<void> initializeGuarded(StartupReport& report) {
-  ProjectLogger::info(QStringLiteral("Application initialization started"));
+  ProjectLogger::info(lcBootstrap(), QStringLiteral("Application initialization started"));
 
   const QString folder = AppDirectories::persistedStateFolder();
   if (!QDir().mkpath(folder)) throw std::runtime_error("persisted-state folder cannot be created");
@@ -85,7 +85,7 @@ QCoro::Task<void> initializeGuarded(StartupReport& report) {
 
   installErrorHooks();
 
-  ProjectLogger::info(QStringLiteral("Application initialization completed (critical only)"));
+  ProjectLogger::info(lcBootstrap(), QStringLiteral("Application initialization completed (critical only)"));
   report.initialized = true;
 }
 
@@ -112,7 +112,7 @@ void showRoot() {
 }  // namespace
 
 void reportUnhandledAsyncError(const QString& error) {
-  ProjectLogger::error(QStringLiteral("Unhandled async error"), error);
+  ProjectLogger::error(lcBootstrap(), QStringLiteral("Unhandled async error"), error);
   CrashReporter::recordError(error, std::nullopt, true);
 }
 
@@ -130,7 +130,7 @@ QString applyStoredEnvironmentOverride(CacheService& cache) {
     // this machine, is taken.
     const std::optional<QString> normal = normalizedCustomBaseUrl(*custom);
     if (!normal) {
-      ProjectLogger::error(QStringLiteral("⚠️ Kayıtlı özel adres kabul edilmedi (https değil)"));
+      ProjectLogger::error(lcBootstrap(), QStringLiteral("⚠️ Kayıtlı özel adres kabul edilmedi (https değil)"));
       return {};
     }
     url = *normal;
@@ -159,7 +159,7 @@ QCoro::Task<StartupReport> AppBootstrap::start(ConfigureStep configure, Options 
   try {
     co_await configure();
   } catch (const InvalidClientTypeException& e) {
-    ProjectLogger::error(QStringLiteral("Startup aborted: ") + e.message());
+    ProjectLogger::error(lcBootstrap(), QStringLiteral("Startup aborted: ") + e.message());
     report.aborted = true;
     report.errorMessage = e.message();
     if (options.showUi) showStartupErrorApp(e.message());
@@ -187,7 +187,7 @@ QCoro::Task<void> ApplicationInitialize::make(StartupReport& report) {
     co_await initializeGuarded(report);
   } catch (...) {
     const QString error = currentExceptionText();
-    ProjectLogger::error(QStringLiteral("Application initialization error"), error);
+    ProjectLogger::error(lcBootstrap(), QStringLiteral("Application initialization error"), error);
     CrashReporter::recordError(error, std::nullopt, true);
   }
 }

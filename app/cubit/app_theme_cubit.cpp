@@ -40,3 +40,5 @@ std::optional<ThemeState> AppThemeCubit::fromJson(const Json& json) { return The
 std::optional<Json> AppThemeCubit::toJson(const ThemeState& state) { return state.toJson(); }
 
 }  // namespace oklavo
+
+#include "moc_app_theme_cubit.cpp"

@@ -63,3 +63,5 @@ QCoro::Task<void> LocalizationCubit::loadInitialTranslations() {
 }
 
 }  // namespace oklavo
+
+#include "moc_localization_cubit.cpp"

@@ -10,3 +10,5 @@ void PriceScreenContextCubit::setBasket() { emit(PriceScreenContext::basket); }
 void PriceScreenContextCubit::setSales() { emit(PriceScreenContext::sales); }
 
 }  // namespace oklavo
+
+#include "moc_price_screen_context_cubit.cpp"

@@ -75,3 +75,5 @@ QVariantMap PinPadModel::metrics(qreal screenWidth, qreal screenHeight) const {
 void PinPadModel::press(int index) { pad_.handleButtonPress(index); }
 
 }  // namespace oklavo
+
+#include "moc_numpad_models.cpp"

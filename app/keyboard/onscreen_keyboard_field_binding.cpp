@@ -189,3 +189,5 @@ void OnscreenKeyboardFieldBinding::performInputAction() {
 }
 
 }  // namespace oklavo
+
+#include "moc_onscreen_keyboard_field_binding.cpp"

@@ -282,3 +282,5 @@ void OnscreenKeyboardHost::focusNextOfField() {
 }
 
 }  // namespace oklavo
+
+#include "moc_onscreen_keyboard_host.cpp"

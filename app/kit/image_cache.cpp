@@ -101,3 +101,5 @@ void CachedImageSource::setStatus(Status status, QUrl source) {
 }
 
 }  // namespace oklavo::kit
+
+#include "moc_image_cache.cpp"

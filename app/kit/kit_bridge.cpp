@@ -90,3 +90,5 @@ QString KitBridge::svgAsset(const QString& assetPath, const QColor& tint) const 
 }
 
 }  // namespace oklavo::kit
+
+#include "moc_kit_bridge.cpp"

@@ -36,7 +36,7 @@ void LoadingOverlay::show(QQuickItem* context, const QString& message) {
   QQmlComponent component(engine, popupUrl());
   // Qt 6.4 crashes when creating from a component that failed to load.
   if (!component.isReady()) {
-    ProjectLogger::error(QStringLiteral("LoadingOverlay: ") + component.errorString());
+    ProjectLogger::error(lcUi(), QStringLiteral("LoadingOverlay: ") + component.errorString());
     return;
   }
   QObject* popup = component.createWithInitialProperties(
@@ -44,7 +44,7 @@ void LoadingOverlay::show(QQuickItem* context, const QString& message) {
        {QStringLiteral("message"), message}},
       engine->rootContext());
   if (!popup) {
-    ProjectLogger::error(QStringLiteral("LoadingOverlay: ") + component.errorString());
+    ProjectLogger::error(lcUi(), QStringLiteral("LoadingOverlay: ") + component.errorString());
     return;
   }
   popup->setParent(window->contentItem());
@@ -80,3 +80,5 @@ LoadingOverlayService& LoadingOverlayService::instance() {
 }
 
 }  // namespace oklavo
+
+#include "moc_loading_overlay.cpp"

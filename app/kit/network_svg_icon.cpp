@@ -120,3 +120,5 @@ void NetworkSvgSource::setReady(bool ready) {
 }
 
 }  // namespace oklavo::kit
+
+#include "moc_network_svg_icon.cpp"

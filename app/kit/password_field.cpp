@@ -28,3 +28,5 @@ QString PasswordVisibility::accessibleLabel() const {
 }
 
 }  // namespace oklavo
+
+#include "moc_password_field.cpp"

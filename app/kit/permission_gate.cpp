@@ -92,3 +92,5 @@ QString PermissionGate::presentation(bool hasBuilder, bool allowed, bool showDis
 }
 
 }  // namespace oklavo
+
+#include "moc_permission_gate.cpp"

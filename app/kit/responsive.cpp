@@ -159,3 +159,5 @@ QString KitRules::layoutFor(const QString& widthClass) const {
 }
 
 }  // namespace oklavo
+
+#include "moc_responsive.cpp"

@@ -98,3 +98,5 @@ void RoundedImageItem::paint(QPainter* painter) {
 }
 
 }  // namespace oklavo::kit
+
+#include "moc_rounded_image_item.cpp"

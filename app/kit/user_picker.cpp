@@ -146,3 +146,5 @@ void UserDropdownController::focusChanged(bool hasFocus) {
 }
 
 }  // namespace oklavo
+
+#include "moc_user_picker.cpp"

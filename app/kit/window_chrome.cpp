@@ -23,11 +23,6 @@ WindowChromeController::WindowChromeController(QObject* parent) : WindowChromeCo
 
 WindowChromeController::WindowChromeController(Timings timings, QObject* parent)
     : QObject(parent), timings_(timings) {
-  autoClose_.setSingleShot(true);
-  connect(&autoClose_, &QTimer::timeout, this, [this] {
-    Q_EMIT autoCloseScheduledChanged();
-    if (fullyOpen()) animateTo(0, QEasingCurve::InCubic);
-  });
   connect(&animation_, &QVariantAnimation::valueChanged, this,
           [this](const QVariant& value) { setValue(value.toReal()); });
   connect(&animation_, &QVariantAnimation::finished, this, [this] {
@@ -62,13 +57,16 @@ void WindowChromeController::animateTo(qreal target, QEasingCurve curve) {
 }
 
 void WindowChromeController::scheduleAutoClose() {
-  autoClose_.start(timings_.autoClose);
+  autoClose_ = timersOr(timings_.timers).singleShot(timings_.autoClose, [this] {
+    Q_EMIT autoCloseScheduledChanged();
+    if (fullyOpen()) animateTo(0, QEasingCurve::InCubic);
+  });
   Q_EMIT autoCloseScheduledChanged();
 }
 
 void WindowChromeController::cancelAutoClose() {
   if (!autoClose_.isActive()) return;
-  autoClose_.stop();
+  autoClose_.cancel();
   Q_EMIT autoCloseScheduledChanged();
 }
 
@@ -99,3 +97,5 @@ void WindowChromeController::closeWindow(QWindow* window) const {
 }
 
 }  // namespace oklavo
+
+#include "moc_window_chrome.cpp"

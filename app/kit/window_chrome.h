@@ -6,11 +6,12 @@
 
 #include <QObject>
 #include <QPointer>
-#include <QTimer>
 #include <QVariantAnimation>
 #include <QWindow>
 #include <chrono>
 #include <functional>
+
+#include "core/utils/clock.h"
 
 namespace oklavo {
 
@@ -28,6 +29,8 @@ class WindowChromeController : public QObject {
   struct Timings {
     std::chrono::milliseconds autoClose{3000};
     std::chrono::milliseconds fullTravel{220};
+    // Where the auto-close waits; the system timers when null.
+    TimerSource* timers = nullptr;
   };
   // How the minimise button leaves the window; the default leaves full screen
   // and minimises.
@@ -67,7 +70,7 @@ class WindowChromeController : public QObject {
   Timings timings_;
   qreal value_ = 0;
   QVariantAnimation animation_;
-  QTimer autoClose_;
+  TimerHandle autoClose_;
 };
 
 }  // namespace oklavo

@@ -1,8 +1,10 @@
 #include "app/overlay/app_alert.h"
 
-#include <QTimer>
+#include <QPointer>
 #include <QVariantMap>
 #include <algorithm>
+
+#include "l10n/app_localizations.h"
 
 namespace oklavo {
 namespace {
@@ -11,7 +13,8 @@ const QString kConfirm = QStringLiteral("confirm");
 const QString kCancel = QStringLiteral("cancel");
 const QString kClose = QStringLiteral("close");
 const QString kReport = QStringLiteral("report");
-const QString kPleaseWait = QStringLiteral("Lütfen Bekleyin");
+
+const AppLocalizations& l10n() { return AppLocalizationsProvider::current(); }
 
 QString kindName(AppAlert::Kind kind) {
   switch (kind) {
@@ -55,7 +58,7 @@ AppAlert::Alert AppAlert::makeAlert(Kind kind, QString title, QString message,
 QCoro::Task<bool> AppAlert::showConfirm(QString message, ConfirmOptions options) {
   if (!hostAttached_) co_return false;
   dismiss();
-  Alert alert = makeAlert(Kind::Confirm, options.title.value_or(QStringLiteral("Onay")),
+  Alert alert = makeAlert(Kind::Confirm, options.title.value_or(l10n().alertConfirmTitle()),
                           std::move(message),
                           {Button{kCancel, options.cancelText, false},
                            Button{kConfirm, options.confirmText, true}});
@@ -67,7 +70,7 @@ QCoro::Task<bool> AppAlert::showConfirm(QString message, ConfirmOptions options)
 QCoro::Task<void> AppAlert::showSuccess(QString message) {
   if (!hostAttached_) co_return;
   dismiss();
-  Alert alert = makeAlert(Kind::Success, QStringLiteral("Başarılı"), std::move(message));
+  Alert alert = makeAlert(Kind::Success, l10n().alertSuccessTitle(), std::move(message));
   co_await showDialog(std::move(alert), timings_.successAutoClose);
 }
 
@@ -75,8 +78,8 @@ QCoro::Task<void> AppAlert::showWarning(QString message) {
   if (!hostAttached_) co_return;
   dismiss();
   // Built before the co_await: g++ 12 rejects QStringLiteral inside an awaited expression.
-  Alert alert = makeAlert(Kind::Warning, QStringLiteral("Uyarı"), std::move(message),
-                          {Button{kClose, QStringLiteral("Kapat"), true}});
+  Alert alert = makeAlert(Kind::Warning, l10n().alertWarningTitle(), std::move(message),
+                          {Button{kClose, l10n().alertClose(), true}});
   co_await showDialog(std::move(alert));
 }
 
@@ -85,10 +88,10 @@ QCoro::Task<void> AppAlert::showError(QString message) {
   dismiss();
   const QVariant context = hooks_.reportContext(message, true);
   std::vector<Button> buttons;
-  if (context.isValid()) buttons.push_back({kReport, QStringLiteral("Bildir"), false});
-  buttons.push_back({kClose, QStringLiteral("Kapat"), true});
+  if (context.isValid()) buttons.push_back({kReport, l10n().reportAction(), false});
+  buttons.push_back({kClose, l10n().alertClose(), true});
   Alert alert =
-      makeAlert(Kind::Error, QStringLiteral("Başarısız"), std::move(message), std::move(buttons));
+      makeAlert(Kind::Error, l10n().alertErrorTitle(), std::move(message), std::move(buttons));
   alert.reportContext = context;
   if (context.isValid()) alert.contactLine = hooks_.contactText();
   co_await showDialog(std::move(alert));
@@ -97,15 +100,14 @@ QCoro::Task<void> AppAlert::showError(QString message) {
 QCoro::Task<void> AppAlert::showLoading(std::optional<QString> title,
                                         std::optional<QString> message) {
   if (!hostAttached_) co_return;
-  Alert alert = makeAlert(Kind::Loading, title.value_or(kPleaseWait),
-                          message.value_or(QStringLiteral("Yükleniyor...")));
+  Alert alert = makeAlert(Kind::Loading, title.value_or(l10n().alertPleaseWait()),
+                          message.value_or(l10n().alertLoading()));
   co_await showDialog(std::move(alert));
 }
 
 std::optional<AppAlertLoadingHandle> AppAlert::showBlockingLoading() {
   if (!hostAttached_) return std::nullopt;
-  Alert alert = makeAlert(Kind::BlockingLoading, kPleaseWait,
-                          QStringLiteral("Ödeme onaylanıyor, fatura oluşturuluyor..."));
+  Alert alert = makeAlert(Kind::BlockingLoading, l10n().alertPleaseWait(), l10n().alertPaymentConfirming());
   alert.tracked = false;
   return AppAlertLoadingHandle(this, insert(std::move(alert)));
 }
@@ -113,9 +115,7 @@ std::optional<AppAlertLoadingHandle> AppAlert::showBlockingLoading() {
 QCoro::Task<void> AppAlert::showPaymentWaiting() {
   if (!hostAttached_) co_return;
   Alert alert = makeAlert(
-      Kind::PaymentWaiting, QStringLiteral("İşleme Bağlı Cihazdan Devam Edebilirsiniz"),
-      QStringLiteral("Ödeme ve fatura işleminiz bağlı cihaza yönlendirilmiştir. İşleminize bağlı "
-                     "cihazdan devam edebilirsiniz."));
+      Kind::PaymentWaiting, l10n().alertPaymentWaitingTitle(), l10n().alertPaymentWaitingMessage());
   co_await showDialog(std::move(alert));
 }
 
@@ -124,7 +124,11 @@ QCoro::Task<QVariant> AppAlert::showDialog(Alert alert,
   ++shownCount_;
   QCoro::Task<QVariant> result = alert.completion.task();
   const int id = insert(std::move(alert));
-  if (autoClose) QTimer::singleShot(*autoClose, this, [this, id] { close(id); });
+  if (autoClose) {
+    timersOr(timings_.timers).singleShot(*autoClose, [self = QPointer<AppAlert>(this), id] {
+      if (self) self->close(id);
+    }).detach();
+  }
   return result;
 }
 
@@ -173,8 +177,7 @@ void AppAlert::setHostAttached(bool attached) {
 QString AppAlert::paymentProgressLineFor(bool inProgress, const QString& message) {
   if (!inProgress) return {};
   const QString trimmed = message.trimmed();
-  return trimmed.isEmpty() ? QStringLiteral("Ödeme cihazında işlem devam ediyor, lütfen bekleyin")
-                           : trimmed;
+  return trimmed.isEmpty() ? l10n().alertPaymentDeviceBusy() : trimmed;
 }
 
 void AppAlert::setPaymentInProgress(bool inProgress, const QString& message) {
@@ -256,3 +259,5 @@ QHash<int, QByteArray> AppAlert::roleNames() const {
 }
 
 }  // namespace oklavo
+
+#include "moc_app_alert.cpp"

@@ -18,7 +18,9 @@
 #include <vector>
 
 #include "app/overlay/error_report_hooks.h"
+#include "core/utils/clock.h"
 #include "core/utils/completer.h"
+#include "l10n/app_localizations.h"
 
 namespace oklavo {
 
@@ -38,9 +40,9 @@ class AppAlertLoadingHandle {
 };
 
 struct ConfirmOptions {
-  std::optional<QString> title;  // none: "Onay"
-  QString confirmText = QStringLiteral("Onayla");
-  QString cancelText = QStringLiteral("Vazgeç");
+  std::optional<QString> title;  // none: the confirmation title
+  QString confirmText = AppLocalizationsProvider::current().alertConfirm();
+  QString cancelText = AppLocalizationsProvider::current().alertCancel();
   bool barrierDismissible = true;
 };
 
@@ -64,6 +66,8 @@ class AppAlert : public QAbstractListModel {
 
   struct Timings {
     std::chrono::milliseconds successAutoClose{2000};
+    // Where the automatic close waits; the system timers when null.
+    TimerSource* timers = nullptr;
   };
 
   explicit AppAlert(QObject* parent = nullptr);

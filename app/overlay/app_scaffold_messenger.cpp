@@ -2,6 +2,8 @@
 
 #include <algorithm>
 
+#include "l10n/app_localizations.h"
+
 namespace oklavo {
 
 using std::chrono::seconds;
@@ -10,12 +12,7 @@ AppScaffoldMessenger::AppScaffoldMessenger(QObject* parent)
     : AppScaffoldMessenger(Timings{}, parent) {}
 
 AppScaffoldMessenger::AppScaffoldMessenger(Timings timings, QObject* parent)
-    : QObject(parent), timings_(timings) {
-  durationTimer_.setSingleShot(true);
-  closeTimer_.setSingleShot(true);
-  connect(&durationTimer_, &QTimer::timeout, this, [this] { closeAnimated(toastId()); });
-  connect(&closeTimer_, &QTimer::timeout, this, &AppScaffoldMessenger::finishClose);
-}
+    : QObject(parent), timings_(timings) {}
 
 void AppScaffoldMessenger::showSuccessSnackBar(const QString& message,
                                                std::chrono::milliseconds duration) {
@@ -35,7 +32,7 @@ void AppScaffoldMessenger::showErrorSnackBar(const QString& message, bool offerR
   const QVariant context = hooks_.reportContext(message, offerReport);
   if (!context.isValid()) return show(message, seconds(4), Kind::Error);
   show(
-      message, seconds(10), Kind::Error, QStringLiteral("Bildir"),
+      message, seconds(10), Kind::Error, AppLocalizationsProvider::current().reportAction(),
       [open = hooks_.open, context] {
         if (open) open(context);
       },
@@ -47,8 +44,8 @@ void AppScaffoldMessenger::show(const QString& message, std::chrono::millisecond
                                 bool reportStyle) {
   const QString trimmed = message.trimmed();
   if (trimmed.isEmpty() || !hostAttached_) return;
-  durationTimer_.stop();
-  closeTimer_.stop();
+  durationTimer_.cancel();
+  closeTimer_.cancel();
   Toast toast;
   toast.id = nextId_++;
   toast.message = trimmed;
@@ -59,13 +56,13 @@ void AppScaffoldMessenger::show(const QString& message, std::chrono::millisecond
   toast.action = std::move(action);
   if (reportStyle) toast.contactLine = hooks_.contactText();
   current_ = std::move(toast);
-  durationTimer_.start(duration);
+  durationTimer_ = timersOr(timings_.timers).singleShot(duration, [this] { closeAnimated(toastId()); });
   Q_EMIT toastChanged();
 }
 
 void AppScaffoldMessenger::hideCurrentSnackBar() {
-  durationTimer_.stop();
-  closeTimer_.stop();
+  durationTimer_.cancel();
+  closeTimer_.cancel();
   if (!current_) return;
   current_.reset();
   Q_EMIT toastChanged();
@@ -77,8 +74,8 @@ void AppScaffoldMessenger::closeAnimated(int toastId) {
   // A late call for an older toast, or a second one while closing, changes nothing.
   if (!current_ || current_->id != toastId || current_->closing) return;
   current_->closing = true;
-  durationTimer_.stop();
-  closeTimer_.start(timings_.closeAnimation);
+  durationTimer_.cancel();
+  closeTimer_ = timersOr(timings_.timers).singleShot(timings_.closeAnimation, [this] { finishClose(); });
   Q_EMIT toastChanged();
 }
 
@@ -118,3 +115,5 @@ void AppScaffoldMessenger::setHostAttached(bool attached) {
 }
 
 }  // namespace oklavo
+
+#include "moc_app_scaffold_messenger.cpp"

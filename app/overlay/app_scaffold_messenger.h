@@ -8,12 +8,13 @@
 
 #include <QObject>
 #include <QString>
-#include <QTimer>
 #include <chrono>
 #include <functional>
 #include <optional>
 
 #include "app/overlay/error_report_hooks.h"
+
+#include "core/utils/clock.h"
 
 namespace oklavo {
 
@@ -35,6 +36,8 @@ class AppScaffoldMessenger : public QObject {
   struct Timings {
     // How long the closing animation runs before the toast is gone.
     std::chrono::milliseconds closeAnimation{220};
+    // Where the toast's timers run; the system timers when null.
+    TimerSource* timers = nullptr;
   };
 
   // The toast now showing.
@@ -97,8 +100,8 @@ class AppScaffoldMessenger : public QObject {
   Timings timings_;
   ErrorReportHooks hooks_;
   std::optional<Toast> current_;
-  QTimer durationTimer_;
-  QTimer closeTimer_;
+  TimerHandle durationTimer_;
+  TimerHandle closeTimer_;
   int nextId_ = 1;
   bool hostAttached_ = false;
 };

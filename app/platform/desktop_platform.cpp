@@ -46,12 +46,12 @@ QCoro::Task<void> WindowsWindowService::minimize() {
 QCoro::Task<bool> WindowsTrustedCertificates::install() {
   QFile file(QString::fromLatin1(kAssetPath));
   if (!file.open(QIODevice::ReadOnly)) {
-    ProjectLogger::error(QStringLiteral("⚠️ Kök sertifika okunamadı"));
+    ProjectLogger::error(lcPlatform(), QStringLiteral("⚠️ Kök sertifika okunamadı"));
     co_return false;
   }
   const auto certificates = QSslCertificate::fromData(file.readAll(), QSsl::Pem);
   if (certificates.isEmpty()) {
-    ProjectLogger::error(QStringLiteral("⚠️ Kök sertifika geçersiz"));
+    ProjectLogger::error(lcPlatform(), QStringLiteral("⚠️ Kök sertifika geçersiz"));
     co_return false;
   }
   auto configuration = QSslConfiguration::defaultConfiguration();

@@ -28,9 +28,6 @@ namespace oklavo {
 ApplicationRoot::ApplicationRoot(ClientType clientType, Hooks hooks, QObject* parent)
     : QObject(parent), clientType_(clientType), hooks_(std::move(hooks)) {
   tracker_ = std::make_shared<VisibleRouteTracker>([this](const QString& name) { onVisibleRouteChanged(name); });
-  systemUiTimer_.setSingleShot(true);
-  systemUiTimer_.setInterval(kSystemUiReapplyMs);
-  connect(&systemUiTimer_, &QTimer::timeout, this, [this] { applySystemUiForClient(); });
 }
 
 ApplicationRoot::~ApplicationRoot() = default;
@@ -98,8 +95,10 @@ void ApplicationRoot::onVisibleRouteChanged(const QString& name) {
 }
 
 void ApplicationRoot::onSystemOverlaysChanged(bool visible) {
-  systemUiTimer_.stop();
-  if (visible) systemUiTimer_.start();
+  systemUiTimer_.cancel();
+  if (visible) {
+    systemUiTimer_ = timersOr(hooks_.timers).singleShot(qint64(kSystemUiReapplyMs), [this] { applySystemUiForClient(); });
+  }
 }
 
 void ApplicationRoot::applySystemUiForClient() {
@@ -110,3 +109,5 @@ void ApplicationRoot::applySystemUiForClient() {
 }
 
 }  // namespace oklavo
+
+#include "moc_application_root.cpp"

@@ -7,7 +7,6 @@
 
 #include <QObject>
 #include <QString>
-#include <QTimer>
 #include <functional>
 #include <memory>
 #include <optional>
@@ -15,6 +14,8 @@
 #include "core/config/client_type.h"
 
 class QQmlApplicationEngine;
+
+#include "core/utils/clock.h"
 
 namespace oklavo {
 
@@ -34,6 +35,8 @@ class ApplicationRoot : public QObject {
     std::function<void()> updateCheck;
     // Applies a system-UI mode (the desktop has no system overlays: nothing).
     std::function<void(SystemUiMode)> applySystemUi;
+    // Where the re-apply waits; the system timers when null.
+    TimerSource* timers = nullptr;
   };
 
   ApplicationRoot(ClientType clientType, Hooks hooks, QObject* parent = nullptr);
@@ -72,7 +75,7 @@ class ApplicationRoot : public QObject {
   Hooks hooks_;
   std::shared_ptr<VisibleRouteTracker> tracker_;
   bool updateCheckStarted_ = false;
-  QTimer systemUiTimer_;
+  TimerHandle systemUiTimer_;
   std::unique_ptr<QQmlApplicationEngine> engine_;
   const QObject* watchedPermissions_ = nullptr;
   QMetaObject::Connection permissionConnection_;

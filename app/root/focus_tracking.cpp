@@ -32,3 +32,5 @@ bool FocusTracker::backgroundTapped(QQuickItem* focusedItem) {
 }
 
 }  // namespace oklavo
+
+#include "moc_focus_tracking.cpp"

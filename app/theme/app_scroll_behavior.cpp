@@ -12,3 +12,5 @@ bool AppScrollBehavior::scrollsByDrag(int type) {
 }
 
 }  // namespace oklavo
+
+#include "moc_app_scroll_behavior.cpp"

@@ -45,3 +45,5 @@ void ThemeObject::update() {
 }
 
 }  // namespace oklavo
+
+#include "moc_theme_object.cpp"

@@ -4,9 +4,10 @@
 #include <QFile>
 #include <QFileInfo>
 #include <QSaveFile>
-#include <QtDebug>
 #include <cmath>
 #include <stdexcept>
+
+#include "core/diagnostics/log_categories.h"
 
 namespace oklavo {
 
@@ -93,7 +94,7 @@ void JsonObjectFile::report(const QString& message) const {
   if (reporter_) {
     reporter_(message);
   } else {
-    qWarning().noquote() << message;
+    qCWarning(lcStorage).noquote() << message;
   }
 }
 

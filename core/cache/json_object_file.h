@@ -11,9 +11,9 @@
 #include <optional>
 #include <string>
 
-namespace oklavo {
+#include "core/utils/json_fwd.h"
 
-using Json = nlohmann::ordered_json;
+namespace oklavo {
 
 // Receives a description of a problem that is handled without failing
 // (a damaged file set aside, a save that did not reach the disk). Without

@@ -29,7 +29,7 @@ void reportTo(const ErrorReporter& reporter, const QString& message) {
   if (reporter) {
     reporter(message);
   } else {
-    ProjectLogger::error(message);
+    ProjectLogger::error(lcStorage(), message);
   }
 }
 
@@ -368,7 +368,7 @@ QCoro::Task<std::optional<std::map<QString, QString>>> PlatformSecureStorage::lo
       if (!co_await file->load()) co_return std::nullopt;
       chosen_ = file;
     }
-    ProjectLogger::info(QStringLiteral("Secure storage: %1").arg(chosen_->backendName()));
+    ProjectLogger::info(lcStorage(), QStringLiteral("Secure storage: %1").arg(chosen_->backendName()));
   } else if (!chosen_->isLoaded() && !co_await chosen_->load()) {
     co_return std::nullopt;
   }

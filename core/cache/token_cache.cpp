@@ -73,7 +73,7 @@ QCoro::Task<void> TokenCache::init() { return initStores(stores_); }
 QCoro::Task<void> TokenCache::initStores(Stores stores) {
   co_await stores.cache->init();
   if (!co_await stores.secrets->load()) {
-    ProjectLogger::error(QStringLiteral("TokenCache: güvenli depo yüklenemedi"));
+    ProjectLogger::error(lcStorage(), QStringLiteral("TokenCache: güvenli depo yüklenemedi"));
     co_return;
   }
   // An older run kept the tokens in the settings store: move them over. A
@@ -84,13 +84,13 @@ QCoro::Task<void> TokenCache::initStores(Stores stores) {
     bool secured = stores.secrets->read(key).has_value();
     if (!secured) secured = co_await stores.secrets->write(key, *plain);
     if (!secured) {
-      ProjectLogger::error(QStringLiteral("TokenCache: %1 güvenli depoya taşınamadı").arg(key));
+      ProjectLogger::error(lcStorage(), QStringLiteral("TokenCache: %1 güvenli depoya taşınamadı").arg(key));
       continue;
     }
     if (co_await stores.cache->remove(key)) {
-      ProjectLogger::info(QStringLiteral("TokenCache: %1 güvenli depoya taşındı").arg(key));
+      ProjectLogger::info(lcStorage(), QStringLiteral("TokenCache: %1 güvenli depoya taşındı").arg(key));
     } else {
-      ProjectLogger::error(QStringLiteral("TokenCache: %1 ayarlardan silinemedi").arg(key));
+      ProjectLogger::error(lcStorage(), QStringLiteral("TokenCache: %1 ayarlardan silinemedi").arg(key));
     }
   }
 }

@@ -777,7 +777,7 @@ QString shortDetail(const ErrorValue& error) {
 
 ErrorResolution resolveFallback(const QString& label, const QString& text,
                                 const ErrorMessageConfig::TextProducer& producer) {
-  ProjectLogger::diagnostic(ErrorMessageConfig::describeFallback(label, text));
+  ProjectLogger::diagnostic(lcConfig(), ErrorMessageConfig::describeFallback(label, text));
   // A caller's producer that is missing or gives nothing still ends in a text.
   QString message = producer ? producer(AppLocalizationsProvider::current()) : QString();
   if (message.isEmpty()) message = ErrorMessageConfig::genericMessage();
@@ -917,7 +917,7 @@ QString ErrorMessageConfig::getUserFriendlyErrorMessage(const QString& text,
 }
 
 QString ErrorMessageConfig::resolveGeneric(const QString& label, const ErrorValue& error) {
-  ProjectLogger::diagnostic(describeFallback(label, error));
+  ProjectLogger::diagnostic(lcConfig(), describeFallback(label, error));
   return genericMessage();
 }
 

@@ -60,7 +60,7 @@ Locator& configureDependencies(Locator& l) {
   l.registerSingleton<AppThemeCubit>([] { return std::make_shared<AppThemeCubit>(); });
   // 12: not initialised here; start-up and the reset await CacheService::init.
   l.registerSingleton<CacheService>([] {
-    return std::make_shared<CacheService>(QString(), [](const QString& problem) { ProjectLogger::error(problem); });
+    return std::make_shared<CacheService>(QString(), [](const QString& problem) { ProjectLogger::error(lcRegistry(), problem); });
   });
   // 13
   l.registerSingleton<DeviceInfoService>([] {

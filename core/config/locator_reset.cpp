@@ -16,9 +16,9 @@ void restoreRouter(Locator& locator, const std::shared_ptr<AppRouter>& keptRoute
   try {
     if (locator.isRegistered<AppRouter>()) locator.unregister<AppRouter>();
     locator.registerLazySingleton<AppRouter>([keptRouter] { return keptRouter; });
-    ProjectLogger::info(QStringLiteral("✅ AppRouter eski instance ile değiştirildi (navigation stack korundu)"));
+    ProjectLogger::info(lcRegistry(), QStringLiteral("✅ AppRouter eski instance ile değiştirildi (navigation stack korundu)"));
   } catch (...) {
-    ProjectLogger::error(QStringLiteral("⚠️ AppRouter değiştirme hatası: ") + currentExceptionText());
+    ProjectLogger::error(lcRegistry(), QStringLiteral("⚠️ AppRouter değiştirme hatası: ") + currentExceptionText());
   }
 }
 }  // namespace
@@ -27,30 +27,30 @@ int Locator::resetGeneration() { return g_resetGeneration; }
 
 QCoro::Task<void> Locator::reset() {
   auto& locator = instance();
-  ProjectLogger::info(QStringLiteral("🔄 Locator reset başlatılıyor..."));
+  ProjectLogger::info(lcRegistry(), QStringLiteral("🔄 Locator reset başlatılıyor..."));
   // The router survives the reset, so the screen stack stays as it is.
   std::shared_ptr<AppRouter> keptRouter;
   try {
     if (locator.isRegistered<AppRouter>()) {
       keptRouter = locator.get<AppRouter>();
       locator.unregister<AppRouter>();
-      ProjectLogger::info(QStringLiteral("✅ AppRouter saklandı (reset'ten hariç tutulacak)"));
+      ProjectLogger::info(lcRegistry(), QStringLiteral("✅ AppRouter saklandı (reset'ten hariç tutulacak)"));
     }
   } catch (...) {
-    ProjectLogger::error(QStringLiteral("⚠️ AppRouter saklama hatası: ") + currentExceptionText());
+    ProjectLogger::error(lcRegistry(), QStringLiteral("⚠️ AppRouter saklama hatası: ") + currentExceptionText());
   }
   try {
     co_await locator.clear();
-    ProjectLogger::info(QStringLiteral("Locator temizlendi"));
+    ProjectLogger::info(lcRegistry(), QStringLiteral("Locator temizlendi"));
 
     configureDependencies(locator);
-    ProjectLogger::info(QStringLiteral("Locator yeniden yapılandırıldı"));
+    ProjectLogger::info(lcRegistry(), QStringLiteral("Locator yeniden yapılandırıldı"));
 
     co_await locator.get<CacheService>()->init();
-    ProjectLogger::info(QStringLiteral("✅ CacheService yeniden initialize edildi"));
+    ProjectLogger::info(lcRegistry(), QStringLiteral("✅ CacheService yeniden initialize edildi"));
     co_await locator.get<TokenCache>()->init();
   } catch (...) {
-    ProjectLogger::error(QStringLiteral("❌ Locator reset hatası"), currentExceptionText());
+    ProjectLogger::error(lcRegistry(), QStringLiteral("❌ Locator reset hatası"), currentExceptionText());
     // Whatever failed, the screens keep their router: without it no later
     // step could navigate any more.
     restoreRouter(locator, keptRouter);
@@ -58,7 +58,7 @@ QCoro::Task<void> Locator::reset() {
   }
   restoreRouter(locator, keptRouter);
   ++g_resetGeneration;
-  ProjectLogger::info(QStringLiteral("✅ Locator reset tamamlandı"));
+  ProjectLogger::info(lcRegistry(), QStringLiteral("✅ Locator reset tamamlandı"));
 }
 
 }  // namespace oklavo

@@ -1,5 +1,7 @@
 #include "core/enum/collection_type.h"
 
+#include "l10n/app_localizations.h"
+
 namespace oklavo {
 
 int wireValue(CollectionType type) { return int(type); }
@@ -11,7 +13,8 @@ std::optional<CollectionType> collectionTypeFromWire(int value) {
 }
 
 QString label(CollectionType type) {
-  return type == CollectionType::collection ? QStringLiteral("Fatura Tahsilatı") : QStringLiteral("Avans Tahsilatı");
+  const AppLocalizations& l10n = AppLocalizationsProvider::current();
+  return type == CollectionType::collection ? l10n.collectionTypeCollection() : l10n.collectionTypeAdvance();
 }
 
 QString toString(CollectionType type) {

@@ -1,5 +1,7 @@
 #include "core/enum/transaction_side.h"
 
+#include "l10n/app_localizations.h"
+
 namespace oklavo {
 namespace {
 
@@ -23,7 +25,8 @@ std::optional<TransactionSide> transactionSideFromJson(const Json& value) {
 }
 
 QString label(TransactionSide side) {
-  return side == TransactionSide::credit ? QStringLiteral("Alacağı") : QStringLiteral("Borcu");
+  const AppLocalizations& l10n = AppLocalizationsProvider::current();
+  return side == TransactionSide::credit ? l10n.transactionSideCredit() : l10n.transactionSideDebt();
 }
 
 QString toString(TransactionSide side) {

@@ -1,31 +1,33 @@
 #include "core/enum/transaction_type.h"
 
+#include "l10n/app_localizations.h"
+
 namespace oklavo {
 namespace {
 
 struct Info {
   TransactionType type;
   const char* name;
-  const char* label;
+  TextId label;
 };
 
 constexpr std::array<Info, 16> kInfos = {{
-    {TransactionType::transfer, "transfer", "Para Transferi"},
-    {TransactionType::supplierPayment, "supplierPayment", "Tedarikçi Ödemesi"},
-    {TransactionType::customerCollection, "customerCollection", "Müşteriden Tahsilat"},
-    {TransactionType::salesInvoice, "salesInvoice", "Satış Faturası"},
-    {TransactionType::purchaseInvoice, "purchaseInvoice", "Alış Faturası"},
-    {TransactionType::cashIn, "cashIn", "Nakit Giriş"},
-    {TransactionType::cashOut, "cashOut", "Nakit Çıkış"},
-    {TransactionType::openingBalance, "openingBalance", "Açılış Bakiyesi"},
-    {TransactionType::collection, "collection", "Tahsilat"},
-    {TransactionType::payment, "payment", "Ödeme"},
-    {TransactionType::salary, "salary", "Maaş"},
-    {TransactionType::taxPayment, "taxPayment", "Vergi Ödemesi"},
-    {TransactionType::bankFee, "bankFee", "Banka Komisyonu"},
-    {TransactionType::paymentCancellation, "paymentCancellation", "Ödeme İptali"},
-    {TransactionType::advanceCollection, "advanceCollection", "Avans Tahsilatı"},
-    {TransactionType::posSalesInvoice, "posSalesInvoice", "Cari Satış"},
+    {TransactionType::transfer, "transfer", TextId::transactionTypeTransfer},
+    {TransactionType::supplierPayment, "supplierPayment", TextId::transactionTypeSupplierPayment},
+    {TransactionType::customerCollection, "customerCollection", TextId::transactionTypeCustomerCollection},
+    {TransactionType::salesInvoice, "salesInvoice", TextId::transactionTypeSalesInvoice},
+    {TransactionType::purchaseInvoice, "purchaseInvoice", TextId::transactionTypePurchaseInvoice},
+    {TransactionType::cashIn, "cashIn", TextId::transactionTypeCashIn},
+    {TransactionType::cashOut, "cashOut", TextId::transactionTypeCashOut},
+    {TransactionType::openingBalance, "openingBalance", TextId::transactionTypeOpeningBalance},
+    {TransactionType::collection, "collection", TextId::transactionTypeCollection},
+    {TransactionType::payment, "payment", TextId::transactionTypePayment},
+    {TransactionType::salary, "salary", TextId::transactionTypeSalary},
+    {TransactionType::taxPayment, "taxPayment", TextId::transactionTypeTaxPayment},
+    {TransactionType::bankFee, "bankFee", TextId::transactionTypeBankFee},
+    {TransactionType::paymentCancellation, "paymentCancellation", TextId::transactionTypePaymentCancellation},
+    {TransactionType::advanceCollection, "advanceCollection", TextId::transactionTypeAdvanceCollection},
+    {TransactionType::posSalesInvoice, "posSalesInvoice", TextId::transactionTypePosSalesInvoice},
 }};
 
 const Info& infoOf(TransactionType type) {
@@ -56,7 +58,7 @@ std::optional<TransactionType> transactionTypeFromInt(std::optional<int> id) {
   return std::nullopt;
 }
 
-QString label(TransactionType type) { return QString::fromUtf8(infoOf(type).label); }
+QString label(TransactionType type) { return AppLocalizationsProvider::current().text(infoOf(type).label); }
 
 QString toString(TransactionType type) { return QStringLiteral("TransactionType.") + QLatin1String(infoOf(type).name); }
 

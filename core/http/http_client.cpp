@@ -197,8 +197,8 @@ constexpr qint64 kReadChunk = 64 * 1024;
 
 }  // namespace
 
-QtNetworkTransport::QtNetworkTransport(TransportLimits limits, std::shared_ptr<TimerSource> timers)
-    : manager_(std::make_unique<QNetworkAccessManager>()), limits_(limits), timers_(std::move(timers)) {
+QtNetworkTransport::QtNetworkTransport(TransportLimits limits, TimerSource* timers)
+    : manager_(std::make_unique<QNetworkAccessManager>()), limits_(limits), timers_(timers) {
   manager_->setRedirectPolicy(QNetworkRequest::ManualRedirectPolicy);
   manager_->setCookieJar(new NoCookieJar(manager_.get()));
 }
@@ -217,7 +217,7 @@ QCoro::Task<Response> QtNetworkTransport::send(const RequestOptions& requestIn) 
   }
   // Members used after a suspension are copied: the transport may be gone.
   const TransportLimits limits = limits_;
-  const std::shared_ptr<TimerSource> timers = timers_;
+  TimerSource& timers = timersOr(timers_);
   const std::shared_ptr<qint64> largestBuffered = largestBuffered_;
   QNetworkAccessManager* const manager = manager_.get();
   const QPointer<QNetworkAccessManager> managerAlive(manager);
@@ -248,8 +248,8 @@ QCoro::Task<Response> QtNetworkTransport::send(const RequestOptions& requestIn) 
   std::optional<Abort> aborted;
   bool certificateRejected = false;
   QString certificateText;
-  const std::unique_ptr<Timer> phaseTimer = timers->createTimer();
-  const std::unique_ptr<Timer> deadlineTimer = timers->createTimer();
+  const auto phaseTimer = std::make_unique<Timer>(timers);
+  const auto deadlineTimer = std::make_unique<Timer>(timers);
   // The call resumes from its own zero timer, never from inside the network
   // stack's signal emission: what follows may well destroy the manager.
   QTimer resume;

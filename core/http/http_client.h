@@ -88,7 +88,7 @@ struct TransportLimits {
 class QtNetworkTransport : public Transport {
  public:
   explicit QtNetworkTransport(TransportLimits limits = {},
-                              std::shared_ptr<TimerSource> timers = SystemTimerSource::shared());
+                              TimerSource* timers = nullptr);
   ~QtNetworkTransport() override;
   QtNetworkTransport(const QtNetworkTransport&) = delete;
   QtNetworkTransport& operator=(const QtNetworkTransport&) = delete;
@@ -102,7 +102,7 @@ class QtNetworkTransport : public Transport {
  private:
   std::unique_ptr<QNetworkAccessManager> manager_;
   TransportLimits limits_;
-  std::shared_ptr<TimerSource> timers_;
+  TimerSource* timers_;  // the process default when none was given
   std::shared_ptr<qint64> largestBuffered_ = std::make_shared<qint64>(0);
 };
 

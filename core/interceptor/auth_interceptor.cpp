@@ -1,6 +1,5 @@
 #include "core/interceptor/auth_interceptor.h"
 
-#include <QElapsedTimer>
 #include <stdexcept>
 
 #include "app/navigation/app_navigator.h"
@@ -82,13 +81,13 @@ QCoro::Task<std::optional<http::Response>> AuthInterceptor::onError(const http::
   // Session ends started while this call waits for its renewal; one refused
   // renewal ends the session once, however fast that end completes.
   const quint64 endsBefore = sessionEndsStarted_;
-  QElapsedTimer attempt;
-  attempt.start();
+  Clock& clock = clockOr(hooks_.clock);
+  const qint64 attemptStartedMs = clock.steadyMs();
   bool renewed = false;
   try {
     renewed = co_await refresh_->refresh(route);
   } catch (const std::exception& error) {
-    ProjectLogger::error(QStringLiteral("❌ Token yenileme başarısız: ") + errorText(error));
+    ProjectLogger::error(lcAuth(), QStringLiteral("❌ Token yenileme başarısız: ") + errorText(error));
     unawaited(CrashReporter::log(QStringLiteral("AuthInterceptor: token yenileme başarısız")));
     CrashReporter::recordError(errorText(error), std::nullopt);
     renewed = false;
@@ -102,7 +101,7 @@ QCoro::Task<std::optional<http::Response>> AuthInterceptor::onError(const http::
     try {
       co_return co_await client.fetch(std::move(repeat));
     } catch (const std::exception& error) {
-      ProjectLogger::error(QStringLiteral("Token yenileme sonrası retry başarısız: ") + errorText(error));
+      ProjectLogger::error(lcAuth(), QStringLiteral("Token yenileme sonrası retry başarısız: ") + errorText(error));
     }
     throw own;
   }
@@ -112,11 +111,11 @@ QCoro::Task<std::optional<http::Response>> AuthInterceptor::onError(const http::
   handlingUnauthorized_ = true;
   ++sessionEndsStarted_;
   recordClientDiagnostic(QStringLiteral("AuthInterceptor: 401 alındı, refresh başarısız, oturum sonlandırılıyor"),
-                         ClientDiagnosticStage::refreshFailed, attempt.elapsed());
+                         ClientDiagnosticStage::refreshFailed, clock.steadyMs() - attemptStartedMs);
   try {
     co_await endSession(request.urlPath().contains(QStringLiteral("/SalesPoint/")));
   } catch (const std::exception& error) {
-    ProjectLogger::error(QStringLiteral("AuthInterceptor: oturum sonlandırılamadı: ") + errorText(error));
+    ProjectLogger::error(lcAuth(), QStringLiteral("AuthInterceptor: oturum sonlandırılamadı: ") + errorText(error));
   }
   handlingUnauthorized_ = false;
   throw own;
@@ -128,7 +127,7 @@ void AuthInterceptor::startHubReconnect() {
     try {
       co_await reconnect();
     } catch (const std::exception& error) {
-      ProjectLogger::error(QStringLiteral("Hub reconnect tetiklenemedi: ") + errorText(error));
+      ProjectLogger::error(lcAuth(), QStringLiteral("Hub reconnect tetiklenemedi: ") + errorText(error));
     }
   };
   logged(hooks_.reconnectHubs);
@@ -141,27 +140,27 @@ QCoro::Task<void> AuthInterceptor::endSession(bool tillRequest) {
     co_return;
   }
 
-  ProjectLogger::info(QStringLiteral("Session expired, calling logout in background..."));
+  ProjectLogger::info(lcAuth(), QStringLiteral("Session expired, calling logout in background..."));
   recordClientDiagnostic(QStringLiteral("AuthInterceptor: session expired, logoutApp tetiklendi"),
                          ClientDiagnosticStage::logoutApp);
   // The session ends here whatever the back-end answers.
   try {
     sendLogoutInBackground(Locator::instance().get<UserLogoutService>());
   } catch (const std::exception& error) {
-    ProjectLogger::error(QStringLiteral("Logout service call failed: ") + errorText(error));
+    ProjectLogger::error(lcAuth(), QStringLiteral("Logout service call failed: ") + errorText(error));
   }
 
   if (tillRequest) {
     co_await tokens_->clearPosToken();
     if (const auto screens = router()) screens->replace(RouteName::PointOfSaleLoginRoute);
-    ProjectLogger::info(QStringLiteral("✅ POS token temizlendi, POS login sayfasına yönlendirildi"));
+    ProjectLogger::info(lcAuth(), QStringLiteral("✅ POS token temizlendi, POS login sayfasına yönlendirildi"));
   } else {
     co_await tokens_->clearUserToken();
     if (const auto screens = router()) screens->replace(RouteName::LoginRoute);
-    ProjectLogger::info(QStringLiteral("✅ User token temizlendi, login sayfasına yönlendirildi"));
+    ProjectLogger::info(lcAuth(), QStringLiteral("✅ User token temizlendi, login sayfasına yönlendirildi"));
   }
   co_await Locator::reset();
-  ProjectLogger::info(QStringLiteral("✅ Stateler temizlendi"));
+  ProjectLogger::info(lcAuth(), QStringLiteral("✅ Stateler temizlendi"));
 }
 
 }  // namespace oklavo

@@ -18,6 +18,8 @@
 
 #include "core/http/http_client.h"
 
+#include "core/utils/clock.h"
+
 namespace oklavo {
 
 class AppRouter;
@@ -34,6 +36,8 @@ struct AuthInterceptorHooks {
   // Clears the session a linked till took from its master: permissions and
   // every user-session key except the till token and the integration type.
   std::function<QCoro::Task<void>()> clearSlaveSession;
+  // Measures how long a refused renewal took; the system clock when unset.
+  Clock* clock = nullptr;
 };
 
 class AuthInterceptor : public http::Interceptor, public std::enable_shared_from_this<AuthInterceptor> {

@@ -7,8 +7,8 @@
 
 namespace oklavo {
 
-RateLimitNotifier::RateLimitNotifier(std::chrono::milliseconds cooldown, Presenter presenter, Clock clock)
-    : cooldown_(cooldown), presenter_(std::move(presenter)), clock_(std::move(clock)) {}
+RateLimitNotifier::RateLimitNotifier(std::chrono::milliseconds cooldown, Presenter presenter, Clock* clock)
+    : cooldown_(cooldown), presenter_(std::move(presenter)), clock_(clockOr(clock)) {}
 
 std::shared_ptr<RateLimitNotifier> RateLimitNotifier::withWarningToast() {
   return std::make_shared<RateLimitNotifier>(kCooldown, [](const QString& message, std::chrono::milliseconds duration) {
@@ -17,9 +17,9 @@ std::shared_ptr<RateLimitNotifier> RateLimitNotifier::withWarningToast() {
 }
 
 void RateLimitNotifier::notify(std::optional<qint64> retryAfterSeconds) {
-  const auto now = clock_();
-  if (nextAllowed_ && now < *nextAllowed_) return;
-  nextAllowed_ = now + cooldown_;
+  const qint64 now = clock_.steadyMs();
+  if (nextAllowedMs_ && now < *nextAllowedMs_) return;
+  nextAllowedMs_ = now + qint64(cooldown_.count());
   if (presenter_) presenter_(RateLimitMessage::combined(AppLocalizationsProvider::current(), retryAfterSeconds),
                              kDisplayDuration);
 }

@@ -8,20 +8,20 @@
 #include <optional>
 
 #include "core/http/http_client.h"
+#include "core/utils/clock.h"
 
 namespace oklavo {
 
 class RateLimitNotifier {
  public:
-  using Clock = std::function<std::chrono::steady_clock::time_point()>;
   // Shows a warning `message` for `duration`.
   using Presenter = std::function<void(const QString& message, std::chrono::milliseconds duration)>;
 
   static constexpr std::chrono::milliseconds kCooldown{5000};
   static constexpr std::chrono::milliseconds kDisplayDuration{5000};
 
-  RateLimitNotifier(std::chrono::milliseconds cooldown, Presenter presenter,
-                    Clock clock = [] { return std::chrono::steady_clock::now(); });
+  // The cool-down is measured on `clock` (the system clock when null).
+  RateLimitNotifier(std::chrono::milliseconds cooldown, Presenter presenter, Clock* clock = nullptr);
   // The application's notifier: 5 s cool-down, the warning toast, the system clock.
   static std::shared_ptr<RateLimitNotifier> withWarningToast();
 
@@ -32,8 +32,8 @@ class RateLimitNotifier {
  private:
   std::chrono::milliseconds cooldown_;
   Presenter presenter_;
-  Clock clock_;
-  std::optional<std::chrono::steady_clock::time_point> nextAllowed_;
+  Clock& clock_;
+  std::optional<qint64> nextAllowedMs_;
 };
 
 class RateLimitInterceptor : public http::Interceptor {

@@ -16,9 +16,9 @@
 #include <stdexcept>
 #include <string>
 
-namespace oklavo {
+#include "core/utils/json_fwd.h"
 
-using Json = nlohmann::ordered_json;
+namespace oklavo {
 
 // A JSON value of the wrong kind, or a missing required key.
 class JsonReadError : public std::runtime_error {

@@ -230,3 +230,5 @@ QHash<int, QByteArray> AppRouter::roleNames() const {
 }
 
 }  // namespace oklavo
+
+#include "moc_app_router.cpp"

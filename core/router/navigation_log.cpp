@@ -14,12 +14,12 @@ Writer& testWriter() {
 
 void info(const QString& line) {
   if (testWriter()) return testWriter()(false, line);
-  ProjectLogger::info(line);
+  ProjectLogger::info(lcNavigation(), line);
 }
 
 void error(const QString& line) {
   if (testWriter()) return testWriter()(true, line);
-  ProjectLogger::error(line);
+  ProjectLogger::error(lcNavigation(), line);
 }
 
 void setWriterForTesting(Writer writer) { testWriter() = std::move(writer); }

@@ -242,7 +242,7 @@ QCoro::Task<QString> DeviceInfoService::generateStableDeviceId() {
   auto self = shared_from_this();
   const QString fingerprint = buildRawFingerprint(co_await readNativeDeviceInfo());
   if (!fingerprint.isEmpty()) co_return sha256Hex(QStringLiteral("oklavo|stable_device|") + fingerprint);
-  ProjectLogger::info(
+  ProjectLogger::info(lcDevice(), 
       QStringLiteral("Native device fingerprint bos geldi. Kalici fallback device id uretilecek."));
   co_return buildFallbackDeviceId();
 }
@@ -252,9 +252,9 @@ QCoro::Task<QVariantMap> DeviceInfoService::readNativeDeviceInfo() {
     const QVariant answer = co_await MethodChannel(kChannel).invokeMethod(QStringLiteral("getDeviceInfo"));
     co_return answer.toMap();
   } catch (const PlatformException& error) {
-    ProjectLogger::info(QStringLiteral("getDeviceInfo cagrisinda platform hatasi: ") + error.message());
+    ProjectLogger::info(lcDevice(), QStringLiteral("getDeviceInfo cagrisinda platform hatasi: ") + error.message());
   } catch (const MissingPluginException&) {
-    ProjectLogger::info(QStringLiteral("getDeviceInfo kanali bulunamadi. Native bilgi okunamadi."));
+    ProjectLogger::info(lcDevice(), QStringLiteral("getDeviceInfo kanali bulunamadi. Native bilgi okunamadi."));
   } catch (const std::logic_error&) {
     throw;
   } catch (const std::exception&) {
@@ -352,11 +352,11 @@ QCoro::Task<std::optional<Json>> readPavoDeviceInfoPayload() {
     if (!answer || !answer->is_object() || pavoHasError(*answer)) co_return std::nullopt;
     co_return std::move(*answer);
   } catch (const MissingPluginException& error) {
-    ProjectLogger::info(QStringLiteral("PAVO getDeviceInfo okunamadi: ") + error.message());
+    ProjectLogger::info(lcDevice(), QStringLiteral("PAVO getDeviceInfo okunamadi: ") + error.message());
   } catch (const PlatformException& error) {
-    ProjectLogger::info(QStringLiteral("PAVO getDeviceInfo okunamadi: ") + error.toString());
+    ProjectLogger::info(lcDevice(), QStringLiteral("PAVO getDeviceInfo okunamadi: ") + error.toString());
   } catch (const std::exception& error) {
-    ProjectLogger::info(QStringLiteral("PAVO getDeviceInfo okunamadi: ") + QString::fromUtf8(error.what()));
+    ProjectLogger::info(lcDevice(), QStringLiteral("PAVO getDeviceInfo okunamadi: ") + QString::fromUtf8(error.what()));
   }
   co_return std::nullopt;
 }

@@ -17,17 +17,17 @@ QString persistentHubName(PersistentHub hub) {
 }
 
 void InactiveHubConnectionStarter::startConnectivityCoordinator() {
-  ProjectLogger::info(QStringLiteral("HubConnectionStarter: hub istemcileri bu sürümde yok, koordinatör başlatılmadı"));
+  ProjectLogger::info(lcHubs(), QStringLiteral("HubConnectionStarter: hub istemcileri bu sürümde yok, koordinatör başlatılmadı"));
 }
 
 QCoro::Task<void> InactiveHubConnectionStarter::connect(PersistentHub hub) {
-  ProjectLogger::info(QStringLiteral("HubConnectionStarter: hub istemcileri bu sürümde yok, %1 bağlanmadı")
+  ProjectLogger::info(lcHubs(), QStringLiteral("HubConnectionStarter: hub istemcileri bu sürümde yok, %1 bağlanmadı")
                           .arg(persistentHubName(hub)));
   co_return;
 }
 
 QCoro::Task<void> InactiveHubConnectionStarter::initializeEvents(PersistentHub hub) {
-  ProjectLogger::info(QStringLiteral("HubConnectionStarter: hub istemcileri bu sürümde yok, %1 olayları kurulmadı")
+  ProjectLogger::info(lcHubs(), QStringLiteral("HubConnectionStarter: hub istemcileri bu sürümde yok, %1 olayları kurulmadı")
                           .arg(persistentHubName(hub)));
   co_return;
 }
@@ -40,18 +40,18 @@ QCoro::Task<void> startPersistentHub(std::shared_ptr<HubConnectionStarter> start
   try {
     co_await starter->connect(hub);
     if (origin == HubStartOrigin::splash && !starter->isConnected(hub)) {
-      ProjectLogger::info(QStringLiteral("⚠️ %1: %2 bağlanamadı, initialize atlandı").arg(prefix, name));
+      ProjectLogger::info(lcHubs(), QStringLiteral("⚠️ %1: %2 bağlanamadı, initialize atlandı").arg(prefix, name));
       co_return;
     }
     co_await starter->initializeEvents(hub);
-    ProjectLogger::info(QStringLiteral("✅ %1: %2 bağlantısı tamamlandı").arg(prefix, name));
+    ProjectLogger::info(lcHubs(), QStringLiteral("✅ %1: %2 bağlantısı tamamlandı").arg(prefix, name));
     co_return;
   } catch (const std::exception& error) {
     failure = QString::fromUtf8(error.what());
   } catch (...) {
     failure = QStringLiteral("unknown error");
   }
-  ProjectLogger::error(QStringLiteral("⚠️ %1: %2 bağlantısı hatası: %3").arg(prefix, name, failure));
+  ProjectLogger::error(lcHubs(), QStringLiteral("⚠️ %1: %2 bağlantısı hatası: %3").arg(prefix, name, failure));
 }
 
 QCoro::Task<void> startAllPersistentHubs(std::shared_ptr<HubConnectionStarter> starter, HubStartOrigin origin) {

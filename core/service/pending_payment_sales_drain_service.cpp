@@ -7,7 +7,7 @@ namespace oklavo {
 QCoro::Task<void> InactivePendingPaymentSalesDrainService::drainOnceIfNeeded() {
   if (reported_) co_return;
   reported_ = true;
-  ProjectLogger::info(
+  ProjectLogger::info(lcPayments(), 
       QStringLiteral("PendingPaymentSalesDrain: ödeme cihazı entegrasyonu bu sürümde yok, bekleyen satışlar taranmadı"));
 }
 

@@ -53,8 +53,9 @@ QString jwtValidityName(JwtValidity validity) {
 QString toString(JwtValidity validity) { return QStringLiteral("JwtValidity.") + jwtValidityName(validity); }
 
 TokenRefreshService::TokenRefreshService(std::shared_ptr<TokenCache> tokens,
-                                         std::shared_ptr<SessionModeController> sessionModes, RouterProvider router)
-    : tokens_(std::move(tokens)), sessionModes_(std::move(sessionModes)), router_(std::move(router)) {
+                                         std::shared_ptr<SessionModeController> sessionModes, RouterProvider router,
+                                         Clock* clock)
+    : tokens_(std::move(tokens)), sessionModes_(std::move(sessionModes)), clock_(clockOr(clock)), router_(std::move(router)) {
   if (!router_) router_ = &AppNavigator::router;
 }
 
@@ -79,13 +80,13 @@ std::optional<Json> TokenRefreshService::decodePayload(const QString& token) {
   return payload;
 }
 
-JwtValidity TokenRefreshService::classify(const QString& token) {
+JwtValidity TokenRefreshService::classify(const QString& token, const Clock& clock) {
   const std::optional<Json> payload = decodePayload(token);
   if (!payload) return JwtValidity::malformed;
   const auto exp = payload->find("exp");
   if (exp == payload->end() || !exp->is_number_integer()) return JwtValidity::malformed;
   const qint64 expiresAt = exp->get<qint64>();
-  const qint64 now = QDateTime::currentSecsSinceEpoch();
+  const qint64 now = clock.now().toSecsSinceEpoch();
   return expiresAt > now + kExpiryMarginSeconds ? JwtValidity::valid : JwtValidity::expired;
 }
 
@@ -110,7 +111,7 @@ QCoro::Task<bool> TokenRefreshService::ensureFreshToken() {
   if (sessionModes_->isSlave()) co_return true;
   const auto self = shared_from_this();
   if (!storedTokenMatchesClientType()) {
-    ProjectLogger::error(
+    ProjectLogger::error(lcAuth(), 
         QStringLiteral("TokenRefreshService: token clientType mevcut build ile uyumsuz, oturum yenilenmeyecek"));
     recordClientDiagnostic(QStringLiteral("ensureFreshToken: clientType mismatch, forcing logout"),
                            ClientDiagnosticStage::clientTypeMismatch);
@@ -120,12 +121,12 @@ QCoro::Task<bool> TokenRefreshService::ensureFreshToken() {
   const std::optional<QString> token = tokens_->userToken();
   std::optional<JwtValidity> validity;
   if (token) {
-    validity = classify(*token);
+    validity = classify(*token, clock_);
     if (*validity == JwtValidity::valid) co_return true;
     const std::optional<QDateTime> expiresAt = tokens_->tokenExpiresAt();
-    if (expiresAt && *expiresAt > QDateTime::currentDateTime()) co_return true;
+    if (expiresAt && *expiresAt > clock_.now()) co_return true;
   }
-  ProjectLogger::info(QStringLiteral("TokenRefreshService: token ") +
+  ProjectLogger::info(lcAuth(), QStringLiteral("TokenRefreshService: token ") +
                       (validity ? jwtValidityName(*validity) : QStringLiteral("yok")) +
                       QStringLiteral(", yenileme deneniyor"));
   co_return co_await refresh();
@@ -166,7 +167,7 @@ QCoro::Task<bool> TokenRefreshService::renewForMode(std::optional<RequestRoute> 
 QCoro::Task<bool> TokenRefreshService::renewOwnSession() {
   const auto self = shared_from_this();
   if (!storedTokenMatchesClientType()) {
-    ProjectLogger::error(QStringLiteral(
+    ProjectLogger::error(lcAuth(), QStringLiteral(
         "TokenRefreshService: refresh öncesi token clientType mevcut build ile uyumsuz, oturum sonlandırılıyor"));
     recordClientDiagnostic(QStringLiteral("renewOwnSession: clientType mismatch, forcing logout"),
                            ClientDiagnosticStage::clientTypeMismatch);
@@ -175,7 +176,7 @@ QCoro::Task<bool> TokenRefreshService::renewOwnSession() {
   }
   const std::optional<QString> refreshToken = tokens_->refreshToken();
   if (!refreshToken || refreshToken->isEmpty()) {
-    ProjectLogger::info(QStringLiteral("TokenRefreshService: refresh token yok, yenileme yapılamıyor"));
+    ProjectLogger::info(lcAuth(), QStringLiteral("TokenRefreshService: refresh token yok, yenileme yapılamıyor"));
     recordClientDiagnostic(QStringLiteral("renewOwnSession: refresh token yok, yenileme yapılamadı"),
                            ClientDiagnosticStage::tokenExpired);
     co_return false;
@@ -191,7 +192,7 @@ QCoro::Task<bool> TokenRefreshService::renewOwnSession() {
       unauthorized = errorText(failure);
     } else {
       const QString reason = QStringLiteral("renewOwnSession: pinRefreshLogin başarısız");
-      ProjectLogger::error(QStringLiteral("TokenRefreshService: yenileme başarısız: ") + errorText(failure));
+      ProjectLogger::error(lcAuth(), QStringLiteral("TokenRefreshService: yenileme başarısız: ") + errorText(failure));
       unawaited(CrashReporter::log(reason));
       CrashReporter::recordError(errorText(failure), std::nullopt);
       recordClientDiagnostic(reason, ClientDiagnosticStage::refreshFailed);
@@ -199,7 +200,7 @@ QCoro::Task<bool> TokenRefreshService::renewOwnSession() {
     }
   } catch (const std::exception& error) {
     const QString reason = QStringLiteral("renewOwnSession: beklenmeyen hata");
-    ProjectLogger::error(QStringLiteral("TokenRefreshService: yenileme başarısız: ") + errorText(error));
+    ProjectLogger::error(lcAuth(), QStringLiteral("TokenRefreshService: yenileme başarısız: ") + errorText(error));
     unawaited(CrashReporter::log(reason));
     CrashReporter::recordError(errorText(error), std::nullopt);
     recordClientDiagnostic(reason, ClientDiagnosticStage::refreshFailed);
@@ -207,7 +208,7 @@ QCoro::Task<bool> TokenRefreshService::renewOwnSession() {
   }
   if (unauthorized) {
     const QString reason = QStringLiteral("renewOwnSession: pinRefreshLogin 401 döndü, oturum sonlandırılıyor");
-    ProjectLogger::info(QStringLiteral("TokenRefreshService: refresh token 401 döndü, oturum sonlandırılıyor"));
+    ProjectLogger::info(lcAuth(), QStringLiteral("TokenRefreshService: refresh token 401 döndü, oturum sonlandırılıyor"));
     unawaited(CrashReporter::log(reason));
     CrashReporter::recordError(*unauthorized, std::nullopt);
     recordClientDiagnostic(reason, ClientDiagnosticStage::refreshFailed);
@@ -216,7 +217,7 @@ QCoro::Task<bool> TokenRefreshService::renewOwnSession() {
   }
 
   if (!result || !result->token || result->token->isEmpty()) {
-    ProjectLogger::error(QStringLiteral("TokenRefreshService: yanıt token içermiyor"));
+    ProjectLogger::error(lcAuth(), QStringLiteral("TokenRefreshService: yanıt token içermiyor"));
     co_return false;
   }
   co_return co_await storeRenewal(*result->token, *result);
@@ -228,7 +229,7 @@ QCoro::Task<bool> TokenRefreshService::storeRenewal(const QString& token, const 
   co_await tokens_->setUserToken(newToken);
   if (renewed.refreshToken && !renewed.refreshToken->isEmpty()) co_await tokens_->setRefreshToken(*renewed.refreshToken);
   if (renewed.expiresIn) {
-    co_await tokens_->setTokenExpiresAt(std::chrono::system_clock::now() + std::chrono::seconds(*renewed.expiresIn));
+    co_await tokens_->setTokenExpiresAt(clock_.now().addSecs(*renewed.expiresIn));
   }
   auto& locator = Locator::instance();
   if (renewed.permissions) {
@@ -239,7 +240,7 @@ QCoro::Task<bool> TokenRefreshService::storeRenewal(const QString& token, const 
   co_await tokens_->updateLoginResponseBusinessType(renewed.businessType);
   if (locator.isRegistered<SalesPointModuleCubit>())
     locator.get<SalesPointModuleCubit>()->setBusinessType(renewed.businessType);
-  ProjectLogger::info(QStringLiteral("TokenRefreshService: token yenilendi"));
+  ProjectLogger::info(lcAuth(), QStringLiteral("TokenRefreshService: token yenilendi"));
   co_return true;
 }
 
@@ -254,7 +255,7 @@ QCoro::Task<void> TokenRefreshService::handleUnauthorized() {
   try {
     sendLogoutInBackground(Locator::instance().get<UserLogoutService>());
   } catch (const std::exception& error) {
-    ProjectLogger::diagnostic(QStringLiteral("TokenRefresh.logoutApp failed errorType=") +
+    ProjectLogger::diagnostic(lcAuth(), QStringLiteral("TokenRefresh.logoutApp failed errorType=") +
                               demangledTypeName(typeid(error)));
   }
   co_await tokens_->clearUserToken();
@@ -263,7 +264,7 @@ QCoro::Task<void> TokenRefreshService::handleUnauthorized() {
     locator.get<PermissionCubit>()->clear();
     locator.get<SalesPointModuleCubit>()->clear();
   } catch (const std::exception& error) {
-    ProjectLogger::diagnostic(QStringLiteral("TokenRefresh.clearState failed errorType=") +
+    ProjectLogger::diagnostic(lcAuth(), QStringLiteral("TokenRefresh.clearState failed errorType=") +
                               demangledTypeName(typeid(error)));
   }
   if (const std::shared_ptr<AppRouter> screens = router()) screens->replaceAll({RouteName::LoginRoute});

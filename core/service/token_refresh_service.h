@@ -25,6 +25,8 @@
 #include "core/session_mode/request_route.h"
 #include "core/utils/completer.h"
 
+#include "core/utils/clock.h"
+
 namespace oklavo {
 
 class AppRouter;
@@ -47,8 +49,9 @@ class TokenRefreshService : public std::enable_shared_from_this<TokenRefreshServ
   static constexpr qint64 kExpiryMarginSeconds = 15;
 
   // Build with std::make_shared: running operations keep the service alive.
+  // Expiries are judged against `clock` (the system clock when null).
   TokenRefreshService(std::shared_ptr<TokenCache> tokens, std::shared_ptr<SessionModeController> sessionModes,
-                      RouterProvider router = {});
+                      RouterProvider router = {}, Clock* clock = nullptr);
 
   // The JWT's payload object, or none when the token is not three
   // dot-separated parts whose middle one is base64url-encoded UTF-8 JSON of
@@ -56,7 +59,7 @@ class TokenRefreshService : public std::enable_shared_from_this<TokenRefreshServ
   static std::optional<Json> decodePayload(const QString& token);
   // valid when the payload's integer "exp" (epoch seconds) is more than 15 s
   // ahead, expired when it is not, malformed without a payload or an integer "exp".
-  static JwtValidity classify(const QString& token);
+  static JwtValidity classify(const QString& token, const Clock& clock = systemClock());
   // Whether the token's "client-type" (else "clientType") claim allows
   // `clientType`: a non-empty text claim must equal its name; no claim or
   // any other value matches. A token without a payload never matches.
@@ -95,6 +98,7 @@ class TokenRefreshService : public std::enable_shared_from_this<TokenRefreshServ
 
   std::shared_ptr<TokenCache> tokens_;
   std::shared_ptr<SessionModeController> sessionModes_;
+  Clock& clock_;
   RouterProvider router_;
   std::optional<Completer<Outcome>> inFlight_;
   bool logoutTriggered_ = false;

@@ -80,7 +80,7 @@ QCoro::Task<SessionMode> SessionModeController::resolve() {
   }
   if (mode != current_) {
     current_ = mode;
-    ProjectLogger::info(QStringLiteral("SessionMode: ") + sessionModeName(mode));
+    ProjectLogger::info(lcSession(), QStringLiteral("SessionMode: ") + sessionModeName(mode));
     if (!disposed_) Q_EMIT modeChanged();
   }
   co_return current_;
@@ -118,3 +118,5 @@ QCoro::Task<SessionModeInfo> SessionModeController::resolveSessionInfo() {
 }
 
 }  // namespace oklavo
+
+#include "moc_session_mode_controller.cpp"

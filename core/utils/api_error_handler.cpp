@@ -36,7 +36,7 @@ QString debugLine(const std::optional<ApiMeta>& meta) {
 }
 
 ErrorResolution messageFor(const std::optional<ApiMeta>& meta) {
-  ProjectLogger::info(debugLine(meta));
+  ProjectLogger::info(lcErrors(), debugLine(meta));
   if (!meta) {
     const QString label = QString::fromLatin1(fallback_branch::kMetaMissing);
     return {label, ErrorMessageConfig::resolveGeneric(label)};
@@ -66,7 +66,7 @@ ErrorResolution transportMessageFor(const http::HttpFailure& failure,
       try {
         return messageFor(readMeta(*body));
       } catch (const std::exception& e) {
-        ProjectLogger::info(QStringLiteral("ApiErrorHandler: reply body is not a readable envelope (") +
+        ProjectLogger::info(lcErrors(), QStringLiteral("ApiErrorHandler: reply body is not a readable envelope (") +
                 QString::fromUtf8(e.what()) + QStringLiteral("): ") +
                 QString::fromUtf8(failure.what()));
       }
@@ -95,10 +95,10 @@ void recordSafely(Call call) {
   try {
     call(*sink);
   } catch (const std::exception& e) {
-    ProjectLogger::info(QStringLiteral("ApiErrorHandler: error report not recorded: ") +
+    ProjectLogger::info(lcErrors(), QStringLiteral("ApiErrorHandler: error report not recorded: ") +
             QString::fromUtf8(e.what()));
   } catch (...) {
-    ProjectLogger::info(QStringLiteral("ApiErrorHandler: error report not recorded"));
+    ProjectLogger::info(lcErrors(), QStringLiteral("ApiErrorHandler: error report not recorded"));
   }
 }
 

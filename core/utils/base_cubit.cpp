@@ -38,3 +38,5 @@ void CubitCore::notifyChanged() {
 }
 
 }  // namespace oklavo
+
+#include "moc_base_cubit.cpp"

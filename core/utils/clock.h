@@ -1,139 +1,130 @@
 #pragma once
-// Time sources for timed rules: `Clock` tells the time, `TimerSource` makes
-// single-shot timers. The system ones follow the monotonic clock and the
-// event loop; `ManualTime` is both, and moves only when it is told to, so a
-// test advances time instead of waiting for it.
+// Where the application takes the time from. Every timed rule (debounce,
+// windows, retries, time-outs, rotating texts, minimum waits) reads a `Clock`
+// and starts its timers on a `TimerSource` it was given, so a test can hand it
+// a manual clock and move time forward instead of waiting for it.
+//
+// `systemClock()` and `systemTimers()` are the real ones (QDateTime and
+// QTimer). A class that is given none uses the process default, which is the
+// system pair unless a `DefaultTimeOverride` is in place (how a test moves
+// the time of objects the service registry builds).
 
-#include <QObject>
-#include <QTimer>
+#include <QCoroTask>
+#include <QDateTime>
+#include <QtGlobal>
 #include <chrono>
+#include <coroutine>
 #include <functional>
-#include <map>
 #include <memory>
-#include <optional>
-#include <utility>
 
 namespace oklavo {
 
 class Clock {
  public:
-  using TimePoint = std::chrono::steady_clock::time_point;
   virtual ~Clock() = default;
-  virtual TimePoint now() const = 0;
+  // The wall-clock time, for what is shown, stored or sent.
+  virtual QDateTime now() const = 0;
+  // A monotonic count of milliseconds, for measuring spans; its origin is
+  // arbitrary.
+  virtual qint64 steadyMs() const = 0;
 };
 
-// One single-shot timer. Starting it again replaces the pending shot;
-// destroying it cancels it.
-class Timer {
+// A started timer. Destroying the handle (or calling `cancel`) stops the timer,
+// so a timer whose action uses its owner can never outlive it; `detach` lets a
+// single-shot timer run on after the handle is gone.
+class TimerHandle {
  public:
-  virtual ~Timer() = default;
-  virtual void start(std::chrono::milliseconds delay, std::function<void()> onTimeout) = 0;
-  virtual void stop() = 0;
-  virtual bool isActive() const = 0;
+  struct State {
+    bool active = true;
+    std::function<void()> stop;
+  };
+
+  TimerHandle() = default;
+  explicit TimerHandle(std::shared_ptr<State> state) : state_(std::move(state)) {}
+  TimerHandle(TimerHandle&&) noexcept = default;
+  TimerHandle& operator=(TimerHandle&& other) noexcept {
+    if (this != &other) {
+      cancel();
+      state_ = std::move(other.state_);
+    }
+    return *this;
+  }
+  TimerHandle(const TimerHandle&) = delete;
+  TimerHandle& operator=(const TimerHandle&) = delete;
+  ~TimerHandle() { cancel(); }
+
+  // True while the timer will still fire (a single-shot one that fired is no
+  // longer active).
+  bool isActive() const { return state_ && state_->active; }
+  void cancel();
+  void detach() { state_.reset(); }
+
+ private:
+  std::shared_ptr<State> state_;
 };
 
 class TimerSource {
  public:
   virtual ~TimerSource() = default;
-  virtual std::unique_ptr<Timer> createTimer() = 0;
-};
+  // Calls `fire` once, `ms` milliseconds from now.
+  virtual TimerHandle singleShot(qint64 ms, std::function<void()> fire) = 0;
+  // Calls `fire` every `ms` milliseconds until cancelled.
+  virtual TimerHandle repeating(qint64 ms, std::function<void()> fire) = 0;
 
-class SystemClock final : public Clock {
- public:
-  TimePoint now() const override { return std::chrono::steady_clock::now(); }
-  static std::shared_ptr<SystemClock> shared() {
-    static const auto clock = std::make_shared<SystemClock>();
-    return clock;
+  TimerHandle singleShot(std::chrono::milliseconds ms, std::function<void()> fire) {
+    return singleShot(qint64(ms.count()), std::move(fire));
+  }
+  TimerHandle repeating(std::chrono::milliseconds ms, std::function<void()> fire) {
+    return repeating(qint64(ms.count()), std::move(fire));
   }
 };
 
-// Timers of the event loop (precise timers: the coarse ones may fire early).
-class SystemTimerSource final : public TimerSource {
+// A restartable single-shot timer on a timer source: starting it again
+// replaces the pending shot, destroying it cancels it.
+class Timer {
  public:
-  std::unique_ptr<Timer> createTimer() override { return std::make_unique<QtTimer>(); }
-  static std::shared_ptr<SystemTimerSource> shared() {
-    static const auto source = std::make_shared<SystemTimerSource>();
-    return source;
+  explicit Timer(TimerSource& timers) : timers_(&timers) {}
+  void start(std::chrono::milliseconds delay, std::function<void()> onTimeout) {
+    handle_ = timers_->singleShot(delay, std::move(onTimeout));
   }
+  void stop() { handle_.cancel(); }
+  bool isActive() const { return handle_.isActive(); }
 
  private:
-  class QtTimer final : public Timer {
-   public:
-    QtTimer() {
-      timer_.setSingleShot(true);
-      timer_.setTimerType(Qt::PreciseTimer);
-      QObject::connect(&timer_, &QTimer::timeout, &timer_, [this] {
-        if (auto callback = onTimeout_) callback();
-      });
-    }
-    void start(std::chrono::milliseconds delay, std::function<void()> onTimeout) override {
-      onTimeout_ = std::move(onTimeout);
-      timer_.start(delay);
-    }
-    void stop() override { timer_.stop(); }
-    bool isActive() const override { return timer_.isActive(); }
-
-   private:
-    QTimer timer_;
-    std::function<void()> onTimeout_;
-  };
+  TimerSource* timers_;
+  TimerHandle handle_;
 };
 
-// Time that stands still until `advance`. Timers that fall due fire in the
-// order of their due time, each at its own moment.
-class ManualTime final : public Clock, public TimerSource, public std::enable_shared_from_this<ManualTime> {
+// The real clock and timers of the process.
+Clock& systemClock();
+TimerSource& systemTimers();
+
+// The process default: the system clock and timers unless overridden.
+Clock& defaultClock();
+TimerSource& defaultTimers();
+
+// Puts another clock and timer source in place of the process default for
+// its lifetime; overrides nest.
+class DefaultTimeOverride {
  public:
-  TimePoint now() const override { return now_; }
-
-  std::unique_ptr<Timer> createTimer() override { return std::make_unique<ManualTimer>(shared_from_this()); }
-
-  void advance(std::chrono::milliseconds by) {
-    const TimePoint until = now_ + by;
-    while (!pending_.empty() && pending_.begin()->first.first <= until) {
-      auto entry = pending_.extract(pending_.begin());
-      now_ = entry.key().first;
-      ManualTimer* timer = entry.mapped();
-      timer->due_.reset();
-      if (auto callback = timer->onTimeout_) callback();
-    }
-    now_ = until;
-  }
-
-  // Starts of timers so far: a test can tell that a rule re-armed its timer.
-  int starts() const { return starts_; }
-  int activeTimers() const { return static_cast<int>(pending_.size()); }
+  DefaultTimeOverride(Clock& clock, TimerSource& timers);
+  ~DefaultTimeOverride();
+  DefaultTimeOverride(const DefaultTimeOverride&) = delete;
+  DefaultTimeOverride& operator=(const DefaultTimeOverride&) = delete;
 
  private:
-  using Key = std::pair<TimePoint, quint64>;
-
-  class ManualTimer final : public Timer {
-   public:
-    explicit ManualTimer(std::shared_ptr<ManualTime> time) : time_(std::move(time)) {}
-    ~ManualTimer() override { stop(); }
-    void start(std::chrono::milliseconds delay, std::function<void()> onTimeout) override {
-      stop();
-      onTimeout_ = std::move(onTimeout);
-      due_ = Key{time_->now_ + delay, ++time_->sequence_};
-      time_->pending_.emplace(*due_, this);
-      ++time_->starts_;
-    }
-    void stop() override {
-      if (due_) time_->pending_.erase(*due_);
-      due_.reset();
-    }
-    bool isActive() const override { return due_.has_value(); }
-
-   private:
-    friend class ManualTime;
-    std::shared_ptr<ManualTime> time_;
-    std::optional<Key> due_;
-    std::function<void()> onTimeout_;
-  };
-
-  TimePoint now_{};
-  quint64 sequence_ = 0;
-  int starts_ = 0;
-  std::map<Key, ManualTimer*> pending_;
+  Clock* previousClock_;
+  TimerSource* previousTimers_;
 };
+
+// The given clock, or the process default when there is none.
+inline Clock& clockOr(Clock* clock) { return clock ? *clock : defaultClock(); }
+inline TimerSource& timersOr(TimerSource* timers) { return timers ? *timers : defaultTimers(); }
+
+// Finishes `ms` milliseconds after it is awaited, on `timers`.
+QCoro::Task<void> sleepFor(TimerSource& timers, qint64 ms);
+inline QCoro::Task<void> sleepFor(TimerSource& timers, std::chrono::milliseconds ms) {
+  return sleepFor(timers, qint64(ms.count()));
+}
 
 }  // namespace oklavo

@@ -9,13 +9,14 @@
 #include <memory>
 #include <utility>
 
-class QTimer;
+#include "core/utils/clock.h"
 
 namespace oklavo {
 
 class DebounceMixin {
  public:
-  DebounceMixin();
+  // Timers start on `timers` (the system ones when none is given).
+  explicit DebounceMixin(TimerSource* timers = nullptr);
   ~DebounceMixin();
   DebounceMixin(const DebounceMixin&) = delete;
   DebounceMixin& operator=(const DebounceMixin&) = delete;
@@ -37,7 +38,8 @@ class DebounceMixin {
  private:
   void schedule(const QString& key, std::chrono::milliseconds delay, std::function<void()> fire);
 
-  std::map<QString, std::unique_ptr<QTimer>> timers_;
+  TimerSource& timerSource_;
+  std::map<QString, TimerHandle> timers_;
 };
 
 }  // namespace oklavo

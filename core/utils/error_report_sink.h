@@ -6,14 +6,15 @@
 #include <QString>
 #include <exception>
 #include <memory>
-#include <nlohmann/json.hpp>
 #include <optional>
+
+#include "core/utils/json_fwd.h"
 
 namespace oklavo {
 
 class ErrorReportSink {
  public:
-  using Json = nlohmann::ordered_json;
+  using Json = oklavo::Json;
 
   virtual ~ErrorReportSink() = default;
 

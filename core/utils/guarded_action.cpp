@@ -11,7 +11,7 @@ namespace oklavo {
 namespace {
 
 void logFailure(const QString& label) {
-  ProjectLogger::error(QStringLiteral("UserAction[%1] hata: %2").arg(label, currentExceptionText(QStringLiteral("bilinmeyen hata"))));
+  ProjectLogger::error(lcErrors(), QStringLiteral("UserAction[%1] hata: %2").arg(label, currentExceptionText(QStringLiteral("bilinmeyen hata"))));
 }
 
 // Parameters by value: the coroutine frame owns the label and the action for

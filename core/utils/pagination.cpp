@@ -20,3 +20,5 @@ void PaginationWrapper::handleScroll(ScrollEvent event, double position, double 
 }
 
 }  // namespace oklavo
+
+#include "moc_pagination.cpp"

@@ -22,23 +22,26 @@ bool gReporting = false;
 
 }  // namespace
 
-void ProjectLogger::info(const QString& line) {
+void ProjectLogger::info(const QLoggingCategory& area, const QString& line) {
+  if (!area.isInfoEnabled()) return;
   const QString clean = scrub(line);
-  echo("info", clean, std::nullopt);
+  echo("info", area, clean, std::nullopt);
   mirrorToFile(clean);
 }
 
-void ProjectLogger::error(const QString& line, const std::optional<QString>& stackTrace) {
+void ProjectLogger::error(const QLoggingCategory& area, const QString& line,
+                          const std::optional<QString>& stackTrace) {
   const QString clean = scrub(line);
   const std::optional<QString> trace = stackTrace ? std::optional<QString>(scrub(*stackTrace)) : std::nullopt;
-  echo("error", clean, trace);
+  echo("error", area, clean, trace);
   mirrorToFile(clean);
   reportToClientDiagnostics(clean, trace);
 }
 
-void ProjectLogger::diagnostic(const QString& line) {
+void ProjectLogger::diagnostic(const QLoggingCategory& area, const QString& line) {
+  if (!area.isDebugEnabled()) return;
   const QString clean = scrub(line);
-  echo("diagnostic", clean, std::nullopt);
+  echo("diagnostic", area, clean, std::nullopt);
   mirrorToFile(clean);
   if (DiagnosticSwitches::diagnosticForwarding()) reportToClientDiagnostics(clean, std::nullopt);
 }
@@ -78,9 +81,10 @@ void ProjectLogger::reportToClientDiagnostics(const QString& line, const std::op
   gReporting = false;
 }
 
-void ProjectLogger::echo(const char* level, const QString& line, const std::optional<QString>& stackTrace) {
+void ProjectLogger::echo(const char* level, const QLoggingCategory& area, const QString& line,
+                         const std::optional<QString>& stackTrace) {
   if (!consoleEchoFlag()) return;
-  QByteArray text = QByteArray("[") + level + "] " + line.toUtf8() + '\n';
+  QByteArray text = QByteArray("[") + level + "] " + area.categoryName() + ": " + line.toUtf8() + '\n';
   if (stackTrace) text += stackTrace->toUtf8() + '\n';
   std::fwrite(text.constData(), 1, size_t(text.size()), stderr);
   std::fflush(stderr);

@@ -12,20 +12,36 @@
 // passes `scrub`, so a bearer token or a JWT never leaves the process.
 // All calls are synchronous and never throw.
 //
+// Each line names its logging area (core/diagnostics/log_categories.h). An
+// area whose info level is switched off drops its info lines, one whose
+// debug level is off its diagnostic lines; error lines always go out. The
+// line itself is never changed by its area.
+//
 // For development, OKLAVO_LOG_CONSOLE=1 in the environment also echoes every
-// line to stderr; it is off otherwise.
+// line that passes its area to stderr, with the area's name; it is off
+// otherwise.
 
 #include <QCoroTask>
 #include <QString>
 #include <optional>
 
+#include "core/diagnostics/log_categories.h"
+
 namespace oklavo {
 
 class ProjectLogger {
  public:
-  static void info(const QString& line);
-  static void error(const QString& line, const std::optional<QString>& stackTrace = std::nullopt);
-  static void diagnostic(const QString& line);
+  static void info(const QLoggingCategory& area, const QString& line);
+  static void error(const QLoggingCategory& area, const QString& line,
+                    const std::optional<QString>& stackTrace = std::nullopt);
+  static void diagnostic(const QLoggingCategory& area, const QString& line);
+
+  // Lines without an area of their own go to the general one.
+  static void info(const QString& line) { info(lcGeneral(), line); }
+  static void error(const QString& line, const std::optional<QString>& stackTrace = std::nullopt) {
+    error(lcGeneral(), line, stackTrace);
+  }
+  static void diagnostic(const QString& line) { diagnostic(lcGeneral(), line); }
 
   // Masks credentials: "Bearer <token>" becomes "Bearer ***" and a JWT
   // (three base64url parts, the first a JSON header "eyJ...") becomes "***".
@@ -38,7 +54,8 @@ class ProjectLogger {
  private:
   static void mirrorToFile(const QString& line);
   static void reportToClientDiagnostics(const QString& line, const std::optional<QString>& stackTrace);
-  static void echo(const char* level, const QString& line, const std::optional<QString>& stackTrace);
+  static void echo(const char* level, const QLoggingCategory& area, const QString& line,
+                   const std::optional<QString>& stackTrace);
 };
 
 // Trace calls of the splash flow; they write nothing.

@@ -41,7 +41,7 @@ bool UrlLauncherHelper::openUrl(const QString& url, QObject* context, const QStr
   const QUrl parsed(url, QUrl::TolerantMode);
   if (!parsed.isValid() || parsed.scheme().isEmpty()) return fail();
   if (!isAllowed(parsed)) {
-    ProjectLogger::error(QStringLiteral("UrlLauncher: adres açılmadı, izin verilmeyen adres: %1")
+    ProjectLogger::error(lcPlatform(), QStringLiteral("UrlLauncher: adres açılmadı, izin verilmeyen adres: %1")
                                .arg(parsed.toDisplayString(QUrl::RemoveUserInfo | QUrl::RemoveQuery)));
     return fail();
   }

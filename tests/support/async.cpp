@@ -19,4 +19,12 @@ void spin(std::chrono::milliseconds duration) {
   while (!deadline.hasExpired()) QCoreApplication::processEvents(QEventLoop::AllEvents, 10);
 }
 
+void drainEvents() {
+  // A few rounds: a queued step may queue the next one.
+  for (int round = 0; round < 20; ++round) {
+    QCoreApplication::sendPostedEvents();
+    QCoreApplication::processEvents(QEventLoop::AllEvents);
+  }
+}
+
 }  // namespace oklavo::testing

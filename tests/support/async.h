@@ -60,4 +60,8 @@ bool waitUntil(const std::function<bool()>& condition,
 // Spins the event loop for `duration`.
 void spin(std::chrono::milliseconds duration);
 
+// Runs what is already queued on the event loop (posted events, zero-delay
+// timers and what they queue in turn) without waiting for anything timed.
+void drainEvents();
+
 }  // namespace oklavo::testing

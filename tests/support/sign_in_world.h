@@ -1,18 +1,15 @@
 #pragma once
 // A small world for the sign-in tests: the simulated back-end on loopback
-// with its sign-in endpoints, a session store in memory, and a shared HTTP
+// with its sign-in endpoints, the session store in memory, and a shared HTTP
 // client whose only interceptor puts the bearer token on each call (the
 // user's when stored, else the till's), as the authorisation step does.
 
 #include <memory>
 #include <vector>
 
-#include "core/cache/key_value_store.h"
-#include "core/cache/secure_storage.h"
-#include "core/cache/token_cache.h"
 #include "core/http/http_client.h"
-#include "core/service/cache_service.h"
 #include "feature/login/service/sign_in_error_reports.h"
+#include "tests/feature/support/session_fixture.h"
 #include "tests/support/async.h"
 #include "testing/backend/backend_server.h"
 #include "testing/backend/login_endpoints.h"
@@ -69,15 +66,12 @@ struct RecordedReports {
   }
 };
 
-struct SignInWorld {
+// The session store in memory (SessionFixture) with the simulated back-end.
+struct SignInWorld : SessionFixture {
   SignInWorld() {
     if (!server.listen()) throw std::runtime_error("simulated back-end did not start");
     sim::registerLoginEndpoints(server);
     sim::registerSalesPointEndpoints(server);
-    auto kv = store;
-    cache = std::make_shared<CacheService>([kv]() -> QCoro::Task<std::shared_ptr<KeyValueStore>> { co_return kv; });
-    tokens = std::make_shared<TokenCache>(cache, secrets);
-    awaitTask(tokens->init());
     client = std::make_shared<http::HttpClient>(server.baseUrl());
     client->addInterceptor(std::make_shared<BearerFromTokenCache>(tokens));
   }
@@ -89,10 +83,6 @@ struct SignInWorld {
   }
 
   sim::BackendServer server;
-  std::shared_ptr<InMemoryKeyValueStore> store = std::make_shared<InMemoryKeyValueStore>();
-  std::shared_ptr<InMemorySecureStorage> secrets = std::make_shared<InMemorySecureStorage>();
-  std::shared_ptr<CacheService> cache;
-  std::shared_ptr<TokenCache> tokens;
   std::shared_ptr<http::HttpClient> client;
 };
 

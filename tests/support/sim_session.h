@@ -2,9 +2,7 @@
 // A test's own signed-in till: the service registry configured against the
 // in-process simulated back-end, in a settings folder of the test's own (test
 // programs and their cases run in parallel), with fake tokens.
-//
-// Token values are never printed: `bearerOf` names which of the known fake
-// tokens a request carried.
+// The fake tokens are those of fake_tokens.h.
 
 #include <gtest/gtest.h>
 
@@ -23,41 +21,10 @@
 #include "core/utils/persisted_state_store.h"
 #include "testing/backend/backend_server.h"
 #include "tests/support/async.h"
+#include "tests/support/fake_tokens.h"
 #include "tests/support/qt_print.h"
 
 namespace oklavo::testing {
-
-// An unsigned token of the JWT shape around `payload`; not a credential.
-inline QString fakeJwt(const QByteArray& payload) {
-  const auto part = [](const QByteArray& bytes) {
-    return QString::fromLatin1(bytes.toBase64(QByteArray::Base64UrlEncoding | QByteArray::OmitTrailingEquals));
-  };
-  return part(R"({"alg":"none","typ":"JWT"})") + QLatin1Char('.') + part(payload) + QStringLiteral(".c2ln");
-}
-
-// Fake tokens; none of them is a real credential. The user tokens have the
-// JWT shape the till expects of them (expiring in 2100).
-inline const QString kFakeUserToken = fakeJwt(R"({"sub":"fake-user","exp":4102444800})");
-inline const QString kFakePosToken = QStringLiteral("fake-pos-token");
-inline const QString kFakeRefreshToken = QStringLiteral("fake-refresh-token");
-inline const QString kFakeRenewedToken = fakeJwt(R"({"sub":"fake-renewed","exp":4102444800})");
-inline const QString kFakeRenewedRefreshToken = QStringLiteral("fake-renewed-refresh-token");
-
-// "user", "till", "renewed", "none" or "other" for the request's bearer token.
-inline QString bearerOf(const std::optional<QString>& authorization) {
-  if (!authorization) return QStringLiteral("none");
-  if (*authorization == QStringLiteral("Bearer ") + kFakeUserToken) return QStringLiteral("user");
-  if (*authorization == QStringLiteral("Bearer ") + kFakePosToken) return QStringLiteral("till");
-  if (*authorization == QStringLiteral("Bearer ") + kFakeRenewedToken) return QStringLiteral("renewed");
-  return QStringLiteral("other");
-}
-inline QString bearerOf(const sim::SimRequest& request) { return bearerOf(request.header(QStringLiteral("Authorization"))); }
-
-// Which fake token a stored value is.
-inline QString tokenName(const std::optional<QString>& token) {
-  if (!token) return QStringLiteral("none");
-  return bearerOf(QStringLiteral("Bearer ") + *token);
-}
 
 class SimSessionTest : public ::testing::Test {
  protected:

@@ -35,7 +35,7 @@ std::shared_ptr<T> lookUp() {
   try {
     return locator.get<T>();
   } catch (const std::exception& e) {
-    ProjectLogger::info(QStringLiteral("BasketCubit: ") + demangledTypeName(typeid(T)) +
+    ProjectLogger::info(lcBasket(), QStringLiteral("BasketCubit: ") + demangledTypeName(typeid(T)) +
                         QStringLiteral(" alınamadı: ") + errorText(e));
     return nullptr;
   }
@@ -71,15 +71,8 @@ BasketCubit::BasketCubit(std::shared_ptr<TransactionService> transactions, std::
       tokens_(std::move(tokens)),
       sound_(std::move(sound)),
       hub_(std::move(hub)),
-      timings_(timings) {
-  applyDiscountTimeoutTimer_.setSingleShot(true);
-  QObject::connect(&applyDiscountTimeoutTimer_, &QTimer::timeout, this, [this] {
-    if (!state().applyDiscountState.isLoading()) return;
-    setOp(&BasketState::applyDiscountState, BasketOperationState::error(l10n().basketDiscountNotConfirmed()));
-    ProjectLogger::info(QStringLiteral("⏱️ ApplyDiscount hub onayı zaman aşımına uğradı (") +
-                        QString::number(timings_.discountConfirmation.count()) +
-                        QStringLiteral(" ms içinde push gelmedi)"));
-  });
+      timings_(timings),
+      quantityDebounce_(timings.timers) {
   if (auto reports = lookUp<ErrorReportLink>()) {
     QPointer<BasketCubit> self(this);
     reports->registerStateProvider(QStringLiteral("basket"), [self]() -> Json {
@@ -97,7 +90,7 @@ void BasketCubit::onClose() { stopTimers(); }
 
 void BasketCubit::stopTimers() {
   quantityDebounce_.cancelAllDebounces();
-  applyDiscountTimeoutTimer_.stop();
+  applyDiscountTimeoutTimer_.cancel();
 }
 
 Json BasketCubit::errorReportState() const {
@@ -149,20 +142,20 @@ QString BasketCubit::ensureCorrelationId() {
 
 QCoro::Task<BasketCubit::LookupResult> BasketCubit::resolveBasketId() {
   QPointer<BasketCubit> self(this);
-  ProjectLogger::info(QStringLiteral("⚠️ BasketId null, aktif sepet kontrol ediliyor..."));
+  ProjectLogger::info(lcBasket(), QStringLiteral("⚠️ BasketId null, aktif sepet kontrol ediliyor..."));
   try {
     const std::optional<QString> authorization = userAuthorization();
     const BasketResponse answer = co_await transactions_->getActiveBasket(authorization);
     if (!self) co_return LookupResult{Lookup::failed, {}};
     if (!answer.isSuccess() || !answer.result || emptyId(answer.result->id)) {
-      ProjectLogger::info(QStringLiteral("⚠️ Aktif sepet bulunamadı"));
+      ProjectLogger::info(lcBasket(), QStringLiteral("⚠️ Aktif sepet bulunamadı"));
       co_return LookupResult{Lookup::notFound, {}};
     }
-    ProjectLogger::info(QStringLiteral("✅ Aktif sepet bulundu, basketId güncelleniyor: ") + *answer.result->id);
+    ProjectLogger::info(lcBasket(), QStringLiteral("✅ Aktif sepet bulundu, basketId güncelleniyor: ") + *answer.result->id);
     updateStateFromResponse(answer);
     co_return LookupResult{Lookup::found, {}};
   } catch (const std::exception& e) {
-    ProjectLogger::info(QStringLiteral("⚠️ Aktif sepet kontrol edilirken hata: ") + errorText(e));
+    ProjectLogger::info(lcBasket(), QStringLiteral("⚠️ Aktif sepet kontrol edilirken hata: ") + errorText(e));
     co_return LookupResult{Lookup::failed, errorText(e)};
   }
 }
@@ -187,7 +180,7 @@ QString BasketCubit::errorFromMeta(const std::optional<QString>& errorCode, cons
     try {
       sink->record(message, errorCode, serverMessage, std::nullopt, Json::object());
     } catch (const std::exception& e) {
-      ProjectLogger::info(QStringLiteral("BasketCubit: hata raporu kaydedilemedi: ") + errorText(e));
+      ProjectLogger::info(lcBasket(), QStringLiteral("BasketCubit: hata raporu kaydedilemedi: ") + errorText(e));
     }
   }
   return message;
@@ -203,10 +196,10 @@ QCoro::Task<bool> BasketCubit::sendOverHub(const char* command, const std::funct
   if (!hub_ || !hub_->isReady()) co_return false;
   try {
     co_await send();
-    if (self) ProjectLogger::info(QStringLiteral("📤 ") + QLatin1String(command) + QStringLiteral(" gönderildi"));
+    if (self) ProjectLogger::info(lcBasket(), QStringLiteral("📤 ") + QLatin1String(command) + QStringLiteral(" gönderildi"));
     co_return true;
   } catch (const std::exception& e) {
-    ProjectLogger::info(QStringLiteral("SignalR failed, falling back to REST: ") + errorText(e));
+    ProjectLogger::info(lcBasket(), QStringLiteral("SignalR failed, falling back to REST: ") + errorText(e));
   }
   co_return false;
 }
@@ -230,7 +223,7 @@ void BasketCubit::syncSelectedCustomer(const std::optional<BasketCustomerInfo>& 
       if (auto link = lookUp<SelectedCustomerLink>()) link->clearCustomer();
     }
   } catch (const std::exception& e) {
-    ProjectLogger::info(QStringLiteral("⚠️ Sepet müşteri bilgisi senkronize edilemedi: ") + errorText(e));
+    ProjectLogger::info(lcBasket(), QStringLiteral("⚠️ Sepet müşteri bilgisi senkronize edilemedi: ") + errorText(e));
   }
 }
 
@@ -242,13 +235,13 @@ void BasketCubit::notifySalesCubitBasketCleared() {
     }
     try {
       if (auto customers = lookUp<SelectedCustomerLink>()) customers->clearCustomer();
-      ProjectLogger::info(QStringLiteral("✅ Müşteri seçimi temizlendi"));
+      ProjectLogger::info(lcBasket(), QStringLiteral("✅ Müşteri seçimi temizlendi"));
     } catch (const std::exception& e) {
-      ProjectLogger::info(QStringLiteral("⚠️ Müşteri seçimi temizlenemedi: ") + errorText(e));
+      ProjectLogger::info(lcBasket(), QStringLiteral("⚠️ Müşteri seçimi temizlenemedi: ") + errorText(e));
     }
-    ProjectLogger::info(QStringLiteral("✅ SalesCubit bilgilendirildi - sepet temizlendi"));
+    ProjectLogger::info(lcBasket(), QStringLiteral("✅ SalesCubit bilgilendirildi - sepet temizlendi"));
   } catch (const std::exception& e) {
-    ProjectLogger::info(QStringLiteral("⚠️ SalesCubit bilgilendirilemedi: ") + errorText(e));
+    ProjectLogger::info(lcBasket(), QStringLiteral("⚠️ SalesCubit bilgilendirilemedi: ") + errorText(e));
   }
 }
 
@@ -331,8 +324,13 @@ bool BasketCubit::mapsEqual(const BasketItems& current, const BasketItems& next)
 }
 
 void BasketCubit::armApplyDiscountTimeoutTimer() {
-  applyDiscountTimeoutTimer_.stop();
-  applyDiscountTimeoutTimer_.start(timings_.discountConfirmation);
+  applyDiscountTimeoutTimer_ = timersOr(timings_.timers).singleShot(timings_.discountConfirmation, [this] {
+    if (!state().applyDiscountState.isLoading()) return;
+    setOp(&BasketState::applyDiscountState, BasketOperationState::error(l10n().basketDiscountNotConfirmed()));
+    ProjectLogger::info(lcBasket(), QStringLiteral("⏱️ ApplyDiscount hub onayı zaman aşımına uğradı (") +
+                        QString::number(timings_.discountConfirmation.count()) +
+                        QStringLiteral(" ms içinde push gelmedi)"));
+  });
 }
 
 // ============================================================ applying answers
@@ -341,7 +339,7 @@ void BasketCubit::updateStateFromResponse(const BasketResponse& response, bool n
   if (!response.result) return;
   const BasketResult& result = *response.result;
   if (tableModeBasketId_ && result.id && *result.id != *tableModeBasketId_) {
-    ProjectLogger::info(QStringLiteral("⛔ Table mode guard: basketId uyuşmuyor (gelen: ") + *result.id +
+    ProjectLogger::info(lcBasket(), QStringLiteral("⛔ Table mode guard: basketId uyuşmuyor (gelen: ") + *result.id +
                         QStringLiteral(", aktif masa: ") + *tableModeBasketId_ + QStringLiteral(") — response atlandı"));
     return;
   }
@@ -388,15 +386,15 @@ void BasketCubit::updateStateFromResponse(const BasketResponse& response, bool n
       s.basketStatus = result.status;
       if (identityChanged) s.purchasedLineIds = LineIdSet();
     });
-    ProjectLogger::info(QStringLiteral("✅ State güncellendi - ") +
+    ProjectLogger::info(lcBasket(), QStringLiteral("✅ State güncellendi - ") +
                         QString::number(result.items ? result.items->size() : 0) +
                         QStringLiteral(" ürün, toplam: ₺") + number(total));
     if (emptied) {
-      ProjectLogger::info(QStringLiteral("🧹 Sepet boş! SalesCubit bilgilendiriliyor..."));
+      ProjectLogger::info(lcBasket(), QStringLiteral("🧹 Sepet boş! SalesCubit bilgilendiriliyor..."));
       notifySalesCubitBasketCleared();
     }
   } else {
-    ProjectLogger::info(QStringLiteral("⏭️ State değişmedi, emit atlandı"));
+    ProjectLogger::info(lcBasket(), QStringLiteral("⏭️ State değişmedi, emit atlandı"));
   }
   syncSelectedCustomer(result.customer, before.basketId.has_value() && identityChanged);
 }
@@ -412,11 +410,11 @@ void BasketCubit::updateStateFromBasketPayload(const Json& payload) {
       response.meta = BasketResponse::acceptedByHub().meta;
     }
   } catch (const std::exception& e) {
-    ProjectLogger::info(QStringLiteral("BasketPersistentHub: okunamayan sepet yükü atlandı: ") + errorText(e));
+    ProjectLogger::info(lcBasket(), QStringLiteral("BasketPersistentHub: okunamayan sepet yükü atlandı: ") + errorText(e));
     return;
   }
   updateStateFromResponse(response);
-  applyDiscountTimeoutTimer_.stop();
+  applyDiscountTimeoutTimer_.cancel();
   publish([](BasketState& s) {
     for (OpField field : {&BasketState::addProductState, &BasketState::removeProductState,
                           &BasketState::updateQuantityState, &BasketState::cancelBasketState,
@@ -430,7 +428,7 @@ void BasketCubit::updateStateFromBasketPayload(const Json& payload) {
     s.updatingProductId.reset();
     s.removingProductId.reset();
   });
-  ProjectLogger::info(QStringLiteral("BasketPersistentHub: Basket state updated from payload"));
+  ProjectLogger::info(lcBasket(), QStringLiteral("BasketPersistentHub: Basket state updated from payload"));
 }
 
 void BasketCubit::setMobileScreenPageIndex(int index) {
@@ -441,7 +439,7 @@ void BasketCubit::setMobileScreenPageIndex(int index) {
 
 QCoro::Task<std::optional<BasketResponse>> BasketCubit::getActiveBasket() {
   QPointer<BasketCubit> self(this);
-  ProjectLogger::info(QStringLiteral("🛒 GetActiveBasket çağrısı yapılıyor..."));
+  ProjectLogger::info(lcBasket(), QStringLiteral("🛒 GetActiveBasket çağrısı yapılıyor..."));
   setOp(&BasketState::loadBasketState, BasketOperationState::loading());
   try {
     const std::optional<QString> authorization = requireAuthorization(&BasketState::loadBasketState);
@@ -452,34 +450,34 @@ QCoro::Task<std::optional<BasketResponse>> BasketCubit::getActiveBasket() {
       setOp(&BasketState::loadBasketState, BasketOperationState::idle());
       co_return std::nullopt;
     }
-    ProjectLogger::info(QStringLiteral("📤 GetActiveBasket istek gönderiliyor (REST)..."));
+    ProjectLogger::info(lcBasket(), QStringLiteral("📤 GetActiveBasket istek gönderiliyor (REST)..."));
     const BasketResponse answer = co_await transactions_->getActiveBasket(authorization);
     if (!self) co_return answer;
-    ProjectLogger::info(QStringLiteral("✅ GetActiveBasket yanıtı alındı"));
-    ProjectLogger::info(QStringLiteral("   • statusCode: ") + textForm(answer.meta ? answer.meta->statusCode : std::nullopt));
-    ProjectLogger::info(QStringLiteral("   • basketId: ") + textForm(answer.result ? answer.result->id : std::nullopt));
+    ProjectLogger::info(lcBasket(), QStringLiteral("✅ GetActiveBasket yanıtı alındı"));
+    ProjectLogger::info(lcBasket(), QStringLiteral("   • statusCode: ") + textForm(answer.meta ? answer.meta->statusCode : std::nullopt));
+    ProjectLogger::info(lcBasket(), QStringLiteral("   • basketId: ") + textForm(answer.result ? answer.result->id : std::nullopt));
     if (answer.isSuccess()) {
-      ProjectLogger::info(QStringLiteral("🔄 Basket bilgileri state'e aktarılıyor..."));
+      ProjectLogger::info(lcBasket(), QStringLiteral("🔄 Basket bilgileri state'e aktarılıyor..."));
       updateStateFromResponse(answer, true);
       const auto alerts = zeroPriceItems(answer);
       publish([&](BasketState& s) {
         s.loadBasketState = BasketOperationState::idle();
         s.zeroPriceAlertProductNames = alerts;
       });
-      ProjectLogger::info(QStringLiteral("✅ Active basket yüklendi ve state güncellendi"));
+      ProjectLogger::info(lcBasket(), QStringLiteral("✅ Active basket yüklendi ve state güncellendi"));
     } else {
       // A refusal without message texts falls back to the fixed text rather
       // than showing an empty error.
       auto joined = answer.meta ? answer.meta->joinedMessages() : std::nullopt;
       const QString message = joined && !joined->isEmpty() ? *joined : l10n().basketActiveLoadFailed();
       setOp(&BasketState::loadBasketState, BasketOperationState::error(message));
-      ProjectLogger::info(QStringLiteral("⚠️ Active basket yüklenemedi"));
+      ProjectLogger::info(lcBasket(), QStringLiteral("⚠️ Active basket yüklenemedi"));
     }
     co_return answer;
   } catch (const std::exception& e) {
     if (self) {
       if (!masterUnreachable(e)) setOp(&BasketState::loadBasketState, BasketOperationState::error(handleError(e)));
-      ProjectLogger::info(QStringLiteral("❌ GetActiveBasket hatası: ") + errorText(e));
+      ProjectLogger::info(lcBasket(), QStringLiteral("❌ GetActiveBasket hatası: ") + errorText(e));
     }
     throw;
   }
@@ -499,7 +497,7 @@ QCoro::Task<void> BasketCubit::addProduct(Product product, double quantity) {
       try {
         co_await sound_->playBeep();
       } catch (const std::exception& e) {
-        ProjectLogger::info(QStringLiteral("Beep sesi çalınamadı: ") + errorText(e));
+        ProjectLogger::info(lcBasket(), QStringLiteral("Beep sesi çalınamadı: ") + errorText(e));
       }
     }
     if (!self || emptyId(product.id)) co_return;
@@ -525,14 +523,14 @@ QCoro::Task<std::optional<QString>> BasketCubit::basketForAdd(std::optional<QStr
       co_return active.result->id;
     }
   } catch (const std::exception& e) {
-    ProjectLogger::info(QStringLiteral("⚠️ Aktif sepet kontrol edilirken hata: ") + errorText(e));
+    ProjectLogger::info(lcBasket(), QStringLiteral("⚠️ Aktif sepet kontrol edilirken hata: ") + errorText(e));
   }
   co_return std::nullopt;
 }
 
 QCoro::Task<void> BasketCubit::addProductToServer(Product product, double quantity, bool forceRest) {
   QPointer<BasketCubit> self(this);
-  ProjectLogger::info(QStringLiteral("🛒 Ürün ekleniyor: ") + product.name.value_or(QString()) +
+  ProjectLogger::info(lcBasket(), QStringLiteral("🛒 Ürün ekleniyor: ") + product.name.value_or(QString()) +
                       QStringLiteral(" x") + number(quantity));
   auto fail = [&](const QString& message) {
     publish([&](BasketState& s) {
@@ -556,7 +554,7 @@ QCoro::Task<void> BasketCubit::addProductToServer(Product product, double quanti
   // The basket to add to; without one the back-end starts a new basket.
   const std::optional<QString> basketId = co_await basketForAdd(authorization);
   if (!self) co_return;
-  ProjectLogger::info(QStringLiteral("   • basketId: ") + textForm(basketId));
+  ProjectLogger::info(lcBasket(), QStringLiteral("   • basketId: ") + textForm(basketId));
   const AddBasketItemRequest request{quantity, basketId, std::nullopt, product.id};
   try {
     if (!forceRest) {
@@ -569,7 +567,7 @@ QCoro::Task<void> BasketCubit::addProductToServer(Product product, double quanti
     }
     const BasketResponse answer = co_await transactions_->addBasketItem(authorization, request);
     if (!self) co_return;
-    ProjectLogger::info(QStringLiteral("   • statusCode: ") + textForm(answer.meta ? answer.meta->statusCode : std::nullopt) +
+    ProjectLogger::info(lcBasket(), QStringLiteral("   • statusCode: ") + textForm(answer.meta ? answer.meta->statusCode : std::nullopt) +
                         QStringLiteral(", errorCode: ") + textForm(answer.meta ? answer.meta->errorCode : std::nullopt));
     if (answer.isSuccess()) {
       succeed(answer);
@@ -579,7 +577,7 @@ QCoro::Task<void> BasketCubit::addProductToServer(Product product, double quanti
     const auto firstMessage = answer.meta ? answer.meta->firstMessage() : std::nullopt;
     if (firstCode == QStringLiteral("Error.BasketNotFound") && !basketId) {
       // One more try, always over REST, once the active basket is known.
-      ProjectLogger::info(QStringLiteral("🔁 Error.BasketNotFound: aktif sepet yeniden aranıyor"));
+      ProjectLogger::info(lcBasket(), QStringLiteral("🔁 Error.BasketNotFound: aktif sepet yeniden aranıyor"));
       bool done = false;
       try {
         const BasketResponse active = co_await transactions_->getActiveBasket(authorization);
@@ -596,7 +594,7 @@ QCoro::Task<void> BasketCubit::addProductToServer(Product product, double quanti
         }
       } catch (const std::exception& e) {
         if (!self) co_return;
-        ProjectLogger::info(QStringLiteral("⚠️ Ürün ekleme yeniden denemesi başarısız: ") + errorText(e));
+        ProjectLogger::info(lcBasket(), QStringLiteral("⚠️ Ürün ekleme yeniden denemesi başarısız: ") + errorText(e));
       }
       if (!done) fail(errorFromMeta(firstCode, l10n().basketNotFoundRetry(), firstMessage));
       co_return;
@@ -604,7 +602,7 @@ QCoro::Task<void> BasketCubit::addProductToServer(Product product, double quanti
     fail(errorFromMeta(firstCode, l10n().basketAddFailed(), firstMessage));
   } catch (const std::exception& e) {
     if (!self) co_return;
-    ProjectLogger::info(QStringLiteral("❌ Ürün eklenirken hata: ") + errorText(e));
+    ProjectLogger::info(lcBasket(), QStringLiteral("❌ Ürün eklenirken hata: ") + errorText(e));
     fail(handleError(e));
   }
 }
@@ -661,7 +659,7 @@ QCoro::Task<void> BasketCubit::addProductByBarcode(QString barcode) {
     fail(errorFromAnswer(answer, l10n().basketBarcodeAddFailed()));
   } catch (const std::exception& e) {
     if (!self) co_return;
-    ProjectLogger::info(QStringLiteral("❌ Barkod ile ürün eklenirken hata: ") + errorText(e));
+    ProjectLogger::info(lcBasket(), QStringLiteral("❌ Barkod ile ürün eklenirken hata: ") + errorText(e));
     fail(handleError(e));
   }
 }
@@ -757,7 +755,7 @@ void BasketCubit::scheduleQuantity(const QString& lineId, double quantity) {
 QCoro::Task<void> BasketCubit::updatePrice(QString productId, double price) {
   const auto line = state().getProductItem(productId);
   if (!line) {
-    ProjectLogger::info(QStringLiteral("Fiyatı güncellenecek ürün bulunamadı: ") + productId);
+    ProjectLogger::info(lcBasket(), QStringLiteral("Fiyatı güncellenecek ürün bulunamadı: ") + productId);
     co_return;
   }
   const QString lineId = line->lineId;
@@ -852,7 +850,7 @@ QCoro::Task<void> BasketCubit::runLineCommand(LineCommand command, QString lineI
     end(BasketOperationState::error(message), true);
   } catch (const std::exception& e) {
     if (!self) co_return;
-    ProjectLogger::info(QStringLiteral("❌ Sepet satırı güncellenirken hata: ") + errorText(e));
+    ProjectLogger::info(lcBasket(), QStringLiteral("❌ Sepet satırı güncellenirken hata: ") + errorText(e));
     end(BasketOperationState::error(handleError(e)), true);
   }
 }
@@ -895,9 +893,9 @@ QCoro::Task<void> BasketCubit::addPendingAndUpdatePrice(QString productId, doubl
 
 QCoro::Task<BasketResponse> BasketCubit::applyDiscount(double discount, bool isPercentage) {
   QPointer<BasketCubit> self(this);
-  applyDiscountTimeoutTimer_.stop();
+  applyDiscountTimeoutTimer_.cancel();
   setOp(&BasketState::applyDiscountState, BasketOperationState::loading());
-  ProjectLogger::info(QStringLiteral("💰 Sepet indirimi uygulanıyor: ") + number(discount) +
+  ProjectLogger::info(lcBasket(), QStringLiteral("💰 Sepet indirimi uygulanıyor: ") + number(discount) +
                       (isPercentage ? QStringLiteral(" %") : QString()));
   try {
     const std::optional<QString> authorization = requireAuthorization(&BasketState::applyDiscountState);
@@ -915,13 +913,13 @@ QCoro::Task<BasketResponse> BasketCubit::applyDiscount(double discount, bool isP
     const ApplyDiscountRequest request{basketId, discount, isPercentage};
     const BasketResponse answer = co_await transactions_->applyDiscount(authorization, request);
     if (!self) co_return answer;
-    ProjectLogger::info(QStringLiteral("✅ İndirim uygulama yanıtı alındı"));
+    ProjectLogger::info(lcBasket(), QStringLiteral("✅ İndirim uygulama yanıtı alındı"));
     if (answer.isSuccess()) {
-      ProjectLogger::info(QStringLiteral("🔄 İndirim başarıyla uygulandı, sepet güncelleniyor..."));
+      ProjectLogger::info(lcBasket(), QStringLiteral("🔄 İndirim başarıyla uygulandı, sepet güncelleniyor..."));
       updateStateFromResponse(answer);
       setOp(&BasketState::applyDiscountState, BasketOperationState::idle());
     } else {
-      ProjectLogger::info(QStringLiteral("⚠️ İndirim uygulanamadı"));
+      ProjectLogger::info(lcBasket(), QStringLiteral("⚠️ İndirim uygulanamadı"));
       setOp(&BasketState::applyDiscountState,
             BasketOperationState::error(errorFromMeta(answer.meta ? answer.meta->errorCode : std::nullopt,
                                                       l10n().basketDiscountFailed(),
@@ -931,7 +929,7 @@ QCoro::Task<BasketResponse> BasketCubit::applyDiscount(double discount, bool isP
   } catch (const std::exception& e) {
     if (self) {
       setOp(&BasketState::applyDiscountState, BasketOperationState::error(handleError(e)));
-      ProjectLogger::info(QStringLiteral("❌ İndirim uygulanırken hata: ") + errorText(e));
+      ProjectLogger::info(lcBasket(), QStringLiteral("❌ İndirim uygulanırken hata: ") + errorText(e));
     }
     throw;
   }
@@ -942,7 +940,7 @@ QCoro::Task<void> BasketCubit::applyDiscountProduct(QString lineId, std::optiona
                                                     std::optional<double> directUnitPrice) {
   QPointer<BasketCubit> self(this);
   setOp(&BasketState::applyDiscountProductState, BasketOperationState::loading());
-  ProjectLogger::info(QStringLiteral("💰 Ürün indirimi uygulanıyor: lineId=") + lineId +
+  ProjectLogger::info(lcBasket(), QStringLiteral("💰 Ürün indirimi uygulanıyor: lineId=") + lineId +
                       QStringLiteral(", discountPercentage=") + textForm(discountPercentage) +
                       QStringLiteral(", discountAmount=") + textForm(discountAmount) +
                       QStringLiteral(", directUnitPrice=") + textForm(directUnitPrice));
@@ -969,18 +967,18 @@ QCoro::Task<void> BasketCubit::applyDiscountProduct(QString lineId, std::optiona
     const BasketResponse answer = co_await transactions_->applyProductDiscount(authorization, std::move(body));
     if (!self) co_return;
     if (answer.isSuccess()) {
-      ProjectLogger::info(QStringLiteral("🔄 Ürün indirimi başarıyla uygulandı, sepet güncelleniyor..."));
+      ProjectLogger::info(lcBasket(), QStringLiteral("🔄 Ürün indirimi başarıyla uygulandı, sepet güncelleniyor..."));
       updateStateFromResponse(answer);
       setOp(&BasketState::applyDiscountProductState, BasketOperationState::idle());
       co_return;
     }
-    ProjectLogger::info(QStringLiteral("⚠️ Ürün indirimi uygulanamadı"));
+    ProjectLogger::info(lcBasket(), QStringLiteral("⚠️ Ürün indirimi uygulanamadı"));
     setOp(&BasketState::applyDiscountProductState,
           BasketOperationState::error(firstMessageOr(answer.meta, l10n().basketProductDiscountFailed())));
   } catch (const std::exception& e) {
     if (!self) co_return;
     setOp(&BasketState::applyDiscountProductState, BasketOperationState::error(handleError(e)));
-    ProjectLogger::info(QStringLiteral("❌ Ürün indirimi uygulanırken hata: ") + errorText(e));
+    ProjectLogger::info(lcBasket(), QStringLiteral("❌ Ürün indirimi uygulanırken hata: ") + errorText(e));
   }
 }
 
@@ -989,17 +987,17 @@ QCoro::Task<void> BasketCubit::applyDiscountProduct(QString lineId, std::optiona
 QCoro::Task<void> BasketCubit::clear(bool forceRest) {
   QPointer<BasketCubit> self(this);
   const std::optional<QString> basketId = state().basketId;
-  ProjectLogger::info(QStringLiteral("🗑️ Sepet sunucudan iptal ediliyor..."));
+  ProjectLogger::info(lcBasket(), QStringLiteral("🗑️ Sepet sunucudan iptal ediliyor..."));
   setOp(&BasketState::cancelBasketState, BasketOperationState::loading());
   try {
     const auto authorization = userAuthorization();
     if (!authorization) {
-      ProjectLogger::info(QStringLiteral("⚠️ User authorization bulunamadı, sunucu senkronizasyonu atlandı"));
+      ProjectLogger::info(lcBasket(), QStringLiteral("⚠️ User authorization bulunamadı, sunucu senkronizasyonu atlandı"));
       setOp(&BasketState::cancelBasketState, BasketOperationState::error(l10n().basketAuthorizationMissing()));
       co_return;
     }
     if (emptyId(basketId)) {
-      ProjectLogger::info(QStringLiteral("⚠️ BasketId null veya boş, sunucu senkronizasyonu atlandı"));
+      ProjectLogger::info(lcBasket(), QStringLiteral("⚠️ BasketId null veya boş, sunucu senkronizasyonu atlandı"));
       setOp(&BasketState::cancelBasketState, BasketOperationState::error(l10n().basketIdMissing()));
       co_return;
     }
@@ -1019,14 +1017,14 @@ QCoro::Task<void> BasketCubit::clear(bool forceRest) {
       if (!self) co_return;
       success = answer.isSuccess();
       if (!success && answer.meta) failureText = answer.meta->firstMessage();
-      ProjectLogger::info(QStringLiteral("✅ Sepet iptal yanıtı alındı: statusCode=") +
+      ProjectLogger::info(lcBasket(), QStringLiteral("✅ Sepet iptal yanıtı alındı: statusCode=") +
                           textForm(answer.meta ? answer.meta->statusCode : std::nullopt));
     } catch (const http::HttpFailure& failure) {
       if (!self) co_return;
-      ProjectLogger::info(QStringLiteral("   • DELETE hatası: ") + http::failureKindName(failure.kind()) +
+      ProjectLogger::info(lcBasket(), QStringLiteral("   • DELETE hatası: ") + http::failureKindName(failure.kind()) +
                           QStringLiteral(", status: ") + textForm(failure.statusCode()));
       if (failure.statusCode() == 200) {
-        ProjectLogger::info(QStringLiteral("✅ DELETE başarılı (null body ile)"));
+        ProjectLogger::info(lcBasket(), QStringLiteral("✅ DELETE başarılı (null body ile)"));
         success = true;
       } else if (failure.response()) {
         const http::Response& response = *failure.response();
@@ -1045,19 +1043,19 @@ QCoro::Task<void> BasketCubit::clear(bool forceRest) {
         if (failureText->isEmpty()) {
           failureText = failure.message().isEmpty() ? l10n().basketUnknownError() : failure.message();
         }
-        ProjectLogger::info(QStringLiteral("❌ DELETE başarısız: ") + *failureText);
+        ProjectLogger::info(lcBasket(), QStringLiteral("❌ DELETE başarısız: ") + *failureText);
       } else {
         // No answer at all (time-out, refused connection): the Turkish text
         // for the failure rather than its technical description.
         failureText = ApiErrorHandler::handleHttpError<BasketResult>(failure, &BasketResult::fromJson);
-        ProjectLogger::info(QStringLiteral("❌ DELETE başarısız: ") + errorText(failure));
+        ProjectLogger::info(lcBasket(), QStringLiteral("❌ DELETE başarısız: ") + errorText(failure));
       }
     } catch (const std::exception& e) {
       if (!self) co_return;
       failureText = errorText(e);
     }
     if (success) {
-      ProjectLogger::info(QStringLiteral("🔄 Sepet başarıyla iptal edildi, sepet temizleniyor..."));
+      ProjectLogger::info(lcBasket(), QStringLiteral("🔄 Sepet başarıyla iptal edildi, sepet temizleniyor..."));
       publish([](BasketState& s) {
         s.items = BasketItems();
         s.basketId.reset();
@@ -1073,9 +1071,9 @@ QCoro::Task<void> BasketCubit::clear(bool forceRest) {
         s.loadBasketState = BasketOperationState::idle();
       });
       notifySalesCubitBasketCleared();
-      ProjectLogger::info(QStringLiteral("✅ Sepet başarıyla iptal edildi ve state temizlendi"));
+      ProjectLogger::info(lcBasket(), QStringLiteral("✅ Sepet başarıyla iptal edildi ve state temizlendi"));
     } else {
-      ProjectLogger::info(QStringLiteral("⚠️ Sunucu sepeti iptal edemedi"));
+      ProjectLogger::info(lcBasket(), QStringLiteral("⚠️ Sunucu sepeti iptal edemedi"));
       setOp(&BasketState::cancelBasketState,
             BasketOperationState::error(failureText && !failureText->isEmpty() ? *failureText
                                                                                : l10n().basketCancelFailed()));
@@ -1093,7 +1091,7 @@ QCoro::Task<BasketResponse> BasketCubit::activateParkingBasket(QString parkingBa
     setOp(&BasketState::activateParkingBasketState, BasketOperationState::error(message));
     throw BasketOperationError(message);
   }
-  ProjectLogger::info(QStringLiteral("🅿️ Park edilmiş fiş aktif sepet yapılıyor..."));
+  ProjectLogger::info(lcBasket(), QStringLiteral("🅿️ Park edilmiş fiş aktif sepet yapılıyor..."));
   setOp(&BasketState::activateParkingBasketState, BasketOperationState::loading());
   try {
     const std::optional<QString> authorization = requireAuthorization(&BasketState::activateParkingBasketState);
@@ -1109,7 +1107,7 @@ QCoro::Task<BasketResponse> BasketCubit::activateParkingBasket(QString parkingBa
     if (!self) co_return answer;
     if (!answer.isSuccess()) {
       const QString text = firstMessageOr(answer.meta, l10n().basketParkedActivateFailed());
-      ProjectLogger::info(QStringLiteral("⚠️ Sunucu park edilmiş fişi aktif edemedi: ") + text);
+      ProjectLogger::info(lcBasket(), QStringLiteral("⚠️ Sunucu park edilmiş fişi aktif edemedi: ") + text);
       setOp(&BasketState::activateParkingBasketState, BasketOperationState::error(text));
       throw BasketOperationError(text);
     }
@@ -1138,7 +1136,7 @@ QCoro::Task<BasketResponse> BasketCubit::activateParkingBasket(QString parkingBa
   } catch (const std::exception& e) {
     if (self) {
       setOp(&BasketState::activateParkingBasketState, BasketOperationState::error(handleError(e)));
-      ProjectLogger::info(QStringLiteral("❌ Park edilmiş fiş aktif edilirken hata: ") + errorText(e));
+      ProjectLogger::info(lcBasket(), QStringLiteral("❌ Park edilmiş fiş aktif edilirken hata: ") + errorText(e));
     }
     throw;
   }
@@ -1154,7 +1152,7 @@ QCoro::Task<ConvertBasketToDraftResponse> BasketCubit::convertBasketToDraft() {
       setOp(&BasketState::convertBasketToDraftState, BasketOperationState::error(l10n().basketIdMissing()));
       throw BasketOperationError(l10n().basketIdMissing());
     }
-    ProjectLogger::info(QStringLiteral("📝 Sepet taslağa çevriliyor... basketId: ") + *basketId);
+    ProjectLogger::info(lcBasket(), QStringLiteral("📝 Sepet taslağa çevriliyor... basketId: ") + *basketId);
     std::optional<QString> customerId;
     if (auto customers = lookUp<SelectedCustomerLink>()) customerId = customers->selectedCustomerId();
     if (customerId && customerId->isEmpty()) customerId.reset();
@@ -1163,18 +1161,18 @@ QCoro::Task<ConvertBasketToDraftResponse> BasketCubit::convertBasketToDraft() {
     const ConvertBasketToDraftResponse answer = co_await transactions_->convertBasketToDraft(authorization, id, request);
     if (!self) co_return answer;
     if (answer.meta && answer.meta->isSuccess()) {
-      ProjectLogger::info(QStringLiteral("🔄 Sepet başarıyla taslağa çevrildi"));
+      ProjectLogger::info(lcBasket(), QStringLiteral("🔄 Sepet başarıyla taslağa çevrildi"));
       setOp(&BasketState::convertBasketToDraftState, BasketOperationState::idle());
       co_return answer;
     }
     const QString text = firstMessageOr(answer.meta, l10n().basketDraftConvertFailed());
-    ProjectLogger::info(QStringLiteral("⚠️ Sunucu sepeti taslağa çeviremedi: ") + text);
+    ProjectLogger::info(lcBasket(), QStringLiteral("⚠️ Sunucu sepeti taslağa çeviremedi: ") + text);
     setOp(&BasketState::convertBasketToDraftState, BasketOperationState::error(text));
     throw BasketOperationError(text);
   } catch (const std::exception& e) {
     if (self) {
       setOp(&BasketState::convertBasketToDraftState, BasketOperationState::error(handleError(e)));
-      ProjectLogger::info(QStringLiteral("❌ Sepet taslağa çevrilirken hata: ") + errorText(e));
+      ProjectLogger::info(lcBasket(), QStringLiteral("❌ Sepet taslağa çevrilirken hata: ") + errorText(e));
     }
     throw;
   }
@@ -1189,7 +1187,7 @@ void BasketCubit::resetForNewSlaveSession() {
 }
 
 void BasketCubit::resetAfterDraftInvoiceConversion() {
-  ProjectLogger::info(QStringLiteral("🔄 Taslak fatura → sepet dönüşümü sonrası eski basket state temizleniyor"));
+  ProjectLogger::info(lcBasket(), QStringLiteral("🔄 Taslak fatura → sepet dönüşümü sonrası eski basket state temizleniyor"));
   emit(BasketState::initial());
 }
 
@@ -1197,7 +1195,7 @@ void BasketCubit::resetAfterDraftInvoiceConversion() {
 
 QCoro::Task<void> BasketCubit::loadBasketById(QString basketId, std::optional<QString> tableId) {
   QPointer<BasketCubit> self(this);
-  ProjectLogger::info(QStringLiteral("🍽️ Table mode: sepet yükleniyor (basketId: ") + basketId + QLatin1Char(')'));
+  ProjectLogger::info(lcBasket(), QStringLiteral("🍽️ Table mode: sepet yükleniyor (basketId: ") + basketId + QLatin1Char(')'));
   stopTimers();
   pendingPurchasedLineIds_.reset();
   pendingPurchasedLineIdsSaleId_.reset();
@@ -1222,7 +1220,7 @@ QCoro::Task<void> BasketCubit::loadBasketById(QString basketId, std::optional<QS
     if (answer.isSuccess()) {
       updateStateFromResponse(answer, true);
       setOp(&BasketState::loadBasketState, BasketOperationState::idle());
-      ProjectLogger::info(QStringLiteral("✅ Table mode: sepet yüklendi (") + basketId + QLatin1Char(')'));
+      ProjectLogger::info(lcBasket(), QStringLiteral("✅ Table mode: sepet yüklendi (") + basketId + QLatin1Char(')'));
       co_return;
     }
     setOp(&BasketState::loadBasketState,
@@ -1230,13 +1228,13 @@ QCoro::Task<void> BasketCubit::loadBasketById(QString basketId, std::optional<QS
   } catch (const std::exception& e) {
     if (!self || tableModeBasketId_ != basketId) co_return;
     if (!masterUnreachable(e)) setOp(&BasketState::loadBasketState, BasketOperationState::error(handleError(e)));
-    ProjectLogger::info(QStringLiteral("❌ Table mode: sepet yüklenirken hata: ") + errorText(e));
+    ProjectLogger::info(lcBasket(), QStringLiteral("❌ Table mode: sepet yüklenirken hata: ") + errorText(e));
   }
 }
 
 QCoro::Task<void> BasketCubit::exitTableMode() {
   if (!tableModeBasketId_) co_return;
-  ProjectLogger::info(QStringLiteral("🍽️ Table mode kapatılıyor, counter sepetine dönülüyor"));
+  ProjectLogger::info(lcBasket(), QStringLiteral("🍽️ Table mode kapatılıyor, counter sepetine dönülüyor"));
   tableModeBasketId_.reset();
   tableModeTableId_.reset();
   stopTimers();
@@ -1256,7 +1254,7 @@ QCoro::Task<void> BasketCubit::resyncTableModeBasketSilently(QString basketId) {
     if (!self || tableModeBasketId_ != basketId) co_return;
     if (answer.isSuccess()) updateStateFromResponse(answer, true);
   } catch (const std::exception& e) {
-    ProjectLogger::info(QStringLiteral("❌ Table mode: sessiz senkron hatası: ") + errorText(e));
+    ProjectLogger::info(lcBasket(), QStringLiteral("❌ Table mode: sessiz senkron hatası: ") + errorText(e));
   }
 }
 
@@ -1297,11 +1295,11 @@ QCoro::Task<void> BasketCubit::runAdisyonAction(
     const auto* failure = dynamic_cast<const http::HttpFailure*>(&e);
     if (forbiddenMessage && failure && failure->statusCode() == 403) {
       setOp(slot, BasketOperationState::error(*forbiddenMessage));
-      ProjectLogger::info(logPrefix + QStringLiteral(" (403 Forbidden): ") + errorText(e));
+      ProjectLogger::info(lcBasket(), logPrefix + QStringLiteral(" (403 Forbidden): ") + errorText(e));
       co_return;
     }
     setOp(slot, BasketOperationState::error(handleError(e)));
-    ProjectLogger::info(logPrefix + QStringLiteral(": ") + errorText(e));
+    ProjectLogger::info(lcBasket(), logPrefix + QStringLiteral(": ") + errorText(e));
   }
 }
 
@@ -1385,20 +1383,20 @@ QCoro::Task<StartSaleResponse> BasketCubit::startSale(QString customerId, std::o
 void BasketCubit::guardAgainstPendingDiscount() {
   if (!isDiscountPending()) return;
   setOp(&BasketState::startSaleState, BasketOperationState::error(discountPendingMessage()));
-  ProjectLogger::info(QStringLiteral("⛔ StartSale reddedildi: indirim uygulanıyor"));
+  ProjectLogger::info(lcBasket(), QStringLiteral("⛔ StartSale reddedildi: indirim uygulanıyor"));
   throw BasketOperationError(discountPendingMessage());
 }
 
 void BasketCubit::diagnosticStartSalePendingId(const QString& event, const QString& detail) {
-  ProjectLogger::diagnostic((QStringLiteral("[PavoDecision] ") + event + QLatin1Char(' ') + detail).left(500));
+  ProjectLogger::diagnostic(lcBasket(), (QStringLiteral("[PavoDecision] ") + event + QLatin1Char(' ') + detail).left(500));
 }
 
 QCoro::Task<StartSaleResponse> BasketCubit::startSaleCore(QString customerId, std::optional<QStringList> lineIds,
                                                           std::vector<PlannedPayment> plannedPayments) {
   QPointer<BasketCubit> self(this);
-  auto logState = [](const char* cause) {
-    ProjectLogger::info(QStringLiteral("startSaleState -> ") + QLatin1String(cause) + QStringLiteral(" at ") +
-                        QDateTime::currentDateTime().toString(Qt::ISODateWithMs));
+  auto logState = [&clock = clockOr(timings_.clock)](const char* cause) {
+    ProjectLogger::info(lcBasket(), QStringLiteral("startSaleState -> ") + QLatin1String(cause) + QStringLiteral(" at ") +
+                        clock.now().toString(Qt::ISODateWithMs));
   };
   guardAgainstPendingDiscount();
   markPurchasedLineIds(lineIds);
@@ -1438,7 +1436,8 @@ QCoro::Task<StartSaleResponse> BasketCubit::startSaleCore(QString customerId, st
     completer.complete(outcome);
   };
   unawaited(run(transactions_, authorization, request, done));
-  QTimer::singleShot(timings_.startSaleTimeout, [done]() mutable {
+  // Stopped when this call ends, whichever way.
+  const TimerHandle timeLimit = timersOr(timings_.timers).singleShot(timings_.startSaleTimeout, [done]() mutable {
     auto outcome = std::make_shared<Outcome>();
     outcome->timedOut = true;
     done.complete(outcome);
@@ -1533,7 +1532,7 @@ bool BasketCubit::sameSaleId(const QString& a, const QString& b) {
 void BasketCubit::commitPurchasedLines(const std::optional<QString>& saleId) {
   if (!pendingPurchasedLineIds_) return;
   if (pendingPurchasedLineIdsSaleId_ && saleId && !sameSaleId(*pendingPurchasedLineIdsSaleId_, *saleId)) {
-    ProjectLogger::info(QStringLiteral("commitPurchasedLines atlandı: gelen saleId (") + *saleId +
+    ProjectLogger::info(lcBasket(), QStringLiteral("commitPurchasedLines atlandı: gelen saleId (") + *saleId +
                         QStringLiteral(") bekleyen ürün ödeme satırlarının sahibiyle (") +
                         *pendingPurchasedLineIdsSaleId_ + QStringLiteral(") eşleşmiyor."));
     return;
@@ -1578,7 +1577,7 @@ void BasketCubit::commitPurchasedLines(const std::optional<QString>& saleId) {
       s.purchasedLineIds = purchased;
     });
     if (emptied) {
-      ProjectLogger::info(QStringLiteral("🧹 Ürün ödeme sonrası sepet boşaldı!"));
+      ProjectLogger::info(lcBasket(), QStringLiteral("🧹 Ürün ödeme sonrası sepet boşaldı!"));
       notifySalesCubitBasketCleared();
     }
     return;
@@ -1599,7 +1598,7 @@ void BasketCubit::commitPurchasedLines(const std::optional<QString>& saleId) {
 }
 
 void BasketCubit::handlePaymentSuccess(const QString& basketReferenceCode) {
-  ProjectLogger::info(QStringLiteral("✅ Ödeme başarılı! BasketReferenceCode: ") + basketReferenceCode);
+  ProjectLogger::info(lcBasket(), QStringLiteral("✅ Ödeme başarılı! BasketReferenceCode: ") + basketReferenceCode);
   if (hub_) hub_->resumeHubBasketUpdates();
   if (pendingPurchasedLineIds_) {
     commitPurchasedLines();
@@ -1607,18 +1606,18 @@ void BasketCubit::handlePaymentSuccess(const QString& basketReferenceCode) {
     emit(BasketState::initial());
   }
   notifySalesCubitBasketCleared();
-  ProjectLogger::info(QStringLiteral("🧹 Sepet ödeme başarısından sonra temizlendi"));
+  ProjectLogger::info(lcBasket(), QStringLiteral("🧹 Sepet ödeme başarısından sonra temizlendi"));
 }
 
 void BasketCubit::handlePaymentFailure(const QString& basketReferenceCode, const QString& reason) {
-  ProjectLogger::info(QStringLiteral("❌ Ödeme başarısız/iptal! BasketReferenceCode: ") + basketReferenceCode +
+  ProjectLogger::info(lcBasket(), QStringLiteral("❌ Ödeme başarısız/iptal! BasketReferenceCode: ") + basketReferenceCode +
                       QStringLiteral(", Reason: ") + reason);
   if (hub_) hub_->resumeHubBasketUpdates();
-  ProjectLogger::info(QStringLiteral("📦 Sepet korundu - kullanıcı tekrar ödeme yapabilir"));
+  ProjectLogger::info(lcBasket(), QStringLiteral("📦 Sepet korundu - kullanıcı tekrar ödeme yapabilir"));
 }
 
 void BasketCubit::clearStalePaidBasketAfterAlreadyPaid(const QString& basketReferenceCode) {
-  ProjectLogger::info(QStringLiteral("⚠️ Ödenmiş stale basket temizleniyor. BasketReferenceCode: ") + basketReferenceCode);
+  ProjectLogger::info(lcBasket(), QStringLiteral("⚠️ Ödenmiş stale basket temizleniyor. BasketReferenceCode: ") + basketReferenceCode);
   if (hub_) hub_->resumeHubBasketUpdates();
   emit(BasketState::initial());
   notifySalesCubitBasketCleared();
@@ -1626,13 +1625,13 @@ void BasketCubit::clearStalePaidBasketAfterAlreadyPaid(const QString& basketRefe
 
 void BasketCubit::setStartSaleResponseFromEvent(const QString& saleId) {
   try {
-    ProjectLogger::info(QStringLiteral("💾 POS: SaleId state'e kaydediliyor: ") + saleId);
+    ProjectLogger::info(lcBasket(), QStringLiteral("💾 POS: SaleId state'e kaydediliyor: ") + saleId);
     StartSaleResult result;
     result.id = saleId;
     publish([&](BasketState& s) { s.startSaleResponse = StartSaleResponse{result, std::nullopt}; });
-    ProjectLogger::info(QStringLiteral("✅ POS: SaleId başarıyla state'e kaydedildi: ") + saleId);
+    ProjectLogger::info(lcBasket(), QStringLiteral("✅ POS: SaleId başarıyla state'e kaydedildi: ") + saleId);
   } catch (const std::exception& e) {
-    ProjectLogger::error(QStringLiteral("❌ POS: SaleId state'e kaydedilemedi: ") + errorText(e));
+    ProjectLogger::error(lcBasket(), QStringLiteral("❌ POS: SaleId state'e kaydedilemedi: ") + errorText(e));
   }
 }
 

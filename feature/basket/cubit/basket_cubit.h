@@ -17,7 +17,6 @@
 #include <QPointer>
 #include <QString>
 #include <QStringList>
-#include <QTimer>
 #include <chrono>
 #include <functional>
 #include <memory>
@@ -27,6 +26,7 @@
 
 #include "core/cache/token_cache.h"
 #include "core/utils/base_cubit.h"
+#include "core/utils/clock.h"
 #include "core/utils/debounce_mixin.h"
 #include "feature/basket/model/basket_requests.h"
 #include "feature/basket/model/basket_response.h"
@@ -48,11 +48,14 @@ class BasketOperationError : public std::runtime_error {
   QString message() const { return QString::fromStdString(what()); }
 };
 
-// Waiting times of the basket engine; tests shorten them.
+// Waiting times of the basket engine and the clock they run on (the system
+// one when none is given); tests hand in a manual clock.
 struct BasketCubitTimings {
   std::chrono::milliseconds quantityDebounce{500};
   std::chrono::milliseconds discountConfirmation{10000};
   std::chrono::milliseconds startSaleTimeout{20000};
+  Clock* clock = nullptr;
+  TimerSource* timers = nullptr;
 };
 
 class BasketCubit : public BaseCubit<BasketState> {
@@ -233,7 +236,7 @@ class BasketCubit : public BaseCubit<BasketState> {
   std::optional<QString> pendingPurchasedLineIdsSaleId_;
   // One pending quantity send per line, keyed by line id.
   DebounceMixin quantityDebounce_;
-  QTimer applyDiscountTimeoutTimer_;
+  TimerHandle applyDiscountTimeoutTimer_;
 };
 
 }  // namespace oklavo

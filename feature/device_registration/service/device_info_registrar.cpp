@@ -80,7 +80,7 @@ QCoro::Task<void> DeviceInfoRegistrar::registerOncePerLogin() {
     const std::optional<int> status = reply.meta ? reply.meta->statusCode : std::nullopt;
     if (status && *status >= 400) {
       forget();
-      ProjectLogger::info(QStringLiteral("RegisterDeviceInfo basarisiz: status=%1").arg(*status));
+      ProjectLogger::info(lcDevice(), QStringLiteral("RegisterDeviceInfo basarisiz: status=%1").arg(*status));
     }
     co_return;
   } catch (const std::exception& error) {
@@ -89,7 +89,7 @@ QCoro::Task<void> DeviceInfoRegistrar::registerOncePerLogin() {
     failure = QStringLiteral("unknown error");
   }
   forget();
-  ProjectLogger::info(QStringLiteral("RegisterDeviceInfo hatasi: ") + failure);
+  ProjectLogger::info(lcDevice(), QStringLiteral("RegisterDeviceInfo hatasi: ") + failure);
 }
 
 QCoro::Task<RegisterDeviceInfoRequest> DeviceInfoRegistrar::buildRequest() {

@@ -81,7 +81,7 @@ QCoro::Task<void> EnvironmentSelectorCubit::loadSaved() {
   try {
     co_await cache->init();
   } catch (const std::exception& error) {
-    ProjectLogger::info(QStringLiteral("EnvSelector: ⚠️ ayarlar okunamadı: ") + QString::fromUtf8(error.what()));
+    ProjectLogger::info(lcEnvironment(), QStringLiteral("EnvSelector: ⚠️ ayarlar okunamadı: ") + QString::fromUtf8(error.what()));
   }
   if (!self) co_return;
   EnvironmentSelectorState next = state();
@@ -134,7 +134,7 @@ QCoro::Task<void> EnvironmentSelectorCubit::save() {
     co_await apply(option, url);
   } catch (const std::exception& error) {
     ok = false;
-    ProjectLogger::error(QStringLiteral("EnvSelector: ❌ kaydetme yarıda kaldı: ") + QString::fromUtf8(error.what()));
+    ProjectLogger::error(lcEnvironment(), QStringLiteral("EnvSelector: ❌ kaydetme yarıda kaldı: ") + QString::fromUtf8(error.what()));
   }
   if (!self) co_return;
   EnvironmentSelectorState done = self->state();
@@ -162,7 +162,7 @@ QCoro::Task<void> EnvironmentSelectorCubit::apply(EnvOption option, QString url)
   auto& registry = Locator::instance();
   if (registry.isRegistered<http::HttpClient>()) registry.get<http::HttpClient>()->setBaseUrl(url);
   AppEnvironment::set(std::make_shared<OverriddenBaseUrlConfiguration>(url, AppEnvironment::current()));
-  ProjectLogger::info(QStringLiteral("EnvSelector: ✅ ortam değişti: ") + envOptionName(option));
+  ProjectLogger::info(lcEnvironment(), QStringLiteral("EnvSelector: ✅ ortam değişti: ") + envOptionName(option));
 
   if (registry.isRegistered<TokenCache>()) co_await registry.get<TokenCache>()->clearAllTokens();
   if (disconnectHubs) co_await disconnectHubs();

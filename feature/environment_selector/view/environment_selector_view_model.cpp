@@ -91,8 +91,10 @@ QCoro::Task<void> EnvironmentSelectorViewModel::openAppInfoAndLog() {
     if (!open) throw std::runtime_error("no settings page opener");
     co_await open();
   } catch (const std::exception& error) {
-    ProjectLogger::info(QStringLiteral("Uygulama bilgisi ekranı açılamadı: ") + QString::fromUtf8(error.what()));
+    ProjectLogger::info(lcEnvironment(), QStringLiteral("Uygulama bilgisi ekranı açılamadı: ") + QString::fromUtf8(error.what()));
   }
 }
 
 }  // namespace oklavo
+
+#include "moc_environment_selector_view_model.cpp"

@@ -173,3 +173,5 @@ QCoro::Task<void> AccountMenuModel::select(AccountMenuAction action) {
 }
 
 }  // namespace oklavo
+
+#include "moc_account_menu_model.cpp"

@@ -60,13 +60,10 @@ QString LoginState::toString() const {
 }
 
 LoginCubit::LoginCubit(Dependencies dependencies, QObject* parent)
-    : BaseCubit(LoginState::initial(), parent), deps_(std::move(dependencies)) {
-  rateLimitTimer_.setSingleShot(true);
-  QObject::connect(&rateLimitTimer_, &QTimer::timeout, this, [this] { reset(); });
-}
+    : BaseCubit(LoginState::initial(), parent), deps_(std::move(dependencies)) {}
 
 void LoginCubit::reset() {
-  rateLimitTimer_.stop();
+  rateLimitTimer_.cancel();
   emit(LoginState::initial());
 }
 
@@ -94,20 +91,20 @@ QCoro::Task<void> LoginCubit::performLogin(QString pinCode, std::optional<SalesP
   QPointer<LoginCubit> self(this);
   const QString clientType = clientTypeName(deps.clientType);
 
-  rateLimitTimer_.stop();
+  rateLimitTimer_.cancel();
   emit(LoginState::loading());
 
   try {
     co_await deps.tokenCache->clearUserToken();
     deps.permissions->clear();
     deps.salesPointModule->clear();
-    ProjectLogger::info(QStringLiteral("🧹 Eski user token temizlendi (yeni login öncesi)"));
+    ProjectLogger::info(lcLogin(), QStringLiteral("🧹 Eski user token temizlendi (yeni login öncesi)"));
 
     QString serial;
     try {
       serial = co_await deps.deviceInfo->getLoginSerial();
     } catch (const PlatformException& error) {
-      ProjectLogger::info(QStringLiteral("Login: ❌ Cihaz bilgisi okunamadı: code=%1 message=%2")
+      ProjectLogger::info(lcLogin(), QStringLiteral("Login: ❌ Cihaz bilgisi okunamadı: code=%1 message=%2")
                               .arg(error.code(), error.message()));
       const QString message = AppLocalizationsProvider::current().loginDeviceInfoUnavailable();
       deps.errorReports.recordFailure(message, error.code(), error.message(), std::nullopt, Json::object());
@@ -115,22 +112,22 @@ QCoro::Task<void> LoginCubit::performLogin(QString pinCode, std::optional<SalesP
       co_return;
     }
     if (!serial.isEmpty()) {
-      ProjectLogger::info(QStringLiteral("📱 Device serial alındı: ") + serial);
+      ProjectLogger::info(lcLogin(), QStringLiteral("📱 Device serial alındı: ") + serial);
     } else {
-      ProjectLogger::info(QStringLiteral("⚠️ Device serial alınamadı (boş döndü)"));
+      ProjectLogger::info(lcLogin(), QStringLiteral("⚠️ Device serial alınamadı (boş döndü)"));
     }
-    ProjectLogger::info(QStringLiteral("🔧 Client type: ") + clientType);
-    ProjectLogger::info(QStringLiteral("🔐 Login isteği gönderiliyor — clientType: %1, deviceSerial: %2")
+    ProjectLogger::info(lcLogin(), QStringLiteral("🔧 Client type: ") + clientType);
+    ProjectLogger::info(lcLogin(), QStringLiteral("🔐 Login isteği gönderiliyor — clientType: %1, deviceSerial: %2")
                             .arg(clientType, serial.isEmpty() ? QStringLiteral("yok") : serial));
 
     // Built outside the co_await: g++ 12 destroys an aggregate temporary
     // argument of an awaited call twice.
     const UserLoginRequest request{userId, pinCode, clientType, serial, true};
     const ApiResult<UserData> reply = co_await deps.loginService->pinLogin(request);
-    ProjectLogger::info(describeReply(reply));
+    ProjectLogger::info(lcLogin(), describeReply(reply));
 
     if (reply.isSuccess() && !reply.result->permissions) {
-      ProjectLogger::info(QStringLiteral("Login response permissions içermiyor"));
+      ProjectLogger::info(lcLogin(), QStringLiteral("Login response permissions içermiyor"));
       deps.permissions->clear();
       deps.salesPointModule->clear();
       if (self) self->emit(LoginState::error(AppLocalizationsProvider::current().loginPermissionsMissing()));
@@ -167,12 +164,12 @@ QCoro::Task<void> LoginCubit::performLogin(QString pinCode, std::optional<SalesP
   } catch (const JsonReadError& error) {
     // A reply of the wrong shape: the shared resolution with the sign-in's
     // own generic text, and the form stays usable.
-    ProjectLogger::info(QStringLiteral("Login: ❌ yanıt okunamadı: ") + QString::fromUtf8(error.what()));
+    ProjectLogger::info(lcLogin(), QStringLiteral("Login: ❌ yanıt okunamadı: ") + QString::fromUtf8(error.what()));
     const QString message = ApiErrorHandler::handleError(
         error, [](const AppLocalizations& l10n) { return l10n.loginErrorGeneric(); });
     if (self) self->emit(LoginState::error(message));
   } catch (const std::exception& error) {
-    ProjectLogger::info(QStringLiteral("Exception caught: ") + QString::fromUtf8(error.what()));
+    ProjectLogger::info(lcLogin(), QStringLiteral("Exception caught: ") + QString::fromUtf8(error.what()));
     const QString message = AppLocalizationsProvider::current().loginUnexpectedError();
     deps.errorReports.recordFailure(message, std::nullopt, ErrorMessageConfig::errorTypeName(error), std::nullopt,
                                     Json::object());
@@ -189,31 +186,31 @@ QCoro::Task<bool> LoginCubit::storeSession(const ApiResult<UserData>& reply,
   deps.permissions->setPermissions(data.permissions ? std::optional<std::vector<QString>>(data.permissions->toVector())
                                                     : std::nullopt);
   deps.salesPointModule->setBusinessType(data.businessType);
-  ProjectLogger::info(QStringLiteral("💾 Login response cache'e kaydedildi"));
+  ProjectLogger::info(lcLogin(), QStringLiteral("💾 Login response cache'e kaydedildi"));
 
   const std::optional<QString> typeText =
       data.salesPointType ? std::optional<QString>(wireName(*data.salesPointType)) : std::nullopt;
   co_await deps.tokenCache->setSalesPointTypeFromBackend(typeText);
   const std::optional<SalesPointType> stored = deps.tokenCache->salesPointType();
-  ProjectLogger::info(QStringLiteral("📌 salesPointType cache'e yazıldı: %1 -> tokenCache.salesPointType artık %2")
+  ProjectLogger::info(lcLogin(), QStringLiteral("📌 salesPointType cache'e yazıldı: %1 -> tokenCache.salesPointType artık %2")
                           .arg(typeText.value_or(QStringLiteral("null")),
                                stored ? toString(*stored) : QStringLiteral("null")));
 
   if (data.posIntegrationType) co_await deps.tokenCache->setPosIntegrationType(*data.posIntegrationType);
   if (data.token) {
     if (!co_await deps.tokenCache->setUserToken(*data.token)) {
-      ProjectLogger::error(QStringLiteral("Login: ❌ user token kaydedilemedi"));
+      ProjectLogger::error(lcLogin(), QStringLiteral("Login: ❌ user token kaydedilemedi"));
       co_return false;
     }
-    ProjectLogger::info(QStringLiteral("💾 User token cache'e kaydedildi"));
+    ProjectLogger::info(lcLogin(), QStringLiteral("💾 User token cache'e kaydedildi"));
     if (data.expiresIn) {
-      co_await deps.tokenCache->setTokenExpiresAt(QDateTime::currentDateTime().addSecs(*data.expiresIn));
-      ProjectLogger::info(QStringLiteral("💾 Token expiresAt cache'e kaydedildi"));
+      co_await deps.tokenCache->setTokenExpiresAt(clockOr(deps.clock).now().addSecs(*data.expiresIn));
+      ProjectLogger::info(lcLogin(), QStringLiteral("💾 Token expiresAt cache'e kaydedildi"));
     }
   }
   if (data.refreshToken) {
     co_await deps.tokenCache->setRefreshToken(*data.refreshToken);
-    ProjectLogger::info(QStringLiteral("💾 Refresh token cache'e kaydedildi"));
+    ProjectLogger::info(lcLogin(), QStringLiteral("💾 Refresh token cache'e kaydedildi"));
   }
 
   std::optional<UserInfo> info;
@@ -226,7 +223,7 @@ QCoro::Task<bool> LoginCubit::storeSession(const ApiResult<UserData>& reply,
   if (data.salesPoint && deps.seedIdentity) deps.seedIdentity(data.salesPoint->number, data.salesPoint->name);
   if (info) {
     co_await deps.tokenCache->setUserInfo(*info);
-    ProjectLogger::info(QStringLiteral("💾 User info cache kaydedildi: %1 (%2)")
+    ProjectLogger::info(lcLogin(), QStringLiteral("💾 User info cache kaydedildi: %1 (%2)")
                             .arg(info->name.value_or(QString()), info->id.value_or(QString())));
   }
   if (!userId.isEmpty()) co_await CrashReporter::setUserIdentifier(userId);
@@ -237,7 +234,7 @@ void LoginCubit::emitFailure(const std::optional<QString>& errorCode, const std:
                              std::optional<int> statusCode, const std::optional<QString>& correlationId,
                              std::optional<http::FailureKind> kind) {
   const QString message = LoginErrorMessage::resolve(errorCode, kind);
-  ProjectLogger::info(QStringLiteral("Login failed: code=%1 status=%2")
+  ProjectLogger::info(lcLogin(), QStringLiteral("Login failed: code=%1 status=%2")
                           .arg(errorCode.value_or(QStringLiteral("null")),
                                statusCode ? QString::number(*statusCode) : QStringLiteral("null")));
   deps_.errorReports.recordFailure(message, errorCode, serverMessage, correlationId, clientState(statusCode, kind));
@@ -254,7 +251,7 @@ void LoginCubit::emitRateLimited(const http::HttpFailure& failure, const HttpFai
   emit(LoginState::rateLimited(seconds));
   if (seconds) {
     const qint64 ms = std::min<qint64>(*seconds * 1000, std::numeric_limits<int>::max());
-    rateLimitTimer_.start(int(ms));
+    rateLimitTimer_ = timersOr(deps_.timers).singleShot(ms, [this] { reset(); });
   }
 }
 

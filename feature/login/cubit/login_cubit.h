@@ -4,7 +4,6 @@
 // lifts itself after the server's Retry-After time.
 
 #include <QCoroTask>
-#include <QTimer>
 #include <functional>
 #include <memory>
 #include <optional>
@@ -12,6 +11,7 @@
 #include "core/config/client_type.h"
 #include "core/model/api_result.h"
 #include "core/utils/base_cubit.h"
+#include "core/utils/clock.h"
 #include "feature/login/cubit/login_state.h"
 #include "feature/login/model/sales_point_user.h"
 #include "feature/login/service/sign_in_error_reports.h"
@@ -37,6 +37,10 @@ class LoginCubit : public BaseCubit<LoginState> {
     std::function<void(const QString& number, const QString& name)> seedIdentity;
     ClientType clientType = ClientType::ExternalDevice;
     SignInErrorReports errorReports;
+    // The time a token's expiry counts from and the rate-limit wait runs on;
+    // the system ones when unset.
+    Clock* clock = nullptr;
+    TimerSource* timers = nullptr;
   };
 
   explicit LoginCubit(Dependencies dependencies, QObject* parent = nullptr);
@@ -53,7 +57,7 @@ class LoginCubit : public BaseCubit<LoginState> {
   bool rateLimitTimerActive() const { return rateLimitTimer_.isActive(); }
 
  protected:
-  void onClose() override { rateLimitTimer_.stop(); }
+  void onClose() override { rateLimitTimer_.cancel(); }
 
  private:
   QCoro::Task<void> performLogin(QString pinCode, std::optional<SalesPointUser> selectedUser, QString userId);
@@ -66,7 +70,7 @@ class LoginCubit : public BaseCubit<LoginState> {
   void emitRateLimited(const http::HttpFailure& failure, const HttpFailureDetails& details);
 
   Dependencies deps_;
-  QTimer rateLimitTimer_;
+  TimerHandle rateLimitTimer_;
 };
 
 }  // namespace oklavo

@@ -20,7 +20,7 @@ QCoro::Task<void> SalesPointUsersCubit::loadSalesPointUsers() {
   try {
     co_await load();
   } catch (...) {
-    ProjectLogger::error(QStringLiteral("SalesPointUsers: ❌ beklenmeyen hata"));
+    ProjectLogger::error(lcLogin(), QStringLiteral("SalesPointUsers: ❌ beklenmeyen hata"));
   }
 }
 
@@ -42,7 +42,7 @@ QCoro::Task<void> SalesPointUsersCubit::load() {
     next = SalesPointUsersState::error(ApiErrorHandler::handleHttpError<SalesPointUsersResult>(
         failure, [](const Json& payload) { return SalesPointUsersResult::fromJson(payload); }));
   } catch (const std::exception& error) {
-    ProjectLogger::info(QStringLiteral("SalesPointUsers: ❌ liste okunamadı: ") + QString::fromUtf8(error.what()));
+    ProjectLogger::info(lcLogin(), QStringLiteral("SalesPointUsers: ❌ liste okunamadı: ") + QString::fromUtf8(error.what()));
     next = SalesPointUsersState::error(AppLocalizationsProvider::current().salesPointUsersLoadFailed());
   }
   if (self) self->emit(std::move(next));

@@ -36,7 +36,7 @@ void PostLoginNavigator::complete() { complete(PostLoginDependencies::fromRegist
 
 void PostLoginNavigator::complete(const PostLoginDependencies& deps) {
   const QString salesPointType = salesPointTypeLogName(deps.tokenCache->salesPointTypeFromLoginResponse());
-  ProjectLogger::info(QStringLiteral("🔑 Login başarılı - ClientType: %1, SalesPointType: %2")
+  ProjectLogger::info(lcLogin(), QStringLiteral("🔑 Login başarılı - ClientType: %1, SalesPointType: %2")
                           .arg(clientTypeName(deps.clientType), salesPointType));
 
   QTimer::singleShot(0, [deps] { unawaited(initializePersistentHubs(deps)); });
@@ -47,7 +47,7 @@ void PostLoginNavigator::complete(const PostLoginDependencies& deps) {
     deps.router->replaceAll({AppRoute(RouteName::SplashRoute)});
     return;
   }
-  ProjectLogger::info(
+  ProjectLogger::info(lcLogin(), 
       QStringLiteral("📱 ExternalDevice - HomeView yönlendiriliyor (salesPointType: %1)").arg(salesPointType));
   // The task only tells when the home screen leaves the stack; nobody needs that.
   deps.router->replace(AppRoute(RouteName::HomeRoute));
@@ -56,13 +56,13 @@ void PostLoginNavigator::complete(const PostLoginDependencies& deps) {
 QCoro::Task<void> PostLoginNavigator::initializePersistentHubs(PostLoginDependencies deps) {
   QString failure;
   try {
-    ProjectLogger::info(QStringLiteral("🔌 Login: salesPointType=%1 -> tüm persistent hub'lar başlatılıyor")
+    ProjectLogger::info(lcLogin(), QStringLiteral("🔌 Login: salesPointType=%1 -> tüm persistent hub'lar başlatılıyor")
                             .arg(salesPointTypeLogName(deps.tokenCache->salesPointTypeFromLoginResponse())));
     const SessionModeInfo mode = co_await deps.sessionMode->resolveSessionInfo();
     if (mode.slave) {
-      ProjectLogger::info(QStringLiteral("🔌 Login: slave rolü, mesaj kanalı başlatılıyor"));
+      ProjectLogger::info(lcLogin(), QStringLiteral("🔌 Login: slave rolü, mesaj kanalı başlatılıyor"));
     } else if (mode.hubsBypassed) {
-      ProjectLogger::info(QStringLiteral("🔌 Login: POS master, hub'lar atlandı"));
+      ProjectLogger::info(lcLogin(), QStringLiteral("🔌 Login: POS master, hub'lar atlandı"));
       co_return;
     }
     co_await startAllPersistentHubs(deps.hubs, HubStartOrigin::login);
@@ -72,7 +72,7 @@ QCoro::Task<void> PostLoginNavigator::initializePersistentHubs(PostLoginDependen
   } catch (...) {
     failure = QStringLiteral("unknown error");
   }
-  ProjectLogger::error(QStringLiteral("⚠️ Login: Persistent hub başlatma genel hatası: ") + failure);
+  ProjectLogger::error(lcLogin(), QStringLiteral("⚠️ Login: Persistent hub başlatma genel hatası: ") + failure);
 }
 
 }  // namespace oklavo

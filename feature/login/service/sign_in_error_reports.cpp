@@ -13,9 +13,9 @@ void runQuietly(const F& function, Args&&... args) {
   try {
     function(std::forward<Args>(args)...);
   } catch (const std::exception& error) {
-    ProjectLogger::info(QStringLiteral("SignInErrorReports: ⚠️ kayıt yapılamadı: ") + QString::fromUtf8(error.what()));
+    ProjectLogger::info(lcLogin(), QStringLiteral("SignInErrorReports: ⚠️ kayıt yapılamadı: ") + QString::fromUtf8(error.what()));
   } catch (...) {
-    ProjectLogger::info(QStringLiteral("SignInErrorReports: ⚠️ kayıt yapılamadı"));
+    ProjectLogger::info(lcLogin(), QStringLiteral("SignInErrorReports: ⚠️ kayıt yapılamadı"));
   }
 }
 

@@ -16,7 +16,7 @@ QCoro::Task<void> signOutTill() {
     co_await Locator::reset();
     co_await Locator::instance().get<TokenCache>()->clearAllTokens();
   } catch (...) {
-    ProjectLogger::error(QStringLiteral("Logout error: ") + currentExceptionText());
+    ProjectLogger::error(lcLogin(), QStringLiteral("Logout error: ") + currentExceptionText());
   }
   // The router stays registered through a reset, a failed one included.
   if (const std::shared_ptr<AppRouter> router = AppNavigator::router()) {

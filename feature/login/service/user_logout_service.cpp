@@ -23,14 +23,14 @@ void sendLogoutInBackground(std::shared_ptr<UserLogoutService> service, LogoutAn
       if (log == LogoutAnswerLog::statusAndFailure) {
         const QString code = answer.meta && answer.meta->statusCode ? QString::number(*answer.meta->statusCode)
                                                                    : QStringLiteral("null");
-        ProjectLogger::info(QStringLiteral("Logout response: statusCode=") + code);
+        ProjectLogger::info(lcLogin(), QStringLiteral("Logout response: statusCode=") + code);
       }
     } catch (const std::exception& error) {
       const QString text = QString::fromUtf8(error.what());
       if (log == LogoutAnswerLog::statusAndFailure) {
-        ProjectLogger::error(QStringLiteral("Logout API error: ") + text);
+        ProjectLogger::error(lcLogin(), QStringLiteral("Logout API error: ") + text);
       } else {
-        ProjectLogger::info(QStringLiteral("UserLogout: ⚠️ LogoutApp başarısız: ") + text);
+        ProjectLogger::info(lcLogin(), QStringLiteral("UserLogout: ⚠️ LogoutApp başarısız: ") + text);
       }
     }
   }(std::move(service), log));

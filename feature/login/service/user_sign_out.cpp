@@ -42,23 +42,23 @@ QCoro::Task<void> signOutUser(std::shared_ptr<UserLogoutService> logout, UserSig
   bool failed = false;
   try {
     co_await resetAndClear(steps);
-    ProjectLogger::info(QStringLiteral("🧹 User token temizlendi (POS token korundu)"));
+    ProjectLogger::info(lcLogin(), QStringLiteral("🧹 User token temizlendi (POS token korundu)"));
     if (shown()) steps.showUserSignIn();
   } catch (...) {
-    ProjectLogger::error(QStringLiteral("Logout error: ") + currentExceptionText());
+    ProjectLogger::error(lcLogin(), QStringLiteral("Logout error: ") + currentExceptionText());
     failed = true;
   }
   if (!failed) co_return;
   try {
     co_await resetAndClear(steps);
   } catch (...) {
-    ProjectLogger::error(QStringLiteral("Reset error: ") + currentExceptionText());
+    ProjectLogger::error(lcLogin(), QStringLiteral("Reset error: ") + currentExceptionText());
   }
   if (shown()) {
     try {
       steps.showUserSignIn();
     } catch (...) {
-      ProjectLogger::error(QStringLiteral("Logout error: ") + currentExceptionText());
+      ProjectLogger::error(lcLogin(), QStringLiteral("Logout error: ") + currentExceptionText());
     }
   }
 }

@@ -42,3 +42,5 @@ void SignInDrawerViewModel::refresh() {
 }
 
 }  // namespace oklavo
+
+#include "moc_sign_in_drawer_view_model.cpp"

@@ -144,3 +144,5 @@ void UserSignInViewModel::onLoginState() {
 void UserSignInViewModel::signOutTill() { unawaited(oklavo::signOutTill()); }
 
 }  // namespace oklavo
+
+#include "moc_user_sign_in_view_model.cpp"

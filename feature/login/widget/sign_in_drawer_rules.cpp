@@ -2,6 +2,8 @@
 
 #include <optional>
 
+#include "l10n/app_localizations.h"
+
 namespace oklavo {
 
 namespace {
@@ -12,6 +14,7 @@ QString orFallback(const std::optional<QString>& value, const QString& fallback)
 
 SignInDrawerContent SignInDrawerContent::of(const SalesPointIdentityInfoState& state) {
   using Kind = SalesPointIdentityInfoState::Kind;
+  const AppLocalizations& l10n = AppLocalizationsProvider::current();
   SignInDrawerContent out;
   out.loading = state.kind == Kind::initial || state.kind == Kind::loading;
   out.showsRows = state.kind != Kind::error;
@@ -20,16 +23,17 @@ SignInDrawerContent SignInDrawerContent::of(const SalesPointIdentityInfoState& s
   const std::optional<SalesPointIdentityInfoResult> result =
       state.kind == Kind::loaded && state.data ? state.data->result : std::nullopt;
   const auto value = [&](std::optional<QString> SalesPointIdentityInfoResult::*field) {
-    if (out.loading) return kLoadingValue;
+    if (out.loading) return l10n.signInDrawerLoadingValue();
     return result ? orFallback((*result).*field, kMissingValue) : kMissingValue;
   };
-  out.companyLine = result ? orFallback(result->companyName, kNoCompanyName) : kNoCompanyName;
+  const QString noCompanyName = l10n.signInDrawerNoCompanyName();
+  out.companyLine = result ? orFallback(result->companyName, noCompanyName) : noCompanyName;
   out.rows = {
-      {QStringLiteral("Müşteri Numarası"), value(&SalesPointIdentityInfoResult::customerNumber),
+      {l10n.signInDrawerCustomerNumber(), value(&SalesPointIdentityInfoResult::customerNumber),
        QStringLiteral("ic_user.svg"), out.loading},
-      {QStringLiteral("Satış Noktası"), value(&SalesPointIdentityInfoResult::salesPointName),
+      {l10n.signInDrawerSalesPoint(), value(&SalesPointIdentityInfoResult::salesPointName),
        QStringLiteral("ic_pos_machine.svg"), out.loading},
-      {QStringLiteral("Cihaz Bilgisi"), value(&SalesPointIdentityInfoResult::salesPointId), QStringLiteral("ic_tv.svg"),
+      {l10n.signInDrawerDeviceInfo(), value(&SalesPointIdentityInfoResult::salesPointId), QStringLiteral("ic_tv.svg"),
        out.loading},
   };
   return out;

@@ -12,15 +12,13 @@ namespace oklavo {
 
 struct SignInDrawerRow {
   QString label;
-  QString value;    // "-" when absent, "Yükleniyor..." while loading
+  QString value;    // "-" when absent, the loading text while loading
   QString icon;     // asset path below "assets/icons/"
   bool loading = false;
   bool operator==(const SignInDrawerRow&) const = default;
 };
 
 struct SignInDrawerContent {
-  static inline const QString kNoCompanyName = QStringLiteral("Şirket İsmi Bulunamadı");
-  static inline const QString kLoadingValue = QStringLiteral("Yükleniyor...");
   static inline const QString kMissingValue = QStringLiteral("-");
 
   QString companyLine;
@@ -29,7 +27,7 @@ struct SignInDrawerContent {
   // False in the error state, where `errorMessage` stands in for the rows.
   bool showsRows = true;
   QString errorMessage;
-  // "Müşteri Numarası", "Satış Noktası", "Cihaz Bilgisi", in this order.
+  // Customer number, sales point and device, in this order.
   std::vector<SignInDrawerRow> rows;
 
   static SignInDrawerContent of(const SalesPointIdentityInfoState& state);

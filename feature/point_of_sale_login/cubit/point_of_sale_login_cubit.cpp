@@ -49,7 +49,7 @@ QCoro::Task<void> PointOfSaleLoginCubit::loginWithPinCode(QString pinCode, QStri
   try {
     co_await attempt(std::move(pinCode), std::move(salesPointId));
   } catch (...) {
-    ProjectLogger::error(QStringLiteral("PosLogin: ❌ beklenmeyen hata"));
+    ProjectLogger::error(lcTillLogin(), QStringLiteral("PosLogin: ❌ beklenmeyen hata"));
   }
   reports.end();
 }
@@ -79,7 +79,7 @@ QCoro::Task<void> PointOfSaleLoginCubit::attempt(QString pinCode, QString salesP
         co_await tokens->setPosIntegrationTypeFromBackend(Json(reply.result->posIntegrationType->toStdString()));
       }
       reports.registerSalesPoint(salesPointId);
-      ProjectLogger::info(QStringLiteral("PosLogin: ✅ satış noktası girişi başarılı"));
+      ProjectLogger::info(lcTillLogin(), QStringLiteral("PosLogin: ✅ satış noktası girişi başarılı"));
       if (self) self->emit(PointOfSaleLoginState::success(reply));
       co_return;
     }
@@ -102,7 +102,7 @@ QCoro::Task<void> PointOfSaleLoginCubit::attempt(QString pinCode, QString salesP
     }
   } catch (const std::exception& error) {
     const QString type = ErrorMessageConfig::errorTypeName(error);
-    ProjectLogger::info(QStringLiteral("PosLogin: ❌ ") + type);
+    ProjectLogger::info(lcTillLogin(), QStringLiteral("PosLogin: ❌ ") + type);
     if (self) {
       self->emitError(AppLocalizationsProvider::current().loginErrorGeneric(), type, std::nullopt, std::nullopt,
                       std::nullopt, type);

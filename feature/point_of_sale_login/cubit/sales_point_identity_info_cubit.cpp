@@ -65,7 +65,7 @@ QCoro::Task<void> SalesPointIdentityInfoCubit::loadIdentityInfo() {
   try {
     co_await load();
   } catch (...) {
-    ProjectLogger::error(QStringLiteral("SalesPointIdentity: ❌ beklenmeyen hata"));
+    ProjectLogger::error(lcTillLogin(), QStringLiteral("SalesPointIdentity: ❌ beklenmeyen hata"));
   }
 }
 
@@ -94,7 +94,7 @@ QCoro::Task<void> SalesPointIdentityInfoCubit::load() {
   } catch (const http::HttpFailure& failure) {
     httpFailure = failure;
   } catch (const std::exception& error) {
-    ProjectLogger::info(QStringLiteral("SalesPointIdentity: ⚠️ kimlik bilgisi alınamadı: ") +
+    ProjectLogger::info(lcTillLogin(), QStringLiteral("SalesPointIdentity: ⚠️ kimlik bilgisi alınamadı: ") +
                         QString::fromUtf8(error.what()));
   }
   if (co_await emitStoredIdentity(self, cache)) co_return;

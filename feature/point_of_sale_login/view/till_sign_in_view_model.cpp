@@ -112,3 +112,5 @@ void TillSignInViewModel::onState() {
 }
 
 }  // namespace oklavo
+
+#include "moc_till_sign_in_view_model.cpp"

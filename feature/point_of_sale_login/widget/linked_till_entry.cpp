@@ -7,10 +7,8 @@
 
 namespace oklavo {
 
-LinkedTillEntry::LinkedTillEntry(Hooks hooks, QObject* parent) : QObject(parent), hooks_(std::move(hooks)) {
-  retryTimer_.setSingleShot(true);
-  QObject::connect(&retryTimer_, &QTimer::timeout, this, [this] { onRetryTimer(); });
-}
+LinkedTillEntry::LinkedTillEntry(Hooks hooks, TimerSource* timers, QObject* parent)
+    : QObject(parent), hooks_(std::move(hooks)), timers_(timersOr(timers)) {}
 
 void LinkedTillEntry::onLinkStatus(bool connected, bool fromStream) {
   if (!connected || !shown_) return;
@@ -25,7 +23,7 @@ void LinkedTillEntry::retryAfterIssue() {
 
 QCoro::Task<void> LinkedTillEntry::enterSales() {
   if (entering_) co_return;
-  retryTimer_.stop();
+  retryTimer_.cancel();
   entering_ = true;
   QPointer<LinkedTillEntry> self(this);
   const Hooks hooks = hooks_;
@@ -34,7 +32,7 @@ QCoro::Task<void> LinkedTillEntry::enterSales() {
   try {
     if (hooks.establish) established = co_await hooks.establish();
   } catch (const std::exception& error) {
-    ProjectLogger::info(QStringLiteral("SlaveEntry: ⚠️ oturum kurulamadı: ") + QString::fromUtf8(error.what()));
+    ProjectLogger::info(lcTillLogin(), QStringLiteral("SlaveEntry: ⚠️ oturum kurulamadı: ") + QString::fromUtf8(error.what()));
   }
   if (!self) {
     // The screen has gone: the session is stored, the basket still reset.
@@ -58,7 +56,8 @@ QCoro::Task<void> LinkedTillEntry::enterSales() {
   const std::optional<SlaveApiSessionIssue> issue = hooks.currentIssue ? hooks.currentIssue() : std::nullopt;
   if (const auto delay = slaveEntryRetryDelay(issue, attempts_); delay && shown_) {
     ++attempts_;
-    retryTimer_.start(std::chrono::duration_cast<std::chrono::milliseconds>(*delay));
+    retryWait_ = std::chrono::duration_cast<std::chrono::milliseconds>(*delay);
+    retryTimer_ = timers_.singleShot(retryWait_, [this] { onRetryTimer(); });
   }
 }
 
@@ -69,18 +68,12 @@ void LinkedTillEntry::onRetryTimer() {
 
 void LinkedTillEntry::close() {
   shown_ = false;
-  retryTimer_.stop();
+  retryTimer_.cancel();
 }
 
 std::optional<std::chrono::milliseconds> LinkedTillEntry::pendingRetry() const {
   if (!retryTimer_.isActive()) return std::nullopt;
-  return std::chrono::milliseconds(retryTimer_.interval());
-}
-
-void LinkedTillEntry::runPendingRetryNow() {
-  if (!retryTimer_.isActive()) return;
-  retryTimer_.stop();
-  onRetryTimer();
+  return retryWait_;
 }
 
 }  // namespace oklavo

@@ -10,11 +10,11 @@
 
 #include <QCoroTask>
 #include <QObject>
-#include <QTimer>
 #include <chrono>
 #include <functional>
 #include <optional>
 
+#include "core/utils/clock.h"
 #include "feature/point_of_sale_login/widget/till_sign_in_rules.h"
 
 namespace oklavo {
@@ -38,7 +38,8 @@ class LinkedTillEntry : public QObject {
     std::function<void()> showTillSignIn;
   };
 
-  explicit LinkedTillEntry(Hooks hooks, QObject* parent = nullptr);
+  // The automatic retries wait on `timers` (the system ones when null).
+  explicit LinkedTillEntry(Hooks hooks, TimerSource* timers = nullptr, QObject* parent = nullptr);
 
   // A link status: only "connected" starts an entry (while the screen is
   // shown); one that came from the status stream clears the issue first.
@@ -56,8 +57,6 @@ class LinkedTillEntry : public QObject {
   int attempts() const { return attempts_; }
   // The wait of the pending automatic retry.
   std::optional<std::chrono::milliseconds> pendingRetry() const;
-  // Runs the pending retry's action now instead of after its wait.
-  void runPendingRetryNow();
 
  private:
   void onRetryTimer();
@@ -66,7 +65,9 @@ class LinkedTillEntry : public QObject {
   bool shown_ = true;
   bool entering_ = false;
   int attempts_ = 0;
-  QTimer retryTimer_;
+  TimerSource& timers_;
+  TimerHandle retryTimer_;
+  std::chrono::milliseconds retryWait_{0};
 };
 
 }  // namespace oklavo

@@ -65,23 +65,17 @@ QStringList posWaitingMessages() {
 
 double waitingLogoWidth(double screenWidth) { return std::min(screenWidth * 0.7, 420.0); }
 
-std::chrono::steady_clock::time_point PosWaitingCubit::epoch() {
-  static const std::chrono::steady_clock::time_point instant = std::chrono::steady_clock::now();
-  return instant;
-}
-
-PosWaitingCubit::PosWaitingCubit(std::function<void()> resetCancelSale, AppScaffoldMessenger* toasts, Clock clock,
+PosWaitingCubit::PosWaitingCubit(std::function<void()> resetCancelSale, AppScaffoldMessenger* toasts, Clock* clock,
                                  QObject* parent)
     : BaseCubit(PosWaitingState{}, parent),
       resetCancelSale_(std::move(resetCancelSale)),
       toasts_(toasts),
-      clock_(clock ? std::move(clock) : Clock([] { return std::chrono::steady_clock::now(); })) {
+      clock_(clockOr(clock)) {
   tick();
 }
 
 void PosWaitingCubit::tick() {
-  const auto elapsed = std::chrono::duration_cast<std::chrono::microseconds>(clock_() - epoch());
-  const RotatingMessageFrame frame = rotatingMessageFrame(double(elapsed.count()) / 1'000'000.0);
+  const RotatingMessageFrame frame = rotatingMessageFrame(double(clock_.steadyMs()) / 1000.0);
   emit(PosWaitingState{frame, posWaitingMessages().at(frame.index)});
 }
 
@@ -92,3 +86,5 @@ void PosWaitingCubit::onCancelSaleStateChanged(const std::optional<QString>& err
 }
 
 }  // namespace oklavo
+
+#include "moc_pos_waiting_cubit.cpp"

@@ -19,6 +19,7 @@
 #include <optional>
 
 #include "core/utils/base_cubit.h"
+#include "core/utils/clock.h"
 
 namespace oklavo {
 
@@ -63,13 +64,12 @@ class PosWaitingCubit : public BaseCubit<PosWaitingState> {
   Q_PROPERTY(QColor gradientEnd READ gradientEnd CONSTANT)
 
  public:
-  using Clock = std::function<std::chrono::steady_clock::time_point()>;
-
   // `resetCancelSale` puts the cancellation state back to idle; `toasts`
   // shows the error toasts (the process-wide messenger when null); `clock`
-  // the current time (the steady clock when empty).
+  // the current time (the system clock when null). The message cycle counts
+  // from the clock's origin, for the system clock one instant of the process.
   explicit PosWaitingCubit(std::function<void()> resetCancelSale, AppScaffoldMessenger* toasts = nullptr,
-                           Clock clock = {}, QObject* parent = nullptr);
+                           Clock* clock = nullptr, QObject* parent = nullptr);
 
   QString cubitName() const override { return QStringLiteral("PosWaitingCubit"); }
 
@@ -90,13 +90,10 @@ class PosWaitingCubit : public BaseCubit<PosWaitingState> {
   // then reset in any case. Other states do nothing.
   void onCancelSaleStateChanged(const std::optional<QString>& errorMessage);
 
-  // The process-wide reference instant of the message cycle.
-  static std::chrono::steady_clock::time_point epoch();
-
  private:
   std::function<void()> resetCancelSale_;
   AppScaffoldMessenger* toasts_;
-  Clock clock_;
+  Clock& clock_;
 };
 
 }  // namespace oklavo

@@ -5,17 +5,17 @@
 namespace oklavo {
 
 PosWaitingViewModel::PosWaitingViewModel(QObject* parent)
-    : PosWaitingViewModel(Locator::instance().get<CancelSaleCubit>(), nullptr, {}, parent) {}
+    : PosWaitingViewModel(Locator::instance().get<CancelSaleCubit>(), nullptr, nullptr, parent) {}
 
 PosWaitingViewModel::PosWaitingViewModel(std::shared_ptr<CancelSaleCubit> cancelSale, AppScaffoldMessenger* toasts,
-                                         PosWaitingCubit::Clock clock, QObject* parent)
+                                         Clock* clock, QObject* parent)
     : QObject(parent), cancelSale_(std::move(cancelSale)), previous_(cancelSale_->state()) {
   std::weak_ptr<CancelSaleCubit> weak = cancelSale_;
   waiting_ = std::make_unique<PosWaitingCubit>(
       [weak] {
         if (auto cancel = weak.lock()) cancel->reset();
       },
-      toasts, std::move(clock));
+      toasts, clock);
   connect(cancelSale_.get(), &CubitCore::stateChanged, this, [this] { onCancelSaleState(); });
 }
 
@@ -32,3 +32,5 @@ void PosWaitingViewModel::onCancelSaleState() {
 }
 
 }  // namespace oklavo
+
+#include "moc_pos_waiting_view_model.cpp"

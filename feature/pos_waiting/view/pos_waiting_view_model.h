@@ -22,9 +22,9 @@ class PosWaitingViewModel : public QObject {
  public:
   // Over the registry's CancelSaleCubit and the process-wide toasts.
   explicit PosWaitingViewModel(QObject* parent = nullptr);
-  // `toasts` null means the process-wide ones; an empty clock the steady clock.
+  // `toasts` null means the process-wide ones; a null clock the system one.
   PosWaitingViewModel(std::shared_ptr<CancelSaleCubit> cancelSale, AppScaffoldMessenger* toasts,
-                      PosWaitingCubit::Clock clock = {}, QObject* parent = nullptr);
+                      Clock* clock = nullptr, QObject* parent = nullptr);
   ~PosWaitingViewModel() override;
 
   QObject* waiting() const { return waiting_.get(); }

@@ -1,8 +1,6 @@
 #include "feature/splash/cubit/splash_cubit.h"
 
 #include <QPointer>
-#include <QCoroTimer>
-#include <QTimer>
 #include <exception>
 #include <vector>
 
@@ -48,7 +46,7 @@ QCoro::Task<void> initializeCrashReporting() {
   const QString project = AppEnvironment::current().firebaseOptions().projectId;
   co_await CrashReporter::enableCollection(project);
   initialized = true;
-  ProjectLogger::info(QStringLiteral("Firebase initialized successfully with project: ") + project);
+  ProjectLogger::info(lcSplash(), QStringLiteral("Firebase initialized successfully with project: ") + project);
 }
 
 // The start-up work the first screen does not need; never throws.
@@ -61,17 +59,17 @@ QCoro::Task<void> initializeNonCriticalServices(SplashDependencies deps) {
   bool allSucceeded = true;
   for (auto& task : running) allSucceeded = (co_await std::move(task)) && allSucceeded;
   if (allSucceeded) {
-    ProjectLogger::info(QStringLiteral("✅ Non-critical services initialized in splash"));
+    ProjectLogger::info(lcSplash(), QStringLiteral("✅ Non-critical services initialized in splash"));
   } else {
-    ProjectLogger::error(QStringLiteral("❌ Non-critical services initialization error"));
+    ProjectLogger::error(lcSplash(), QStringLiteral("❌ Non-critical services initialization error"));
   }
 }
 
 QCoro::Task<void> initializePersistentHubsInBackground(SplashDependencies deps) {
   try {
-    ProjectLogger::info(QStringLiteral("🔌 Splash: Persistent hub bağlantıları arka planda başlatılıyor..."));
+    ProjectLogger::info(lcSplash(), QStringLiteral("🔌 Splash: Persistent hub bağlantıları arka planda başlatılıyor..."));
     if (!deps.tokenCache->userToken()) {
-      ProjectLogger::info(QStringLiteral("⏳ Splash: User token yok, hub başlatılmadı."));
+      ProjectLogger::info(lcSplash(), QStringLiteral("⏳ Splash: User token yok, hub başlatılmadı."));
       co_return;
     }
     const SessionModeInfo mode = co_await deps.sessionMode->resolveSessionInfo();
@@ -81,16 +79,16 @@ QCoro::Task<void> initializePersistentHubsInBackground(SplashDependencies deps) 
           if (router) router->replaceAll({AppRoute(RouteName::PointOfSaleLoginRoute)});
         });
       }
-      ProjectLogger::info(QStringLiteral("🔌 Splash: slave rolü, mesaj kanalı başlatılıyor"));
+      ProjectLogger::info(lcSplash(), QStringLiteral("🔌 Splash: slave rolü, mesaj kanalı başlatılıyor"));
     } else if (mode.hubsBypassed) {
-      ProjectLogger::info(QStringLiteral("🔌 Splash: POS master, hub'lar atlandı"));
+      ProjectLogger::info(lcSplash(), QStringLiteral("🔌 Splash: POS master, hub'lar atlandı"));
       co_return;
     }
-    ProjectLogger::info(QStringLiteral("🔌 Splash: salesPointType=%1 -> tüm persistent hub'lar başlatılıyor")
+    ProjectLogger::info(lcSplash(), QStringLiteral("🔌 Splash: salesPointType=%1 -> tüm persistent hub'lar başlatılıyor")
                             .arg(salesPointTypeLogName(deps.tokenCache->salesPointTypeFromLoginResponse())));
     co_await startAllPersistentHubs(deps.hubs, HubStartOrigin::splash);
   } catch (...) {
-    ProjectLogger::error(QStringLiteral("⚠️ Splash: Persistent hub başlatma genel hatası: ") +
+    ProjectLogger::error(lcSplash(), QStringLiteral("⚠️ Splash: Persistent hub başlatma genel hatası: ") +
                          currentExceptionText());
   }
 }
@@ -98,11 +96,11 @@ QCoro::Task<void> initializePersistentHubsInBackground(SplashDependencies deps) 
 // The background work of a signed-in session; nothing here is awaited.
 // The business type has been restored before the decision read it.
 void startSessionWork(const SplashDependencies& deps) {
-  ProjectLogger::info(QStringLiteral("ClientType (build-time): ") + clientTypeName(deps.clientType));
-  ProjectLogger::info(QStringLiteral("SalesPointType (from login response): ") +
+  ProjectLogger::info(lcSplash(), QStringLiteral("ClientType (build-time): ") + clientTypeName(deps.clientType));
+  ProjectLogger::info(lcSplash(), QStringLiteral("SalesPointType (from login response): ") +
                       salesPointTypeLogName(deps.tokenCache->salesPointTypeFromLoginResponse()));
   // Not tied to the splash: it fires after the splash has been replaced.
-  QTimer::singleShot(deps.hubStartDelay, [deps] { unawaited(initializePersistentHubsInBackground(deps)); });
+  timersOr(deps.timers).singleShot(deps.hubStartDelay, [deps] { unawaited(initializePersistentHubsInBackground(deps)); }).detach();
   if (deps.recoverPaymentDevice) unawaited(deps.recoverPaymentDevice());
   if (deps.pendingPaymentDrain) unawaited(deps.pendingPaymentDrain->drainOnceIfNeeded());
   if (deps.registrar) unawaited(deps.registrar->registerOncePerLogin());
@@ -115,15 +113,15 @@ bool mounted(const QPointer<SplashCubit>& splash) { return splash && !splash->is
 QCoro::Task<void> decide(QPointer<SplashCubit> splash, SplashDependencies deps) {
   try {
     co_await deps.cache->init();
-    ProjectLogger::info(QStringLiteral("CacheService initialized - token okuma hazır"));
+    ProjectLogger::info(lcSplash(), QStringLiteral("CacheService initialized - token okuma hazır"));
   } catch (...) {
-    ProjectLogger::error(QStringLiteral("CacheService init hatası"));
+    ProjectLogger::error(lcSplash(), QStringLiteral("CacheService init hatası"));
   }
 
   deps.permissions->restore();
 
   {
-    QCoro::Task<void> minimum = QCoro::sleepFor(deps.minimumDuration);
+    QCoro::Task<void> minimum = sleepFor(timersOr(deps.timers), deps.minimumDuration);
     QCoro::Task<void> nonCritical = initializeNonCriticalServices(deps);
     co_await std::move(minimum);
     co_await std::move(nonCritical);
@@ -166,13 +164,13 @@ QCoro::Task<void> decide(QPointer<SplashCubit> splash, SplashDependencies deps) 
   const FirstRouteDecision decision = decideFirstRoute(inputs);
 
   if (decision.forcedLogout) {
-    ProjectLogger::info(decision.logLine);
+    ProjectLogger::info(lcSplash(), decision.logLine);
     splash->emit(SplashState{SplashPhase::loggedOut, std::nullopt});
     co_await deps.forcedLogout();
     co_return;
   }
   if (decision.sessionStarts) startSessionWork(deps);
-  ProjectLogger::info(decision.logLine);
+  ProjectLogger::info(lcSplash(), decision.logLine);
   deps.router->replaceAll({*decision.route});
   splash->emit(SplashState{SplashPhase::routed, decision.route->route()});
 }
@@ -225,7 +223,7 @@ QCoro::Task<void> SplashCubit::checkTokensAndLoadTarget() {
     co_await decide(splash, deps);
     co_return;
   } catch (...) {
-    ProjectLogger::error(QStringLiteral("❌ Splash: token/routing akışı beklenmedik hata ile durdu"),
+    ProjectLogger::error(lcSplash(), QStringLiteral("❌ Splash: token/routing akışı beklenmedik hata ile durdu"),
                          currentExceptionText());
   }
   if (!mounted(splash)) co_return;
@@ -234,3 +232,5 @@ QCoro::Task<void> SplashCubit::checkTokensAndLoadTarget() {
 }
 
 }  // namespace oklavo
+
+#include "moc_splash_cubit.cpp"

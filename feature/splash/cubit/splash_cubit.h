@@ -23,6 +23,7 @@
 #include "core/config/client_type.h"
 #include "core/router/app_routes.h"
 #include "core/utils/base_cubit.h"
+#include "core/utils/clock.h"
 
 namespace oklavo {
 
@@ -67,6 +68,8 @@ struct SplashDependencies {
 
   std::chrono::milliseconds minimumDuration{1000};
   std::chrono::milliseconds hubStartDelay{2000};
+  // Where both waits run; the system timers when unset.
+  TimerSource* timers = nullptr;
 
   // Everything from the service registry and the environment configuration;
   // `forcedLogout` is given by the caller.

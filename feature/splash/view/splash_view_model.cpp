@@ -18,13 +18,13 @@ QCoro::Task<void> forcedLocalLogout() {
     auto& registry = Locator::instance();
     if (registry.isRegistered<TokenCache>()) co_await registry.get<TokenCache>()->clearUserTokensExceptPos();
   } catch (const std::exception& e) {
-    ProjectLogger::error(QStringLiteral("Forced logout error: %1").arg(QString::fromUtf8(e.what())));
+    ProjectLogger::error(lcSplash(), QStringLiteral("Forced logout error: %1").arg(QString::fromUtf8(e.what())));
   }
   if (auto router = AppNavigator::router()) router->replaceAll({AppRoute(RouteName::LoginRoute)});
   try {
     co_await Locator::reset();
   } catch (const std::exception& e) {
-    ProjectLogger::error(QStringLiteral("Forced logout error: %1").arg(QString::fromUtf8(e.what())));
+    ProjectLogger::error(lcSplash(), QStringLiteral("Forced logout error: %1").arg(QString::fromUtf8(e.what())));
   }
 }
 
@@ -44,3 +44,5 @@ void SplashViewModel::start(double screenWidth) {
 }
 
 }  // namespace oklavo
+
+#include "moc_splash_view_model.cpp"

@@ -3,6 +3,7 @@
 #include <gtest/gtest.h>
 
 #include "tests/support/async.h"
+#include "tests/support/manual_clock.h"
 
 namespace oklavo {
 namespace {
@@ -12,8 +13,10 @@ using testing::waitUntil;
 
 class WindowChromeTest : public ::testing::Test {
  protected:
-  // Short timings keep the test fast; the rules are the same.
-  WindowChromeController chrome{WindowChromeController::Timings{80ms, 20ms}};
+  // The auto-close runs on the manual clock; the short travel keeps the
+  // animations fast.
+  testing::ManualClock clock;
+  WindowChromeController chrome{WindowChromeController::Timings{80ms, 20ms, &clock}};
 
   void dragTo(qreal value) {
     chrome.dragStart();
@@ -32,6 +35,10 @@ TEST_F(WindowChromeTest, DragSnapsByTheThresholdAndTheOpenPanelClosesByItself) {
   ASSERT_TRUE(waitUntil([&] { return chrome.fullyOpen(); }, 1s));
   EXPECT_DOUBLE_EQ(chrome.panelTop(), 4);
   EXPECT_TRUE(chrome.autoCloseScheduled());
+  clock.advance(79ms);
+  EXPECT_TRUE(chrome.fullyOpen()) << "closed before its time";
+  clock.advance(1ms);
+  EXPECT_FALSE(chrome.autoCloseScheduled());
   ASSERT_TRUE(waitUntil([&] { return chrome.openValue() == 0; }, 2s));
 }
 
@@ -40,7 +47,7 @@ TEST_F(WindowChromeTest, InteractionKeepsItOpenAndAPressCancelsTheAutoClose) {
   ASSERT_TRUE(waitUntil([&] { return chrome.autoCloseScheduled(); }, 1s));
   chrome.pointerPressed();
   EXPECT_FALSE(chrome.autoCloseScheduled());
-  testing::spin(150ms);
+  clock.advance(1s);
   EXPECT_TRUE(chrome.fullyOpen());  // stays open after a press
   chrome.interaction();
   EXPECT_TRUE(chrome.autoCloseScheduled());

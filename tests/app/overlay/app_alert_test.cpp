@@ -5,6 +5,7 @@
 #include <QAbstractItemModelTester>
 
 #include "tests/support/async.h"
+#include "tests/support/manual_clock.h"
 
 namespace oklavo {
 namespace {
@@ -14,13 +15,14 @@ using testing::awaitTask;
 
 class AppAlertTest : public ::testing::Test {
  protected:
-  AppAlertTest() : alerts(AppAlert::Timings{.successAutoClose = 50ms}) {
+  AppAlertTest() : alerts(AppAlert::Timings{.successAutoClose = 50ms, .timers = &clock}) {
     alerts.setHostAttached(true);
   }
 
   int topId() const { return alerts.openAlertIds().back(); }
   QVariant role(int row, AppAlert::Role r) const { return alerts.index(row).data(r); }
 
+  testing::ManualClock clock;
   AppAlert alerts;
   QAbstractItemModelTester tester{&alerts, QAbstractItemModelTester::FailureReportingMode::Fatal};
 };
@@ -121,13 +123,16 @@ TEST_F(AppAlertTest, SuccessClosesItselfAndFinishes) {
   EXPECT_TRUE(role(0, AppAlert::ButtonsRole).toList().isEmpty());
   alerts.tapBarrier(topId());
   EXPECT_EQ(alerts.count(), 1);
+  clock.advance(49ms);
+  EXPECT_EQ(alerts.count(), 1) << "closed before its time";
+  clock.advance(1ms);
   awaitTask(std::move(success), 2s);
   EXPECT_EQ(alerts.count(), 0);
 
   // A success alert replaced early leaves no timer that closes a later alert.
   alerts.showSuccess(QStringLiteral("a"));
   alerts.showWarning(QStringLiteral("b"));
-  testing::spin(100ms);
+  clock.advance(100ms);
   EXPECT_EQ(alerts.count(), 1);
 }
 

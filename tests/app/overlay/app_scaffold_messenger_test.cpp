@@ -2,7 +2,7 @@
 
 #include <gtest/gtest.h>
 
-#include "tests/support/async.h"
+#include "tests/support/manual_clock.h"
 
 namespace oklavo {
 namespace {
@@ -12,7 +12,7 @@ using Kind = AppScaffoldMessenger::Kind;
 
 class ToastTest : public ::testing::Test {
  public:
-  ToastTest() : toasts(AppScaffoldMessenger::Timings{.closeAnimation = 20ms}) {
+  ToastTest() : toasts(AppScaffoldMessenger::Timings{.closeAnimation = 20ms, .timers = &clock}) {
     toasts.setHostAttached(true);
   }
 
@@ -34,6 +34,7 @@ class ToastTest : public ::testing::Test {
     });
   }
 
+  testing::ManualClock clock;
   AppScaffoldMessenger toasts;
   std::vector<std::pair<QString, bool>> asked;
   std::vector<QVariant> opened;
@@ -98,12 +99,18 @@ TEST_F(ToastTest, ANewToastReplacesTheShowingOneAtOnce) {
   // Late calls for the first toast leave the second alone.
   toasts.dismissToast(first);
   toasts.triggerAction(first);
-  testing::spin(30ms);
+  clock.advance(30ms);
   EXPECT_EQ(toasts.message(), QStringLiteral("iki"));
   EXPECT_FALSE(toasts.closing());
   // Its own duration closes it, with its closing animation first.
-  ASSERT_TRUE(testing::waitUntil([&] { return toasts.closing(); }, 2s));
-  ASSERT_TRUE(testing::waitUntil([&] { return !toasts.hasToast(); }, 2s));
+  clock.advance(169ms);
+  EXPECT_FALSE(toasts.closing());
+  clock.advance(1ms);
+  EXPECT_TRUE(toasts.closing());
+  clock.advance(19ms);
+  EXPECT_TRUE(toasts.hasToast());
+  clock.advance(1ms);
+  EXPECT_FALSE(toasts.hasToast());
 }
 
 TEST_F(ToastTest, TapClosesAnimatedOnceAndHideClosesAtOnce) {
@@ -114,14 +121,16 @@ TEST_F(ToastTest, TapClosesAnimatedOnceAndHideClosesAtOnce) {
   toasts.dismissToast(toasts.toastId());  // taps while closing are ignored
   EXPECT_TRUE(toasts.closing());
   EXPECT_EQ(changes, 2);
-  ASSERT_TRUE(testing::waitUntil([&] { return !toasts.hasToast(); }, 2s));
+  clock.advance(20ms);
+  EXPECT_FALSE(toasts.hasToast());
   EXPECT_EQ(changes, 3);
 
   toasts.showInfoSnackBar(QStringLiteral("gizle"));
   toasts.hideCurrentSnackBar();
   EXPECT_FALSE(toasts.hasToast());
-  testing::spin(40ms);
+  clock.advance(10s);
   EXPECT_FALSE(toasts.hasToast());
+  EXPECT_EQ(clock.pendingTimers(), 0);
 }
 
 TEST_F(ToastTest, ReportActionHidesTheToastBeforeTheReportOpens) {

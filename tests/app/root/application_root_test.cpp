@@ -5,9 +5,12 @@
 #include "app/bootstrap/app_bootstrap.h"
 #include "core/router/app_router.h"
 #include "tests/support/async.h"
+#include "tests/support/manual_clock.h"
 
 namespace oklavo {
 namespace {
+
+using namespace std::chrono_literals;
 
 TEST(ApplicationRoot, UpdateCheckRunsOnceWhenTheFirstScreenAfterTheSplashShows) {
   int checks = 0;
@@ -35,16 +38,26 @@ TEST(ApplicationRoot, OnscreenKeyboardIsHalfTheScreenAtMost600) {
 
 TEST(ApplicationRoot, SystemUiReappliesThreeSecondsAfterOverlaysShow) {
   std::vector<SystemUiMode> applied;
-  ApplicationRoot root(ClientType::POS, {.applySystemUi = [&](SystemUiMode m) { applied.push_back(m); }});
+  testing::ManualClock clock;
+  ApplicationRoot root(ClientType::POS,
+                       {.applySystemUi = [&](SystemUiMode m) { applied.push_back(m); }, .timers = &clock});
 
   root.onSystemOverlaysChanged(true);
   EXPECT_TRUE(root.systemUiReapplyPending());
   root.onSystemOverlaysChanged(false);  // hidden again: dropped
   EXPECT_FALSE(root.systemUiReapplyPending());
 
+  clock.advance(10s);
+  EXPECT_TRUE(applied.empty());
+
   root.onSystemOverlaysChanged(true);
-  ASSERT_TRUE(testing::waitUntil([&] { return !applied.empty(); }, std::chrono::seconds(5)));
+  clock.advance(2s);
+  root.onSystemOverlaysChanged(true);  // a change restarts the wait
+  clock.advance(2999ms);
+  EXPECT_TRUE(applied.empty());
+  clock.advance(1ms);
   EXPECT_EQ(applied, std::vector<SystemUiMode>{SystemUiMode::ImmersiveSticky});
+  EXPECT_FALSE(root.systemUiReapplyPending());
 }
 
 }  // namespace

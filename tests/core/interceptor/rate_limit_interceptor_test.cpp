@@ -9,6 +9,7 @@
 #include "core/service/network_module.h"
 #include "testing/backend/backend_server.h"
 #include "tests/support/async.h"
+#include "tests/support/manual_clock.h"
 #include "tests/support/sim_session.h"
 
 namespace oklavo {
@@ -39,7 +40,7 @@ class RateLimitTest : public ::testing::Test {
     notifier = std::make_shared<RateLimitNotifier>(
         RateLimitNotifier::kCooldown,
         [this](const QString& message, std::chrono::milliseconds duration) { shown.push_back({message, duration}); },
-        [this] { return now; });
+        &clock);
     client = NetworkModule::apiClient(server.baseUrl(), QStringLiteral("1.0.0"), QStringLiteral("POS"),
                                       ApiClientInterceptors{.rateLimit = std::make_shared<RateLimitInterceptor>(notifier)});
   }
@@ -61,7 +62,7 @@ class RateLimitTest : public ::testing::Test {
   }
 
   sim::BackendServer server;
-  std::chrono::steady_clock::time_point now{std::chrono::hours(1)};
+  testing::ManualClock clock;
   std::vector<Shown> shown;
   std::shared_ptr<RateLimitNotifier> notifier;
   std::shared_ptr<http::HttpClient> client;
@@ -85,16 +86,16 @@ TEST_F(RateLimitTest, RetryAfterDecidesTheTextAndTheCoolDownKeepsABurstToOneWarn
     scriptBusy(QStringLiteral("/App/Busy"), c.retryAfter);
 
     EXPECT_EQ(failedStatus(QStringLiteral("/App/Busy")), 429);
-    now += 4s;
+    clock.advance(4s);
     EXPECT_EQ(failedStatus(QStringLiteral("/App/Busy")), 429);
     ASSERT_EQ(shown.size(), 1u);
     EXPECT_EQ(shown[0].message, c.expected);
     EXPECT_EQ(shown[0].duration, 5s);
     // Five seconds after the first warning the next one may show.
-    now += 1s;
+    clock.advance(1s);
     EXPECT_EQ(failedStatus(QStringLiteral("/App/Busy")), 429);
     EXPECT_EQ(shown.size(), 2u);
-    now += 10s;
+    clock.advance(10s);
   }
 }
 

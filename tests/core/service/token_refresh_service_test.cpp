@@ -11,6 +11,7 @@
 #include "core/router/app_router.h"
 #include "core/session_mode/session_mode_controller.h"
 #include "tests/support/error_line_capture.h"
+#include "tests/support/manual_clock.h"
 #include "tests/support/sim_session.h"
 
 namespace oklavo {
@@ -21,17 +22,22 @@ using testing::awaitTask;
 using testing::fakeJwt;
 using testing::tokenName;
 
-QByteArray expIn(qint64 seconds) {
-  return QByteArray(R"({"exp":)") + QByteArray::number(QDateTime::currentSecsSinceEpoch() + seconds) + '}';
+QByteArray expAt(const QDateTime& now, qint64 seconds) {
+  return QByteArray(R"({"exp":)") + QByteArray::number(now.toSecsSinceEpoch() + seconds) + '}';
 }
+QByteArray expIn(qint64 seconds) { return expAt(QDateTime::currentDateTime(), seconds); }
 
 TEST(JwtClassification, ReadsTheExpiryWithAFifteenSecondMargin) {
+  testing::ManualClock clock;
+  const auto expIn = [&clock](qint64 seconds) { return expAt(clock.now(), seconds); };
   struct Case {
     QString token;
     JwtValidity expected;
   };
   const std::vector<Case> cases = {
       {fakeJwt(expIn(10)), JwtValidity::expired},
+      {fakeJwt(expIn(15)), JwtValidity::expired},
+      {fakeJwt(expIn(16)), JwtValidity::valid},
       {fakeJwt(expIn(20)), JwtValidity::valid},
       {fakeJwt(expIn(-60)), JwtValidity::expired},
       {QStringLiteral("abc.def"), JwtValidity::malformed},
@@ -44,7 +50,15 @@ TEST(JwtClassification, ReadsTheExpiryWithAFifteenSecondMargin) {
       {fakeJwt(R"({"exp":"1700000000"})"), JwtValidity::malformed},
       {fakeJwt(R"({"sub":"x"})"), JwtValidity::malformed},
   };
-  for (size_t i = 0; i < cases.size(); ++i) EXPECT_EQ(TokenRefreshService::classify(cases[i].token), cases[i].expected) << i;
+  for (size_t i = 0; i < cases.size(); ++i) {
+    EXPECT_EQ(TokenRefreshService::classify(cases[i].token, clock), cases[i].expected) << i;
+  }
+  // The same token expires as the clock moves on.
+  const QString token = fakeJwt(expIn(60));
+  clock.advance(44s);
+  EXPECT_EQ(TokenRefreshService::classify(token, clock), JwtValidity::valid);
+  clock.advance(1s);
+  EXPECT_EQ(TokenRefreshService::classify(token, clock), JwtValidity::expired);
   EXPECT_EQ(toString(JwtValidity::expired), QStringLiteral("JwtValidity.expired"));
 }
 

@@ -2,10 +2,9 @@
 
 #include <gtest/gtest.h>
 
-#include <QElapsedTimer>
 #include <QStringList>
 
-#include "tests/support/async.h"
+#include "tests/support/manual_clock.h"
 
 namespace oklavo {
 namespace {
@@ -13,70 +12,80 @@ namespace {
 using namespace std::chrono_literals;
 
 TEST(DebounceMixinTest, TypingFastRunsOneSearchWithTheWholeTextAfterTheLastKeystroke) {
-  DebounceMixin debounce;
+  testing::ManualClock clock;
+  DebounceMixin debounce(&clock);
   QStringList searches;
-  QElapsedTimer sinceLastKey;
-  qint64 firedAfter = -1;
+  qint64 lastKeyAt = -1;
+  qint64 firedAt = -1;
   const auto search = [&](const QString& text) {
-    firedAfter = sinceLastKey.elapsed();
+    firedAt = clock.steadyMs();
     searches.append(text);
   };
   const QString typed = QStringLiteral("kahve");
   for (qsizetype i = 1; i <= typed.size(); ++i) {
     debounce.debounceWithParam(QStringLiteral("parking_search"), 100ms, search, typed.left(i));
-    sinceLastKey.start();
-    testing::spin(10ms);
+    lastKeyAt = clock.steadyMs();
+    clock.advance(10ms);
   }
-  ASSERT_TRUE(testing::waitUntil([&] { return !searches.isEmpty(); }, 2s));
-  testing::spin(120ms);
+  EXPECT_TRUE(searches.isEmpty());
+  clock.advance(89ms);
+  EXPECT_TRUE(searches.isEmpty()) << "fired before the delay after the last key";
+  clock.advance(1ms);
   EXPECT_EQ(searches, QStringList{typed});
-  EXPECT_GE(firedAfter, 95);
+  EXPECT_EQ(firedAt - lastKeyAt, 100);
+  clock.advance(1s);
+  EXPECT_EQ(searches, QStringList{typed});
 }
 
 TEST(DebounceMixinTest, KeysAreIndependent) {
-  DebounceMixin debounce;
+  testing::ManualClock clock;
+  DebounceMixin debounce(&clock);
   QStringList fired;
   const auto record = [&](const QString& what) { fired.append(what); };
   debounce.debounceWithParam(QStringLiteral("customer_search"), 20ms, record, QStringLiteral("müşteri"));
-  debounce.debounceWithParam(QStringLiteral("password_validation"), 20ms, record, QStringLiteral("parola"));
-  ASSERT_TRUE(testing::waitUntil([&] { return fired.size() == 2; }, 2s));
-  fired.sort();
+  debounce.debounceWithParam(QStringLiteral("password_validation"), 30ms, record, QStringLiteral("parola"));
+  clock.advance(20ms);
+  EXPECT_EQ(fired, QStringList{QStringLiteral("müşteri")});
+  clock.advance(10ms);
   EXPECT_EQ(fired, (QStringList{QStringLiteral("müşteri"), QStringLiteral("parola")}));
 }
 
 TEST(DebounceMixinTest, CancelledAndDisposedTimersNeverFire) {
+  testing::ManualClock clock;
   QStringList fired;
   const auto record = [&](const QString& what) { fired.append(what); };
   {
-    DebounceMixin debounce;
+    DebounceMixin debounce(&clock);
     debounce.debounceWithParam(QStringLiteral("a"), 20ms, record, QStringLiteral("a"));
     debounce.debounceWithParam(QStringLiteral("b"), 20ms, record, QStringLiteral("b"));
     debounce.debounceWithParam(QStringLiteral("c"), 20ms, record, QStringLiteral("c"));
     debounce.cancelDebounce(QStringLiteral("a"));
     debounce.cancelDebounce(QStringLiteral("unknown"));
-    testing::spin(60ms);
-    EXPECT_EQ(fired.size(), 2);
+    clock.advance(60ms);
+    EXPECT_EQ(fired, (QStringList{QStringLiteral("b"), QStringLiteral("c")}));
 
     debounce.debounceWithParam(QStringLiteral("d"), 20ms, record, QStringLiteral("d"));
     debounce.debounceWithParam(QStringLiteral("e"), 20ms, record, QStringLiteral("e"));
     debounce.dispose();
     debounce.debounceWithParam(QStringLiteral("f"), 20ms, record, QStringLiteral("f"));
   }  // destroyed with "f" pending
-  testing::spin(60ms);
-  fired.sort();
+  EXPECT_EQ(clock.pendingTimers(), 0);
+  clock.advance(60ms);
   EXPECT_EQ(fired, (QStringList{QStringLiteral("b"), QStringLiteral("c")}));
 }
 
 TEST(DebounceMixinTest, AnActionMayDebounceItsOwnKeyAgain) {
-  DebounceMixin debounce;
+  testing::ManualClock clock;
+  DebounceMixin debounce(&clock);
   int runs = 0;
   std::function<void(int)> step = [&](int n) {
     ++runs;
     if (n < 3) debounce.debounceWithParam(QStringLiteral("retry"), 5ms, step, n + 1);
   };
   debounce.debounceWithParam(QStringLiteral("retry"), 5ms, step, 1);
-  ASSERT_TRUE(testing::waitUntil([&] { return runs == 3; }, 2s));
-  testing::spin(30ms);
+  clock.advance(15ms);
+  EXPECT_EQ(runs, 3);
+  clock.advance(30ms);
   EXPECT_EQ(runs, 3);
 }
 

@@ -65,37 +65,5 @@ TEST(JsonLimits, ReplyBodiesAreReadWithTheLimits) {
   EXPECT_TRUE(response.json());
 }
 
-TEST(ManualTime, TimersFireInDueOrderAtTheirOwnTime) {
-  auto time = std::make_shared<ManualTime>();
-  const auto start = time->now();
-  std::vector<std::pair<int, std::chrono::milliseconds>> fired;
-  auto a = time->createTimer();
-  auto b = time->createTimer();
-  auto c = time->createTimer();
-  const auto note = [&](int id) {
-    return [&, id] { fired.emplace_back(id, std::chrono::duration_cast<std::chrono::milliseconds>(time->now() - start)); };
-  };
-  a->start(30s, note(1));
-  b->start(10s, note(2));
-  c->start(20s, note(3));
-  c->stop();
-  time->advance(5s);
-  EXPECT_TRUE(fired.empty());
-  // Restarting replaces the pending shot.
-  a->start(10s, note(1));  // due at 15 s now
-  time->advance(20s);
-  ASSERT_EQ(fired.size(), 2u);
-  EXPECT_EQ(fired[0], std::make_pair(2, std::chrono::milliseconds(10s)));
-  EXPECT_EQ(fired[1], std::make_pair(1, std::chrono::milliseconds(15s)));
-  EXPECT_FALSE(a->isActive());
-  EXPECT_EQ(time->now() - start, 25s);
-  // A timer destroyed before it is due never fires.
-  a->start(1s, note(9));
-  a.reset();
-  time->advance(2s);
-  EXPECT_EQ(fired.size(), 2u);
-  EXPECT_EQ(time->activeTimers(), 0);
-}
-
 }  // namespace
 }  // namespace oklavo

@@ -156,8 +156,43 @@ TEST_F(ProjectLoggerTest, ConsoleEchoWritesToStderrOnlyWhenOn) {
   ::testing::internal::CaptureStderr();
   ProjectLogger::info(QStringLiteral("Bearer abc"));
   ProjectLogger::error(QStringLiteral("❌ hata"), QStringLiteral("#0 main"));
-  EXPECT_EQ(::testing::internal::GetCapturedStderr(), "[info] Bearer ***\n[error] ❌ hata\n#0 main\n");
+  ProjectLogger::diagnostic(lcBasket(), QStringLiteral("sepet"));
+  EXPECT_EQ(::testing::internal::GetCapturedStderr(),
+            "[info] oklavo: Bearer ***\n[error] oklavo: ❌ hata\n#0 main\n[diagnostic] oklavo.basket: sepet\n");
   ProjectLogger::setConsoleEcho(initial);
+}
+
+// Switching an area's levels off with the Qt logging rules silences that area
+// only; its errors still go out, scrubbed like every line.
+TEST_F(ProjectLoggerTest, AnAreaSwitchedOffDropsItsDetailButNeverItsErrors) {
+  DiagnosticSwitches::setRelayFileLog(true);
+  DiagnosticSwitches::setDiagnosticForwarding(true);
+  QLoggingCategory::setFilterRules(QStringLiteral("oklavo.basket.info=false\noklavo.basket.debug=false"));
+  ProjectLogger::info(lcBasket(), QStringLiteral("Payment: sepet bilgisi"));
+  ProjectLogger::diagnostic(lcBasket(), QStringLiteral("Payment: sepet tanısı"));
+  ProjectLogger::error(lcBasket(), QStringLiteral("Payment: sepet hatası Bearer abc"));
+  ProjectLogger::info(lcLogin(), QStringLiteral("Payment: giriş bilgisi"));
+  ProjectLogger::diagnostic(lcLogin(), QStringLiteral("Payment: giriş tanısı"));
+  QLoggingCategory::setFilterRules(QString());
+  ProjectLogger::info(lcBasket(), QStringLiteral("Payment: sepet yine açık"));
+
+  EXPECT_EQ(fileLines(), (QStringList{QStringLiteral("Payment: sepet hatası Bearer ***"),
+                                      QStringLiteral("Payment: giriş bilgisi"), QStringLiteral("Payment: giriş tanısı"),
+                                      QStringLiteral("Payment: sepet yine açık")}));
+  EXPECT_EQ(sink_->reports, (std::vector<Report>{{QStringLiteral("Payment: sepet hatası Bearer ***"), std::nullopt},
+                                                 {QStringLiteral("Payment: giriş tanısı"), std::nullopt}}));
+}
+
+TEST(LogAreas, EveryAreaIsOnByDefaultAndNamedUnderOklavo) {
+  for (const QLoggingCategory* area : {&lcGeneral(), &lcBootstrap(), &lcUi(), &lcPlatform(), &lcStorage(), &lcConfig(),
+                                       &lcRegistry(), &lcAuth(), &lcNavigation(), &lcDevice(), &lcHubs(), &lcPayments(),
+                                       &lcSession(), &lcErrors(), &lcBasket(), &lcEnvironment(), &lcLogin(),
+                                       &lcTillLogin(), &lcSplash()}) {
+    SCOPED_TRACE(area->categoryName());
+    EXPECT_TRUE(QByteArray(area->categoryName()).startsWith("oklavo"));
+    EXPECT_TRUE(area->isDebugEnabled());
+    EXPECT_TRUE(area->isInfoEnabled());
+  }
 }
 
 TEST(SplashDebugLogger, CompletesAtOnce) {

@@ -258,7 +258,7 @@ TEST_F(EnvironmentSelectorScreens, AppInfoWithoutASettingsPageIsOnlyLogged) {
   const auto selector = openSelector();
   const std::string logged = openAppInfoLogged(*selector);
   EXPECT_EQ(logged,
-            "[info] Uygulama bilgisi ekranı açılamadı: MissingPluginException(No implementation found for method "
+            "[info] oklavo.environment: Uygulama bilgisi ekranı açılamadı: MissingPluginException(No implementation found for method "
             "openAppSettings on channel oklavo/app_settings)\n");
   EXPECT_FALSE(AppNavigator::toasts().hasToast());
 }

@@ -3,6 +3,7 @@
 #include <gtest/gtest.h>
 
 #include "app/overlay/app_scaffold_messenger.h"
+#include "tests/support/manual_clock.h"
 #include "tests/support/qt_print.h"
 
 namespace oklavo {
@@ -60,11 +61,12 @@ TEST(PosWaitingRulesTest, LogoWidthAndMessages) {
 }
 
 TEST(PosWaitingCubitTest, TickShowsTheMessageOfTheCurrentCycle) {
-  auto now = PosWaitingCubit::epoch() + 38s + 10s;
-  PosWaitingCubit cubit({}, nullptr, [&now] { return now; });
+  testing::ManualClock clock;
+  clock.advance(38s + 10s);
+  PosWaitingCubit cubit({}, nullptr, &clock);
   EXPECT_EQ(cubit.message(), QStringLiteral("Bugün de bol kazançlar."));
   EXPECT_DOUBLE_EQ(cubit.messageOpacity(), 1);
-  now += 20s;
+  clock.advance(20s);
   cubit.tick();
   EXPECT_FALSE(cubit.messageVisible());
   EXPECT_EQ(cubit.gradientStart(), QColor(0x7C, 0xF7, 0x85));

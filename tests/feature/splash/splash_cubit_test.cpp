@@ -2,7 +2,6 @@
 
 #include <gtest/gtest.h>
 
-#include <QElapsedTimer>
 
 #include "core/permission/permission_cubit.h"
 #include "core/permission/sales_point_module_cubit.h"
@@ -12,6 +11,7 @@
 #include "tests/feature/support/session_fakes.h"
 #include "tests/feature/support/session_fixture.h"
 #include "tests/support/async.h"
+#include "tests/support/manual_clock.h"
 #include "tests/support/qt_print.h"
 
 namespace oklavo {
@@ -47,14 +47,24 @@ class SplashTest : public ::testing::Test {
     };
     d.minimumDuration = kMinimum;
     d.hubStartDelay = kHubDelay;
+    d.timers = &clock_;
     return d;
   }
 
-  // One splash from start to its decision.
+  // One splash from start to its decision. The decision must wait for the
+  // minimum time and not a moment longer.
   QStringList runSplash(double width, SplashDependencies d) {
     SplashCubit splash(std::move(d));
     splash.setScreenWidth(width);
-    awaitTask(splash.checkTokensAndLoadTarget(), 5s);
+    const QStringList before = router_->stackNames();
+    auto decision = splash.checkTokensAndLoadTarget();
+    EXPECT_TRUE(waitUntil([&] { return clock_.pendingTimers() > 0; }, 2s)) << "the minimum wait never started";
+    clock_.advance(kMinimum - 1ms);
+    testing::drainEvents();
+    EXPECT_EQ(splash.state().phase, SplashPhase::waiting) << "decided before the minimum wait";
+    EXPECT_EQ(router_->stackNames(), before);
+    clock_.advance(1ms);
+    awaitTask(std::move(decision), 5s);
     lastState_ = splash.state();
     return router_->stackNames();
   }
@@ -68,13 +78,18 @@ class SplashTest : public ::testing::Test {
 
   // Lets the delayed hub start run out.
   void waitForHubStart() {
-    testing::spin(kHubDelay + 20ms);
+    const qsizetype before = journal_->size();
+    clock_.advance(kHubDelay - 1ms);
+    testing::drainEvents();
+    EXPECT_EQ(journal_->size(), before) << "the hubs started before their delay";
+    clock_.advance(1ms);
     ASSERT_TRUE(waitUntil([&] { return journal_->contains(QStringLiteral("mode")) ||
                                        journal_->contains(QStringLiteral("connect CollectionPersistentHub")); },
                           2s));
-    testing::spin(10ms);
+    testing::drainEvents();
   }
 
+  testing::ManualClock clock_;
   testing::SessionFixture session_;
   testing::Journal journal_ = testing::newJournal();
   std::shared_ptr<PermissionCubit> permissions_ = std::make_shared<PermissionCubit>(session_.tokens);
@@ -105,13 +120,11 @@ class SplashTest : public ::testing::Test {
 };
 
 TEST_F(SplashTest, NoTokensLandOnTheTillSignInNotBeforeTheMinimumWait) {
-  QElapsedTimer clock;
-  clock.start();
   EXPECT_EQ(runSplash(1000), QStringList{QStringLiteral("PointOfSaleLoginRoute")});
-  // Coarse timers may fire a little early.
-  EXPECT_GE(clock.elapsed(), qint64(kMinimum.count() * 95 / 100));
   EXPECT_EQ(lastState_, (SplashState{SplashPhase::routed, RouteName::PointOfSaleLoginRoute}));
-  testing::spin(kHubDelay + 20ms);
+  clock_.advance(kHubDelay);
+  testing::drainEvents();
+  EXPECT_EQ(clock_.pendingTimers(), 0);
   EXPECT_FALSE(journal_->contains(QStringLiteral("drain")));
   EXPECT_FALSE(journal_->contains(QStringLiteral("coordinator")));
 }
@@ -154,7 +167,7 @@ TEST_F(SplashTest, SignedInSessionRoutesAtOnceAndStartsItsWork) {
 
   // A later splash decides again but does not register the same token twice.
   EXPECT_EQ(runSplash(1000), QStringList{QStringLiteral("PosWaitingRoute")});
-  testing::spin(20ms);
+  testing::drainEvents();
   EXPECT_EQ(registration_->calls, 1);
   waitForHubStart();
 }
@@ -180,6 +193,8 @@ TEST_F(SplashTest, SplashGoneDuringTheWaitNavigatesNowhere) {
   SplashCubit splash(deps());
   QCoro::Task<void> decision = splash.checkTokensAndLoadTarget();
   splash.close();
+  ASSERT_TRUE(waitUntil([&] { return clock_.pendingTimers() > 0; }, 2s));
+  clock_.advance(kMinimum);
   awaitTask(std::move(decision), 5s);
   EXPECT_TRUE(router_->stackNames().isEmpty());
   EXPECT_EQ(splash.state().phase, SplashPhase::waiting);

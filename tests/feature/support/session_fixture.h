@@ -1,6 +1,8 @@
 #pragma once
-// A session store in memory for the sign-in tests: the settings store, the
-// secure storage and the token cache over them, ready to read.
+// A session store in memory: the settings store, the secure storage and the
+// token cache over them, ready to read. The hand-wired feature tests build on
+// it (SignInWorld adds the simulated back-end and an HTTP client); tests of
+// the whole service registry use SimSessionTest instead.
 
 #include <memory>
 #include <optional>
@@ -11,12 +13,9 @@
 #include "core/cache/token_cache.h"
 #include "core/service/cache_service.h"
 #include "tests/support/async.h"
+#include "tests/support/fake_tokens.h"
 
 namespace oklavo::testing {
-
-// Obviously fake secrets.
-inline const QString kFakeUserToken = QStringLiteral("fake-user-token-1");
-inline const QString kFakePosToken = QStringLiteral("fake-pos-token-1");
 
 struct SessionFixture {
   std::shared_ptr<InMemoryKeyValueStore> store = std::make_shared<InMemoryKeyValueStore>();

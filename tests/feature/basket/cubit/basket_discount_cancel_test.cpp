@@ -1,6 +1,5 @@
 // Discounts, cancelling, parked receipts and draft conversion.
 
-#include <QElapsedTimer>
 
 #include "tests/feature/basket/cubit/basket_fixture.h"
 
@@ -79,31 +78,28 @@ TEST_F(BasketDiscounts, HubDiscountWaitsForItsPushAndBlocksTheSale) {
   // The push settles it, whatever it carries.
   cubit->updateStateFromBasketPayload(Json{{"result", nullptr}});
   EXPECT_FALSE(cubit->isDiscountPending());
-  spin(300ms);
+  clock.advance(300ms);
   EXPECT_TRUE(state().applyDiscountState.isIdle()) << "the stopped window must not fire";
 }
 
 // A window long enough to tell a restarted one from the first.
 class BasketDiscountWindow : public BasketFixture {
  public:
-  BasketCubitTimings timings() const override { return BasketCubitTimings{60ms, 400ms, 400ms}; }
+  BasketCubitTimings timings() const override { return BasketCubitTimings{60ms, 400ms, 400ms, &clock, &clock}; }
 };
 
 TEST_F(BasketDiscountWindow, HubDiscountWithoutPushTimesOut) {
   seed(0, 2);
   load();
   hub->ready = true;
-  QElapsedTimer clock;
-  clock.start();
   awaitTask(cubit->applyDiscount(5, false));
-  spin(250ms);
+  clock.advance(250ms);
   awaitTask(cubit->applyDiscount(6, false));  // restarts the window
-  const qint64 restartedAt = clock.elapsed();
-  ASSERT_TRUE(waitUntil([&] { return clock.elapsed() >= 500; }, 2s));
-  if (clock.elapsed() < restartedAt + 380) {
-    EXPECT_TRUE(cubit->isDiscountPending()) << "the first window must not end the restarted one";
-  }
-  ASSERT_TRUE(waitUntil([&] { return state().applyDiscountState.isError(); }, 2s));
+  clock.advance(399ms);
+  EXPECT_TRUE(cubit->isDiscountPending()) << "the first window must not end the restarted one";
+  EXPECT_TRUE(state().applyDiscountState.isLoading());
+  clock.advance(1ms);
+  ASSERT_TRUE(state().applyDiscountState.isError());
   EXPECT_EQ(state().applyDiscountState.message(), QStringLiteral("İndirim onaylanamadı, lütfen tekrar deneyin."));
   EXPECT_FALSE(cubit->isDiscountPending());
 }

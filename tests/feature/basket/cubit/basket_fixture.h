@@ -8,17 +8,16 @@
 #include <memory>
 #include <vector>
 
-#include "core/cache/key_value_store.h"
-#include "core/cache/secure_storage.h"
 #include "core/cache/token_cache.h"
 #include "core/config/error_message_config.h"
 #include "core/config/locator.h"
 #include "core/http/http_client.h"
-#include "core/service/cache_service.h"
 #include "feature/basket/cubit/basket_cubit.h"
 #include "testing/backend/backend_server.h"
 #include "testing/backend/basket_endpoints.h"
+#include "tests/feature/support/session_fixture.h"
 #include "tests/support/async.h"
+#include "tests/support/manual_clock.h"
 #include "tests/support/qt_print.h"
 
 namespace oklavo {
@@ -162,10 +161,7 @@ class BasketFixture : public ::testing::Test {
     client = std::make_shared<http::HttpClient>(server.baseUrl());
     client->setTimeouts(2s, 2s, 2s);
     transactions = std::make_shared<TransactionService>(client);
-    auto store = std::make_shared<InMemoryKeyValueStore>();
-    auto cache = std::make_shared<CacheService>([store]() -> QCoro::Task<std::shared_ptr<KeyValueStore>> { co_return store; });
-    tokens = std::make_shared<TokenCache>(cache, std::make_shared<InMemorySecureStorage>());
-    awaitTask(tokens->init());
+    tokens = session.tokens;
     ASSERT_TRUE(awaitTask(tokens->setUserToken(kUserToken)));
     Locator& locator = Locator::instance();
     locator.registerSingleton<SalesBasketSync>([this] { return sales; });
@@ -179,7 +175,8 @@ class BasketFixture : public ::testing::Test {
     awaitTask(Locator::instance().clear());
   }
 
-  virtual BasketCubitTimings timings() const { return BasketCubitTimings{60ms, 200ms, 400ms}; }
+  // The engine's waits run on `clock`: a test moves it forward.
+  virtual BasketCubitTimings timings() const { return BasketCubitTimings{60ms, 200ms, 400ms, &clock, &clock}; }
 
   const BasketState& state() const { return cubit->state(); }
 
@@ -207,6 +204,8 @@ class BasketFixture : public ::testing::Test {
   // The pushed form of the server's current basket.
   Json push(const sim::SimBasket& basket) const { return book->basketJson(basket); }
 
+  mutable oklavo::testing::ManualClock clock;
+  oklavo::testing::SessionFixture session;
   sim::BackendServer server;
   std::shared_ptr<sim::SimBasketBook> book;
   std::shared_ptr<http::HttpClient> client;

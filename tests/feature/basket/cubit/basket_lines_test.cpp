@@ -160,7 +160,9 @@ TEST_F(BasketLines, QuantityChangesWaitPerLine) {
   cubit->updateQuantityDecimal(product(1).id, 2.5);
   cubit->updateQuantity(product(0).id, 5);
   EXPECT_TRUE(state().updateQuantityState.isLoading());
+  clock.advance(59ms);
   EXPECT_EQ(requestsTo(kQuantity), 0u);
+  clock.advance(1ms);
   ASSERT_TRUE(waitUntil([&] { return requestsTo(kQuantity) == 2 && state().updateQuantityState.isIdle(); }));
   // Only the last value per line goes out, and line B's change is not lost.
   std::map<std::string, double> sent;
@@ -180,6 +182,7 @@ TEST_F(BasketLines, StepsAndRemovals) {
   seed(0, 1);
   load();
   cubit->decrement(product(3).id);
+  clock.advance(60ms);
   ASSERT_TRUE(waitUntil([&] { return requestsTo(kQuantity) == 1 && state().updateQuantityState.isIdle(); }));
   EXPECT_DOUBLE_EQ(state().items.find(lineOf(3))->quantity, 0.5);
   cubit->decrement(product(3).id);  // 0.5 - 1 removes the line, at once
@@ -245,6 +248,7 @@ TEST_F(BasketLines, LineCommandFailures) {
        [](BasketLines& t) {
          t.server.script(kQuantity, ScriptedReply::respond(SimBasketBook::refuse(QStringLiteral("Error.PaidBasketItemCannotBeModified"), 400)));
          t.cubit->updateQuantity(t.product(0).id, 7);
+         t.clock.advance(60ms);
          ASSERT_TRUE(waitUntil([&] { return t.state().updateQuantityState.isError(); }));
        },
        &BasketState::updateQuantityState, *ErrorMessageConfig::getErrorCodeMessage(QStringLiteral("Error.PaidBasketItemCannotBeModified"))},
@@ -288,6 +292,7 @@ TEST_F(BasketLines, HubFirstWithRestFallback) {
   load();
   hub->ready = true;
   cubit->updateQuantity(product(0).id, 2);
+  clock.advance(60ms);
   ASSERT_TRUE(waitUntil([&] { return hub->commands.size() == 1; }));
   EXPECT_EQ(hub->commands[0].type, QStringLiteral("UpdateQuantityBasketItem"));
   const Json expectedPayload = {{"basketId", serverBasket().id.toStdString()},
@@ -295,11 +300,12 @@ TEST_F(BasketLines, HubFirstWithRestFallback) {
                                 {"quantity", 2.0},
                                 {"correlationId", state().correlationId->toStdString()}};
   EXPECT_EQ(hub->commands[0].payload.dump(), expectedPayload.dump());
-  spin(100ms);
+  clock.advance(1s);
   EXPECT_TRUE(state().updateQuantityState.isLoading()) << "waits for the push";
   EXPECT_EQ(state().updatingProductId, product(0).id);
   hub->failSends = true;
   cubit->updateQuantity(product(0).id, 3);
+  clock.advance(60ms);
   ASSERT_TRUE(waitUntil([&] { return state().updateQuantityState.isIdle(); }));
   EXPECT_EQ(requestsTo(kQuantity), 1u);
   EXPECT_DOUBLE_EQ(state().items.values()[0].quantity, 3.0);

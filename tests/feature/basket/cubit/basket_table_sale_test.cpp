@@ -57,7 +57,7 @@ TEST_F(BasketTable, OnlyTheAnswerOfTheStillOpenBillIsApplied) {
   b.lines.pop_back();
   server.script(QStringLiteral("/App/Basket/GetBasket/") + a.id, ScriptedReply::delayed(300ms));
   auto first = cubit->loadBasketById(a.id, QStringLiteral("A"));
-  spin(30ms);
+  ASSERT_TRUE(waitUntil([&] { return requestsTo(QStringLiteral("/App/Basket/GetBasket/") + a.id) == 1; }));
   awaitTask(cubit->loadBasketById(b.id, QStringLiteral("B")));
   awaitTask(std::move(first));
   EXPECT_EQ(state().basketId, b.id);
@@ -144,8 +144,13 @@ TEST_F(BasketSale, StartSaleFailures) {
   EXPECT_EQ((*server.requestsTo(kStartSale)[0].json)["customerId"], "c1");
   // No answer within the limit: its own text, the stored answer unchanged.
   server.script(kStartSale, ScriptedReply::delayed(1500ms));
+  auto late = cubit->startSaleWithFoodCard(20.0, QString(), std::nullopt);
+  ASSERT_TRUE(waitUntil([&] { return server.requestsTo(kStartSale).size() == 2; }));
+  clock.advance(399ms);
+  EXPECT_TRUE(state().startSaleState.isLoading()) << "gave up before the limit";
+  clock.advance(1ms);
   try {
-    awaitTask(cubit->startSaleWithFoodCard(20.0, QString(), std::nullopt), 3s);
+    awaitTask(std::move(late), 3s);
     FAIL() << "the start did not fail";
   } catch (const BasketOperationError&) {
   }

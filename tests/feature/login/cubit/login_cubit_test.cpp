@@ -10,6 +10,7 @@
 #include "core/service/login_serial_source.h"
 #include "feature/login/service/user_login_service.h"
 #include "l10n/app_localizations.h"
+#include "tests/support/manual_clock.h"
 #include "tests/support/sign_in_world.h"
 #include "testing/backend/sim_sessions.h"
 
@@ -50,7 +51,7 @@ class LoginCubitTest : public ::testing::Test {
     return std::make_unique<LoginCubit>(LoginCubit::Dependencies{
         std::make_shared<UserLoginService>(world.client), world.tokens, serial, permissions, module,
         [this](const QString& number, const QString& name) { seeded = {number, name}; }, ClientType::ExternalDevice,
-        reports.hooks()});
+        reports.hooks(), &clock, &clock});
   }
 
   // An earlier user session that every sign-in clears first.
@@ -80,6 +81,7 @@ class LoginCubitTest : public ::testing::Test {
                           FileAsset{QStringLiteral("https://img.test/ayse.png"), std::nullopt}};
   }
 
+  testing::ManualClock clock;
   testing::SignInWorld world;
   testing::RecordedReports reports;
   std::shared_ptr<FakeSerial> serial = std::make_shared<FakeSerial>();
@@ -92,7 +94,6 @@ class LoginCubitTest : public ::testing::Test {
 
 TEST_F(LoginCubitTest, SuccessStoresTheSessionAndKeepsTheTillToken) {
   storeOldSession();
-  const QDateTime before = QDateTime::currentDateTime();
   login(QStringLiteral("1234"));
 
   ASSERT_EQ(cubit->state().kind, LoginState::Kind::loaded) << cubit->state().toString().toStdString();
@@ -108,8 +109,7 @@ TEST_F(LoginCubitTest, SuccessStoresTheSessionAndKeepsTheTillToken) {
   EXPECT_EQ(world.tokens->posToken(), tillToken);
   const auto expiry = world.tokens->tokenExpiresAt();
   ASSERT_TRUE(expiry);
-  EXPECT_GE(before.secsTo(*expiry), sim::SimSessions::kUserTokenSeconds - 1);
-  EXPECT_LE(before.secsTo(*expiry), sim::SimSessions::kUserTokenSeconds + 5);
+  EXPECT_EQ(*expiry, clock.now().addSecs(sim::SimSessions::kUserTokenSeconds));
   // The picked user, not the reply's user, becomes the stored user.
   EXPECT_EQ(world.tokens->userInfo(), (UserInfo{kAyseId, QStringLiteral("Ayşe Y."), std::nullopt,
                                                 QStringLiteral("https://img.test/ayse.png")}));
@@ -232,6 +232,7 @@ TEST_F(LoginCubitTest, RateLimitReadsRetryAfterAndLiftsItself) {
     login(QStringLiteral("1234"));
     EXPECT_EQ(cubit->state(), LoginState::rateLimited(c.seconds));
     EXPECT_EQ(cubit->rateLimitTimerActive(), c.seconds.has_value());
+    if (c.seconds) EXPECT_EQ(clock.nextDueIn(), *c.seconds * 1000);
     expectNoUserSession();
     EXPECT_EQ(reports.records.back().state["statusCode"], 429);
   }
@@ -241,7 +242,12 @@ TEST_F(LoginCubitTest, RateLimitReadsRetryAfterAndLiftsItself) {
                       ScriptedReply::respond(SimResponse::refusal({}, 429, {}).withHeader("Retry-After", "1")));
   login(QStringLiteral("1234"));
   ASSERT_TRUE(cubit->rateLimitTimerActive());
-  EXPECT_TRUE(testing::waitUntil([&] { return cubit->state() == LoginState::initial(); }, 3s));
+  EXPECT_EQ(clock.pendingTimers(), 1) << "the earlier 30 s timer must be gone";
+  clock.advance(999ms);
+  EXPECT_EQ(cubit->state().kind, LoginState::Kind::rateLimited);
+  clock.advance(1ms);
+  EXPECT_EQ(cubit->state(), LoginState::initial());
+  EXPECT_FALSE(cubit->rateLimitTimerActive());
 
   // The sim's own lock-out after repeated wrong PINs arrives the same way.
   for (int i = 0; i < sim::SimSessions::kMaxWrongPins; ++i) login(QStringLiteral("0000"));

@@ -8,6 +8,7 @@
 #include "feature/login/service/user_login_service.h"
 #include "tests/feature/login/view/sign_in_view_fixture.h"
 #include "tests/support/error_line_capture.h"
+#include "tests/support/manual_clock.h"
 
 namespace oklavo {
 namespace {
@@ -43,6 +44,8 @@ class UserSignInViewModelTest : public testing::SignInViewTest {
 };
 
 TEST_F(UserSignInViewModelTest, RateLimitNoticeShowsTheWaitKeepsItsTextAndLiftsWhenTheTimeIsUp) {
+  testing::ManualClock clock;
+  const DefaultTimeOverride time(clock, clock);
   auto model = readyToSignIn(QStringLiteral("1234"));
   // A slow 429 with a one-second wait: spinner first, then the notice.
   server.script(UserLoginService::kPinLoginPath,
@@ -58,11 +61,13 @@ TEST_F(UserSignInViewModelTest, RateLimitNoticeShowsTheWaitKeepsItsTextAndLiftsW
   EXPECT_FALSE(AppNavigator::toasts().hasToast());  // the notice, no toast
 
   // The text is not counted down; it stays until the wait is over.
-  testing::spin(400ms);
+  clock.advance(999ms);
+  testing::drainEvents();
   EXPECT_TRUE(model->rateLimited());
   EXPECT_EQ(model->rateLimitPrimary(), QStringLiteral("Şu an çok fazla istek alınıyor. 1 saniye sonra tekrar deneyin."));
   EXPECT_FALSE(model->buttonEnabled());
 
+  clock.advance(1ms);
   ASSERT_TRUE(waitUntil([&] { return !model->rateLimited(); }, 3s));
   EXPECT_EQ(model->stateName(), QStringLiteral("initial"));
   EXPECT_TRUE(model->buttonEnabled());

@@ -27,8 +27,8 @@ SalesPointIdentityInfoResponse withoutCompanyAndCustomer() {
 }
 
 TEST(SignInDrawerContent, EachIdentityStateShowsWhatTheDrawerPromises) {
-  const QString none = SignInDrawerContent::kNoCompanyName;
-  const QString wait = SignInDrawerContent::kLoadingValue;
+  const QString none = QStringLiteral("Şirket İsmi Bulunamadı");
+  const QString wait = QStringLiteral("Yükleniyor...");
   const QString dash = SignInDrawerContent::kMissingValue;
   const struct {
     const char* name;

@@ -7,6 +7,7 @@
 #include "feature/point_of_sale_login/repository/point_of_sale_repository.h"
 #include "feature/point_of_sale_login/widget/linked_till_entry.h"
 #include "l10n/app_localizations.h"
+#include "tests/support/manual_clock.h"
 #include "tests/support/sign_in_world.h"
 
 namespace oklavo {
@@ -123,18 +124,21 @@ struct FakeSlaveSide {
 TEST(LinkedTillEntry, RetriesWithGrowingWaitsWhileTheLinkIsConnected) {
   FakeSlaveSide side;
   side.answers = {false, false, false, true};
-  LinkedTillEntry entry(side.hooks());
+  testing::ManualClock clock;
+  LinkedTillEntry entry(side.hooks(), &clock);
 
   entry.onLinkStatus(true, false);
   ASSERT_TRUE(testing::waitUntil([&] { return entry.pendingRetry().has_value(); }));
   EXPECT_EQ(entry.pendingRetry(), 3s);
-  entry.runPendingRetryNow();
+  clock.advance(3s - 1ms);
+  EXPECT_EQ(side.establishCalls, 1) << "retried before its wait";
+  clock.advance(1ms);
   ASSERT_TRUE(testing::waitUntil([&] { return entry.attempts() == 2; }));
   EXPECT_EQ(entry.pendingRetry(), 6s);
 
   // A timer that fires while the link is down does nothing.
   side.connected = false;
-  entry.runPendingRetryNow();
+  clock.advance(6s);
   EXPECT_EQ(side.establishCalls, 2);
   EXPECT_FALSE(entry.pendingRetry());
 
@@ -159,7 +163,8 @@ TEST(LinkedTillEntry, RetriesWithGrowingWaitsWhileTheLinkIsConnected) {
 TEST(LinkedTillEntry, KindsWithoutAutomaticRetryWaitForTheUserAndClosingStopsEverything) {
   FakeSlaveSide side;
   side.issue = SlaveApiSessionIssue{F::rejected, std::nullopt};
-  LinkedTillEntry entry(side.hooks());
+  testing::ManualClock clock;
+  LinkedTillEntry entry(side.hooks(), &clock);
   entry.onLinkStatus(false, true);  // not connected: nothing
   EXPECT_EQ(side.establishCalls, 0);
   entry.onLinkStatus(true, false);
@@ -171,6 +176,7 @@ TEST(LinkedTillEntry, KindsWithoutAutomaticRetryWaitForTheUserAndClosingStopsEve
   ASSERT_TRUE(testing::waitUntil([&] { return entry.pendingRetry().has_value(); }));
   entry.close();
   EXPECT_FALSE(entry.pendingRetry());
+  clock.advance(1min);
   entry.onLinkStatus(true, false);
   EXPECT_EQ(side.establishCalls, 2);
 }

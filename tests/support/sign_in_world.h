@@ -12,7 +12,7 @@
 #include "core/cache/token_cache.h"
 #include "core/http/http_client.h"
 #include "core/service/cache_service.h"
-#include "feature/login/service/sign_in_error_reports.h"
+#include "feature/login/public/sign_in_error_reports.h"
 #include "tests/support/async.h"
 #include "testing/backend/backend_server.h"
 #include "testing/backend/login_endpoints.h"

@@ -1,8 +1,10 @@
-#include "core/config/injection.h"
+#include "app/composition/injection.h"
 
 #include "app/cubit/app_theme_cubit.h"
 #include "app/cubit/localization_cubit.h"
 #include "app/cubit/price_screen_context_cubit.h"
+#include "app/navigation/app_navigator.h"
+#include "app/overlay/app_scaffold_messenger.h"
 #include "core/cache/favorite_cache.h"
 #include "core/cache/onboarding_cache.h"
 #include "core/cache/sales_point_identity_cache.h"
@@ -18,31 +20,21 @@
 #include "core/permission/sales_point_module_cubit.h"
 #include "core/router/app_router.h"
 #include "core/service/cache_service.h"
-#include "core/service/network_module.h"
-#include "core/service/token_refresh_service.h"
-#include "core/service/translation_service.h"
-#include "core/session_mode/session_mode_controller.h"
-#include "core/utils/project_logger.h"
 #include "core/service/device_info_service.h"
 #include "core/service/hub_connection_starter.h"
+#include "core/service/network_module.h"
 #include "core/service/pending_payment_sales_drain_service.h"
-#include "feature/basket/cubit/basket_cubit.h"
-#include "feature/basket/service/basket_links.h"
-#include "feature/basket/service/basket_persistent_hub_events.h"
-#include "feature/basket/service/transaction_service.h"
-#include "feature/device_registration/service/device_info_registrar.h"
-#include "feature/device_registration/service/device_registration_service.h"
-#include "feature/login/cubit/login_cubit.h"
-#include "feature/login/cubit/sales_point_users_cubit.h"
-#include "feature/login/service/sales_point_user_service.h"
-#include "feature/login/service/sign_in_error_reports.h"
-#include "feature/point_of_sale_login/cubit/point_of_sale_login_cubit.h"
-#include "feature/point_of_sale_login/cubit/sales_point_identity_info_cubit.h"
-#include "feature/point_of_sale_login/repository/point_of_sale_repository.h"
-#include "feature/point_of_sale_login/service/point_of_sale_service.h"
-#include "feature/sale_cancel/cubit/cancel_sale_cubit.h"
-#include "feature/login/service/user_login_service.h"
-#include "feature/login/service/user_logout_service.h"
+#include "core/service/token_refresh_service.h"
+#include "core/service/translation_service.h"
+#include "core/service/user_login_service.h"
+#include "core/service/user_logout_service.h"
+#include "core/session_mode/session_mode_controller.h"
+#include "core/utils/project_logger.h"
+#include "feature/basket/basket_module.h"
+#include "feature/device_registration/device_registration_module.h"
+#include "feature/login/login_module.h"
+#include "feature/point_of_sale_login/point_of_sale_login_module.h"
+#include "feature/sale_cancel/sale_cancel_module.h"
 
 namespace oklavo {
 
@@ -56,6 +48,8 @@ std::shared_ptr<T> get() {
 // The numbers are the places in the full registration order; services of
 // subsystems that are added later take the places between them.
 Locator& configureDependencies(Locator& l) {
+  // A registry reset rebuilds the registry with this same list.
+  l.setConfiguration([](Locator& locator) { configureDependencies(locator); });
   // 5
   l.registerSingleton<AppThemeCubit>([] { return std::make_shared<AppThemeCubit>(); });
   // 12: not initialised here; start-up and the reset await CacheService::init.
@@ -122,76 +116,42 @@ Locator& configureDependencies(Locator& l) {
         ApiClientInterceptors{
             .auth = get<AuthInterceptor>(),
             .language = get<LanguageInterceptor>(),
-            .rateLimit = std::make_shared<RateLimitInterceptor>(RateLimitNotifier::withWarningToast()),
-            // The current basket's correlation id; none while the basket
-            // holder is not built (or not registered, during a reset).
-            .correlationId = std::make_shared<CorrelationIdInterceptor>([]() -> std::optional<QString> {
-              auto& r = Locator::instance();
-              if (!r.isBuilt<BasketCubit>()) return std::nullopt;
-              return r.get<BasketCubit>()->state().correlationId;
-            }),
+            .rateLimit = std::make_shared<RateLimitInterceptor>(RateLimitNotifier::withWarningToast(
+                [](const QString& message, std::chrono::milliseconds duration) {
+                  AppNavigator::toasts().showWarningSnackBar(message, duration);
+                })),
+            .correlationId = std::make_shared<CorrelationIdInterceptor>(&basket_module::currentCorrelationId),
         });
   });
-  // 99: the basket hub comes with the payment flow; until then it is never
-  // ready and every basket operation goes over REST.
-  l.registerSingleton<BasketPersistentHubEvents>([] { return std::make_shared<UnavailableBasketHubEvents>(); });
-  // 102: the sales hub events it will be built with come with the payment flow.
-  l.registerSingleton<CancelSaleCubit>([] { return std::make_shared<CancelSaleCubit>(); });
+  // 99
+  basket_module::registerHubEvents(l);
+  // 102
+  sale_cancel_module::registerCancelSaleCubit(l);
   // 108
-  l.registerFactory<TransactionService>([] { return std::make_shared<TransactionService>(get<http::HttpClient>()); });
+  basket_module::registerTransactionService(l);
   // 113
-  l.registerFactory<DeviceRegistrationService>([] { return std::make_shared<DeviceRegistrationService>(get<http::HttpClient>()); });
+  device_registration_module::registerRegistrationService(l);
   // 116 to 119
-  l.registerFactory<SalesPointUserService>([] { return std::make_shared<SalesPointUserService>(get<http::HttpClient>()); });
+  login_module::registerSalesPointUserService(l);
   l.registerFactory<UserLoginService>([] { return std::make_shared<UserLoginService>(get<http::HttpClient>()); });
   l.registerFactory<UserLogoutService>([] { return std::make_shared<UserLogoutService>(get<http::HttpClient>()); });
-  l.registerFactory<PointOfSaleService>([] { return std::make_shared<PointOfSaleService>(get<http::HttpClient>()); });
+  point_of_sale_login_module::registerPointOfSaleService(l);
   // 129
-  l.registerFactory<LoginCubit>([] {
-    return std::make_shared<LoginCubit>(LoginCubit::Dependencies{
-        .loginService = get<UserLoginService>(),
-        .tokenCache = get<TokenCache>(),
-        .deviceInfo = get<DeviceInfoService>(),
-        .permissions = get<PermissionCubit>(),
-        .salesPointModule = get<SalesPointModuleCubit>(),
-        .seedIdentity =
-            [](const QString& number, const QString& name) {
-              auto& r = Locator::instance();
-              if (r.isRegistered<SalesPointIdentityInfoCubit>()) r.get<SalesPointIdentityInfoCubit>()->seed(number, name);
-            },
-        .clientType = AppEnvironment::current().clientType(),
-        .errorReports = SignInErrorReports::fromInstalledSink(),
-    });
-  });
+  login_module::registerLoginCubit(l);
   // 130
-  l.registerSingleton<BasketCubit>([] {
-    return std::make_shared<BasketCubit>(get<TransactionService>(), get<TokenCache>(), std::make_shared<SilentBeep>(),
-                                         get<BasketPersistentHubEvents>());
-  });
+  basket_module::registerBasketCubit(l);
   // 133: the pending card payments of the terminal integration; nothing to drain yet.
   l.registerSingleton<PendingPaymentSalesDrainService>([] { return std::make_shared<InactivePendingPaymentSalesDrainService>(); });
   // 136
-  l.registerFactory<PointOfSaleRepository>([] {
-    return std::make_shared<PointOfSaleRepository>(get<PointOfSaleService>(), get<TokenCache>());
-  });
+  point_of_sale_login_module::registerRepository(l);
   // 142
-  l.registerSingleton<DeviceInfoRegistrar>([] {
-    return std::make_shared<DeviceInfoRegistrar>(get<DeviceRegistrationService>(), get<DeviceInfoService>(), get<TokenCache>(),
-                                                 get<SessionModeController>());
-  });
+  device_registration_module::registerInfoRegistrar(l);
   // 163
-  l.registerFactory<SalesPointUsersCubit>([] {
-    return std::make_shared<SalesPointUsersCubit>(get<SalesPointUserService>(), get<TokenCache>());
-  });
+  login_module::registerSalesPointUsersCubit(l);
   // 169
-  l.registerLazySingleton<SalesPointIdentityInfoCubit>([] {
-    return std::make_shared<SalesPointIdentityInfoCubit>(get<PointOfSaleRepository>(), get<SalesPointIdentityCache>());
-  });
+  point_of_sale_login_module::registerIdentityInfoCubit(l);
   // 170
-  l.registerFactory<PointOfSaleLoginCubit>([] {
-    return std::make_shared<PointOfSaleLoginCubit>(get<PointOfSaleRepository>(), get<TokenCache>(),
-                                                   SignInErrorReports::fromInstalledSink());
-  });
+  point_of_sale_login_module::registerLoginCubit(l);
   // The persistent hubs come with the payment flow; until then starting them
   // only says so in the log.
   l.registerSingleton<HubConnectionStarter>([] { return std::make_shared<InactiveHubConnectionStarter>(); });

@@ -1,5 +1,6 @@
 #include "app/composition/injection.h"
 
+#include "core/config/registered.h"
 #include "app/cubit/app_theme_cubit.h"
 #include "app/cubit/localization_cubit.h"
 #include "app/cubit/price_screen_context_cubit.h"
@@ -38,13 +39,6 @@
 
 namespace oklavo {
 
-namespace {
-template <typename T>
-std::shared_ptr<T> get() {
-  return Locator::instance().get<T>();
-}
-}  // namespace
-
 // The numbers are the places in the full registration order; services of
 // subsystems that are added later take the places between them.
 Locator& configureDependencies(Locator& l) {
@@ -58,7 +52,7 @@ Locator& configureDependencies(Locator& l) {
   });
   // 13
   l.registerSingleton<DeviceInfoService>([] {
-    return std::make_shared<DeviceInfoService>(DeviceInfoService::platformSecureStorage(), get<CacheService>());
+    return std::make_shared<DeviceInfoService>(DeviceInfoService::platformSecureStorage(), registered<CacheService>());
   });
   // 14
   l.registerSingleton<TranslationService>([] { return std::make_shared<TranslationService>(QStringLiteral("tr")); });
@@ -81,32 +75,32 @@ Locator& configureDependencies(Locator& l) {
     });
   });
   // 32
-  l.registerSingleton<LanguageInterceptor>([] { return std::make_shared<LanguageInterceptor>(get<TranslationService>()); });
+  l.registerSingleton<LanguageInterceptor>([] { return std::make_shared<LanguageInterceptor>(registered<TranslationService>()); });
   // 33
-  l.registerLazySingleton<LocalizationCubit>([] { return std::make_shared<LocalizationCubit>(get<TranslationService>()); });
+  l.registerLazySingleton<LocalizationCubit>([] { return std::make_shared<LocalizationCubit>(registered<TranslationService>()); });
   // 41 to 45
-  l.registerSingleton<FavoriteCache>([] { return std::make_shared<FavoriteCache>(get<CacheService>()); });
-  l.registerSingleton<OnboardingCache>([] { return std::make_shared<OnboardingCache>(get<CacheService>()); });
-  l.registerSingleton<SalesPointIdentityCache>([] { return std::make_shared<SalesPointIdentityCache>(get<CacheService>()); });
-  l.registerSingleton<ScaleProfileCache>([] { return std::make_shared<ScaleProfileCache>(get<CacheService>()); });
+  l.registerSingleton<FavoriteCache>([] { return std::make_shared<FavoriteCache>(registered<CacheService>()); });
+  l.registerSingleton<OnboardingCache>([] { return std::make_shared<OnboardingCache>(registered<CacheService>()); });
+  l.registerSingleton<SalesPointIdentityCache>([] { return std::make_shared<SalesPointIdentityCache>(registered<CacheService>()); });
+  l.registerSingleton<ScaleProfileCache>([] { return std::make_shared<ScaleProfileCache>(registered<CacheService>()); });
   l.registerSingleton<TokenCache>([] {
-    return std::make_shared<TokenCache>(get<CacheService>(), TokenCache::platformSecureStorage());
+    return std::make_shared<TokenCache>(registered<CacheService>(), TokenCache::platformSecureStorage());
   });
   // 50, 51
-  l.registerLazySingleton<SalesPointModuleCubit>([] { return std::make_shared<SalesPointModuleCubit>(get<TokenCache>()); });
-  l.registerLazySingleton<PermissionCubit>([] { return std::make_shared<PermissionCubit>(get<TokenCache>()); });
+  l.registerLazySingleton<SalesPointModuleCubit>([] { return std::make_shared<SalesPointModuleCubit>(registered<TokenCache>()); });
+  l.registerLazySingleton<PermissionCubit>([] { return std::make_shared<PermissionCubit>(registered<TokenCache>()); });
   // 85: the linked-till side plugs in here once it exists; until then the
   // till always works in its own mode.
   l.registerSingleton<SessionModeController>(
-      [] { return std::make_shared<SessionModeController>(get<TokenCache>()); },
+      [] { return std::make_shared<SessionModeController>(registered<TokenCache>()); },
       [](SessionModeController& controller) { return controller.dispose(); });
   // 86, 89: both navigate through the router on screen, asked when they
   // navigate, so the router kept across a reset is the one they use.
   l.registerSingleton<TokenRefreshService>(
-      [] { return std::make_shared<TokenRefreshService>(get<TokenCache>(), get<SessionModeController>()); });
+      [] { return std::make_shared<TokenRefreshService>(registered<TokenCache>(), registered<SessionModeController>()); });
   l.registerSingleton<AuthInterceptor>([] {
-    return std::make_shared<AuthInterceptor>(get<TokenCache>(), get<TokenRefreshService>(),
-                                             get<SessionModeController>());
+    return std::make_shared<AuthInterceptor>(registered<TokenCache>(), registered<TokenRefreshService>(),
+                                             registered<SessionModeController>());
   });
   // 91
   l.registerLazySingleton<http::HttpClient>([] {
@@ -114,8 +108,8 @@ Locator& configureDependencies(Locator& l) {
     return NetworkModule::apiClient(
         env.baseUrl(), env.version(), clientTypeName(env.clientType()),
         ApiClientInterceptors{
-            .auth = get<AuthInterceptor>(),
-            .language = get<LanguageInterceptor>(),
+            .auth = registered<AuthInterceptor>(),
+            .language = registered<LanguageInterceptor>(),
             .rateLimit = std::make_shared<RateLimitInterceptor>(RateLimitNotifier::withWarningToast(
                 [](const QString& message, std::chrono::milliseconds duration) {
                   AppNavigator::toasts().showWarningSnackBar(message, duration);
@@ -133,8 +127,8 @@ Locator& configureDependencies(Locator& l) {
   device_registration_module::registerRegistrationService(l);
   // 116 to 119
   login_module::registerSalesPointUserService(l);
-  l.registerFactory<UserLoginService>([] { return std::make_shared<UserLoginService>(get<http::HttpClient>()); });
-  l.registerFactory<UserLogoutService>([] { return std::make_shared<UserLogoutService>(get<http::HttpClient>()); });
+  l.registerFactory<UserLoginService>([] { return std::make_shared<UserLoginService>(registered<http::HttpClient>()); });
+  l.registerFactory<UserLogoutService>([] { return std::make_shared<UserLogoutService>(registered<http::HttpClient>()); });
   point_of_sale_login_module::registerPointOfSaleService(l);
   // 129
   login_module::registerLoginCubit(l);

@@ -2,6 +2,7 @@
 
 #include "core/cache/token_cache.h"
 #include "core/config/locator.h"
+#include "core/config/registered.h"
 #include "core/http/http_client.h"
 #include "feature/basket/cubit/basket_cubit.h"
 #include "feature/basket/service/basket_links.h"
@@ -10,13 +11,6 @@
 
 namespace oklavo::basket_module {
 
-namespace {
-template <typename T>
-std::shared_ptr<T> get() {
-  return Locator::instance().get<T>();
-}
-}  // namespace
-
 void registerHubEvents(Locator& l) {
   // The basket hub comes with the payment flow; until then it is never
   // ready and every basket operation goes over REST.
@@ -24,13 +18,13 @@ void registerHubEvents(Locator& l) {
 }
 
 void registerTransactionService(Locator& l) {
-  l.registerFactory<TransactionService>([] { return std::make_shared<TransactionService>(get<http::HttpClient>()); });
+  l.registerFactory<TransactionService>([] { return std::make_shared<TransactionService>(registered<http::HttpClient>()); });
 }
 
 void registerBasketCubit(Locator& l) {
   l.registerSingleton<BasketCubit>([] {
-    return std::make_shared<BasketCubit>(get<TransactionService>(), get<TokenCache>(), std::make_shared<SilentBeep>(),
-                                         get<BasketPersistentHubEvents>());
+    return std::make_shared<BasketCubit>(registered<TransactionService>(), registered<TokenCache>(), std::make_shared<SilentBeep>(),
+                                         registered<BasketPersistentHubEvents>());
   });
 }
 

@@ -2,6 +2,7 @@
 
 #include "core/cache/token_cache.h"
 #include "core/config/locator.h"
+#include "core/config/registered.h"
 #include "core/http/http_client.h"
 #include "core/service/device_info_service.h"
 #include "core/session_mode/session_mode_controller.h"
@@ -10,21 +11,14 @@
 
 namespace oklavo::device_registration_module {
 
-namespace {
-template <typename T>
-std::shared_ptr<T> get() {
-  return Locator::instance().get<T>();
-}
-}  // namespace
-
 void registerRegistrationService(Locator& l) {
-  l.registerFactory<DeviceRegistrationService>([] { return std::make_shared<DeviceRegistrationService>(get<http::HttpClient>()); });
+  l.registerFactory<DeviceRegistrationService>([] { return std::make_shared<DeviceRegistrationService>(registered<http::HttpClient>()); });
 }
 
 void registerInfoRegistrar(Locator& l) {
   l.registerSingleton<DeviceInfoRegistrar>([] {
-    return std::make_shared<DeviceInfoRegistrar>(get<DeviceRegistrationService>(), get<DeviceInfoService>(), get<TokenCache>(),
-                                                 get<SessionModeController>());
+    return std::make_shared<DeviceInfoRegistrar>(registered<DeviceRegistrationService>(), registered<DeviceInfoService>(), registered<TokenCache>(),
+                                                 registered<SessionModeController>());
   });
 }
 

@@ -4,6 +4,7 @@
 #include "core/cache/token_cache.h"
 #include "core/config/app_environment.h"
 #include "core/config/locator.h"
+#include "core/config/registered.h"
 #include "core/http/http_client.h"
 #include "core/permission/permission_cubit.h"
 #include "core/permission/sales_point_module_cubit.h"
@@ -17,25 +18,18 @@
 
 namespace oklavo::login_module {
 
-namespace {
-template <typename T>
-std::shared_ptr<T> get() {
-  return Locator::instance().get<T>();
-}
-}  // namespace
-
 void registerSalesPointUserService(Locator& l) {
-  l.registerFactory<SalesPointUserService>([] { return std::make_shared<SalesPointUserService>(get<http::HttpClient>()); });
+  l.registerFactory<SalesPointUserService>([] { return std::make_shared<SalesPointUserService>(registered<http::HttpClient>()); });
 }
 
 void registerLoginCubit(Locator& l) {
   l.registerFactory<LoginCubit>([] {
     return std::make_shared<LoginCubit>(LoginCubit::Dependencies{
-        .loginService = get<UserLoginService>(),
-        .tokenCache = get<TokenCache>(),
-        .deviceInfo = get<DeviceInfoService>(),
-        .permissions = get<PermissionCubit>(),
-        .salesPointModule = get<SalesPointModuleCubit>(),
+        .loginService = registered<UserLoginService>(),
+        .tokenCache = registered<TokenCache>(),
+        .deviceInfo = registered<DeviceInfoService>(),
+        .permissions = registered<PermissionCubit>(),
+        .salesPointModule = registered<SalesPointModuleCubit>(),
         .seedIdentity =
             [](const QString& number, const QString& name) {
               auto& r = Locator::instance();
@@ -49,7 +43,7 @@ void registerLoginCubit(Locator& l) {
 
 void registerSalesPointUsersCubit(Locator& l) {
   l.registerFactory<SalesPointUsersCubit>([] {
-    return std::make_shared<SalesPointUsersCubit>(get<SalesPointUserService>(), get<TokenCache>());
+    return std::make_shared<SalesPointUsersCubit>(registered<SalesPointUserService>(), registered<TokenCache>());
   });
 }
 

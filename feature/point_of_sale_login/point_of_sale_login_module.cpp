@@ -4,6 +4,7 @@
 #include "core/cache/sales_point_identity_cache.h"
 #include "core/cache/token_cache.h"
 #include "core/config/locator.h"
+#include "core/config/registered.h"
 #include "core/http/http_client.h"
 #include "feature/login/public/sign_in_error_reports.h"
 #include "feature/point_of_sale_login/cubit/point_of_sale_login_cubit.h"
@@ -13,32 +14,25 @@
 
 namespace oklavo::point_of_sale_login_module {
 
-namespace {
-template <typename T>
-std::shared_ptr<T> get() {
-  return Locator::instance().get<T>();
-}
-}  // namespace
-
 void registerPointOfSaleService(Locator& l) {
-  l.registerFactory<PointOfSaleService>([] { return std::make_shared<PointOfSaleService>(get<http::HttpClient>()); });
+  l.registerFactory<PointOfSaleService>([] { return std::make_shared<PointOfSaleService>(registered<http::HttpClient>()); });
 }
 
 void registerRepository(Locator& l) {
   l.registerFactory<PointOfSaleRepository>([] {
-    return std::make_shared<PointOfSaleRepository>(get<PointOfSaleService>(), get<TokenCache>());
+    return std::make_shared<PointOfSaleRepository>(registered<PointOfSaleService>(), registered<TokenCache>());
   });
 }
 
 void registerIdentityInfoCubit(Locator& l) {
   l.registerLazySingleton<SalesPointIdentityInfoCubit>([] {
-    return std::make_shared<SalesPointIdentityInfoCubit>(get<PointOfSaleRepository>(), get<SalesPointIdentityCache>());
+    return std::make_shared<SalesPointIdentityInfoCubit>(registered<PointOfSaleRepository>(), registered<SalesPointIdentityCache>());
   });
 }
 
 void registerLoginCubit(Locator& l) {
   l.registerFactory<PointOfSaleLoginCubit>([] {
-    return std::make_shared<PointOfSaleLoginCubit>(get<PointOfSaleRepository>(), get<TokenCache>(),
+    return std::make_shared<PointOfSaleLoginCubit>(registered<PointOfSaleRepository>(), registered<TokenCache>(),
                                                    SignInErrorReports::fromInstalledSink());
   });
 }

@@ -13,7 +13,7 @@
 #include "core/cache/token_cache.h"
 #include "core/config/app_environment.h"
 #include "core/config/diagnostic_switches.h"
-#include "core/config/injection.h"
+#include "app/composition/injection.h"
 #include "core/config/locator.h"
 #include "core/http/http_client.h"
 #include "core/service/cache_service.h"

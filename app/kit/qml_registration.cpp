@@ -65,6 +65,7 @@ ThemeObject* registerKitQmlTypes(QQmlEngine& engine, AppThemeCubit* themeCubit, 
     theme = new ThemeObject(themeCubit, forcedMode, &engine);
     engine.setProperty("oklavoTheme", QVariant::fromValue<QObject*>(theme));
   }
+  engine.addImportPath(QStringLiteral("qrc:/oklavo/kit"));
   if (!engine.imageProvider(QLatin1String(kit::SvgImageProvider::kProviderId))) {
     engine.addImageProvider(QLatin1String(kit::SvgImageProvider::kProviderId), new kit::SvgImageProvider);
   }

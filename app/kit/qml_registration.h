@@ -2,7 +2,7 @@
 // Makes the shared view kit available to a QML engine: the `Theme`, `Kit` and
 // `L10n` singletons and the `CachedImageSource` and `NetworkSvgSource` types
 // under "Oklavo.KitCore", and the SVG image provider. The kit's views are
-// imported as `import "qrc:/oklavo/kit"`.
+// the module "Oklavo.Kit" (`import Oklavo.Kit`).
 
 #include <optional>
 

@@ -6,8 +6,8 @@
 
 #include "app/overlay/app_alert.h"
 #include "app/overlay/app_scaffold_messenger.h"
-#include "core/config/locator.h"
 #include "core/router/app_router.h"
+#include "core/router/router_on_screen.h"
 
 namespace oklavo {
 namespace {
@@ -21,11 +21,7 @@ T& processService() {
 
 }  // namespace
 
-std::shared_ptr<AppRouter> AppNavigator::router() {
-  Locator& locator = Locator::instance();
-  if (!locator.isRegistered<AppRouter>()) return nullptr;
-  return locator.get<AppRouter>();
-}
+std::shared_ptr<AppRouter> AppNavigator::router() { return routerOnScreen(); }
 
 AppAlert& AppNavigator::alerts() { return processService<AppAlert>(); }
 

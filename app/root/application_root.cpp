@@ -21,7 +21,7 @@
 #include "core/utils/unawaited.h"
 #include "core/router/app_router.h"
 #include "core/router/route_observers.h"
-#include "feature/qml_registration.h"
+#include "app/composition/feature_modules.h"
 
 namespace oklavo {
 

@@ -30,8 +30,8 @@
 #include "core/enum/sales_point_type.h"
 #include "core/model/api_result.h"
 #include "core/service/cache_service.h"
-#include "feature/login/model/user_data.h"
-#include "feature/login/model/user_info.h"
+#include "core/model/user_data.h"
+#include "core/model/user_info.h"
 
 namespace oklavo {
 

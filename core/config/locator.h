@@ -93,6 +93,12 @@ class Locator {
   std::vector<Entry> entries() const;
   size_t size() const { return slots_.size(); }
 
+  // How the registry is filled: the application's composition root names
+  // itself here when it configures the registry, and `reset` fills the
+  // emptied registry the same way.
+  using Configuration = std::function<void(Locator&)>;
+  void setConfiguration(Configuration configuration) { configuration_ = std::move(configuration); }
+
   // Stops the long-lived connections, clears and rebuilds the registry and
   // carries the router over (see locator_reset.cpp).
   static QCoro::Task<void> reset();
@@ -132,6 +138,7 @@ class Locator {
 
   std::vector<Slot> slots_;
   std::map<std::type_index, size_t> index_;
+  Configuration configuration_;
 };
 
 }  // namespace oklavo

@@ -1,5 +1,4 @@
 #include "core/cache/token_cache.h"
-#include "core/config/injection.h"
 #include "core/config/locator.h"
 #include "core/router/app_router.h"
 #include "core/service/cache_service.h"
@@ -43,7 +42,8 @@ QCoro::Task<void> Locator::reset() {
     co_await locator.clear();
     ProjectLogger::info(lcRegistry(), QStringLiteral("Locator temizlendi"));
 
-    configureDependencies(locator);
+    if (!locator.configuration_) throw std::logic_error("the registry has no configuration to rebuild it with");
+    locator.configuration_(locator);
     ProjectLogger::info(lcRegistry(), QStringLiteral("Locator yeniden yapılandırıldı"));
 
     co_await locator.get<CacheService>()->init();

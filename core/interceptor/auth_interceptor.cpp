@@ -2,19 +2,19 @@
 
 #include <stdexcept>
 
-#include "app/navigation/app_navigator.h"
 #include "core/cache/token_cache.h"
 #include "core/config/locator.h"
 #include "core/diagnostics/client_diagnostic_logger.h"
 #include "core/enum/http_status_code.h"
 #include "core/router/app_router.h"
+#include "core/router/router_on_screen.h"
 #include "core/service/token_refresh_service.h"
 #include "core/session_mode/request_route.h"
 #include "core/session_mode/session_mode_controller.h"
 #include "core/utils/crash_reporter.h"
 #include "core/utils/project_logger.h"
 #include "core/utils/unawaited.h"
-#include "feature/login/service/user_logout_service.h"
+#include "core/service/user_logout_service.h"
 
 namespace oklavo {
 
@@ -32,7 +32,7 @@ AuthInterceptor::AuthInterceptor(std::shared_ptr<TokenCache> tokens, std::shared
       refresh_(std::move(refresh)),
       sessionModes_(std::move(sessionModes)),
       hooks_(std::move(hooks)) {
-  if (!hooks_.router) hooks_.router = &AppNavigator::router;
+  if (!hooks_.router) hooks_.router = &routerOnScreen;
 }
 
 bool AuthInterceptor::isExemptPath(const QString& path) {

@@ -8,7 +8,7 @@
 //   "disableAuthRetry" true when the caller wants its 401 without renewal
 //   "sessionRoute"     the route the request travels by (see request_route.h)
 //
-// Navigation goes through the router on screen (`AppNavigator::router` by
+// Navigation goes through the router on screen (`routerOnScreen` by
 // default), asked at the moment of navigating.
 
 #include <QCoroTask>
@@ -28,7 +28,7 @@ class TokenCache;
 class TokenRefreshService;
 
 struct AuthInterceptorHooks {
-  // The router on screen; `AppNavigator::router` when unset.
+  // The router on screen; `routerOnScreen` when unset.
   std::function<std::shared_ptr<AppRouter>()> router;
   // Asks the persistent hubs to check their connection once a fresh token
   // exists; not awaited. Unset while the till has no hubs.

@@ -1,7 +1,5 @@
 #include "core/interceptor/rate_limit_interceptor.h"
 
-#include "app/navigation/app_navigator.h"
-#include "app/overlay/app_scaffold_messenger.h"
 #include "core/utils/rate_limit_message.h"
 #include "l10n/app_localizations.h"
 
@@ -10,10 +8,8 @@ namespace oklavo {
 RateLimitNotifier::RateLimitNotifier(std::chrono::milliseconds cooldown, Presenter presenter, Clock* clock)
     : cooldown_(cooldown), presenter_(std::move(presenter)), clock_(clockOr(clock)) {}
 
-std::shared_ptr<RateLimitNotifier> RateLimitNotifier::withWarningToast() {
-  return std::make_shared<RateLimitNotifier>(kCooldown, [](const QString& message, std::chrono::milliseconds duration) {
-    AppNavigator::toasts().showWarningSnackBar(message, duration);
-  });
+std::shared_ptr<RateLimitNotifier> RateLimitNotifier::withWarningToast(Presenter warningToast) {
+  return std::make_shared<RateLimitNotifier>(kCooldown, std::move(warningToast));
 }
 
 void RateLimitNotifier::notify(std::optional<qint64> retryAfterSeconds) {

@@ -22,8 +22,9 @@ class RateLimitNotifier {
 
   // The cool-down is measured on `clock` (the system clock when null).
   RateLimitNotifier(std::chrono::milliseconds cooldown, Presenter presenter, Clock* clock = nullptr);
-  // The application's notifier: 5 s cool-down, the warning toast, the system clock.
-  static std::shared_ptr<RateLimitNotifier> withWarningToast();
+  // The application's notifier: 5 s cool-down, the system clock, shown by
+  // `warningToast` (the application's toasts, given by the composition root).
+  static std::shared_ptr<RateLimitNotifier> withWarningToast(Presenter warningToast);
 
   // Shows the rate-limit message (with the Retry-After seconds when given)
   // unless the last one was shown less than the cool-down ago.

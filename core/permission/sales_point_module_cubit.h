@@ -8,7 +8,7 @@
 #include <optional>
 
 #include "core/utils/base_cubit.h"
-#include "feature/login/model/business_type.h"
+#include "core/model/business_type.h"
 
 namespace oklavo {
 

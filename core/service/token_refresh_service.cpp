@@ -6,7 +6,6 @@
 #include <QStringList>
 #include <chrono>
 
-#include "app/navigation/app_navigator.h"
 #include "core/cache/token_cache.h"
 #include "core/config/app_environment.h"
 #include "core/config/locator.h"
@@ -16,15 +15,16 @@
 #include "core/permission/permission_cubit.h"
 #include "core/permission/sales_point_module_cubit.h"
 #include "core/router/app_router.h"
+#include "core/router/router_on_screen.h"
 #include "core/session_mode/session_mode_controller.h"
 #include "core/utils/crash_reporter.h"
 #include "core/utils/json_limits.h"
 #include "core/utils/project_logger.h"
 #include "core/utils/unawaited.h"
-#include "feature/login/model/user_data.h"
-#include "feature/login/model/user_login_request.h"
-#include "feature/login/service/user_login_service.h"
-#include "feature/login/service/user_logout_service.h"
+#include "core/model/user_data.h"
+#include "core/model/user_login_request.h"
+#include "core/service/user_login_service.h"
+#include "core/service/user_logout_service.h"
 
 namespace oklavo {
 
@@ -56,7 +56,7 @@ TokenRefreshService::TokenRefreshService(std::shared_ptr<TokenCache> tokens,
                                          std::shared_ptr<SessionModeController> sessionModes, RouterProvider router,
                                          Clock* clock)
     : tokens_(std::move(tokens)), sessionModes_(std::move(sessionModes)), clock_(clockOr(clock)), router_(std::move(router)) {
-  if (!router_) router_ = &AppNavigator::router;
+  if (!router_) router_ = &routerOnScreen;
 }
 
 std::shared_ptr<AppRouter> TokenRefreshService::router() const { return router_ ? router_() : nullptr; }

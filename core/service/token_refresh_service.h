@@ -9,7 +9,7 @@
 // (`renewOwnSession`); on a linked till the slave side renews its own
 // session, and this service then neither checks freshness nor logs out.
 //
-// Navigation goes through the router that is on screen (`AppNavigator::router`
+// Navigation goes through the router that is on screen (`routerOnScreen`
 // by default), asked at the moment of navigating, so a registry reset that
 // rebuilt this service does not leave it with a router nobody shows.
 

@@ -27,7 +27,7 @@
 #include "feature/login/cubit/login_cubit.h"
 #include "feature/login/cubit/sales_point_users_cubit.h"
 #include "feature/login/service/sales_point_user_service.h"
-#include "feature/login/service/user_login_service.h"
+#include "core/service/user_login_service.h"
 #include "feature/point_of_sale_login/cubit/point_of_sale_login_cubit.h"
 #include "feature/point_of_sale_login/repository/point_of_sale_repository.h"
 #include "feature/point_of_sale_login/service/point_of_sale_service.h"

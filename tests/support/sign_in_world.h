@@ -8,7 +8,8 @@
 #include <vector>
 
 #include "core/http/http_client.h"
-#include "feature/login/service/sign_in_error_reports.h"
+#include "core/service/cache_service.h"
+#include "feature/login/public/sign_in_error_reports.h"
 #include "tests/feature/support/session_fixture.h"
 #include "tests/support/async.h"
 #include "testing/backend/backend_server.h"

@@ -1,6 +1,6 @@
 import QtQuick
 import Oklavo.InputKit.Core
-import "qrc:/oklavo/kit" as Shared
+import Oklavo.Kit as Shared
 
 // The signed-in user's picture when one is stored (through the image cache,
 // a placeholder while it loads), else, or when it fails to load, the

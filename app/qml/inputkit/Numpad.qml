@@ -1,5 +1,5 @@
 import QtQuick
-import QtQuick.Controls.impl
+import Oklavo.KitCore
 import Oklavo.InputKit.Core
 
 // The amount and quantity keypad. Every key reaches the owner through
@@ -76,14 +76,13 @@ Item {
                                 font.weight: pad.tabletLayout ? Font.Bold : Font.DemiBold
                                 font.letterSpacing: pad.tabletLayout ? -1 : 0
                             }
-                            ColorImage {
-                                color: pad.accentColor
+                            Image {
                                 visible: key.modelData.isBackspace
                                 anchors.centerIn: parent
                                 width: pad.tabletLayout ? pad.tablet.iconSize : 24
                                 height: width
                                 sourceSize: Qt.size(width, height)
-                                source: "qrc:/" + numpadModel.backspaceIcon
+                                source: Kit.svgAsset(numpadModel.backspaceIcon, pad.accentColor)
                             }
                             TapHandler {
                                 id: tap

@@ -1,5 +1,5 @@
 import QtQuick
-import QtQuick.Controls.impl
+import Oklavo.KitCore
 import Oklavo.InputKit.Core
 
 // The PIN keypad of the user sign-in: 1 to 9, ".", 0 and delete.
@@ -61,14 +61,13 @@ Item {
                     fontSizeMode: Text.Fit
                     minimumPixelSize: 12
                 }
-                ColorImage {
-                    color: pad.foregroundColor
+                Image {
                     visible: cell.index === pinModel.deleteIndex
                     anchors.centerIn: parent
                     width: pad.metrics.deleteIconSize
                     height: width
                     sourceSize: Qt.size(width, height)
-                    source: "qrc:/assets/icons/ic_backspace.svg"
+                    source: Kit.svgAsset("assets/icons/ic_backspace.svg", pad.foregroundColor)
                 }
                 TapHandler {
                     id: tap

@@ -1,5 +1,5 @@
 import QtQuick
-import QtQuick.Controls.impl
+import Oklavo.KitCore
 import QtQuick.Controls.Basic
 import Oklavo.InputKit.Core
 
@@ -68,14 +68,13 @@ FocusScope {
                 width: Math.min(implicitWidth, box.width - 2 * root.metrics.horizontalPadding - 32)
             }
         }
-        ColorImage {
-            color: root.foregroundColor
+        Image {
             anchors.right: parent.right
             anchors.rightMargin: root.metrics.horizontalPadding
             anchors.verticalCenter: parent.verticalCenter
             width: 24
             height: 24
-            source: "qrc:/assets/icons/ic_down.svg"
+            source: Kit.svgAsset("assets/icons/ic_down.svg", root.foregroundColor)
             sourceSize: Qt.size(24, 24)
             rotation: controller.open ? 180 : 0
             Behavior on rotation { NumberAnimation { duration: 200 } }

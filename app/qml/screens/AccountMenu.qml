@@ -2,7 +2,7 @@ import QtQuick
 import QtQuick.Controls.Basic
 import Oklavo.KitCore
 import Oklavo.Screens.Core
-import "qrc:/oklavo/kit"
+import Oklavo.Kit
 
 // The account menu: a tap on the anchor (drawn by the screen that holds the
 // menu) opens a white raised menu below it with the rows of the menu model.

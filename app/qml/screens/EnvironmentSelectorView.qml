@@ -4,7 +4,7 @@ import Oklavo.KitCore
 import Oklavo.InputKit
 import Oklavo.InputKit.Core
 import Oklavo.Screens.Core
-import "qrc:/oklavo/kit"
+import Oklavo.Kit
 
 // The developer environment selector: which back-end the till talks to.
 // A plain page pushed above the till sign-in; its back action returns there.

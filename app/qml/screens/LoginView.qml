@@ -4,7 +4,7 @@ import Oklavo.KitCore
 import Oklavo.InputKit
 import Oklavo.InputKit.Core
 import Oklavo.Screens.Core
-import "qrc:/oklavo/kit"
+import Oklavo.Kit
 
 // The user sign-in: pick a user, enter the PIN, "Giriş Yap".
 GradientContainer {

@@ -2,7 +2,7 @@ import QtQuick
 import QtQuick.Controls.Basic
 import Oklavo.KitCore
 import Oklavo.Screens.Core
-import "qrc:/oklavo/kit"
+import Oklavo.Kit
 
 // The drawer of the user sign-in at the end side: which sales point the till
 // is signed in to, and the till sign-out.

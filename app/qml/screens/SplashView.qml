@@ -1,7 +1,7 @@
 import QtQuick
 import Oklavo.KitCore
 import Oklavo.Screens.Core
-import "qrc:/oklavo/kit"
+import Oklavo.Kit
 
 // The splash: the logo on the gradient while the first screen is decided.
 GradientContainer {

@@ -36,7 +36,7 @@
 #include "feature/basket/service/basket_links.h"
 #include "feature/basket/service/basket_persistent_hub_events.h"
 #include "feature/basket/service/transaction_service.h"
-#include "feature/sales/model/product.h"
+#include "core/model/product.h"
 
 namespace oklavo {
 

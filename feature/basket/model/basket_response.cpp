@@ -4,7 +4,7 @@
 
 #include <QStringList>
 
-#include "feature/basket/model/basket_json.h"
+#include "core/model/basket_json.h"
 
 namespace oklavo {
 

@@ -5,7 +5,7 @@
 #include <cmath>
 
 #include "core/utils/formatters.h"
-#include "feature/basket/model/basket_json.h"
+#include "core/model/basket_json.h"
 
 namespace oklavo {
 

@@ -14,7 +14,7 @@
 #include "core/model/read_only_list.h"
 #include "feature/basket/model/basket_response.h"
 #include "feature/basket/model/start_sale_response.h"
-#include "feature/sales/model/product.h"
+#include "core/model/product.h"
 
 namespace oklavo {
 

@@ -1,6 +1,6 @@
 #include "feature/basket/model/parking_baskets_response.h"
 
-#include "feature/basket/model/basket_json.h"
+#include "core/model/basket_json.h"
 
 namespace oklavo {
 

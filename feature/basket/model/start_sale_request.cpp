@@ -1,6 +1,6 @@
 #include "feature/basket/model/start_sale_request.h"
 
-#include "feature/basket/model/basket_json.h"
+#include "core/model/basket_json.h"
 
 namespace oklavo {
 

@@ -2,7 +2,7 @@
 
 #include <stdexcept>
 
-#include "feature/basket/model/basket_json.h"
+#include "core/model/basket_json.h"
 
 namespace oklavo {
 

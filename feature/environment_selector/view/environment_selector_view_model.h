@@ -10,7 +10,7 @@
 #include <functional>
 #include <memory>
 
-#include "feature/environment_selector/cubit/environment_selector_cubit.h"
+#include "feature/environment_selector/public/environment_selector_cubit.h"
 
 namespace oklavo {
 

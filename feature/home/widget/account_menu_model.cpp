@@ -7,9 +7,9 @@
 #include "core/config/locator.h"
 #include "core/router/app_router.h"
 #include "core/utils/unawaited.h"
-#include "feature/login/service/user_logout_service.h"
-#include "feature/login/service/user_sign_out.h"
-#include "feature/point_of_sale_login/cubit/sales_point_identity_info_cubit.h"
+#include "core/service/user_logout_service.h"
+#include "feature/login/public/user_sign_out.h"
+#include "feature/point_of_sale_login/public/sales_point_identity_info_cubit.h"
 #include "l10n/app_localizations.h"
 
 namespace oklavo {

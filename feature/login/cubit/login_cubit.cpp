@@ -15,7 +15,7 @@
 #include "core/utils/project_logger.h"
 #include "core/utils/rate_limit_message.h"
 #include "core/service/login_serial_source.h"
-#include "feature/login/service/user_login_service.h"
+#include "core/service/user_login_service.h"
 
 namespace oklavo {
 

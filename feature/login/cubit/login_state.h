@@ -5,7 +5,7 @@
 #include <QtGlobal>
 #include <optional>
 
-#include "feature/login/model/user_data.h"
+#include "core/model/user_data.h"
 
 namespace oklavo {
 

@@ -14,8 +14,8 @@
 #include "core/session/session_mode_resolver.h"
 #include "core/utils/project_logger.h"
 #include "core/utils/unawaited.h"
-#include "feature/device_registration/service/device_info_registrar.h"
-#include "feature/splash/cubit/first_route.h"
+#include "feature/device_registration/public/device_info_registrar.h"
+#include "feature/splash/public/first_route.h"
 
 namespace oklavo {
 

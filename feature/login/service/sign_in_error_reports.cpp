@@ -1,4 +1,4 @@
-#include "feature/login/service/sign_in_error_reports.h"
+#include "feature/login/public/sign_in_error_reports.h"
 
 #include "core/utils/error_report_sink.h"
 #include "core/utils/project_logger.h"

@@ -1,4 +1,4 @@
-#include "feature/login/service/user_sign_out.h"
+#include "feature/login/public/user_sign_out.h"
 
 #include "app/navigation/app_navigator.h"
 #include "core/cache/token_cache.h"
@@ -6,7 +6,7 @@
 #include "core/router/app_router.h"
 #include "core/utils/project_logger.h"
 #include "core/utils/exception_text.h"
-#include "feature/login/service/user_logout_service.h"
+#include "core/service/user_logout_service.h"
 
 namespace oklavo {
 

@@ -8,7 +8,7 @@
 #include "feature/login/cubit/sales_point_users_cubit.h"
 #include "feature/login/service/post_login_navigator.h"
 #include "feature/login/service/till_sign_out.h"
-#include "feature/point_of_sale_login/cubit/sales_point_identity_info_cubit.h"
+#include "feature/point_of_sale_login/public/sales_point_identity_info_cubit.h"
 
 namespace oklavo {
 

@@ -10,7 +10,7 @@
 
 #include "core/http/http_types.h"
 #include "core/utils/base_cubit.h"
-#include "feature/login/service/sign_in_error_reports.h"
+#include "feature/login/public/sign_in_error_reports.h"
 #include "feature/point_of_sale_login/model/point_of_sale_login_models.h"
 
 namespace oklavo {

@@ -1,4 +1,4 @@
-#include "feature/point_of_sale_login/cubit/sales_point_identity_info_cubit.h"
+#include "feature/point_of_sale_login/public/sales_point_identity_info_cubit.h"
 
 #include <QPointer>
 

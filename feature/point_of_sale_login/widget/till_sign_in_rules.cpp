@@ -2,7 +2,7 @@
 
 #include <algorithm>
 
-#include "feature/login/widget/digit_input.h"
+#include "feature/login/public/digit_input.h"
 #include "feature/point_of_sale_login/cubit/point_of_sale_login_cubit.h"
 #include "l10n/app_localizations.h"
 

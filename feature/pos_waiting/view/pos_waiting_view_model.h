@@ -7,7 +7,7 @@
 #include <memory>
 
 #include "feature/pos_waiting/cubit/pos_waiting_cubit.h"
-#include "feature/sale_cancel/cubit/cancel_sale_cubit.h"
+#include "feature/sale_cancel/public/cancel_sale_cubit.h"
 
 namespace oklavo {
 

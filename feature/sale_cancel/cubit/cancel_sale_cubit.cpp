@@ -1,4 +1,4 @@
-#include "feature/sale_cancel/cubit/cancel_sale_cubit.h"
+#include "feature/sale_cancel/public/cancel_sale_cubit.h"
 
 namespace oklavo {
 

@@ -1,4 +1,4 @@
-#include "feature/splash/cubit/first_route.h"
+#include "feature/splash/public/first_route.h"
 
 #include <cmath>
 

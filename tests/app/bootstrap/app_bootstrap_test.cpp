@@ -7,11 +7,11 @@
 
 #include "core/cache/key_value_store.h"
 #include "core/config/app_environment.h"
-#include "core/config/injection.h"
+#include "app/composition/injection.h"
 #include "core/config/locator.h"
 #include "core/http/http_client.h"
 #include "core/router/app_router.h"
-#include "feature/point_of_sale_login/cubit/sales_point_identity_info_cubit.h"
+#include "feature/point_of_sale_login/public/sales_point_identity_info_cubit.h"
 #include "core/service/cache_service.h"
 #include "core/utils/app_directories.h"
 #include "core/utils/persisted_state_store.h"

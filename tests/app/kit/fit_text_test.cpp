@@ -11,7 +11,7 @@ using testing::QmlTestWindow;
 const QByteArray kTexts = R"(
 import QtQuick
 import QtQuick.Window
-import "qrc:/oklavo/kit"
+import Oklavo.Kit
 
 Window {
     width: 400; height: 400; visible: true

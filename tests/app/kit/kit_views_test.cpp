@@ -45,7 +45,7 @@ class View {
   explicit View(const QByteArray& qml, QSize size = {1024, 768}) {
     registerKitQmlTypes(engine_);
     QQmlComponent component(&engine_);
-    component.setData("import QtQuick\nimport QtQuick.Controls\nimport Oklavo.KitCore\nimport \"qrc:/oklavo/kit\"\n" + qml,
+    component.setData("import QtQuick\nimport QtQuick.Controls\nimport Oklavo.KitCore\nimport Oklavo.Kit\n" + qml,
                       QUrl(QStringLiteral("qrc:/oklavo/view_test.qml")));
     error_ = component.errorString();
     object_.reset(component.beginCreate(engine_.rootContext()));
@@ -93,7 +93,7 @@ TEST_F(KitViewsTest, ScreenshotsOfButtonsAndStateViewsInBothThemes) {
   QByteArray gallery = R"(
 import QtQuick
 import Oklavo.KitCore
-import "qrc:/oklavo/kit"
+import Oklavo.Kit
 
 Rectangle {
     color: Theme.scaffoldBackground

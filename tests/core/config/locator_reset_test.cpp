@@ -5,7 +5,7 @@
 
 #include "core/cache/key_value_store.h"
 #include "core/config/app_environment.h"
-#include "core/config/injection.h"
+#include "app/composition/injection.h"
 #include "core/config/locator.h"
 #include "core/router/app_router.h"
 #include "core/service/cache_service.h"

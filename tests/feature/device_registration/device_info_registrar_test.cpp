@@ -1,4 +1,4 @@
-#include "feature/device_registration/service/device_info_registrar.h"
+#include "feature/device_registration/public/device_info_registrar.h"
 
 #include <gtest/gtest.h>
 

@@ -4,7 +4,7 @@
 
 #include "feature/device_registration/model/pavo_device_info_mapper.h"
 #include "feature/device_registration/model/register_device_info_request.h"
-#include "feature/device_registration/service/device_info_registrar.h"
+#include "feature/device_registration/public/device_info_registrar.h"
 
 namespace oklavo {
 namespace {

@@ -1,4 +1,4 @@
-#include "feature/environment_selector/cubit/environment_selector_cubit.h"
+#include "feature/environment_selector/public/environment_selector_cubit.h"
 
 #include <gtest/gtest.h>
 

@@ -25,7 +25,7 @@
 #include "feature/point_of_sale_login/repository/point_of_sale_repository.h"
 #include "feature/point_of_sale_login/service/point_of_sale_service.h"
 #include "feature/point_of_sale_login/view/till_sign_in_view_model.h"
-#include "feature/qml_registration.h"
+#include "app/composition/feature_modules.h"
 #include "l10n/app_localizations.h"
 #include "tests/support/qml_items.h"
 #include "tests/support/screenshot.h"

@@ -10,9 +10,9 @@
 
 #include "app/keyboard/qml_registration.h"
 #include "app/kit/qml_registration.h"
-#include "feature/point_of_sale_login/cubit/sales_point_identity_info_cubit.h"
+#include "feature/point_of_sale_login/public/sales_point_identity_info_cubit.h"
 #include "feature/pos_waiting/view/pos_waiting_view_model.h"
-#include "feature/qml_registration.h"
+#include "app/composition/feature_modules.h"
 #include "testing/backend/sales_point_endpoints.h"
 #include "testing/backend/sim_sessions.h"
 #include "tests/support/screenshot.h"

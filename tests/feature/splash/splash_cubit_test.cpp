@@ -7,7 +7,7 @@
 #include "core/permission/sales_point_module_cubit.h"
 #include "core/router/app_router.h"
 #include "core/service/device_info_service.h"
-#include "feature/device_registration/service/device_info_registrar.h"
+#include "feature/device_registration/public/device_info_registrar.h"
 #include "tests/feature/support/session_fakes.h"
 #include "tests/feature/support/session_fixture.h"
 #include "tests/support/async.h"

@@ -5,8 +5,8 @@
 #include <QTcpServer>
 
 #include "core/cache/sales_point_identity_cache.h"
-#include "feature/login/service/user_logout_service.h"
-#include "feature/point_of_sale_login/cubit/sales_point_identity_info_cubit.h"
+#include "core/service/user_logout_service.h"
+#include "feature/point_of_sale_login/public/sales_point_identity_info_cubit.h"
 #include "testing/backend/login_endpoints.h"
 #include "testing/backend/sales_point_endpoints.h"
 #include "testing/backend/sim_sessions.h"

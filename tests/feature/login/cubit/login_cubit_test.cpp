@@ -8,7 +8,7 @@
 #include "core/permission/sales_point_module_cubit.h"
 #include "core/utils/method_channel.h"
 #include "core/service/login_serial_source.h"
-#include "feature/login/service/user_login_service.h"
+#include "core/service/user_login_service.h"
 #include "l10n/app_localizations.h"
 #include "tests/support/manual_clock.h"
 #include "tests/support/sign_in_world.h"

@@ -1,7 +1,7 @@
 #include <gtest/gtest.h>
 
-#include "feature/login/model/user_data.h"
-#include "feature/login/model/user_info.h"
+#include "core/model/user_data.h"
+#include "core/model/user_info.h"
 
 namespace oklavo {
 namespace {

@@ -1,8 +1,8 @@
-#include "feature/login/service/user_login_service.h"
+#include "core/service/user_login_service.h"
 
 #include <gtest/gtest.h>
 
-#include "feature/login/service/user_logout_service.h"
+#include "core/service/user_logout_service.h"
 #include "tests/support/async.h"
 #include "testing/backend/backend_server.h"
 #include "testing/backend/login_endpoints.h"

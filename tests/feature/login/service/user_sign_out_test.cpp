@@ -1,4 +1,4 @@
-#include "feature/login/service/user_sign_out.h"
+#include "feature/login/public/user_sign_out.h"
 
 #include <gtest/gtest.h>
 
@@ -8,13 +8,13 @@
 #include "core/cache/key_value_store.h"
 #include "core/cache/token_cache.h"
 #include "core/config/app_environment.h"
-#include "core/config/injection.h"
+#include "app/composition/injection.h"
 #include "core/config/locator.h"
 #include "core/router/app_router.h"
 #include "core/service/cache_service.h"
 #include "core/utils/app_directories.h"
 #include "core/utils/persisted_state_store.h"
-#include "feature/login/service/user_logout_service.h"
+#include "core/service/user_logout_service.h"
 #include "tests/support/async.h"
 #include "tests/support/error_line_capture.h"
 #include "testing/backend/backend_server.h"

@@ -12,7 +12,7 @@
 #include "app/keyboard/qml_registration.h"
 #include "app/kit/qml_registration.h"
 #include "feature/point_of_sale_login/service/point_of_sale_service.h"
-#include "feature/qml_registration.h"
+#include "app/composition/feature_modules.h"
 #include "tests/feature/login/view/sign_in_view_fixture.h"
 #include "tests/support/screenshot.h"
 

@@ -2,7 +2,7 @@
 
 #include <gtest/gtest.h>
 
-#include "feature/point_of_sale_login/cubit/sales_point_identity_info_cubit.h"
+#include "feature/point_of_sale_login/public/sales_point_identity_info_cubit.h"
 #include "feature/point_of_sale_login/service/point_of_sale_service.h"
 #include "tests/feature/login/view/sign_in_view_fixture.h"
 

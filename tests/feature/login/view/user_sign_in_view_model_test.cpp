@@ -5,7 +5,7 @@
 #include <QRegularExpression>
 
 #include "feature/login/service/till_sign_out.h"
-#include "feature/login/service/user_login_service.h"
+#include "core/service/user_login_service.h"
 #include "tests/feature/login/view/sign_in_view_fixture.h"
 #include "tests/support/error_line_capture.h"
 #include "tests/support/manual_clock.h"

@@ -1,4 +1,4 @@
-#include "feature/login/model/user_data.h"
+#include "core/model/user_data.h"
 
 #include "core/model/text_form.h"
 

@@ -8,8 +8,8 @@
 
 #include "core/http/http_client.h"
 #include "core/model/api_result.h"
-#include "feature/login/model/user_data.h"
-#include "feature/login/model/user_login_request.h"
+#include "core/model/user_data.h"
+#include "core/model/user_login_request.h"
 
 namespace oklavo {
 

@@ -17,7 +17,7 @@
 
 #include "core/config/client_type.h"
 #include "core/router/app_routes.h"
-#include "feature/login/model/user_data.h"
+#include "core/model/user_data.h"
 
 namespace oklavo {
 

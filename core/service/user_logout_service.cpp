@@ -1,4 +1,4 @@
-#include "feature/login/service/user_logout_service.h"
+#include "core/service/user_logout_service.h"
 
 #include "core/model/reply_body.h"
 #include "core/utils/project_logger.h"

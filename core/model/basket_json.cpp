@@ -1,4 +1,4 @@
-#include "feature/basket/model/basket_json.h"
+#include "core/model/basket_json.h"
 
 #include <cmath>
 #include <limits>

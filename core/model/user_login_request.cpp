@@ -1,4 +1,4 @@
-#include "feature/login/model/user_login_request.h"
+#include "core/model/user_login_request.h"
 
 namespace oklavo {
 

@@ -1,4 +1,4 @@
-#include "feature/login/model/user_info.h"
+#include "core/model/user_info.h"
 
 #include "core/model/text_form.h"
 

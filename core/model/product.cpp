@@ -1,6 +1,6 @@
-#include "feature/sales/model/product.h"
+#include "core/model/product.h"
 
-#include "feature/basket/model/basket_json.h"
+#include "core/model/basket_json.h"
 
 namespace oklavo {
 

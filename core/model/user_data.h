@@ -9,7 +9,7 @@
 #include "core/enum/pos_integration_type.h"
 #include "core/model/json_read.h"
 #include "core/model/read_only_list.h"
-#include "feature/login/model/business_type.h"
+#include "core/model/business_type.h"
 
 namespace oklavo {
 

@@ -1,4 +1,4 @@
-#include "feature/login/service/user_login_service.h"
+#include "core/service/user_login_service.h"
 
 #include "core/model/reply_body.h"
 

@@ -1,4 +1,4 @@
-#include "feature/login/model/business_type.h"
+#include "core/model/business_type.h"
 
 #include <array>
 

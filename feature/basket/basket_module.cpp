@@ -1,0 +1,37 @@
+#include "feature/basket/basket_module.h"
+
+#include "core/cache/token_cache.h"
+#include "core/config/locator.h"
+#include "core/config/registered.h"
+#include "core/http/http_client.h"
+#include "feature/basket/cubit/basket_cubit.h"
+#include "feature/basket/service/basket_links.h"
+#include "feature/basket/service/basket_persistent_hub_events.h"
+#include "feature/basket/service/transaction_service.h"
+
+namespace oklavo::basket_module {
+
+void registerHubEvents(Locator& l) {
+  // The basket hub comes with the payment flow; until then it is never
+  // ready and every basket operation goes over REST.
+  l.registerSingleton<BasketPersistentHubEvents>([] { return std::make_shared<UnavailableBasketHubEvents>(); });
+}
+
+void registerTransactionService(Locator& l) {
+  l.registerFactory<TransactionService>([] { return std::make_shared<TransactionService>(registered<http::HttpClient>()); });
+}
+
+void registerBasketCubit(Locator& l) {
+  l.registerSingleton<BasketCubit>([] {
+    return std::make_shared<BasketCubit>(registered<TransactionService>(), registered<TokenCache>(), std::make_shared<SilentBeep>(),
+                                         registered<BasketPersistentHubEvents>());
+  });
+}
+
+std::optional<QString> currentCorrelationId() {
+  auto& r = Locator::instance();
+  if (!r.isBuilt<BasketCubit>()) return std::nullopt;
+  return r.get<BasketCubit>()->state().correlationId;
+}
+
+}  // namespace oklavo::basket_module

@@ -44,6 +44,7 @@ Rectangle {
                  : card.kind === "warning" ? "#FFC107"
                  : card.kind === "error" ? "#F44336" : card.primary
             Text {
+                textFormat: Text.PlainText
                 anchors.centerIn: parent
                 color: "white"
                 font.pixelSize: 30
@@ -62,6 +63,7 @@ Rectangle {
         }
 
         Text {
+            textFormat: Text.PlainText
             objectName: "alertTitle"
             width: parent.width
             horizontalAlignment: Text.AlignHCenter
@@ -73,6 +75,7 @@ Rectangle {
         }
 
         Text {
+            textFormat: Text.PlainText
             objectName: "alertMessage"
             width: parent.width
             horizontalAlignment: Text.AlignHCenter
@@ -83,6 +86,7 @@ Rectangle {
         }
 
         Text {
+            textFormat: Text.PlainText
             visible: card.extraLine.length > 0
             width: parent.width
             horizontalAlignment: Text.AlignHCenter
@@ -107,6 +111,7 @@ Rectangle {
                     text: modelData.label
                     onClicked: card.buttonPressed(modelData.id)
                     contentItem: Text {
+                        textFormat: Text.PlainText
                         text: button.text
                         font.pixelSize: 15
                         font.bold: true

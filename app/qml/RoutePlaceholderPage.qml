@@ -11,6 +11,7 @@ Rectangle {
     color: "white"
 
     Text {
+        textFormat: Text.PlainText
         objectName: "routePageTitle"
         anchors.centerIn: parent
         text: page.routeName

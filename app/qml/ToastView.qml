@@ -113,6 +113,7 @@ Item {
                 anchors.verticalCenter: parent.verticalCenter
                 color: Qt.rgba(1, 1, 1, 0.2)
                 Text {
+                    textFormat: Text.PlainText
                     anchors.centerIn: parent
                     color: "white"
                     font.pixelSize: 18
@@ -127,6 +128,7 @@ Item {
                 spacing: 4
 
                 Text {
+                    textFormat: Text.PlainText
                     objectName: "toastMessage"
                     width: parent.width
                     wrapMode: Text.Wrap
@@ -136,6 +138,7 @@ Item {
                     text: view.toasts ? view.toasts.message : ""
                 }
                 Text {
+                    textFormat: Text.PlainText
                     visible: view.toasts && view.toasts.reportStyle && text.length > 0
                     width: parent.width
                     wrapMode: Text.Wrap
@@ -154,6 +157,7 @@ Item {
                 text: view.toasts ? view.toasts.actionLabel : ""
                 onClicked: view.toasts.triggerAction(view.toasts.toastId)
                 contentItem: Text {
+                    textFormat: Text.PlainText
                     text: action.text
                     color: "white"
                     font.pixelSize: 15

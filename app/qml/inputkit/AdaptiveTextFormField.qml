@@ -30,6 +30,7 @@ AdaptiveTextField {
     }
 
     Text {
+        textFormat: Text.PlainText
         objectName: "errorText"
         visible: field.errorText.length > 0
         text: field.errorText

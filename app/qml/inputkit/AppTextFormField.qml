@@ -49,6 +49,7 @@ AdaptiveTextFormField {
         height: labelItem.implicitHeight
         color: field.labelBackdrop
         Text {
+            textFormat: Text.PlainText
             id: labelItem
             anchors.centerIn: parent
             text: field.labelText

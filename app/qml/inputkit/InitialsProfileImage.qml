@@ -28,6 +28,7 @@ Item {
         border.width: 2
         border.color: avatar.accentColor
         Text {
+            textFormat: Text.PlainText
             anchors.centerIn: parent
             text: ProfileImages.initials(avatar.firstName, avatar.lastName)
             color: avatar.accentColor

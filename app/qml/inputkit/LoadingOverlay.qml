@@ -30,6 +30,7 @@ Popup {
             palette.dark: overlay.accentColor
         }
         Text {
+            textFormat: Text.PlainText
             objectName: "loadingOverlayMessage"
             anchors.horizontalCenter: parent.horizontalCenter
             horizontalAlignment: Text.AlignHCenter

@@ -67,6 +67,7 @@ Item {
                             border.color: pad.accentColor
 
                             Text {
+                                textFormat: Text.PlainText
                                 visible: !key.modelData.isBackspace
                                 anchors.centerIn: parent
                                 text: key.modelData.label

@@ -49,6 +49,7 @@ Item {
                 border.color: pad.foregroundColor
 
                 Text {
+                    textFormat: Text.PlainText
                     visible: cell.index !== pinModel.deleteIndex
                     anchors.fill: parent
                     anchors.margins: 4

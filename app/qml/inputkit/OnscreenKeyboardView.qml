@@ -47,6 +47,7 @@ Rectangle {
                                                  : (modelData.isAction ? view.host.actionKeyColor : view.host.keyColor)
 
                         Text {
+                            textFormat: Text.PlainText
                             anchors.centerIn: parent
                             color: keyItem.on || tap.pressed ? view.host.activeKeyTextColor : view.host.keyTextColor
                             font.pixelSize: Math.max(10, keyItem.height * 0.42)

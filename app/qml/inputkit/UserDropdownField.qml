@@ -57,6 +57,7 @@ FocusScope {
                 anchors.verticalCenter: parent.verticalCenter
             }
             Text {
+                textFormat: Text.PlainText
                 id: fieldText
                 objectName: "userDropdownText"
                 text: controller.fieldText
@@ -111,6 +112,7 @@ FocusScope {
                 anchors.centerIn: parent
                 spacing: 8
                 Text {
+                    textFormat: Text.PlainText
                     anchors.horizontalCenter: parent.horizontalCenter
                     text: controller.emptyText
                     color: root.listTextColor
@@ -158,6 +160,7 @@ FocusScope {
                         anchors.verticalCenter: parent.verticalCenter
                         spacing: 2
                         Text {
+                            textFormat: Text.PlainText
                             width: parent.width
                             text: userRow.modelData.name
                             color: root.listTextColor
@@ -165,6 +168,7 @@ FocusScope {
                             elide: Text.ElideRight
                         }
                         Text {
+                            textFormat: Text.PlainText
                             visible: userRow.modelData.hasTitle
                             width: parent.width
                             text: userRow.modelData.title

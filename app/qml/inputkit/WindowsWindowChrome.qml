@@ -62,6 +62,7 @@ Item {
         color: !hovered ? "#29000000" : (danger ? chrome.errorColor : "#57000000")
         Behavior on color { ColorAnimation { duration: 120; easing.type: Easing.OutCubic } }
         Text {
+            textFormat: Text.PlainText
             anchors.centerIn: parent
             text: button.symbol
             font.pixelSize: 17

@@ -20,6 +20,7 @@ Rectangle {
     color: enabledAction ? Theme.primary : Qt.rgba(Theme.primary.r, Theme.primary.g, Theme.primary.b, 0.45)
 
     Text {
+        textFormat: Text.PlainText
         anchors.fill: parent
         anchors.leftMargin: 16
         anchors.rightMargin: 16

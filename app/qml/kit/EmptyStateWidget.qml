@@ -24,6 +24,7 @@ Item {
         }
 
         Text {
+            textFormat: Text.PlainText
             width: root.width > 0 ? Math.min(root.width, implicitWidth) : implicitWidth
             text: root.message
             color: Theme.onSurface

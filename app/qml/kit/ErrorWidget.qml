@@ -34,6 +34,7 @@ Item {
         Item { width: 1; height: 24 }
 
         Text {
+            textFormat: Text.PlainText
             objectName: "errorTitle"
             anchors.horizontalCenter: parent.horizontalCenter
             width: Math.min(implicitWidth, column.textWidth)
@@ -49,6 +50,7 @@ Item {
         Item { width: 1; height: 12 }
 
         Text {
+            textFormat: Text.PlainText
             anchors.horizontalCenter: parent.horizontalCenter
             width: Math.min(implicitWidth, column.textWidth)
             text: root.message
@@ -80,6 +82,7 @@ Item {
                     color: Theme.onPrimary
                 }
                 Text {
+                    textFormat: Text.PlainText
                     anchors.verticalCenter: parent.verticalCenter
                     text: L10n.text("retry")
                     color: Theme.onPrimary

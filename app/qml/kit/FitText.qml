@@ -5,6 +5,7 @@ import QtQuick
 // ends with an ellipsis. With more than one line give the box a height (the
 // implicit one is `maximumLines` lines at the largest size).
 Text {
+    textFormat: Text.PlainText
     id: root
     property real maximumSize: 17
     property real minimumSize: 12

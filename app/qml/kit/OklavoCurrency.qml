@@ -3,6 +3,7 @@ import Oklavo.KitCore
 
 // The Turkish lira sign of the cash screen.
 Text {
+    textFormat: Text.PlainText
     text: "₺"
     color: Theme.brandPurple
     font.pixelSize: 36

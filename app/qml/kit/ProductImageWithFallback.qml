@@ -25,6 +25,7 @@ Item {
             color: "#EEEEEE"
             radius: Math.max(0, root.borderRadius)
             Text {
+                textFormat: Text.PlainText
                 anchors.centerIn: parent
                 text: parent.code
                 color: "#9E9E9E"

@@ -12,6 +12,7 @@ Item {
     implicitHeight: line.implicitHeight + 48
 
     Text {
+        textFormat: Text.PlainText
         id: line
         anchors.centerIn: parent
         text: Kit.versionLine

@@ -111,6 +111,7 @@ Item {
                 anchors.verticalCenter: parent.verticalCenter
                 spacing: 2
                 Text {
+                    textFormat: Text.PlainText
                     width: parent.width
                     text: row.label || ""
                     color: Theme.onSurfaceVariant
@@ -119,6 +120,7 @@ Item {
                     elide: Text.ElideRight
                 }
                 Text {
+                    textFormat: Text.PlainText
                     width: parent.width
                     text: row.value || ""
                     color: Theme.onSurface
@@ -168,6 +170,7 @@ Item {
                 color: Theme.onSurface
             }
             Text {
+                textFormat: Text.PlainText
                 anchors.left: icon.right
                 anchors.leftMargin: 12
                 anchors.right: parent.right

@@ -56,6 +56,7 @@ Item {
             spacing: 24
 
             Text {
+                textFormat: Text.PlainText
                 objectName: "devPasswordTitle"
                 width: parent.width
                 text: "Geliştirici Modu"

@@ -48,6 +48,7 @@ Rectangle {
             action: function () { page.backRequested() }
         }
         Text {
+            textFormat: Text.PlainText
             anchors.left: back.right
             anchors.leftMargin: 8
             anchors.right: parent.right
@@ -94,6 +95,7 @@ Rectangle {
                     border.color: option.activeFocus ? Theme.primary : Theme.outline
                 }
                 contentItem: Text {
+                    textFormat: Text.PlainText
                     leftPadding: 0
                     text: option.displayText
                     color: page.fieldColor
@@ -154,6 +156,7 @@ Rectangle {
                         color: Theme.onPrimary
                     }
                     Text {
+                        textFormat: Text.PlainText
                         anchors.centerIn: parent
                         visible: !page.viewModel.saving
                         text: saveButton.text
@@ -193,6 +196,7 @@ Rectangle {
                             border.width: 2
                             border.color: Theme.primary
                             Text {
+                                textFormat: Text.PlainText
                                 anchors.centerIn: parent
                                 text: "i"
                                 color: Theme.primary
@@ -202,6 +206,7 @@ Rectangle {
                             }
                         }
                         Text {
+                            textFormat: Text.PlainText
                             anchors.verticalCenter: parent.verticalCenter
                             text: infoButton.text
                             color: Theme.primary
@@ -224,6 +229,7 @@ Rectangle {
         height: label.implicitHeight
         color: page.color
         Text {
+            textFormat: Text.PlainText
             id: label
             anchors.centerIn: parent
             color: Theme.onSurfaceVariant

@@ -27,6 +27,7 @@ Item {
             fillMode: Image.PreserveAspectFit
         }
         Text {
+            textFormat: Text.PlainText
             anchors.verticalCenter: parent.verticalCenter
             text: "Oklavo"
             color: Theme.onSecondary

@@ -46,6 +46,7 @@ GradientContainer {
             width: parent ? parent.width : 400
 
             Text {
+                textFormat: Text.PlainText
                 width: column.width
                 text: "Oklavo'ye Hoş geldiniz"
                 horizontalAlignment: Text.AlignHCenter
@@ -88,6 +89,7 @@ GradientContainer {
                 width: column.width
                 spacing: 4
                 Text {
+                    textFormat: Text.PlainText
                     width: parent.width
                     text: model.rateLimitPrimary
                     wrapMode: Text.WordWrap
@@ -97,6 +99,7 @@ GradientContainer {
                     font.weight: Font.DemiBold
                 }
                 Text {
+                    textFormat: Text.PlainText
                     width: parent.width
                     text: model.rateLimitNote
                     wrapMode: Text.WordWrap

@@ -44,6 +44,7 @@ GradientContainer {
                 }
             }
             Text {
+                textFormat: Text.PlainText
                 anchors.horizontalCenter: parent.horizontalCenter
                 text: "Oklavo"
                 color: Theme.onSecondary

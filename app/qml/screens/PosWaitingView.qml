@@ -100,6 +100,7 @@ GradientContainer {
             clip: true
 
             Text {
+                textFormat: Text.PlainText
                 objectName: "rotatingMessage"
                 x: page.waiting.messageOffset * width
                 width: parent.width

@@ -69,6 +69,7 @@ Drawer {
                     height: company.implicitHeight
                     active: drawerModel.loading
                     Text {
+                        textFormat: Text.PlainText
                         id: company
                         objectName: "drawerCompanyLine"
                         width: parent.width
@@ -88,6 +89,7 @@ Drawer {
                 }
 
                 Text {
+                    textFormat: Text.PlainText
                     objectName: "drawerErrorMessage"
                     visible: !drawerModel.showsRows
                     width: parent.width
@@ -130,6 +132,7 @@ Drawer {
                             anchors.verticalCenter: parent.verticalCenter
                             spacing: 2
                             Text {
+                                textFormat: Text.PlainText
                                 width: parent.width
                                 text: row.modelData.label
                                 elide: Text.ElideRight

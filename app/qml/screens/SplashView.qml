@@ -26,6 +26,7 @@ GradientContainer {
             fillMode: Image.PreserveAspectFit
         }
         Text {
+            textFormat: Text.PlainText
             anchors.horizontalCenter: parent.horizontalCenter
             text: "Oklavo"
             color: Theme.onSecondary

@@ -18,6 +18,18 @@
 // clang-format off
 #define OKLAVO_L10N_TEXTS(X)                                                                      \
   OKLAVO_L10N_TEXTS_SHARED(X)                                                                     \
+  X(signInWelcome, "Oklavo'ya Hoş geldiniz")                                                    \
+  X(signInButton, "Giriş Yap")                                                                  \
+  X(signInSalesPointNumber, "Satış Noktası No")                                                 \
+  X(signInPassword, "Şifre")                                                                    \
+  X(signInDrawerLogout, "Çıkış Yap")                                                            \
+  X(devModeTitle, "Geliştirici Modu")                                                           \
+  X(devModeCancel, "İptal")                                                                     \
+  X(devModeEnter, "Giriş")                                                                      \
+  X(environmentSelectorTitle, "Ortam Seçimi")                                                   \
+  X(environmentSelectorEnvironment, "Ortam")                                                    \
+  X(environmentSelectorBaseUrl, "Base URL")                                                     \
+  X(environmentSelectorSave, "Kaydet")                                                          \
   X(errorGeneric, "Bir hata oluştu. Lütfen tekrar deneyin.")                                      \
   X(back, "Geri")                                                                                 \
   X(somethingWentWrong, "Bir Sorun Oluştu")                                                       \

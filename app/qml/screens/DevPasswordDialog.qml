@@ -59,7 +59,7 @@ Item {
                 textFormat: Text.PlainText
                 objectName: "devPasswordTitle"
                 width: parent.width
-                text: "Geliştirici Modu"
+                text: L10n.text("devModeTitle")
                 color: Theme.onSurface
                 font.family: Theme.textFamily
                 font.pixelSize: 24
@@ -70,8 +70,8 @@ Item {
                 id: passwordField
                 objectName: "devPasswordField"
                 width: parent.width
-                labelText: "Şifre"
-                hintText: "Şifre"
+                labelText: L10n.text("signInPassword")
+                hintText: L10n.text("signInPassword")
                 foregroundColor: Theme.onSurface
                 labelBackdrop: card.color
                 onSubmitted: (text) => dialog.accepted(text)
@@ -83,7 +83,7 @@ Item {
 
                 Button {
                     objectName: "devPasswordCancel"
-                    text: "İptal"
+                    text: L10n.text("devModeCancel")
                     flat: true
                     font.family: Theme.textFamily
                     font.pixelSize: 15
@@ -94,7 +94,7 @@ Item {
                 }
                 Button {
                     objectName: "devPasswordSubmit"
-                    text: "Giriş"
+                    text: L10n.text("devModeEnter")
                     flat: true
                     font.family: Theme.textFamily
                     font.pixelSize: 15

@@ -54,7 +54,7 @@ Rectangle {
             anchors.right: parent.right
             anchors.rightMargin: 16
             anchors.verticalCenter: parent.verticalCenter
-            text: "Ortam Seçimi"
+            text: L10n.text("environmentSelectorTitle")
             color: Theme.appBarTitleColor
             font: Theme.appBarTitleFont
             elide: Text.ElideRight
@@ -103,7 +103,7 @@ Rectangle {
                     verticalAlignment: Text.AlignVCenter
                     elide: Text.ElideRight
                 }
-                FieldLabel { text: "Ortam" }
+                FieldLabel { text: L10n.text("environmentSelectorEnvironment") }
             }
 
             AdaptiveTextField {
@@ -128,7 +128,7 @@ Rectangle {
                     border.width: baseUrlField.activeFocus && !baseUrlField.readOnly ? 2 : 1
                     border.color: baseUrlField.activeFocus && !baseUrlField.readOnly ? Theme.primary : Theme.outline
                 }
-                FieldLabel { text: "Base URL" }
+                FieldLabel { text: L10n.text("environmentSelectorBaseUrl") }
             }
 
             Item { width: 1; height: 8 }
@@ -138,7 +138,7 @@ Rectangle {
                 objectName: "environmentSave"
                 width: parent.width
                 height: 48
-                text: "Kaydet"
+                text: L10n.text("environmentSelectorSave")
                 enabled: !page.viewModel.saving
                 onClicked: page.viewModel.save()
                 background: Rectangle {

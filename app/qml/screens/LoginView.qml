@@ -48,7 +48,7 @@ GradientContainer {
             Text {
                 textFormat: Text.PlainText
                 width: column.width
-                text: "Oklavo'ye Hoş geldiniz"
+                text: L10n.text("signInWelcome")
                 horizontalAlignment: Text.AlignHCenter
                 wrapMode: Text.WordWrap
                 maximumLineCount: 2
@@ -112,7 +112,7 @@ GradientContainer {
                 objectName: "userSignInButton"
                 width: Math.min(implicitWidth, column.width)
                 anchors.horizontalCenter: parent.horizontalCenter
-                label: "Giriş Yap"
+                label: L10n.text("signInButton")
                 loading: model.busy
                 action: model.buttonEnabled ? function () { model.submit() } : null
             }

@@ -57,8 +57,8 @@ GradientContainer {
                 id: numberField
                 objectName: "salesPointNumberField"
                 width: column.width
-                labelText: "Satış Noktası No"
-                hintText: "Satış Noktası No"
+                labelText: L10n.text("signInSalesPointNumber")
+                hintText: L10n.text("signInSalesPointNumber")
                 foregroundColor: Theme.onSecondary
                 labelBackdrop: Theme.secondary
                 keyboardType: OnscreenKeyboardFieldBinding.Number
@@ -73,8 +73,8 @@ GradientContainer {
                 id: passwordField
                 objectName: "tillPasswordField"
                 width: column.width
-                labelText: "Şifre"
-                hintText: "Şifre"
+                labelText: L10n.text("signInPassword")
+                hintText: L10n.text("signInPassword")
                 foregroundColor: Theme.onSecondary
                 labelBackdrop: Theme.secondary
                 keyboardType: OnscreenKeyboardFieldBinding.Number
@@ -88,7 +88,7 @@ GradientContainer {
                 objectName: "tillSignInButton"
                 width: Math.min(implicitWidth, column.width)
                 anchors.horizontalCenter: parent.horizontalCenter
-                label: "Giriş Yap"
+                label: L10n.text("signInButton")
                 loading: model.loading
                 action: function () { model.submit() }
             }

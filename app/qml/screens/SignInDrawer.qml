@@ -170,7 +170,7 @@ Drawer {
             anchors.right: parent.right
             anchors.bottom: parent.bottom
             height: 52
-            text: "Çıkış Yap"
+            text: L10n.text("signInDrawerLogout")
             icon.source: "qrc:/assets/icons/ic_logout.svg"
             font.family: Theme.textFamily
             font.pixelSize: 17

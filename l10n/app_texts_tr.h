@@ -57,7 +57,7 @@
   X(posWaitingMessage3, "Güzel bir gün olsun.")                                                   \
   X(posWaitingMessage4, "Sizinle daha güçlüyüz.")                                                 \
   X(posWaitingMessage5, "Oklavo yanınızda, siz satışa odaklanın.")                                \
-  X(posWaitingMessage6, "Ödemeler Oklavo'de kolay.")                                              \
+  X(posWaitingMessage6, "Ödemeler Oklavo'da kolay.")                                              \
   X(posWaitingMessage7, "Oklavo ile hızlı satış, rahat kasa.") \
   X(accountMenuSalesPointNumber, "Satış Noktası No")                                              \
   X(accountMenuSalesPointName, "Satış Noktası Adı")                                               \

@@ -119,6 +119,8 @@ FocusScope {
                 }
                 Button {
                     objectName: "userDropdownRefresh"
+                    // Taking the focus would close the list before the tap lands.
+                    focusPolicy: Qt.NoFocus
                     anchors.horizontalCenter: parent.horizontalCenter
                     flat: true
                     text: controller.refreshText

@@ -1,6 +1,7 @@
 #include <QDir>
 #include <QQuickItem>
 #include <QSet>
+#include <QSignalSpy>
 #include <gtest/gtest.h>
 
 #include "app/kit/loading_overlay.h"
@@ -195,6 +196,38 @@ TEST_F(KitQmlTest, PasswordToggleUserPickerAndLayoutRender) {
   const QImage image = screen.window()->grabWindow();
   EXPECT_TRUE(image.save(QDir::current().filePath(QStringLiteral("input_kit.png"))));
   EXPECT_TRUE(screen.warnings().isEmpty()) << screen.warnings().join('\n').toStdString();
+}
+
+// A tap on "Yenile" in an empty list must reach the screen: the button takes
+// no focus, so the field keeps it and the list stays open until the tap lands.
+TEST(UserDropdownQml, RefreshInAnEmptyListAsksForTheUsersAgain) {
+  QmlTestWindow screen{R"(
+import QtQuick
+import QtQuick.Window
+import Oklavo.InputKit
+
+Window {
+    width: 400; height: 400; visible: true
+    UserDropdownField { objectName: "picker"; x: 40; y: 40; width: 320; users: [] }
+}
+)"};
+  ASSERT_TRUE(screen.ok()) << screen.warnings().join('\n').toStdString();
+  QQuickItem* picker = screen.find("picker");
+  ASSERT_NE(picker, nullptr);
+  QSignalSpy refreshes(picker, SIGNAL(refreshRequested()));
+  const auto clickItem = [&](QQuickItem* item) {
+    const QPointF centre = item->mapToScene(QPointF(item->width() / 2, item->height() / 2));
+    QTest::mouseClick(screen.window(), Qt::LeftButton, Qt::NoModifier, centre.toPoint());
+    QmlTestWindow::settle();
+  };
+  clickItem(picker);
+  ASSERT_TRUE(picker->property("open").toBool());
+  QQuickItem* refresh = screen.find("userDropdownRefresh");
+  ASSERT_NE(refresh, nullptr);
+  ASSERT_TRUE(refresh->isVisible());
+  clickItem(refresh);
+  EXPECT_EQ(refreshes.count(), 1);
+  EXPECT_FALSE(picker->property("open").toBool());
 }
 
 }  // namespace

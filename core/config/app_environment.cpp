@@ -29,8 +29,6 @@ std::optional<QString> normalizedCustomBaseUrl(const QString& text) {
   return normal;
 }
 
-bool isAllowedCustomBaseUrl(const QString& text) { return normalizedCustomBaseUrl(text).has_value(); }
-
 QString productionBaseUrl() { return QStringLiteral(OKLAVO_PROD_BASE_URL); }
 QString stagingBaseUrl() { return QStringLiteral(OKLAVO_STAGE_BASE_URL); }
 

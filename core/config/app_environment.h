@@ -101,7 +101,6 @@ QString baseUrl();
 // and the rule applies to what the parser read. Returns that normal form, or
 // none when the address is refused.
 std::optional<QString> normalizedCustomBaseUrl(const QString& url);
-bool isAllowedCustomBaseUrl(const QString& url);
 
 // The production and staging back-end base URLs (build-time configuration).
 QString productionBaseUrl();

@@ -54,7 +54,7 @@ TEST(CustomBaseUrl, OnlyHttpsOrLoopbackHttpIsAccepted) {
       {"  https://api.example.com  ", true},  {"http://0x7f.1:5080", true},
       {"http://2130706433", true},            {"http://localhost.", false},
   };
-  for (const auto& c : cases) EXPECT_EQ(isAllowedCustomBaseUrl(QString::fromLatin1(c.url)), c.allowed) << c.url;
+  for (const auto& c : cases) EXPECT_EQ(normalizedCustomBaseUrl(QString::fromLatin1(c.url)).has_value(), c.allowed) << c.url;
 }
 
 TEST(CustomBaseUrl, TheNormalFormIsWhatIsUsed) {

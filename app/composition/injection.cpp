@@ -36,6 +36,12 @@
 #include "feature/login/login_module.h"
 #include "feature/point_of_sale_login/point_of_sale_login_module.h"
 #include "feature/sale_cancel/sale_cancel_module.h"
+#include "feature/quick_product/quick_product_module.h"
+#include "feature/sales/public/sales_basket_port.h"
+#include "feature/sales/sales_module.h"
+#include "feature/tax/tax_module.h"
+#include "feature/unit/unit_module.h"
+#include "app/composition/sales_basket_adapter.h"
 
 namespace oklavo {
 
@@ -56,6 +62,8 @@ Locator& configureDependencies(Locator& l) {
   });
   // 14
   l.registerSingleton<TranslationService>([] { return std::make_shared<TranslationService>(QStringLiteral("tr")); });
+  // 18
+  sales_module::registerKeyboardCubit(l);
   // 19
   l.registerLazySingleton<PriceScreenContextCubit>([] { return std::make_shared<PriceScreenContextCubit>(); });
   // 22: the guards ask the registry at navigation time, so the router kept
@@ -130,6 +138,11 @@ Locator& configureDependencies(Locator& l) {
   l.registerFactory<UserLoginService>([] { return std::make_shared<UserLoginService>(registered<http::HttpClient>()); });
   l.registerFactory<UserLogoutService>([] { return std::make_shared<UserLogoutService>(registered<http::HttpClient>()); });
   point_of_sale_login_module::registerPointOfSaleService(l);
+  // 120, 122, 125, 128
+  quick_product_module::registerQuickProductService(l);
+  sales_module::registerProductService(l);
+  tax_module::registerTaxService(l);
+  unit_module::registerUnitListService(l);
   // 129
   login_module::registerLoginCubit(l);
   // 130
@@ -138,14 +151,36 @@ Locator& configureDependencies(Locator& l) {
   l.registerSingleton<PendingPaymentSalesDrainService>([] { return std::make_shared<InactivePendingPaymentSalesDrainService>(); });
   // 136
   point_of_sale_login_module::registerRepository(l);
+  // 139
+  quick_product_module::registerQuickProductRepository(l);
   // 142
   device_registration_module::registerInfoRegistrar(l);
+  // 144
+  unit_module::registerUnitRepository(l);
+  // 147
+  quick_product_module::registerQuickProductCubit(l);
+  // 151, 152
+  sales_module::registerProductRepositories(l);
+  // 154
+  tax_module::registerTaxRepository(l);
+  // 158
+  tax_module::registerVatListCubit(l);
   // 163
   login_module::registerSalesPointUsersCubit(l);
+  // 167
+  sales_module::registerProductSearchCubit(l);
   // 169
   point_of_sale_login_module::registerIdentityInfoCubit(l);
   // 170
   point_of_sale_login_module::registerLoginCubit(l);
+  // 171: the catalogue reaches the basket engine through this adapter, and
+  // the basket engine finds the catalogue as its SalesBasketSync.
+  l.registerSingleton<SalesBasketPort>([] { return std::make_shared<SalesBasketAdapter>(); });
+  sales_module::registerSalesCubit(l);
+  // 174
+  unit_module::registerUnitListCubit(l);
+  // 178
+  sales_module::registerProductDetailCubit(l);
   // The persistent hubs come with the payment flow; until then starting them
   // only says so in the log.
   l.registerSingleton<HubConnectionStarter>([] { return std::make_shared<InactiveHubConnectionStarter>(); });

@@ -1,6 +1,7 @@
 #include "core/model/product.h"
 
 #include "core/model/basket_json.h"
+#include "core/utils/full_image_url.h"
 
 namespace oklavo {
 
@@ -53,6 +54,11 @@ Json Product::toJson() const {
   out["isFavorite"] = orNull(isFavorite);
   out["requiresStockControl"] = orNull(requiresStockControl);
   return out;
+}
+
+QString Product::fullImageUrl() const {
+  const std::optional<QString> path = images.empty() ? image : images.front().url;
+  return FullImageUrl::get(path.value_or(QString())).value_or(QString());
 }
 
 QString Product::toString() const {

@@ -41,6 +41,11 @@ struct Product {
   Json toJson() const;
   QString toString() const;
   bool operator==(const Product&) const = default;
+
+  // The main image's address: the first image's url (even when it has
+  // none), else `image`; an empty path gives an empty text, an "http" path
+  // is kept, any other is placed under the image store's base address.
+  QString fullImageUrl() const;
 };
 
 }  // namespace oklavo

@@ -12,6 +12,7 @@
 
 #include "testing/backend/backend_server.h"
 #include "testing/backend/basket_endpoints.h"
+#include "testing/backend/catalogue_endpoints.h"
 #include "testing/backend/device_endpoints.h"
 #include "testing/backend/login_endpoints.h"
 #include "testing/backend/sales_point_endpoints.h"
@@ -72,7 +73,8 @@ int main(int argc, char** argv) {
   sigaction(SIGTERM, &action, nullptr);
 
   oklavo::sim::BackendServer server(std::move(data));
-  oklavo::sim::registerBasketEndpoints(server);
+  auto baskets = oklavo::sim::registerBasketEndpoints(server);
+  oklavo::sim::registerCatalogueEndpoints(server, baskets);
   oklavo::sim::registerDeviceEndpoints(server);
   oklavo::sim::registerLoginEndpoints(server);
   oklavo::sim::registerSalesPointEndpoints(server);

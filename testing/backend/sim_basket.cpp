@@ -70,14 +70,14 @@ const SimProduct* SimBasketBook::product(const QString& id) const {
   for (const auto& p : catalogue_) {
     if (p.id == id) return &p;
   }
-  return nullptr;
+  return source_ ? source_(id, QString()) : nullptr;
 }
 
 const SimProduct* SimBasketBook::productByBarcode(const QString& barcode) const {
   for (const auto& p : catalogue_) {
     if (p.barcode == barcode) return &p;
   }
-  return nullptr;
+  return source_ && !barcode.isEmpty() ? source_(QString(), barcode) : nullptr;
 }
 
 QString SimBasketBook::newId(const char* prefix) {

@@ -23,6 +23,7 @@
 
 #include <QString>
 #include <QStringList>
+#include <functional>
 #include <map>
 #include <optional>
 #include <vector>
@@ -134,6 +135,10 @@ class SimBasketBook {
   const std::vector<SimProduct>& catalogue() const { return catalogue_; }
   const SimProduct* product(const QString& id) const;
   const SimProduct* productByBarcode(const QString& barcode) const;
+  // A further catalogue asked for products this book does not hold: by id
+  // (barcode empty) or by barcode (id empty).
+  using ProductSource = std::function<const SimProduct*(const QString& id, const QString& barcode)>;
+  void setProductSource(ProductSource source) { source_ = std::move(source); }
 
   // The user's active basket, started empty when there is none.
   SimBasket& activeBasketOf(const QString& owner);
@@ -181,6 +186,7 @@ class SimBasketBook {
   QString newId(const char* prefix);
 
   std::vector<SimProduct> catalogue_;
+  ProductSource source_;
   std::map<QString, SimBasket> baskets_;
   std::map<QString, QString> activeByOwner_;
   std::vector<SimSale> sales_;

@@ -11,17 +11,9 @@
 #include <optional>
 
 #include "core/model/json_read.h"
+#include "feature/basket/public/sales_basket_sync.h"
 
 namespace oklavo {
-
-// The sales catalogue state (SalesCubit): its selection marks and its view of
-// the basket.
-class SalesBasketSync {
- public:
-  virtual ~SalesBasketSync() = default;
-  virtual void clearSelection() = 0;
-  virtual void syncWithBasket() = 0;
-};
 
 // The customer attached to the current sale (SelectedCustomerCubit).
 class SelectedCustomerLink {

@@ -1,6 +1,6 @@
 #include "feature/basket/service/transaction_service.h"
 
-#include <QUrl>
+#include "core/http/path_segment.h"
 #include <stdexcept>
 
 namespace oklavo {
@@ -15,12 +15,11 @@ const QString kDelete = QStringLiteral("DELETE");
 TransactionService::TransactionService(std::shared_ptr<http::HttpClient> client) : client_(std::move(client)) {}
 
 QString TransactionService::pathSegment(const QString& id) {
-  // "." and ".." would be resolved as dot segments (also when encoded) and
-  // address another endpoint; no id has that form.
-  if (id == QLatin1String(".") || id == QLatin1String("..")) {
+  try {
+    return http::pathSegment(id);
+  } catch (const std::invalid_argument&) {
     throw std::invalid_argument("TransactionService: \"" + id.toStdString() + "\" is not an id");
   }
-  return QString::fromLatin1(QUrl::toPercentEncoding(id));
 }
 
 QCoro::Task<http::Response> TransactionService::send(QString method, QString path, Authorization authorization,

@@ -1,0 +1,46 @@
+#include "app/composition/sales_basket_adapter.h"
+
+#include "core/config/locator.h"
+#include "feature/basket/cubit/basket_cubit.h"
+
+namespace oklavo {
+
+namespace {
+std::shared_ptr<BasketCubit> basketCubit() {
+  Locator& r = Locator::instance();
+  if (!r.isRegistered<BasketCubit>()) return nullptr;
+  return r.get<BasketCubit>();
+}
+}  // namespace
+
+QSet<QString> SalesBasketAdapter::lineProductIds() const {
+  QSet<QString> out;
+  if (auto basket = basketCubit()) {
+    for (const BasketItem& line : basket->state().items) out.insert(line.productId);
+  }
+  return out;
+}
+
+bool SalesBasketAdapter::hasLines() const {
+  auto basket = basketCubit();
+  return basket && !basket->state().items.empty();
+}
+
+SalesBasketPort::ScanState SalesBasketAdapter::scanBarcodeState() const {
+  auto basket = basketCubit();
+  if (!basket) return ScanState::error;
+  const BasketOperationState& scan = basket->state().scanBarcodeState;
+  if (scan.isLoading()) return ScanState::loading;
+  if (scan.isError()) return ScanState::error;
+  return ScanState::idle;
+}
+
+QCoro::Task<void> SalesBasketAdapter::addProduct(Product product, double quantity) {
+  if (auto basket = basketCubit()) co_await basket->addProduct(std::move(product), quantity);
+}
+
+QCoro::Task<void> SalesBasketAdapter::addProductByBarcode(QString barcode) {
+  if (auto basket = basketCubit()) co_await basket->addProductByBarcode(std::move(barcode));
+}
+
+}  // namespace oklavo

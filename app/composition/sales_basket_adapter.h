@@ -1,0 +1,18 @@
+#pragma once
+// The basket engine as the sales catalogue sees it (`SalesBasketPort`),
+// resolved from the registry at each call.
+
+#include "feature/sales/public/sales_basket_port.h"
+
+namespace oklavo {
+
+class SalesBasketAdapter final : public SalesBasketPort {
+ public:
+  QSet<QString> lineProductIds() const override;
+  bool hasLines() const override;
+  ScanState scanBarcodeState() const override;
+  QCoro::Task<void> addProduct(Product product, double quantity) override;
+  QCoro::Task<void> addProductByBarcode(QString barcode) override;
+};
+
+}  // namespace oklavo

@@ -1,0 +1,48 @@
+#include "feature/sales/sales_module.h"
+
+#include "core/config/locator.h"
+#include "core/config/registered.h"
+#include "core/http/http_client.h"
+#include "feature/sales/cubit/keyboard_cubit.h"
+#include "feature/sales/cubit/product_detail_cubit.h"
+#include "feature/sales/cubit/product_search_cubit.h"
+#include "feature/sales/cubit/sales_cubit.h"
+
+namespace oklavo::sales_module {
+
+void registerKeyboardCubit(Locator& l) {
+  l.registerSingleton<KeyboardCubit>([] { return std::make_shared<KeyboardCubit>(); });
+}
+
+void registerProductService(Locator& l) {
+  l.registerFactory<ProductService>([] { return std::make_shared<ProductService>(registered<http::HttpClient>()); });
+}
+
+void registerProductRepositories(Locator& l) {
+  l.registerFactory<ProductRepository>([] { return std::make_shared<ProductRepository>(registered<ProductService>()); });
+  l.registerFactory<ProductSearchRepository>(
+      [] { return std::make_shared<ProductSearchRepository>(registered<ProductService>()); });
+}
+
+void registerProductSearchCubit(Locator& l) {
+  l.registerFactory<ProductSearchCubit>(
+      [] { return std::make_shared<ProductSearchCubit>(registered<ProductSearchRepository>()); });
+}
+
+void registerSalesCubit(Locator& l) {
+  l.registerSingleton<SalesCubit>([] {
+    return std::make_shared<SalesCubit>(registered<ProductRepository>(), registered<ProductSearchRepository>(),
+                                        []() -> std::shared_ptr<SalesBasketPort> {
+                                          Locator& r = Locator::instance();
+                                          if (!r.isRegistered<SalesBasketPort>()) return nullptr;
+                                          return r.get<SalesBasketPort>();
+                                        });
+  });
+  l.registerLazySingleton<SalesBasketSync>([] { return registered<SalesCubit>(); });
+}
+
+void registerProductDetailCubit(Locator& l) {
+  l.registerFactory<ProductDetailCubit>([] { return std::make_shared<ProductDetailCubit>(registered<ProductRepository>()); });
+}
+
+}  // namespace oklavo::sales_module

@@ -1,0 +1,20 @@
+#pragma once
+// What the sales catalogue contributes to the registry, each at its place in
+// the registration order.
+
+namespace oklavo {
+class Locator;
+}
+
+namespace oklavo::sales_module {
+
+void registerKeyboardCubit(Locator& locator);        // eager singleton
+void registerProductService(Locator& locator);       // factory
+void registerProductRepositories(Locator& locator);  // factories: ProductRepository, ProductSearchRepository
+void registerProductSearchCubit(Locator& locator);   // factory
+// Eager singleton; also registered as the basket engine's `SalesBasketSync`.
+// It reaches the basket through `SalesBasketPort` in the registry.
+void registerSalesCubit(Locator& locator);
+void registerProductDetailCubit(Locator& locator);   // factory
+
+}  // namespace oklavo::sales_module

@@ -1,0 +1,16 @@
+#include "feature/unit/service/unit_list_service.h"
+
+#include "core/model/reply_body.h"
+
+namespace oklavo {
+
+QCoro::Task<ApiResult<UnitListResult>> UnitListService::listUnit(std::optional<QString> authorization) {
+  http::RequestOptions request;
+  request.method = QStringLiteral("GET");
+  request.path = QStringLiteral("/App/Unit/ListUnit");
+  if (authorization) request.headers.set(QStringLiteral("Authorization"), *authorization);
+  const http::Response response = co_await client_->fetch(std::move(request));
+  co_return ApiResult<UnitListResult>::fromJson(replyBody(response), &UnitListResult::fromJson);
+}
+
+}  // namespace oklavo

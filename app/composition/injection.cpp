@@ -176,6 +176,7 @@ Locator& configureDependencies(Locator& l) {
   // 171: the catalogue reaches the basket engine through this adapter, and
   // the basket engine finds the catalogue as its SalesBasketSync.
   l.registerSingleton<SalesBasketPort>([] { return std::make_shared<SalesBasketAdapter>(); });
+  l.registerSingleton<SalesTableContext>([] { return std::make_shared<SalesTableContextAdapter>(); });
   sales_module::registerSalesCubit(l);
   // 174
   unit_module::registerUnitListCubit(l);

@@ -43,4 +43,13 @@ QCoro::Task<void> SalesBasketAdapter::addProductByBarcode(QString barcode) {
   if (auto basket = basketCubit()) co_await basket->addProductByBarcode(std::move(barcode));
 }
 
+std::optional<QString> SalesTableContextAdapter::tableModeTableId() const {
+  auto basket = basketCubit();
+  return basket ? basket->tableModeTableId() : std::nullopt;
+}
+
+QCoro::Task<void> SalesTableContextAdapter::exitTableMode() {
+  if (auto basket = basketCubit()) co_await basket->exitTableMode();
+}
+
 }  // namespace oklavo

@@ -3,6 +3,7 @@
 // resolved from the registry at each call.
 
 #include "feature/sales/public/sales_basket_port.h"
+#include "feature/sales/public/sales_table_links.h"
 
 namespace oklavo {
 
@@ -13,6 +14,13 @@ class SalesBasketAdapter final : public SalesBasketPort {
   ScanState scanBarcodeState() const override;
   QCoro::Task<void> addProduct(Product product, double quantity) override;
   QCoro::Task<void> addProductByBarcode(QString barcode) override;
+};
+
+// The basket engine's table mode, for the sales screens' navigation.
+class SalesTableContextAdapter final : public SalesTableContext {
+ public:
+  std::optional<QString> tableModeTableId() const override;
+  QCoro::Task<void> exitTableMode() override;
 };
 
 }  // namespace oklavo

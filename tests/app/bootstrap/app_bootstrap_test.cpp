@@ -196,6 +196,7 @@ TEST_F(StartupTest, RegistrationOrderAndKinds) {
       {"SalesPointIdentityInfoCubit", K::LazySingleton},
       {"PointOfSaleLoginCubit", K::Factory},
       {"SalesBasketPort", K::EagerSingleton},
+      {"SalesTableContext", K::EagerSingleton},
       {"SalesCubit", K::EagerSingleton},
       {"SalesBasketSync", K::LazySingleton},
       {"UnitListCubit", K::Factory},

@@ -97,7 +97,7 @@ std::shared_ptr<const SimCatalogue::Base> SimCatalogue::demo() {
                                                                   QString::fromUtf8(kGrades[v]))
                                  : QStringLiteral("%1 %2 %3").arg(QString::fromUtf8(brand), QString::fromUtf8(noun),
                                                                   QString::fromUtf8(kPackSizes[v]));
-            const QString twelve = QStringLiteral("869%1").arg(serial, 9, 10, QLatin1Char('0'));
+            const QString twelve = QStringLiteral("868%1").arg(serial, 9, 10, QLatin1Char('0'));
             p.product.barcode = twelve + QChar('0' + eanCheckDigit(twelve));
             // Deterministic prices between 4,90 and about 600 lira.
             const int kurus = 490 + (serial * 7919) % 59000;

@@ -90,7 +90,7 @@ QCoro::Task<void> SalesCubit::loadProductsByCategory(SalesLoadRequest request) {
   QPointer<SalesCubit> self(this);
   flight.limit = timersOr(timings_.timers).singleShot(limit, [self, id = flight.id, message, limit] {
     if (!self) return;
-    self->endFlight(id, std::make_exception_ptr(SalesLoadTimeout(message, limit)));
+    self->endFlight(id, std::make_exception_ptr(SalesLoadTimeout(message, limit)), true);
   });
   auto done = flight.done;
   inFlight_.push_back(std::move(flight));
@@ -98,12 +98,17 @@ QCoro::Task<void> SalesCubit::loadProductsByCategory(SalesLoadRequest request) {
   return awaitFlight(std::move(done));
 }
 
-void SalesCubit::endFlight(quint64 flightId, std::exception_ptr error) {
+void SalesCubit::endFlight(quint64 flightId, std::exception_ptr error, bool byTimeLimit) {
   auto it = std::find_if(inFlight_.begin(), inFlight_.end(), [&](const Flight& f) { return f.id == flightId; });
   if (it == inFlight_.end()) return;
   auto done = it->done;
-  // The limit timer may be the one firing now: let it finish on its own.
-  it->limit.detach();
+  // The limit timer that is firing now finishes on its own; a load that
+  // ended in time stops it.
+  if (byTimeLimit) {
+    it->limit.detach();
+  } else {
+    it->limit.cancel();
+  }
   inFlight_.erase(it);
   done->complete(LoadOutcome{error});
 }
@@ -167,8 +172,8 @@ void SalesCubit::selectCategory(int index) {
     unawaited([](QCoro::Task<void> load) -> QCoro::Task<void> {
       try {
         co_await std::move(load);
-      } catch (const SalesLoadTimeout&) {
-        // The state tells the outcome; the load goes on.
+      } catch (const std::exception&) {
+        // The state tells the outcome (a time-out leaves the load running).
       }
     }(loadProductsByCategory(request)));
   } else {

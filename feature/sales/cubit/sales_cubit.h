@@ -117,7 +117,7 @@ class SalesCubit : public BaseCubit<SalesState>, public SalesBasketSync {
 
   QCoro::Task<void> runFullLoad(SalesLoadRequest request, quint64 requestNumber, quint64 flightId);
   QCoro::Task<void> runSearch(QString text, bool refresh);
-  void endFlight(quint64 flightId, std::exception_ptr error);
+  void endFlight(quint64 flightId, std::exception_ptr error, bool byTimeLimit = false);
   static QCoro::Task<void> awaitFlight(std::shared_ptr<Completer<LoadOutcome>> done);
   void emitLoaded(SalesLoaded value) { emit(SalesState::loaded(std::move(value))); }
   // Re-derives the marks on `value` from the basket; false when nothing changes.

@@ -46,6 +46,7 @@ TEST_F(SalesTest, IdenticalFullLoadsShareOneRequestAndAForcedOneDoesNot) {
   awaitTask(std::move(c));
   EXPECT_EQ(server.requestsTo(kListing).size(), 2u);
   EXPECT_EQ(cubit->inFlightLoadCount(), 0u);
+  EXPECT_EQ(clock.pendingTimers(), 0);  // the time limits of finished loads are stopped
 }
 
 TEST_F(SalesTest, ALateFullLoadAnswerNeverReplacesTheNewerCategory) {
@@ -75,6 +76,34 @@ TEST_F(SalesTest, TabLoadsApplyTheirAnswerWhenItArrives) {
   EXPECT_EQ(loaded(*cubit).selectedCategoryIndex, 1);
   EXPECT_EQ(productIds(*cubit).front(), productId(1));
   EXPECT_FALSE(loaded(*cubit).isLoadingProducts);
+}
+
+TEST_F(SalesTest, TabRules) {
+  auto cubit = makeCubit();
+  awaitTask(cubit->loadProductsByCategory({.preserveSelectedCategoryIndex = 40}));
+  EXPECT_EQ(loaded(*cubit).selectedCategoryIndex, 40);
+  EXPECT_EQ(loaded(*cubit).selectedCategoryId, std::nullopt);
+  awaitTask(cubit->loadProductsByCategory({.preserveSelectedCategoryIndex = 4}));
+  EXPECT_EQ(loaded(*cubit).selectedCategoryId, QStringLiteral("kat-04"));
+
+  server.clearRequests();
+  cubit->selectCategory(21);  // beyond the tabs
+  cubit->selectCategory(-1);
+  EXPECT_TRUE(server.requests().empty());
+
+  server.script(kListing, ScriptedReply::delayed(200ms));
+  cubit->selectCategory(6);
+  cubit->selectCategory(6);  // the highlighted tab while it loads
+  ASSERT_TRUE(waitUntil([&] { return !loaded(*cubit).isLoadingProducts; }));
+  EXPECT_EQ(server.requestsTo(kListing).size(), 1u);
+  EXPECT_EQ(server.requestsTo(kListing)[0].queryValue(QStringLiteral("CategoryId")), QStringLiteral("kat-06"));
+
+  // The all-products tab has no id: a full load that keeps it highlighted.
+  cubit->selectCategory(0);
+  ASSERT_TRUE(waitUntil([&] { return cubit->state().isLoaded() && loaded(*cubit).products.size() == 30 &&
+                                     loaded(*cubit).selectedCategoryId == std::nullopt; }));
+  EXPECT_EQ(loaded(*cubit).selectedCategoryIndex, 0);
+  EXPECT_FALSE(server.requestsTo(kListing).back().queryValue(QStringLiteral("CategoryId")).has_value());
 }
 
 TEST_F(SalesTest, SearchWaitsForQuietTypingAndSendsTheLastText) {

@@ -31,5 +31,6 @@ Q_DECLARE_LOGGING_CATEGORY(lcEnvironment)   // oklavo.environment: the developer
 Q_DECLARE_LOGGING_CATEGORY(lcLogin)         // oklavo.login: user sign-in and sign-out
 Q_DECLARE_LOGGING_CATEGORY(lcTillLogin)     // oklavo.till_login: till sign-in and linked tills
 Q_DECLARE_LOGGING_CATEGORY(lcSplash)        // oklavo.splash: the start decision
+Q_DECLARE_LOGGING_CATEGORY(lcSaleCancel)    // oklavo.sale_cancel: sale cancels and refunds
 
 }  // namespace oklavo

@@ -25,6 +25,8 @@ Overloaded(F...) -> Overloaded<F...>;
 namespace t = texts::sale_cancel;
 
 constexpr qint64 kIdleAfterMs = 300;
+const QString kPavoFailedPrefix = QStringLiteral("❌ PAVO satış iptali başarısız: ");
+const QString kKPayFailedPrefix = QStringLiteral("❌ KPay satış iptali başarısız: ");
 
 [[noreturn]] void fail(const QString& message) { throw std::runtime_error(message.toStdString()); }
 
@@ -73,7 +75,9 @@ QCoro::Task<void> commitOnReconnect(std::weak_ptr<SaleCancelHub> hub, std::funct
                                     QString saleId, std::optional<QString> originalId) {
   auto h = hub.lock();
   if (!h) co_return;
-  co_await h->commitCancelSale(saleId, correlation ? correlation() : std::nullopt, true, originalId);
+  const std::optional<QString> correlationId = correlation ? correlation() : std::nullopt;
+  auto sending = h->commitCancelSale(saleId, correlationId, true, originalId);
+  co_await std::move(sending);
 }
 
 bool namesNoSale(const PaymentDeviceCancelRequest& request) {
@@ -260,7 +264,8 @@ QCoro::Task<void> CancelSaleCubit::commitCancel(QString saleId, std::optional<QS
   const QString restSaleId = saleIdForCommit(saleId, originalId);
   bool relayed = false;
   if (!forceRest && deps_.hub) {
-    relayed = co_await deps_.hub->commitCancelSaleViaRelay(saleId, correlationId(), true, originalId);
+    auto relaying = deps_.hub->commitCancelSaleViaRelay(saleId, correlationId(), true, originalId);
+    relayed = co_await std::move(relaying);
     if (!self) co_return;
   }
   if (relayed) {
@@ -272,7 +277,8 @@ QCoro::Task<void> CancelSaleCubit::commitCancel(QString saleId, std::optional<QS
   } else {
     diagnostic(QStringLiteral("CommitCancelSale hub saleId=") + idOrSaleId(saleId, originalId));
     if (!deps_.hub) fail(QStringLiteral("SalesPersistentHub not connected, cannot send CommitCancelSale ") + saleId);
-    co_await deps_.hub->commitCancelSale(saleId, correlationId(), true, originalId);
+    auto sending = deps_.hub->commitCancelSale(saleId, correlationId(), true, originalId);
+    co_await std::move(sending);
   }
   if (!self) co_return;
   committedSaleIds_.insert(idOrSaleId(saleId, originalId));
@@ -282,7 +288,8 @@ QCoro::Task<void> CancelSaleCubit::commitCancel(QString saleId, std::optional<QS
 QCoro::Task<void> CancelSaleCubit::notifyExternalCancelFailed(QString saleId, std::optional<QString> originalId) {
   if (!hubConnected()) co_return;
   try {
-    co_await deps_.hub->commitCancelSale(saleId, correlationId(), false, originalId);
+    auto sending = deps_.hub->commitCancelSale(saleId, correlationId(), false, originalId);
+    co_await std::move(sending);
   } catch (...) {
     errorLine(QStringLiteral("⚠️ ExternalDevice cancel-failed bildirimi gönderilemedi: ") + currentExceptionText());
   }
@@ -333,9 +340,9 @@ QCoro::Task<void> CancelSaleCubit::startPavoCancel(QString saleId, std::optional
     if (!gateway) fail(t::pavoIntegrationMissing());
     const auto request = buildCancelRequest(saleId, originalId, options, std::nullopt, std::nullopt);
     if (namesNoSale(request)) fail(t::pavoSaleIdMissing());
-    const PaymentDeviceResult result = co_await gateway->execute(
-        PaymentDeviceOperation::cancelSale, PaymentDeviceMode::standalone,
-        [gateway, request]() { return gateway->cancelSale(request); });
+    PaymentDeviceGateway::Action action = [gateway, request]() { return gateway->cancelSale(request); };
+    auto running = gateway->execute(PaymentDeviceOperation::cancelSale, PaymentDeviceMode::standalone, std::move(action));
+    const PaymentDeviceResult result = co_await std::move(running);
     if (!self) co_return;
     diagnostic(QStringLiteral("PAVO iptal sonucu: ") + paymentDeviceStatusName(result.status));
     if (result.status == PaymentDeviceStatus::cancelled) {
@@ -359,7 +366,7 @@ QCoro::Task<void> CancelSaleCubit::startPavoCancel(QString saleId, std::optional
       co_await notCompletedOutcome(saleId, originalId, generation);
       break;
     case Outcome::failed:
-      co_await failureOutcome(saleId, originalId, generation, QStringLiteral("❌ PAVO satış iptali başarısız: "), failure);
+      co_await failureOutcome(saleId, originalId, generation, kPavoFailedPrefix, failure);
       break;
   }
 }
@@ -389,7 +396,8 @@ QCoro::Task<bool> CancelSaleCubit::isKPayDevicelessRefund(QString saleId, std::o
   if (integrationType() != PosIntegrationType::kpay) co_return false;
   const auto gateway = deps_.gatewayFor ? deps_.gatewayFor(PosIntegrationType::kpay) : nullptr;
   if (!gateway) co_return false;
-  const KPayRefundInfo info = co_await resolveKPayRefundInfo(saleId, devicelessTypesOf(*gateway), originalId);
+  auto resolving = resolveKPayRefundInfo(saleId, devicelessTypesOf(*gateway), originalId);
+  const KPayRefundInfo info = co_await std::move(resolving);
   co_return info.deviceless;
 }
 
@@ -408,7 +416,8 @@ QCoro::Task<void> CancelSaleCubit::startKPayCancel(QString saleId, std::optional
   try {
     const auto gateway = deps_.gatewayFor ? deps_.gatewayFor(integrationType()) : nullptr;
     if (!gateway) fail(t::kpayIntegrationMissing());
-    const KPayRefundInfo info = co_await resolveKPayRefundInfo(saleId, devicelessTypesOf(*gateway), originalId);
+    auto resolving = resolveKPayRefundInfo(saleId, devicelessTypesOf(*gateway), originalId);
+    const KPayRefundInfo info = co_await std::move(resolving);
     if (!self) co_return;
     if (info.deviceless) {
       diagnostic(QStringLiteral("KPay: cihazsız iade, terminal açılmadan işleniyor saleId=") + saleId);
@@ -418,9 +427,9 @@ QCoro::Task<void> CancelSaleCubit::startKPayCancel(QString saleId, std::optional
       const auto tranNo = blankToNull(options.transactionReference) ? blankToNull(options.transactionReference) : info.tranNo;
       const auto request = buildCancelRequest(saleId, originalId, options, info.rrn, tranNo);
       if (namesNoSale(request)) fail(t::kpaySaleIdMissing());
-      const PaymentDeviceResult result = co_await gateway->execute(
-          PaymentDeviceOperation::cancelSale, PaymentDeviceMode::standalone,
-          [gateway, request]() { return gateway->cancelSale(request); });
+      PaymentDeviceGateway::Action action = [gateway, request]() { return gateway->cancelSale(request); };
+      auto running = gateway->execute(PaymentDeviceOperation::cancelSale, PaymentDeviceMode::standalone, std::move(action));
+      const PaymentDeviceResult result = co_await std::move(running);
       if (!self) co_return;
       diagnostic(QStringLiteral("KPay iptal sonucu: ") + paymentDeviceStatusName(result.status));
       if (result.status == PaymentDeviceStatus::success) {
@@ -445,7 +454,7 @@ QCoro::Task<void> CancelSaleCubit::startKPayCancel(QString saleId, std::optional
       co_await notCompletedOutcome(saleId, originalId, generation);
       break;
     case Outcome::failed:
-      co_await failureOutcome(saleId, originalId, generation, QStringLiteral("❌ KPay satış iptali başarısız: "), failure);
+      co_await failureOutcome(saleId, originalId, generation, kKPayFailedPrefix, failure);
       break;
   }
 }
@@ -458,7 +467,8 @@ QCoro::Task<void> CancelSaleCubit::requestCancelViaHub(QString saleRef, std::opt
   bool sent = false;
   try {
     if (!deps_.hub) fail(QStringLiteral("SalesPersistentHub not connected, cannot send CancelSale saleRefId:") + saleRef);
-    co_await deps_.hub->cancelSale(saleRef, amount, correlationId());
+    auto sending = deps_.hub->cancelSale(saleRef, amount, correlationId());
+    co_await std::move(sending);
     sent = true;
   } catch (...) {
     failure = currentExceptionText();

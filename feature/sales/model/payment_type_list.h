@@ -10,11 +10,11 @@
 
 #include "core/enum/payment_type.h"
 #include "core/enum/pos_integration_type.h"
+#include "feature/sales/public/payment_gateway_lookup.h"
 
 namespace oklavo {
 
 struct PaymentDeviceCapabilities;
-class PaymentDeviceGateway;
 
 // One payment-method tile, despite the name. The tiles are fixed objects and
 // compare by identity.
@@ -50,9 +50,5 @@ namespace SalePaymentModeList {
 std::vector<SalePaymentMode> forIntegration(PosIntegrationType integration);
 std::vector<SalePaymentMode> availableModes(bool supportsPartialPayment);
 }  // namespace SalePaymentModeList
-
-// The terminal gateway of an integration: none for tesvo (the partner payment
-// app), the installed PAVO or KPay gateway otherwise.
-std::shared_ptr<const PaymentDeviceGateway> paymentGatewayForIntegration(PosIntegrationType integration);
 
 }  // namespace oklavo

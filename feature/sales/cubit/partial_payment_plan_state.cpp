@@ -3,6 +3,7 @@
 #include <QStringList>
 #include <algorithm>
 
+#include "feature/sales/model/kurus.h"
 #include "l10n/payment_plan_texts_tr.h"
 
 namespace oklavo {
@@ -61,6 +62,28 @@ bool PartialPaymentPlanState::canSubmit() const { return hasParts() && totalKuru
 double PartialPaymentPlanState::plannedRatio() const {
   if (totalKurus < 1) return 0.0;
   return std::clamp(double(plannedKurus()) / double(totalKurus), 0.0, 1.0);
+}
+
+std::vector<PartialPaymentPart> PartialPaymentPlanState::toParts() const {
+  std::vector<PartialPaymentPart> out;
+  out.reserve(parts.size());
+  for (const auto& part : parts) {
+    PartialPaymentPart p;
+    p.amount = liraFromKurus(part.kurus);
+    p.paymentType = part.method;
+    out.push_back(p);
+  }
+  return out;
+}
+
+PartialPaymentPlan PartialPaymentPlanState::toPlan(const QString& saleId) const {
+  PartialPaymentPlan plan;
+  plan.saleId = saleId;
+  plan.totalAmount = liraFromKurus(totalKurus);
+  plan.parts = toParts();
+  plan.orderNo = std::nullopt;
+  plan.currency = QStringLiteral("TRY");
+  return plan;
 }
 
 QString toString(const PartialPaymentPlanState& state) {

@@ -7,6 +7,7 @@
 #include <vector>
 
 #include "core/enum/payment_type.h"
+#include "core/payment_device/payment_device_requests.h"
 #include "feature/sales/model/amount_entry.h"
 
 namespace oklavo {
@@ -48,6 +49,12 @@ struct PartialPaymentPlanState {
   bool canSubmit() const;
   // Planned share of the total, 0..1; 0 for a total of 0.
   double plannedRatio() const;
+
+  // The parts for the payment flow, in lira, in order.
+  std::vector<PartialPaymentPart> toParts() const;
+  // The plan handed to the payment flow: the total in lira, no order number,
+  // "TRY", no metadata.
+  PartialPaymentPlan toPlan(const QString& saleId) const;
 };
 
 QString toString(const PartialPaymentPlanState& state);

@@ -215,3 +215,45 @@ TEST(PartialPaymentPlanTextTest, LabelsAndTextForms) {
 
 }  // namespace
 }  // namespace oklavo
+
+namespace oklavo {
+namespace {
+
+TEST(PartialPaymentPlanHandOverTest, PlansOfAwkwardTotalsPassTheirValidation) {
+  for (double total : {100.0, 0.01, 0.03, 1234.57, 99999.99}) {
+    PartialPaymentPlanCubit cubit(total);
+    cubit.applyShare(PartialAmountShare::third);
+    cubit.addPart();
+    cubit.selectMethod(PaymentType::currentAccount);
+    cubit.applyShare(PartialAmountShare::half);
+    cubit.addPart();
+    cubit.selectMethod(PaymentType::cash);
+    cubit.applyShare(PartialAmountShare::remainder);
+    cubit.addPart();
+    ASSERT_TRUE(cubit.state().canSubmit()) << total;
+    const PartialPaymentPlan plan = cubit.state().toPlan(QStringLiteral("basket-1"));
+    EXPECT_EQ(plan.validationError(), std::nullopt) << total;
+    EXPECT_EQ(plan.saleId, "basket-1");
+    EXPECT_DOUBLE_EQ(plan.totalAmount, total);
+    EXPECT_EQ(plan.currency, "TRY");
+    EXPECT_FALSE(plan.orderNo);
+    EXPECT_TRUE(plan.metadata.isEmpty());
+    long long sum = 0;
+    for (const auto& part : plan.parts) sum += kurusFromLira(part.amount);
+    EXPECT_EQ(sum, kurusFromLira(total)) << total;
+  }
+  PartialPaymentPlanCubit cubit(100.0);
+  cubit.applyShare(PartialAmountShare::third);
+  cubit.addPart();
+  const auto parts = cubit.state().toParts();
+  ASSERT_EQ(parts.size(), 1u);
+  EXPECT_DOUBLE_EQ(parts[0].amount, 33.33);
+  EXPECT_EQ(parts[0].paymentType, PaymentType::creditCard);
+  // Not yet covering the total: the plan says so.
+  EXPECT_TRUE(cubit.state().toPlan(QStringLiteral("b")).validationError().has_value());
+  // Without a basket id the plan has an empty sale id, which it reports.
+  EXPECT_EQ(cubit.state().toPlan(QString()).validationError(), QStringLiteral("saleId boş olamaz."));
+}
+
+}  // namespace
+}  // namespace oklavo

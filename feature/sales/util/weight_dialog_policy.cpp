@@ -21,6 +21,17 @@ double measuredUnitMinimumQuantity(MeasuredUnit unit) { return unit == MeasuredU
 
 bool isScaleUnit(MeasuredUnit unit) { return unit == MeasuredUnit::gram || unit == MeasuredUnit::kilogram; }
 
+QString quantityDialogUnitLabel(MeasuredUnit unit, const std::optional<QString>& productShortUnitName) {
+  if (isScaleUnit(unit)) return measuredUnitLabel(unit);
+  if (productShortUnitName && !productShortUnitName->trimmed().isEmpty()) return productShortUnitName->trimmed();
+  return measuredUnitLabel(unit);
+}
+
+double confirmedQuantity(MeasuredUnit unit, double quantity) {
+  const double minimum = measuredUnitMinimumQuantity(unit);
+  return quantity < minimum ? minimum : quantity;
+}
+
 QString toString(MeasuredUnit unit) {
   static const char* const names[] = {"gram", "kilogram", "ton", "liter", "meter", "squareMeter", "cubicMeter"};
   return QStringLiteral("MeasuredUnit.") + QLatin1String(names[int(unit)]);

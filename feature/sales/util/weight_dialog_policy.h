@@ -17,6 +17,11 @@ double measuredUnitMinimumQuantity(MeasuredUnit unit);
 bool isScaleUnit(MeasuredUnit unit);
 // "MeasuredUnit.kilogram".
 QString toString(MeasuredUnit unit);
+// The unit the quantity dialog shows: the label for gram and kilogram, else
+// the product's own short unit name when it has one, else the label.
+QString quantityDialogUnitLabel(MeasuredUnit unit, const std::optional<QString>& productShortUnitName);
+// A confirmed quantity, raised to the unit's minimum when below it.
+double confirmedQuantity(MeasuredUnit unit, double quantity);
 
 namespace WeightDialogPolicy {
 // The unit of a product's unit name, trimmed and compared in lower case;

@@ -1,5 +1,8 @@
 #include "feature/sales/cubit/weight_capture/weight_capture_cubit.h"
 
+#include "core/config/locator.h"
+#include "feature/sales/util/weight_dialog_policy.h"
+
 namespace oklavo {
 
 QString toString(WeightCapturePhase phase) {
@@ -72,6 +75,20 @@ void WeightCaptureCubit::onManualInput(const QString& text) {
   if (next.scaleConnected) next.phase = WeightCapturePhase::manual;
   next.weight = text;
   emit(std::move(next));
+}
+
+std::unique_ptr<WeightCaptureCubit> weightCaptureForUnit(const std::optional<QString>& unitName,
+                                                         std::shared_ptr<ScaleCubit> scale) {
+  const auto unit = WeightDialogPolicy::classify(unitName);
+  if (!unit || !isScaleUnit(*unit) || !scale) return nullptr;
+  return std::make_unique<WeightCaptureCubit>(
+      std::move(scale), *unit == MeasuredUnit::kilogram ? ScaleProductUnit::kilogram : ScaleProductUnit::gram);
+}
+
+std::unique_ptr<WeightCaptureCubit> weightCaptureForUnit(const std::optional<QString>& unitName) {
+  auto& registry = Locator::instance();
+  if (!registry.isRegistered<ScaleCubit>()) return nullptr;
+  return weightCaptureForUnit(unitName, registry.get<ScaleCubit>());
 }
 
 }  // namespace oklavo

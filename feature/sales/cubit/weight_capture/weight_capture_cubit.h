@@ -5,6 +5,7 @@
 
 #include <QMetaObject>
 #include <memory>
+#include <optional>
 
 #include "core/scale/scale_state.h"
 #include "core/utils/base_cubit.h"
@@ -53,5 +54,13 @@ class WeightCaptureCubit : public BaseCubit<WeightCaptureState> {
   QMetaObject::Connection subscription_;
   std::shared_ptr<const ScaleReading> lastOffered_;
 };
+
+// The weight capture of the quantity dialog: only for a product sold by the
+// gram or the kilogram while a scale exists (`scale` is the registry's
+// `ScaleCubit`, none where the till has no scale service); none otherwise.
+std::unique_ptr<WeightCaptureCubit> weightCaptureForUnit(const std::optional<QString>& unitName,
+                                                         std::shared_ptr<ScaleCubit> scale);
+// The same with the registry's scale, when one is registered.
+std::unique_ptr<WeightCaptureCubit> weightCaptureForUnit(const std::optional<QString>& unitName);
 
 }  // namespace oklavo

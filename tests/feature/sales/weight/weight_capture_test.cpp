@@ -143,3 +143,39 @@ TEST(WeightCaptureCubitTest, ReturningScaleOffersItsReadingWhileTracking) {
 
 }  // namespace
 }  // namespace oklavo
+
+namespace oklavo {
+namespace {
+
+TEST(WeightCaptureForUnitTest, OnlyScaleUnitsWithAScale) {
+  auto scale = std::make_shared<ScaleCubit>(ScaleState{ScaleConnected{}, nullptr});
+  EXPECT_FALSE(weightCaptureForUnit(QStringLiteral("Lt"), scale));
+  EXPECT_FALSE(weightCaptureForUnit(QStringLiteral("adet"), scale));
+  EXPECT_FALSE(weightCaptureForUnit(QStringLiteral("kg"), nullptr));
+  // No scale service registered in this program.
+  EXPECT_FALSE(weightCaptureForUnit(QStringLiteral("kg")));
+
+  auto kg = weightCaptureForUnit(QStringLiteral(" KG "), scale);
+  auto gr = weightCaptureForUnit(QStringLiteral("gr"), scale);
+  ASSERT_TRUE(kg && gr);
+  auto r = std::make_shared<ScaleReading>();
+  r->weight = 0.75;
+  r->unit = QStringLiteral("kg");
+  r->stable = true;
+  scale->publish(ScaleState{ScaleConnected{}, r});
+  EXPECT_EQ(kg->state().weight, "0.75");
+  EXPECT_EQ(gr->state().weight, "750");
+}
+
+TEST(QuantityDialogTest, UnitLabelAndMinimum) {
+  EXPECT_EQ(quantityDialogUnitLabel(MeasuredUnit::kilogram, QStringLiteral("kilo")), "Kg");
+  EXPECT_EQ(quantityDialogUnitLabel(MeasuredUnit::gram, std::nullopt), "G");
+  EXPECT_EQ(quantityDialogUnitLabel(MeasuredUnit::liter, QStringLiteral("lt")), "lt");
+  EXPECT_EQ(quantityDialogUnitLabel(MeasuredUnit::meter, QStringLiteral("  ")), "m");
+  EXPECT_DOUBLE_EQ(confirmedQuantity(MeasuredUnit::gram, 0.4), 1.0);
+  EXPECT_DOUBLE_EQ(confirmedQuantity(MeasuredUnit::kilogram, 0.0), 0.001);
+  EXPECT_DOUBLE_EQ(confirmedQuantity(MeasuredUnit::kilogram, 1.25), 1.25);
+}
+
+}  // namespace
+}  // namespace oklavo

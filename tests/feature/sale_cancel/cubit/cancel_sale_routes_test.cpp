@@ -340,6 +340,23 @@ TEST(CancelSaleRoutesTest, PendingRecordNeverCapturesALaterPartnerReturn) {
   EXPECT_FALSE(w.cubit->getPendingCancelSaleIdSafe());
 }
 
+TEST(CancelSaleRoutesTest, OverlappingRoutesKeepTheirOwnIdsAndRecords) {
+  CancelWorld w(ClientType::POS, PosIntegrationType::pavo);
+  auto held = std::make_shared<testing::HeldGateway>();
+  w.pavoOverride = held;
+  auto terminal = w.cubit->requestCancel("t-1", QStringLiteral("s-1"));
+  // While the terminal works, a partner-app cancel of another sale starts.
+  awaitTask(w.cubit->startPosCancelSilently("t-2", QStringLiteral("s-2")));
+  EXPECT_EQ(w.cubit->getPendingCancelSaleIdSafe(), QStringLiteral("t-2"));
+  held->answer->complete(PaymentDeviceResult::cancelled(QStringLiteral("iptal"), PaymentDeviceOperation::cancelSale));
+  awaitTask(std::move(terminal));
+  // The terminal cancel commits its own sale, and leaves the newer record alone.
+  EXPECT_EQ(w.hub->commits, (std::vector<Commit>{{"t-1", QStringLiteral("corr-1"), true, QStringLiteral("s-1")}}));
+  EXPECT_EQ(w.cubit->getPendingCancelSaleIdSafe(), QStringLiteral("t-2"));
+  awaitTask(w.cubit->handleTesvoCancelCallback(true, QString(), "t-2"));
+  EXPECT_EQ(w.hub->commits.back(), (Commit{"t-2", QStringLiteral("corr-1"), true, QStringLiteral("s-2")}));
+}
+
 TEST(CancelSaleRoutesTest, NothingIsPublishedAfterClose) {
   CancelWorld w(ClientType::POS, PosIntegrationType::pavo);
   w.pavo->script({FakePaymentGateway::Answer::cancelled});

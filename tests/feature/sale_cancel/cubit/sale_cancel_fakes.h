@@ -7,6 +7,7 @@
 #include <stdexcept>
 #include <vector>
 
+#include "core/utils/completer.h"
 #include "feature/sale_cancel/public/cancel_sale_cubit.h"
 #include "tests/support/fake_payment_gateway.h"
 #include "tests/support/manual_clock.h"
@@ -100,6 +101,17 @@ class RecordingGateway : public FakePaymentGateway {
   }
 };
 
+// A terminal whose answer waits until the test gives it.
+class HeldGateway : public FakePaymentGateway {
+ public:
+  using FakePaymentGateway::FakePaymentGateway;
+  std::shared_ptr<Completer<PaymentDeviceResult>> answer = std::make_shared<Completer<PaymentDeviceResult>>();
+  QCoro::Task<PaymentDeviceResult> cancelSale(PaymentDeviceCancelRequest) const override {
+    auto held = answer;
+    co_return co_await held->task();
+  }
+};
+
 // A cubit over the fakes, for a till of the given client type and
 // integration, with every state it published.
 struct CancelWorld {
@@ -108,6 +120,8 @@ struct CancelWorld {
   std::shared_ptr<FakeSaleCancelBackend> backend = std::make_shared<FakeSaleCancelBackend>();
   std::shared_ptr<FakePartnerApp> partner = std::make_shared<FakePartnerApp>();
   std::shared_ptr<RecordingGateway> pavo = std::make_shared<RecordingGateway>();
+  // Stands in for `pavo` when set.
+  std::shared_ptr<FakePaymentGateway> pavoOverride;
   std::shared_ptr<RecordingGateway> kpay = std::make_shared<RecordingGateway>(
       QStringLiteral("kpay"), QStringLiteral("KPay"), FakePaymentGateway::kpayLikeCapabilities());
   PosIntegrationType integration = PosIntegrationType::tesvo;
@@ -127,7 +141,7 @@ struct CancelWorld {
     deps.integrationType = [this] { return integration; };
     deps.gatewayFor = [this](PosIntegrationType t) -> std::shared_ptr<const PaymentDeviceGateway> {
       if (!gatewaysInstalled) return nullptr;
-      if (t == PosIntegrationType::pavo) return pavo;
+      if (t == PosIntegrationType::pavo) return pavoOverride ? pavoOverride : pavo;
       if (t == PosIntegrationType::kpay) return kpay;
       return nullptr;
     };

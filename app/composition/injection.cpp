@@ -128,7 +128,7 @@ Locator& configureDependencies(Locator& l) {
   // 99
   basket_module::registerHubEvents(l);
   // 102
-  sale_cancel_module::registerCancelSaleCubit(l);
+  sale_cancel_module::registerCancelSaleCubit(l, &basket_module::currentCorrelationId);
   // 108
   basket_module::registerTransactionService(l);
   // 113

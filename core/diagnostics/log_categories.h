@@ -32,5 +32,6 @@ Q_DECLARE_LOGGING_CATEGORY(lcLogin)         // oklavo.login: user sign-in and si
 Q_DECLARE_LOGGING_CATEGORY(lcTillLogin)     // oklavo.till_login: till sign-in and linked tills
 Q_DECLARE_LOGGING_CATEGORY(lcSplash)        // oklavo.splash: the start decision
 Q_DECLARE_LOGGING_CATEGORY(lcSales)         // oklavo.sales: the sales catalogue, product detail and quick product
+Q_DECLARE_LOGGING_CATEGORY(lcSaleCancel)    // oklavo.sale_cancel: sale cancels and refunds
 
 }  // namespace oklavo

@@ -1,13 +1,47 @@
 #include "feature/sale_cancel/sale_cancel_module.h"
 
+#include "app/navigation/app_navigator.h"
+#include "app/overlay/app_alert.h"
+#include "core/cache/token_cache.h"
+#include "core/config/app_environment.h"
 #include "core/config/locator.h"
+#include "core/config/registered.h"
+#include "core/enum/sales_point_type.h"
+#include "core/http/http_client.h"
+#include "core/session_mode/session_mode_controller.h"
+#include "core/utils/unawaited.h"
 #include "feature/sale_cancel/public/cancel_sale_cubit.h"
+#include "feature/sale_cancel/service/sale_cancel_rest_backend.h"
+#include "feature/sales/public/payment_gateway_lookup.h"
 
 namespace oklavo::sale_cancel_module {
 
-void registerCancelSaleCubit(Locator& l) {
-  // The sales hub events it will be built with come with the payment flow.
-  l.registerSingleton<CancelSaleCubit>([] { return std::make_shared<CancelSaleCubit>(); });
+void registerCancelSaleCubit(Locator& l, std::function<std::optional<QString>()> correlationId) {
+  l.registerSingleton<CancelSaleCubit>([correlationId] {
+    CancelSaleDependencies deps;
+    // The sales hub comes with the payment flow; until then it is never
+    // connected, so hub sends fail with the hub's "not connected" text.
+    deps.hub = nullptr;
+    deps.backend = std::make_shared<SaleCancelRestBackend>([] { return registered<http::HttpClient>(); });
+    // The partner payment app's cancellation link is opened by the payment
+    // flow; until it exists that route reports the link as not opened.
+    deps.partnerApp = nullptr;
+    deps.clientType = AppEnvironment::isSet() ? AppEnvironment::current().clientType() : buildClientType();
+    deps.integrationType = [] { return registered<TokenCache>()->posIntegrationTypeResolved(); };
+    deps.gatewayFor = &paymentGatewayForIntegration;
+    const ClientType clientType = deps.clientType;
+    // REST for the commit unless this is a linked till or the sales point
+    // is connected to a POS till that drives the hub.
+    deps.commitOverRest = [clientType] {
+      auto& r = Locator::instance();
+      if (r.isRegistered<SessionModeController>() && r.get<SessionModeController>()->isSlave()) return false;
+      return clientType == ClientType::POS && registered<TokenCache>()->salesPointTypeResolved() == SalesPointType::standalone;
+    };
+    deps.correlationId = correlationId;
+    deps.dismissAlert = [] { AppNavigator::alerts().dismiss(); };
+    deps.showWarning = [](const QString& message) { unawaited(AppNavigator::alerts().showWarning(message)); };
+    return std::make_shared<CancelSaleCubit>(std::move(deps));
+  });
 }
 
 }  // namespace oklavo::sale_cancel_module

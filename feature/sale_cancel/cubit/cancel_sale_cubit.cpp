@@ -1,5 +1,17 @@
 #include "feature/sale_cancel/public/cancel_sale_cubit.h"
 
+#include <QPointer>
+#include <nlohmann/json.hpp>
+#include <stdexcept>
+
+#include "core/diagnostics/log_categories.h"
+#include "core/payment_device/payment_device_gateway.h"
+#include "core/utils/exception_text.h"
+#include "core/utils/project_logger.h"
+#include "core/utils/unawaited.h"
+#include "feature/sale_cancel/model/kpay_refund_info.h"
+#include "l10n/sale_cancel_texts_tr.h"
+
 namespace oklavo {
 
 namespace {
@@ -9,6 +21,69 @@ struct Overloaded : F... {
 };
 template <class... F>
 Overloaded(F...) -> Overloaded<F...>;
+
+namespace t = texts::sale_cancel;
+
+constexpr qint64 kIdleAfterMs = 300;
+const QString kPavoFailedPrefix = QStringLiteral("❌ PAVO satış iptali başarısız: ");
+const QString kKPayFailedPrefix = QStringLiteral("❌ KPay satış iptali başarısız: ");
+
+[[noreturn]] void fail(const QString& message) { throw std::runtime_error(message.toStdString()); }
+
+// Trimmed; empty gives none.
+std::optional<QString> blankToNull(const std::optional<QString>& text) {
+  if (!text) return std::nullopt;
+  const QString trimmed = text->trimmed();
+  if (trimmed.isEmpty()) return std::nullopt;
+  return trimmed;
+}
+
+QString idOrSaleId(const QString& saleId, const std::optional<QString>& originalId) {
+  return originalId ? *originalId : saleId;
+}
+
+bool isSalesPointNotFound(const QString& failure) { return failure.contains(QLatin1String("SalesPointNotFound")); }
+
+bool isConnectionClosedError(const QString& failure) {
+  const QString l = failure.toLower();
+  return l.contains(QLatin1String("invocation cancelled")) || l.contains(QLatin1String("connection being closed")) ||
+         l.contains(QLatin1String("connection was closed"));
+}
+
+void diagnostic(const QString& line) { ProjectLogger::diagnostic(lcSaleCancel(), line); }
+void errorLine(const QString& line) { ProjectLogger::error(lcSaleCancel(), line); }
+
+PaymentDeviceCancelRequest buildCancelRequest(const QString& saleId, const std::optional<QString>& originalId,
+                                              const CancelSaleOptions& options, std::optional<QString> rrn,
+                                              const std::optional<QString>& tranNo) {
+  PaymentDeviceCancelRequest request;
+  request.saleId = saleId;
+  request.providerSaleId = options.providerSaleId;
+  request.saleNumber = options.saleNumber ? blankToNull(options.saleNumber) : blankToNull(originalId);
+  request.rrn = std::move(rrn);
+  request.orderNo = options.orderNo ? blankToNull(options.orderNo) : blankToNull(saleId);
+  request.invoiceNo = blankToNull(options.invoiceNo);
+  request.cancelReason = t::cancelReason();
+  if (tranNo) request.extraData.insert(QStringLiteral("tranNo"), *tranNo);
+  return request;
+}
+
+// The commit of a partner-app success whose hub send met a closing
+// connection, run when the hub is connected again; the correlation id is the
+// one of that moment.
+QCoro::Task<void> commitOnReconnect(std::weak_ptr<SaleCancelHub> hub, std::function<std::optional<QString>()> correlation,
+                                    QString saleId, std::optional<QString> originalId) {
+  auto h = hub.lock();
+  if (!h) co_return;
+  const std::optional<QString> correlationId = correlation ? correlation() : std::nullopt;
+  auto sending = h->commitCancelSale(saleId, correlationId, true, originalId);
+  co_await std::move(sending);
+}
+
+bool namesNoSale(const PaymentDeviceCancelRequest& request) {
+  return !request.providerSaleId && !request.saleNumber && !request.orderNo && !request.invoiceNo;
+}
+
 }  // namespace
 
 QString cancelSaleStateText(const CancelSaleState& state) {
@@ -30,8 +105,493 @@ std::optional<QString> cancelSaleErrorMessage(const CancelSaleState& state) {
   return std::nullopt;
 }
 
-CancelSaleCubit::CancelSaleCubit(QObject* parent) : BaseCubit(CancelSaleIdle{}, parent) {}
+CancelSaleCubit::CancelSaleCubit(CancelSaleDependencies deps, QObject* parent)
+    : BaseCubit(CancelSaleIdle{}, parent), deps_(std::move(deps)) {}
+
+CancelSaleCubit::~CancelSaleCubit() = default;
 
 void CancelSaleCubit::reset() { emit(CancelSaleIdle{}); }
+
+// ---------------------------------------------------------------- helpers
+
+bool CancelSaleCubit::hubConnected() const { return deps_.hub && deps_.hub->isConnected(); }
+
+std::optional<QString> CancelSaleCubit::correlationId() const {
+  return deps_.correlationId ? deps_.correlationId() : std::nullopt;
+}
+
+PosIntegrationType CancelSaleCubit::integrationType() const {
+  return deps_.integrationType ? deps_.integrationType() : PosIntegrationType::tesvo;
+}
+
+QString CancelSaleCubit::partnerLinkHost() const { return deps_.partnerApp ? deps_.partnerApp->linkHost() : QString(); }
+
+bool CancelSaleCubit::alreadyCommitted(const QString& saleId, const std::optional<QString>& originalId) const {
+  return committedSaleIds_.contains(saleId) || (originalId && committedSaleIds_.contains(*originalId));
+}
+
+quint64 CancelSaleCubit::setPending(const QString& saleId, const std::optional<QString>& originalId) {
+  pending_ = Pending{saleId, originalId, ++nextGeneration_};
+  return pending_->generation;
+}
+
+void CancelSaleCubit::clearPending(quint64 generation) {
+  if (pending_ && pending_->generation == generation) pending_.reset();
+}
+
+void CancelSaleCubit::idleLater() {
+  QPointer<CancelSaleCubit> self(this);
+  timersOr(deps_.timers)
+      .singleShot(kIdleAfterMs,
+                  [self] {
+                    if (self) self->emit(CancelSaleIdle{});
+                  })
+      .detach();
+}
+
+void CancelSaleCubit::emitCancelledThenIdle(const QString& saleId) {
+  emit(CancelSaleCancelled{saleId});
+  idleLater();
+}
+
+void CancelSaleCubit::emitNotCancelledThenIdle() {
+  emit(CancelSaleNotCancelled{t::notCompleted()});
+  idleLater();
+}
+
+void CancelSaleCubit::showCancelNotCompletedWarning() {
+  if (deps_.clientType == ClientType::POS) {
+    if (deps_.dismissAlert) deps_.dismissAlert();
+  } else if (deps_.showWarning) {
+    deps_.showWarning(t::notCompleted());
+  }
+}
+
+void CancelSaleCubit::reinitializeHubIfSalesPointLost(const QString& failure) {
+  if (!isSalesPointNotFound(failure) || !deps_.hub) return;
+  diagnostic(QStringLiteral("Satış noktası bulunamadı; satış hub'ı yeniden başlatılıyor."));
+  unawaited(deps_.hub->initialize());
+}
+
+QString CancelSaleCubit::saleIdForCommit(const QString& saleId, const std::optional<QString>& originalId) {
+  if (!originalId) return saleId;
+  const QString trimmed = originalId->trimmed();
+  if (trimmed.isEmpty()) return saleId;
+  const auto dash = trimmed.indexOf(QLatin1Char('-'));
+  if (dash > 0 && dash < trimmed.size() - 1) return trimmed.mid(dash + 1);
+  return trimmed;
+}
+
+QString CancelSaleCubit::mapCancelError(const QString& failure, const QString& partnerLinkHost) {
+  const QString& text = failure;
+  const QString l = failure.toLower();
+  const auto has = [&l](const char* part) { return l.contains(QLatin1String(part)); };
+  if (text.contains(QLatin1String("System.InternalError")) || has("internalerror") || has("internal error"))
+    return t::serverError();
+  if (text.contains(QLatin1String("401")) || has("unauthorized") || has("yetki") || has("forbidden"))
+    return t::noCancelRight();
+  if (l.contains(QStringLiteral("iptal edilemez")) || l.contains(QStringLiteral("iptal edilebilir değil")))
+    return t::notCancellableOnDevice();
+  if (text.contains(QLatin1String("SalesPointNotFound"))) return t::salesPointNotFound();
+  if (has("pavo") && l.contains(QStringLiteral("kimliği"))) return t::pavoSaleIdMissing();
+  if (has("pavo")) return t::pavoNotStarted();
+  const QString host = partnerLinkHost.trimmed().toLower();
+  if (has("activity_not_found") || has("no activity found") || l.contains(QStringLiteral("iade bağlantısı açılamadı")) ||
+      (!host.isEmpty() && l.contains(host)))
+    return t::partnerLinkNotOpened();
+  if (text.contains(QLatin1String("NotFoundConnectedDevice"))) return t::connectedDeviceNotFound();
+  if (has("not connected")) return t::connectionLost();
+  return text;
+}
+
+std::optional<QString> CancelSaleCubit::getPendingCancelSaleIdSafe() const {
+  if (!pending_ || pending_->saleId.isEmpty()) return std::nullopt;
+  return pending_->saleId;
+}
+
+bool CancelSaleCubit::consumeIfCommittedByApp(const QString& saleId) { return committedSaleIds_.remove(saleId); }
+
+// ---------------------------------------------------------------- routing
+
+QCoro::Task<void> CancelSaleCubit::requestCancel(QString saleId, std::optional<QString> originalId,
+                                                 CancelSaleOptions options) {
+  if (saleId.isEmpty()) {
+    diagnostic(QStringLiteral("requestCancel: satış kimliği boş"));
+    emit(CancelSaleError{t::saleIdMissing()});
+    co_return;
+  }
+  QPointer<CancelSaleCubit> self(this);
+  if (deps_.clientType == ClientType::ExternalDevice) {
+    const bool deviceless = co_await isKPayDevicelessRefund(saleId, originalId);
+    if (!self) co_return;
+    if (deviceless) {
+      diagnostic(QStringLiteral("requestCancel: cihazsız KPay iadesi saleId=") + saleId);
+      co_await refundDeviceless(saleId, originalId);
+      co_return;
+    }
+    // The hub message names the sale by its back-end reference; without
+    // one there is nothing the POS till could cancel.
+    const auto saleRef = blankToNull(originalId);
+    if (!saleRef) {
+      diagnostic(QStringLiteral("requestCancel: originalId yok, hub isteği gönderilmedi saleId=") + saleId);
+      emit(CancelSaleError{t::saleIdMissing()});
+      co_return;
+    }
+    diagnostic(QStringLiteral("requestCancel: hub isteği saleRefId=") + *saleRef);
+    co_await requestCancelViaHub(*saleRef, options.amount);
+    co_return;
+  }
+  switch (integrationType()) {
+    case PosIntegrationType::pavo:
+      diagnostic(QStringLiteral("requestCancel: PAVO saleId=") + saleId);
+      co_await startPavoCancel(saleId, originalId, options);
+      break;
+    case PosIntegrationType::kpay:
+      diagnostic(QStringLiteral("requestCancel: KPay saleId=") + saleId);
+      co_await startKPayCancel(saleId, originalId, options);
+      break;
+    case PosIntegrationType::tesvo:
+      diagnostic(QStringLiteral("requestCancel: partner uygulaması saleId=") + saleId);
+      co_await startPosCancelSilently(saleId, originalId);
+      break;
+  }
+}
+
+// ---------------------------------------------------------------- commit
+
+QCoro::Task<void> CancelSaleCubit::commitCancel(QString saleId, std::optional<QString> originalId, bool forceRest) {
+  QPointer<CancelSaleCubit> self(this);
+  const QString restSaleId = saleIdForCommit(saleId, originalId);
+  bool relayed = false;
+  if (!forceRest && deps_.hub) {
+    auto relaying = deps_.hub->commitCancelSaleViaRelay(saleId, correlationId(), true, originalId);
+    relayed = co_await std::move(relaying);
+    if (!self) co_return;
+  }
+  if (relayed) {
+    diagnostic(QStringLiteral("CommitCancelSale relay ile gönderildi saleId=") + saleId);
+  } else if (forceRest || (deps_.commitOverRest && deps_.commitOverRest())) {
+    diagnostic(QStringLiteral("CommitCancelSale REST saleId=") + restSaleId);
+    if (!deps_.backend) fail(QStringLiteral("CommitCancelSale başarısız: back-end bağlantısı yok"));
+    co_await deps_.backend->commitCancelSale(restSaleId);
+  } else {
+    diagnostic(QStringLiteral("CommitCancelSale hub saleId=") + idOrSaleId(saleId, originalId));
+    if (!deps_.hub) fail(QStringLiteral("SalesPersistentHub not connected, cannot send CommitCancelSale ") + saleId);
+    auto sending = deps_.hub->commitCancelSale(saleId, correlationId(), true, originalId);
+    co_await std::move(sending);
+  }
+  if (!self) co_return;
+  committedSaleIds_.insert(idOrSaleId(saleId, originalId));
+  committedSaleIds_.insert(saleId);
+}
+
+QCoro::Task<void> CancelSaleCubit::notifyExternalCancelFailed(QString saleId, std::optional<QString> originalId) {
+  if (!hubConnected()) co_return;
+  try {
+    auto sending = deps_.hub->commitCancelSale(saleId, correlationId(), false, originalId);
+    co_await std::move(sending);
+  } catch (...) {
+    errorLine(QStringLiteral("⚠️ ExternalDevice cancel-failed bildirimi gönderilemedi: ") + currentExceptionText());
+  }
+}
+
+// ---------------------------------------------------------------- outcomes of the terminal routes
+
+QCoro::Task<void> CancelSaleCubit::notCompletedOutcome(QString saleId, std::optional<QString> originalId,
+                                                       quint64 generation) {
+  QPointer<CancelSaleCubit> self(this);
+  diagnostic(QStringLiteral("İptal tamamlanmadı saleId=") + saleId);
+  if (hubConnected()) reportedFailureIds_.insert(idOrSaleId(saleId, originalId));
+  co_await notifyExternalCancelFailed(saleId, originalId);
+  if (!self) co_return;
+  clearPending(generation);
+  showCancelNotCompletedWarning();
+  emitNotCancelledThenIdle();
+}
+
+QCoro::Task<void> CancelSaleCubit::failureOutcome(QString saleId, std::optional<QString> originalId,
+                                                  quint64 generation, QString logPrefix, QString failure) {
+  QPointer<CancelSaleCubit> self(this);
+  errorLine(logPrefix + failure);
+  if (hubConnected()) reportedFailureIds_.insert(idOrSaleId(saleId, originalId));
+  co_await notifyExternalCancelFailed(saleId, originalId);
+  if (!self) co_return;
+  clearPending(generation);
+  reinitializeHubIfSalesPointLost(failure);
+  emit(CancelSaleError{mapCancelError(failure, partnerLinkHost())});
+}
+
+// ---------------------------------------------------------------- PAVO
+
+QCoro::Task<void> CancelSaleCubit::startPavoCancel(QString saleId, std::optional<QString> originalId,
+                                                   CancelSaleOptions options) {
+  if (alreadyCommitted(saleId, originalId)) {
+    diagnostic(QStringLiteral("PAVO: satış zaten iptal edildi saleId=") + saleId);
+    emitCancelledThenIdle(saleId);
+    co_return;
+  }
+  QPointer<CancelSaleCubit> self(this);
+  emit(CancelSaleCommitting{saleId});
+  const quint64 generation = setPending(saleId, originalId);
+  enum class Outcome { cancelled, notCompleted, failed } outcome = Outcome::failed;
+  QString failure;
+  try {
+    const auto gateway = deps_.gatewayFor ? deps_.gatewayFor(integrationType()) : nullptr;
+    if (!gateway) fail(t::pavoIntegrationMissing());
+    const auto request = buildCancelRequest(saleId, originalId, options, std::nullopt, std::nullopt);
+    if (namesNoSale(request)) fail(t::pavoSaleIdMissing());
+    PaymentDeviceGateway::Action action = [gateway, request]() { return gateway->cancelSale(request); };
+    auto running = gateway->execute(PaymentDeviceOperation::cancelSale, PaymentDeviceMode::standalone, std::move(action));
+    const PaymentDeviceResult result = co_await std::move(running);
+    if (!self) co_return;
+    diagnostic(QStringLiteral("PAVO iptal sonucu: ") + paymentDeviceStatusName(result.status));
+    if (result.status == PaymentDeviceStatus::cancelled) {
+      co_await commitCancel(saleId, originalId);
+      outcome = Outcome::cancelled;
+    } else if (result.status == PaymentDeviceStatus::success) {
+      outcome = Outcome::notCompleted;
+    } else {
+      fail(result.message && !result.message->isEmpty() ? *result.message : t::pavoCancelFailed());
+    }
+  } catch (...) {
+    failure = currentExceptionText();
+  }
+  if (!self) co_return;
+  switch (outcome) {
+    case Outcome::cancelled:
+      clearPending(generation);
+      emitCancelledThenIdle(saleId);
+      break;
+    case Outcome::notCompleted:
+      co_await notCompletedOutcome(saleId, originalId, generation);
+      break;
+    case Outcome::failed:
+      co_await failureOutcome(saleId, originalId, generation, kPavoFailedPrefix, failure);
+      break;
+  }
+}
+
+// ---------------------------------------------------------------- KPay
+
+QCoro::Task<KPayRefundInfo> CancelSaleCubit::resolveKPayRefundInfo(QString saleId, std::set<PaymentType> devicelessTypes,
+                                                                   std::optional<QString> originalId) {
+  const QString lookupId = blankToNull(originalId).value_or(saleId);
+  try {
+    if (!deps_.backend) co_return KPayRefundInfo{};
+    const std::optional<Json> detail = co_await deps_.backend->fetchSaleDetail(lookupId);
+    co_return KPayRefundInfo::fromSaleDetail(detail ? &*detail : nullptr, devicelessTypes);
+  } catch (...) {
+    diagnostic(QStringLiteral("KPay iade bilgisi okunamadı: ") + currentExceptionText());
+    co_return KPayRefundInfo{};
+  }
+}
+
+namespace {
+std::set<PaymentType> devicelessTypesOf(const PaymentDeviceGateway& gateway) {
+  return gateway.capabilities().deviceFreePaymentTypes.value_or(std::set<PaymentType>{});
+}
+}  // namespace
+
+QCoro::Task<bool> CancelSaleCubit::isKPayDevicelessRefund(QString saleId, std::optional<QString> originalId) {
+  if (integrationType() != PosIntegrationType::kpay) co_return false;
+  const auto gateway = deps_.gatewayFor ? deps_.gatewayFor(PosIntegrationType::kpay) : nullptr;
+  if (!gateway) co_return false;
+  auto resolving = resolveKPayRefundInfo(saleId, devicelessTypesOf(*gateway), originalId);
+  const KPayRefundInfo info = co_await std::move(resolving);
+  co_return info.deviceless;
+}
+
+QCoro::Task<void> CancelSaleCubit::startKPayCancel(QString saleId, std::optional<QString> originalId,
+                                                   CancelSaleOptions options) {
+  if (alreadyCommitted(saleId, originalId)) {
+    diagnostic(QStringLiteral("KPay: satış zaten iptal edildi saleId=") + saleId);
+    emitCancelledThenIdle(saleId);
+    co_return;
+  }
+  QPointer<CancelSaleCubit> self(this);
+  emit(CancelSaleCommitting{saleId});
+  const quint64 generation = setPending(saleId, originalId);
+  enum class Outcome { cancelled, notCompleted, failed } outcome = Outcome::failed;
+  QString failure;
+  try {
+    const auto gateway = deps_.gatewayFor ? deps_.gatewayFor(integrationType()) : nullptr;
+    if (!gateway) fail(t::kpayIntegrationMissing());
+    auto resolving = resolveKPayRefundInfo(saleId, devicelessTypesOf(*gateway), originalId);
+    const KPayRefundInfo info = co_await std::move(resolving);
+    if (!self) co_return;
+    if (info.deviceless) {
+      diagnostic(QStringLiteral("KPay: cihazsız iade, terminal açılmadan işleniyor saleId=") + saleId);
+      co_await commitCancel(saleId, originalId);
+      outcome = Outcome::cancelled;
+    } else {
+      const auto tranNo = blankToNull(options.transactionReference) ? blankToNull(options.transactionReference) : info.tranNo;
+      const auto request = buildCancelRequest(saleId, originalId, options, info.rrn, tranNo);
+      if (namesNoSale(request)) fail(t::kpaySaleIdMissing());
+      PaymentDeviceGateway::Action action = [gateway, request]() { return gateway->cancelSale(request); };
+      auto running = gateway->execute(PaymentDeviceOperation::cancelSale, PaymentDeviceMode::standalone, std::move(action));
+      const PaymentDeviceResult result = co_await std::move(running);
+      if (!self) co_return;
+      diagnostic(QStringLiteral("KPay iptal sonucu: ") + paymentDeviceStatusName(result.status));
+      if (result.status == PaymentDeviceStatus::success) {
+        co_await commitCancel(saleId, originalId);
+        outcome = Outcome::cancelled;
+      } else if (result.status == PaymentDeviceStatus::cancelled) {
+        outcome = Outcome::notCompleted;
+      } else {
+        fail(result.message && !result.message->isEmpty() ? *result.message : t::kpayCancelFailed());
+      }
+    }
+  } catch (...) {
+    failure = currentExceptionText();
+  }
+  if (!self) co_return;
+  switch (outcome) {
+    case Outcome::cancelled:
+      clearPending(generation);
+      emitCancelledThenIdle(saleId);
+      break;
+    case Outcome::notCompleted:
+      co_await notCompletedOutcome(saleId, originalId, generation);
+      break;
+    case Outcome::failed:
+      co_await failureOutcome(saleId, originalId, generation, kKPayFailedPrefix, failure);
+      break;
+  }
+}
+
+// ---------------------------------------------------------------- external device
+
+QCoro::Task<void> CancelSaleCubit::requestCancelViaHub(QString saleRef, std::optional<double> amount) {
+  QPointer<CancelSaleCubit> self(this);
+  QString failure;
+  bool sent = false;
+  try {
+    if (!deps_.hub) fail(QStringLiteral("SalesPersistentHub not connected, cannot send CancelSale saleRefId:") + saleRef);
+    auto sending = deps_.hub->cancelSale(saleRef, amount, correlationId());
+    co_await std::move(sending);
+    sent = true;
+  } catch (...) {
+    failure = currentExceptionText();
+  }
+  if (!self) co_return;
+  if (sent) {
+    emit(CancelSaleIdle{});
+    co_return;
+  }
+  errorLine(QStringLiteral("❌ SalesPersistentHub CancelSale failed: ") + failure);
+  reinitializeHubIfSalesPointLost(failure);
+  emit(CancelSaleError{mapCancelError(failure, partnerLinkHost())});
+}
+
+QCoro::Task<void> CancelSaleCubit::refundDeviceless(QString saleId, std::optional<QString> originalId) {
+  QPointer<CancelSaleCubit> self(this);
+  emit(CancelSaleCommitting{saleId});
+  const quint64 generation = setPending(saleId, originalId);
+  QString failure;
+  bool done = false;
+  try {
+    co_await commitCancel(saleId, originalId, /*forceRest*/ true);
+    done = true;
+  } catch (...) {
+    failure = currentExceptionText();
+  }
+  if (!self) co_return;
+  clearPending(generation);
+  if (done) {
+    emitCancelledThenIdle(saleId);
+    co_return;
+  }
+  errorLine(QStringLiteral("❌ KPay cihazsız iade başarısız: ") + failure);
+  emit(CancelSaleError{mapCancelError(failure, partnerLinkHost())});
+}
+
+// ---------------------------------------------------------------- partner payment app
+
+QCoro::Task<void> CancelSaleCubit::startPosCancelSilently(QString saleId, std::optional<QString> originalId) {
+  QPointer<CancelSaleCubit> self(this);
+  emit(CancelSaleCommitting{saleId});
+  const quint64 generation = setPending(saleId, originalId);
+  QString failure;
+  bool opened = false;
+  try {
+    if (!deps_.partnerApp) fail(QStringLiteral("İade bağlantısı açılamadı."));
+    co_await deps_.partnerApp->launchCancellation(saleId, originalId);
+    opened = true;
+  } catch (...) {
+    failure = currentExceptionText();
+  }
+  if (!self || opened) co_return;
+  errorLine(QStringLiteral("❌ startPosCancelSilently failed: ") + failure);
+  clearPending(generation);
+  reinitializeHubIfSalesPointLost(failure);
+  emit(CancelSaleError{mapCancelError(failure, partnerLinkHost())});
+}
+
+QCoro::Task<void> CancelSaleCubit::handleTesvoCancelCallback(bool isSuccess, QString reason, QString saleId) {
+  QPointer<CancelSaleCubit> self(this);
+  const std::optional<QString> originalId = pending_ ? pending_->originalId : std::nullopt;
+  const quint64 generation = pending_ ? pending_->generation : 0;
+  diagnostic(QStringLiteral("Partner uygulaması iade sonucu isSuccess=%1 saleId=%2")
+                 .arg(isSuccess ? QStringLiteral("true") : QStringLiteral("false"), saleId));
+  QString failure;
+  bool failed = false;
+  try {
+    if (isSuccess) {
+      co_await commitCancel(saleId, originalId);
+      if (!self) co_return;
+      emitCancelledThenIdle(saleId);
+    } else {
+      const QString message = reason.isEmpty() ? t::partnerFailed() : t::partnerFailedWithReason(reason);
+      co_await notifyExternalCancelFailed(saleId, std::nullopt);
+      if (!self) co_return;
+      emit(CancelSaleError{message});
+    }
+  } catch (...) {
+    failure = currentExceptionText();
+    failed = true;
+  }
+  if (!self) co_return;
+  if (failed) {
+    errorLine(QStringLiteral("❌ handleTesvoCancelCallback failed: ") + failure);
+    try {
+      if (isConnectionClosedError(failure) && deps_.hub) {
+        // The hub dropped during the send: the commit waits for the next
+        // connection; the state stays until the hub's echo arrives.
+        std::weak_ptr<SaleCancelHub> hub = deps_.hub;
+        const auto correlation = deps_.correlationId;
+        deps_.hub->scheduleOnReconnect([hub, correlation, saleId, originalId] {
+          return commitOnReconnect(hub, correlation, saleId, originalId);
+        });
+      } else {
+        co_await notifyExternalCancelFailed(saleId, std::nullopt);
+        if (!self) co_return;
+        reinitializeHubIfSalesPointLost(failure);
+        emit(CancelSaleError{mapCancelError(failure, partnerLinkHost())});
+      }
+    } catch (...) {
+      if (self) clearPending(generation);
+      throw;
+    }
+  }
+  if (self) clearPending(generation);
+}
+
+// ---------------------------------------------------------------- the hub's word
+
+void CancelSaleCubit::notifyCancelled(const QString& saleId, bool isSuccess) {
+  if (isSuccess) {
+    diagnostic(QStringLiteral("Hub: satış iptal edildi saleId=") + saleId);
+    emitCancelledThenIdle(saleId);
+    return;
+  }
+  if (reportedFailureIds_.remove(saleId)) {
+    diagnostic(QStringLiteral("Hub: bu cihazın bildirdiği iptal hatası geri geldi saleId=") + saleId);
+    emit(CancelSaleIdle{});
+    return;
+  }
+  diagnostic(QStringLiteral("Hub: iptal tamamlanmadı saleId=") + saleId);
+  showCancelNotCompletedWarning();
+  emitNotCancelledThenIdle();
+}
 
 }  // namespace oklavo

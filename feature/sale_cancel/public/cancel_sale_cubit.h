@@ -3,15 +3,33 @@
 // process. Screens listen to its state, show the message of `error` and then
 // call `reset`.
 //
-// Only the state family and `reset` are here so far; the cancel routes (the
-// terminal apps, the partner payment app, the back-end and the sales hub)
-// come with the payment flow and extend this class.
+// It picks one of five routes from the client type and the sales point's
+// POS integration: the PAVO or KPay terminal app on this device (a KPay sale
+// paid only in cash or on open account needs no terminal), the partner
+// payment app by its cancellation link, the back-end directly (a deviceless
+// KPay refund from an external device), or the sales hub, which hands the
+// request to the POS till of the sales point. It remembers the sales whose
+// cancel it committed itself, so that the back-end's echo of that commit is
+// not taken for a new request.
 
+#include <QCoroTask>
+#include <QSet>
+#include <set>
 #include <QString>
+#include <functional>
+#include <memory>
 #include <optional>
 #include <variant>
 
+#include "core/config/client_type.h"
+#include "core/enum/payment_type.h"
+#include "core/enum/pos_integration_type.h"
+#include "core/utils/clock.h"
+#include "feature/sale_cancel/public/sale_cancel_ports.h"
+
 #include "core/utils/base_cubit.h"
+
+class QObject;
 
 namespace oklavo {
 
@@ -50,14 +68,116 @@ QString cancelSaleStateText(const CancelSaleState& state);
 // The message of the error state; none for every other state.
 std::optional<QString> cancelSaleErrorMessage(const CancelSaleState& state);
 
+// The payment terminal of the sales point's integration.
+class PaymentDeviceGateway;
+struct KPayRefundInfo;
+
+struct CancelSaleDependencies {
+  // Absent: a hub that is never connected.
+  std::shared_ptr<SaleCancelHub> hub;
+  // Absent: every call fails as the back-end being unreachable.
+  std::shared_ptr<SaleCancelBackend> backend;
+  std::shared_ptr<PartnerCancellationLauncher> partnerApp;
+  ClientType clientType = ClientType::ExternalDevice;
+  // The sales point's POS integration (tesvo when none is stored).
+  std::function<PosIntegrationType()> integrationType;
+  // The terminal gateway of an integration; none for tesvo.
+  std::function<std::shared_ptr<const PaymentDeviceGateway>(PosIntegrationType)> gatewayFor;
+  // True when the commit goes over REST rather than the sales hub.
+  std::function<bool()> commitOverRest;
+  // The current basket's correlation id.
+  std::function<std::optional<QString>()> correlationId;
+  // The alert overlay: close the open alert, show a warning.
+  std::function<void()> dismissAlert;
+  std::function<void(const QString&)> showWarning;
+  // The 300 ms step back to idle; the process default when none.
+  TimerSource* timers = nullptr;
+};
+
+// The optional details of a cancel request.
+struct CancelSaleOptions {
+  // The amount to refund (hub route).
+  std::optional<double> amount;
+  std::optional<QString> invoiceNo;
+  std::optional<QString> orderNo;
+  std::optional<long long> providerSaleId;
+  std::optional<QString> saleNumber;
+  std::optional<QString> transactionReference;
+};
+
 class CancelSaleCubit : public BaseCubit<CancelSaleState> {
  public:
-  explicit CancelSaleCubit(QObject* parent = nullptr);
+  explicit CancelSaleCubit(CancelSaleDependencies deps = {}, QObject* parent = nullptr);
+  ~CancelSaleCubit() override;
 
   QString cubitName() const override { return QStringLiteral("CancelSaleCubit"); }
 
+  // Cancels the sale known as `saleId` (the back-end's own reference, when
+  // known, is `originalId`) through the route of this till.
+  QCoro::Task<void> requestCancel(QString saleId, std::optional<QString> originalId, CancelSaleOptions options = {});
+  // Opens the partner app's cancellation link; the outcome comes back
+  // through `handleTesvoCancelCallback`.
+  QCoro::Task<void> startPosCancelSilently(QString saleId, std::optional<QString> originalId = std::nullopt);
+  // Whether a KPay sale is refunded without the terminal (paid only in cash
+  // or on open account).
+  QCoro::Task<bool> isKPayDevicelessRefund(QString saleId, std::optional<QString> originalId);
+  // True once for a sale whose cancel this cubit committed (the hub's echo).
+  bool consumeIfCommittedByApp(const QString& saleId);
+  // The hub's word on a cancel.
+  void notifyCancelled(const QString& saleId, bool isSuccess = true);
+  // The partner app's answer, for the pending cancel.
+  QCoro::Task<void> handleTesvoCancelCallback(bool isSuccess, QString reason, QString saleId);
+  // The sale id of the cancel that awaits the partner app; none without one.
+  std::optional<QString> getPendingCancelSaleIdSafe() const;
   // Back to idle.
   void reset();
+
+  // The commit's sale id: the text after the first "-" of `originalId` when
+  // that dash is neither first nor last, the trimmed `originalId` otherwise,
+  // `saleId` when `originalId` is blank.
+  static QString saleIdForCommit(const QString& saleId, const std::optional<QString>& originalId);
+  // The user's message for a failure's text.
+  static QString mapCancelError(const QString& failure, const QString& partnerLinkHost = QString());
+
+ private:
+  struct Pending {
+    QString saleId;
+    std::optional<QString> originalId;
+    quint64 generation = 0;
+  };
+
+  QCoro::Task<void> startPavoCancel(QString saleId, std::optional<QString> originalId, CancelSaleOptions options);
+  QCoro::Task<void> startKPayCancel(QString saleId, std::optional<QString> originalId, CancelSaleOptions options);
+  QCoro::Task<void> requestCancelViaHub(QString saleRef, std::optional<double> amount);
+  QCoro::Task<void> refundDeviceless(QString saleId, std::optional<QString> originalId);
+  QCoro::Task<void> commitCancel(QString saleId, std::optional<QString> originalId, bool forceRest = false);
+  QCoro::Task<KPayRefundInfo> resolveKPayRefundInfo(QString saleId, std::set<PaymentType> devicelessTypes,
+                                                          std::optional<QString> originalId);
+  QCoro::Task<void> notifyExternalCancelFailed(QString saleId, std::optional<QString> originalId);
+  QCoro::Task<void> notCompletedOutcome(QString saleId, std::optional<QString> originalId, quint64 generation);
+  QCoro::Task<void> failureOutcome(QString saleId, std::optional<QString> originalId, quint64 generation,
+                                   QString logPrefix, QString failure);
+
+  bool alreadyCommitted(const QString& saleId, const std::optional<QString>& originalId) const;
+  quint64 setPending(const QString& saleId, const std::optional<QString>& originalId);
+  // Clears the pending record when it is still the one of `generation`.
+  void clearPending(quint64 generation);
+  void clearPending() { pending_.reset(); }
+  void emitCancelledThenIdle(const QString& saleId);
+  void emitNotCancelledThenIdle();
+  void idleLater();
+  void showCancelNotCompletedWarning();
+  void reinitializeHubIfSalesPointLost(const QString& failure);
+  bool hubConnected() const;
+  std::optional<QString> correlationId() const;
+  PosIntegrationType integrationType() const;
+  QString partnerLinkHost() const;
+
+  CancelSaleDependencies deps_;
+  std::optional<Pending> pending_;
+  quint64 nextGeneration_ = 0;
+  QSet<QString> committedSaleIds_;
+  QSet<QString> reportedFailureIds_;
 };
 
 }  // namespace oklavo

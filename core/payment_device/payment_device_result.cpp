@@ -1,0 +1,153 @@
+#include "core/payment_device/payment_device_result.h"
+
+#include <nlohmann/json.hpp>
+#include <string>
+
+#include "core/model/json_read.h"
+
+namespace oklavo {
+
+namespace {
+
+template <typename T>
+std::vector<T> readList(const Json& json, const char* key) {
+  const auto it = json.find(key);
+  std::vector<T> out;
+  if (it == json.end() || it->is_null()) return out;
+  if (!it->is_array()) throw JsonReadError(std::string(key) + " must be a list");
+  for (const Json& item : *it) {
+    if (!item.is_object()) throw JsonReadError(std::string(key) + " items must be objects");
+  }
+  out.reserve(it->size());
+  for (const Json& item : *it) out.push_back(T::fromJson(item));
+  return out;
+}
+
+template <typename T>
+Json writeList(const std::vector<T>& items) {
+  Json out = Json::array();
+  for (const T& item : items) out.push_back(item.toJson());
+  return out;
+}
+
+void put(Json& out, const char* key, const std::optional<QString>& value) {
+  if (value) out[key] = value->toStdString();
+}
+
+template <typename E>
+E readName(const Json& json, const char* key, std::optional<E> (*fromName)(const QString&)) {
+  const auto it = json.find(key);
+  if (it == json.end() || !it->is_string()) throw JsonReadError(std::string(key) + " must be a string");
+  const std::string text = it->get<std::string>();
+  const std::optional<E> value = fromName(QString::fromStdString(text));
+  if (!value) throw JsonReadError("Unknown " + std::string(key) + ": " + text);
+  return *value;
+}
+
+}  // namespace
+
+Json PaymentDeviceCommitData::toJson() const {
+  Json out = Json::object();
+  out["addedPayments"] = writeList(addedPayments);
+  out["financialDocuments"] = writeList(financialDocuments);
+  return out;
+}
+
+PaymentDeviceCommitData PaymentDeviceCommitData::fromJson(const Json& json) {
+  if (!json.is_object()) throw JsonReadError("commitData must be an object");
+  PaymentDeviceCommitData data;
+  data.addedPayments = readList<CommitSaleAddedPayment>(json, "addedPayments");
+  data.financialDocuments = readList<CommitSaleFinancialDocument>(json, "financialDocuments");
+  return data;
+}
+
+PaymentDeviceResult PaymentDeviceResult::success(PaymentDeviceOperation operation,
+                                                 std::optional<QString> orderNo,
+                                                 std::optional<QString> saleId,
+                                                 std::optional<QString> message, SuccessExtras extras) {
+  PaymentDeviceResult r;
+  r.status = PaymentDeviceStatus::success;
+  r.operation = operation;
+  r.orderNo = std::move(orderNo);
+  r.saleId = std::move(saleId);
+  r.message = std::move(message);
+  r.transactionId = std::move(extras.transactionId);
+  r.rawCode = std::move(extras.rawCode);
+  r.commitData = std::move(extras.commitData);
+  r.commitStatusCode = extras.commitStatusCode;
+  r.resolvedManually = extras.resolvedManually;
+  return r;
+}
+
+PaymentDeviceResult PaymentDeviceResult::failed(QString message, PaymentDeviceOperation operation,
+                                                FailureExtras extras) {
+  PaymentDeviceResult r;
+  r.status = PaymentDeviceStatus::failed;
+  r.operation = operation;
+  r.message = std::move(message);
+  r.rawCode = std::move(extras.rawCode);
+  r.rawError = std::move(extras.rawError);
+  r.commitData = std::move(extras.commitData);
+  r.commitStatusCode = extras.commitStatusCode;
+  r.resolvedManually = extras.resolvedManually;
+  return r;
+}
+
+PaymentDeviceResult PaymentDeviceResult::cancelled(QString message, PaymentDeviceOperation operation,
+                                                   FailureExtras extras) {
+  PaymentDeviceResult r;
+  r.status = PaymentDeviceStatus::cancelled;
+  r.operation = operation;
+  r.message = std::move(message);
+  r.rawCode = std::move(extras.rawCode);
+  r.commitData = std::move(extras.commitData);
+  r.commitStatusCode = extras.commitStatusCode;
+  return r;
+}
+
+PaymentDeviceResult PaymentDeviceResult::unsupported(QString message, PaymentDeviceOperation operation) {
+  PaymentDeviceResult r;
+  r.status = PaymentDeviceStatus::unsupported;
+  r.operation = operation;
+  r.message = std::move(message);
+  return r;
+}
+
+Json PaymentDeviceResult::toJson() const {
+  Json out = Json::object();
+  out["status"] = paymentDeviceStatusName(status).toStdString();
+  out["operation"] = paymentDeviceOperationName(operation).toStdString();
+  put(out, "transactionId", transactionId);
+  put(out, "saleId", saleId);
+  put(out, "orderNo", orderNo);
+  put(out, "message", message);
+  put(out, "rawCode", rawCode);
+  put(out, "rawError", rawError);
+  if (commitData) out["commitData"] = commitData->toJson();
+  if (commitStatusCode) out["commitStatusCode"] = commitSaleStatusValue(*commitStatusCode);
+  out["resolvedManually"] = resolvedManually;
+  if (foreignSale) out["foreignSale"] = foreignSale->toJson();
+  return out;
+}
+
+PaymentDeviceResult PaymentDeviceResult::fromJson(const Json& json) {
+  if (!json.is_object()) throw JsonReadError("result must be an object");
+  const Json* commitJson = commitread::nullableMap(json, "commitData");
+  const Json* foreignJson = commitread::nullableMap(json, "foreignSale");
+  PaymentDeviceResult r;
+  r.status = readName<PaymentDeviceStatus>(json, "status", &paymentDeviceStatusFromName);
+  r.operation = readName<PaymentDeviceOperation>(json, "operation", &paymentDeviceOperationFromName);
+  r.transactionId = commitread::nullableString(json, "transactionId");
+  r.saleId = commitread::nullableString(json, "saleId");
+  r.orderNo = commitread::nullableString(json, "orderNo");
+  r.message = commitread::nullableString(json, "message");
+  r.rawCode = commitread::nullableString(json, "rawCode");
+  r.rawError = commitread::nullableString(json, "rawError");
+  if (commitJson) r.commitData = PaymentDeviceCommitData::fromJson(*commitJson);
+  r.commitStatusCode = commitSaleStatusFromValue(commitread::nullableInt(json, "commitStatusCode"));
+  r.resolvedManually = commitread::nullableBool(json, "resolvedManually").value_or(false);
+  if (foreignJson) r.foreignSale = PaymentDeviceForeignSale::fromJson(*foreignJson);
+  return r;
+}
+
+}  // namespace oklavo

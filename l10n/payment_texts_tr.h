@@ -1,0 +1,22 @@
+#pragma once
+// The Turkish texts of the payment core: split-payment plan checks, pending
+// payment and recovery reasons.
+
+#include <QString>
+
+namespace oklavo::paymenttexts {
+
+inline QString planSaleIdEmpty() { return QStringLiteral("saleId boş olamaz."); }
+inline QString planNoParts() { return QStringLiteral("Plan en az bir parça içermelidir."); }
+inline QString planTotalInvalid() { return QStringLiteral("Satış toplam tutarı geçerli bir sayı olmalıdır."); }
+inline QString planPartAmountInvalid() { return QStringLiteral("Parça tutarı sıfırdan büyük olmalıdır."); }
+inline QString planPartPartialType() {
+  return QStringLiteral("PaymentType.partial bir parça tahsilat yöntemi değildir.");
+}
+// {parts}, {total}: the two sums.
+inline QString planSumMismatch(const QString& parts, const QString& total) {
+  return QStringLiteral("Parça tutarları toplamı satış toplamına eşit olmalıdır (parçalar: %1, satış: %2).")
+      .arg(parts, total);
+}
+
+}  // namespace oklavo::paymenttexts

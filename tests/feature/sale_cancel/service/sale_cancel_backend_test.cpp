@@ -1,0 +1,122 @@
+// The sale cancel against the simulated back-end over loopback: the REST
+// commit with its three tries, the sale detail, and the registry's
+// CancelSaleCubit refunding a KPay sale without the terminal.
+
+#include <nlohmann/json.hpp>
+
+#include "core/enum/pos_integration_type.h"
+#include "core/http/http_client.h"
+#include "core/payment_device/payment_device_gateway.h"
+#include "feature/sale_cancel/public/cancel_sale_cubit.h"
+#include "feature/sale_cancel/service/sale_cancel_rest_backend.h"
+#include "testing/backend/sale_cancel_endpoints.h"
+#include "tests/support/fake_payment_gateway.h"
+#include "tests/support/manual_clock.h"
+#include "tests/support/sim_session.h"
+
+namespace oklavo {
+namespace {
+
+using testing::awaitTask;
+
+class SaleCancelBackendTest : public testing::SimSessionTest {
+ protected:
+  void SetUp() override {
+    SimSessionTest::SetUp();
+    ledger = sim::registerSaleCancelEndpoints(server);
+    signIn();
+  }
+  void TearDown() override {
+    PaymentDeviceGatewayFactory::install(QStringLiteral("kpay"), nullptr);
+    SimSessionTest::TearDown();
+  }
+
+  std::shared_ptr<sim::SimSaleLedger> ledger;
+};
+
+TEST_F(SaleCancelBackendTest, CommitAndDetailOverRest) {
+  testing::ManualClock clock;
+  SaleCancelRestBackend backend([] { return Locator::instance().get<http::HttpClient>(); }, &clock);
+
+  awaitTask(backend.commitCancelSale(QStringLiteral("1001")));
+  EXPECT_TRUE(ledger->find("1001")->cancelled);
+  const auto commits = server.requestsTo(QStringLiteral("/App/Sale/CommitCancelSale"));
+  ASSERT_EQ(commits.size(), 1u);
+  EXPECT_EQ(commits[0].json->dump(), R"({"saleId":"1001"})");
+  EXPECT_TRUE(commits[0].header(QStringLiteral("Authorization")).has_value());
+
+  // The detail is read with the bare id.
+  const auto detail = awaitTask(backend.fetchSaleDetail(QStringLiteral("s-1003")));
+  ASSERT_TRUE(detail);
+  EXPECT_EQ((*detail)["payments"][0]["providerRefId"], "RRN-1003");
+  EXPECT_EQ(server.requestsTo(QStringLiteral("/App/Sale/GetSaleDetail")).back().queryValue(QStringLiteral("id")),
+            QStringLiteral("1003"));
+  // Unknown, blank and refused reads give none.
+  EXPECT_FALSE(awaitTask(backend.fetchSaleDetail(QStringLiteral("9999"))));
+  EXPECT_FALSE(awaitTask(backend.fetchSaleDetail(QStringLiteral("s-"))));
+}
+
+TEST_F(SaleCancelBackendTest, CommitTriesThreeTimesTwoSecondsApart) {
+  testing::ManualClock clock;
+  SaleCancelRestBackend backend([] { return Locator::instance().get<http::HttpClient>(); }, &clock);
+  const QString path = QStringLiteral("/App/Sale/CommitCancelSale");
+
+  // Refused twice, then accepted.
+  server.script(path, sim::ScriptedReply::respond(sim::SimResponse::json(200, Json(false))));
+  server.script(path, sim::ScriptedReply::respond(sim::SimResponse::json(500, Json::object())));
+  auto running = [&]() -> QCoro::Task<QString> {
+    try {
+      co_await backend.commitCancelSale(QStringLiteral("1002"));
+      co_return QStringLiteral("ok");
+    } catch (const std::exception& e) {
+      co_return QString::fromUtf8(e.what());
+    }
+  }();
+  for (std::size_t tries = 1; tries <= 2; ++tries) {
+    ASSERT_TRUE(testing::waitUntil([&] { return server.requestsTo(path).size() == tries && clock.pendingTimers() > 0; }));
+    EXPECT_EQ(clock.nextDueIn(), 2000);
+    clock.advance(2000);
+  }
+  EXPECT_EQ(awaitTask(std::move(running)), "ok");
+  EXPECT_TRUE(ledger->find("1002")->cancelled);
+
+  // An unknown sale is answered false three times.
+  auto failing = [&]() -> QCoro::Task<QString> {
+    try {
+      co_await backend.commitCancelSale(QStringLiteral("777"));
+      co_return QStringLiteral("ok");
+    } catch (const std::exception& e) {
+      co_return QString::fromUtf8(e.what());
+    }
+  }();
+  for (int i = 0; i < 2; ++i) {
+    ASSERT_TRUE(testing::waitUntil([&] { return clock.pendingTimers() > 0; }));
+    clock.advance(2000);
+  }
+  EXPECT_EQ(awaitTask(std::move(failing)), "CommitCancelSale 3 denemede başarısız. SaleId: 777");
+  EXPECT_EQ(server.requestsTo(path).size(), 6u);
+}
+
+TEST_F(SaleCancelBackendTest, RegistryCubitRefundsACashKPaySaleWithoutTheTerminal) {
+  ASSERT_TRUE(awaitTask(tokens()->setPosIntegrationType(PosIntegrationType::kpay)));
+  auto kpay = std::make_shared<testing::FakePaymentGateway>(QStringLiteral("kpay"), QStringLiteral("KPay"),
+                                                             testing::FakePaymentGateway::kpayLikeCapabilities());
+  ASSERT_TRUE(PaymentDeviceGatewayFactory::install(QStringLiteral("kpay"), kpay));
+  auto cubit = Locator::instance().get<CancelSaleCubit>();
+
+  awaitTask(cubit->requestCancel(QStringLiteral("t-1002"), QStringLiteral("s-1002")));
+  EXPECT_EQ(cancelSaleStateText(cubit->state()), "CancelSaleState.cancelled(saleId: t-1002)");
+  EXPECT_TRUE(ledger->find("1002")->cancelled);
+  EXPECT_TRUE(kpay->calls().empty());
+  EXPECT_TRUE(cubit->consumeIfCommittedByApp(QStringLiteral("s-1002")));
+
+  // A card sale goes to the POS till through the sales hub, which this till
+  // does not have yet: the user reads that the connection is lost.
+  awaitTask(cubit->requestCancel(QStringLiteral("t-1003"), QStringLiteral("s-1003")));
+  EXPECT_EQ(cancelSaleStateText(cubit->state()),
+            "CancelSaleState.error(message: Bağlantı kesildi. Lütfen tekrar deneyin.)");
+  EXPECT_FALSE(ledger->find("1003")->cancelled);
+}
+
+}  // namespace
+}  // namespace oklavo

@@ -24,6 +24,7 @@
 #include "core/service/device_info_service.h"
 #include "core/service/hub_connection_starter.h"
 #include "core/service/network_module.h"
+#include "core/service/payment_service.h"
 #include "core/service/pending_payment_sales_drain_service.h"
 #include "core/service/token_refresh_service.h"
 #include "core/service/translation_service.h"
@@ -117,6 +118,8 @@ Locator& configureDependencies(Locator& l) {
             .correlationId = std::make_shared<CorrelationIdInterceptor>(&basket_module::currentCorrelationId),
         });
   });
+  // 92
+  l.registerFactory<PaymentService>([] { return std::make_shared<PaymentService>(registered<http::HttpClient>()); });
   // 99
   basket_module::registerHubEvents(l);
   // 102

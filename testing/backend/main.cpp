@@ -14,6 +14,7 @@
 #include "testing/backend/basket_endpoints.h"
 #include "testing/backend/device_endpoints.h"
 #include "testing/backend/login_endpoints.h"
+#include "testing/backend/sale_endpoints.h"
 #include "testing/backend/sales_point_endpoints.h"
 
 namespace {
@@ -75,6 +76,7 @@ int main(int argc, char** argv) {
   oklavo::sim::registerBasketEndpoints(server);
   oklavo::sim::registerDeviceEndpoints(server);
   oklavo::sim::registerLoginEndpoints(server);
+  oklavo::sim::registerSaleEndpoints(server);
   oklavo::sim::registerSalesPointEndpoints(server);
   if (!server.listen(static_cast<quint16>(port))) {
     std::fprintf(stderr, "cannot listen on 127.0.0.1:%u\n", port);

@@ -17,6 +17,7 @@
 #include "core/interceptor/correlation_id_interceptor.h"
 #include "core/interceptor/language_interceptor.h"
 #include "core/interceptor/rate_limit_interceptor.h"
+#include "core/payment_device/payment_device_recovery_gate.h"
 #include "core/permission/permission_cubit.h"
 #include "core/permission/sales_point_module_cubit.h"
 #include "core/router/app_router.h"
@@ -47,6 +48,8 @@ Locator& configureDependencies(Locator& l) {
   l.setConfiguration([](Locator& locator) { configureDependencies(locator); });
   // 5
   l.registerSingleton<AppThemeCubit>([] { return std::make_shared<AppThemeCubit>(); });
+  // 11
+  l.registerSingleton<PaymentDeviceRecoveryGate>([] { return PaymentDeviceRecoveryGate::testing(); });
   // 12: not initialised here; start-up and the reset await CacheService::init.
   l.registerSingleton<CacheService>([] {
     return std::make_shared<CacheService>(QString(), [](const QString& problem) { ProjectLogger::error(lcRegistry(), problem); });

@@ -19,6 +19,8 @@
 #include "core/interceptor/rate_limit_interceptor.h"
 #include "core/payment_device/payment_device_recovery_gate.h"
 #include "core/permission/permission_cubit.h"
+#include "core/pos_intent/pos_intent_logger.h"
+#include "core/pos_intent/pos_intent_queue.h"
 #include "core/permission/sales_point_module_cubit.h"
 #include "core/router/app_router.h"
 #include "core/service/cache_service.h"
@@ -78,6 +80,8 @@ Locator& configureDependencies(Locator& l) {
             },
     });
   });
+  // 29: opened on first use.
+  l.registerLazySingleton<PosIntentQueue>([] { return std::make_shared<SqlitePosIntentQueue>(); });
   // 32
   l.registerSingleton<LanguageInterceptor>([] { return std::make_shared<LanguageInterceptor>(registered<TranslationService>()); });
   // 33
@@ -152,6 +156,20 @@ Locator& configureDependencies(Locator& l) {
   point_of_sale_login_module::registerIdentityInfoCubit(l);
   // 170
   point_of_sale_login_module::registerLoginCubit(l);
+  // 153
+  l.registerLazySingleton<PosIntentSender>([] { return std::make_shared<HttpPosIntentSender>(registered<http::HttpClient>()); });
+  // 168
+  l.registerSingleton<PosIntentLogger>([] {
+    return std::make_shared<PosIntentLogger>(registered<PosIntentQueue>(), registered<PosIntentSender>(),
+                                             &basket_module::currentCorrelationId);
+  });
+  // 177: started by the application root.
+  l.registerSingleton<PosIntentFlushCoordinator>(
+      [] { return std::make_shared<PosIntentFlushCoordinator>(registered<PosIntentLogger>()); },
+      [](PosIntentFlushCoordinator& coordinator) -> QCoro::Task<void> {
+        coordinator.dispose();
+        co_return;
+      });
   // The persistent hubs come with the payment flow; until then starting them
   // only says so in the log.
   l.registerSingleton<HubConnectionStarter>([] { return std::make_shared<InactiveHubConnectionStarter>(); });

@@ -150,19 +150,19 @@ Locator& configureDependencies(Locator& l) {
   point_of_sale_login_module::registerRepository(l);
   // 142
   device_registration_module::registerInfoRegistrar(l);
-  // 163
-  login_module::registerSalesPointUsersCubit(l);
-  // 169
-  point_of_sale_login_module::registerIdentityInfoCubit(l);
-  // 170
-  point_of_sale_login_module::registerLoginCubit(l);
   // 153
   l.registerLazySingleton<PosIntentSender>([] { return std::make_shared<HttpPosIntentSender>(registered<http::HttpClient>()); });
+  // 163
+  login_module::registerSalesPointUsersCubit(l);
   // 168
   l.registerSingleton<PosIntentLogger>([] {
     return std::make_shared<PosIntentLogger>(registered<PosIntentQueue>(), registered<PosIntentSender>(),
                                              &basket_module::currentCorrelationId);
   });
+  // 169
+  point_of_sale_login_module::registerIdentityInfoCubit(l);
+  // 170
+  point_of_sale_login_module::registerLoginCubit(l);
   // 177: started by the application root.
   l.registerSingleton<PosIntentFlushCoordinator>(
       [] { return std::make_shared<PosIntentFlushCoordinator>(registered<PosIntentLogger>()); },

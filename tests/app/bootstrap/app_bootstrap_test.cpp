@@ -148,11 +148,13 @@ TEST_F(StartupTest, RegistrationOrderAndKinds) {
   using K = RegistrationKind;
   const std::vector<std::pair<QString, RegistrationKind>> expected = {
       {"AppThemeCubit", K::EagerSingleton},
+      {"PaymentDeviceRecoveryGate", K::EagerSingleton},
       {"CacheService", K::EagerSingleton},
       {"DeviceInfoService", K::EagerSingleton},
       {"TranslationService", K::EagerSingleton},
       {"PriceScreenContextCubit", K::LazySingleton},
       {"AppRouter", K::LazySingleton},
+      {"PosIntentQueue", K::LazySingleton},
       {"LanguageInterceptor", K::EagerSingleton},
       {"LocalizationCubit", K::LazySingleton},
       {"FavoriteCache", K::EagerSingleton},
@@ -166,6 +168,7 @@ TEST_F(StartupTest, RegistrationOrderAndKinds) {
       {"TokenRefreshService", K::EagerSingleton},
       {"AuthInterceptor", K::EagerSingleton},
       {"HttpClient", K::LazySingleton},
+      {"PaymentService", K::Factory},
       {"BasketPersistentHubEvents", K::EagerSingleton},
       {"CancelSaleCubit", K::EagerSingleton},
       {"TransactionService", K::Factory},
@@ -179,9 +182,12 @@ TEST_F(StartupTest, RegistrationOrderAndKinds) {
       {"PendingPaymentSalesDrainService", K::EagerSingleton},
       {"PointOfSaleRepository", K::Factory},
       {"DeviceInfoRegistrar", K::EagerSingleton},
+      {"PosIntentSender", K::LazySingleton},
       {"SalesPointUsersCubit", K::Factory},
+      {"PosIntentLogger", K::EagerSingleton},
       {"SalesPointIdentityInfoCubit", K::LazySingleton},
       {"PointOfSaleLoginCubit", K::Factory},
+      {"PosIntentFlushCoordinator", K::EagerSingleton},
       {"HubConnectionStarter", K::EagerSingleton},
   };
 

@@ -228,7 +228,9 @@ TEST_F(FinalizationTest, RefusalsWriteNothing) {
     const auto r = awaitTask(t.service->finalize(QStringLiteral("c-1"), c.expected, QStringLiteral("collection"), c.result,
                                                  QStringLiteral("c-1"), std::nullopt, c.calls));
     EXPECT_EQ(r.kind, c.kind) << c.name;
-    if (c.kind == Kind::configurationError) EXPECT_EQ(r.missingFunction, QStringLiteral("collectionRestCall"));
+    if (c.kind == Kind::configurationError) {
+      EXPECT_EQ(r.missingFunction, QStringLiteral("collectionRestCall"));
+    }
     EXPECT_EQ(t.settings->getString(PaymentDevicePendingStore::kRecordKey), before) << c.name;
   }
   EXPECT_FALSE(ran);

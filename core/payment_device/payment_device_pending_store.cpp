@@ -86,6 +86,14 @@ PaymentDevicePendingStore::PaymentDevicePendingStore(std::shared_ptr<CacheServic
 
 QDateTime PaymentDevicePendingStore::now() const { return clockOr(clock_).now(); }
 
+PendingRecordReadResult PaymentDevicePendingStore::readLogged() const {
+  PendingRecordReadResult current = read();
+  if (current.kind == PendingRecordReadResult::Kind::invalid) {
+    ProjectLogger::error(lcPaymentDevice(), QStringLiteral("[PavoDecision] store:invalidRecord reason=") + current.reason);
+  }
+  return current;
+}
+
 PendingRecordReadResult PaymentDevicePendingStore::read() const {
   const std::optional<QString> text = settings_->getString(kRecordKey);
   if (!text) return PendingRecordReadResult::absent();
@@ -210,7 +218,7 @@ QCoro::Task<PendingRecordTransitionResult> PaymentDevicePendingStore::transition
   // A copy: the store may be gone before this task resumes.
   PaymentDevicePendingStore self = *this;
   auto turn = co_await recordQueue().enter();
-  const PendingRecordReadResult current = self.read();
+  const PendingRecordReadResult current = self.readLogged();
   if (!current.isValid() || current.record->identity() != identity || current.record->lifecycle != expected) {
     co_return PendingRecordTransitionResult{};
   }
@@ -229,7 +237,7 @@ QCoro::Task<PendingRecordAuthoritativeResolveResult> PaymentDevicePendingStore::
   // A copy: the store may be gone before this task resumes.
   PaymentDevicePendingStore self = *this;
   auto turn = co_await recordQueue().enter();
-  const PendingRecordReadResult current = self.read();
+  const PendingRecordReadResult current = self.readLogged();
   if (!current.isValid() || current.record->identity() != identity || current.record->lifecycle != expected) {
     co_return PendingRecordAuthoritativeResolveResult{};
   }
@@ -256,7 +264,7 @@ QCoro::Task<PendingRecordClearResult> PaymentDevicePendingStore::clearFinalized(
   // A copy: the store may be gone before this task resumes.
   PaymentDevicePendingStore self = *this;
   auto turn = co_await recordQueue().enter();
-  const PendingRecordReadResult current = self.read();
+  const PendingRecordReadResult current = self.readLogged();
   if (!current.isValid() || current.record->identity() != identity ||
       current.record->lifecycle != PendingDevicePaymentLifecycle::finalized) {
     co_return PendingRecordClearResult::blocked;
@@ -288,7 +296,7 @@ QCoro::Task<void> PaymentDevicePendingStore::markForegroundRequested(QString sal
   // A copy: the store may be gone before this task resumes.
   PaymentDevicePendingStore self = *this;
   auto turn = co_await recordQueue().enter();
-  const PendingRecordReadResult current = self.read();
+  const PendingRecordReadResult current = self.readLogged();
   if (!current.isValid() || current.record->saleId != saleId) co_return;
   const QDateTime at = self.now();
   const PendingDevicePayment& r = *current.record;
@@ -299,7 +307,7 @@ QCoro::Task<void> PaymentDevicePendingStore::clearForegroundRequested(PendingPay
   // A copy: the store may be gone before this task resumes.
   PaymentDevicePendingStore self = *this;
   auto turn = co_await recordQueue().enter();
-  const PendingRecordReadResult current = self.read();
+  const PendingRecordReadResult current = self.readLogged();
   if (!current.isValid() || current.record->identity() != identity || !current.record->foregroundRequestedAt) {
     co_return;
   }

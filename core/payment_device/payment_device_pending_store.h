@@ -113,6 +113,8 @@ class PaymentDevicePendingStore {
 
  private:
   QDateTime now() const;
+  // `read`, logging an unreadable record (the queued changes refuse it).
+  PendingRecordReadResult readLogged() const;
   QCoro::Task<PendingRecordSetAsideResult> setAsideInvalidUnqueued();
   // False (logged) for a record that breaks a rule or a failed write.
   QCoro::Task<bool> writeRecord(const PendingDevicePayment& record);

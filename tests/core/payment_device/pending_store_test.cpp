@@ -15,6 +15,7 @@
 #include "core/model/json_read.h"
 #include "core/service/cache_service.h"
 #include "tests/support/async.h"
+#include "tests/support/error_line_capture.h"
 #include "tests/support/manual_clock.h"
 
 namespace oklavo {
@@ -242,6 +243,7 @@ TEST_F(PendingStoreTest, LedgerKeepsTheLastFiveIdentities) {
 }
 
 TEST_F(PendingStoreTest, UnreadableRecordIsSetAsideAndPaymentsGoOn) {
+  testing::ErrorLineCapture errors;
   const QString corrupt = QStringLiteral(R"({"schemaVersion":2,"saleId":"41","lifecycle":"paid")");
   for (const QString& text : {QString(), QStringLiteral("{not json"), corrupt}) {
     ASSERT_TRUE(awaitTask(settings->cacheString(PaymentDevicePendingStore::kRecordKey, text)));
@@ -267,9 +269,14 @@ TEST_F(PendingStoreTest, UnreadableRecordIsSetAsideAndPaymentsGoOn) {
   ASSERT_TRUE(last.open(QIODevice::ReadOnly));
   EXPECT_EQ(QString::fromUtf8(last.readAll()), corrupt);
   EXPECT_EQ(awaitTask(store->setAsideInvalid()).kind, PendingRecordSetAsideResult::Kind::nothingToSetAside);
+  // Each was reported, with where its copy is.
+  const QStringList lines = errors.captured();
+  EXPECT_EQ(lines.filter(QStringLiteral("store:invalidRecordSetAside")).size(), 3);
+  EXPECT_EQ(lines.filter(QStringLiteral("store:invalidRecord reason=Persisted record is empty")).size(), 1);
 }
 
 TEST(PendingStoreFailureTest, FailedWritesAreResultsAndKeepTheLastRecord) {
+  testing::ErrorLineCapture errors;
   testing::ManualClock clock;
   auto memory = std::make_shared<InMemoryKeyValueStore>();
   auto settings = std::make_shared<CacheService>([memory]() -> QCoro::Task<std::shared_ptr<KeyValueStore>> { co_return memory; });
@@ -292,6 +299,9 @@ TEST(PendingStoreFailureTest, FailedWritesAreResultsAndKeepTheLastRecord) {
   EXPECT_EQ(awaitTask(store.clearUnresolved(record.identity(), L::deviceLaunchPending)), PendingRecordClearResult::cleared);
   memory->setFailWrites(true);
   EXPECT_EQ(awaitTask(store.createIfEmpty(record)).kind, PendingRecordCreateResult::Kind::writeFailed);
+  const QStringList lines = errors.captured();
+  EXPECT_EQ(lines.filter(QStringLiteral("store:recordRejected saleId=1 lifecycle=commitUnknown")).size(), 1);
+  EXPECT_GE(lines.filter(QStringLiteral("store:writeFailed saleId=1")).size(), 2);
 }
 
 }  // namespace

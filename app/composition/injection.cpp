@@ -17,13 +17,17 @@
 #include "core/interceptor/correlation_id_interceptor.h"
 #include "core/interceptor/language_interceptor.h"
 #include "core/interceptor/rate_limit_interceptor.h"
+#include "core/payment_device/payment_device_recovery_gate.h"
 #include "core/permission/permission_cubit.h"
+#include "core/pos_intent/pos_intent_logger.h"
+#include "core/pos_intent/pos_intent_queue.h"
 #include "core/permission/sales_point_module_cubit.h"
 #include "core/router/app_router.h"
 #include "core/service/cache_service.h"
 #include "core/service/device_info_service.h"
 #include "core/service/hub_connection_starter.h"
 #include "core/service/network_module.h"
+#include "core/service/payment_service.h"
 #include "core/service/pending_payment_sales_drain_service.h"
 #include "core/service/token_refresh_service.h"
 #include "core/service/translation_service.h"
@@ -52,6 +56,8 @@ Locator& configureDependencies(Locator& l) {
   l.setConfiguration([](Locator& locator) { configureDependencies(locator); });
   // 5
   l.registerSingleton<AppThemeCubit>([] { return std::make_shared<AppThemeCubit>(); });
+  // 11
+  l.registerSingleton<PaymentDeviceRecoveryGate>([] { return PaymentDeviceRecoveryGate::testing(); });
   // 12: not initialised here; start-up and the reset await CacheService::init.
   l.registerSingleton<CacheService>([] {
     return std::make_shared<CacheService>(QString(), [](const QString& problem) { ProjectLogger::error(lcRegistry(), problem); });
@@ -82,6 +88,8 @@ Locator& configureDependencies(Locator& l) {
             },
     });
   });
+  // 29: opened on first use.
+  l.registerLazySingleton<PosIntentQueue>([] { return std::make_shared<SqlitePosIntentQueue>(); });
   // 32
   l.registerSingleton<LanguageInterceptor>([] { return std::make_shared<LanguageInterceptor>(registered<TranslationService>()); });
   // 33
@@ -125,6 +133,8 @@ Locator& configureDependencies(Locator& l) {
             .correlationId = std::make_shared<CorrelationIdInterceptor>(&basket_module::currentCorrelationId),
         });
   });
+  // 92
+  l.registerFactory<PaymentService>([] { return std::make_shared<PaymentService>(registered<http::HttpClient>()); });
   // 99
   basket_module::registerHubEvents(l);
   // 102
@@ -161,6 +171,8 @@ Locator& configureDependencies(Locator& l) {
   quick_product_module::registerQuickProductCubit(l);
   // 151, 152
   sales_module::registerProductRepositories(l);
+  // 153
+  l.registerLazySingleton<PosIntentSender>([] { return std::make_shared<HttpPosIntentSender>(registered<http::HttpClient>()); });
   // 154
   tax_module::registerTaxRepository(l);
   // 158
@@ -169,6 +181,11 @@ Locator& configureDependencies(Locator& l) {
   login_module::registerSalesPointUsersCubit(l);
   // 167
   sales_module::registerProductSearchCubit(l);
+  // 168
+  l.registerSingleton<PosIntentLogger>([] {
+    return std::make_shared<PosIntentLogger>(registered<PosIntentQueue>(), registered<PosIntentSender>(),
+                                             &basket_module::currentCorrelationId);
+  });
   // 169
   point_of_sale_login_module::registerIdentityInfoCubit(l);
   // 170
@@ -180,6 +197,13 @@ Locator& configureDependencies(Locator& l) {
   sales_module::registerSalesCubit(l);
   // 174
   unit_module::registerUnitListCubit(l);
+  // 177: started by the application root.
+  l.registerSingleton<PosIntentFlushCoordinator>(
+      [] { return std::make_shared<PosIntentFlushCoordinator>(registered<PosIntentLogger>()); },
+      [](PosIntentFlushCoordinator& coordinator) -> QCoro::Task<void> {
+        coordinator.dispose();
+        co_return;
+      });
   // 178
   sales_module::registerProductDetailCubit(l);
   // The persistent hubs come with the payment flow; until then starting them

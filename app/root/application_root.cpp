@@ -2,6 +2,7 @@
 
 #include "app/root/focus_tracking.h"
 
+#include <QGuiApplication>
 #include <QQmlApplicationEngine>
 #include <QQmlContext>
 #include <QWindow>
@@ -18,6 +19,7 @@
 #include "app/platform/desktop_platform.h"
 #include "core/config/locator.h"
 #include "core/permission/permission_cubit.h"
+#include "core/pos_intent/pos_intent_logger.h"
 #include "core/utils/unawaited.h"
 #include "core/router/app_router.h"
 #include "core/router/route_observers.h"
@@ -28,9 +30,38 @@ namespace oklavo {
 ApplicationRoot::ApplicationRoot(ClientType clientType, Hooks hooks, QObject* parent)
     : QObject(parent), clientType_(clientType), hooks_(std::move(hooks)) {
   tracker_ = std::make_shared<VisibleRouteTracker>([this](const QString& name) { onVisibleRouteChanged(name); });
+  startPosIntentUploads();
 }
 
-ApplicationRoot::~ApplicationRoot() = default;
+ApplicationRoot::~ApplicationRoot() {
+  if (posIntentFlush_) posIntentFlush_->dispose();
+}
+
+void ApplicationRoot::startPosIntentUploads() {
+  auto& registry = Locator::instance();
+  if (!registry.isRegistered<PosIntentFlushCoordinator>()) return;
+  posIntentFlush_ = registry.get<PosIntentFlushCoordinator>();
+  posIntentFlush_->start();
+  auto* gui = qobject_cast<QGuiApplication*>(QCoreApplication::instance());
+  if (!gui) return;
+  connect(gui, &QGuiApplication::applicationStateChanged, this, [flush = posIntentFlush_](Qt::ApplicationState state) {
+    using AppState = PosIntentFlushCoordinator::AppState;
+    switch (state) {
+      case Qt::ApplicationSuspended:
+        flush->didChangeAppLifecycleState(AppState::paused);
+        break;
+      case Qt::ApplicationHidden:
+        flush->didChangeAppLifecycleState(AppState::hidden);
+        break;
+      case Qt::ApplicationInactive:
+        flush->didChangeAppLifecycleState(AppState::inactive);
+        break;
+      case Qt::ApplicationActive:
+        flush->didChangeAppLifecycleState(AppState::resumed);
+        break;
+    }
+  });
+}
 
 void ApplicationRoot::attach(AppRouter& router) {
   router.addObserver(tracker_);

@@ -20,6 +20,7 @@ class QQmlApplicationEngine;
 namespace oklavo {
 
 class AppRouter;
+class PosIntentFlushCoordinator;
 class VisibleRouteTracker;
 
 enum class SystemUiMode;
@@ -70,6 +71,9 @@ class ApplicationRoot : public QObject {
   void applySystemUiForClient();
   void connectKitServices();
   void watchPermissions();
+  // Starts the scheduled upload of the payment-terminal event log and
+  // follows the application's foreground state for it.
+  void startPosIntentUploads();
 
   ClientType clientType_;
   Hooks hooks_;
@@ -79,6 +83,7 @@ class ApplicationRoot : public QObject {
   std::unique_ptr<QQmlApplicationEngine> engine_;
   const QObject* watchedPermissions_ = nullptr;
   QMetaObject::Connection permissionConnection_;
+  std::shared_ptr<PosIntentFlushCoordinator> posIntentFlush_;
 };
 
 }  // namespace oklavo

@@ -1,6 +1,7 @@
 #include "core/diagnostics/client_diagnostic_logger.h"
 
 #include "core/config/locator.h"
+#include "core/utils/project_logger.h"
 
 namespace oklavo {
 
@@ -26,7 +27,7 @@ void recordClientDiagnostic(const QString& reason, ClientDiagnosticStage stage, 
   try {
     auto& locator = Locator::instance();
     if (!locator.isRegistered<ClientDiagnosticLogger>()) return;
-    if (auto logger = locator.get<ClientDiagnosticLogger>()) logger->log(reason, stage, elapsedMs);
+    if (auto logger = locator.get<ClientDiagnosticLogger>()) logger->log(ProjectLogger::scrub(reason), stage, elapsedMs);
   } catch (...) {
     // A broken queue must not break the flow that reports into it.
   }

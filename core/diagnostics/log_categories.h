@@ -23,7 +23,8 @@ Q_DECLARE_LOGGING_CATEGORY(lcAuth)          // oklavo.auth: token renewal and th
 Q_DECLARE_LOGGING_CATEGORY(lcNavigation)    // oklavo.navigation: routes shown and left
 Q_DECLARE_LOGGING_CATEGORY(lcDevice)        // oklavo.device: device identity and its registration
 Q_DECLARE_LOGGING_CATEGORY(lcHubs)          // oklavo.hubs: the persistent hub connections
-Q_DECLARE_LOGGING_CATEGORY(lcPayments)      // oklavo.payments: pending payment sales
+Q_DECLARE_LOGGING_CATEGORY(lcPayments)      // oklavo.payments: pending payment sales, sale commits and cancels
+Q_DECLARE_LOGGING_CATEGORY(lcPaymentDevice) // oklavo.payment_device: terminal payments, their pending record and recovery
 Q_DECLARE_LOGGING_CATEGORY(lcSession)       // oklavo.session: session modes (standalone, linked)
 Q_DECLARE_LOGGING_CATEGORY(lcErrors)        // oklavo.errors: error handling of calls and user actions
 Q_DECLARE_LOGGING_CATEGORY(lcBasket)        // oklavo.basket: the basket engine

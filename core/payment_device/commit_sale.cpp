@@ -7,6 +7,7 @@
 #include <string>
 
 #include "core/model/json_read.h"
+#include "core/model/text_form.h"
 
 namespace oklavo {
 
@@ -225,6 +226,76 @@ CommitSaleFinancialDocument CommitSaleFinancialDocument::fromJson(const Json& js
   d.documentNo = nullableString(json, "documentNo");
   d.invoiceUrl = nullableString(json, "invoiceUrl");
   return d;
+}
+
+namespace {
+template <typename T>
+std::optional<Json> listToJson(const std::optional<ReadOnlyList<T>>& list) {
+  if (!list || list->empty()) return std::nullopt;
+  Json out = Json::array();
+  for (const T& item : *list) out.push_back(item.toJson());
+  return out;
+}
+
+Json commitBody(const CommitSaleRequest& r, bool withCorrelationId) {
+  Json out = Json::object();
+  out["saleId"] = r.saleId.toStdString();
+  out["isSuccessPayment"] = r.isSuccessPayment;
+  if (auto payments = listToJson(r.addedPayments)) out["addedPayments"] = std::move(*payments);
+  if (auto documents = listToJson(r.financialDocuments)) out["financialDocuments"] = std::move(*documents);
+  if (r.status) out["status"] = commitSaleStatusValue(*r.status);
+  if (withCorrelationId && r.correlationId) out["correlationId"] = r.correlationId->toStdString();
+  out["resolvedManually"] = r.resolvedManually;
+  return out;
+}
+
+QString listSummary(const Json& list) { return jsonread::textForm(list); }
+}  // namespace
+
+Json CommitSaleRequest::toJson() const { return commitBody(*this, true); }
+Json CommitSaleRequest::toRestJson() const { return commitBody(*this, false); }
+
+QString CommitSaleRequest::toString() const {
+  const auto listText = [](const auto& list) {
+    if (!list) return QStringLiteral("null");
+    Json out = Json::array();
+    for (const auto& item : *list) out.push_back(item.toJson());
+    return listSummary(out);
+  };
+  return QStringLiteral("CommitSaleRequest(saleId: %1, isSuccessPayment: %2, addedPayments: %3, financialDocuments: %4, "
+                        "status: %5, correlationId: %6, resolvedManually: %7)")
+      .arg(saleId, textForm(isSuccessPayment), listText(addedPayments), listText(financialDocuments),
+           status ? oklavo::toString(*status) : QStringLiteral("null"), textForm(correlationId),
+           textForm(resolvedManually));
+}
+
+bool CommitSaleResult::hasInvoice() const {
+  if (invoiceNumber && !invoiceNumber->trimmed().isEmpty()) return true;
+  return ettn && !ettn->trimmed().isEmpty();
+}
+
+Json CommitSaleResult::toJson() const {
+  Json out = Json::object();
+  out["invoiceNumber"] = jsonwrite::orNull(invoiceNumber);
+  out["ettn"] = jsonwrite::orNull(ettn);
+  out["pdfUrl"] = jsonwrite::orNull(pdfUrl);
+  out["documentType"] = jsonwrite::orNull(documentType);
+  return out;
+}
+
+CommitSaleResult CommitSaleResult::fromJson(const Json& json) {
+  if (!json.is_object()) throw JsonReadError("CommitSaleResult must be an object");
+  CommitSaleResult r;
+  r.invoiceNumber = jsonread::optText(json, {"invoiceNumber"});
+  r.ettn = jsonread::optText(json, {"ettn"});
+  r.pdfUrl = jsonread::optText(json, {"pdfUrl"});
+  r.documentType = jsonread::optTruncatedInt(json, {"documentType"});
+  return r;
+}
+
+QString CommitSaleResult::toString() const {
+  return QStringLiteral("CommitSaleResult(invoiceNumber: %1, ettn: %2, pdfUrl: %3, documentType: %4)")
+      .arg(textForm(invoiceNumber), textForm(ettn), textForm(pdfUrl), textForm(documentType));
 }
 
 }  // namespace oklavo

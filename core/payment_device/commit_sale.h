@@ -122,6 +122,46 @@ struct CommitSaleFinancialDocument {
   bool operator==(const CommitSaleFinancialDocument&) const = default;
 };
 
+// The outcome of a sale for the back-end: the sales hub's ConfirmSale payload
+// and, without `correlationId`, the body of POST "/App/Sale/CommitSale".
+// Only ever written.
+struct CommitSaleRequest {
+  QString saleId;
+  bool isSuccessPayment = false;
+  std::optional<ReadOnlyList<CommitSaleAddedPayment>> addedPayments;
+  std::optional<ReadOnlyList<CommitSaleFinancialDocument>> financialDocuments;
+  std::optional<CommitSaleStatus> status;
+  std::optional<QString> correlationId;
+  // An operator settled an unresolved payment by hand.
+  bool resolvedManually = false;
+
+  // The hub form: lists only when not empty, `status` as its integer code.
+  Json toJson() const;
+  // The REST form: the hub form without `correlationId`.
+  Json toRestJson() const;
+  // "CommitSaleRequest(saleId: 1, isSuccessPayment: true, ...)".
+  QString toString() const;
+  bool operator==(const CommitSaleRequest&) const = default;
+};
+
+// The invoice the back-end issued for a committed sale.
+struct CommitSaleResult {
+  std::optional<QString> invoiceNumber;
+  // The e-invoice's universal identifier.
+  std::optional<QString> ettn;
+  std::optional<QString> pdfUrl;
+  std::optional<int> documentType;
+
+  // An invoice number, or else an ettn, that is not blank.
+  bool hasInvoice() const;
+  // All four keys, null when absent.
+  Json toJson() const;
+  // Texts must be texts; `documentType` any number, truncated.
+  static CommitSaleResult fromJson(const Json& json);
+  QString toString() const;
+  bool operator==(const CommitSaleResult&) const = default;
+};
+
 // The strict field readers of the stored payment records. Each throws
 // `JsonReadError` with the key followed by the reason (" must be an integer",
 // " must be a finite number", " must be a string", " must be a boolean",

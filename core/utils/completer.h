@@ -51,7 +51,9 @@ class Completer {
 
   static QCoro::Task<T> wait(std::shared_ptr<State> state) {
     co_await Awaiter{*state};
-    co_return *state->value;
+    // A copy for each waiter: handed an lvalue, the task's promise moves from
+    // it, which would leave the later waiters a moved-from value.
+    co_return T(*state->value);
   }
 
   std::shared_ptr<State> state_;

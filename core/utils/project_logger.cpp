@@ -46,14 +46,103 @@ void ProjectLogger::diagnostic(const QLoggingCategory& area, const QString& line
   if (DiagnosticSwitches::diagnosticForwarding()) reportToClientDiagnostics(clean, std::nullopt);
 }
 
+namespace {
+
+// Payment and identity fields whose values never leave the process in the
+// clear, matched by key in JSON ("cardNo":"..."), in key=value and in
+// "key: value" text. Card numbers keep their last four digits.
+const QStringList& sensitiveKeys() {
+  static const QStringList keys = {
+      QStringLiteral("cardNo"), QStringLiteral("cardNumber"), QStringLiteral("maskedPan"), QStringLiteral("pan"),
+      QStringLiteral("authorizationCode"), QStringLiteral("authCode"), QStringLiteral("tckn"),
+      QStringLiteral("vkn"), QStringLiteral("identityNumber"), QStringLiteral("identityNo"),
+      QStringLiteral("taxNumber"), QStringLiteral("taxNo"), QStringLiteral("phone"), QStringLiteral("phoneNumber"),
+      QStringLiteral("gsm"), QStringLiteral("address"), QStringLiteral("addressLine"), QStringLiteral("fullAddress")};
+  return keys;
+}
+
+bool isCardKey(const QString& key) {
+  return key.compare(QLatin1String("cardNo"), Qt::CaseInsensitive) == 0 ||
+         key.compare(QLatin1String("cardNumber"), Qt::CaseInsensitive) == 0 ||
+         key.compare(QLatin1String("maskedPan"), Qt::CaseInsensitive) == 0 ||
+         key.compare(QLatin1String("pan"), Qt::CaseInsensitive) == 0;
+}
+
+QString maskedValue(const QString& key, const QString& value) {
+  if (isCardKey(key)) {
+    QString digits = value;
+    digits.remove(QRegularExpression(QStringLiteral("[^0-9]")));
+    if (digits.size() >= 4) return QStringLiteral("***") + digits.right(4);
+  }
+  return QStringLiteral("***");
+}
+
+bool passesLuhn(const QString& digits) {
+  int sum = 0;
+  bool twice = false;
+  for (int i = digits.size() - 1; i >= 0; --i) {
+    int d = digits.at(i).digitValue();
+    if (twice) {
+      d *= 2;
+      if (d > 9) d -= 9;
+    }
+    sum += d;
+    twice = !twice;
+  }
+  return sum % 10 == 0;
+}
+
+QString scrubPaymentData(const QString& text) {
+  static const QRegularExpression keyed = [] {
+    QStringList escaped;
+    for (const QString& key : sensitiveKeys()) escaped << QRegularExpression::escape(key);
+    const QString names = escaped.join(QLatin1Char('|'));
+    // "key":"value" / "key":123 (JSON, also with escaped quotes), key=value, key: value.
+    return QRegularExpression(
+        QStringLiteral(R"((\\?"?)\b(%1)(\\?"?)(\s*[:=]\s*)(?:(\\?")((?:[^"\\]|\\(?!"))*)|([^\s,;&{}\[\]"\\]+)))").arg(names),
+        QRegularExpression::CaseInsensitiveOption);
+  }();
+  QString out;
+  qsizetype last = 0;
+  auto it = keyed.globalMatch(text);
+  while (it.hasNext()) {
+    const QRegularExpressionMatch m = it.next();
+    const int group = m.capturedStart(6) >= 0 ? 6 : 7;
+    const QString value = m.captured(group);
+    if (value.trimmed().isEmpty() || value.trimmed() == QLatin1String("null")) continue;
+    out += text.mid(last, m.capturedStart(group) - last);
+    out += maskedValue(m.captured(2), value.trimmed());
+    last = m.capturedEnd(group);
+  }
+  out += text.mid(last);
+  // A bare card number: 15 to 19 digits (with blanks or dashes) that pass the
+  // card check digit.
+  static const QRegularExpression pan(QStringLiteral(R"((?<![0-9])(?:[0-9][ -]?){14,18}[0-9](?![0-9]))"));
+  QString result;
+  last = 0;
+  auto pans = pan.globalMatch(out);
+  while (pans.hasNext()) {
+    const QRegularExpressionMatch m = pans.next();
+    QString digits = m.captured(0);
+    digits.remove(QLatin1Char(' ')).remove(QLatin1Char('-'));
+    if (digits.size() < 15 || !passesLuhn(digits)) continue;
+    result += out.mid(last, m.capturedStart(0) - last) + QStringLiteral("***") + digits.right(4);
+    last = m.capturedEnd(0);
+  }
+  result += out.mid(last);
+  return result;
+}
+
+}  // namespace
+
 QString ProjectLogger::scrub(const QString& text) {
-  const bool mayHoldBearer = text.contains(QLatin1String("bearer"), Qt::CaseInsensitive);
-  const bool mayHoldJwt = text.contains(QLatin1String("eyJ"));
-  if (!mayHoldBearer && !mayHoldJwt) return text;
+  QString out = scrubPaymentData(text);
+  const bool mayHoldBearer = out.contains(QLatin1String("bearer"), Qt::CaseInsensitive);
+  const bool mayHoldJwt = out.contains(QLatin1String("eyJ"));
+  if (!mayHoldBearer && !mayHoldJwt) return out;
   static const QRegularExpression bearer(QStringLiteral(R"(\b(bearer)\s+[A-Za-z0-9\-._~+/]+=*)"),
                                          QRegularExpression::CaseInsensitiveOption);
   static const QRegularExpression jwt(QStringLiteral(R"(\beyJ[A-Za-z0-9_-]*\.[A-Za-z0-9_-]+\.[A-Za-z0-9_-]*)"));
-  QString out = text;
   if (mayHoldBearer) out.replace(bearer, QStringLiteral("\\1 ***"));
   if (mayHoldJwt) out.replace(jwt, QStringLiteral("***"));
   return out;

@@ -43,7 +43,9 @@ class ProjectLogger {
   }
   static void diagnostic(const QString& line) { diagnostic(lcGeneral(), line); }
 
-  // Masks credentials: "Bearer <token>" becomes "Bearer ***" and a JWT
+  // Masks card and identity data (card number, authorisation code, TCKN/VKN,
+  // phone, address; by key, and bare card numbers) and credentials:
+  // "Bearer <token>" becomes "Bearer ***" and a JWT
   // (three base64url parts, the first a JSON header "eyJ...") becomes "***".
   static QString scrub(const QString& text);
 

@@ -16,6 +16,7 @@
 #include "testing/backend/device_endpoints.h"
 #include "testing/backend/login_endpoints.h"
 #include "testing/backend/sale_cancel_endpoints.h"
+#include "testing/backend/sale_endpoints.h"
 #include "testing/backend/sales_point_endpoints.h"
 
 namespace {
@@ -78,6 +79,7 @@ int main(int argc, char** argv) {
   oklavo::sim::registerCatalogueEndpoints(server, baskets);
   oklavo::sim::registerDeviceEndpoints(server);
   oklavo::sim::registerLoginEndpoints(server);
+  oklavo::sim::registerSaleEndpoints(server);
   oklavo::sim::registerSalesPointEndpoints(server);
   oklavo::sim::registerSaleCancelEndpoints(server);
   if (!server.listen(static_cast<quint16>(port))) {

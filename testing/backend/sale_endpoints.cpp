@@ -1,0 +1,115 @@
+#include "testing/backend/sale_endpoints.h"
+
+#include "testing/backend/sim_basket.h"
+
+namespace oklavo::sim {
+
+namespace {
+
+using Ledger = std::shared_ptr<SimSalesLedger>;
+
+SimResponse ok(Json result) {
+  Json body = Json::object();
+  body["result"] = std::move(result);
+  body["meta"] = SimBasketBook::meta(200, {}, {});
+  return SimResponse::json(200, body);
+}
+
+std::optional<QString> saleIdOf(const SimRequest& request) {
+  if (!request.json || !request.json->is_object()) return std::nullopt;
+  const auto it = request.json->find("saleId");
+  if (it == request.json->end() || !it->is_string() || it->get<std::string>().empty()) return std::nullopt;
+  return toQString(*it);
+}
+
+bool unauthorised(const SimRequest& request) { return !request.header(QStringLiteral("Authorization")); }
+
+SimResponse missingSaleId() {
+  return SimBasketBook::refuse(QStringLiteral("Error.ValidationError"), 400, QStringLiteral("saleId zorunludur."));
+}
+
+Json invoiceOf(const SimSaleCommit& commit) {
+  Json result = Json::object();
+  if (commit.isSuccessPayment) {
+    result["invoiceNumber"] = toJson(commit.invoiceNumber);
+    result["ettn"] = toJson(commit.ettn);
+    result["pdfUrl"] = toJson(QStringLiteral("https://fatura.invalid/") + commit.ettn + QStringLiteral(".pdf"));
+    result["documentType"] = 1;
+  } else {
+    result["invoiceNumber"] = nullptr;
+    result["ettn"] = nullptr;
+    result["pdfUrl"] = nullptr;
+    result["documentType"] = nullptr;
+  }
+  return result;
+}
+
+}  // namespace
+
+std::shared_ptr<SimSalesLedger> registerSaleEndpoints(BackendServer& server) {
+  auto ledger = std::make_shared<SimSalesLedger>();
+
+  server.route(QStringLiteral("POST"), QStringLiteral("/App/Sale/CommitSale"), [ledger](const SimRequest& r) {
+    if (unauthorised(r)) return SimBasketBook::refuse(QStringLiteral("Error.Unauthorized"), 401);
+    const std::optional<QString> saleId = saleIdOf(r);
+    if (!saleId) return missingSaleId();
+    const auto paid = r.json->find("isSuccessPayment");
+    if (paid == r.json->end() || !paid->is_boolean()) {
+      return SimBasketBook::refuse(QStringLiteral("Error.ValidationError"), 400,
+                                   QStringLiteral("isSuccessPayment zorunludur."));
+    }
+    const SimSalesLedger::CommitOutcome outcome = ledger->commit(*r.json);
+    if (outcome == SimSalesLedger::CommitOutcome::conflicting) {
+      return SimBasketBook::refuse(QStringLiteral("Error.SaleAlreadyCommitted"), 409,
+                                   QStringLiteral("Satış daha önce farklı bir sonuçla kaydedildi."));
+    }
+    return ok(invoiceOf(*ledger->committed(*saleId)));
+  });
+
+  server.route(QStringLiteral("GET"), QStringLiteral("/App/Sale/GetSaleDetail"), [ledger](const SimRequest& r) {
+    if (unauthorised(r)) return SimBasketBook::refuse(QStringLiteral("Error.Unauthorized"), 401);
+    const QString id = r.queryValue(QStringLiteral("id")).value_or(QString());
+    const std::optional<int> status = ledger->statusOf(id);
+    if (id.isEmpty() || !status) {
+      return SimBasketBook::refuse(QStringLiteral("Error.SaleNotFound"), 404, QStringLiteral("Satış bulunamadı."));
+    }
+    Json detail = Json::object();
+    detail["id"] = toJson(QStringLiteral("s-") + id);
+    detail["status"] = *status;
+    return ok(detail);
+  });
+
+  server.route(QStringLiteral("POST"), QStringLiteral("/App/Sale/ValidateSaleInvoice"), [ledger](const SimRequest& r) {
+    if (unauthorised(r)) return SimBasketBook::refuse(QStringLiteral("Error.Unauthorized"), 401);
+    const std::optional<QString> saleId = saleIdOf(r);
+    if (!saleId) return missingSaleId();
+    if (const auto code = ledger->invoiceRefusal(*saleId)) {
+      return SimBasketBook::refuse(*code, 400, QStringLiteral("Fatura bilgileri eksik."));
+    }
+    Json result = Json::object();
+    result["isValid"] = true;
+    return ok(result);
+  });
+
+  server.route(QStringLiteral("POST"), QStringLiteral("/App/Sale/CommitCancelSale"), [ledger](const SimRequest& r) {
+    if (unauthorised(r)) return SimBasketBook::refuse(QStringLiteral("Error.Unauthorized"), 401);
+    const std::optional<QString> saleId = saleIdOf(r);
+    if (!saleId) return missingSaleId();
+    ledger->cancel(*saleId);
+    ledger->setStatus(*saleId, 3);
+    return SimResponse::json(200, Json(true));
+  });
+
+  server.route(QStringLiteral("POST"), QStringLiteral("/App/Sale/CommitCancelSuspendedSale"),
+               [ledger](const SimRequest& r) {
+                 if (unauthorised(r)) return SimBasketBook::refuse(QStringLiteral("Error.Unauthorized"), 401);
+                 const std::optional<QString> saleId = saleIdOf(r);
+                 if (!saleId) return missingSaleId();
+                 ledger->cancelSuspended(*saleId);
+                 ledger->setStatus(*saleId, 5);
+                 return SimResponse::raw(204, {}, {});
+               });
+  return ledger;
+}
+
+}  // namespace oklavo::sim

@@ -1,0 +1,21 @@
+#pragma once
+// The sale endpoints of the simulated back-end: "/App/Sale/CommitSale",
+// "/App/Sale/GetSaleDetail", "/App/Sale/ValidateSaleInvoice",
+// "/App/Sale/CommitCancelSale" and "/App/Sale/CommitCancelSuspendedSale",
+// over one `SimSalesLedger` a test can read. Answers are {"result", "meta"}
+// in camelCase; a request without an Authorization value is refused with 401.
+//
+// CommitSale books a sale once: a repeat with the same outcome answers 200
+// with the invoice of the first commit; a repeat with the other outcome is
+// refused with 409 "Error.SaleAlreadyCommitted". Neither books again.
+
+#include <memory>
+
+#include "testing/backend/backend_server.h"
+#include "testing/backend/sim_sales_ledger.h"
+
+namespace oklavo::sim {
+
+std::shared_ptr<SimSalesLedger> registerSaleEndpoints(BackendServer& server);
+
+}  // namespace oklavo::sim

@@ -1,0 +1,78 @@
+#include "testing/backend/sim_sales_ledger.h"
+
+namespace oklavo::sim {
+
+namespace {
+int sizeOf(const nlohmann::ordered_json& body, const char* key) {
+  const auto it = body.find(key);
+  return it != body.end() && it->is_array() ? int(it->size()) : 0;
+}
+bool flag(const nlohmann::ordered_json& body, const char* key) {
+  const auto it = body.find(key);
+  return it != body.end() && it->is_boolean() && it->get<bool>();
+}
+}  // namespace
+
+SimSalesLedger::CommitOutcome SimSalesLedger::commit(const nlohmann::ordered_json& body) {
+  const QString saleId = QString::fromStdString(body.at("saleId").get<std::string>());
+  const bool paid = flag(body, "isSuccessPayment");
+  const auto it = commits_.find(saleId);
+  if (it != commits_.end()) {
+    ++it->second.attempts;
+    return it->second.isSuccessPayment == paid ? CommitOutcome::repeated : CommitOutcome::conflicting;
+  }
+  SimSaleCommit c;
+  c.saleId = saleId;
+  c.attempts = 1;
+  c.isSuccessPayment = paid;
+  c.resolvedManually = flag(body, "resolvedManually");
+  const auto status = body.find("status");
+  if (status != body.end() && status->is_number_integer()) c.status = status->get<int>();
+  c.addedPaymentCount = sizeOf(body, "addedPayments");
+  c.financialDocumentCount = sizeOf(body, "financialDocuments");
+  c.body = body;
+  order_.push_back(saleId);
+  if (paid) {
+    const int n = int(order_.size());
+    c.invoiceNumber = QStringLiteral("OKL2026%1").arg(n, 9, 10, QLatin1Char('0'));
+    c.ettn = QStringLiteral("00000000-0000-4000-8000-%1").arg(n, 12, 10, QLatin1Char('0'));
+  }
+  statuses_[bare(saleId)] = paid ? 2 : 1;
+  commits_.emplace(saleId, std::move(c));
+  return CommitOutcome::booked;
+}
+
+const SimSaleCommit* SimSalesLedger::committed(const QString& saleId) const {
+  const auto it = commits_.find(saleId);
+  return it == commits_.end() ? nullptr : &it->second;
+}
+
+std::vector<SimSaleCommit> SimSalesLedger::commits() const {
+  std::vector<SimSaleCommit> out;
+  for (const QString& id : order_) out.push_back(commits_.at(id));
+  return out;
+}
+
+std::optional<int> SimSalesLedger::statusOf(const QString& saleId) const {
+  const auto it = statuses_.find(bare(saleId));
+  if (it == statuses_.end()) return std::nullopt;
+  return it->second;
+}
+
+int SimSalesLedger::cancelCount(const QString& saleId) const {
+  const auto it = cancels_.find(saleId);
+  return it == cancels_.end() ? 0 : it->second;
+}
+
+int SimSalesLedger::suspendedCancelCount(const QString& saleId) const {
+  const auto it = suspendedCancels_.find(saleId);
+  return it == suspendedCancels_.end() ? 0 : it->second;
+}
+
+std::optional<QString> SimSalesLedger::invoiceRefusal(const QString& saleId) const {
+  const auto it = invoiceRefusals_.find(saleId);
+  if (it == invoiceRefusals_.end()) return std::nullopt;
+  return it->second;
+}
+
+}  // namespace oklavo::sim

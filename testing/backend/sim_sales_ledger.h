@@ -1,0 +1,69 @@
+#pragma once
+// What the simulated back-end knows about the end of a sale's life: which
+// sales were committed (how often, with which outcome and invoice), which
+// were cancelled, and the status a sale detail reports. A commit books a
+// sale once; a repeat of the same outcome answers the first invoice again
+// and only counts the attempt.
+
+#include <QString>
+#include <map>
+#include <optional>
+#include <vector>
+
+#include <nlohmann/json.hpp>
+
+namespace oklavo::sim {
+
+struct SimSaleCommit {
+  QString saleId;
+  // Requests received for the sale, the first one included.
+  int attempts = 0;
+  bool isSuccessPayment = false;
+  bool resolvedManually = false;
+  std::optional<int> status;
+  int addedPaymentCount = 0;
+  int financialDocumentCount = 0;
+  // The body of the commit that booked the sale.
+  nlohmann::ordered_json body;
+  // Empty for a failed payment.
+  QString invoiceNumber;
+  QString ettn;
+};
+
+class SimSalesLedger {
+ public:
+  enum class CommitOutcome { booked, repeated, conflicting };
+
+  // Books the commit in `body` (its "saleId" must be a text) or counts a repeat.
+  CommitOutcome commit(const nlohmann::ordered_json& body);
+  const SimSaleCommit* committed(const QString& saleId) const;
+  // Sales booked, in booking order.
+  std::vector<SimSaleCommit> commits() const;
+  int bookedCount() const { return int(order_.size()); }
+
+  // The back-end status code a sale detail shows (0 payment ... 5
+  // suspendedCancelled); a committed sale shows 2 or 1, a cancelled one 3.
+  void setStatus(const QString& saleId, int status) { statuses_[bare(saleId)] = status; }
+  std::optional<int> statusOf(const QString& saleId) const;
+
+  void cancel(const QString& saleId) { ++cancels_[saleId]; }
+  int cancelCount(const QString& saleId) const;
+  void cancelSuspended(const QString& saleId) { ++suspendedCancels_[saleId]; }
+  int suspendedCancelCount(const QString& saleId) const;
+
+  // Sales whose invoice check fails with this error code.
+  void refuseInvoice(const QString& saleId, QString errorCode) { invoiceRefusals_[saleId] = std::move(errorCode); }
+  std::optional<QString> invoiceRefusal(const QString& saleId) const;
+
+  static QString bare(const QString& saleId) { return saleId.startsWith(QLatin1String("s-")) ? saleId.mid(2) : saleId; }
+
+ private:
+  std::map<QString, SimSaleCommit> commits_;
+  std::vector<QString> order_;
+  std::map<QString, int> statuses_;
+  std::map<QString, int> cancels_;
+  std::map<QString, int> suspendedCancels_;
+  std::map<QString, QString> invoiceRefusals_;
+};
+
+}  // namespace oklavo::sim

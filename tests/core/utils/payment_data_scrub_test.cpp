@@ -1,0 +1,51 @@
+// Card and identity data never leave the process in the clear: the one log
+// scrubber masks them in every shape they are written in.
+
+#include <gtest/gtest.h>
+
+#include "core/utils/project_logger.h"
+
+namespace oklavo {
+namespace {
+
+TEST(PaymentDataScrubTest, MasksCardAndIdentityFields) {
+  struct Case {
+    const char* in;
+    const char* out;
+  };
+  const Case cases[] = {
+      // JSON payloads, as the terminal answers and the commit bodies carry them.
+      {R"({"cardNo":"5456160000001234","transactionNo":"TX9"})", R"({"cardNo":"***1234","transactionNo":"TX9"})"},
+      {R"({"CardNumber": "4543 5900 0000 0006"})", R"({"CardNumber": "***0006"})"},
+      {R"({"authorizationCode":"A1B2C3","responseCode":"00"})", R"({"authorizationCode":"***","responseCode":"00"})"},
+      {R"({"tckn":"10000000146","vkn":1234567890})", R"({"tckn":"***","vkn":***})"},
+      {R"({"taxInfo":{"number":"1234567890","taxNumber":"1234567890"}})",
+       R"({"taxInfo":{"number":"1234567890","taxNumber":"***"}})"},
+      {R"({"phone":{"phoneNumber":"+90 532 000 00 00"}})", R"({"phone":{"phoneNumber":"***"}})"},
+      {R"({"address":"Atatürk Cad. No:5, Kadıköy","city":"İstanbul"})", R"({"address":"***","city":"İstanbul"})"},
+      // JSON inside a JSON text (a payload logged as a string).
+      {R"({"responsePayload":"{\"cardNo\":\"545616******1234\"}"})", R"({"responsePayload":"{\"cardNo\":\"***1234\"}"})"},
+      // key=value and "key: value" lines.
+      {"sale=5 cardNo=5456160000001234 ok", "sale=5 cardNo=***1234 ok"},
+      {"AuthorizationCode: 998877, amount: 10", "AuthorizationCode: ***, amount: 10"},
+      {"tckn=10000000146&phone=5320000000", "tckn=***&phone=***"},
+      // A bare card number that passes the check digit.
+      {"PAN 4543590000000006 taken", "PAN ***0006 taken"},
+      {"kart 4543-5900-0000-0006", "kart ***0006"},
+      // Left alone: absent values, ids and times that are not card numbers.
+      {R"({"cardNo":null,"saleId":"s-123"})", R"({"cardNo":null,"saleId":"s-123"})"},
+      {"createdAt=1765800000000 saleId=4543590000000007", "createdAt=1765800000000 saleId=4543590000000007"},
+      {"ipAddress=127.0.0.1", "ipAddress=127.0.0.1"},
+  };
+  for (const Case& c : cases) {
+    EXPECT_EQ(ProjectLogger::scrub(QString::fromUtf8(c.in)), QString::fromUtf8(c.out)) << c.in;
+  }
+}
+
+TEST(PaymentDataScrubTest, CredentialsStillMasked) {
+  EXPECT_EQ(ProjectLogger::scrub(QStringLiteral("Authorization: Bearer abc.def cardNo=4543590000000006")),
+            QStringLiteral("Authorization: Bearer *** cardNo=***0006"));
+}
+
+}  // namespace
+}  // namespace oklavo

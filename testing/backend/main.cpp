@@ -13,6 +13,7 @@
 #include "testing/backend/backend_server.h"
 #include "testing/backend/basket_endpoints.h"
 #include "testing/backend/device_endpoints.h"
+#include "testing/backend/hub_endpoints.h"
 #include "testing/backend/login_endpoints.h"
 #include "testing/backend/sales_point_endpoints.h"
 
@@ -72,7 +73,8 @@ int main(int argc, char** argv) {
   sigaction(SIGTERM, &action, nullptr);
 
   oklavo::sim::BackendServer server(std::move(data));
-  oklavo::sim::registerBasketEndpoints(server);
+  auto book = oklavo::sim::registerBasketEndpoints(server);
+  oklavo::sim::registerHubEndpoints(server, book);
   oklavo::sim::registerDeviceEndpoints(server);
   oklavo::sim::registerLoginEndpoints(server);
   oklavo::sim::registerSalesPointEndpoints(server);

@@ -103,6 +103,10 @@ PersistentHubService::PersistentHubService(PersistentHubProfile profile, Persist
 }
 
 PersistentHubService::~PersistentHubService() {
+  // The close of the dropped connection must not reach this half-destroyed
+  // service.
+  ++generation_;
+  blockSignals(true);
   heartbeatTimer_.cancel();
   if (hubConnection_) stopQuietly(std::move(hubConnection_));
 }

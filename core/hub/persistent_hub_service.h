@@ -140,6 +140,7 @@ class PersistentHubService : public ManagedHub {
   PersistentHubReconnectController& reconnectController() { return *reconnect_; }
   int generation() const { return generation_; }
   bool heartbeatRunning() const { return heartbeatTimer_.isActive(); }
+  bool heartbeatInFlight() const { return heartbeatInFlight_.has_value(); }
 
   Q_SIGNAL void connectionStateChanged(oklavo::hub::PersistentHubConnectionState state);
 

@@ -73,7 +73,12 @@ BackendServer::BackendServer(SimData data, QObject* parent) : QObject(parent), d
   });
 }
 
-BackendServer::~BackendServer() = default;
+BackendServer::~BackendServer() {
+  // What hangs on the server (the hubs' sockets among them) goes before the
+  // HTTP server that accepted their connections.
+  const QObjectList children = this->children();
+  for (QObject* child : children) delete child;
+}
 
 void BackendServer::enableTls(const QSslCertificate& certificate, const QSslKey& key) {
   server_.sslSetup(certificate, key);

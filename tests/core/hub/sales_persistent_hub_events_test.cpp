@@ -1,0 +1,154 @@
+#include "core/hub/sales_persistent_hub_events.h"
+
+#include <gtest/gtest.h>
+
+#include "core/hub/pinging_web_socket_transport.h"
+#include "tests/core/hub/hub_test_world.h"
+#include "tests/support/async.h"
+#include "tests/support/manual_clock.h"
+
+namespace oklavo::hub {
+namespace {
+
+using namespace std::chrono_literals;
+using oklavo::testing::awaitTask;
+using oklavo::testing::HubWorld;
+using oklavo::testing::ManualClock;
+using oklavo::testing::waitUntil;
+using sim::SimHub;
+
+class SalesHubEventsTest : public ::testing::Test {
+ protected:
+  void SetUp() override {
+    world.hubs->redeliveryInterval = 30ms;
+    PersistentHubEnvironment env;
+    const QString token = world.token;
+    env.userToken = [token]() -> std::optional<QString> { return token; };
+    env.ensureFreshToken = []() -> QCoro::Task<bool> { co_return true; };
+    env.baseUrl = [this] { return world.server.baseUrl(); };
+    env.transportFactory = [this](std::function<QCoro::Task<QString>()> factory) -> std::unique_ptr<HubTransport> {
+      return std::make_unique<PingingWebSocketTransport>(0ms, std::move(factory));
+    };
+    // The hub's own timers run on the system clock (nothing here waits for
+    // them); the de-duplication window runs on the manual clock.
+    service = std::make_shared<SalesPersistentHubService>(env);
+    events = std::make_unique<SalesPersistentHubEvents>(service, [] { return ClientType::ExternalDevice; }, &clock);
+    events->setMessageHandler("SaleConfirmed", [this](const Json& payload) { handled.push_back(payload); });
+  }
+
+  void connect() {
+    awaitTask(service->connect(), 5s);
+    ASSERT_TRUE(service->isConnected());
+  }
+  int confirmations(const QString& id) const { return int(world.hubs->confirmedIds().count(id)); }
+
+  HubWorld world;
+  ManualClock clock;
+  std::shared_ptr<SalesPersistentHubService> service;
+  std::unique_ptr<SalesPersistentHubEvents> events;
+  std::vector<Json> handled;
+};
+
+TEST_F(SalesHubEventsTest, AnUnconfirmedPushIsDeliveredAgainUntilConfirmed) {
+  // Pushed while the till is away: it arrives with the connection.
+  const QString id = world.hubs->push(SimHub::sales, world.owner(), "SaleConfirmed", {{"saleId", "s-1"}, {"isSuccessPayment", true}});
+  connect();
+  ASSERT_TRUE(waitUntil([&] { return world.hubs->unconfirmedCount() == 0; }));
+  EXPECT_GE(confirmations(id), 1);
+  ASSERT_EQ(handled.size(), 1u);
+  EXPECT_EQ(handled[0]["saleId"], "s-1");
+}
+
+TEST_F(SalesHubEventsTest, DuplicatesAreAcknowledgedAndHandledOncePerWindow) {
+  connect();
+  const Json envelope = sim::SimHubs::envelope("SaleConfirmed", {{"SaleId", "7"}, {"IsSuccessPayment", false}});
+  const QString id = QString::fromStdString(envelope["messageId"].get<std::string>());
+  world.hubs->pushEnvelope(SimHub::sales, world.owner(), envelope, false);
+  world.hubs->pushEnvelope(SimHub::sales, world.owner(), envelope, false);
+  ASSERT_TRUE(waitUntil([&] { return confirmations(id) == 2; }));
+  EXPECT_EQ(handled.size(), 1u);
+  clock.advance(599s);
+  world.hubs->pushEnvelope(SimHub::sales, world.owner(), envelope, false);
+  ASSERT_TRUE(waitUntil([&] { return confirmations(id) == 3; }));
+  EXPECT_EQ(handled.size(), 1u);
+  // After the window the same id is handled again.
+  clock.advance(602s);
+  world.hubs->pushEnvelope(SimHub::sales, world.owner(), envelope, false);
+  ASSERT_TRUE(waitUntil([&] { return handled.size() == 2; }));
+}
+
+TEST_F(SalesHubEventsTest, UnknownTypesAndUnhandledOnesAreAcknowledgedButNotRemembered) {
+  connect();
+  const Json unknown = sim::SimHubs::envelope("SomethingNew", {{"a", 1}});
+  world.hubs->pushEnvelope(SimHub::sales, world.owner(), unknown, false);
+  ASSERT_TRUE(waitUntil([&] { return confirmations(QString::fromStdString(unknown["messageId"].get<std::string>())) == 1; }));
+  // A type of the table whose handler the payment flow has not registered
+  // yet: acknowledged, and a later copy is looked at again.
+  const Json started = sim::SimHubs::envelope("SaleStarted", {{"saleId", "3"}});
+  const QString id = QString::fromStdString(started["messageId"].get<std::string>());
+  world.hubs->pushEnvelope(SimHub::sales, world.owner(), started, false);
+  ASSERT_TRUE(waitUntil([&] { return confirmations(id) == 1; }));
+  std::vector<Json> late;
+  events->setMessageHandler("SaleStarted", [&](const Json& p) { late.push_back(p); });
+  world.hubs->pushEnvelope(SimHub::sales, world.owner(), started, false);
+  ASSERT_TRUE(waitUntil([&] { return late.size() == 1; }));
+  EXPECT_EQ(late[0]["saleId"], "3");
+}
+
+TEST_F(SalesHubEventsTest, AFlagOfTheWrongKindIsABadMessageNotASeenOne) {
+  connect();
+  Json envelope = sim::SimHubs::envelope("SaleConfirmed", {{"saleId", "9"}, {"isSuccessPayment", "yes"}});
+  const QString id = QString::fromStdString(envelope["messageId"].get<std::string>());
+  world.hubs->pushEnvelope(SimHub::sales, world.owner(), envelope, true);
+  // Delivered again and again, never acknowledged nor handled.
+  const auto before = world.hubs->confirmedIds().size();
+  for (int i = 0; i < 3; ++i) oklavo::testing::spin(40ms);
+  EXPECT_EQ(world.hubs->unconfirmedCount(), 1);
+  EXPECT_EQ(world.hubs->confirmedIds().size(), before);
+  EXPECT_TRUE(handled.empty());
+  // A correct copy of the same message still gets through.
+  envelope["payload"]["isSuccessPayment"] = true;
+  world.hubs->pushEnvelope(SimHub::sales, world.owner(), envelope, true);
+  ASSERT_TRUE(waitUntil([&] { return handled.size() == 1 && world.hubs->unconfirmedCount() == 0; }));
+  EXPECT_EQ(handled[0]["isSuccessPayment"], true);
+  EXPECT_GE(confirmations(id), 1);
+}
+
+TEST_F(SalesHubEventsTest, AFailingTaskOnTheReconnectQueueDoesNotDropTheOthers) {
+  std::vector<int> ran;
+  events->scheduleOnReconnect([&]() -> QCoro::Task<void> {
+    ran.push_back(1);
+    co_return;
+  });
+  events->scheduleOnReconnect([&]() -> QCoro::Task<void> {
+    ran.push_back(2);
+    throw std::runtime_error("cancel could not be sent");
+    co_return;
+  });
+  events->scheduleOnReconnect([&]() -> QCoro::Task<void> {
+    ran.push_back(3);
+    co_return;
+  });
+  // While the hub is down the queue stays.
+  awaitTask(events->initialize(), 5s);
+  EXPECT_EQ(events->pendingReconnectTasks(), 3);
+  EXPECT_TRUE(ran.empty());
+  // The successful connection re-initialises and drains it in order.
+  connect();
+  ASSERT_TRUE(waitUntil([&] { return ran.size() == 3; }));
+  EXPECT_EQ(ran, (std::vector<int>{1, 2, 3}));
+  EXPECT_EQ(events->pendingReconnectTasks(), 0);
+}
+
+TEST(SalesHubEventsTextTest, ErrorMessagesAndSaleIds) {
+  EXPECT_EQ(SalesPersistentHubEvents::getErrorMessage("HubException: NotFoundConnectedDevice", "x"),
+            "POS cihazı bağlı değil. Lütfen POS cihazını açıp bağlayın.");
+  EXPECT_EQ(SalesPersistentHubEvents::getErrorMessage("SalesPointNotFound", "x"), "Satış noktası bulunamadı.");
+  EXPECT_EQ(SalesPersistentHubEvents::getErrorMessage("SaleException", "x"), "Satış oluşturulamadı. Lütfen tekrar deneyin.");
+  EXPECT_EQ(SalesPersistentHubEvents::getErrorMessage("other", "x"), "x");
+  EXPECT_EQ(SalesPersistentHubEvents::normalizeSaleId("  s-42 "), "42");
+  EXPECT_EQ(SalesPersistentHubEvents::normalizeSaleId("s-s-1"), "s-1");
+}
+
+}  // namespace
+}  // namespace oklavo::hub

@@ -148,6 +148,7 @@ TEST_F(StartupTest, RegistrationOrderAndKinds) {
   using K = RegistrationKind;
   const std::vector<std::pair<QString, RegistrationKind>> expected = {
       {"AppThemeCubit", K::EagerSingleton},
+      {"NetworkPathMonitor", K::EagerSingleton},
       {"CacheService", K::EagerSingleton},
       {"DeviceInfoService", K::EagerSingleton},
       {"TranslationService", K::EagerSingleton},
@@ -166,8 +167,13 @@ TEST_F(StartupTest, RegistrationOrderAndKinds) {
       {"TokenRefreshService", K::EagerSingleton},
       {"AuthInterceptor", K::EagerSingleton},
       {"HttpClient", K::LazySingleton},
+      {"BasketPersistentHubService", K::EagerSingleton},
+      {"CollectionPersistentHubService", K::EagerSingleton},
+      {"SalesPersistentHubService", K::EagerSingleton},
       {"BasketPersistentHubEvents", K::EagerSingleton},
+      {"SalesPersistentHubEvents", K::EagerSingleton},
       {"CancelSaleCubit", K::EagerSingleton},
+      {"HubConnectivityCoordinator", K::EagerSingleton},
       {"TransactionService", K::Factory},
       {"DeviceRegistrationService", K::Factory},
       {"SalesPointUserService", K::Factory},

@@ -45,6 +45,19 @@ std::optional<PaymentType> paymentTypeOf(const Json& value) {
 
 }  // namespace
 
+QString runtimeTypeName(const Json& value) {
+  switch (value.type()) {
+    case Json::value_t::null: return QStringLiteral("Null");
+    case Json::value_t::boolean: return QStringLiteral("bool");
+    case Json::value_t::string: return QStringLiteral("String");
+    case Json::value_t::array: return QStringLiteral("List");
+    case Json::value_t::number_float: return QStringLiteral("double");
+    case Json::value_t::number_integer:
+    case Json::value_t::number_unsigned: return QStringLiteral("int");
+    default: return QStringLiteral("Object");
+  }
+}
+
 Json PersistentMessage::toJson() const {
   Json out = Json::object();
   out["messageId"] = text(messageId);

@@ -25,6 +25,10 @@
 
 namespace oklavo::hub {
 
+// The kind of a received value as the receivers' log lines name it
+// ("Null", "bool", "String", "List", "int", "double", "Object").
+QString runtimeTypeName(const Json& value);
+
 struct PersistentMessage {
   QString messageId;
   QString type;

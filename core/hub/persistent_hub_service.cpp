@@ -8,6 +8,7 @@
 #include "core/hub/pinging_web_socket_transport.h"
 #include "core/service/token_refresh_service.h"
 #include "core/session_mode/session_mode_controller.h"
+#include "core/utils/exception_text.h"
 #include "core/utils/project_logger.h"
 
 namespace oklavo::hub {
@@ -20,16 +21,6 @@ bool isUnauthorizedError(const std::optional<QString>& error) {
   if (!error) return false;
   const QString lower = error->toLower();
   return lower.contains(QLatin1String("unauthorized")) || lower.contains(QLatin1String("401"));
-}
-
-QString errorText(const std::exception_ptr& error) {
-  try {
-    std::rethrow_exception(error);
-  } catch (const std::exception& e) {
-    return QString::fromUtf8(e.what());
-  } catch (...) {
-    return QStringLiteral("unknown error");
-  }
 }
 
 // Built outside the coroutines: g++ 12 cannot keep an initializer list in a
@@ -247,7 +238,7 @@ QCoro::Task<void> PersistentHubService::connect() {
   if (!self) co_return;
   if (failure) {
     if (generation_ != g) co_return;
-    ProjectLogger::error(lcHubs(), profile_.hubName + QStringLiteral(": Connection failed"), errorText(failure));
+    ProjectLogger::error(lcHubs(), profile_.hubName + QStringLiteral(": Connection failed"), exceptionText(failure));
     if (hubConnection_ == connection) hubConnection_.reset();
     stopQuietly(connection);
     updateState(PersistentHubConnectionState::disconnected);

@@ -5,26 +5,15 @@
 #include "core/config/app_environment.h"
 #include "core/hub/hub_timeout.h"
 #include "core/model/json_read.h"
+#include "core/utils/exception_text.h"
 #include "core/utils/project_logger.h"
+#include "l10n/hub_texts_tr.h"
 
 namespace oklavo::hub {
 
 namespace {
 
 const QString kName = QStringLiteral("SalesPersistentHub");
-
-QString runtimeTypeOf(const Json& value) {
-  switch (value.type()) {
-    case Json::value_t::null: return QStringLiteral("Null");
-    case Json::value_t::boolean: return QStringLiteral("bool");
-    case Json::value_t::string: return QStringLiteral("String");
-    case Json::value_t::array: return QStringLiteral("List");
-    case Json::value_t::number_float: return QStringLiteral("double");
-    case Json::value_t::number_integer:
-    case Json::value_t::number_unsigned: return QStringLiteral("int");
-    default: return QStringLiteral("Object");
-  }
-}
 
 // The flags of each type that must be a boolean or null.
 const std::map<QString, std::vector<const char*>>& booleanFlags() {
@@ -34,16 +23,6 @@ const std::map<QString, std::vector<const char*>>& booleanFlags() {
       {QStringLiteral("CommittedCancelSuspendedSale"), {"isSuccess"}},
   };
   return flags;
-}
-
-QString errorTextOf(const std::exception_ptr& error) {
-  try {
-    std::rethrow_exception(error);
-  } catch (const std::exception& e) {
-    return QString::fromUtf8(e.what());
-  } catch (...) {
-    return QStringLiteral("unknown error");
-  }
 }
 
 }  // namespace
@@ -129,11 +108,9 @@ QString SalesPersistentHubEvents::normalizeSaleId(const QString& saleId) {
 }
 
 QString SalesPersistentHubEvents::getErrorMessage(const QString& error, const QString& fallback) {
-  if (error.contains(QLatin1String("NotFoundConnectedDevice"))) {
-    return QStringLiteral("POS cihazı bağlı değil. Lütfen POS cihazını açıp bağlayın.");
-  }
-  if (error.contains(QLatin1String("SalesPointNotFound"))) return QStringLiteral("Satış noktası bulunamadı.");
-  if (error.contains(QLatin1String("SaleException"))) return QStringLiteral("Satış oluşturulamadı. Lütfen tekrar deneyin.");
+  if (error.contains(QLatin1String("NotFoundConnectedDevice"))) return hub_texts::posDeviceNotConnected();
+  if (error.contains(QLatin1String("SalesPointNotFound"))) return hub_texts::salesPointNotFound();
+  if (error.contains(QLatin1String("SaleException"))) return hub_texts::saleNotCreated();
   return fallback;
 }
 
@@ -198,7 +175,7 @@ QCoro::Task<void> SalesPersistentHubEvents::drainReconnectQueue() {
     }
     if (failure) {
       ProjectLogger::error(lcHubs(), QStringLiteral("SalesPersistentHub: [RETRY] Görev %1/%2 başarısız: ").arg(i + 1).arg(count) +
-                                         errorTextOf(failure));
+                                         exceptionText(failure));
     }
   }
 }
@@ -214,7 +191,7 @@ QCoro::Task<void> SalesPersistentHubEvents::refreshAfterReconnect() {
   }
   if (failure) {
     ProjectLogger::error(lcHubs(), QStringLiteral("SalesPersistentHub: reconnect sonrası active basket yenilenemedi: ") +
-                                       errorTextOf(failure));
+                                       exceptionText(failure));
   }
 }
 
@@ -230,7 +207,7 @@ void SalesPersistentHubEvents::receive(const Json& args, bool relayed) {
   }
   const Json& first = args[0];
   if (!first.is_object()) {
-    ProjectLogger::error(lcHubs(), QStringLiteral("SalesPersistentHub: ReceiveDeviceMessage — beklenmeyen tip: ") + runtimeTypeOf(first));
+    ProjectLogger::error(lcHubs(), QStringLiteral("SalesPersistentHub: ReceiveDeviceMessage — beklenmeyen tip: ") + runtimeTypeName(first));
     return;
   }
   SalesPersistentMessage message;
@@ -313,7 +290,7 @@ QCoro::Task<void> SalesPersistentHubEvents::send(SalesPersistentMessage message,
   } catch (...) {
     failure = std::current_exception();
   }
-  const QString error = errorTextOf(failure);
+  const QString error = exceptionText(failure);
   if (!error.contains(QLatin1String("NotFoundConnectedDevice"))) {
     ProjectLogger::error(lcHubs(), QStringLiteral("SalesPersistentHub: ") + label + QStringLiteral(" gönderilemedi: ") + error);
     std::rethrow_exception(failure);

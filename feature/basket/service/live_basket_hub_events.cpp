@@ -13,19 +13,6 @@ namespace oklavo {
 
 namespace {
 
-QString runtimeTypeOf(const Json& value) {
-  switch (value.type()) {
-    case Json::value_t::null: return QStringLiteral("Null");
-    case Json::value_t::boolean: return QStringLiteral("bool");
-    case Json::value_t::string: return QStringLiteral("String");
-    case Json::value_t::array: return QStringLiteral("List");
-    case Json::value_t::number_float: return QStringLiteral("double");
-    case Json::value_t::number_integer:
-    case Json::value_t::number_unsigned: return QStringLiteral("int");
-    default: return QStringLiteral("Object");
-  }
-}
-
 template <typename T>
 std::shared_ptr<T> lookUp() {
   Locator& locator = Locator::instance();
@@ -126,7 +113,7 @@ void LiveBasketHubEvents::onReceiveDeviceMessage(const Json& args) {
   }
   const Json& first = args[0];
   if (!first.is_object()) {
-    ProjectLogger::error(lcHubs(), QStringLiteral("BasketPersistentHub: ReceiveDeviceMessage — beklenmeyen tip: ") + runtimeTypeOf(first));
+    ProjectLogger::error(lcHubs(), QStringLiteral("BasketPersistentHub: ReceiveDeviceMessage — beklenmeyen tip: ") + hub::runtimeTypeName(first));
     return;
   }
   hub::BasketPersistentMessage message;

@@ -172,6 +172,7 @@ std::optional<QString> SimHubs::bearerValue(const QString& authorization) {
 }
 
 bool SimHubs::tokenIsLive(const QString& token) const {
+  if (tokenCheck) return tokenCheck(token);
   return SimSessions::of(server_).userOfToken(token).has_value();
 }
 

@@ -57,6 +57,10 @@ class SimHubs : public QObject {
   SimHubs(BackendServer& server, std::shared_ptr<SimBasketBook> book, QObject* parent = nullptr);
   ~SimHubs() override;
 
+  // Which user tokens are live; the server's user sessions when unset (a
+  // test of a restarted back-end accepts the tokens of the one before).
+  std::function<bool(const QString& token)> tokenCheck;
+
   // Intervals; tests make them short.
   std::chrono::milliseconds keepAliveInterval{15000};
   std::chrono::milliseconds redeliveryInterval{5000};

@@ -18,10 +18,10 @@ struct HubWorld {
   sim::SimHubs* hubs = nullptr;
   QString token;
 
-  HubWorld() {
+  explicit HubWorld(quint16 port = 0) {
     book = sim::registerBasketEndpoints(server);
     hubs = &sim::registerHubEndpoints(server, book);
-    server.listen();
+    server.listen(port);
     token = sim::SimSessions::of(server).issueUserSession(QStringLiteral("user-1")).token;
   }
   QString owner() const { return QStringLiteral("Bearer ") + token; }

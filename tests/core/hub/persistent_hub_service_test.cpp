@@ -34,7 +34,7 @@ class PersistentHubServiceTest : public ::testing::Test {
       token = sim::SimSessions::of(world.server).issueUserSession(QStringLiteral("user-1")).token;
       co_return true;
     };
-    env.baseUrl = [this] { return world.server.baseUrl(); };
+    env.baseUrl = [this] { return baseUrl.isEmpty() ? world.server.baseUrl() : baseUrl; };
     // The socket's own pings would fire on the manual clock without the
     // event loop turning; the transport's test covers them.
     env.transportFactory = [this](std::function<QCoro::Task<QString>()> factory) -> std::unique_ptr<HubTransport> {
@@ -61,6 +61,7 @@ class PersistentHubServiceTest : public ::testing::Test {
   HubWorld world;
   ManualClock clock;
   QString token;
+  QString baseUrl;
   int refreshes = 0;
   bool refreshSucceeds = true;
   std::unique_ptr<SalesPersistentHubService> service;
@@ -173,6 +174,28 @@ TEST_F(PersistentHubServiceTest, SilentDropAndServerRestartAreRetriedWithGrowing
   service->verifyLiveness(HubTrigger::networkPath);
   ASSERT_TRUE(waitUntil([&] { return world.hubs->invocationsOf(SimHub::sales, "Heartbeat").size() == 1; }));
   EXPECT_EQ(world.hubs->negotiationCount(SimHub::sales), 4);
+}
+
+TEST_F(PersistentHubServiceTest, ARestartedBackEndIsReachedAgainOnItsPort) {
+  // A back-end of its own, so that the test can stop and start it.
+  auto first = std::make_unique<HubWorld>();
+  const quint16 port = first->server.port();
+  token = first->token;
+  baseUrl = first->server.baseUrl();
+  connectNow();
+  first.reset();
+  ASSERT_TRUE(waitUntil([&] { return service->connectionState() == S::disconnected; }));
+  EXPECT_EQ(losses, 1);
+  // While it is down every retry fails and the next one waits longer.
+  clock.advance(500ms);
+  ASSERT_TRUE(waitUntil([&] { return service->reconnectController().retryCount() == 2; }));
+  // Back on the same port; the tokens it gave out stay good.
+  HubWorld second(port);
+  ASSERT_EQ(second.server.port(), port);
+  second.hubs->tokenCheck = [this](const QString& t) { return t == token; };
+  clock.advance(750ms);
+  ASSERT_TRUE(waitUntil([&] { return service->connectionState() == S::connected; }));
+  EXPECT_EQ(second.hubs->connectionCount(SimHub::sales), 1);
 }
 
 TEST_F(PersistentHubServiceTest, ALateResultOfASupersededAttemptChangesNothing) {

@@ -15,6 +15,7 @@
 #include "core/diagnostics/network_path_monitor.h"
 #include "core/hub/hub_connectivity_coordinator.h"
 #include "core/hub/persistent_hub_service.h"
+#include "core/hub/registered_hubs.h"
 #include "core/hub/sales_persistent_hub_events.h"
 #include "core/http/http_client.h"
 #include "core/interceptor/auth_interceptor.h"
@@ -61,10 +62,7 @@ void registerHubService(Locator& l) {
 
 // After a renewed token every hub checks its connection; nothing waits.
 QCoro::Task<void> reconnectHubsAfterRenewal() {
-  auto& r = Locator::instance();
-  if (r.isBuilt<hub::SalesPersistentHubService>()) r.get<hub::SalesPersistentHubService>()->connectIfNeeded();
-  if (r.isBuilt<hub::BasketPersistentHubService>()) r.get<hub::BasketPersistentHubService>()->connectIfNeeded();
-  if (r.isBuilt<hub::CollectionPersistentHubService>()) r.get<hub::CollectionPersistentHubService>()->connectIfNeeded();
+  hub::connectRegisteredHubsIfNeeded();
   co_return;
 }
 

@@ -1,7 +1,7 @@
 #include "core/cache/token_cache.h"
 #include "core/config/locator.h"
 #include "core/hub/hub_connectivity_coordinator.h"
-#include "core/hub/persistent_hub_service.h"
+#include "core/hub/registered_hubs.h"
 #include "core/router/app_router.h"
 #include "core/service/cache_service.h"
 #include "core/utils/exception_text.h"
@@ -44,9 +44,7 @@ QCoro::Task<void> Locator::reset() {
   // cleared; the new hub services stay disconnected until the next sign-in.
   try {
     if (locator.isBuilt<hub::HubConnectivityCoordinator>()) co_await locator.get<hub::HubConnectivityCoordinator>()->stop();
-    if (locator.isBuilt<hub::SalesPersistentHubService>()) co_await locator.get<hub::SalesPersistentHubService>()->disconnect();
-    if (locator.isBuilt<hub::BasketPersistentHubService>()) co_await locator.get<hub::BasketPersistentHubService>()->disconnect();
-    if (locator.isBuilt<hub::CollectionPersistentHubService>()) co_await locator.get<hub::CollectionPersistentHubService>()->disconnect();
+    co_await hub::disconnectRegisteredHubs();
   } catch (...) {
     ProjectLogger::error(lcRegistry(), QStringLiteral("⚠️ Hub kapatma hatası: ") + currentExceptionText());
   }

@@ -286,13 +286,27 @@ TEST_F(PingingTransportTest, TokenTravelsInTheUpgradeHeaderOnly) {
     EXPECT_STREQ(error.what(), "WebSocket is not in the OPEN state");
   }
 
+  // A frame handler that throws closes the transport and reports the close.
+  PingingWebSocketTransport throwing(0ms, [token]() -> QCoro::Task<QString> { co_return token; }, &clock);
+  int throwingCloses = 0;
+  throwing.onReceive = [](const QString&) { throw std::runtime_error("bad frame"); };
+  throwing.onClose = [&](std::optional<QString>) { ++throwingCloses; };
+  {
+    const auto again = world.server.handle(negotiate);
+    const QString other = QString::fromStdString(Json::parse(again.body.toStdString())["connectionToken"].get<std::string>());
+    awaitTask(throwing.connect(world.hubUrl(SimHub::sales) + "?id=" + other), 5s);
+  }
+  awaitTask(throwing.send(hubHandshakeRecord()), 5s);
+  ASSERT_TRUE(waitUntil([&] { return throwingCloses == 1; }));
+  EXPECT_FALSE(throwing.isOpen());
+
   // Without a token the upgrade carries no authorisation at all.
   PingingWebSocketTransport anonymous(0ms, []() -> QCoro::Task<QString> { co_return QString(); }, &clock);
   try {
     awaitTask(anonymous.connect(world.hubUrl(SimHub::sales) + "?id=" + id), 5s);
   } catch (const HubError&) {
   }
-  ASSERT_TRUE(waitUntil([&] { return world.hubs->upgradeAuthorizations().size() == 2; }));
+  ASSERT_TRUE(waitUntil([&] { return world.hubs->upgradeAuthorizations().size() == 3; }));
   EXPECT_EQ(world.hubs->upgradeAuthorizations().back(), QString());
 }
 

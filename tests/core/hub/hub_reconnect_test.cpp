@@ -278,3 +278,49 @@ TEST_F(CoordinatorTest, FreshConnectingAttemptIsUnderFiveSeconds) {
 
 }  // namespace
 }  // namespace oklavo::hub
+
+namespace oklavo {
+namespace {
+
+using namespace std::chrono_literals;
+
+TEST(NetworkPathMonitorTest, GainsAreMergedLossesMarkTheNextSignal) {
+  oklavo::testing::ManualClock clock;
+  std::function<void(bool)> change;
+  NetworkPathMonitor monitor(
+      [&](std::function<void(bool)> onChange) {
+        change = onChange;
+        return std::function<void()>([] {});
+      },
+      &clock);
+  std::vector<NetworkPathSignal> signals;
+  QObject::connect(&monitor, &NetworkPathMonitor::pathSignal, [&](const NetworkPathSignal& s) { signals.push_back(s); });
+  monitor.start();
+  change(true);
+  clock.advance(100ms);
+  change(true);  // a repeat is no change
+  clock.advance(200ms);
+  ASSERT_EQ(signals.size(), 1u);
+  EXPECT_EQ(signals[0].epoch, 1);
+  EXPECT_FALSE(signals[0].suspect);
+  // A loss then a gain: one suspect signal, two changes later.
+  change(false);
+  change(true);
+  // A resume inside the window replaces the pending signal.
+  clock.advance(100ms);
+  monitor.notifyResumed();
+  clock.advance(200ms);
+  ASSERT_EQ(signals.size(), 2u);
+  EXPECT_EQ(signals[1].source, NetworkPathSource::appResume);
+  EXPECT_EQ(signals[1].epoch, 4);
+  EXPECT_FALSE(signals[1].suspect);
+  // Stopped inside the window: nothing is emitted.
+  change(false);
+  change(true);
+  monitor.stop();
+  clock.advance(1s);
+  EXPECT_EQ(signals.size(), 2u);
+}
+
+}  // namespace
+}  // namespace oklavo

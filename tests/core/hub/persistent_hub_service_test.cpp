@@ -230,3 +230,75 @@ TEST_F(PersistentHubServiceTest, DisconnectBlocksReconnectionUntilTheNextConnect
 
 }  // namespace
 }  // namespace oklavo::hub
+
+namespace oklavo::hub {
+namespace {
+
+class FakeSlaveChannel : public SlaveHubChannel {
+ public:
+  bool connected = false;
+  std::vector<Json> sent;
+  std::function<void(bool)> watcher;
+  std::function<void(const Json&)> handler;
+  QStringList types;
+  QCoro::Task<bool> connect() override { co_return connected; }
+  bool isConnected() const override { return connected; }
+  QCoro::Task<void> send(Json envelope) override {
+    if (!connected) throw std::runtime_error("RelaySendException: notConnected");
+    sent.push_back(std::move(envelope));
+    co_return;
+  }
+  QCoro::Task<void> confirmReceipt(QString) override { co_return; }
+  void registerHandler(const QString&, const QStringList& t, std::function<void(const Json&)> h) override {
+    types = t;
+    handler = std::move(h);
+  }
+  void watchConnection(std::function<void(bool)> onChange) override { watcher = std::move(onChange); }
+};
+
+TEST(PersistentHubBridgeTest, ABridgedHubUsesTheLinkedTillsChannel) {
+  oklavo::testing::ManualClock clock;
+  auto channel = std::make_shared<FakeSlaveChannel>();
+  bool bridged = true;
+  bool slave = true;
+  PersistentHubEnvironment env;
+  env.userToken = [] { return std::optional<QString>("t"); };
+  env.bridgeActive = [&] { return bridged; };
+  env.slaveMode = [&] { return slave; };
+  env.slaveChannel = [channel] { return channel; };
+  env.baseUrl = [] { return QStringLiteral("http://127.0.0.1:1"); };
+  env.clock = &clock;
+  env.timers = &clock;
+  BasketPersistentHubService service(env);
+  int connectedRuns = 0;
+  service.onConnected = [&]() -> QCoro::Task<void> {
+    ++connectedRuns;
+    co_return;
+  };
+  service.registerMethodHandler([](const Json&) {});
+  EXPECT_TRUE(channel->types.contains("AddedBasketItem"));
+
+  // The channel is down: the attempt fails without any connection of its own.
+  oklavo::testing::awaitTask(service.connect(), 5s);
+  EXPECT_EQ(service.connectionState(), PersistentHubConnectionState::disconnected);
+  EXPECT_FALSE(service.apiHubConnectionState().has_value());
+  EXPECT_THROW(oklavo::testing::awaitTask(service.sendDeviceMessage(Json::object()), 5s), std::exception);
+
+  // The channel reports connected: so is the hub.
+  channel->connected = true;
+  channel->watcher(true);
+  EXPECT_EQ(service.connectionState(), PersistentHubConnectionState::connected);
+  EXPECT_TRUE(service.isConnected());
+  EXPECT_EQ(connectedRuns, 1);
+  oklavo::testing::awaitTask(service.sendDeviceMessage(Json{{"type", "GetActiveBasket"}}), 5s);
+  EXPECT_EQ(channel->sent.size(), 1u);
+
+  // Slave mode ends while the bridge had reported connected.
+  slave = false;
+  bridged = false;
+  service.onSlaveModeChanged();
+  EXPECT_EQ(service.connectionState(), PersistentHubConnectionState::disconnected);
+}
+
+}  // namespace
+}  // namespace oklavo::hub

@@ -24,17 +24,7 @@ SalesPersistentMessage make(const char* type, std::optional<Json> payload) {
   return SalesPersistentMessage(PersistentMessage::create(QString::fromLatin1(type), std::move(payload)));
 }
 
-// Camel-case key first, then its PascalCase twin; null counts as missing.
-const Json* lookup(const Json& object, const char* camel) {
-  if (!object.is_object()) return nullptr;
-  auto it = object.find(camel);
-  if (it != object.end() && !it->is_null()) return &*it;
-  std::string pascal(camel);
-  if (!pascal.empty()) pascal[0] = char(std::toupper(static_cast<unsigned char>(pascal[0])));
-  it = object.find(pascal);
-  if (it != object.end() && !it->is_null()) return &*it;
-  return nullptr;
-}
+const Json* lookup(const Json& object, const char* camel) { return camelOrPascal(object, camel, true); }
 
 std::optional<PaymentType> paymentTypeOf(const Json& value) {
   if (!value.is_number()) return std::nullopt;
@@ -44,6 +34,17 @@ std::optional<PaymentType> paymentTypeOf(const Json& value) {
 }
 
 }  // namespace
+
+const Json* camelOrPascal(const Json& object, const char* key, bool nullIsMissing) {
+  if (!object.is_object()) return nullptr;
+  auto it = object.find(key);
+  if (it != object.end() && !(nullIsMissing && it->is_null())) return &*it;
+  std::string pascal(key);
+  if (!pascal.empty()) pascal[0] = char(std::toupper(static_cast<unsigned char>(pascal[0])));
+  it = object.find(pascal);
+  if (it != object.end() && !(nullIsMissing && it->is_null())) return &*it;
+  return nullptr;
+}
 
 QString runtimeTypeName(const Json& value) {
   switch (value.type()) {

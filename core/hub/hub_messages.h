@@ -29,6 +29,11 @@ namespace oklavo::hub {
 // ("Null", "bool", "String", "List", "int", "double", "Object").
 QString runtimeTypeName(const Json& value);
 
+// The value under `key` in a payload object, else under the same key with
+// its first letter in upper case (the back-end sends either form); with
+// `nullIsMissing` a null value counts as missing. Null for a non-object.
+const Json* camelOrPascal(const Json& object, const char* key, bool nullIsMissing);
+
 struct PersistentMessage {
   QString messageId;
   QString type;

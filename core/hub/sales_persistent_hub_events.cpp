@@ -29,14 +29,7 @@ const std::map<QString, std::vector<const char*>>& booleanFlags() {
 
 HubPayload::HubPayload(const Json& payload) : object_(payload.is_object() ? &payload : nullptr) {}
 
-const Json* HubPayload::raw(const char* key) const {
-  if (!object_) return nullptr;
-  if (auto it = object_->find(key); it != object_->end()) return &*it;
-  std::string pascal(key);
-  if (!pascal.empty()) pascal[0] = char(std::toupper(static_cast<unsigned char>(pascal[0])));
-  if (auto it = object_->find(pascal); it != object_->end()) return &*it;
-  return nullptr;
-}
+const Json* HubPayload::raw(const char* key) const { return object_ ? camelOrPascal(*object_, key, false) : nullptr; }
 
 QString HubPayload::string(const char* key) const {
   const Json* value = raw(key);

@@ -3,6 +3,7 @@
 #include <gtest/gtest.h>
 
 #include "core/hub/pinging_web_socket_transport.h"
+#include "core/model/json_read.h"
 #include "tests/core/hub/hub_test_world.h"
 #include "tests/support/async.h"
 #include "tests/support/manual_clock.h"
@@ -138,6 +139,22 @@ TEST_F(SalesHubEventsTest, AFailingTaskOnTheReconnectQueueDoesNotDropTheOthers) 
   ASSERT_TRUE(waitUntil([&] { return ran.size() == 3; }));
   EXPECT_EQ(ran, (std::vector<int>{1, 2, 3}));
   EXPECT_EQ(events->pendingReconnectTasks(), 0);
+}
+
+TEST(HubPayloadTest, ReadsCamelCaseFirstThenPascalCase) {
+  const Json payload = Json::parse(R"({"saleId":"1","SaleId":"2","IsSuccess":true,"status":"17","Code":2.9,"flag":"yes","empty":""})");
+  const HubPayload reader(payload);
+  EXPECT_EQ(reader.string("saleId"), "1");
+  EXPECT_EQ(reader.boolOrNull("isSuccess"), true);
+  EXPECT_EQ(reader.intOrNull("status"), 17);
+  EXPECT_EQ(reader.intOrNull("code"), 2);
+  EXPECT_EQ(reader.stringOrNull("empty"), std::nullopt);
+  EXPECT_EQ(reader.stringOrNull("missing"), std::nullopt);
+  EXPECT_EQ(reader.boolOrNull("missing"), std::nullopt);
+  EXPECT_THROW(reader.boolOrNull("flag"), JsonReadError);
+  // A payload that is not an object reads as empty.
+  const Json text = "s-1";
+  EXPECT_EQ(HubPayload(text).string("saleId"), QString());
 }
 
 TEST(SalesHubEventsTextTest, ErrorMessagesAndSaleIds) {

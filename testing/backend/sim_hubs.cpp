@@ -423,8 +423,9 @@ void SimHubs::basketCommand(Client& client, const Json& envelope, const std::opt
   for (const auto& route : kBasketRoutes) {
     if (type == QLatin1String(route.type)) pushType = QString::fromLatin1(route.pushType);
   }
-  if (type == QLatin1String("DeletedParkingBasket") || type == QLatin1String("DeleteParkingBasket")) {
-    // The answer is a flag; the push carries the user's active basket.
+  if (type == QLatin1String("DeleteParkingBasket") || type == QLatin1String("CancelBasket")) {
+    // The push carries the basket the user now works on: after a cancel a
+    // new empty one, after a parked receipt's removal the active one.
     result = book_->basketJson(book_->activeBasketOf(client.owner));
   }
   const QString owner = client.owner;

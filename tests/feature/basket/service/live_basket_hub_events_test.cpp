@@ -97,6 +97,48 @@ TEST_F(BasketOverHubTest, CommandsGoOverTheHubOnceItIsReadyAndPushesReachTheBask
   EXPECT_EQ(world.book->currentBasketOf(world.owner())->lines.size(), 1u);
 }
 
+TEST_F(BasketOverHubTest, EveryLineAndBasketCommandTakesTheHubAndItsPushSettlesIt) {
+  awaitTask(events->initialize(), 5s);
+  awaitTask(cubit->getActiveBasket(), 5s);
+  ASSERT_TRUE(waitUntil([&] { return pushes == 1; }));
+  const QString id = world.book->catalogue().at(0).id;
+  awaitTask(cubit->addProduct(product(0), 1), 5s);
+  ASSERT_TRUE(waitUntil([&] { return cubit->state().items.size() == 1; }));
+
+  cubit->updateQuantity(id, 3);
+  clock.advance(60ms);
+  ASSERT_TRUE(waitUntil([&] {
+    const auto item = cubit->state().getProductItem(id);
+    return item && item->quantity == 3 && cubit->state().updateQuantityState.isIdle();
+  }));
+  EXPECT_EQ(hubCommands("UpdateQuantityBasketItem"), 1u);
+
+  const QString line = cubit->state().getProductItem(id)->lineId;
+  awaitTask(cubit->applyDiscountProduct(line, 10.0), 5s);
+  ASSERT_TRUE(waitUntil([&] { return cubit->state().applyDiscountProductState.isIdle(); }));
+  EXPECT_EQ(hubCommands("ApplyProductDiscount"), 1u);
+  awaitTask(cubit->applyDiscount(5, true), 5s);
+  ASSERT_TRUE(waitUntil([&] { return cubit->state().applyDiscountState.isIdle(); }));
+  EXPECT_EQ(hubCommands("ApplyDiscount"), 1u);
+
+  cubit->removeProduct(id);
+  ASSERT_TRUE(waitUntil([&] { return cubit->state().items.empty(); }));
+  EXPECT_EQ(hubCommands("DeleteBasketItem"), 1u);
+
+  awaitTask(cubit->addProduct(product(1), 1), 5s);
+  ASSERT_TRUE(waitUntil([&] { return cubit->state().items.size() == 1; }));
+  awaitTask(cubit->clear(), 5s);
+  ASSERT_TRUE(waitUntil([&] { return cubit->state().items.empty() && cubit->state().cancelBasketState.isIdle(); }));
+  EXPECT_EQ(hubCommands("CancelBasket"), 1u);
+
+  // None of it went over REST.
+  for (const char* path : {"/App/Basket/AddBasketItem", "/App/Basket/UpdateQuantity", "/App/Basket/ApplyDiscount",
+                           "/App/Basket/ApplyProductDiscount"}) {
+    EXPECT_EQ(rest(path), 0u) << path;
+  }
+  for (const auto& request : world.server.requests()) EXPECT_NE(request.method, QStringLiteral("DELETE")) << request.path.toStdString();
+}
+
 TEST_F(BasketOverHubTest, AFailedHubSendFallsBackToRest) {
   awaitTask(events->initialize(), 5s);
   awaitTask(cubit->getActiveBasket(), 5s);

@@ -84,8 +84,9 @@ const QStringList& SalesPersistentHubEvents::relayTypes() {
 }
 
 SalesPersistentHubEvents::SalesPersistentHubEvents(std::shared_ptr<SalesPersistentHubService> service,
-                                                   std::function<ClientType()> clientType, Clock* clock)
-    : service_(std::move(service)), clientType_(std::move(clientType)), dedup_(clock) {
+                                                   std::function<ClientType()> clientType, Clock* clock,
+                                                   TimerSource* timers)
+    : service_(std::move(service)), clientType_(std::move(clientType)), dedup_(clock), timers_(timersOr(timers)) {
   if (!clientType_) {
     clientType_ = [] { return AppEnvironment::isSet() ? AppEnvironment::current().clientType() : ClientType::POS; };
   }
@@ -290,7 +291,8 @@ QCoro::Task<void> SalesPersistentHubEvents::send(SalesPersistentMessage message,
   }
   ProjectLogger::info(lcHubs(), QStringLiteral("SalesPersistentHub: ") + label +
                                     QStringLiteral(" — NotFoundConnectedDevice, 2s sonra tekrar deneniyor..."));
-  co_await sleepFor(defaultTimers(), 2000);
+  TimerSource& timers = timers_;
+  co_await sleepFor(timers, 2000);
   co_await service->sendDeviceMessage(envelope, forceInvoke);
   ProjectLogger::info(lcHubs(), QStringLiteral("SalesPersistentHub: ") + label + QStringLiteral(" gönderildi (2.deneme)"));
 }

@@ -57,8 +57,11 @@ class SalesPersistentHubEvents {
   // Requests a linked till hands to its master instead of the back-end.
   static const QStringList& relayTypes();
 
+  // `clock` keeps the de-duplication window, `timers` the wait before a
+  // repeated send; the process defaults when null.
   explicit SalesPersistentHubEvents(std::shared_ptr<SalesPersistentHubService> service,
-                                    std::function<ClientType()> clientType = {}, Clock* clock = nullptr);
+                                    std::function<ClientType()> clientType = {}, Clock* clock = nullptr,
+                                    TimerSource* timers = nullptr);
 
   QCoro::Task<void> initialize();
   void scheduleOnReconnect(Task task);
@@ -94,6 +97,7 @@ class SalesPersistentHubEvents {
   std::map<QString, MessageHandler> handlers_;
   std::deque<Task> reconnectQueue_;
   MessageDedupCache dedup_;
+  TimerSource& timers_;
   std::shared_ptr<int> alive_ = std::make_shared<int>(0);
 };
 

@@ -33,7 +33,7 @@ class SalesHubEventsTest : public ::testing::Test {
     // The hub's own timers run on the system clock (nothing here waits for
     // them); the de-duplication window runs on the manual clock.
     service = std::make_shared<SalesPersistentHubService>(env);
-    events = std::make_unique<SalesPersistentHubEvents>(service, [] { return ClientType::ExternalDevice; }, &clock);
+    events = std::make_unique<SalesPersistentHubEvents>(service, [] { return ClientType::ExternalDevice; }, &clock, &clock);
     events->setMessageHandler("SaleConfirmed", [this](const Json& payload) { handled.push_back(payload); });
   }
 
@@ -139,6 +139,45 @@ TEST_F(SalesHubEventsTest, AFailingTaskOnTheReconnectQueueDoesNotDropTheOthers) 
   ASSERT_TRUE(waitUntil([&] { return ran.size() == 3; }));
   EXPECT_EQ(ran, (std::vector<int>{1, 2, 3}));
   EXPECT_EQ(events->pendingReconnectTasks(), 0);
+}
+
+TEST_F(SalesHubEventsTest, NoConnectedPosDeviceIsTriedOnceMoreTwoSecondsLater) {
+  connect();
+  const auto sends = [&] { return world.hubs->invocationsOf(SimHub::sales, "SendDeviceMessage").size(); };
+  world.hubs->failNextCompletion("SendDeviceMessage", "HubException: NotFoundConnectedDevice");
+  bool done = false;
+  auto sending = [&]() -> QCoro::Task<void> {
+    co_await events->send(SalesPersistentMessage::getSuspendedSale(), "GetSuspendedSale");
+    done = true;
+  };
+  auto running = sending();
+  ASSERT_TRUE(waitUntil([&] { return sends() == 1 && clock.pendingTimers() > 0; }));
+  clock.advance(1999ms);
+  oklavo::testing::drainEvents();
+  EXPECT_EQ(sends(), 1u);
+  clock.advance(1ms);
+  ASSERT_TRUE(waitUntil([&] { return done; }));
+  EXPECT_EQ(sends(), 2u);
+
+  // A second refusal reaches the caller; other failures are not repeated.
+  world.hubs->failNextCompletion("SendDeviceMessage", "HubException: NotFoundConnectedDevice");
+  world.hubs->failNextCompletion("SendDeviceMessage", "HubException: NotFoundConnectedDevice");
+  auto twice = events->send(SalesPersistentMessage::getSuspendedSale(), "GetSuspendedSale");
+  ASSERT_TRUE(waitUntil([&] { return sends() == 3 && clock.pendingTimers() > 0; }));
+  clock.advance(2s);
+  EXPECT_THROW(awaitTask(std::move(twice), 5s), std::exception);
+  EXPECT_EQ(sends(), 4u);
+  world.hubs->failNextCompletion("SendDeviceMessage", "HubException: SaleException");
+  EXPECT_THROW(awaitTask(events->send(SalesPersistentMessage::getSuspendedSale(), "GetSuspendedSale"), 5s), std::exception);
+  EXPECT_EQ(sends(), 5u);
+  // Not connected: the send fails at once with its label.
+  awaitTask(service->disconnect(), 5s);
+  try {
+    awaitTask(events->send(SalesPersistentMessage::getSuspendedSale(), "GetSuspendedSale"), 5s);
+    FAIL();
+  } catch (const std::exception& error) {
+    EXPECT_STREQ(error.what(), "SalesPersistentHub not connected, cannot send GetSuspendedSale");
+  }
 }
 
 TEST(HubPayloadTest, ReadsCamelCaseFirstThenPascalCase) {

@@ -22,12 +22,12 @@ using S = PersistentHubConnectionState;
 class PersistentHubServiceTest : public ::testing::Test {
  protected:
   PersistentHubEnvironment environment() {
-    PersistentHubEnvironment env;
-    env.userToken = [this]() -> std::optional<QString> {
-      if (token.isEmpty()) return std::nullopt;
-      return token;
-    };
-    env.ensureFreshToken = []() -> QCoro::Task<bool> { co_return true; };
+    PersistentHubEnvironment env = world.environment(
+        [this]() -> std::optional<QString> {
+          if (token.isEmpty()) return std::nullopt;
+          return token;
+        },
+        &clock, &clock);
     env.refreshToken = [this]() -> QCoro::Task<bool> {
       ++refreshes;
       if (!refreshSucceeds) co_return false;
@@ -35,13 +35,6 @@ class PersistentHubServiceTest : public ::testing::Test {
       co_return true;
     };
     env.baseUrl = [this] { return baseUrl.isEmpty() ? world.server.baseUrl() : baseUrl; };
-    // The socket's own pings would fire on the manual clock without the
-    // event loop turning; the transport's test covers them.
-    env.transportFactory = [this](std::function<QCoro::Task<QString>()> factory) -> std::unique_ptr<HubTransport> {
-      return std::make_unique<PingingWebSocketTransport>(0ms, std::move(factory), &clock);
-    };
-    env.clock = &clock;
-    env.timers = &clock;
     env.random = [] { return 0.5; };
     return env;
   }

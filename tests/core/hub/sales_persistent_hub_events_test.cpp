@@ -22,16 +22,11 @@ class SalesHubEventsTest : public ::testing::Test {
  protected:
   void SetUp() override {
     world.hubs->redeliveryInterval = 30ms;
-    PersistentHubEnvironment env;
     const QString token = world.token;
-    env.userToken = [token]() -> std::optional<QString> { return token; };
-    env.ensureFreshToken = []() -> QCoro::Task<bool> { co_return true; };
-    env.baseUrl = [this] { return world.server.baseUrl(); };
-    env.transportFactory = [this](std::function<QCoro::Task<QString>()> factory) -> std::unique_ptr<HubTransport> {
-      return std::make_unique<PingingWebSocketTransport>(0ms, std::move(factory));
-    };
     // The hub's own timers run on the system clock (nothing here waits for
-    // them); the de-duplication window runs on the manual clock.
+    // them); the de-duplication window and the repeat wait run on the
+    // manual clock.
+    const PersistentHubEnvironment env = world.environment([token]() -> std::optional<QString> { return token; });
     service = std::make_shared<SalesPersistentHubService>(env);
     events = std::make_unique<SalesPersistentHubEvents>(service, [] { return ClientType::ExternalDevice; }, &clock, &clock);
     events->setMessageHandler("SaleConfirmed", [this](const Json& payload) { handled.push_back(payload); });

@@ -23,14 +23,8 @@ class BasketOverHubTest : public ::testing::Test {
     ASSERT_TRUE(awaitTask(session.tokens->setUserToken(world.token)));
     client = std::make_shared<http::HttpClient>(world.server.baseUrl());
     client->setTimeouts(2s, 2s, 2s);
-    hub::PersistentHubEnvironment env;
     auto tokens = session.tokens;
-    env.userToken = [tokens] { return tokens->userToken(); };
-    env.ensureFreshToken = []() -> QCoro::Task<bool> { co_return true; };
-    env.baseUrl = [this] { return world.server.baseUrl(); };
-    env.transportFactory = [](std::function<QCoro::Task<QString>()> factory) -> std::unique_ptr<hub::HubTransport> {
-      return std::make_unique<hub::PingingWebSocketTransport>(0ms, std::move(factory));
-    };
+    const hub::PersistentHubEnvironment env = world.environment([tokens] { return tokens->userToken(); });
     service = std::make_shared<hub::BasketPersistentHubService>(env);
     events = std::make_shared<LiveBasketHubEvents>(
         service, [] { return false; }, [this] { return bypassed; },

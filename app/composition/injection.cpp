@@ -12,6 +12,11 @@
 #include "core/cache/scale_profile_cache.h"
 #include "core/cache/token_cache.h"
 #include "core/config/app_environment.h"
+#include "core/diagnostics/network_path_monitor.h"
+#include "core/hub/hub_connectivity_coordinator.h"
+#include "core/hub/persistent_hub_service.h"
+#include "core/hub/registered_hubs.h"
+#include "core/hub/sales_persistent_hub_events.h"
 #include "core/http/http_client.h"
 #include "core/interceptor/auth_interceptor.h"
 #include "core/interceptor/correlation_id_interceptor.h"
@@ -36,6 +41,8 @@
 #include "core/session_mode/session_mode_controller.h"
 #include "core/utils/project_logger.h"
 #include "feature/basket/basket_module.h"
+#include "feature/basket/cubit/basket_cubit.h"
+#include "feature/basket/service/live_basket_hub_events.h"
 #include "feature/device_registration/device_registration_module.h"
 #include "feature/login/login_module.h"
 #include "feature/point_of_sale_login/point_of_sale_login_module.h"
@@ -49,6 +56,42 @@
 
 namespace oklavo {
 
+namespace {
+
+template <typename Service>
+void registerHubService(Locator& l) {
+  l.registerSingleton<Service>([] {
+    auto modes = registered<SessionModeController>();
+    auto service = std::make_shared<Service>(
+        hub::PersistentHubEnvironment::of(registered<TokenCache>(), registered<TokenRefreshService>(), modes));
+    QObject::connect(modes.get(), &SessionModeController::modeChanged, service.get(),
+                     [raw = service.get()] { raw->onSlaveModeChanged(); });
+    return service;
+  });
+}
+
+// After a renewed token every hub checks its connection; nothing waits.
+QCoro::Task<void> reconnectHubsAfterRenewal() {
+  hub::connectRegisteredHubsIfNeeded();
+  co_return;
+}
+
+// An external device reloads its basket after the sales hub came back: the
+// table's basket in table mode, else the active one.
+QCoro::Task<void> refreshActiveBasketAfterReconnect() {
+  auto& r = Locator::instance();
+  if (!r.isRegistered<TokenCache>() || !r.get<TokenCache>()->userAuthorizationHeader()) co_return;
+  if (!r.isRegistered<BasketCubit>()) co_return;
+  auto basket = r.get<BasketCubit>();
+  if (const auto tableBasket = basket->tableModeBasketId()) {
+    co_await basket->loadBasketById(*tableBasket, basket->tableModeTableId());
+  } else {
+    co_await basket->getActiveBasket();
+  }
+}
+
+}  // namespace
+
 // The numbers are the places in the full registration order; services of
 // subsystems that are added later take the places between them.
 Locator& configureDependencies(Locator& l) {
@@ -56,6 +99,8 @@ Locator& configureDependencies(Locator& l) {
   l.setConfiguration([](Locator& locator) { configureDependencies(locator); });
   // 5
   l.registerSingleton<AppThemeCubit>([] { return std::make_shared<AppThemeCubit>(); });
+  // 10
+  l.registerSingleton<NetworkPathMonitor>([] { return std::make_shared<NetworkPathMonitor>(); });
   // 11
   l.registerSingleton<PaymentDeviceRecoveryGate>([] { return PaymentDeviceRecoveryGate::testing(); });
   // 12: not initialised here; start-up and the reset await CacheService::init.
@@ -116,7 +161,8 @@ Locator& configureDependencies(Locator& l) {
       [] { return std::make_shared<TokenRefreshService>(registered<TokenCache>(), registered<SessionModeController>()); });
   l.registerSingleton<AuthInterceptor>([] {
     return std::make_shared<AuthInterceptor>(registered<TokenCache>(), registered<TokenRefreshService>(),
-                                             registered<SessionModeController>());
+                                             registered<SessionModeController>(),
+                                             AuthInterceptorHooks{.reconnectHubs = &reconnectHubsAfterRenewal});
   });
   // 91
   l.registerLazySingleton<http::HttpClient>([] {
@@ -135,10 +181,28 @@ Locator& configureDependencies(Locator& l) {
   });
   // 92
   l.registerFactory<PaymentService>([] { return std::make_shared<PaymentService>(registered<http::HttpClient>()); });
+  // 94 to 96
+  registerHubService<hub::BasketPersistentHubService>(l);
+  registerHubService<hub::CollectionPersistentHubService>(l);
+  registerHubService<hub::SalesPersistentHubService>(l);
   // 99
   basket_module::registerHubEvents(l);
+  // 101
+  l.registerSingleton<hub::SalesPersistentHubEvents>([] {
+    auto events = std::make_shared<hub::SalesPersistentHubEvents>(registered<hub::SalesPersistentHubService>());
+    events->refreshActiveBasket = &refreshActiveBasketAfterReconnect;
+    return events;
+  });
   // 102
   sale_cancel_module::registerCancelSaleCubit(l, &basket_module::currentCorrelationId);
+  // 103
+  l.registerSingleton<hub::HubConnectivityCoordinator>([] {
+    return std::make_shared<hub::HubConnectivityCoordinator>(
+        std::vector<hub::ManagedHub*>{registered<hub::SalesPersistentHubService>().get(),
+                                      registered<hub::BasketPersistentHubService>().get(),
+                                      registered<hub::CollectionPersistentHubService>().get()},
+        registered<NetworkPathMonitor>().get());
+  });
   // 108
   basket_module::registerTransactionService(l);
   // 113
@@ -206,9 +270,21 @@ Locator& configureDependencies(Locator& l) {
       });
   // 178
   sales_module::registerProductDetailCubit(l);
-  // The persistent hubs come with the payment flow; until then starting them
-  // only says so in the log.
-  l.registerSingleton<HubConnectionStarter>([] { return std::make_shared<InactiveHubConnectionStarter>(); });
+  l.registerSingleton<HubConnectionStarter>([] {
+    auto sales = registered<hub::SalesPersistentHubEvents>();
+    return std::make_shared<LiveHubConnectionStarter>(
+        registered<hub::HubConnectivityCoordinator>(),
+        LiveHubConnectionStarter::Hub{registered<hub::BasketPersistentHubService>(),
+                                      []() -> QCoro::Task<void> {
+                                        auto events = std::dynamic_pointer_cast<LiveBasketHubEvents>(
+                                            registered<BasketPersistentHubEvents>());
+                                        if (events) co_await events->initialize();
+                                      }},
+        LiveHubConnectionStarter::Hub{registered<hub::SalesPersistentHubService>(),
+                                      [sales]() -> QCoro::Task<void> { co_await sales->initialize(); }},
+        // The collection hub's messages come with the collection flow.
+        LiveHubConnectionStarter::Hub{registered<hub::CollectionPersistentHubService>(), {}});
+  });
   return l;
 }
 

@@ -1,5 +1,7 @@
 #include "core/cache/token_cache.h"
 #include "core/config/locator.h"
+#include "core/hub/hub_connectivity_coordinator.h"
+#include "core/hub/registered_hubs.h"
 #include "core/router/app_router.h"
 #include "core/service/cache_service.h"
 #include "core/utils/exception_text.h"
@@ -37,6 +39,14 @@ QCoro::Task<void> Locator::reset() {
     }
   } catch (...) {
     ProjectLogger::error(lcRegistry(), QStringLiteral("⚠️ AppRouter saklama hatası: ") + currentExceptionText());
+  }
+  // The coordinator stops and the hubs go down before the registry is
+  // cleared; the new hub services stay disconnected until the next sign-in.
+  try {
+    if (locator.isBuilt<hub::HubConnectivityCoordinator>()) co_await locator.get<hub::HubConnectivityCoordinator>()->stop();
+    co_await hub::disconnectRegisteredHubs();
+  } catch (...) {
+    ProjectLogger::error(lcRegistry(), QStringLiteral("⚠️ Hub kapatma hatası: ") + currentExceptionText());
   }
   try {
     co_await locator.clear();

@@ -3,6 +3,8 @@
 #include <exception>
 #include <vector>
 
+#include "core/hub/hub_connectivity_coordinator.h"
+#include "core/hub/persistent_hub_service.h"
 #include "core/utils/project_logger.h"
 
 namespace oklavo {
@@ -16,20 +18,41 @@ QString persistentHubName(PersistentHub hub) {
   return {};
 }
 
-void InactiveHubConnectionStarter::startConnectivityCoordinator() {
-  ProjectLogger::info(lcHubs(), QStringLiteral("HubConnectionStarter: hub istemcileri bu sürümde yok, koordinatör başlatılmadı"));
+LiveHubConnectionStarter::LiveHubConnectionStarter(std::shared_ptr<hub::HubConnectivityCoordinator> coordinator, Hub basket,
+                                                   Hub sales, Hub collection)
+    : coordinator_(std::move(coordinator)), basket_(std::move(basket)), sales_(std::move(sales)), collection_(std::move(collection)) {}
+
+const LiveHubConnectionStarter::Hub& LiveHubConnectionStarter::of(PersistentHub hub) const {
+  switch (hub) {
+    case PersistentHub::basket: return basket_;
+    case PersistentHub::sales: return sales_;
+    case PersistentHub::collection: return collection_;
+  }
+  return sales_;
 }
 
-QCoro::Task<void> InactiveHubConnectionStarter::connect(PersistentHub hub) {
-  ProjectLogger::info(lcHubs(), QStringLiteral("HubConnectionStarter: hub istemcileri bu sürümde yok, %1 bağlanmadı")
-                          .arg(persistentHubName(hub)));
-  co_return;
+void LiveHubConnectionStarter::startConnectivityCoordinator() {
+  if (coordinator_) coordinator_->start();
 }
 
-QCoro::Task<void> InactiveHubConnectionStarter::initializeEvents(PersistentHub hub) {
-  ProjectLogger::info(lcHubs(), QStringLiteral("HubConnectionStarter: hub istemcileri bu sürümde yok, %1 olayları kurulmadı")
-                          .arg(persistentHubName(hub)));
-  co_return;
+QCoro::Task<void> LiveHubConnectionStarter::connect(PersistentHub hub) {
+  auto service = of(hub).service;
+  if (service) co_await service->connect();
+}
+
+bool LiveHubConnectionStarter::isConnected(PersistentHub hub) const {
+  const auto& service = of(hub).service;
+  return service && service->isConnected();
+}
+
+QCoro::Task<void> LiveHubConnectionStarter::initializeEvents(PersistentHub hub) {
+  auto initialize = of(hub).initializeEvents;
+  if (!initialize) {
+    ProjectLogger::info(lcHubs(), QStringLiteral("HubConnectionStarter: %1 için mesaj katmanı yok, olaylar kurulmadı")
+                                      .arg(persistentHubName(hub)));
+    co_return;
+  }
+  co_await initialize();
 }
 
 QCoro::Task<void> startPersistentHub(std::shared_ptr<HubConnectionStarter> starter, PersistentHub hub,

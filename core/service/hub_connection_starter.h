@@ -3,12 +3,12 @@
 // session begins: the connectivity coordinator first, then each hub's
 // connection and its event handlers.
 //
-// `HubConnectionStarter` is the door to the hub services. Until the hub
-// clients exist, `InactiveHubConnectionStarter` stands in: it connects
-// nothing, reports every hub as not connected and says so in the log.
+// `HubConnectionStarter` is the door to the hub services;
+// `LiveHubConnectionStarter` opens the real connections.
 
 #include <QCoroTask>
 #include <QString>
+#include <functional>
 #include <memory>
 
 namespace oklavo {
@@ -31,12 +31,33 @@ class HubConnectionStarter {
   virtual QCoro::Task<void> initializeEvents(PersistentHub hub) = 0;
 };
 
-class InactiveHubConnectionStarter : public HubConnectionStarter {
+namespace hub {
+class HubConnectivityCoordinator;
+class PersistentHubService;
+}  // namespace hub
+
+// The starter over the three hub services and the connectivity coordinator.
+// Each hub's event initialisation is its message layer's `initialize`; a hub
+// without a message layer yet has none and only logs that.
+class LiveHubConnectionStarter : public HubConnectionStarter {
  public:
+  struct Hub {
+    std::shared_ptr<hub::PersistentHubService> service;
+    std::function<QCoro::Task<void>()> initializeEvents;
+  };
+  LiveHubConnectionStarter(std::shared_ptr<hub::HubConnectivityCoordinator> coordinator, Hub basket, Hub sales,
+                           Hub collection);
   void startConnectivityCoordinator() override;
   QCoro::Task<void> connect(PersistentHub hub) override;
-  bool isConnected(PersistentHub) const override { return false; }
+  bool isConnected(PersistentHub hub) const override;
   QCoro::Task<void> initializeEvents(PersistentHub hub) override;
+
+ private:
+  const Hub& of(PersistentHub hub) const;
+  std::shared_ptr<hub::HubConnectivityCoordinator> coordinator_;
+  Hub basket_;
+  Hub sales_;
+  Hub collection_;
 };
 
 // Who starts the hubs; it decides the log prefix and the per-hub steps.

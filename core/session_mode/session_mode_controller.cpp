@@ -110,6 +110,11 @@ void SessionModeController::stopWatching() {
   stop();
 }
 
+bool SessionModeController::hubsBypassed() const {
+  const bool pos = AppEnvironment::isSet() && AppEnvironment::current().clientType() == ClientType::POS;
+  return !isSlave() && pos && tokens_->isExplicitStandalone();
+}
+
 QCoro::Task<SessionModeInfo> SessionModeController::resolveSessionInfo() {
   const SessionMode mode = co_await resolve();
   const bool slave = isSlaveMode(mode);

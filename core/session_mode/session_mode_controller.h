@@ -58,6 +58,12 @@ class SessionModeController : public QObject, public SessionModeResolver {
   // True while a slave mode is in force.
   bool isSlave() const { return isSlaveMode(current_); }
   RequestRoute initialRoute() const { return initialRouteOf(current_); }
+  // The persistent hubs' traffic runs over the linked till's channel: a
+  // slave mode whose master link is the relay.
+  bool bridgeActive() const { return current_ == SessionMode::SlaveRelayMode; }
+  // The own mode of a POS client of an explicitly standalone sales point,
+  // which uses no persistent hub.
+  bool hubsBypassed() const;
 
   // Sets the request's "Authorization" header for `route`: direct uses the
   // stored tokens (`CachedTokenAuthorizer`); relay the slave API session's

@@ -4,17 +4,29 @@
 #include "core/config/locator.h"
 #include "core/config/registered.h"
 #include "core/http/http_client.h"
+#include "core/session_mode/session_mode_controller.h"
 #include "feature/basket/cubit/basket_cubit.h"
 #include "feature/basket/service/basket_links.h"
 #include "feature/basket/service/basket_persistent_hub_events.h"
+#include "feature/basket/service/live_basket_hub_events.h"
 #include "feature/basket/service/transaction_service.h"
 
 namespace oklavo::basket_module {
 
 void registerHubEvents(Locator& l) {
-  // The basket hub comes with the payment flow; until then it is never
-  // ready and every basket operation goes over REST.
-  l.registerSingleton<BasketPersistentHubEvents>([] { return std::make_shared<UnavailableBasketHubEvents>(); });
+  l.registerSingleton<BasketPersistentHubEvents>([] {
+    std::weak_ptr<SessionModeController> modes = registered<SessionModeController>();
+    return std::make_shared<LiveBasketHubEvents>(
+        registered<hub::BasketPersistentHubService>(),
+        [modes] {
+          auto m = modes.lock();
+          return m && m->bridgeActive();
+        },
+        [modes] {
+          auto m = modes.lock();
+          return m && m->hubsBypassed();
+        });
+  });
 }
 
 void registerTransactionService(Locator& l) {

@@ -73,7 +73,12 @@ BackendServer::BackendServer(SimData data, QObject* parent) : QObject(parent), d
   });
 }
 
-BackendServer::~BackendServer() = default;
+BackendServer::~BackendServer() {
+  // What hangs on the server (the hubs' sockets among them) goes before the
+  // HTTP server that accepted their connections.
+  const QObjectList children = this->children();
+  for (QObject* child : children) delete child;
+}
 
 void BackendServer::enableTls(const QSslCertificate& certificate, const QSslKey& key) {
   server_.sslSetup(certificate, key);
@@ -99,6 +104,30 @@ void BackendServer::route(const QString& method, const QString& path, Handler ha
     }
   }
   routes_.push_back(Route{upper, segments, std::move(handler)});
+}
+
+void BackendServer::acceptWebSockets(const QString& path, SocketHandler onSocket) {
+  if (socketHandlers_.empty()) {
+    connect(&server_, &QAbstractHttpServer::newWebSocketConnection, this, [this] {
+      while (server_.hasPendingWebSocketConnections()) {
+        std::unique_ptr<QWebSocket> socket = server_.nextPendingWebSocketConnection();
+        if (!socket) continue;
+        auto handler = socketHandlers_.find(socket->requestUrl().path());
+        if (handler == socketHandlers_.end()) {
+          socket->abort();
+          continue;
+        }
+        handler->second(std::move(socket));
+      }
+    });
+  }
+  socketHandlers_[path] = std::move(onSocket);
+  // The upgrade is taken only for a path some route matches; its handler
+  // writes nothing for the upgrade request.
+  server_.route(path, [this](const QHttpServerRequest& request, QHttpServerResponder&& responder) {
+    if (request.value("upgrade").compare("websocket", Qt::CaseInsensitive) == 0) return;
+    dispatch(request, std::move(responder));
+  });
 }
 
 void BackendServer::script(const QString& path, ScriptedReply reply) { scripts_[path].push_back(std::move(reply)); }

@@ -10,10 +10,12 @@
 #include <QObject>
 #include <QSslCertificate>
 #include <QSslKey>
+#include <QWebSocket>
 #include <chrono>
 #include <deque>
 #include <functional>
 #include <map>
+#include <memory>
 #include <optional>
 #include <vector>
 
@@ -76,6 +78,15 @@ class BackendServer : public QObject {
 
   SimData& data() { return data_; }
 
+  // Web-socket upgrades of requests to `path`: the upgraded socket goes to
+  // `onSocket` (with the upgrade request in `QWebSocket::request()`); other
+  // requests to the path are answered as usual.
+  using SocketHandler = std::function<void(std::unique_ptr<QWebSocket>)>;
+  void acceptWebSockets(const QString& path, SocketHandler onSocket);
+  // What the routes answer to a request, as if it had come over HTTP; not
+  // logged and no scripted reply used.
+  SimResponse handle(SimRequest request) const { return answer(std::move(request)); }
+
   // A refusal envelope for a path without a route.
   static SimResponse notFound(const SimRequest& request);
 
@@ -97,6 +108,7 @@ class BackendServer : public QObject {
   std::vector<Route> routes_;
   std::map<QString, std::deque<ScriptedReply>> scripts_;
   std::vector<SimRequest> requests_;
+  std::map<QString, SocketHandler> socketHandlers_;
 };
 
 }  // namespace oklavo::sim

@@ -14,6 +14,7 @@
 #include "testing/backend/basket_endpoints.h"
 #include "testing/backend/catalogue_endpoints.h"
 #include "testing/backend/device_endpoints.h"
+#include "testing/backend/hub_endpoints.h"
 #include "testing/backend/login_endpoints.h"
 #include "testing/backend/sale_cancel_endpoints.h"
 #include "testing/backend/sale_endpoints.h"
@@ -77,6 +78,7 @@ int main(int argc, char** argv) {
   oklavo::sim::BackendServer server(std::move(data));
   auto baskets = oklavo::sim::registerBasketEndpoints(server);
   oklavo::sim::registerCatalogueEndpoints(server, baskets);
+  oklavo::sim::registerHubEndpoints(server, baskets);
   oklavo::sim::registerDeviceEndpoints(server);
   oklavo::sim::registerLoginEndpoints(server);
   oklavo::sim::registerSaleEndpoints(server);

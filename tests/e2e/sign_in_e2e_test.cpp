@@ -19,6 +19,7 @@
 #include "core/config/locator.h"
 #include "core/router/app_router.h"
 #include "core/utils/app_directories.h"
+#include "feature/basket/service/basket_persistent_hub_events.h"
 #include "tests/support/async.h"
 #include "tests/support/qml_items.h"
 #include "tests/support/qt_print.h"
@@ -26,6 +27,7 @@
 #include "testing/backend/backend_server.h"
 #include "testing/backend/basket_endpoints.h"
 #include "testing/backend/device_endpoints.h"
+#include "testing/backend/hub_endpoints.h"
 #include "testing/backend/login_endpoints.h"
 #include "testing/backend/sales_point_endpoints.h"
 
@@ -101,11 +103,21 @@ class SignInEndToEnd : public ::testing::Test {
       sim::registerSalesPointEndpoints(server);
       devices = sim::registerDeviceEndpoints(server);
       baskets = sim::registerBasketEndpoints(server);
+      hubs = &sim::registerHubEndpoints(server, baskets);
     }
     sim::BackendServer server;
     std::shared_ptr<sim::SimDeviceRegistry> devices;
     std::shared_ptr<sim::SimBasketBook> baskets;
+    sim::SimHubs* hubs = nullptr;
   };
+
+  // The till opened its three persistent hubs on the back-end.
+  static bool hubsConnected(int each) {
+    for (sim::SimHub hub : {sim::SimHub::sales, sim::SimHub::basket, sim::SimHub::collection}) {
+      if (server_->hubs->connectionCount(hub) != each) return false;
+    }
+    return true;
+  }
 
   static void freshStart(bool keepSettings) {
     awaitTask(Locator::instance().clear(), 10s);
@@ -192,11 +204,17 @@ TEST_F(SignInEndToEnd, TillThenUserSignInReachesHomeAndASecondStartSkipsTheSignI
   auto tokens = Locator::instance().get<TokenCache>();
   EXPECT_TRUE(tokens->isPosAuthenticated());
   EXPECT_TRUE(tokens->isUserAuthenticated());
+  // After the sign-in the three hubs are up and the basket goes over its hub.
+  ASSERT_TRUE(waitUntil([] { return hubsConnected(1); }, 10s));
+  ASSERT_TRUE(waitUntil([] { return Locator::instance().get<BasketPersistentHubEvents>()->isReady(); }, 10s));
+  EXPECT_EQ(server_->hubs->upgradeAuthorizations().back(), QStringLiteral("Bearer ") + *tokens->userToken());
 
   // A second start with the stored session goes from the splash past both
   // sign-ins, to the sales screen of a wide window.
   freshStart(true);
   ASSERT_TRUE(waitUntil([] { return topRoute() == QLatin1String("SalesRoute"); }, 10s)) << topRoute().toStdString();
+  // The splash connects the hubs of the stored session; the old ones are gone.
+  ASSERT_TRUE(waitUntil([] { return hubsConnected(1); }, 10s));
 }
 
 }  // namespace

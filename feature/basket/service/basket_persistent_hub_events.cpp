@@ -1,7 +1,5 @@
 #include "feature/basket/service/basket_persistent_hub_events.h"
 
-#include <stdexcept>
-
 #include "core/model/basket_json.h"
 
 namespace oklavo {
@@ -87,49 +85,5 @@ Json activateParkingBasket(const QString& correlationId, const QString& parkingB
 }
 
 }  // namespace basket_hub_payload
-
-namespace {
-[[noreturn]] void notConnected() { throw std::runtime_error("BasketPersistentHub not connected"); }
-}  // namespace
-
-QCoro::Task<void> UnavailableBasketHubEvents::getActiveBasket() {
-  notConnected();
-  co_return;
-}
-QCoro::Task<void> UnavailableBasketHubEvents::addBasketItem(std::optional<QString>, QString, double,
-                                                            std::optional<QString>, std::optional<QString>) {
-  notConnected();
-  co_return;
-}
-QCoro::Task<void> UnavailableBasketHubEvents::deleteBasketItem(QString, QString, QString) {
-  notConnected();
-  co_return;
-}
-QCoro::Task<void> UnavailableBasketHubEvents::updateQuantityBasketItem(QString, QString, QString, double) {
-  notConnected();
-  co_return;
-}
-QCoro::Task<void> UnavailableBasketHubEvents::updatePriceBasketItem(QString, QString, QString, double) {
-  notConnected();
-  co_return;
-}
-QCoro::Task<void> UnavailableBasketHubEvents::applyDiscount(std::optional<QString>, QString, bool, double) {
-  notConnected();
-  co_return;
-}
-QCoro::Task<void> UnavailableBasketHubEvents::applyProductDiscount(std::optional<QString>, QString, QString,
-                                                                   std::optional<double>, std::optional<double>,
-                                                                   std::optional<double>) {
-  notConnected();
-  co_return;
-}
-QCoro::Task<void> UnavailableBasketHubEvents::cancelBasket(QString, QString) {
-  notConnected();
-  co_return;
-}
-QCoro::Task<void> UnavailableBasketHubEvents::activateParkingBasket(QString, QString) {
-  notConnected();
-  co_return;
-}
 
 }  // namespace oklavo

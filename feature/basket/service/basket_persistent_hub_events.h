@@ -59,23 +59,4 @@ Json cancelBasket(const QString& basketId, const QString& correlationId);
 Json activateParkingBasket(const QString& correlationId, const QString& parkingBasketId);
 }  // namespace basket_hub_payload
 
-// Registered until the basket hub exists: never ready, and every send fails
-// with "BasketPersistentHub not connected", so each operation goes over REST.
-class UnavailableBasketHubEvents final : public BasketPersistentHubEvents {
- public:
-  bool isReady() const override { return false; }
-  QCoro::Task<void> getActiveBasket() override;
-  QCoro::Task<void> addBasketItem(std::optional<QString>, QString, double, std::optional<QString>,
-                                  std::optional<QString>) override;
-  QCoro::Task<void> deleteBasketItem(QString, QString, QString) override;
-  QCoro::Task<void> updateQuantityBasketItem(QString, QString, QString, double) override;
-  QCoro::Task<void> updatePriceBasketItem(QString, QString, QString, double) override;
-  QCoro::Task<void> applyDiscount(std::optional<QString>, QString, bool, double) override;
-  QCoro::Task<void> applyProductDiscount(std::optional<QString>, QString, QString, std::optional<double>,
-                                         std::optional<double>, std::optional<double>) override;
-  QCoro::Task<void> cancelBasket(QString, QString) override;
-  QCoro::Task<void> activateParkingBasket(QString, QString) override;
-  void resumeHubBasketUpdates() override {}
-};
-
 }  // namespace oklavo

@@ -7,6 +7,7 @@
 #include "app/overlay/app_scaffold_messenger.h"
 #include "app/platform/desktop_platform.h"
 #include "core/config/locator.h"
+#include "core/hub/registered_hubs.h"
 #include "core/service/cache_service.h"
 #include "core/utils/project_logger.h"
 #include "core/utils/unawaited.h"
@@ -18,7 +19,8 @@ constexpr EnvOption kOptions[] = {EnvOption::test, EnvOption::prod, EnvOption::c
 }  // namespace
 
 EnvironmentSelectorViewModel::EnvironmentSelectorViewModel(QObject* parent)
-    : EnvironmentSelectorViewModel(Locator::instance().get<CacheService>(), &AppSettingsPage::open, {}, parent) {}
+    : EnvironmentSelectorViewModel(Locator::instance().get<CacheService>(), &AppSettingsPage::open,
+                                   &hub::disconnectRegisteredHubs, parent) {}
 
 EnvironmentSelectorViewModel::EnvironmentSelectorViewModel(std::shared_ptr<CacheService> cache,
                                                            AppSettingsOpener openAppSettings,

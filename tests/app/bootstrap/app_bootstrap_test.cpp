@@ -148,6 +148,7 @@ TEST_F(StartupTest, RegistrationOrderAndKinds) {
   using K = RegistrationKind;
   const std::vector<std::pair<QString, RegistrationKind>> expected = {
       {"AppThemeCubit", K::EagerSingleton},
+      {"NetworkPathMonitor", K::EagerSingleton},
       {"PaymentDeviceRecoveryGate", K::EagerSingleton},
       {"CacheService", K::EagerSingleton},
       {"DeviceInfoService", K::EagerSingleton},
@@ -170,8 +171,13 @@ TEST_F(StartupTest, RegistrationOrderAndKinds) {
       {"AuthInterceptor", K::EagerSingleton},
       {"HttpClient", K::LazySingleton},
       {"PaymentService", K::Factory},
+      {"BasketPersistentHubService", K::EagerSingleton},
+      {"CollectionPersistentHubService", K::EagerSingleton},
+      {"SalesPersistentHubService", K::EagerSingleton},
       {"BasketPersistentHubEvents", K::EagerSingleton},
+      {"SalesPersistentHubEvents", K::EagerSingleton},
       {"CancelSaleCubit", K::EagerSingleton},
+      {"HubConnectivityCoordinator", K::EagerSingleton},
       {"TransactionService", K::Factory},
       {"DeviceRegistrationService", K::Factory},
       {"SalesPointUserService", K::Factory},

@@ -1,0 +1,58 @@
+#pragma once
+// The JSON hub protocol (version 1) on the wire: records are JSON texts, each
+// ended by the record separator 0x1E. A frame may carry several records, and
+// one record may be split over several frames.
+//
+// Message kinds used here: 1 invocation, 2 stream item, 3 completion,
+// 6 ping, 7 close. Others are read and ignored.
+
+#include <QString>
+#include <cstddef>
+#include <optional>
+#include <stdexcept>
+#include <vector>
+
+#include "core/utils/json_fwd.h"
+
+namespace oklavo::hub {
+
+inline constexpr char16_t kRecordSeparator = 0x1E;
+
+enum class HubMessageType { invocation = 1, streamItem = 2, completion = 3, streamInvocation = 4, cancelInvocation = 5, ping = 6, close = 7 };
+
+// Failures of the hub client; the text is what callers and logs see (the
+// server's error text for a failed completion).
+class HubError : public std::runtime_error {
+ public:
+  explicit HubError(const QString& message) : std::runtime_error(message.toStdString()) {}
+};
+
+// Splits incoming frames into records. A record longer than the limit is
+// dropped whole (everything up to its separator), and reported once.
+class HubRecordReader {
+ public:
+  explicit HubRecordReader(std::size_t maxRecordChars) : maxChars_(maxRecordChars) {}
+
+  struct Result {
+    std::vector<QString> records;
+    // Records dropped for their size in this feed.
+    int oversized = 0;
+  };
+  Result feed(const QString& frame);
+  // Characters of an unfinished record held back.
+  qsizetype buffered() const { return buffer_.size(); }
+
+ private:
+  std::size_t maxChars_;
+  QString buffer_;
+  bool skipping_ = false;
+};
+
+// One record: compact JSON followed by the separator.
+QString hubRecord(const Json& message);
+// The handshake the client sends first.
+QString hubHandshakeRecord();
+// {"type":6}
+QString hubPingRecord();
+
+}  // namespace oklavo::hub

@@ -1,0 +1,67 @@
+#pragma once
+// The web-socket transport of the persistent hubs. Two decisions set it
+// apart from a plain one: the access token travels as the "Authorization"
+// header of the upgrade request (never in the address), and the socket sends
+// a ping every interval; a socket whose last ping is still unanswered when
+// the next one is due is closed, so a dead peer is noticed without any
+// traffic of the application.
+//
+// Plain ws:// is opened only to a loopback address, as the HTTP client sends
+// plain http only there: the upgrade request carries the user's token.
+
+#include <QCoroTask>
+#include <QObject>
+#include <QString>
+#include <chrono>
+#include <functional>
+#include <memory>
+
+#include "core/hub/hub_transport.h"
+#include "core/utils/clock.h"
+
+class QWebSocket;
+
+namespace oklavo::hub {
+
+class PingingWebSocketTransport final : public HubTransport {
+ public:
+  using TokenFactory = std::function<QCoro::Task<QString>()>;
+
+  // The largest message the socket takes in; a larger one closes it.
+  static constexpr qint64 kMaxIncomingMessageBytes = 32 * 1024 * 1024;
+
+  PingingWebSocketTransport(std::chrono::milliseconds pingInterval, TokenFactory accessTokenFactory,
+                            TimerSource* timers = nullptr);
+  ~PingingWebSocketTransport() override;
+
+  QCoro::Task<void> connect(QString url) override;
+  QCoro::Task<void> send(QString data) override;
+  QCoro::Task<void> stop() override;
+
+  // The address as opened: the first "http" replaced by "ws".
+  static QString webSocketUrl(const QString& url);
+  // Why the address may not be opened, or empty.
+  static QString refusalOf(const QString& wsUrl);
+
+  std::chrono::milliseconds pingInterval() const { return pingInterval_; }
+  bool isOpen() const { return socket_ != nullptr; }
+  // A ping went out and its pong has not come back yet.
+  bool awaitingPong() const { return awaitingPong_; }
+
+ private:
+  void watch(QWebSocket* socket);
+  void onPingTick();
+  void closeAfterFailure();
+  void reportClose();
+
+  std::chrono::milliseconds pingInterval_;
+  TokenFactory tokenFactory_;
+  TimerSource& timers_;
+  std::unique_ptr<QWebSocket> socket_;
+  std::unique_ptr<QObject> context_;  // owns the signal connections of the socket
+  TimerHandle pingTimer_;
+  bool awaitingPong_ = false;
+  std::shared_ptr<int> alive_ = std::make_shared<int>(0);
+};
+
+}  // namespace oklavo::hub

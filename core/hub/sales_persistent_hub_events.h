@@ -1,0 +1,104 @@
+#pragma once
+// The message layer of the sales hub: every "ReceiveDeviceMessage" push is
+// read as an envelope, acknowledged ("ConfirmReceipt"), checked against the
+// ids seen in the last 600 s and handed by its type to one handler; sale
+// operations go out as envelopes through `send`. A queue keeps tasks that
+// must run after the next successful re-initialisation.
+//
+// The handlers of the sale operations are registered by the payment flow
+// (`setMessageHandler`); a push of a known type whose handler is not
+// registered is acknowledged, logged and left unmarked.
+//
+// A message whose boolean fields ("isCompletedSale", "isSuccessPayment",
+// "isTerminal", "isSuccess") hold another kind than a boolean or null is a
+// bad message: it is logged and dropped before it is acknowledged or marked
+// seen, so a later correct copy is still handled.
+
+#include <QCoroTask>
+#include <QString>
+#include <QStringList>
+#include <deque>
+#include <functional>
+#include <map>
+#include <memory>
+#include <optional>
+
+#include "core/config/client_type.h"
+#include "core/hub/hub_messages.h"
+#include "core/hub/persistent_hub_service.h"
+
+namespace oklavo::hub {
+
+// A thin reader over a payload map: the camelCase key first, then its
+// PascalCase twin. A payload that is not an object reads as empty.
+class HubPayload {
+ public:
+  explicit HubPayload(const Json& payload);
+  const Json* raw(const char* key) const;
+  QString string(const char* key) const;
+  std::optional<QString> stringOrNull(const char* key) const;
+  // A boolean, or none for null and missing; another kind throws
+  // `JsonReadError` (receivers check the flags before a handler runs).
+  std::optional<bool> boolOrNull(const char* key) const;
+  // An integer unchanged, another number truncated, a decimal text parsed.
+  std::optional<int> intOrNull(const char* key) const;
+
+ private:
+  const Json* object_;
+};
+
+class SalesPersistentHubEvents {
+ public:
+  using MessageHandler = std::function<void(const Json& payload)>;
+  using Task = std::function<QCoro::Task<void>()>;
+
+  // The types of the dispatch table, in order.
+  static const QStringList& messageTypes();
+  // Requests a linked till hands to its master instead of the back-end.
+  static const QStringList& relayTypes();
+
+  // `clock` keeps the de-duplication window, `timers` the wait before a
+  // repeated send; the process defaults when null.
+  explicit SalesPersistentHubEvents(std::shared_ptr<SalesPersistentHubService> service,
+                                    std::function<ClientType()> clientType = {}, Clock* clock = nullptr,
+                                    TimerSource* timers = nullptr);
+
+  QCoro::Task<void> initialize();
+  void scheduleOnReconnect(Task task);
+  bool isConnected() const;
+  int pendingReconnectTasks() const { return int(reconnectQueue_.size()); }
+
+  // The user text for a failed hub request.
+  static QString getErrorMessage(const QString& error, const QString& fallback);
+  // Trimmed, one leading "s-" removed.
+  static QString normalizeSaleId(const QString& saleId);
+
+  // Registration point of a handler of the dispatch table.
+  void setMessageHandler(const QString& type, MessageHandler handler);
+  // Sales events relayed by the master till.
+  void dispatchRelayedMessage(const QString& type, const Json& payload);
+  // Sends one envelope; fails when it could not be handed on.
+  QCoro::Task<void> send(SalesPersistentMessage message, QString label, bool forceInvoke = false);
+
+  // The external device reloads its active basket after a reconnect; set by
+  // the composition root (the basket lives in its feature).
+  Task refreshActiveBasket;
+
+ private:
+  void registerReceiver();
+  void receive(const Json& args, bool relayed);
+  QCoro::Task<void> drainReconnectQueue();
+  QCoro::Task<void> refreshAfterReconnect();
+
+  std::shared_ptr<SalesPersistentHubService> service_;
+  std::function<ClientType()> clientType_;
+  bool handlersRegistered_ = false;
+  bool onConnectedInstalled_ = false;
+  std::map<QString, MessageHandler> handlers_;
+  std::deque<Task> reconnectQueue_;
+  MessageDedupCache dedup_;
+  TimerSource& timers_;
+  std::shared_ptr<int> alive_ = std::make_shared<int>(0);
+};
+
+}  // namespace oklavo::hub

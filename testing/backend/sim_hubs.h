@@ -1,0 +1,153 @@
+#pragma once
+// The simulated back-end's three persistent hubs ("/salesPersistentHub",
+// "/basketPersistentHub", "/collectionPersistentHub") on the server's port,
+// speaking the JSON hub protocol (version 1) as the real back-end does:
+// negotiate (version 1) over HTTP, the web-socket upgrade with the
+// connection token, the handshake, invocations with completions, server
+// pings and close messages.
+//
+// Methods: "SendDeviceMessage" (an envelope), "ConfirmReceipt" (a message id),
+// "Heartbeat". On the basket hub a device message is a basket command: it is
+// answered by the same basket book the REST endpoints use and the changed
+// basket is pushed back ("ReceiveDeviceMessage"). Pushes of the sales and
+// collection hubs are delivered again every re-delivery interval, and to
+// every new connection of their user, until "ConfirmReceipt" names them.
+//
+// Users are told apart by their "Authorization" value, as the REST endpoints
+// do; the web socket also takes the token from "access_token" in the query.
+// A negotiation without a live user token is refused with 401.
+//
+// Scriptable faults: refusing negotiations, a handshake error, closing with
+// an error text ("Unauthorized"), dropping every socket without a close,
+// not answering (no pings, no Heartbeat completions), delaying and failing
+// completions.
+
+#include <QElapsedTimer>
+#include <QObject>
+#include <QString>
+#include <QStringList>
+#include <QWebSocket>
+#include <chrono>
+#include <deque>
+#include <functional>
+#include <map>
+#include <memory>
+#include <optional>
+#include <vector>
+
+#include "testing/backend/backend_server.h"
+#include "testing/backend/sim_basket.h"
+
+namespace oklavo::sim {
+
+enum class SimHub { sales, basket, collection };
+QString simHubPath(SimHub hub);
+
+struct SimHubInvocation {
+  SimHub hub;
+  QString owner;
+  QString target;
+  Json arguments;
+};
+
+class SimHubs : public QObject {
+  Q_OBJECT
+
+ public:
+  SimHubs(BackendServer& server, std::shared_ptr<SimBasketBook> book, QObject* parent = nullptr);
+  ~SimHubs() override;
+
+  // Which user tokens are live; the server's user sessions when unset (a
+  // test of a restarted back-end accepts the tokens of the one before).
+  std::function<bool(const QString& token)> tokenCheck;
+
+  // Intervals; tests make them short.
+  std::chrono::milliseconds keepAliveInterval{15000};
+  std::chrono::milliseconds redeliveryInterval{5000};
+
+  // Pushes one device message to the user's connections of the hub (every
+  // connection when `owner` is empty); returns its message id. Sales and
+  // collection pushes are kept until confirmed.
+  QString push(SimHub hub, const QString& owner, const QString& type, Json payload);
+  // Pushes an envelope exactly as given (for duplicates and odd envelopes).
+  void pushEnvelope(SimHub hub, const QString& owner, Json envelope, bool keepUntilConfirmed);
+  // Sends raw text frames to every connection of the hub.
+  void sendRaw(SimHub hub, const QString& frame);
+
+  // Faults.
+  void refuseNegotiations(int count, int status = 503) { refuseNegotiations_ = count, refuseStatus_ = status; }
+  void failNextHandshake(const QString& error) { handshakeError_ = error; }
+  // Sends a close message with `error` to every connection of the hub and
+  // closes the sockets.
+  void closeAll(SimHub hub, const QString& error);
+  // Ends every socket of every hub without a close message or frame.
+  void dropAll();
+  // While on, the hubs send no pings and complete no invocation.
+  void setSilent(bool silent) { silent_ = silent; }
+  // The next invocation of `target` completes only after `delay`.
+  void delayNextCompletion(const QString& target, std::chrono::milliseconds delay) { delays_[target].push_back(delay); }
+  // The next invocation of `target` completes with this error.
+  void failNextCompletion(const QString& target, const QString& error) { failures_[target].push_back(error); }
+
+  // What the hubs saw.
+  int connectionCount(SimHub hub) const;
+  int negotiationCount(SimHub hub) const { return negotiations_.count(hub) ? negotiations_.at(hub) : 0; }
+  int clientPings(SimHub hub) const { return clientPings_.count(hub) ? clientPings_.at(hub) : 0; }
+  const std::vector<SimHubInvocation>& invocations() const { return invocations_; }
+  std::vector<SimHubInvocation> invocationsOf(SimHub hub, const QString& target) const;
+  QStringList confirmedIds() const { return confirmed_; }
+  int unconfirmedCount() const { return int(unconfirmed_.size()); }
+  // The upgrade requests' "Authorization" values, in order.
+  QStringList upgradeAuthorizations() const { return upgradeAuthorizations_; }
+
+  // A new envelope {messageId, type, payload, timestamp}.
+  static Json envelope(const QString& type, Json payload);
+
+ private:
+  struct Client;
+  struct Stored {
+    SimHub hub;
+    QString owner;
+    Json envelope;
+    qint64 sentAtMs = 0;
+  };
+
+  SimResponse negotiate(SimHub hub, const SimRequest& request);
+  void accept(SimHub hub, std::unique_ptr<QWebSocket> socket);
+  void onText(Client& client, const QString& text);
+  void onMessage(Client& client, const Json& message);
+  void invoke(Client& client, const QString& target, const Json& arguments, const std::optional<QString>& invocationId);
+  void complete(Client& client, const QString& target, const std::optional<QString>& invocationId, Json result,
+                std::optional<QString> error);
+  void basketCommand(Client& client, const Json& envelope, const std::optional<QString>& invocationId);
+  void deliver(const Stored& stored);
+  void redeliver();
+  void sendRecord(Client& client, const Json& message);
+  void remove(int clientId);
+  Client* findClient(int clientId);
+  static std::optional<QString> bearerValue(const QString& authorization);
+  bool tokenIsLive(const QString& token) const;
+
+  BackendServer& server_;
+  std::shared_ptr<SimBasketBook> book_;
+  std::vector<std::unique_ptr<Client>> clients_;
+  // connection token -> hub, owner
+  std::map<QString, std::pair<SimHub, QString>> tokens_;
+  std::map<QString, Stored> unconfirmed_;
+  std::map<SimHub, int> negotiations_;
+  std::map<SimHub, int> clientPings_;
+  std::vector<SimHubInvocation> invocations_;
+  QStringList confirmed_;
+  QStringList upgradeAuthorizations_;
+  int refuseNegotiations_ = 0;
+  int refuseStatus_ = 503;
+  std::optional<QString> handshakeError_;
+  bool silent_ = false;
+  std::map<QString, std::deque<std::chrono::milliseconds>> delays_;
+  std::map<QString, std::deque<QString>> failures_;
+  int nextId_ = 1;
+  std::unique_ptr<QObject> redeliveryContext_;
+  QElapsedTimer uptime_;
+};
+
+}  // namespace oklavo::sim

@@ -15,7 +15,6 @@
 #include "testing/backend/catalogue_endpoints.h"
 #include "testing/backend/device_endpoints.h"
 #include "testing/backend/login_endpoints.h"
-#include "testing/backend/sale_cancel_endpoints.h"
 #include "testing/backend/sale_endpoints.h"
 #include "testing/backend/sales_point_endpoints.h"
 
@@ -81,7 +80,6 @@ int main(int argc, char** argv) {
   oklavo::sim::registerLoginEndpoints(server);
   oklavo::sim::registerSaleEndpoints(server);
   oklavo::sim::registerSalesPointEndpoints(server);
-  oklavo::sim::registerSaleCancelEndpoints(server);
   if (!server.listen(static_cast<quint16>(port))) {
     std::fprintf(stderr, "cannot listen on 127.0.0.1:%u\n", port);
     return 1;

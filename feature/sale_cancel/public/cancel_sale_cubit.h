@@ -157,6 +157,11 @@ class CancelSaleCubit : public BaseCubit<CancelSaleState> {
   QCoro::Task<void> notCompletedOutcome(QString saleId, std::optional<QString> originalId, quint64 generation);
   QCoro::Task<void> failureOutcome(QString saleId, std::optional<QString> originalId, quint64 generation,
                                    QString logPrefix, QString failure);
+  // How a cancel on a terminal route ended.
+  enum class TerminalOutcome { cancelled, notCompleted, failed };
+  // Clears the pending cancel and tells the user how the terminal route ended.
+  QCoro::Task<void> settleTerminalCancel(QString saleId, std::optional<QString> originalId, quint64 generation,
+                                         TerminalOutcome outcome, QString failedLogPrefix, QString failure);
 
   bool alreadyCommitted(const QString& saleId, const std::optional<QString>& originalId) const;
   quint64 setPending(const QString& saleId, const std::optional<QString>& originalId);

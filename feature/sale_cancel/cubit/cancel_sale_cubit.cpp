@@ -342,6 +342,18 @@ QCoro::Task<void> CancelSaleCubit::failureOutcome(QString saleId, std::optional<
   emit(CancelSaleError{mapCancelError(failure, partnerLinkHost())});
 }
 
+std::optional<quint64> CancelSaleCubit::beginTerminalCancel(const QString& saleId,
+                                                            const std::optional<QString>& originalId,
+                                                            const QString& terminalName) {
+  if (alreadyCommitted(saleId, originalId)) {
+    diagnostic(terminalName + QStringLiteral(": satış zaten iptal edildi saleId=") + saleId);
+    emitCancelledThenIdle(saleId);
+    return std::nullopt;
+  }
+  emit(CancelSaleCommitting{saleId});
+  return setPending(saleId, originalId);
+}
+
 QCoro::Task<void> CancelSaleCubit::settleTerminalCancel(QString saleId, std::optional<QString> originalId,
                                                        quint64 generation, TerminalOutcome outcome,
                                                        QString failedLogPrefix, QString failure) {
@@ -363,14 +375,10 @@ QCoro::Task<void> CancelSaleCubit::settleTerminalCancel(QString saleId, std::opt
 
 QCoro::Task<void> CancelSaleCubit::startPavoCancel(QString saleId, std::optional<QString> originalId,
                                                    CancelSaleOptions options) {
-  if (alreadyCommitted(saleId, originalId)) {
-    diagnostic(QStringLiteral("PAVO: satış zaten iptal edildi saleId=") + saleId);
-    emitCancelledThenIdle(saleId);
-    co_return;
-  }
+  const std::optional<quint64> begun = beginTerminalCancel(saleId, originalId, QStringLiteral("PAVO"));
+  if (!begun) co_return;
+  const quint64 generation = *begun;
   QPointer<CancelSaleCubit> self(this);
-  emit(CancelSaleCommitting{saleId});
-  const quint64 generation = setPending(saleId, originalId);
   TerminalOutcome outcome = TerminalOutcome::failed;
   QString failure;
   try {
@@ -424,14 +432,10 @@ QCoro::Task<bool> CancelSaleCubit::isKPayDevicelessRefund(QString saleId, std::o
 
 QCoro::Task<void> CancelSaleCubit::startKPayCancel(QString saleId, std::optional<QString> originalId,
                                                    CancelSaleOptions options) {
-  if (alreadyCommitted(saleId, originalId)) {
-    diagnostic(QStringLiteral("KPay: satış zaten iptal edildi saleId=") + saleId);
-    emitCancelledThenIdle(saleId);
-    co_return;
-  }
+  const std::optional<quint64> begun = beginTerminalCancel(saleId, originalId, QStringLiteral("KPay"));
+  if (!begun) co_return;
+  const quint64 generation = *begun;
   QPointer<CancelSaleCubit> self(this);
-  emit(CancelSaleCommitting{saleId});
-  const quint64 generation = setPending(saleId, originalId);
   TerminalOutcome outcome = TerminalOutcome::failed;
   QString failure;
   try {

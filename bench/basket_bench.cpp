@@ -12,7 +12,6 @@
 
 #include <benchmark/benchmark.h>
 
-#include <QCoreApplication>
 #include <string>
 
 #include "feature/basket/cubit/basket_cubit.h"
@@ -125,12 +124,3 @@ void BM_UpdateOnlyUnchanged(benchmark::State& state) {
 BENCHMARK(BM_UpdateOnlyUnchanged);
 
 }  // namespace
-
-int main(int argc, char** argv) {
-  QCoreApplication app(argc, argv);
-  benchmark::Initialize(&argc, argv);
-  if (benchmark::ReportUnrecognizedArguments(argc, argv)) return 1;
-  benchmark::RunSpecifiedBenchmarks();
-  benchmark::Shutdown();
-  return 0;
-}

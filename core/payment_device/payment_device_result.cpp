@@ -61,6 +61,30 @@ PaymentDeviceCommitData PaymentDeviceCommitData::fromJson(const Json& json) {
   return data;
 }
 
+namespace {
+
+// The terminal's raw code and what the commit of the sale needs, as the
+// answer's extras carry them.
+template <typename Extras>
+void takeCommitExtras(PaymentDeviceResult& r, Extras& extras) {
+  r.rawCode = std::move(extras.rawCode);
+  r.commitData = std::move(extras.commitData);
+  r.commitStatusCode = extras.commitStatusCode;
+}
+
+// A final answer that is not a success, with its message.
+PaymentDeviceResult unsuccessful(PaymentDeviceStatus status, QString message, PaymentDeviceOperation operation,
+                                 PaymentDeviceFailureExtras& extras) {
+  PaymentDeviceResult r;
+  r.status = status;
+  r.operation = operation;
+  r.message = std::move(message);
+  takeCommitExtras(r, extras);
+  return r;
+}
+
+}  // namespace
+
 PaymentDeviceResult PaymentDeviceResult::success(PaymentDeviceOperation operation,
                                                  std::optional<QString> orderNo,
                                                  std::optional<QString> saleId,
@@ -72,37 +96,22 @@ PaymentDeviceResult PaymentDeviceResult::success(PaymentDeviceOperation operatio
   r.saleId = std::move(saleId);
   r.message = std::move(message);
   r.transactionId = std::move(extras.transactionId);
-  r.rawCode = std::move(extras.rawCode);
-  r.commitData = std::move(extras.commitData);
-  r.commitStatusCode = extras.commitStatusCode;
+  takeCommitExtras(r, extras);
   r.resolvedManually = extras.resolvedManually;
   return r;
 }
 
 PaymentDeviceResult PaymentDeviceResult::failed(QString message, PaymentDeviceOperation operation,
                                                 FailureExtras extras) {
-  PaymentDeviceResult r;
-  r.status = PaymentDeviceStatus::failed;
-  r.operation = operation;
-  r.message = std::move(message);
-  r.rawCode = std::move(extras.rawCode);
+  PaymentDeviceResult r = unsuccessful(PaymentDeviceStatus::failed, std::move(message), operation, extras);
   r.rawError = std::move(extras.rawError);
-  r.commitData = std::move(extras.commitData);
-  r.commitStatusCode = extras.commitStatusCode;
   r.resolvedManually = extras.resolvedManually;
   return r;
 }
 
 PaymentDeviceResult PaymentDeviceResult::cancelled(QString message, PaymentDeviceOperation operation,
                                                    FailureExtras extras) {
-  PaymentDeviceResult r;
-  r.status = PaymentDeviceStatus::cancelled;
-  r.operation = operation;
-  r.message = std::move(message);
-  r.rawCode = std::move(extras.rawCode);
-  r.commitData = std::move(extras.commitData);
-  r.commitStatusCode = extras.commitStatusCode;
-  return r;
+  return unsuccessful(PaymentDeviceStatus::cancelled, std::move(message), operation, extras);
 }
 
 PaymentDeviceResult PaymentDeviceResult::unsupported(QString message, PaymentDeviceOperation operation) {

@@ -258,11 +258,17 @@ QCoro::Task<SaleInvoiceValidationResult> PaymentService::validateSaleInvoice(QSt
   }
 }
 
-QCoro::Task<void> PaymentService::commitCancelSale(QString saleId) {
-  const auto client = client_;
-  TimerSource& timers = timersOr(timers_);
+QCoro::Task<bool> PaymentService::tryThreeTimes(TimerSource& timers, std::function<QCoro::Task<bool>(int)> attempt) {
   for (int i = 1; i <= kCancelTries; ++i) {
     if (i > 1) co_await sleepFor(timers, kCancelRetryDelayMs);
+    if (co_await attempt(i)) co_return true;
+  }
+  co_return false;
+}
+
+QCoro::Task<void> PaymentService::commitCancelSale(QString saleId) {
+  const auto client = client_;
+  auto attempt = [client, saleId](int i) -> QCoro::Task<bool> {
     ProjectLogger::info(lcPayments(), QString::fromUtf8("📤 CommitCancelSale (REST) gönderiliyor... SaleId: %1, deneme: %2")
                                           .arg(saleId, tryText(i)));
     QString error;
@@ -274,10 +280,10 @@ QCoro::Task<void> PaymentService::commitCancelSale(QString saleId) {
       const bool refused = body && body->is_boolean() && !body->get<bool>();
       if (isSuccessStatus(response.statusCode) && !refused) {
         ProjectLogger::info(lcPayments(), QString::fromUtf8("✅ CommitCancelSale başarılı. SaleId: ") + saleId);
-        co_return;
+        co_return true;
       }
       ProjectLogger::info(lcPayments(), QString::fromUtf8("⚠️ CommitCancelSale false döndü. SaleId: %1, deneme: %2").arg(saleId, tryText(i)));
-      continue;
+      co_return false;
     } catch (...) {
       error = currentExceptionText();
     }
@@ -286,21 +292,21 @@ QCoro::Task<void> PaymentService::commitCancelSale(QString saleId) {
       ProjectLogger::error(lcPayments(), QString::fromUtf8("❌ CommitCancelSale %1 denemede başarısız. SaleId: %2").arg(kCancelTries).arg(saleId));
       throw CommitCancelError(QString::fromUtf8("CommitCancelSale başarısız: ") + error);
     }
-  }
+    co_return false;
+  };
+  if (co_await tryThreeTimes(timersOr(timers_), std::move(attempt))) co_return;
   throw CommitCancelError(QString::fromUtf8("CommitCancelSale %1 denemede başarısız. SaleId: %2").arg(kCancelTries).arg(saleId));
 }
 
 QCoro::Task<void> PaymentService::commitCancelSuspendedSale(QString saleId) {
   const auto client = client_;
-  TimerSource& timers = timersOr(timers_);
-  for (int i = 1; i <= kCancelTries; ++i) {
-    if (i > 1) co_await sleepFor(timers, kCancelRetryDelayMs);
+  auto attempt = [client, saleId](int i) -> QCoro::Task<bool> {
     try {
       const http::Response response =
           co_await client->post(QString::fromUtf8("/App/Sale/CommitCancelSuspendedSale"), saleIdBody(saleId));
       if (isSuccessStatus(response.statusCode)) {
         ProjectLogger::info(lcPayments(), QString::fromUtf8("CommitCancelSuspendedSale (REST) başarılı. SaleId: ") + saleId);
-        co_return;
+        co_return true;
       }
       ProjectLogger::info(lcPayments(), QString::fromUtf8("CommitCancelSuspendedSale status=%1. SaleId: %2, deneme: %3")
                                             .arg(response.statusCode.value_or(0))
@@ -309,7 +315,9 @@ QCoro::Task<void> PaymentService::commitCancelSuspendedSale(QString saleId) {
       ProjectLogger::info(lcPayments(), QString::fromUtf8("CommitCancelSuspendedSale hata: %1. SaleId: %2, deneme: %3")
                                             .arg(QString::fromUtf8(e.what()), saleId, tryText(i)));
     }
-  }
+    co_return false;
+  };
+  if (co_await tryThreeTimes(timersOr(timers_), std::move(attempt))) co_return;
   throw CommitCancelError(QString::fromUtf8("CommitCancelSuspendedSale %1 denemede başarısız. SaleId: %2").arg(kCancelTries).arg(saleId));
 }
 

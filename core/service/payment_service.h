@@ -15,6 +15,7 @@
 #include <QCoroTask>
 #include <QString>
 #include <QStringList>
+#include <functional>
 #include <memory>
 #include <optional>
 #include <stdexcept>
@@ -110,6 +111,10 @@ class PaymentService {
   static QCoro::Task<std::optional<Json>> postCommitSale(std::shared_ptr<http::HttpClient> client,
                                                          CommitSaleRequest request);
   static bool hasErrorCode(const Json& body);
+  // The cancel commits' rule: `attempt` for tries 1 to `kCancelTries`, the
+  // later ones `kCancelRetryDelayMs` apart on `timers`, until one answers
+  // true; false when none did. What `attempt` throws ends the tries.
+  static QCoro::Task<bool> tryThreeTimes(TimerSource& timers, std::function<QCoro::Task<bool>(int)> attempt);
 
   std::shared_ptr<http::HttpClient> client_;
   TimerSource* timers_;

@@ -7,7 +7,7 @@
 #include "core/config/locator.h"
 #include "core/config/registered.h"
 #include "core/enum/sales_point_type.h"
-#include "core/http/http_client.h"
+#include "core/service/payment_service.h"
 #include "core/session_mode/session_mode_controller.h"
 #include "core/utils/unawaited.h"
 #include "feature/sale_cancel/public/cancel_sale_cubit.h"
@@ -22,7 +22,7 @@ void registerCancelSaleCubit(Locator& l, std::function<std::optional<QString>()>
     // The sales hub comes with the payment flow; until then it is never
     // connected, so hub sends fail with the hub's "not connected" text.
     deps.hub = nullptr;
-    deps.backend = std::make_shared<SaleCancelRestBackend>([] { return registered<http::HttpClient>(); });
+    deps.backend = std::make_shared<SaleCancelRestBackend>([] { return registered<PaymentService>(); });
     // The partner payment app's cancellation link is opened by the payment
     // flow; until it exists that route reports the link as not opened.
     deps.partnerApp = nullptr;

@@ -16,7 +16,6 @@
 #include "testing/backend/device_endpoints.h"
 #include "testing/backend/hub_endpoints.h"
 #include "testing/backend/login_endpoints.h"
-#include "testing/backend/sale_cancel_endpoints.h"
 #include "testing/backend/sale_endpoints.h"
 #include "testing/backend/sales_point_endpoints.h"
 
@@ -83,7 +82,6 @@ int main(int argc, char** argv) {
   oklavo::sim::registerLoginEndpoints(server);
   oklavo::sim::registerSaleEndpoints(server);
   oklavo::sim::registerSalesPointEndpoints(server);
-  oklavo::sim::registerSaleCancelEndpoints(server);
   if (!server.listen(static_cast<quint16>(port))) {
     std::fprintf(stderr, "cannot listen on 127.0.0.1:%u\n", port);
     return 1;

@@ -48,6 +48,7 @@ Json invoiceOf(const SimSaleCommit& commit) {
 
 std::shared_ptr<SimSalesLedger> registerSaleEndpoints(BackendServer& server) {
   auto ledger = std::make_shared<SimSalesLedger>();
+  ledger->seedDemo();
 
   server.route(QStringLiteral("POST"), QStringLiteral("/App/Sale/CommitSale"), [ledger](const SimRequest& r) {
     if (unauthorised(r)) return SimBasketBook::refuse(QStringLiteral("Error.Unauthorized"), 401);
@@ -68,15 +69,11 @@ std::shared_ptr<SimSalesLedger> registerSaleEndpoints(BackendServer& server) {
 
   server.route(QStringLiteral("GET"), QStringLiteral("/App/Sale/GetSaleDetail"), [ledger](const SimRequest& r) {
     if (unauthorised(r)) return SimBasketBook::refuse(QStringLiteral("Error.Unauthorized"), 401);
-    const QString id = r.queryValue(QStringLiteral("id")).value_or(QString());
-    const std::optional<int> status = ledger->statusOf(id);
-    if (id.isEmpty() || !status) {
+    std::optional<Json> detail = ledger->detailOf(r.queryValue(QStringLiteral("id")).value_or(QString()));
+    if (!detail) {
       return SimBasketBook::refuse(QStringLiteral("Error.SaleNotFound"), 404, QStringLiteral("Satış bulunamadı."));
     }
-    Json detail = Json::object();
-    detail["id"] = toJson(QStringLiteral("s-") + id);
-    detail["status"] = *status;
-    return ok(detail);
+    return ok(std::move(*detail));
   });
 
   server.route(QStringLiteral("POST"), QStringLiteral("/App/Sale/ValidateSaleInvoice"), [ledger](const SimRequest& r) {

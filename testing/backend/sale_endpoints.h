@@ -8,6 +8,10 @@
 // CommitSale books a sale once: a repeat with the same outcome answers 200
 // with the invoice of the first commit; a repeat with the other outcome is
 // refused with 409 "Error.SaleAlreadyCommitted". Neither books again.
+//
+// The ledger starts with the demo sales to refund (`SimSalesLedger::seedDemo`);
+// GetSaleDetail reads a sale by its bare id and answers 404
+// "Error.SaleNotFound" for one it does not know.
 
 #include <memory>
 

@@ -13,6 +13,39 @@ bool flag(const nlohmann::ordered_json& body, const char* key) {
 }
 }  // namespace
 
+void SimSalesLedger::addCompleted(const QString& saleId, nlohmann::ordered_json payments, double totalPrice) {
+  paid_[bare(saleId)] = Paid{std::move(payments), totalPrice};
+  statuses_[bare(saleId)] = 2;
+}
+
+void SimSalesLedger::seedDemo() {
+  using nlohmann::ordered_json;
+  addCompleted(QStringLiteral("1001"),
+               ordered_json::parse(R"([{"paymentTypeId": 0, "paymentType": "Nakit", "paymentAmount": 125.5}])"), 125.5);
+  addCompleted(QStringLiteral("1002"),
+               ordered_json::parse(R"([{"paymentTypeId": 3, "paymentType": "Açık Hesap", "paymentAmount": 60.0},
+                                       {"paymentTypeId": 0, "paymentType": "Nakit", "paymentAmount": 40.0}])"),
+               100.0);
+  addCompleted(QStringLiteral("1003"),
+               ordered_json::parse(R"([{"paymentTypeId": 1, "paymentType": "Kredi Kartı", "paymentAmount": 89.9,
+                                        "providerRefId": "RRN-1003", "transactionReference": "5521"}])"),
+               89.9);
+}
+
+std::optional<nlohmann::ordered_json> SimSalesLedger::detailOf(const QString& saleId) const {
+  const QString id = bare(saleId);
+  const std::optional<int> status = statusOf(id);
+  if (id.isEmpty() || !status) return std::nullopt;
+  nlohmann::ordered_json detail = nlohmann::ordered_json::object();
+  detail["id"] = (QStringLiteral("s-") + id).toStdString();
+  detail["status"] = *status;
+  if (const auto it = paid_.find(id); it != paid_.end()) {
+    detail["totalPrice"] = it->second.totalPrice;
+    detail["payments"] = it->second.payments;
+  }
+  return detail;
+}
+
 SimSalesLedger::CommitOutcome SimSalesLedger::commit(const nlohmann::ordered_json& body) {
   const QString saleId = QString::fromStdString(body.at("saleId").get<std::string>());
   const bool paid = flag(body, "isSuccessPayment");

@@ -1,7 +1,8 @@
 #pragma once
 // What the simulated back-end knows about the end of a sale's life: which
 // sales were committed (how often, with which outcome and invoice), which
-// were cancelled, and the status a sale detail reports. A commit books a
+// were cancelled, and the detail a sale read reports (its status, and for
+// the completed sales it holds, their total and payments). A commit books a
 // sale once; a repeat of the same outcome answers the first invoice again
 // and only counts the attempt.
 
@@ -34,6 +35,16 @@ class SimSalesLedger {
  public:
   enum class CommitOutcome { booked, repeated, conflicting };
 
+  // A completed sale (status 2) with the detail's "payments" list as the
+  // back-end writes it, and its total.
+  void addCompleted(const QString& saleId, nlohmann::ordered_json payments, double totalPrice);
+  // A few paid sales to refund: "1001" in cash, "1002" on open account and
+  // in cash, "1003" by credit card.
+  void seedDemo();
+  // The sale detail object: "id" in the "s-" form, "status", and "totalPrice"
+  // and "payments" for a sale added as completed; none for an unknown sale.
+  std::optional<nlohmann::ordered_json> detailOf(const QString& saleId) const;
+
   // Books the commit in `body` (its "saleId" must be a text) or counts a repeat.
   CommitOutcome commit(const nlohmann::ordered_json& body);
   const SimSaleCommit* committed(const QString& saleId) const;
@@ -61,6 +72,11 @@ class SimSalesLedger {
   std::map<QString, SimSaleCommit> commits_;
   std::vector<QString> order_;
   std::map<QString, int> statuses_;
+  struct Paid {
+    nlohmann::ordered_json payments;
+    double totalPrice = 0.0;
+  };
+  std::map<QString, Paid> paid_;
   std::map<QString, int> cancels_;
   std::map<QString, int> suspendedCancels_;
   std::map<QString, QString> invoiceRefusals_;

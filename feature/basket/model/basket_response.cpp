@@ -5,6 +5,7 @@
 #include <QStringList>
 
 #include "core/model/basket_json.h"
+#include "core/model/reply_meta_json.h"
 
 namespace oklavo {
 
@@ -193,47 +194,17 @@ QString BasketCustomerInfo::toString() const {
 
 // ---------------------------------------------------------------- BasketMessage / BasketMeta
 
-BasketMessage BasketMessage::fromJson(const Json& json) {
-  jsonread::requireObject(json, "BasketMessage");
-  return BasketMessage{integer(json, "type"), text(json, "message")};
-}
+BasketMessage BasketMessage::fromJson(const Json& json) { return readReplyMessage<BasketMessage>(json, "BasketMessage"); }
 
-Json BasketMessage::toJson() const {
-  Json out = Json::object();
-  out["type"] = orNull(type);
-  out["message"] = orNull(message);
-  return out;
-}
+Json BasketMessage::toJson() const { return replyMessageJson(*this); }
 
-QString BasketMessage::toString() const {
-  return TextForm("BasketMessage").field("type", type).field("message", message).str();
-}
+QString BasketMessage::toString() const { return replyMessageTextForm("BasketMessage", *this); }
 
-BasketMeta BasketMeta::fromJson(const Json& json) {
-  jsonread::requireObject(json, "BasketMeta");
-  return BasketMeta{text(json, "responseDateTime"), text(json, "elapsedTime"), integer(json, "statusCode"),
-                    records<BasketMessage>(json, "messages", &BasketMessage::fromJson), text(json, "errorCode")};
-}
+BasketMeta BasketMeta::fromJson(const Json& json) { return readReplyMeta<BasketMeta>(json, "BasketMeta"); }
 
-Json BasketMeta::toJson() const {
-  Json out = Json::object();
-  out["responseDateTime"] = orNull(responseDateTime);
-  out["elapsedTime"] = orNull(elapsedTime);
-  out["statusCode"] = orNull(statusCode);
-  out["messages"] = orNullRecords(messages);
-  out["errorCode"] = orNull(errorCode);
-  return out;
-}
+Json BasketMeta::toJson() const { return replyMetaJson(*this); }
 
-QString BasketMeta::toString() const {
-  return TextForm("BasketMeta")
-      .field("responseDateTime", responseDateTime)
-      .field("elapsedTime", elapsedTime)
-      .field("statusCode", statusCode)
-      .field("messages", messages)
-      .field("errorCode", errorCode)
-      .str();
-}
+QString BasketMeta::toString() const { return metaTextForm("BasketMeta", *this); }
 
 std::optional<QString> BasketMeta::firstMessage() const {
   if (!messages || messages->empty()) return std::nullopt;
@@ -309,22 +280,11 @@ QString BasketResult::toString() const {
 
 // ---------------------------------------------------------------- BasketResponse
 
-BasketResponse BasketResponse::fromJson(const Json& json) {
-  jsonread::requireObject(json, "BasketResponse");
-  return BasketResponse{record<BasketResult>(json, "result", &BasketResult::fromJson),
-                        record<BasketMeta>(json, "meta", &BasketMeta::fromJson)};
-}
+BasketResponse BasketResponse::fromJson(const Json& json) { return readReply<BasketResponse>(json, "BasketResponse"); }
 
-Json BasketResponse::toJson() const {
-  Json out = Json::object();
-  out["result"] = orNullRecord(result);
-  out["meta"] = orNullRecord(meta);
-  return out;
-}
+Json BasketResponse::toJson() const { return replyJson(*this); }
 
-QString BasketResponse::toString() const {
-  return TextForm("BasketResponse").field("result", result).field("meta", meta).str();
-}
+QString BasketResponse::toString() const { return replyTextForm("BasketResponse", *this); }
 
 BasketResponse BasketResponse::acceptedByHub() {
   BasketMeta meta;

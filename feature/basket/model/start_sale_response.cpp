@@ -1,6 +1,7 @@
 #include "feature/basket/model/start_sale_response.h"
 
 #include "core/model/basket_json.h"
+#include "core/model/reply_meta_json.h"
 
 namespace oklavo {
 
@@ -38,63 +39,25 @@ QString StartSaleResult::toString() const {
 }
 
 StartSaleMessage StartSaleMessage::fromJson(const Json& json) {
-  jsonread::requireObject(json, "StartSaleMessage");
-  return StartSaleMessage{integer(json, "type"), text(json, "message")};
+  return readReplyMessage<StartSaleMessage>(json, "StartSaleMessage");
 }
 
-Json StartSaleMessage::toJson() const {
-  Json out = Json::object();
-  out["type"] = orNull(type);
-  out["message"] = orNull(message);
-  return out;
-}
+Json StartSaleMessage::toJson() const { return replyMessageJson(*this); }
 
-QString StartSaleMessage::toString() const {
-  return TextForm("StartSaleMessage").field("type", type).field("message", message).str();
-}
+QString StartSaleMessage::toString() const { return replyMessageTextForm("StartSaleMessage", *this); }
 
-StartSaleMeta StartSaleMeta::fromJson(const Json& json) {
-  jsonread::requireObject(json, "StartSaleMeta");
-  return StartSaleMeta{text(json, "responseDateTime"), text(json, "elapsedTime"), integer(json, "statusCode"),
-                       records<StartSaleMessage>(json, "messages", &StartSaleMessage::fromJson),
-                       text(json, "errorCode")};
-}
+StartSaleMeta StartSaleMeta::fromJson(const Json& json) { return readReplyMeta<StartSaleMeta>(json, "StartSaleMeta"); }
 
-Json StartSaleMeta::toJson() const {
-  Json out = Json::object();
-  out["responseDateTime"] = orNull(responseDateTime);
-  out["elapsedTime"] = orNull(elapsedTime);
-  out["statusCode"] = orNull(statusCode);
-  out["messages"] = orNullRecords(messages);
-  out["errorCode"] = orNull(errorCode);
-  return out;
-}
+Json StartSaleMeta::toJson() const { return replyMetaJson(*this); }
 
-QString StartSaleMeta::toString() const {
-  return TextForm("StartSaleMeta")
-      .field("responseDateTime", responseDateTime)
-      .field("elapsedTime", elapsedTime)
-      .field("statusCode", statusCode)
-      .field("messages", messages)
-      .field("errorCode", errorCode)
-      .str();
-}
+QString StartSaleMeta::toString() const { return metaTextForm("StartSaleMeta", *this); }
 
 StartSaleResponse StartSaleResponse::fromJson(const Json& json) {
-  jsonread::requireObject(json, "StartSaleResponse");
-  return StartSaleResponse{record<StartSaleResult>(json, "result", &StartSaleResult::fromJson),
-                           record<StartSaleMeta>(json, "meta", &StartSaleMeta::fromJson)};
+  return readReply<StartSaleResponse>(json, "StartSaleResponse");
 }
 
-Json StartSaleResponse::toJson() const {
-  Json out = Json::object();
-  out["result"] = orNullRecord(result);
-  out["meta"] = orNullRecord(meta);
-  return out;
-}
+Json StartSaleResponse::toJson() const { return replyJson(*this); }
 
-QString StartSaleResponse::toString() const {
-  return TextForm("StartSaleResponse").field("result", result).field("meta", meta).str();
-}
+QString StartSaleResponse::toString() const { return replyTextForm("StartSaleResponse", *this); }
 
 }  // namespace oklavo

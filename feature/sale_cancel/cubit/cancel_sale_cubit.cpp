@@ -84,6 +84,27 @@ bool namesNoSale(const PaymentDeviceCancelRequest& request) {
   return !request.providerSaleId && !request.saleNumber && !request.orderNo && !request.invoiceNo;
 }
 
+// What a terminal said of its cancel.
+enum class TerminalAnswer { cancelled, notCompleted };
+
+// Runs the cancel of `request` on the terminal. `cancelledOn` is the answer
+// by which this terminal reports the sale cancelled; the other of success
+// and cancelled means the cancel was not completed. Any other answer fails
+// with its message, else with `fallbackMessage`.
+QCoro::Task<TerminalAnswer> cancelOnTerminal(std::shared_ptr<const PaymentDeviceGateway> gateway,
+                                             PaymentDeviceCancelRequest request, QString terminalName,
+                                             PaymentDeviceStatus cancelledOn, QString fallbackMessage) {
+  PaymentDeviceGateway::Action action = [gateway, request]() { return gateway->cancelSale(request); };
+  auto running = gateway->execute(PaymentDeviceOperation::cancelSale, PaymentDeviceMode::standalone, std::move(action));
+  const PaymentDeviceResult result = co_await std::move(running);
+  diagnostic(terminalName + QStringLiteral(" iptal sonucu: ") + paymentDeviceStatusName(result.status));
+  if (result.status == cancelledOn) co_return TerminalAnswer::cancelled;
+  if (result.status == PaymentDeviceStatus::success || result.status == PaymentDeviceStatus::cancelled) {
+    co_return TerminalAnswer::notCompleted;
+  }
+  fail(result.message && !result.message->isEmpty() ? *result.message : fallbackMessage);
+}
+
 }  // namespace
 
 QString cancelSaleStateText(const CancelSaleState& state) {
@@ -321,54 +342,62 @@ QCoro::Task<void> CancelSaleCubit::failureOutcome(QString saleId, std::optional<
   emit(CancelSaleError{mapCancelError(failure, partnerLinkHost())});
 }
 
+std::optional<quint64> CancelSaleCubit::beginTerminalCancel(const QString& saleId,
+                                                            const std::optional<QString>& originalId,
+                                                            const QString& terminalName) {
+  if (alreadyCommitted(saleId, originalId)) {
+    diagnostic(terminalName + QStringLiteral(": satış zaten iptal edildi saleId=") + saleId);
+    emitCancelledThenIdle(saleId);
+    return std::nullopt;
+  }
+  emit(CancelSaleCommitting{saleId});
+  return setPending(saleId, originalId);
+}
+
+QCoro::Task<void> CancelSaleCubit::settleTerminalCancel(QString saleId, std::optional<QString> originalId,
+                                                       quint64 generation, TerminalOutcome outcome,
+                                                       QString failedLogPrefix, QString failure) {
+  switch (outcome) {
+    case TerminalOutcome::cancelled:
+      clearPending(generation);
+      emitCancelledThenIdle(saleId);
+      break;
+    case TerminalOutcome::notCompleted:
+      co_await notCompletedOutcome(saleId, originalId, generation);
+      break;
+    case TerminalOutcome::failed:
+      co_await failureOutcome(saleId, originalId, generation, failedLogPrefix, failure);
+      break;
+  }
+}
+
 // ---------------------------------------------------------------- PAVO
 
 QCoro::Task<void> CancelSaleCubit::startPavoCancel(QString saleId, std::optional<QString> originalId,
                                                    CancelSaleOptions options) {
-  if (alreadyCommitted(saleId, originalId)) {
-    diagnostic(QStringLiteral("PAVO: satış zaten iptal edildi saleId=") + saleId);
-    emitCancelledThenIdle(saleId);
-    co_return;
-  }
+  const std::optional<quint64> begun = beginTerminalCancel(saleId, originalId, QStringLiteral("PAVO"));
+  if (!begun) co_return;
+  const quint64 generation = *begun;
   QPointer<CancelSaleCubit> self(this);
-  emit(CancelSaleCommitting{saleId});
-  const quint64 generation = setPending(saleId, originalId);
-  enum class Outcome { cancelled, notCompleted, failed } outcome = Outcome::failed;
+  TerminalOutcome outcome = TerminalOutcome::failed;
   QString failure;
   try {
     const auto gateway = deps_.gatewayFor ? deps_.gatewayFor(integrationType()) : nullptr;
     if (!gateway) fail(t::pavoIntegrationMissing());
     const auto request = buildCancelRequest(saleId, originalId, options, std::nullopt, std::nullopt);
     if (namesNoSale(request)) fail(t::pavoSaleIdMissing());
-    PaymentDeviceGateway::Action action = [gateway, request]() { return gateway->cancelSale(request); };
-    auto running = gateway->execute(PaymentDeviceOperation::cancelSale, PaymentDeviceMode::standalone, std::move(action));
-    const PaymentDeviceResult result = co_await std::move(running);
+    // PAVO answers a cancelled sale with "cancelled".
+    auto cancelling = cancelOnTerminal(gateway, request, QStringLiteral("PAVO"), PaymentDeviceStatus::cancelled,
+                                       t::pavoCancelFailed());
+    const TerminalAnswer answer = co_await std::move(cancelling);
     if (!self) co_return;
-    diagnostic(QStringLiteral("PAVO iptal sonucu: ") + paymentDeviceStatusName(result.status));
-    if (result.status == PaymentDeviceStatus::cancelled) {
-      co_await commitCancel(saleId, originalId);
-      outcome = Outcome::cancelled;
-    } else if (result.status == PaymentDeviceStatus::success) {
-      outcome = Outcome::notCompleted;
-    } else {
-      fail(result.message && !result.message->isEmpty() ? *result.message : t::pavoCancelFailed());
-    }
+    if (answer == TerminalAnswer::cancelled) co_await commitCancel(saleId, originalId);
+    outcome = answer == TerminalAnswer::cancelled ? TerminalOutcome::cancelled : TerminalOutcome::notCompleted;
   } catch (...) {
     failure = currentExceptionText();
   }
   if (!self) co_return;
-  switch (outcome) {
-    case Outcome::cancelled:
-      clearPending(generation);
-      emitCancelledThenIdle(saleId);
-      break;
-    case Outcome::notCompleted:
-      co_await notCompletedOutcome(saleId, originalId, generation);
-      break;
-    case Outcome::failed:
-      co_await failureOutcome(saleId, originalId, generation, kPavoFailedPrefix, failure);
-      break;
-  }
+  co_await settleTerminalCancel(saleId, originalId, generation, outcome, kPavoFailedPrefix, failure);
 }
 
 // ---------------------------------------------------------------- KPay
@@ -403,15 +432,11 @@ QCoro::Task<bool> CancelSaleCubit::isKPayDevicelessRefund(QString saleId, std::o
 
 QCoro::Task<void> CancelSaleCubit::startKPayCancel(QString saleId, std::optional<QString> originalId,
                                                    CancelSaleOptions options) {
-  if (alreadyCommitted(saleId, originalId)) {
-    diagnostic(QStringLiteral("KPay: satış zaten iptal edildi saleId=") + saleId);
-    emitCancelledThenIdle(saleId);
-    co_return;
-  }
+  const std::optional<quint64> begun = beginTerminalCancel(saleId, originalId, QStringLiteral("KPay"));
+  if (!begun) co_return;
+  const quint64 generation = *begun;
   QPointer<CancelSaleCubit> self(this);
-  emit(CancelSaleCommitting{saleId});
-  const quint64 generation = setPending(saleId, originalId);
-  enum class Outcome { cancelled, notCompleted, failed } outcome = Outcome::failed;
+  TerminalOutcome outcome = TerminalOutcome::failed;
   QString failure;
   try {
     const auto gateway = deps_.gatewayFor ? deps_.gatewayFor(integrationType()) : nullptr;
@@ -422,41 +447,24 @@ QCoro::Task<void> CancelSaleCubit::startKPayCancel(QString saleId, std::optional
     if (info.deviceless) {
       diagnostic(QStringLiteral("KPay: cihazsız iade, terminal açılmadan işleniyor saleId=") + saleId);
       co_await commitCancel(saleId, originalId);
-      outcome = Outcome::cancelled;
+      outcome = TerminalOutcome::cancelled;
     } else {
       const auto tranNo = blankToNull(options.transactionReference) ? blankToNull(options.transactionReference) : info.tranNo;
       const auto request = buildCancelRequest(saleId, originalId, options, info.rrn, tranNo);
       if (namesNoSale(request)) fail(t::kpaySaleIdMissing());
-      PaymentDeviceGateway::Action action = [gateway, request]() { return gateway->cancelSale(request); };
-      auto running = gateway->execute(PaymentDeviceOperation::cancelSale, PaymentDeviceMode::standalone, std::move(action));
-      const PaymentDeviceResult result = co_await std::move(running);
+      // KPay answers a cancelled sale with "success".
+      auto cancelling = cancelOnTerminal(gateway, request, QStringLiteral("KPay"), PaymentDeviceStatus::success,
+                                         t::kpayCancelFailed());
+      const TerminalAnswer answer = co_await std::move(cancelling);
       if (!self) co_return;
-      diagnostic(QStringLiteral("KPay iptal sonucu: ") + paymentDeviceStatusName(result.status));
-      if (result.status == PaymentDeviceStatus::success) {
-        co_await commitCancel(saleId, originalId);
-        outcome = Outcome::cancelled;
-      } else if (result.status == PaymentDeviceStatus::cancelled) {
-        outcome = Outcome::notCompleted;
-      } else {
-        fail(result.message && !result.message->isEmpty() ? *result.message : t::kpayCancelFailed());
-      }
+      if (answer == TerminalAnswer::cancelled) co_await commitCancel(saleId, originalId);
+      outcome = answer == TerminalAnswer::cancelled ? TerminalOutcome::cancelled : TerminalOutcome::notCompleted;
     }
   } catch (...) {
     failure = currentExceptionText();
   }
   if (!self) co_return;
-  switch (outcome) {
-    case Outcome::cancelled:
-      clearPending(generation);
-      emitCancelledThenIdle(saleId);
-      break;
-    case Outcome::notCompleted:
-      co_await notCompletedOutcome(saleId, originalId, generation);
-      break;
-    case Outcome::failed:
-      co_await failureOutcome(saleId, originalId, generation, kKPayFailedPrefix, failure);
-      break;
-  }
+  co_await settleTerminalCancel(saleId, originalId, generation, outcome, kKPayFailedPrefix, failure);
 }
 
 // ---------------------------------------------------------------- external device

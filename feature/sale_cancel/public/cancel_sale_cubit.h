@@ -157,6 +157,16 @@ class CancelSaleCubit : public BaseCubit<CancelSaleState> {
   QCoro::Task<void> notCompletedOutcome(QString saleId, std::optional<QString> originalId, quint64 generation);
   QCoro::Task<void> failureOutcome(QString saleId, std::optional<QString> originalId, quint64 generation,
                                    QString logPrefix, QString failure);
+  // How a cancel on a terminal route ended.
+  enum class TerminalOutcome { cancelled, notCompleted, failed };
+  // Starts a cancel on a terminal route: the generation of its pending
+  // record, or none for a sale this till cancelled already (reported
+  // cancelled again).
+  std::optional<quint64> beginTerminalCancel(const QString& saleId, const std::optional<QString>& originalId,
+                                             const QString& terminalName);
+  // Clears the pending cancel and tells the user how the terminal route ended.
+  QCoro::Task<void> settleTerminalCancel(QString saleId, std::optional<QString> originalId, quint64 generation,
+                                         TerminalOutcome outcome, QString failedLogPrefix, QString failure);
 
   bool alreadyCommitted(const QString& saleId, const std::optional<QString>& originalId) const;
   quint64 setPending(const QString& saleId, const std::optional<QString>& originalId);

@@ -2,6 +2,7 @@
 
 #include "core/model/api_result.h"
 #include "core/model/basket_json.h"
+#include "core/model/reply_meta_json.h"
 
 namespace oklavo {
 
@@ -31,54 +32,18 @@ Json VatListResult::toJson() const {
 }
 QString VatListResult::toString() const { return TextForm("VatListResult").field("vats", vats).str(); }
 
-VatListMessage VatListMessage::fromJson(const Json& json) {
-  jsonread::requireObject(json, "VatListMessage");
-  return {integer(json, "type"), text(json, "message")};
-}
-Json VatListMessage::toJson() const {
-  Json out = Json::object();
-  out["type"] = orNull(type);
-  out["message"] = orNull(message);
-  return out;
-}
-QString VatListMessage::toString() const {
-  return TextForm("VatListMessage").field("type", type).field("message", message).str();
-}
+VatListMessage VatListMessage::fromJson(const Json& json) { return readReplyMessage<VatListMessage>(json, "VatListMessage"); }
+Json VatListMessage::toJson() const { return replyMessageJson(*this); }
+QString VatListMessage::toString() const { return replyMessageTextForm("VatListMessage", *this); }
 
-VatListMeta VatListMeta::fromJson(const Json& json) {
-  jsonread::requireObject(json, "VatListMeta");
-  VatListMeta out;
-  out.responseDateTime = text(json, "responseDateTime");
-  out.elapsedTime = text(json, "elapsedTime");
-  out.statusCode = integer(json, "statusCode");
-  out.messages = records<VatListMessage>(json, "messages", &VatListMessage::fromJson);
-  out.errorCode = integer(json, "errorCode");
-  return out;
-}
-Json VatListMeta::toJson() const {
-  Json out = Json::object();
-  out["responseDateTime"] = orNull(responseDateTime);
-  out["elapsedTime"] = orNull(elapsedTime);
-  out["statusCode"] = orNull(statusCode);
-  out["messages"] = orNullRecords(messages);
-  out["errorCode"] = orNull(errorCode);
-  return out;
-}
+VatListMeta VatListMeta::fromJson(const Json& json) { return readReplyMeta<VatListMeta>(json, "VatListMeta"); }
+Json VatListMeta::toJson() const { return replyMetaJson(*this); }
 QString VatListMeta::toString() const { return metaTextForm("VatListMeta", *this); }
 
 VatListResponse VatListResponse::fromJson(const Json& json) {
-  jsonread::requireObject(json, "VatListResponse");
-  return {record<VatListResult>(json, "result", &VatListResult::fromJson),
-          record<VatListMeta>(json, "meta", &VatListMeta::fromJson)};
+  return readReply<VatListResponse>(json, "VatListResponse");
 }
-Json VatListResponse::toJson() const {
-  Json out = Json::object();
-  out["result"] = orNullRecord(result);
-  out["meta"] = orNullRecord(meta);
-  return out;
-}
-QString VatListResponse::toString() const {
-  return TextForm("VatListResponse").field("result", result).field("meta", meta).str();
-}
+Json VatListResponse::toJson() const { return replyJson(*this); }
+QString VatListResponse::toString() const { return replyTextForm("VatListResponse", *this); }
 
 }  // namespace oklavo

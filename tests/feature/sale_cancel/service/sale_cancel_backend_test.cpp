@@ -1,15 +1,17 @@
 // The sale cancel against the simulated back-end over loopback: the REST
-// commit with its three tries, the sale detail, and the registry's
-// CancelSaleCubit refunding a KPay sale without the terminal.
+// commit with its three tries and the sale detail, made by the sales REST
+// service, and the registry's CancelSaleCubit refunding a KPay sale without
+// the terminal.
 
 #include <nlohmann/json.hpp>
 
 #include "core/enum/pos_integration_type.h"
 #include "core/http/http_client.h"
 #include "core/payment_device/payment_device_gateway.h"
+#include "core/service/payment_service.h"
 #include "feature/sale_cancel/public/cancel_sale_cubit.h"
 #include "feature/sale_cancel/service/sale_cancel_rest_backend.h"
-#include "testing/backend/sale_cancel_endpoints.h"
+#include "testing/backend/sale_endpoints.h"
 #include "tests/support/fake_payment_gateway.h"
 #include "tests/support/manual_clock.h"
 #include "tests/support/sim_session.h"
@@ -23,7 +25,7 @@ class SaleCancelBackendTest : public testing::SimSessionTest {
  protected:
   void SetUp() override {
     SimSessionTest::SetUp();
-    ledger = sim::registerSaleCancelEndpoints(server);
+    ledger = sim::registerSaleEndpoints(server);
     signIn();
   }
   void TearDown() override {
@@ -31,15 +33,24 @@ class SaleCancelBackendTest : public testing::SimSessionTest {
     SimSessionTest::TearDown();
   }
 
-  std::shared_ptr<sim::SimSaleLedger> ledger;
+  // The cancel's REST calls as the registry makes them, timed by `clock`.
+  static SaleCancelRestBackend backendTimedBy(testing::ManualClock& clock) {
+    return SaleCancelRestBackend(
+        [&clock] { return std::make_shared<PaymentService>(Locator::instance().get<http::HttpClient>(), &clock); });
+  }
+  bool cancelled(const QString& saleId) const {
+    return ledger->cancelCount(saleId) > 0 && ledger->statusOf(saleId) == 3;
+  }
+
+  std::shared_ptr<sim::SimSalesLedger> ledger;
 };
 
 TEST_F(SaleCancelBackendTest, CommitAndDetailOverRest) {
   testing::ManualClock clock;
-  SaleCancelRestBackend backend([] { return Locator::instance().get<http::HttpClient>(); }, &clock);
+  SaleCancelRestBackend backend = backendTimedBy(clock);
 
   awaitTask(backend.commitCancelSale(QStringLiteral("1001")));
-  EXPECT_TRUE(ledger->find("1001")->cancelled);
+  EXPECT_TRUE(cancelled(QStringLiteral("1001")));
   const auto commits = server.requestsTo(QStringLiteral("/App/Sale/CommitCancelSale"));
   ASSERT_EQ(commits.size(), 1u);
   EXPECT_EQ(commits[0].json->dump(), R"({"saleId":"1001"})");
@@ -48,6 +59,8 @@ TEST_F(SaleCancelBackendTest, CommitAndDetailOverRest) {
   // The detail is read with the bare id.
   const auto detail = awaitTask(backend.fetchSaleDetail(QStringLiteral("s-1003")));
   ASSERT_TRUE(detail);
+  EXPECT_EQ((*detail)["id"], "s-1003");
+  EXPECT_EQ((*detail)["status"], 2);
   EXPECT_EQ((*detail)["payments"][0]["providerRefId"], "RRN-1003");
   EXPECT_EQ(server.requestsTo(QStringLiteral("/App/Sale/GetSaleDetail")).back().queryValue(QStringLiteral("id")),
             QStringLiteral("1003"));
@@ -58,7 +71,7 @@ TEST_F(SaleCancelBackendTest, CommitAndDetailOverRest) {
 
 TEST_F(SaleCancelBackendTest, CommitTriesThreeTimesTwoSecondsApart) {
   testing::ManualClock clock;
-  SaleCancelRestBackend backend([] { return Locator::instance().get<http::HttpClient>(); }, &clock);
+  SaleCancelRestBackend backend = backendTimedBy(clock);
   const QString path = QStringLiteral("/App/Sale/CommitCancelSale");
 
   // Refused twice, then accepted.
@@ -78,9 +91,10 @@ TEST_F(SaleCancelBackendTest, CommitTriesThreeTimesTwoSecondsApart) {
     clock.advance(2000);
   }
   EXPECT_EQ(awaitTask(std::move(running)), "ok");
-  EXPECT_TRUE(ledger->find("1002")->cancelled);
+  EXPECT_TRUE(cancelled(QStringLiteral("1002")));
 
-  // An unknown sale is answered false three times.
+  // Answered false three times.
+  for (int i = 0; i < 3; ++i) server.script(path, sim::ScriptedReply::respond(sim::SimResponse::json(200, Json(false))));
   auto failing = [&]() -> QCoro::Task<QString> {
     try {
       co_await backend.commitCancelSale(QStringLiteral("777"));
@@ -106,7 +120,7 @@ TEST_F(SaleCancelBackendTest, RegistryCubitRefundsACashKPaySaleWithoutTheTermina
 
   awaitTask(cubit->requestCancel(QStringLiteral("t-1002"), QStringLiteral("s-1002")));
   EXPECT_EQ(cancelSaleStateText(cubit->state()), "CancelSaleState.cancelled(saleId: t-1002)");
-  EXPECT_TRUE(ledger->find("1002")->cancelled);
+  EXPECT_TRUE(cancelled(QStringLiteral("1002")));
   EXPECT_TRUE(kpay->calls().empty());
   EXPECT_TRUE(cubit->consumeIfCommittedByApp(QStringLiteral("s-1002")));
 
@@ -115,7 +129,7 @@ TEST_F(SaleCancelBackendTest, RegistryCubitRefundsACashKPaySaleWithoutTheTermina
   awaitTask(cubit->requestCancel(QStringLiteral("t-1003"), QStringLiteral("s-1003")));
   EXPECT_EQ(cancelSaleStateText(cubit->state()),
             "CancelSaleState.error(message: Bağlantı kesildi. Lütfen tekrar deneyin.)");
-  EXPECT_FALSE(ledger->find("1003")->cancelled);
+  EXPECT_FALSE(cancelled(QStringLiteral("1003")));
 }
 
 }  // namespace

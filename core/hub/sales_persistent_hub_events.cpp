@@ -297,4 +297,24 @@ QCoro::Task<void> SalesPersistentHubEvents::send(SalesPersistentMessage message,
   ProjectLogger::info(lcHubs(), QStringLiteral("SalesPersistentHub: ") + label + QStringLiteral(" gönderildi (2.deneme)"));
 }
 
+
+QCoro::Task<void> SalesPersistentHubEvents::cancelSale(QString saleRefId, std::optional<double> amount,
+                                                       std::optional<QString> correlationId) {
+  co_await send(SalesPersistentMessage::cancelSale(saleRefId, amount, correlationId),
+                QStringLiteral("CancelSale saleRefId:") + saleRefId);
+}
+
+QCoro::Task<void> SalesPersistentHubEvents::commitCancelSale(QString saleId, std::optional<QString> correlationId,
+                                                             bool isSuccess, std::optional<QString> originalId) {
+  if (co_await commitCancelSaleViaRelay(saleId, correlationId, isSuccess, originalId)) co_return;
+  const QString id = originalId.value_or(saleId);
+  co_await send(SalesPersistentMessage::commitCancelSale(id, isSuccess, correlationId),
+                QStringLiteral("CommitCancelSale ") + id);
+}
+
+QCoro::Task<bool> SalesPersistentHubEvents::commitCancelSaleViaRelay(QString, std::optional<QString>, bool,
+                                                                     std::optional<QString>) {
+  co_return false;
+}
+
 }  // namespace oklavo::hub

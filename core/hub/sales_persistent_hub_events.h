@@ -80,6 +80,17 @@ class SalesPersistentHubEvents {
   // Sends one envelope; fails when it could not be handed on.
   QCoro::Task<void> send(SalesPersistentMessage message, QString label, bool forceInvoke = false);
 
+  // Sale cancel. "CancelSale" for a sale reference; fails as `send` fails.
+  QCoro::Task<void> cancelSale(QString saleRefId, std::optional<double> amount, std::optional<QString> correlationId);
+  // "CommitCancelSale" for the original sale id when one is given, else the
+  // sale id; offered to the master relay first.
+  QCoro::Task<void> commitCancelSale(QString saleId, std::optional<QString> correlationId, bool isSuccess,
+                                     std::optional<QString> originalId);
+  // The relay part alone: true when a master relay took the message. This
+  // till has no master relay, so nothing is ever relayed.
+  QCoro::Task<bool> commitCancelSaleViaRelay(QString saleId, std::optional<QString> correlationId, bool isSuccess,
+                                             std::optional<QString> originalId);
+
   // The external device reloads its active basket after a reconnect; set by
   // the composition root (the basket lives in its feature).
   Task refreshActiveBasket;

@@ -7,11 +7,13 @@
 #include "core/config/locator.h"
 #include "core/config/registered.h"
 #include "core/enum/sales_point_type.h"
+#include "core/hub/sales_persistent_hub_events.h"
 #include "core/service/payment_service.h"
 #include "core/session_mode/session_mode_controller.h"
 #include "core/utils/unawaited.h"
 #include "feature/sale_cancel/public/cancel_sale_cubit.h"
 #include "feature/sale_cancel/service/sale_cancel_rest_backend.h"
+#include "feature/sale_cancel/service/sales_hub_cancel_channel.h"
 #include "feature/sales/public/payment_gateway_lookup.h"
 
 namespace oklavo::sale_cancel_module {
@@ -19,9 +21,7 @@ namespace oklavo::sale_cancel_module {
 void registerCancelSaleCubit(Locator& l, std::function<std::optional<QString>()> correlationId) {
   l.registerSingleton<CancelSaleCubit>([correlationId] {
     CancelSaleDependencies deps;
-    // The sales hub comes with the payment flow; until then it is never
-    // connected, so hub sends fail with the hub's "not connected" text.
-    deps.hub = nullptr;
+    deps.hub = std::make_shared<SalesHubCancelChannel>(registered<hub::SalesPersistentHubEvents>());
     deps.backend = std::make_shared<SaleCancelRestBackend>([] { return registered<PaymentService>(); });
     // The partner payment app's cancellation link is opened by the payment
     // flow; until it exists that route reports the link as not opened.

@@ -11,6 +11,7 @@
 #include "core/hub/sales_persistent_hub_events.h"
 #include "core/service/hub_connection_starter.h"
 #include "feature/basket/service/basket_persistent_hub_events.h"
+#include "feature/sale_cancel/service/sales_hub_cancel_channel.h"
 #include "testing/backend/basket_endpoints.h"
 #include "testing/backend/hub_endpoints.h"
 #include "testing/backend/login_endpoints.h"
@@ -76,6 +77,31 @@ TEST_F(HubWiringTest, ARenewedTokenMakesEveryHubCheckItsConnection) {
   EXPECT_NE(*tokens()->userToken(), before);
   ASSERT_TRUE(waitUntil([&] { return allConnected(1); }, 10s));
   EXPECT_EQ(hubs->upgradeAuthorizations().back(), QStringLiteral("Bearer ") + *tokens()->userToken());
+}
+
+TEST_F(HubWiringTest, TheSaleCancelSpeaksOverTheRegisteredSalesHub) {
+  auto& r = Locator::instance();
+  SalesHubCancelChannel channel(r.get<hub::SalesPersistentHubEvents>());
+  EXPECT_FALSE(channel.isConnected());
+  // Down: the send fails with the hub's own text and nothing goes out.
+  EXPECT_THROW(awaitTask(channel.cancelSale(QStringLiteral("1003"), 12.5, std::nullopt), 10s), std::exception);
+
+  awaitTask(startAllPersistentHubs(r.get<HubConnectionStarter>(), HubStartOrigin::login), 10s);
+  ASSERT_TRUE(channel.isConnected());
+  awaitTask(channel.cancelSale(QStringLiteral("1003"), 12.5, QStringLiteral("c-1")), 10s);
+  // The original sale id, when one is given, is the one committed.
+  awaitTask(channel.commitCancelSale(QStringLiteral("1003"), QStringLiteral("c-1"), true, QStringLiteral("s-77")), 10s);
+  EXPECT_FALSE(awaitTask(channel.commitCancelSaleViaRelay(QStringLiteral("1003"), std::nullopt, true, std::nullopt), 10s));
+
+  const auto sent = hubs->invocationsOf(SimHub::sales, QStringLiteral("SendDeviceMessage"));
+  ASSERT_EQ(sent.size(), 2u);
+  const Json& cancel = sent[0].arguments.at(0);
+  EXPECT_EQ(cancel.at("type").get<std::string>(), "CancelSale");
+  const Json& commit = sent[1].arguments.at(0);
+  EXPECT_EQ(commit.at("type").get<std::string>(), "CommitCancelSale");
+  EXPECT_EQ(commit.at("payload").at("saleId").get<std::string>(), "s-77");
+  EXPECT_EQ(commit.at("payload").at("isSuccess").get<bool>(), true);
+  EXPECT_EQ(commit.at("payload").at("correlationId").get<std::string>(), "c-1");
 }
 
 }  // namespace

@@ -13,6 +13,7 @@
 #include <QString>
 #include <optional>
 #include <vector>
+#include <QtQml/qqmlregistration.h>
 
 namespace oklavo {
 
@@ -93,6 +94,8 @@ class AppResponsiveAttached : public QObject {
 
 class AppResponsive : public QObject {
   Q_OBJECT
+  QML_ELEMENT
+  QML_UNCREATABLE("AppResponsive is an attached property")
   QML_ATTACHED(AppResponsiveAttached)
 
  public:
@@ -102,6 +105,8 @@ class AppResponsive : public QObject {
 // The same tables for QML, as a singleton `KitRules`.
 class KitRules : public QObject {
   Q_OBJECT
+  QML_ELEMENT
+  QML_SINGLETON
 
  public:
   using QObject::QObject;

@@ -1,5 +1,6 @@
 import QtQuick
 import QtQuick.Controls.Basic
+import Oklavo.Kit
 
 // A vertical scroll bar for a Flickable (ScrollBar.vertical: AdaptiveScrollbar {}).
 ScrollBar {

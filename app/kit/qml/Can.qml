@@ -1,5 +1,5 @@
 import QtQuick
-import Oklavo.InputKit.Core
+import Oklavo.Kit
 
 // The permission gate. With `builder`, always shows the builder's view and
 // sets its `allowed` property. Otherwise the content when allowed; when

@@ -1,4 +1,5 @@
 import QtQuick
+import Oklavo.Kit
 
 // A circle outline with an exclamation mark.
 Item {

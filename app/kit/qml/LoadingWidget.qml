@@ -1,5 +1,6 @@
 import QtQuick
 import QtQuick.Controls.Basic
+import Oklavo.Kit
 
 // A centred spinner for screens and panels that are loading.
 Item {

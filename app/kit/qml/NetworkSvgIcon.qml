@@ -1,5 +1,5 @@
 import QtQuick
-import Oklavo.KitCore
+import Oklavo.Kit
 
 // A small vector icon downloaded from a URL, shown only when the download
 // really is SVG; `fallback` otherwise and while it loads.

@@ -1,6 +1,5 @@
 import QtQuick
-import Oklavo.KitCore
-import Oklavo.InputKit.Core
+import Oklavo.Kit
 
 // The amount and quantity keypad. Every key reaches the owner through
 // `keyPressed`: "0" to "9", "." (shown as ",") and "BACKSPACE".

@@ -1,6 +1,5 @@
 import QtQuick
-import Oklavo.KitCore
-import Oklavo.InputKit.Core
+import Oklavo.Kit
 
 // The PIN keypad of the user sign-in: 1 to 9, ".", 0 and delete.
 Item {

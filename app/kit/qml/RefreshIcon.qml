@@ -1,4 +1,5 @@
 import QtQuick
+import Oklavo.Kit
 
 // A circular arrow.
 Canvas {

@@ -1,5 +1,5 @@
 import QtQuick
-import Oklavo.InputKit.Core
+import Oklavo.Kit
 
 // Shows the phone, tablet or desktop layout for the window's width class:
 // "MOBILE" the phone one, "TABLET" the tablet one stretched to the full

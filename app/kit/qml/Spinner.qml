@@ -1,4 +1,5 @@
 import QtQuick
+import Oklavo.Kit
 
 // An indeterminate progress ring.
 Item {

@@ -1,5 +1,5 @@
 import QtQuick
-import Oklavo.KitCore
+import Oklavo.Kit
 
 // An SVG asset of the application drawn centred and fitted ("contain"); with
 // a visible `color` the shape is filled with that colour, else it keeps its own.

@@ -1,7 +1,6 @@
 import QtQuick
-import Oklavo.KitCore
 import QtQuick.Controls.Basic
-import Oklavo.InputKit.Core
+import Oklavo.Kit
 
 // The user picker of the user sign-in screen: a field showing the chosen
 // user that opens the sales point's users below itself.
@@ -124,7 +123,7 @@ FocusScope {
                     anchors.horizontalCenter: parent.horizontalCenter
                     flat: true
                     text: controller.refreshText
-                    icon.source: "qrc:/oklavo/inputkit/icons/ic_refresh.svg"
+                    icon.source: Qt.resolvedUrl("icons/ic_refresh.svg")
                     icon.width: 16
                     icon.height: 16
                     onClicked: controller.refresh()

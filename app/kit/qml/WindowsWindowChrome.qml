@@ -1,6 +1,6 @@
 import QtQuick
 import QtQuick.Window
-import Oklavo.InputKit.Core
+import Oklavo.Kit
 
 // Wraps the whole content of the full-screen window and adds a pull-down
 // panel with the minimise and close buttons: drag down from the top edge to

@@ -1,5 +1,5 @@
 import QtQuick
-import Oklavo.Navigation
+import Oklavo.Kit
 
 // Renders the router's stack. Every page on the stack stays alive (so a page
 // keeps its state while another is pushed over it); only the top one shows.

@@ -1,4 +1,5 @@
 import QtQuick
+import Oklavo.Kit
 
 // Draws the alerts and the toast above every page. While it exists the alert
 // and toast services know that their messages are seen.

@@ -1,8 +1,7 @@
 import QtQuick
 import QtQuick.Controls.Basic
-import Oklavo.KitCore
-import Oklavo.Screens.Core
 import Oklavo.Kit
+import Oklavo.Feature.Home
 
 // The account menu: a tap on the anchor (drawn by the screen that holds the
 // menu) opens a white raised menu below it with the rows of the menu model.

@@ -1,10 +1,8 @@
 import QtQuick
 import QtQuick.Controls.Basic
-import Oklavo.KitCore
-import Oklavo.InputKit
-import Oklavo.InputKit.Core
-import Oklavo.Screens.Core
 import Oklavo.Kit
+import Oklavo.Feature.EnvironmentSelector
+import Oklavo.Feature.PointOfSaleLogin
 
 // The till sign-in: the sales point number and the till password.
 GradientContainer {

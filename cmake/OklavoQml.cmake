@@ -53,6 +53,7 @@ function(oklavo_qml_module target)
     URI ${ARG_URI}
     VERSION 1.0
     NO_PLUGIN
+    DEPENDENCIES QtQuick
     QML_FILES ${qml_files}
     RESOURCES ${ARG_RESOURCES})
   # The generated type registrations include the headers of the QML types by

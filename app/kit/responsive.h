@@ -64,6 +64,7 @@ FormFieldMetrics userDropdownMetricsFor(std::optional<WidthClass> widthClass, do
 //   ("mobile", "tablet" or "desktop"), AppResponsive.windowWidth/windowHeight
 class AppResponsiveAttached : public QObject {
   Q_OBJECT
+  QML_ANONYMOUS
   Q_PROPERTY(QString widthClass READ widthClass NOTIFY changed)
   Q_PROPERTY(bool isMobile READ isMobile NOTIFY changed)
   Q_PROPERTY(bool isTablet READ isTablet NOTIFY changed)
@@ -96,7 +97,7 @@ class AppResponsive : public QObject {
   Q_OBJECT
   QML_ELEMENT
   QML_UNCREATABLE("AppResponsive is an attached property")
-  QML_ATTACHED(AppResponsiveAttached)
+  QML_ATTACHED(oklavo::AppResponsiveAttached)
 
  public:
   static AppResponsiveAttached* qmlAttachedProperties(QObject* object) { return new AppResponsiveAttached(object); }

@@ -1,6 +1,5 @@
 import QtQuick
 import QtQuick.Window
-import Oklavo.App
 
 Window {
     id: window

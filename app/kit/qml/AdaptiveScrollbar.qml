@@ -1,6 +1,5 @@
 import QtQuick
 import QtQuick.Controls.Basic
-import Oklavo.Kit
 
 // A vertical scroll bar for a Flickable (ScrollBar.vertical: AdaptiveScrollbar {}).
 ScrollBar {

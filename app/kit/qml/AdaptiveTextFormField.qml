@@ -1,5 +1,4 @@
 import QtQuick
-import QtQuick.Controls.Basic
 import Oklavo.Kit
 
 // AdaptiveTextField inside a form: it always uses the on-screen keyboard

@@ -1,5 +1,4 @@
 import QtQuick
-import QtQuick.Controls.Basic
 import Oklavo.Kit
 
 // The styled form field of the sign-in screens: sizes by width class, an

@@ -25,10 +25,10 @@ Item {
     }
 
     implicitWidth: presentation === "hidden" ? 0
-                 : presentation === "builder" ? (builderLoader.item ? builderLoader.item.implicitWidth : 0)
+                 : presentation === "builder" ? (builderLoader.item ? builderLoader.implicitWidth : 0)
                  : holder.childrenRect.width
     implicitHeight: presentation === "hidden" ? 0
-                  : presentation === "builder" ? (builderLoader.item ? builderLoader.item.implicitHeight : 0)
+                  : presentation === "builder" ? (builderLoader.item ? builderLoader.implicitHeight : 0)
                   : holder.childrenRect.height
 
     Item {

@@ -1,5 +1,4 @@
 import QtQuick
-import Oklavo.Kit
 
 // A circle outline with an exclamation mark.
 Item {

@@ -1,5 +1,4 @@
 import QtQuick
-import Oklavo.Kit
 
 // Text that shrinks its font to fit its box, from `maximumSize` down to
 // `minimumSize`, on at most `maximumLines` lines; what still does not fit

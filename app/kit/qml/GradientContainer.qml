@@ -1,5 +1,4 @@
 import QtQuick
-import Oklavo.Kit
 
 // Full-screen radial gradient behind a page, centred halfway between the
 // middle and the bottom-right corner.

@@ -1,5 +1,4 @@
 import QtQuick
-import QtQuick.Layouts
 import Oklavo.Kit
 
 // The large gradient button of the sign-in and home screens, sized by the

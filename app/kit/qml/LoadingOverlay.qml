@@ -1,7 +1,6 @@
 import QtQuick
 import QtQuick.Controls.Basic
 import QtQuick.Templates as T
-import Oklavo.Kit
 
 // The modal "please wait" card; opened and closed only through
 // LoadingOverlayService (C++ LoadingOverlay::show / hide).

@@ -1,6 +1,5 @@
 import QtQuick
 import QtQuick.Controls.Basic
-import Oklavo.Kit
 
 // A centred spinner for screens and panels that are loading.
 Item {

@@ -81,7 +81,8 @@ Item {
                                 anchors.centerIn: parent
                                 width: pad.tabletLayout ? pad.tablet.iconSize : 24
                                 height: width
-                                sourceSize: Qt.size(width, height)
+                                sourceSize.width: width
+                                sourceSize.height: height
                                 source: Kit.svgAsset(numpadModel.backspaceIcon, pad.accentColor)
                             }
                             TapHandler {

@@ -66,7 +66,8 @@ Item {
                     anchors.centerIn: parent
                     width: pad.metrics.deleteIconSize
                     height: width
-                    sourceSize: Qt.size(width, height)
+                    sourceSize.width: width
+                    sourceSize.height: height
                     source: Kit.svgAsset("assets/icons/ic_backspace.svg", pad.foregroundColor)
                 }
                 TapHandler {

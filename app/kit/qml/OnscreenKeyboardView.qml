@@ -1,5 +1,4 @@
 import QtQuick
-import Oklavo.Kit
 
 // The keys of the host's current mode. A key acts when it goes down; shift
 // stays on while held, caps lock until pressed again.

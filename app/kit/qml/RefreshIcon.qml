@@ -1,5 +1,4 @@
 import QtQuick
-import Oklavo.Kit
 
 // A circular arrow.
 Canvas {

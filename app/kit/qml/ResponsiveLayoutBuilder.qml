@@ -13,8 +13,8 @@ Item {
     readonly property string layout: AppResponsive.layout
     readonly property alias item: loader.item
 
-    implicitWidth: loader.item ? loader.item.implicitWidth : 0
-    implicitHeight: loader.item ? loader.item.implicitHeight : 0
+    implicitWidth: loader.item ? loader.implicitWidth : 0
+    implicitHeight: loader.item ? loader.implicitHeight : 0
 
     Loader {
         id: loader

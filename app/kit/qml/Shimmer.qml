@@ -1,5 +1,4 @@
 import QtQuick
-import Oklavo.Kit
 
 // A placeholder that shimmers while `active`: a light highlight sweeps across
 // the content (drawn in a pale colour meanwhile) from left to right.

@@ -1,5 +1,4 @@
 import QtQuick
-import Oklavo.Kit
 
 // An indeterminate progress ring.
 Item {

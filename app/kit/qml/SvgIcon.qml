@@ -9,8 +9,8 @@ Image {
     property color color: "transparent"
 
     source: asset === "" ? "" : Kit.svgAsset(asset, color)
-    sourceSize: Qt.size(Math.max(1, Math.round(width * Screen.devicePixelRatio)),
-                        Math.max(1, Math.round(height * Screen.devicePixelRatio)))
+    sourceSize.width: Math.max(1, Math.round(width * Screen.devicePixelRatio))
+    sourceSize.height: Math.max(1, Math.round(height * Screen.devicePixelRatio))
     fillMode: Image.PreserveAspectFit
     smooth: true
 }

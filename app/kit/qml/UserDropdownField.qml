@@ -75,7 +75,8 @@ FocusScope {
             width: 24
             height: 24
             source: Kit.svgAsset("assets/icons/ic_down.svg", root.foregroundColor)
-            sourceSize: Qt.size(24, 24)
+            sourceSize.width: 24
+            sourceSize.height: 24
             rotation: controller.open ? 180 : 0
             Behavior on rotation { NumberAnimation { duration: 200 } }
         }

@@ -1,5 +1,4 @@
 import QtQuick
-import Oklavo.Kit
 
 // The page of a route whose screen is not plugged in: its name on white.
 Rectangle {

@@ -1,6 +1,5 @@
 import QtQuick
 import QtQuick.Controls.Basic
-import Oklavo.Kit
 
 // The card of an alert: icon or spinner, title, message, an optional extra
 // line and a centred row of buttons.

@@ -1,6 +1,5 @@
 import QtQuick
 import QtQuick.Controls.Basic
-import Oklavo.Kit
 
 // The toast now showing: a rounded box in its kind's colour near the bottom,
 // fading and sliding in (280 ms) and out (220 ms).

@@ -101,6 +101,7 @@ Item {
     Component {
         id: infoRow
         Item {
+            id: infoItem
             property var row: ({})
             implicitHeight: infoColumn.implicitHeight + 12
             Column {
@@ -112,7 +113,7 @@ Item {
                 Text {
                     textFormat: Text.PlainText
                     width: parent.width
-                    text: row.label || ""
+                    text: infoItem.row.label || ""
                     color: Theme.onSurfaceVariant
                     font.family: Theme.textFamily
                     font.pixelSize: 12
@@ -121,7 +122,7 @@ Item {
                 Text {
                     textFormat: Text.PlainText
                     width: parent.width
-                    text: row.value || ""
+                    text: infoItem.row.value || ""
                     color: Theme.onSurface
                     font.family: Theme.textFamily
                     font.pixelSize: 15

@@ -1,6 +1,5 @@
 import QtQuick
 import Oklavo.Kit
-import Oklavo.Feature.Login
 
 // The user sign-in's bar: the logo and the product name, and the menu button
 // that opens the sign-in drawer.

@@ -1,5 +1,4 @@
 import QtQuick
-import QtQuick.Controls.Basic
 import Oklavo.Kit
 import Oklavo.Feature.EnvironmentSelector
 import Oklavo.Feature.PointOfSaleLogin
@@ -189,6 +188,7 @@ GradientContainer {
 
     // The environment selector, pushed above the sign-in as a plain page.
     Loader {
+        id: environmentSelectorLoader
         objectName: "environmentSelectorLoader"
         anchors.fill: parent
         z: 20
@@ -196,6 +196,6 @@ GradientContainer {
         sourceComponent: EnvironmentSelectorView {
             onBackRequested: model.closeEnvironmentSelector()
         }
-        onLoaded: item.forceActiveFocus()
+        onLoaded: (environmentSelectorLoader.item as Item).forceActiveFocus()
     }
 }

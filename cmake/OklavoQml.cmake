@@ -49,9 +49,11 @@ function(oklavo_qml_module target)
   endforeach()
   # NO_PLUGIN: the modules are linked into the app library, their types are
   # registered by the generated qml_register_types_<URI>() (see below).
+  string(REPLACE "." "/" uri_path "${ARG_URI}")
   qt_add_qml_module(${target}
     URI ${ARG_URI}
     VERSION 1.0
+    OUTPUT_DIRECTORY ${QT_QML_OUTPUT_DIRECTORY}/${uri_path}
     NO_PLUGIN
     DEPENDENCIES QtQuick
     QML_FILES ${qml_files}

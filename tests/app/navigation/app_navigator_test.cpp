@@ -2,7 +2,6 @@
 
 #include <gtest/gtest.h>
 
-
 #include "app/overlay/app_alert.h"
 #include "app/overlay/app_scaffold_messenger.h"
 #include "core/config/locator.h"

@@ -14,6 +14,10 @@ module's own type description. A finding passes only when
     the path may hold * wildcards; each entry has its reason in a comment
     above it).
 
+It also fails on an import of a file path or resource ("qrc:/...", "../x")
+or of a private Qt module (QtQuick.Controls.impl and the like): QML
+imports modules by URI.
+
 Usage: check_qmllint.py ROOT BUILD [--qmllint PATH]
        check_qmllint.py --self-test
 """
@@ -27,6 +31,7 @@ import tempfile
 
 QMLLINT = "/usr/lib/qt6/bin/qmllint"
 QT_QML_DIRS = ("/usr/lib/x86_64-linux-gnu/qt6/qml", "/usr/lib/qt6/qml")
+BAD_IMPORT = re.compile(r'^\s*import\s+("[^"]*"|[\w.]*\.(?:impl|private)\b)', re.M)
 ID = re.compile(r"(?<![\w.])id\s*:\s*([A-Za-z_]\w*)")
 
 
@@ -74,6 +79,11 @@ def unexplained(rel, text, findings, allowance):
     return left
 
 
+def bad_imports(text):
+    """(line, import) of every import of a path or of a private module."""
+    return [(text.count("\n", 0, m.start()) + 1, m.group(1)) for m in BAD_IMPORT.finditer(text)]
+
+
 def lint(root, build, qmllint):
     files = []
     for top in ("app", "feature"):
@@ -114,6 +124,19 @@ def self_test():
         if got != passes:
             failed += 1
             print(f"FAIL {finding} {allowance}: expected {'pass' if passes else 'a finding'}")
+    imports = [
+        ('import QtQuick\nimport Oklavo.Kit\n', 0),
+        ('import "qrc:/oklavo/kit"\n', 1),
+        ('import "../kit" as Kit\n', 1),
+        ('import QtQuick.Controls.impl\n', 1),
+        ('import QtQuick.Controls.Basic.impl 2.15\n', 1),
+        ('import QtQuick.Controls.Imagine\n', 0),
+    ]
+    for text, expected in imports:
+        if len(bad_imports(text)) != expected:
+            failed += 1
+            print(f"FAIL imports {text!r}: expected {expected}")
+    cases += imports
     print(f"{len(cases) - failed}/{len(cases)} cases as expected")
     return 1 if failed else 0
 
@@ -128,7 +151,14 @@ def main():
         return 1
     allowance = read_allowance(os.path.join(root, "scripts", "qmllint_allow.txt"))
     files, report = lint(root, build, qmllint)
+    if len(report.get("files", [])) != len(files):
+        print(f"qmllint reported on {len(report.get('files', []))} of {len(files)} files")
+        return 1
     bad = 0
+    for path in files:
+        for line, what in bad_imports(open(path, encoding="utf-8").read()):
+            bad += 1
+            print(f"{os.path.relpath(path, root)}:{line}: import {what}: import modules by URI, no paths or private modules")
     for entry in report.get("files", []):
         path = os.path.abspath(os.path.join(root, entry["filename"]))
         rel = os.path.relpath(path, root)

@@ -7,7 +7,7 @@ Item {
     id: view
 
     // The AppRouter (a list model of routeName, routeArguments, entryId).
-    property var router
+    property AppRouter router
     // The page of each route (the features give their routes a page at
     // start-up); a route without one shows the placeholder. A page may declare
     // routeName, routeArguments and entryId properties; they are set when it

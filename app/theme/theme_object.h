@@ -137,11 +137,11 @@ class ThemeObject : public QObject {
  public:
   // `cubit` may be null (then the mode is "system"); `forcedMode` wins over
   // the cubit's mode when given.
-  // The engine's theme (see registerKitQmlTypes), or a light theme of its own.
-  static ThemeObject* create(QQmlEngine* engine, QJSEngine*);
-
   explicit ThemeObject(AppThemeCubit* cubit, std::optional<ThemeMode> forcedMode = ThemeMode::light,
                        QObject* parent = nullptr);
+  // QML's `Theme`: the engine's theme (see registerKitQmlTypes), or a light
+  // theme of its own.
+  static ThemeObject* create(QQmlEngine* engine, QJSEngine*);
 
   // The mode the holder asks for: "system", "light" or "dark".
   QString mode() const;

@@ -155,6 +155,7 @@ def main():
         print(f"qmllint reported on {len(report.get('files', []))} of {len(files)} files")
         return 1
     bad = 0
+    outer_ids = 0
     for path in files:
         for line, what in bad_imports(open(path, encoding="utf-8").read()):
             bad += 1
@@ -163,10 +164,12 @@ def main():
         path = os.path.abspath(os.path.join(root, entry["filename"]))
         rel = os.path.relpath(path, root)
         text = open(path, encoding="utf-8").read()
+        outer_ids += sum(1 for f in entry.get("warnings", []) if is_outer_id(text, f))
         for f in unexplained(rel, text, entry.get("warnings", []), allowance):
             bad += 1
             print(f"{rel}:{f.get('line')}:{f.get('column')}: {f.get('message')}")
-    print(f"qmllint: {len(files)} files, {bad} finding(s) not allowed")
+    print(f"qmllint: {len(files)} files, {bad} finding(s) not allowed "
+          f"({outer_ids} accesses to ids from inline components passed)")
     return 1 if bad else 0
 
 

@@ -7,6 +7,7 @@
 #include <algorithm>
 #include <ostream>
 
+#include "app/kit/qml_registration.h"
 #include "app/overlay/app_alert.h"
 #include "app/overlay/app_scaffold_messenger.h"
 #include "core/router/app_router.h"
@@ -23,6 +24,7 @@ using namespace std::chrono_literals;
 const char* const kWindow = R"(
 import QtQuick
 import QtQuick.Window
+import Oklavo.Kit
 
 Window {
     width: 800
@@ -71,6 +73,7 @@ TEST(NavigationQmlTest, RouterViewShowsTheTopPageAndOverlayHostTheMessages) {
     QObject::connect(&engine, &QQmlEngine::warnings, [&warnings](const QList<QQmlError>& list) {
       for (const QQmlError& error : list) warnings << error.toString();
     });
+    registerKitQmlTypes(engine);
     engine.rootContext()->setContextProperty(QStringLiteral("appRouter"), &router);
     engine.rootContext()->setContextProperty(QStringLiteral("appAlerts"), &alerts);
     engine.rootContext()->setContextProperty(QStringLiteral("appToasts"), &toasts);

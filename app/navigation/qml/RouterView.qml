@@ -1,0 +1,42 @@
+import QtQuick
+import Oklavo.Kit
+
+// Renders the router's stack. Every page on the stack stays alive (so a page
+// keeps its state while another is pushed over it); only the top one shows.
+Item {
+    id: view
+
+    // The AppRouter (a list model of routeName, routeArguments, entryId).
+    property AppRouter router
+    // The page of each route (the features give their routes a page at
+    // start-up); a route without one shows the placeholder. A page may declare
+    // routeName, routeArguments and entryId properties; they are set when it
+    // loads. A page loads only when its route is on the stack.
+    property var pages: RoutePages
+
+    Repeater {
+        model: view.router
+        delegate: Loader {
+            required property int index
+            required property string routeName
+            required property var routeArguments
+            required property var entryId
+
+            width: view.width
+            height: view.height
+            visible: view.router !== null && index === view.router.count - 1
+            source: {
+                const page = view.pages ? view.pages.pageOf(routeName).toString() : ""
+                return page !== "" ? page : Qt.resolvedUrl("RoutePlaceholderPage.qml")
+            }
+            onLoaded: {
+                if ("routeName" in item)
+                    item.routeName = routeName
+                if ("routeArguments" in item)
+                    item.routeArguments = routeArguments
+                if ("entryId" in item)
+                    item.entryId = entryId
+            }
+        }
+    }
+}

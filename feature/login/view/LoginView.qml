@@ -1,0 +1,188 @@
+import QtQuick
+import Oklavo.Kit
+import Oklavo.Feature.Login
+
+// The user sign-in: pick a user, enter the PIN, "Giriş Yap".
+GradientContainer {
+    id: page
+
+    property string routeName
+    property var routeArguments: ({})
+    property var entryId
+
+    objectName: "loginView"
+
+    readonly property alias viewModel: model
+
+    UserSignInViewModel {
+        id: model
+        objectName: "userSignInViewModel"
+    }
+
+    Timer {
+        interval: 0
+        running: true
+        onTriggered: model.start()
+    }
+
+    LoginAppBar {
+        id: bar
+        anchors.left: parent.left
+        anchors.right: parent.right
+        compact: page.width < 601
+        onMenuRequested: drawer.open()
+    }
+
+    Component {
+        id: content
+
+        Column {
+            id: column
+            spacing: 32
+            width: parent ? parent.width : 400
+
+            Text {
+                textFormat: Text.PlainText
+                width: column.width
+                text: L10n.text("signInWelcome")
+                horizontalAlignment: Text.AlignHCenter
+                wrapMode: Text.WordWrap
+                maximumLineCount: 2
+                fontSizeMode: Text.HorizontalFit
+                minimumPixelSize: 24
+                color: Theme.onSecondary
+                font.family: Theme.textFamily
+                font.pixelSize: page.width > 1400 ? 36 : 28
+                font.weight: Font.Bold
+            }
+            UserDropdownField {
+                objectName: "userPicker"
+                width: column.width
+                users: model.users
+                selectedUser: model.selectedUser
+                isLoading: model.usersLoading
+                onUserSelected: (user) => model.selectUser(user)
+                onRefreshRequested: model.refreshUsers()
+            }
+            PasswordTextField {
+                id: pinField
+                objectName: "pinField"
+                width: column.width
+                labelText: "Parola"
+                hintText: "Parola"
+                foregroundColor: Theme.onSecondary
+                labelBackdrop: Theme.secondary
+                keyboardType: OnscreenKeyboardFieldBinding.Number
+                useOnscreenKeyboard: page.width < 601
+                errorText: model.pinError
+                text: model.pin
+                onTextChanged: model.pin = text
+                onSubmitted: model.submit()
+            }
+            Column {
+                objectName: "rateLimitNotice"
+                visible: model.rateLimited
+                width: column.width
+                spacing: 4
+                Text {
+                    textFormat: Text.PlainText
+                    width: parent.width
+                    text: model.rateLimitPrimary
+                    wrapMode: Text.WordWrap
+                    color: Theme.error
+                    font.family: Theme.textFamily
+                    font.pixelSize: 16
+                    font.weight: Font.DemiBold
+                }
+                Text {
+                    textFormat: Text.PlainText
+                    width: parent.width
+                    text: model.rateLimitNote
+                    wrapMode: Text.WordWrap
+                    color: Theme.onSecondary
+                    font.family: Theme.textFamily
+                    font.pixelSize: 13
+                }
+            }
+            GradientGreenButton {
+                objectName: "userSignInButton"
+                width: Math.min(implicitWidth, column.width)
+                anchors.horizontalCenter: parent.horizontalCenter
+                label: L10n.text("signInButton")
+                loading: model.busy
+                action: model.buttonEnabled ? function () { model.submit() } : null
+            }
+        }
+    }
+
+    ResponsiveLayoutBuilder {
+        anchors.top: bar.bottom
+        anchors.left: parent.left
+        anchors.right: parent.right
+        anchors.bottom: version.top
+
+        mobile: Component {
+            Flickable {
+                contentHeight: mobileContent.height + page.height * 0.06
+                clip: true
+                Loader {
+                    id: mobileContent
+                    x: 16
+                    y: page.height * 0.06
+                    width: parent.width - 32
+                    sourceComponent: content
+                }
+            }
+        }
+        tablet: wide
+        desktop: wide
+    }
+
+    Component {
+        id: wide
+
+        Item {
+            Flickable {
+                id: leftPart
+                width: parent.width * 5 / 11
+                height: parent.height
+                contentHeight: Math.max(height, wideContent.height)
+                clip: true
+                Loader {
+                    id: wideContent
+                    x: 48
+                    y: Math.max(0, (parent.height - height) / 2)
+                    width: parent.width - 96
+                    sourceComponent: content
+                }
+            }
+            Item {
+                id: rightPart
+                x: leftPart.width
+                width: parent.width - leftPart.width
+                height: parent.height
+                readonly property real padHeight: Math.min(height, page.height * 0.9, width / 0.88)
+                NumpadWidget {
+                    objectName: "loginNumpad"
+                    anchors.centerIn: parent
+                    foregroundColor: Theme.onSecondary
+                    height: rightPart.padHeight
+                    width: rightPart.padHeight * 0.88
+                    onNumberPressed: (number) => model.pressKey(number)
+                    onDeletePressed: model.deleteLast()
+                }
+            }
+        }
+    }
+
+    VersionSection {
+        id: version
+        anchors.bottom: parent.bottom
+        anchors.horizontalCenter: parent.horizontalCenter
+    }
+
+    SignInDrawer {
+        id: drawer
+        onSignOutRequested: model.signOutTill()
+    }
+}

@@ -10,15 +10,18 @@
 #include "app/bootstrap/app_bootstrap.h"
 #include "app/cubit/app_theme_cubit.h"
 #include "app/keyboard/qml_registration.h"
+#include "app/kit/kit_bridge.h"
 #include "app/kit/permission_gate.h"
 #include "app/kit/qml_registration.h"
 #include "app/kit/window_chrome.h"
 #include "app/navigation/app_navigator.h"
 #include "app/overlay/app_scaffold_messenger.h"
 #include "app/platform/desktop_platform.h"
+#include "app/theme/brand_fonts.h"
 #include "core/config/locator.h"
 #include "core/permission/permission_cubit.h"
 #include "core/utils/unawaited.h"
+#include "core/utils/url_launcher_helper.h"
 #include "core/router/app_router.h"
 #include "core/router/route_observers.h"
 #include "app/composition/feature_modules.h"
@@ -39,6 +42,8 @@ void ApplicationRoot::attach(AppRouter& router) {
 }
 
 void ApplicationRoot::show() {
+  // The theme's families come with the till, not from the machine.
+  BrandFonts::load();
   engine_ = std::make_unique<QQmlApplicationEngine>();
   AppNavigator::exposeTo(*engine_->rootContext());
   auto& registry = Locator::instance();
@@ -67,6 +72,19 @@ void ApplicationRoot::connectKitServices() {
     AppNavigator::toasts().showWarningSnackBar(text);
   });
   WindowChromeController::setMinimizeAction([](QWindow*) { unawaited(WindowsWindowService::minimize()); });
+  // The kit's buttons without an action of their own go back on the router
+  // on screen (asked when pressed: a registry reset keeps that router).
+  kit::KitServices services = kit::KitBridge::services();
+  services.routerBack = [] {
+    if (const std::shared_ptr<AppRouter> router = AppNavigator::router(); router && router->canPop()) router->pop();
+  };
+  services.closeTopRoute = [] {
+    if (const std::shared_ptr<AppRouter> router = AppNavigator::router(); router && router->canPop()) router->pop();
+  };
+  kit::KitBridge::setServices(std::move(services));
+  // An address that cannot be opened says so in an error toast.
+  UrlLauncherHelper::instance().setErrorToast(
+      [](const QString& message) { AppNavigator::toasts().showErrorSnackBar(message); });
 }
 
 void ApplicationRoot::watchPermissions() {

@@ -17,6 +17,7 @@
 #include "app/navigation/app_navigator.h"
 #include "app/overlay/app_scaffold_messenger.h"
 #include "app/platform/desktop_platform.h"
+#include "app/platform/scene_graph_backend.h"
 #include "app/theme/brand_fonts.h"
 #include "core/config/locator.h"
 #include "core/permission/permission_cubit.h"
@@ -44,6 +45,12 @@ void ApplicationRoot::attach(AppRouter& router) {
 void ApplicationRoot::show() {
   // The theme's families come with the till, not from the machine.
   BrandFonts::load();
+  // Before the first window: no GPU, no OpenGL drawing on the CPU.
+  static const bool backendChosen = [] {
+    SceneGraphBackend::chooseForThisMachine();
+    return true;
+  }();
+  Q_UNUSED(backendChosen);
   engine_ = std::make_unique<QQmlApplicationEngine>();
   AppNavigator::exposeTo(*engine_->rootContext());
   auto& registry = Locator::instance();

@@ -23,13 +23,42 @@ GradientContainer {
         objectName: "tillSignInViewModel"
     }
 
+    // Keyboard-aware layout: while the on-screen keyboard is open along the
+    // bottom, the form moves up so that the focused field and "Giriş Yap"
+    // stay above it.
+    property var keyboardHost: null
+    property Item formButton: null
+    property Item formFocus: null
+    readonly property real keyboardCover: keyboardHost && keyboardHost.keyboardOpen
+                                          && keyboardHost.alignment === OnscreenKeyboardHost.BottomCenter
+                                          ? keyboardHost.keyboardHeight : 0
+    property real formLift: 0
+    function updateFormLift() {
+        if (keyboardCover <= 0 || !formButton) {
+            formLift = 0
+            return
+        }
+        const buttonBottom = formButton.mapToItem(page, 0, formButton.height + 4).y + formLift
+        const wanted = Math.max(0, buttonBottom + 16 - (page.height - keyboardCover))
+        // Never past the focused field's top edge.
+        const fieldTop = formFocus ? formFocus.mapToItem(page, 0, 0).y + formLift : wanted
+        formLift = Math.min(wanted, Math.max(0, fieldTop - 8))
+    }
+    onKeyboardCoverChanged: updateFormLift()
+
     Component {
         id: form
 
         Column {
             id: column
+            objectName: "tillSignInForm"
             spacing: Math.max(8, page.height * 0.01)
             width: Math.min(420, parent ? parent.width : 420)
+            transform: Translate { y: -page.formLift }
+            Component.onCompleted: {
+                page.keyboardHost = Qt.binding(() => numberField.keyboardBinding.host)
+                page.formButton = submitButton
+            }
 
             Image {
                 objectName: "tillSignInLogo"
@@ -64,6 +93,7 @@ GradientContainer {
                 keyboardType: OnscreenKeyboardFieldBinding.Number
                 textInputAction: "next"
                 errorText: model.numberError
+                onActiveFocusChanged: if (activeFocus) page.formFocus = numberField
                 text: model.salesPointNumber
                 onTextChanged: model.salesPointNumber = text
                 onSubmitted: passwordField.forceActiveFocus()
@@ -79,12 +109,13 @@ GradientContainer {
                 labelBackdrop: Theme.secondary
                 keyboardType: OnscreenKeyboardFieldBinding.Number
                 errorText: model.passwordError
+                onActiveFocusChanged: if (activeFocus) page.formFocus = passwordField
                 text: model.password
                 onTextChanged: model.password = text
-                onSubmitted: model.submit()
             }
             Item { width: 1; height: 24 }
             GradientGreenButton {
+                id: submitButton
                 objectName: "tillSignInButton"
                 width: Math.min(implicitWidth, column.width)
                 anchors.horizontalCenter: parent.horizontalCenter

@@ -3,6 +3,8 @@
 #include <QQmlEngine>
 
 #include "app/navigation/route_pages.h"
+#include "core/config/locator.h"
+#include "feature/basket/cubit/basket_cubit.h"
 #include "feature/environment_selector/view/environment_selector_view_model.h"
 #include "feature/home/widget/account_menu_model.h"
 #include "feature/login/login_module.h"
@@ -29,6 +31,11 @@ void registerFeatureQmlTypes(QQmlEngine& engine) {
     qmlRegisterType<AccountMenuModel>(uri, 1, 0, "AccountMenuModel");
     qmlRegisterType<SignInDrawerViewModel>(uri, 1, 0, "SignInDrawerViewModel");
     qmlRegisterType<EnvironmentSelectorViewModel>(uri, 1, 0, "EnvironmentSelectorViewModel");
+
+    point_of_sale_login_module::setBasketResetForNewLinkedSession([] {
+      auto& registry = Locator::instance();
+      if (registry.isRegistered<BasketCubit>()) registry.get<BasketCubit>()->resetForNewSlaveSession();
+    });
 
     RoutePages& pages = RoutePages::instance();
     splash_module::addPages(pages);

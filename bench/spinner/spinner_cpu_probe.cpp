@@ -150,6 +150,7 @@ int main(int argc, char** argv) {
   spin(2000);  // let the screen settle (first frames, pictures)
   const double idle = measure(seconds);
 
+  QMetaObject::invokeMethod(till, "selectMethod", Q_ARG(int, 1));
   till->setProperty("salesPointNumber", QStringLiteral("4827153"));
   till->setProperty("password", QStringLiteral("2468"));
   QMetaObject::invokeMethod(till, "submit");

@@ -57,6 +57,14 @@ TEST_F(SignInEndToEnd, TillThenUserSignInReachesHomeAndASecondStartSkipsTheSignI
   ASSERT_TRUE(waitUntil([] { return topRoute() == QLatin1String("PointOfSaleLoginRoute"); }, 10s)) << topRoute().toStdString();
   QObject* till = nullptr;
   ASSERT_TRUE(waitUntil([&] { return (till = findVisible("tillSignInViewModel")) != nullptr; }, 5s));
+  // The screen opens on the QR way, which this till cannot offer yet; the
+  // cashier switches to the password form.
+  EXPECT_EQ(till->property("method").toInt(), 0);
+  EXPECT_EQ(till->property("qrState").toString(), QStringLiteral("unavailable"));
+  EXPECT_TRUE(findVisible("slavePairingText"));
+  EXPECT_FALSE(findVisible("salesPointNumberField"));
+  ASSERT_TRUE(testing::clickItem(findVisible("methodPassword")));
+  ASSERT_EQ(till->property("method").toInt(), 1);
 
   // The field filters keep digits only and at most seven of them.
   till->setProperty("salesPointNumber", QStringLiteral("48a27153 9"));

@@ -97,6 +97,7 @@ TEST_F(SignInScreensRender, TillSignIn) {
           if (!submit || !model) return false;
           // "Giriş Yap" on the empty form: both fields say what is missing.
           if (!submitted) {
+            QMetaObject::invokeMethod(model, "selectMethod", Q_ARG(int, 1));
             QMetaObject::invokeMethod(model, "submit");
             submitted = true;
             return false;
@@ -159,6 +160,28 @@ TEST_F(SignInScreensRender, UserSignIn) {
   }
 }
 
+// The screen opens on the QR way; without the linked-till side it says so.
+TEST_F(SignInScreensRender, TillSignInOpensOnTheQrWay) {
+  for (const ScreenSize& screen : {kSizes[0], kSizes[2]}) {
+    QString state;
+    bool fieldsShown = true;
+    const auto shot = testing::renderQmlFile(
+        QUrl(QStringLiteral("qrc:/oklavo/screens/PointOfSaleLoginView.qml")),
+        QStringLiteral("till_sign_in_qr_") + QString::fromLatin1(screen.name), options(screen.size, [&](QQuickItem* page) {
+          QObject* model = namedObject(page, "tillSignInViewModel");
+          QQuickItem* text = named(page, "slavePairingText");
+          QQuickItem* number = named(page, "salesPointNumberField");
+          if (!model || !text || !number) return false;
+          state = model->property("qrState").toString();
+          fieldsShown = number->isVisible();
+          return text->isVisible();
+        }));
+    ASSERT_FALSE(shot.image.isNull()) << shot.error.toStdString();
+    EXPECT_EQ(state, QStringLiteral("unavailable"));
+    EXPECT_FALSE(fieldsShown);
+  }
+}
+
 // The keyboard of the focused field never covers the form's button: the
 // form moves up above a keyboard along the bottom.
 TEST_F(SignInScreensRender, TillSignInWithTheKeyboardOpen) {
@@ -178,19 +201,22 @@ TEST_F(SignInScreensRender, TillSignInWithTheKeyboardOpen) {
           QQuickItem* submit = named(root, "tillSignInButton");
           if (!number || !view || !submit) return false;
           if (step == 0) {
+            QMetaObject::invokeMethod(namedObject(root, "tillSignInViewModel"), "selectMethod", Q_ARG(int, 1));
+            step = -1;
+            return false;
+          }
+          if (step == -1) {
             number->forceActiveFocus();
             step = 1;
             return false;
           }
           if (!view->isVisible()) return false;
-          if (step < 6) {  // a few frames for the form to move
-            ++step;
-            return false;
-          }
           button = sceneRect(submit);
           keyboard = sceneRect(view);
           field = sceneRect(number);
-          return true;
+          // The form moves once the keyboard is up; a form that stays under
+          // it is measured when the wait runs out.
+          return !button.intersects(keyboard) || ++step > 100;
         }));
     ASSERT_FALSE(shot.image.isNull()) << screen.name << ": " << shot.error.toStdString();
     EXPECT_FALSE(button.intersects(keyboard)) << screen.name;

@@ -21,7 +21,9 @@
 #include "app/theme/brand_fonts.h"
 #include "core/config/locator.h"
 #include "core/permission/permission_cubit.h"
+#include "core/service/user_logout_service.h"
 #include "core/utils/unawaited.h"
+#include "feature/login/public/user_sign_out.h"
 #include "core/utils/url_launcher_helper.h"
 #include "core/router/app_router.h"
 #include "core/router/route_observers.h"
@@ -87,6 +89,14 @@ void ApplicationRoot::connectKitServices() {
   };
   services.closeTopRoute = [] {
     if (const std::shared_ptr<AppRouter> router = AppNavigator::router(); router && router->canPop()) router->pop();
+  };
+  // On a page without a screen and nothing below it: the account menu's
+  // sign-out (logout call, registry reset, the user sign-in).
+  services.signOut = [] {
+    auto& registry = Locator::instance();
+    std::shared_ptr<UserLogoutService> logout =
+        registry.isRegistered<UserLogoutService>() ? registry.get<UserLogoutService>() : nullptr;
+    unawaited(signOutUser(std::move(logout)));
   };
   kit::KitBridge::setServices(std::move(services));
   // An address that cannot be opened says so in an error toast.

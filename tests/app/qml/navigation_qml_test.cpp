@@ -7,6 +7,7 @@
 #include <algorithm>
 #include <ostream>
 
+#include "app/kit/qml_registration.h"
 #include "app/overlay/app_alert.h"
 #include "app/overlay/app_scaffold_messenger.h"
 #include "core/router/app_router.h"
@@ -71,6 +72,7 @@ TEST(NavigationQmlTest, RouterViewShowsTheTopPageAndOverlayHostTheMessages) {
     QObject::connect(&engine, &QQmlEngine::warnings, [&warnings](const QList<QQmlError>& list) {
       for (const QQmlError& error : list) warnings << error.toString();
     });
+    registerKitQmlTypes(engine);
     engine.rootContext()->setContextProperty(QStringLiteral("appRouter"), &router);
     engine.rootContext()->setContextProperty(QStringLiteral("appAlerts"), &alerts);
     engine.rootContext()->setContextProperty(QStringLiteral("appToasts"), &toasts);
@@ -80,15 +82,20 @@ TEST(NavigationQmlTest, RouterViewShowsTheTopPageAndOverlayHostTheMessages) {
     EXPECT_TRUE(alerts.hostAttached());
     EXPECT_TRUE(toasts.hostAttached());
 
-    // The initial route has its own screen; the placeholders show from here.
+    // The initial route has its own screen; the placeholders show from here,
+    // with the route's Turkish title and a way back when there is one.
     router.replaceAll({RouteName::HomeRoute});
     router.start();
-    EXPECT_EQ(visibleTexts(root, "routePageTitle"), QStringList{"HomeRoute"});
+    EXPECT_EQ(visibleTexts(root, "routePageTitle"), QStringList{"Ana Sayfa"});
+    EXPECT_TRUE(visibleTexts(root, "routePageBack").isEmpty());
     router.push(RouteName::SalesRoute);
-    EXPECT_EQ(visibleTexts(root, "routePageTitle"), QStringList{"SalesRoute"});
+    EXPECT_EQ(visibleTexts(root, "routePageTitle"), QStringList{"Satış"});
+    const std::vector<QQuickItem*> shownPage = visibleItems(root);
+    EXPECT_TRUE(std::any_of(shownPage.begin(), shownPage.end(),
+                            [](QQuickItem* item) { return item->objectName() == "routePageBack"; }));
     router.pop();
     router.replace(RouteName::DashboardRoute);
-    EXPECT_EQ(visibleTexts(root, "routePageTitle"), QStringList{"DashboardRoute"});
+    EXPECT_EQ(visibleTexts(root, "routePageTitle"), QStringList{"Gösterge Paneli"});
 
     QCoro::Task<void> warning = alerts.showWarning(QStringLiteral("Stok yetersiz"));
     EXPECT_EQ(visibleTexts(root, "alertTitle"), QStringList{"Uyarı"});

@@ -162,6 +162,36 @@ TEST_F(StartUpWiring, KitButtonsWithoutAnActionGoBackAndAddressesThatCannotOpenS
   AppNavigator::toasts().hideCurrentSnackBar();
 }
 
+// A route without its screen yet shows its Turkish title and a way on: back
+// to the previous screen, or the account menu's sign-out on the first one.
+TEST_F(StartUpWiring, PagesWithoutAScreenLeadBackOrSignOut) {
+  start([](TokenCache& t) { ASSERT_TRUE(awaitTask(t.setPosToken(tillToken()))); });
+  signInUser();
+  QObject* title = nullptr;
+  ASSERT_TRUE(waitUntil([&] { return (title = findVisible("routePageTitle")) != nullptr; }, 5s));
+  EXPECT_EQ(title->property("text").toString(), QStringLiteral("Ana Sayfa"));
+  EXPECT_FALSE(findVisible("routePageBack")) << "nothing below the first screen";
+
+  auto router = AppNavigator::router();
+  ASSERT_TRUE(router->pushNamed(QStringLiteral("CustomersRoute")));
+  ASSERT_TRUE(waitUntil([&] {
+    QObject* shown = findVisible("routePageTitle");
+    return shown && shown->property("text").toString() == QStringLiteral("Müşteriler");
+  }, 5s));
+  ASSERT_TRUE(waitUntil([] { return findVisible("routePageBack") != nullptr; }, 5s));
+  ASSERT_TRUE(testing::clickItem(findVisible("routePageBack")));
+  ASSERT_TRUE(waitUntil([] { return topRoute() == QLatin1String("HomeRoute"); }, 5s)) << topRoute().toStdString();
+
+  // Out again: the user signs out, the till stays signed in.
+  QObject* signOut = nullptr;
+  ASSERT_TRUE(waitUntil([&] { return (signOut = findVisible("routePageSignOut")) != nullptr; }, 5s));
+  ASSERT_TRUE(testing::clickItem(signOut));
+  ASSERT_TRUE(waitUntil([] { return topRoute() == QLatin1String("LoginRoute"); }, 10s)) << topRoute().toStdString();
+  ASSERT_TRUE(waitUntil([&] { return !server().requestsTo(kLogoutPath).empty(); }, 5s));
+  EXPECT_FALSE(tokens()->isUserAuthenticated());
+  EXPECT_TRUE(tokens()->isPosAuthenticated());
+}
+
 TEST_F(StartUpWiring, ThemeFamiliesComeWithTheTill) {
   start();
   const QStringList shipped = BrandFonts::loadedFamilies();

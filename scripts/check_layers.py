@@ -11,8 +11,12 @@ an edge the table forbids:
                                         feature's public/ folder when
                                         CMakeLists.txt lists that feature as
                                         used (OKLAVO_FEATURES "name:used,...")
-  app     app/bootstrap, app/composition, app/root, app/*.cpp
+  app     app/bootstrap, app/composition, app/root, app/qml, app/*.cpp
                                      -> everything
+
+The QML modules follow the same table: a feature's QML may import the kit
+(Oklavo.Kit), its own module and the modules of the features it lists;
+the kit's QML imports no feature and not the app (Oklavo.App).
 
 Usage: check_layers.py [root]     (root defaults to the checkout)
        check_layers.py --self-test
@@ -23,9 +27,26 @@ import sys
 import tempfile
 
 KIT_DIRS = {"cubit", "keyboard", "kit", "navigation", "overlay", "platform", "theme"}
-APP_DIRS = {"bootstrap", "composition", "root"}
+APP_DIRS = {"bootstrap", "composition", "root", "qml"}
 CHECKED = ("app", "core", "l10n", "feature")
 INCLUDE = re.compile(r'^\s*#\s*include\s+"([^"]+)"', re.M)
+QML_IMPORT = re.compile(r'^\s*import\s+(Oklavo\.[\w.]+)', re.M)
+
+
+def feature_uri(name):
+    """point_of_sale_login -> Oklavo.Feature.PointOfSaleLogin"""
+    return "Oklavo.Feature." + "".join(w[:1].upper() + w[1:] for w in name.split("_"))
+
+
+def qml_allowed(src, uri, features):
+    layer, name = src
+    if layer == "app":
+        return True
+    if uri == "Oklavo.Kit":
+        return True
+    if layer == "feature" and uri.startswith("Oklavo.Feature."):
+        return uri in {feature_uri(n) for n in features.get(name, set()) | {name}}
+    return False
 
 
 def read_features(root):
@@ -85,6 +106,18 @@ def check(root):
         base = os.path.join(root, top)
         for folder, _, files in os.walk(base):
             for f in sorted(files):
+                if f.endswith(".qml"):
+                    full = os.path.join(folder, f)
+                    rel = os.path.relpath(full, root).replace(os.sep, "/")
+                    src = layer_of(rel)
+                    if src is None:
+                        problems.append(f"{rel}: the folder is in no layer of the table")
+                        continue
+                    text = open(full, encoding="utf-8", errors="replace").read()
+                    for uri in QML_IMPORT.findall(text):
+                        if not qml_allowed(src, uri, features):
+                            problems.append(f"{rel}: {src[0]} may not import {uri}")
+                    continue
                 if not f.endswith((".h", ".cpp")):
                     continue
                 full = os.path.join(folder, f)
@@ -127,6 +160,12 @@ def self_test():
         ("app/composition/a.cpp", '#include "feature/basket/cubit/basket_cubit.h"\n', True),
         ("app/mystery/a.cpp", '#include "core/x.h"\n', False),
         ("core/a.cpp", '#include "moc_a.cpp"\n#include <QString>\n', True),
+        ("feature/login/view/A.qml", 'import QtQuick\nimport Oklavo.Kit\nimport Oklavo.Feature.Login\n', True),
+        ("feature/login/view/A.qml", 'import Oklavo.Feature.Splash\n', True),
+        ("feature/login/view/A.qml", 'import Oklavo.Feature.Basket\n', False),
+        ("feature/login/view/A.qml", 'import Oklavo.App\n', False),
+        ("app/kit/qml/A.qml", 'import Oklavo.Feature.Login\n', False),
+        ("app/qml/Root.qml", 'import Oklavo.Feature.Login\nimport Oklavo.App\n', True),
     ]
     failures = 0
     for path, text, passes in cases:

@@ -199,8 +199,8 @@ QCoro::Task<void> ApplicationInitialize::make(StartupReport& report) {
 void showStartupErrorApp(const QString& message) {
   closeUiOnQuit();
   g_engine = std::make_unique<QQmlApplicationEngine>();
-  g_engine->rootContext()->setContextProperty(QStringLiteral("startupErrorMessage"), message);
-  g_engine->load(QUrl(QStringLiteral("qrc:/oklavo/StartupErrorApp.qml")));
+  g_engine->setInitialProperties({{QStringLiteral("message"), message}});
+  g_engine->load(QUrl(QStringLiteral("qrc:/Oklavo/App/StartupErrorApp.qml")));
 }
 
 }  // namespace oklavo

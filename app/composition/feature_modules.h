@@ -1,14 +1,16 @@
 #pragma once
-// The features of the application, listed once: their QML types (module
-// Oklavo.Screens.Core) and the pages of their routes. A new feature adds its
-// line here; its services take their places in `configureDependencies`.
+// The features of the application, listed once: the pages of their routes.
+// A new feature adds its line here; its services take their places in
+// `configureDependencies`. The features' screens and view models are their
+// compiled QML modules (Oklavo.Feature.<Name>, built from the feature's
+// folder), registered with all modules of the till.
 
 class QQmlEngine;
 
 namespace oklavo {
 
-// Makes the screens' view models creatable from QML and gives the routes of
-// the features their pages (RoutePages). Safe to call for every engine.
+// Registers the QML modules and gives the routes of the features their pages
+// (RoutePages). Safe to call for every engine.
 void registerFeatureQmlTypes(QQmlEngine& engine);
 
 }  // namespace oklavo

@@ -6,6 +6,7 @@
 #include <QStringList>
 #include <QVariantList>
 #include <QVariantMap>
+#include <QtQml/qqmlregistration.h>
 
 #include "app/keyboard/numpad.h"
 
@@ -13,6 +14,7 @@ namespace oklavo {
 
 class NumpadModel : public QObject {
   Q_OBJECT
+  QML_ELEMENT
   Q_PROPERTY(bool compact READ compact WRITE setCompact NOTIFY layoutChanged)
   Q_PROPERTY(bool tabletLayout READ tabletLayout WRITE setTabletLayout NOTIFY layoutChanged)
   // The tablet layout's height; 0 or less: the parent's maximum height.
@@ -53,6 +55,7 @@ class NumpadModel : public QObject {
 
 class PinPadModel : public QObject {
   Q_OBJECT
+  QML_ELEMENT
   Q_PROPERTY(QStringList labels READ labels CONSTANT)
   Q_PROPERTY(int deleteIndex READ deleteIndex CONSTANT)
 

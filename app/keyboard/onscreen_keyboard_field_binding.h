@@ -16,6 +16,7 @@
 #include <QQuickItem>
 #include <QString>
 #include <optional>
+#include <QtQml/qqmlregistration.h>
 
 #include "app/keyboard/onscreen_keyboard_host.h"
 #include "app/keyboard/onscreen_keyboard_rules.h"
@@ -24,6 +25,7 @@ namespace oklavo {
 
 class OnscreenKeyboardFieldBinding : public QObject, public QQmlParserStatus {
   Q_OBJECT
+  QML_ELEMENT
   Q_INTERFACES(QQmlParserStatus)
   Q_PROPERTY(QQuickItem* field READ field WRITE setField NOTIFY fieldChanged)
   Q_PROPERTY(bool useOnscreenKeyboard READ useOnscreenKeyboard WRITE setUseOnscreenKeyboard NOTIFY settingsChanged)

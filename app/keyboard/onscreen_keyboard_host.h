@@ -12,6 +12,7 @@
 #include <QVariantList>
 #include <functional>
 #include <map>
+#include <QtQml/qqmlregistration.h>
 
 #include "app/keyboard/keyboard_layout.h"
 #include "app/keyboard/onscreen_keyboard_rules.h"
@@ -20,6 +21,7 @@ namespace oklavo {
 
 class OnscreenKeyboardHost : public QQuickItem {
   Q_OBJECT
+  QML_ELEMENT
   Q_PROPERTY(bool keyboardOpen READ isKeyboardOpen NOTIFY keyboardOpenChanged)
   Q_PROPERTY(Alignment alignment READ alignment NOTIFY alignmentChanged)
   Q_PROPERTY(QString mode READ mode WRITE selectMode NOTIFY modeChanged)

@@ -13,6 +13,7 @@
 #include <chrono>
 #include <memory>
 #include <optional>
+#include <QtQml/qqmlregistration.h>
 
 namespace oklavo::kit {
 
@@ -51,6 +52,7 @@ class ImageCache {
 // (then `source` is the local file address) or error.
 class CachedImageSource : public QObject {
   Q_OBJECT
+  QML_ELEMENT
   Q_PROPERTY(QString url READ url WRITE setUrl NOTIFY urlChanged)
   Q_PROPERTY(Status status READ status NOTIFY statusChanged)
   Q_PROPERTY(QUrl source READ source NOTIFY statusChanged)

@@ -13,6 +13,7 @@
 #include <QUrl>
 #include <QVariantMap>
 #include <functional>
+#include <QtQml/qqmlregistration.h>
 
 namespace oklavo::kit {
 
@@ -37,6 +38,8 @@ struct KitServices {
 
 class KitBridge : public QObject {
   Q_OBJECT
+  QML_NAMED_ELEMENT(Kit)
+  QML_SINGLETON
   Q_PROPERTY(QString versionLine READ versionLine CONSTANT)
   Q_PROPERTY(bool errorReportAvailable READ errorReportAvailable NOTIFY servicesChanged)
   Q_PROPERTY(QUrl errorReportSection READ errorReportSection NOTIFY servicesChanged)

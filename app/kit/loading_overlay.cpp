@@ -22,7 +22,7 @@ void setShowing(bool showing) {
 
 }  // namespace
 
-QUrl LoadingOverlay::popupUrl() { return QUrl(QStringLiteral("qrc:/oklavo/inputkit/Oklavo/InputKit/LoadingOverlay.qml")); }
+QUrl LoadingOverlay::popupUrl() { return QUrl(QStringLiteral("qrc:/Oklavo/Kit/LoadingOverlay.qml")); }
 
 bool LoadingOverlay::isShowing() { return showingFlag; }
 

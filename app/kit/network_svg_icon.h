@@ -18,6 +18,7 @@
 #include <chrono>
 #include <memory>
 #include <optional>
+#include <QtQml/qqmlregistration.h>
 
 namespace oklavo::kit {
 
@@ -68,6 +69,7 @@ class NetworkSvgIconCache {
 // address that draws them.
 class NetworkSvgSource : public QObject {
   Q_OBJECT
+  QML_ELEMENT
   Q_PROPERTY(QString url READ url WRITE setUrl NOTIFY urlChanged)
   Q_PROPERTY(QColor tint READ tint WRITE setTint NOTIFY tintChanged)
   Q_PROPERTY(bool ready READ ready NOTIFY readyChanged)

@@ -4,11 +4,13 @@
 
 #include <QObject>
 #include <QString>
+#include <QtQml/qqmlregistration.h>
 
 namespace oklavo {
 
 class PasswordVisibility : public QObject {
   Q_OBJECT
+  QML_ELEMENT
   Q_PROPERTY(bool obscured READ obscured NOTIFY obscuredChanged)
   Q_PROPERTY(QString toggleIcon READ toggleIcon NOTIFY obscuredChanged)
   Q_PROPERTY(QString toggleTooltip READ toggleTooltip NOTIFY obscuredChanged)

@@ -10,6 +10,7 @@
 #include <QString>
 #include <QStringList>
 #include <functional>
+#include <QtQml/qqmlregistration.h>
 
 namespace oklavo {
 
@@ -64,6 +65,7 @@ class Can {
 // else `anyOf`. `allowed` changes only when the verdict does.
 class PermissionGate : public QObject {
   Q_OBJECT
+  QML_ELEMENT
   Q_PROPERTY(QString permission READ permission WRITE setPermission NOTIFY keysChanged)
   Q_PROPERTY(QStringList anyOf READ anyOf WRITE setAnyOf NOTIFY keysChanged)
   Q_PROPERTY(bool allowed READ allowed NOTIFY allowedChanged)

@@ -1,8 +1,8 @@
 #pragma once
-// Makes the shared view kit available to a QML engine: the `Theme`, `Kit` and
-// `L10n` singletons and the `CachedImageSource` and `NetworkSvgSource` types
-// under "Oklavo.KitCore", and the SVG image provider. The kit's views are
-// the module "Oklavo.Kit" (`import Oklavo.Kit`).
+// Prepares a QML engine for the shared view kit (module Oklavo.Kit,
+// `import Oklavo.Kit`): the engine's theme behind the `Theme` singleton and
+// the SVG image provider. The kit's types and views themselves are compiled
+// into the module.
 
 #include <optional>
 
@@ -16,7 +16,7 @@ class ThemeObject;
 
 // `themeCubit` may be null. The application passes the default forced
 // mode: it always shows the light theme. Returns the engine's theme object
-// (owned by the engine).
+// (owned by the engine). Call before loading QML that uses the kit.
 ThemeObject* registerKitQmlTypes(QQmlEngine& engine, AppThemeCubit* themeCubit = nullptr,
                                  std::optional<ThemeMode> forcedMode = ThemeMode::light);
 

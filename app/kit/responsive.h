@@ -13,6 +13,7 @@
 #include <QString>
 #include <optional>
 #include <vector>
+#include <QtQml/qqmlregistration.h>
 
 namespace oklavo {
 
@@ -63,6 +64,7 @@ FormFieldMetrics userDropdownMetricsFor(std::optional<WidthClass> widthClass, do
 //   ("mobile", "tablet" or "desktop"), AppResponsive.windowWidth/windowHeight
 class AppResponsiveAttached : public QObject {
   Q_OBJECT
+  QML_ANONYMOUS
   Q_PROPERTY(QString widthClass READ widthClass NOTIFY changed)
   Q_PROPERTY(bool isMobile READ isMobile NOTIFY changed)
   Q_PROPERTY(bool isTablet READ isTablet NOTIFY changed)
@@ -93,7 +95,9 @@ class AppResponsiveAttached : public QObject {
 
 class AppResponsive : public QObject {
   Q_OBJECT
-  QML_ATTACHED(AppResponsiveAttached)
+  QML_ELEMENT
+  QML_UNCREATABLE("AppResponsive is an attached property")
+  QML_ATTACHED(oklavo::AppResponsiveAttached)
 
  public:
   static AppResponsiveAttached* qmlAttachedProperties(QObject* object) { return new AppResponsiveAttached(object); }
@@ -102,6 +106,8 @@ class AppResponsive : public QObject {
 // The same tables for QML, as a singleton `KitRules`.
 class KitRules : public QObject {
   Q_OBJECT
+  QML_ELEMENT
+  QML_SINGLETON
 
  public:
   using QObject::QObject;

@@ -8,6 +8,7 @@
 #include <QVariant>
 #include <QVariantList>
 #include <optional>
+#include <QtQml/qqmlregistration.h>
 
 namespace oklavo {
 
@@ -35,6 +36,8 @@ std::optional<QString> storedProfileImageUrl(const CacheService& cache);
 // Avatar rules for QML, as a singleton `ProfileImages`.
 class ProfileImages : public QObject {
   Q_OBJECT
+  QML_ELEMENT
+  QML_SINGLETON
 
  public:
   using QObject::QObject;
@@ -51,6 +54,7 @@ class ProfileImages : public QObject {
 // field's focus.
 class UserDropdownController : public QObject {
   Q_OBJECT
+  QML_ELEMENT
   Q_PROPERTY(QVariantList users READ users WRITE setUsers NOTIFY usersChanged)
   Q_PROPERTY(QVariant selectedUser READ selectedUser WRITE setSelectedUser NOTIFY selectedUserChanged)
   Q_PROPERTY(bool loading READ loading WRITE setLoading NOTIFY loadingChanged)

@@ -10,6 +10,7 @@
 #include <QWindow>
 #include <chrono>
 #include <functional>
+#include <QtQml/qqmlregistration.h>
 
 #include "core/utils/clock.h"
 
@@ -17,6 +18,7 @@ namespace oklavo {
 
 class WindowChromeController : public QObject {
   Q_OBJECT
+  QML_ELEMENT
   Q_PROPERTY(qreal openValue READ openValue NOTIFY openValueChanged)
   // The panel's top edge relative to the window's: 4 - (1 - v) * 38.
   Q_PROPERTY(qreal panelTop READ panelTop NOTIFY openValueChanged)

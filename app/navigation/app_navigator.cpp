@@ -27,11 +27,11 @@ AppAlert& AppNavigator::alerts() { return processService<AppAlert>(); }
 
 AppScaffoldMessenger& AppNavigator::toasts() { return processService<AppScaffoldMessenger>(); }
 
-void AppNavigator::exposeTo(QQmlContext& context) {
-  if (const std::shared_ptr<AppRouter> root = router())
-    context.setContextProperty(QStringLiteral("appRouter"), root.get());
-  context.setContextProperty(QStringLiteral("appAlerts"), &alerts());
-  context.setContextProperty(QStringLiteral("appToasts"), &toasts());
+QVariantMap AppNavigator::rootProperties() {
+  const std::shared_ptr<AppRouter> root = router();
+  return {{QStringLiteral("router"), QVariant::fromValue<QObject*>(root.get())},
+          {QStringLiteral("alerts"), QVariant::fromValue<QObject*>(&alerts())},
+          {QStringLiteral("toasts"), QVariant::fromValue<QObject*>(&toasts())}};
 }
 
 }  // namespace oklavo

@@ -5,7 +5,7 @@
 
 #include <memory>
 
-class QQmlContext;
+#include <QVariantMap>
 
 namespace oklavo {
 
@@ -21,8 +21,9 @@ class AppNavigator {
   // application object and survive registry resets.
   static AppAlert& alerts();
   static AppScaffoldMessenger& toasts();
-  // Makes "appRouter" (when registered), "appAlerts" and "appToasts" known to QML.
-  static void exposeTo(QQmlContext& context);
+  // The root window's required properties: "router" (null when no router is
+  // registered), "alerts" and "toasts".
+  static QVariantMap rootProperties();
 };
 
 }  // namespace oklavo

@@ -2,7 +2,6 @@
 
 #include <QCoreApplication>
 #include <QPointer>
-#include <QQmlEngine>
 
 namespace oklavo {
 
@@ -11,24 +10,6 @@ RoutePages& RoutePages::instance() {
   if (!pages) pages = new RoutePages(QCoreApplication::instance());
   return *pages;
 }
-
-namespace {
-
-// The pages are known to every engine as the singleton RoutePages of the
-// module Oklavo.Navigation.
-void registerRoutePagesType() {
-  static bool registered = false;
-  if (registered) return;
-  registered = true;
-  qmlRegisterSingletonType<RoutePages>("Oklavo.Navigation", 1, 0, "RoutePages", [](QQmlEngine*, QJSEngine*) -> QObject* {
-    RoutePages* pages = &RoutePages::instance();
-    QJSEngine::setObjectOwnership(pages, QJSEngine::CppOwnership);
-    return pages;
-  });
-}
-Q_COREAPP_STARTUP_FUNCTION(registerRoutePagesType)
-
-}  // namespace
 
 void RoutePages::add(const QString& routeName, const QUrl& page) { pages_.insert(routeName, page); }
 

@@ -18,7 +18,8 @@ class RoutePages : public QObject {
 
   explicit RoutePages(QObject* parent = nullptr) : QObject(parent) {}
 
-  // Shows `page` (a QML file) for `routeName`; a later page for the same route replaces it.
+  // Shows `page` (a compiled QML file, qrc:/Oklavo/Feature/<Name>/<File>.qml)
+  // for `routeName`; a later page for the same route replaces it.
   void add(const QString& routeName, const QUrl& page);
   // The page of `routeName`, or an empty URL when the route has none.
   Q_INVOKABLE QUrl pageOf(const QString& routeName) const { return pages_.value(routeName); }

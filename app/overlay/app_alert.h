@@ -16,6 +16,7 @@
 #include <chrono>
 #include <optional>
 #include <vector>
+#include <QtQml/qqmlregistration.h>
 
 #include "app/overlay/error_report_hooks.h"
 #include "core/utils/clock.h"
@@ -48,6 +49,8 @@ struct ConfirmOptions {
 
 class AppAlert : public QAbstractListModel {
   Q_OBJECT
+  QML_ELEMENT
+  QML_UNCREATABLE("The alerts of the process: AppNavigator::alerts()")
   Q_PROPERTY(int count READ count NOTIFY countChanged)
   Q_PROPERTY(bool hostAttached READ hostAttached WRITE setHostAttached NOTIFY hostAttachedChanged)
   Q_PROPERTY(QString paymentProgressLine READ paymentProgressLine NOTIFY paymentProgressLineChanged)

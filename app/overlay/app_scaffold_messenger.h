@@ -11,6 +11,7 @@
 #include <chrono>
 #include <functional>
 #include <optional>
+#include <QtQml/qqmlregistration.h>
 
 #include "app/overlay/error_report_hooks.h"
 
@@ -20,6 +21,8 @@ namespace oklavo {
 
 class AppScaffoldMessenger : public QObject {
   Q_OBJECT
+  QML_ELEMENT
+  QML_UNCREATABLE("The toasts of the process: AppNavigator::toasts()")
   Q_PROPERTY(bool hostAttached READ hostAttached WRITE setHostAttached NOTIFY hostAttachedChanged)
   Q_PROPERTY(bool hasToast READ hasToast NOTIFY toastChanged)
   Q_PROPERTY(int toastId READ toastId NOTIFY toastChanged)

@@ -1,18 +1,26 @@
 import QtQuick
 import QtQuick.Window
-import Oklavo.InputKit
+import Oklavo.Kit
+import Oklavo.App
 
 // Everything inside the till's window. From the inside out: the routed page,
 // the on-screen keyboard host, the window chrome; alerts and toasts above it all.
 Item {
     id: content
 
+    required property AppRouter router
+    required property AppAlert alerts
+    required property AppScaffoldMessenger toasts
+    // Null in views that do not end text input on a background tap.
+    property FocusTracker focusTracker: null
+
     // Below everything: a tap that no control takes ends text input, unless
     // the focused field is protected.
     MouseArea {
         anchors.fill: parent
         onPressed: (mouse) => {
-            focusTracker.backgroundTapped(content.Window.activeFocusItem)
+            if (content.focusTracker)
+                content.focusTracker.backgroundTapped(content.Window.activeFocusItem)
             mouse.accepted = false
         }
     }
@@ -25,14 +33,14 @@ Item {
 
             RouterView {
                 anchors.fill: parent
-                router: appRouter
+                router: content.router
             }
         }
     }
 
     OverlayHost {
         anchors.fill: parent
-        alerts: appAlerts
-        toasts: appToasts
+        alerts: content.alerts
+        toasts: content.toasts
     }
 }

@@ -2,6 +2,11 @@ import QtQuick
 import QtQuick.Window
 
 Window {
+    id: window
+
+    // Why the till could not start (shown as it is).
+    required property string message
+
     visible: true
     width: 800
     height: 600
@@ -11,10 +16,10 @@ Window {
     Text {
         textFormat: Text.PlainText
         anchors.centerIn: parent
-        width: parent.width - 48
+        width: window.width - 48
         horizontalAlignment: Text.AlignHCenter
         wrapMode: Text.Wrap
-        text: startupErrorMessage
+        text: window.message
         font.pixelSize: 18
         color: "#202020"
     }

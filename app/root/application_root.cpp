@@ -9,7 +9,6 @@
 
 #include "app/bootstrap/app_bootstrap.h"
 #include "app/cubit/app_theme_cubit.h"
-#include "app/keyboard/qml_registration.h"
 #include "app/kit/kit_bridge.h"
 #include "app/kit/permission_gate.h"
 #include "app/kit/qml_registration.h"
@@ -54,15 +53,14 @@ void ApplicationRoot::show() {
   }();
   Q_UNUSED(backendChosen);
   engine_ = std::make_unique<QQmlApplicationEngine>();
-  AppNavigator::exposeTo(*engine_->rootContext());
   auto& registry = Locator::instance();
   registerKitQmlTypes(*engine_, registry.isRegistered<AppThemeCubit>() ? registry.get<AppThemeCubit>().get() : nullptr);
-  registerKeyboardQmlTypes(*engine_);
   registerFeatureQmlTypes(*engine_);
   connectKitServices();
-  engine_->rootContext()->setContextProperty(QStringLiteral("applicationRoot"), this);
-  engine_->rootContext()->setContextProperty(QStringLiteral("focusTracker"), new FocusTracker(engine_.get()));
-  engine_->load(QUrl(QStringLiteral("qrc:/oklavo/Root.qml")));
+  QVariantMap properties = AppNavigator::rootProperties();
+  properties.insert(QStringLiteral("focusTracker"), QVariant::fromValue<QObject*>(new FocusTracker(engine_.get())));
+  engine_->setInitialProperties(properties);
+  engine_->load(QUrl(QStringLiteral("qrc:/Oklavo/App/Root.qml")));
   for (QObject* object : engine_->rootObjects()) {
     if (auto* window = qobject_cast<QWindow*>(object)) WindowsWindowService::attach(*window);
   }

@@ -7,6 +7,7 @@
 #include <QPointer>
 #include <QQuickItem>
 #include <vector>
+#include <QtQml/qqmlregistration.h>
 
 namespace oklavo {
 
@@ -29,6 +30,8 @@ class PersistentFocusRegistry : public QObject {
 // protected. Returns whether the focus was taken away.
 class FocusTracker : public QObject {
   Q_OBJECT
+  QML_ELEMENT
+  QML_UNCREATABLE("Made by the application root")
 
  public:
   using QObject::QObject;

@@ -6,11 +6,14 @@
 #include <QInputDevice>
 #include <QList>
 #include <QObject>
+#include <QtQml/qqmlregistration.h>
 
 namespace oklavo {
 
 class AppScrollBehavior : public QObject {
   Q_OBJECT
+  QML_NAMED_ELEMENT(ScrollBehavior)
+  QML_SINGLETON
 
  public:
   explicit AppScrollBehavior(QObject* parent = nullptr) : QObject(parent) {}

@@ -1,10 +1,18 @@
 #include "app/theme/theme_object.h"
 
 #include <QGuiApplication>
+#include <QQmlEngine>
 #include <QPalette>
 #include <map>
 
 namespace oklavo {
+
+ThemeObject* ThemeObject::create(QQmlEngine* engine, QJSEngine*) {
+  auto* theme = qobject_cast<ThemeObject*>(engine->property("oklavoTheme").value<QObject*>());
+  if (!theme) theme = new ThemeObject(nullptr, ThemeMode::light, engine);
+  QJSEngine::setObjectOwnership(theme, QJSEngine::CppOwnership);
+  return theme;
+}
 
 ThemeObject::ThemeObject(AppThemeCubit* cubit, std::optional<ThemeMode> forcedMode, QObject* parent)
     : QObject(parent), cubit_(cubit), forced_(forcedMode), current_(&LightTheme::appTheme()) {

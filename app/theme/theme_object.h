@@ -10,14 +10,20 @@
 #include <QPointer>
 #include <QString>
 #include <optional>
+#include <QtQml/qqmlregistration.h>
 
 #include "app/cubit/app_theme_cubit.h"
 #include "app/theme/app_theme.h"
+
+class QQmlEngine;
+class QJSEngine;
 
 namespace oklavo {
 
 class ThemeObject : public QObject {
   Q_OBJECT
+  QML_NAMED_ELEMENT(Theme)
+  QML_SINGLETON
   Q_PROPERTY(QString mode READ mode NOTIFY modeChanged)
   Q_PROPERTY(QString name READ name NOTIFY themeChanged)
   Q_PROPERTY(bool dark READ dark NOTIFY themeChanged)
@@ -133,6 +139,9 @@ class ThemeObject : public QObject {
   // the cubit's mode when given.
   explicit ThemeObject(AppThemeCubit* cubit, std::optional<ThemeMode> forcedMode = ThemeMode::light,
                        QObject* parent = nullptr);
+  // QML's `Theme`: the engine's theme (see registerKitQmlTypes), or a light
+  // theme of its own.
+  static ThemeObject* create(QQmlEngine* engine, QJSEngine*);
 
   // The mode the holder asks for: "system", "light" or "dark".
   QString mode() const;

@@ -48,7 +48,7 @@ void registerSalesPointUsersCubit(Locator& l) {
 }
 
 void addPages(RoutePages& pages) {
-  pages.add(QStringLiteral("LoginRoute"), QUrl(QStringLiteral("qrc:/oklavo/screens/LoginView.qml")));
+  pages.add(QStringLiteral("LoginRoute"), QUrl(QStringLiteral("qrc:/Oklavo/Feature/Login/LoginView.qml")));
 }
 
 }  // namespace oklavo::login_module

@@ -38,7 +38,7 @@ void registerLoginCubit(Locator& l) {
 }
 
 void addPages(RoutePages& pages) {
-  pages.add(QStringLiteral("PointOfSaleLoginRoute"), QUrl(QStringLiteral("qrc:/oklavo/screens/PointOfSaleLoginView.qml")));
+  pages.add(QStringLiteral("PointOfSaleLoginRoute"), QUrl(QStringLiteral("qrc:/Oklavo/Feature/PointOfSaleLogin/PointOfSaleLoginView.qml")));
 }
 
 namespace {

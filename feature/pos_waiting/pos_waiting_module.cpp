@@ -5,7 +5,7 @@
 namespace oklavo::pos_waiting_module {
 
 void addPages(RoutePages& pages) {
-  pages.add(QStringLiteral("PosWaitingRoute"), QUrl(QStringLiteral("qrc:/oklavo/screens/PosWaitingView.qml")));
+  pages.add(QStringLiteral("PosWaitingRoute"), QUrl(QStringLiteral("qrc:/Oklavo/Feature/PosWaiting/PosWaitingView.qml")));
 }
 
 }  // namespace oklavo::pos_waiting_module

@@ -5,7 +5,7 @@
 namespace oklavo::splash_module {
 
 void addPages(RoutePages& pages) {
-  pages.add(QStringLiteral("SplashRoute"), QUrl(QStringLiteral("qrc:/oklavo/screens/SplashView.qml")));
+  pages.add(QStringLiteral("SplashRoute"), QUrl(QStringLiteral("qrc:/Oklavo/Feature/Splash/SplashView.qml")));
 }
 
 }  // namespace oklavo::splash_module

@@ -1,6 +1,6 @@
 import QtQuick
 import QtQuick.Controls.Basic
-import Oklavo.InputKit.Core
+import Oklavo.Kit
 
 // The multi-line form of AdaptiveTextField: the on-screen keyboard's Enter
 // types a new line here.

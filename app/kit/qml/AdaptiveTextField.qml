@@ -1,6 +1,6 @@
 import QtQuick
 import QtQuick.Controls.Basic
-import Oklavo.InputKit.Core
+import Oklavo.Kit
 
 // A single-line text field that types through the on-screen keyboard when a
 // KeyboardHost is above it, and is a plain field otherwise.

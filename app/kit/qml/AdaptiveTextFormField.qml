@@ -1,6 +1,5 @@
 import QtQuick
-import QtQuick.Controls.Basic
-import Oklavo.InputKit.Core
+import Oklavo.Kit
 
 // AdaptiveTextField inside a form: it always uses the on-screen keyboard
 // (when a host is above it) and validates through `validation`, a function

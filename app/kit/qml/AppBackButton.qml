@@ -1,5 +1,5 @@
 import QtQuick
-import Oklavo.KitCore
+import Oklavo.Kit
 
 // The back arrow of app bars. Without an action a press goes back in the
 // application router.

@@ -1,5 +1,5 @@
 import QtQuick
-import Oklavo.KitCore
+import Oklavo.Kit
 
 // The close box of dialogs. Without an action a tap closes the topmost route.
 Rectangle {

@@ -1,6 +1,6 @@
 import QtQuick
 import QtQuick.Layouts
-import Oklavo.KitCore
+import Oklavo.Kit
 
 // The full-width primary action. Without an action it is disabled: drawn at
 // 45 % opacity and ignoring presses.

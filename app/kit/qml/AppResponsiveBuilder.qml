@@ -1,5 +1,5 @@
 import QtQuick
-import Oklavo.InputKit.Core
+import Oklavo.Kit
 
 // Outermost wrapper of the application's content. The width classes come
 // from the window's width (AppResponsive.widthClass on any item); this item

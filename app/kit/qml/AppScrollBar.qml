@@ -1,6 +1,6 @@
 import QtQuick
 import QtQuick.Controls
-import Oklavo.KitCore
+import Oklavo.Kit
 
 // The themed vertical scrollbar: 8 px, 12 px while hovered; the thumb's
 // colour follows dragged over hovered over idle; thumb and track take clicks.

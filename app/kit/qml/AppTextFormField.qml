@@ -1,7 +1,5 @@
 import QtQuick
-import QtQuick.Controls.Basic
-import Oklavo.InputKit.Core
-import Oklavo.KitCore
+import Oklavo.Kit
 
 // The styled form field of the sign-in screens: sizes by width class, an
 // outline in the on-secondary colour, the label floating on the outline.

@@ -1,5 +1,5 @@
 import QtQuick
-import Oklavo.KitCore
+import Oklavo.Kit
 
 // A picture loaded from a URL through the device-side image cache. While it
 // loads a plain placeholder box (when `showShimmer`), on failure `errorView`.

@@ -1,5 +1,5 @@
 import QtQuick
-import Oklavo.InputKit.Core
+import Oklavo.Kit
 
 // The permission gate. With `builder`, always shows the builder's view and
 // sets its `allowed` property. Otherwise the content when allowed; when
@@ -25,10 +25,10 @@ Item {
     }
 
     implicitWidth: presentation === "hidden" ? 0
-                 : presentation === "builder" ? (builderLoader.item ? builderLoader.item.implicitWidth : 0)
+                 : presentation === "builder" ? (builderLoader.item ? builderLoader.implicitWidth : 0)
                  : holder.childrenRect.width
     implicitHeight: presentation === "hidden" ? 0
-                  : presentation === "builder" ? (builderLoader.item ? builderLoader.item.implicitHeight : 0)
+                  : presentation === "builder" ? (builderLoader.item ? builderLoader.implicitHeight : 0)
                   : holder.childrenRect.height
 
     Item {

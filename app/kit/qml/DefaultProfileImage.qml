@@ -1,6 +1,5 @@
 import QtQuick
-import Oklavo.InputKit.Core
-import Oklavo.Kit as Shared
+import Oklavo.Kit
 
 // The signed-in user's picture when one is stored (through the image cache,
 // a placeholder while it loads), else, or when it fails to load, the
@@ -29,7 +28,7 @@ Item {
         sourceComponent: initials
     }
 
-    Shared.CachedImage {
+    CachedImage {
         anchors.fill: parent
         visible: avatar.imageUrl.length > 0
         imageUrl: avatar.imageUrl

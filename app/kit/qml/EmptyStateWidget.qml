@@ -1,5 +1,5 @@
 import QtQuick
-import Oklavo.KitCore
+import Oklavo.Kit
 
 // What an empty list, chart or plan shows: an icon and a message.
 Item {

@@ -1,5 +1,5 @@
 import QtQuick
-import Oklavo.KitCore
+import Oklavo.Kit
 
 // What a list, chart or plan shows when it failed to load: the error, the
 // message and a retry button; the error-report section when the error-report

@@ -1,6 +1,5 @@
 import QtQuick
-import QtQuick.Layouts
-import Oklavo.KitCore
+import Oklavo.Kit
 
 // The large gradient button of the sign-in and home screens, sized by the
 // window. While loading, or without an action, it ignores all input.

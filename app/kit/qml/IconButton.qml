@@ -1,6 +1,6 @@
 import QtQuick
 import QtQuick.Controls
-import Oklavo.KitCore
+import Oklavo.Kit
 
 // A round icon button of the app bars (48 x 48 touch area).
 Item {

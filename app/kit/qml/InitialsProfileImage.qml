@@ -1,5 +1,5 @@
 import QtQuick
-import Oklavo.InputKit.Core
+import Oklavo.Kit
 
 // A white circle with a brand-purple ring and the initials.
 Item {

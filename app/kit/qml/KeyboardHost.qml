@@ -1,5 +1,5 @@
 import QtQuick
-import Oklavo.InputKit.Core
+import Oklavo.Kit
 
 // The on-screen keyboard host: wraps the application's content once, above
 // every screen, and draws the keyboard over it while open.

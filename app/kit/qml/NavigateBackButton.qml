@@ -1,4 +1,5 @@
 import QtQuick
+import Oklavo.Kit
 
 // The logo button of app bars.
 IconButton {

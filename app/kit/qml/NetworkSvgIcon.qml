@@ -1,5 +1,5 @@
 import QtQuick
-import Oklavo.KitCore
+import Oklavo.Kit
 
 // A small vector icon downloaded from a URL, shown only when the download
 // really is SVG; `fallback` otherwise and while it loads.
@@ -20,8 +20,8 @@ Item {
         anchors.fill: parent
         visible: svg.ready && status === Image.Ready
         source: svg.source
-        sourceSize: Qt.size(Math.max(1, Math.round(width * Screen.devicePixelRatio)),
-                            Math.max(1, Math.round(height * Screen.devicePixelRatio)))
+        sourceSize.width: Math.max(1, Math.round(width * Screen.devicePixelRatio))
+        sourceSize.height: Math.max(1, Math.round(height * Screen.devicePixelRatio))
         fillMode: Image.PreserveAspectFit
         cache: false
     }

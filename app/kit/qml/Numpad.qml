@@ -1,6 +1,5 @@
 import QtQuick
-import Oklavo.KitCore
-import Oklavo.InputKit.Core
+import Oklavo.Kit
 
 // The amount and quantity keypad. Every key reaches the owner through
 // `keyPressed`: "0" to "9", "." (shown as ",") and "BACKSPACE".
@@ -82,7 +81,8 @@ Item {
                                 anchors.centerIn: parent
                                 width: pad.tabletLayout ? pad.tablet.iconSize : 24
                                 height: width
-                                sourceSize: Qt.size(width, height)
+                                sourceSize.width: width
+                                sourceSize.height: height
                                 source: Kit.svgAsset(numpadModel.backspaceIcon, pad.accentColor)
                             }
                             TapHandler {

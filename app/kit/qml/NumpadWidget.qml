@@ -1,6 +1,5 @@
 import QtQuick
-import Oklavo.KitCore
-import Oklavo.InputKit.Core
+import Oklavo.Kit
 
 // The PIN keypad of the user sign-in: 1 to 9, ".", 0 and delete.
 Item {
@@ -67,7 +66,8 @@ Item {
                     anchors.centerIn: parent
                     width: pad.metrics.deleteIconSize
                     height: width
-                    sourceSize: Qt.size(width, height)
+                    sourceSize.width: width
+                    sourceSize.height: height
                     source: Kit.svgAsset("assets/icons/ic_backspace.svg", pad.foregroundColor)
                 }
                 TapHandler {

@@ -1,5 +1,5 @@
 import QtQuick
-import Oklavo.KitCore
+import Oklavo.Kit
 
 // The Turkish lira sign of the cash screen.
 Text {

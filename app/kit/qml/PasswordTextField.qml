@@ -1,6 +1,6 @@
 import QtQuick
 import QtQuick.Controls.Basic
-import Oklavo.InputKit.Core
+import Oklavo.Kit
 
 // A password or PIN field with a show/hide toggle; hidden at start.
 AppTextFormField {

@@ -1,5 +1,5 @@
 import QtQuick
-import Oklavo.KitCore
+import Oklavo.Kit
 
 // A product's picture, or a light tile with the product's short code when it
 // has none or it fails to load. `imageUrl` is the product's full picture

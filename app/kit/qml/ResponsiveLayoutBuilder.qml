@@ -1,5 +1,5 @@
 import QtQuick
-import Oklavo.InputKit.Core
+import Oklavo.Kit
 
 // Shows the phone, tablet or desktop layout for the window's width class:
 // "MOBILE" the phone one, "TABLET" the tablet one stretched to the full
@@ -13,8 +13,8 @@ Item {
     readonly property string layout: AppResponsive.layout
     readonly property alias item: loader.item
 
-    implicitWidth: loader.item ? loader.item.implicitWidth : 0
-    implicitHeight: loader.item ? loader.item.implicitHeight : 0
+    implicitWidth: loader.item ? loader.implicitWidth : 0
+    implicitHeight: loader.item ? loader.implicitHeight : 0
 
     Loader {
         id: loader

@@ -1,5 +1,5 @@
 import QtQuick
-import Oklavo.KitCore
+import Oklavo.Kit
 
 // An SVG asset of the application drawn centred and fitted ("contain"); with
 // a visible `color` the shape is filled with that colour, else it keeps its own.
@@ -9,8 +9,8 @@ Image {
     property color color: "transparent"
 
     source: asset === "" ? "" : Kit.svgAsset(asset, color)
-    sourceSize: Qt.size(Math.max(1, Math.round(width * Screen.devicePixelRatio)),
-                        Math.max(1, Math.round(height * Screen.devicePixelRatio)))
+    sourceSize.width: Math.max(1, Math.round(width * Screen.devicePixelRatio))
+    sourceSize.height: Math.max(1, Math.round(height * Screen.devicePixelRatio))
     fillMode: Image.PreserveAspectFit
     smooth: true
 }

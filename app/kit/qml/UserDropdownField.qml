@@ -1,7 +1,6 @@
 import QtQuick
-import Oklavo.KitCore
 import QtQuick.Controls.Basic
-import Oklavo.InputKit.Core
+import Oklavo.Kit
 
 // The user picker of the user sign-in screen: a field showing the chosen
 // user that opens the sales point's users below itself.
@@ -79,7 +78,8 @@ FocusScope {
             width: 24
             height: 24
             source: Kit.svgAsset("assets/icons/ic_down.svg", root.foregroundColor)
-            sourceSize: Qt.size(24, 24)
+            sourceSize.width: 24
+            sourceSize.height: 24
             rotation: controller.open ? 180 : 0
             Behavior on rotation { NumberAnimation { duration: 200 } }
         }
@@ -127,7 +127,7 @@ FocusScope {
                     anchors.horizontalCenter: parent.horizontalCenter
                     flat: true
                     text: controller.refreshText
-                    icon.source: "qrc:/oklavo/inputkit/icons/ic_refresh.svg"
+                    icon.source: Qt.resolvedUrl("icons/ic_refresh.svg")
                     icon.width: 16
                     icon.height: 16
                     onClicked: controller.refresh()

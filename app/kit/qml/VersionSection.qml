@@ -1,5 +1,5 @@
 import QtQuick
-import Oklavo.KitCore
+import Oklavo.Kit
 
 // The client type and version line at the bottom of the sign-in, waiting and
 // home screens. A tap checks for updates.

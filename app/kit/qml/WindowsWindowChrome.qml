@@ -1,6 +1,6 @@
 import QtQuick
 import QtQuick.Window
-import Oklavo.InputKit.Core
+import Oklavo.Kit
 
 // Wraps the whole content of the full-screen window and adds a pull-down
 // panel with the minimise and close buttons: drag down from the top edge to
@@ -23,20 +23,21 @@ Item {
     component DragArea: Item {
         // Vertical drags only; taps and presses still reach what lies below.
         DragHandler {
+            id: pullDown
             target: null
             xAxis.enabled: false
             property real lastY: 0
             onActiveChanged: {
-                if (active) {
-                    lastY = 0
+                if (pullDown.active) {
+                    pullDown.lastY = 0
                     controller.dragStart()
                 } else {
                     controller.dragEnd()
                 }
             }
             onTranslationChanged: {
-                controller.dragUpdate(translation.y - lastY)
-                lastY = translation.y
+                controller.dragUpdate(pullDown.translation.y - pullDown.lastY)
+                pullDown.lastY = pullDown.translation.y
             }
         }
     }

@@ -1,6 +1,5 @@
 import QtQuick
 import QtQuick.Controls.Basic
-import Oklavo.KitCore
 import Oklavo.Kit
 
 // The page of a route whose screen is not built yet: the route's Turkish
@@ -12,9 +11,10 @@ Rectangle {
     property string routeName
     property var routeArguments: ({})
     property var entryId
+    // The router that shows this page; more than one entry means a way back.
+    property var router: null
 
-    // The router shows this page on top: more than one entry means a way back.
-    readonly property bool canGoBack: typeof appRouter !== "undefined" && appRouter !== null && appRouter.count > 1
+    readonly property bool canGoBack: router !== null && router.count > 1
 
     color: Theme.surface
 

@@ -1,5 +1,5 @@
 import QtQuick
-import Oklavo.Navigation
+import Oklavo.Kit
 
 // Renders the router's stack. Every page on the stack stays alive (so a page
 // keeps its state while another is pushed over it); only the top one shows.
@@ -7,11 +7,11 @@ Item {
     id: view
 
     // The AppRouter (a list model of routeName, routeArguments, entryId).
-    property var router
+    property AppRouter router
     // The page of each route (the features give their routes a page at
     // start-up); a route without one shows the placeholder. A page may declare
-    // routeName, routeArguments and entryId properties; they are set when it
-    // loads. A page loads only when its route is on the stack.
+    // routeName, routeArguments, entryId and router properties; they are set
+    // when it loads. A page loads only when its route is on the stack.
     property var pages: RoutePages
 
     Repeater {
@@ -36,6 +36,8 @@ Item {
                     item.routeArguments = routeArguments
                 if ("entryId" in item)
                     item.entryId = entryId
+                if ("router" in item)
+                    item.router = view.router
             }
         }
     }

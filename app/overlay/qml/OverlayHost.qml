@@ -1,4 +1,5 @@
 import QtQuick
+import Oklavo.Kit
 
 // Draws the alerts and the toast above every page. While it exists the alert
 // and toast services know that their messages are seen.
@@ -6,9 +7,9 @@ Item {
     id: host
 
     // The AppAlert (list model of the open alerts, bottom first).
-    property var alerts
+    property AppAlert alerts
     // The AppScaffoldMessenger (the toast now showing).
-    property var toasts
+    property AppScaffoldMessenger toasts
     // Height of a system keyboard at the bottom, and the bottom safe area.
     property real viewInset: 0
     property real safeAreaBottom: 0

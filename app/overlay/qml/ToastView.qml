@@ -1,12 +1,13 @@
 import QtQuick
 import QtQuick.Controls.Basic
+import Oklavo.Kit
 
 // The toast now showing: a rounded box in its kind's colour near the bottom,
 // fading and sliding in (280 ms) and out (220 ms).
 Item {
     id: view
 
-    property var toasts
+    property AppScaffoldMessenger toasts
     property real viewInset: 0
     property real safeAreaBottom: 0
     property int shownId: 0

@@ -1,8 +1,6 @@
 import QtQuick
 import QtQuick.Controls.Basic
-import Oklavo.KitCore
-import Oklavo.InputKit
-import Oklavo.InputKit.Core
+import Oklavo.Kit
 
 // The developer password dialog of the till sign-in: one hidden field,
 // "İptal" and "Giriş". It is drawn inside the page rather than as a popup,

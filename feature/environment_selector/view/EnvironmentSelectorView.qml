@@ -1,10 +1,7 @@
 import QtQuick
 import QtQuick.Controls.Basic
-import Oklavo.KitCore
-import Oklavo.InputKit
-import Oklavo.InputKit.Core
-import Oklavo.Screens.Core
 import Oklavo.Kit
+import Oklavo.Feature.EnvironmentSelector
 
 // The developer environment selector: which back-end the till talks to.
 // A plain page pushed above the till sign-in; its back action returns there.

@@ -9,6 +9,7 @@
 #include <QStringList>
 #include <functional>
 #include <memory>
+#include <QtQml/qqmlregistration.h>
 
 #include "feature/environment_selector/public/environment_selector_cubit.h"
 
@@ -18,6 +19,7 @@ class CacheService;
 
 class EnvironmentSelectorViewModel : public QObject {
   Q_OBJECT
+  QML_ELEMENT
   // "Test", "Production", "Custom", in the order of the option indexes.
   Q_PROPERTY(QStringList optionLabels READ optionLabels CONSTANT)
   Q_PROPERTY(int optionIndex READ optionIndex WRITE setOptionIndex NOTIFY stateChanged)

@@ -1,8 +1,7 @@
 import QtQuick
 import QtQuick.Controls.Basic
-import Oklavo.KitCore
-import Oklavo.Screens.Core
 import Oklavo.Kit
+import Oklavo.Feature.Home
 
 // The account menu: a tap on the anchor (drawn by the screen that holds the
 // menu) opens a white raised menu below it with the rows of the menu model.
@@ -102,6 +101,7 @@ Item {
     Component {
         id: infoRow
         Item {
+            id: infoItem
             property var row: ({})
             implicitHeight: infoColumn.implicitHeight + 12
             Column {
@@ -113,7 +113,7 @@ Item {
                 Text {
                     textFormat: Text.PlainText
                     width: parent.width
-                    text: row.label || ""
+                    text: infoItem.row.label || ""
                     color: Theme.onSurfaceVariant
                     font.family: Theme.textFamily
                     font.pixelSize: 12
@@ -122,7 +122,7 @@ Item {
                 Text {
                     textFormat: Text.PlainText
                     width: parent.width
-                    text: row.value || ""
+                    text: infoItem.row.value || ""
                     color: Theme.onSurface
                     font.family: Theme.textFamily
                     font.pixelSize: 15

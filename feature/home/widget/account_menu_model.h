@@ -15,6 +15,7 @@
 #include <memory>
 #include <optional>
 #include <vector>
+#include <QtQml/qqmlregistration.h>
 
 namespace oklavo {
 
@@ -74,6 +75,7 @@ struct AccountMenuTillLink {
 
 class AccountMenuModel : public QObject {
   Q_OBJECT
+  QML_ELEMENT
   // One map per row: {kind: "info" | "divider" | "action", label, value, icon, action}.
   Q_PROPERTY(QVariantList rows READ rowsForQml NOTIFY rowsChanged)
 

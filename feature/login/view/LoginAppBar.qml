@@ -1,5 +1,5 @@
 import QtQuick
-import Oklavo.KitCore
+import Oklavo.Kit
 
 // The user sign-in's bar: the logo and the product name, and the menu button
 // that opens the sign-in drawer.

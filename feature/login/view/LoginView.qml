@@ -1,10 +1,6 @@
 import QtQuick
-import QtQuick.Controls.Basic
-import Oklavo.KitCore
-import Oklavo.InputKit
-import Oklavo.InputKit.Core
-import Oklavo.Screens.Core
 import Oklavo.Kit
+import Oklavo.Feature.Login
 
 // The user sign-in: pick a user, enter the PIN, "Giriş Yap".
 GradientContainer {

@@ -1,8 +1,7 @@
 import QtQuick
 import QtQuick.Controls.Basic
-import Oklavo.KitCore
-import Oklavo.Screens.Core
 import Oklavo.Kit
+import Oklavo.Feature.Login
 
 // The drawer of the user sign-in at the end side: which sales point the till
 // is signed in to, and the till sign-out.

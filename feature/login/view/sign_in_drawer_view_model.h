@@ -8,6 +8,7 @@
 #include <QString>
 #include <QVariant>
 #include <memory>
+#include <QtQml/qqmlregistration.h>
 
 #include "feature/login/widget/sign_in_drawer_rules.h"
 
@@ -17,6 +18,7 @@ class SalesPointIdentityInfoCubit;
 
 class SignInDrawerViewModel : public QObject {
   Q_OBJECT
+  QML_ELEMENT
   Q_PROPERTY(QString companyLine READ companyLine NOTIFY contentChanged)
   // One map per row: {label, value, icon, loading}.
   Q_PROPERTY(QVariantList rows READ rows NOTIFY contentChanged)

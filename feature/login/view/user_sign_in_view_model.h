@@ -8,6 +8,7 @@
 #include <QVariant>
 #include <memory>
 #include <optional>
+#include <QtQml/qqmlregistration.h>
 
 #include "feature/login/cubit/login_state.h"
 #include "feature/login/model/sales_point_user.h"
@@ -20,6 +21,7 @@ class SalesPointUsersCubit;
 
 class UserSignInViewModel : public QObject {
   Q_OBJECT
+  QML_ELEMENT
   // One map per user: {id, name, title, imageUrl}.
   Q_PROPERTY(QVariantList users READ users NOTIFY usersChanged)
   Q_PROPERTY(bool usersLoading READ usersLoading NOTIFY usersChanged)

@@ -1,10 +1,8 @@
 import QtQuick
 import QtQuick.Controls.Basic
-import Oklavo.KitCore
-import Oklavo.InputKit
-import Oklavo.InputKit.Core
-import Oklavo.Screens.Core
 import Oklavo.Kit
+import Oklavo.Feature.EnvironmentSelector
+import Oklavo.Feature.PointOfSaleLogin
 
 // The till sign-in: two ways in, QR pairing as a linked till (chosen when the
 // screen opens) and the password form (the sales point number and the till
@@ -138,7 +136,8 @@ GradientContainer {
                                 anchors.verticalCenter: parent.verticalCenter
                                 source: Kit.svgAsset(segment.modelData.icon,
                                                      segment.selected ? Theme.secondary : Theme.onSecondary)
-                                sourceSize: Qt.size(16, 16)
+                                sourceSize.width: 16
+                                sourceSize.height: 16
                             }
                             Text {
                                 textFormat: Text.PlainText
@@ -360,6 +359,7 @@ GradientContainer {
 
     // The environment selector, pushed above the sign-in as a plain page.
     Loader {
+        id: environmentSelectorLoader
         objectName: "environmentSelectorLoader"
         anchors.fill: parent
         z: 20
@@ -367,6 +367,6 @@ GradientContainer {
         sourceComponent: EnvironmentSelectorView {
             onBackRequested: model.closeEnvironmentSelector()
         }
-        onLoaded: item.forceActiveFocus()
+        onLoaded: (environmentSelectorLoader.item as Item).forceActiveFocus()
     }
 }

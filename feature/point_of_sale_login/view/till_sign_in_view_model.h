@@ -10,6 +10,7 @@
 #include <QObject>
 #include <QString>
 #include <memory>
+#include <QtQml/qqmlregistration.h>
 
 #include "feature/environment_selector/public/environment_selector_cubit.h"
 #include "feature/point_of_sale_login/public/linked_till_side.h"
@@ -22,6 +23,7 @@ class PointOfSaleLoginCubit;
 
 class TillSignInViewModel : public QObject {
   Q_OBJECT
+  QML_ELEMENT
   Q_PROPERTY(QString salesPointNumber READ salesPointNumber WRITE setSalesPointNumber NOTIFY formChanged)
   Q_PROPERTY(QString password READ password WRITE setPassword NOTIFY formChanged)
   Q_PROPERTY(QString numberError READ numberError NOTIFY formChanged)

@@ -1,7 +1,7 @@
 import QtQuick
-import Oklavo.KitCore
-import Oklavo.Screens.Core
 import Oklavo.Kit
+import Oklavo.Feature.Home
+import Oklavo.Feature.PosWaiting
 
 // The waiting screen of a till whose sales run on a connected device: the
 // logo, a rotating line of messages, the version line and the account menu,

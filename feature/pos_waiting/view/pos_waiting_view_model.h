@@ -5,6 +5,7 @@
 
 #include <QObject>
 #include <memory>
+#include <QtQml/qqmlregistration.h>
 
 #include "feature/pos_waiting/cubit/pos_waiting_cubit.h"
 #include "feature/sale_cancel/public/cancel_sale_cubit.h"
@@ -15,6 +16,7 @@ class AppScaffoldMessenger;
 
 class PosWaitingViewModel : public QObject {
   Q_OBJECT
+  QML_ELEMENT
   // The PosWaitingCubit: message, messageOffset, messageOpacity, messageVisible,
   // gradientStart, gradientEnd, tick(), logoWidth(screenWidth).
   Q_PROPERTY(QObject* waiting READ waiting CONSTANT)

@@ -1,7 +1,6 @@
 import QtQuick
-import Oklavo.KitCore
-import Oklavo.Screens.Core
 import Oklavo.Kit
+import Oklavo.Feature.Splash
 
 // The splash: the logo on the gradient while the first screen is decided.
 GradientContainer {

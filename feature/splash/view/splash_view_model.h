@@ -4,6 +4,7 @@
 
 #include <QObject>
 #include <memory>
+#include <QtQml/qqmlregistration.h>
 
 namespace oklavo {
 
@@ -11,6 +12,7 @@ class SplashCubit;
 
 class SplashViewModel : public QObject {
   Q_OBJECT
+  QML_ELEMENT
   Q_PROPERTY(bool started READ started NOTIFY startedChanged)
 
  public:

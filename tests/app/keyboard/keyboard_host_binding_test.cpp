@@ -17,8 +17,7 @@ using testing::waitUntil;
 const QByteArray kScreen = R"(
 import QtQuick
 import QtQuick.Window
-import Oklavo.InputKit
-import Oklavo.InputKit.Core
+import Oklavo.Kit
 
 Window {
     width: 1000; height: 800; visible: true

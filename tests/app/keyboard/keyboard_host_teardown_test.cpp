@@ -13,7 +13,6 @@
 #include <memory>
 
 #include "app/keyboard/onscreen_keyboard_host.h"
-#include "app/keyboard/qml_registration.h"
 #include "app/kit/qml_registration.h"
 #include "tests/support/async.h"
 
@@ -25,9 +24,8 @@ using namespace std::chrono_literals;
 TEST(KeyboardHostTeardown, AFocusedFieldLetsGoBeforeTheHostIsGone) {
   QQmlEngine engine;
   registerKitQmlTypes(engine);
-  registerKeyboardQmlTypes(engine);
   QQmlComponent component(&engine);
-  component.setData(QByteArrayLiteral("import QtQuick\nimport Oklavo.InputKit\n"
+  component.setData(QByteArrayLiteral("import QtQuick\nimport Oklavo.Kit\n"
                                       "KeyboardHost { AdaptiveTextField { objectName: \"field\"; width: 300 } }\n"),
                     QUrl(QStringLiteral("qrc:/test/Teardown.qml")));
   ASSERT_TRUE(component.isReady()) << component.errorString().toStdString();

@@ -80,7 +80,7 @@ TEST(NumpadQmlTest, KeypadsReportTapsAndRender) {
   testing::QmlTestWindow screen(R"(
 import QtQuick
 import QtQuick.Window
-import Oklavo.InputKit
+import Oklavo.Kit
 
 Window {
     width: 900; height: 600; visible: true; color: "#F5F6FA"

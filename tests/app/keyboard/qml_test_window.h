@@ -8,7 +8,6 @@
 #include <QTest>
 #include <gtest/gtest.h>
 
-#include "app/keyboard/qml_registration.h"
 #include "app/kit/qml_registration.h"
 #include "tests/support/async.h"
 
@@ -18,7 +17,6 @@ class QmlTestWindow {
  public:
   explicit QmlTestWindow(const QByteArray& qml) {
     registerKitQmlTypes(engine_);
-    registerKeyboardQmlTypes(engine_);
     QObject::connect(&engine_, &QQmlApplicationEngine::warnings, [this](const QList<QQmlError>& warnings) {
       for (const QQmlError& w : warnings) warnings_ << w.toString();
     });

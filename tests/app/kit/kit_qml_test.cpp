@@ -17,7 +17,7 @@ const QByteArray kScreen = R"(
 import QtQuick
 import QtQuick.Window
 import QtQuick.Controls.Basic
-import Oklavo.InputKit
+import Oklavo.Kit
 
 Window {
     width: 900; height: 700; visible: true; color: "#3A2A7A"
@@ -204,7 +204,7 @@ TEST(UserDropdownQml, RefreshInAnEmptyListAsksForTheUsersAgain) {
   QmlTestWindow screen{R"(
 import QtQuick
 import QtQuick.Window
-import Oklavo.InputKit
+import Oklavo.Kit
 
 Window {
     width: 400; height: 400; visible: true

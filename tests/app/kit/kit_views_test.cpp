@@ -45,7 +45,7 @@ class View {
   explicit View(const QByteArray& qml, QSize size = {1024, 768}) {
     registerKitQmlTypes(engine_);
     QQmlComponent component(&engine_);
-    component.setData("import QtQuick\nimport QtQuick.Controls\nimport Oklavo.KitCore\nimport Oklavo.Kit\n" + qml,
+    component.setData("import QtQuick\nimport QtQuick.Controls\nimport Oklavo.Kit\n" + qml,
                       QUrl(QStringLiteral("qrc:/oklavo/view_test.qml")));
     error_ = component.errorString();
     object_.reset(component.beginCreate(engine_.rootContext()));
@@ -92,7 +92,6 @@ class KitViewsTest : public ::testing::Test {
 TEST_F(KitViewsTest, ScreenshotsOfButtonsAndStateViewsInBothThemes) {
   QByteArray gallery = R"(
 import QtQuick
-import Oklavo.KitCore
 import Oklavo.Kit
 
 Rectangle {

@@ -2,9 +2,6 @@
 
 #include <gtest/gtest.h>
 
-#include <QQmlContext>
-#include <QQmlEngine>
-
 #include "app/overlay/app_alert.h"
 #include "app/overlay/app_scaffold_messenger.h"
 #include "core/config/locator.h"
@@ -18,9 +15,7 @@ TEST(AppNavigatorTest, RouterComesFromTheRegistryAndOverlaysArePerProcess) {
   ASSERT_FALSE(locator.isRegistered<AppRouter>());
   EXPECT_EQ(AppNavigator::router(), nullptr);
 
-  QQmlEngine engine;
-  AppNavigator::exposeTo(*engine.rootContext());
-  EXPECT_FALSE(engine.rootContext()->contextProperty("appRouter").isValid());
+  EXPECT_EQ(AppNavigator::rootProperties().value(QStringLiteral("router")).value<QObject*>(), nullptr);
 
   int built = 0;
   locator.registerLazySingleton<AppRouter>([&built] {
@@ -32,12 +27,10 @@ TEST(AppNavigatorTest, RouterComesFromTheRegistryAndOverlaysArePerProcess) {
   EXPECT_EQ(AppNavigator::router(), router);
   EXPECT_EQ(built, 1);
 
-  AppNavigator::exposeTo(*engine.rootContext());
-  EXPECT_EQ(engine.rootContext()->contextProperty("appRouter").value<QObject*>(), router.get());
-  EXPECT_EQ(engine.rootContext()->contextProperty("appAlerts").value<QObject*>(),
-            &AppNavigator::alerts());
-  EXPECT_EQ(engine.rootContext()->contextProperty("appToasts").value<QObject*>(),
-            &AppNavigator::toasts());
+  const QVariantMap properties = AppNavigator::rootProperties();
+  EXPECT_EQ(properties.value(QStringLiteral("router")).value<QObject*>(), router.get());
+  EXPECT_EQ(properties.value(QStringLiteral("alerts")).value<QObject*>(), &AppNavigator::alerts());
+  EXPECT_EQ(properties.value(QStringLiteral("toasts")).value<QObject*>(), &AppNavigator::toasts());
   EXPECT_EQ(&AppNavigator::alerts(), &AppNavigator::alerts());
   locator.unregister<AppRouter>();
 }

@@ -24,6 +24,7 @@ using namespace std::chrono_literals;
 const char* const kWindow = R"(
 import QtQuick
 import QtQuick.Window
+import Oklavo.Kit
 
 Window {
     width: 800

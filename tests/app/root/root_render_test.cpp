@@ -4,7 +4,6 @@
 #include <QQmlContext>
 #include <QQmlEngine>
 
-#include "app/keyboard/qml_registration.h"
 #include "app/kit/qml_registration.h"
 #include "app/navigation/app_navigator.h"
 #include "app/overlay/app_alert.h"
@@ -30,9 +29,9 @@ TEST(RootRender, RoutedPageWithToastAndAlert) {
   options.size = QSize(1280, 800);
   options.prepareEngine = [&](QQmlEngine& engine) {
     registerKitQmlTypes(engine);
-    registerKeyboardQmlTypes(engine);
-    AppNavigator::exposeTo(*engine.rootContext());
     engine.rootContext()->setContextProperty(QStringLiteral("appRouter"), &router);
+    engine.rootContext()->setContextProperty(QStringLiteral("appAlerts"), &AppNavigator::alerts());
+    engine.rootContext()->setContextProperty(QStringLiteral("appToasts"), &AppNavigator::toasts());
   };
   options.ready = [&](QQuickItem*) {
     if (!shown) {
@@ -46,7 +45,7 @@ TEST(RootRender, RoutedPageWithToastAndAlert) {
     return AppNavigator::alerts().hasOpenAlert() && sinceShown.elapsed() > 600;
   };
 
-  const auto shot = testing::renderQml(QByteArrayLiteral("import QtQuick\nRootContent {}\n"), QStringLiteral("root_toast_alert"),
+  const auto shot = testing::renderQml(QByteArrayLiteral("import QtQuick\nimport Oklavo.App\nRootContent { router: appRouter; alerts: appAlerts; toasts: appToasts }\n"), QStringLiteral("root_toast_alert"),
                                        options, QUrl(QStringLiteral("qrc:/oklavo/render.qml")));
   ASSERT_FALSE(shot.image.isNull()) << shot.error.toStdString();
   EXPECT_TRUE(AppNavigator::alerts().hasOpenAlert());

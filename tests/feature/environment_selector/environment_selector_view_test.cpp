@@ -12,7 +12,6 @@
 #include <QSignalSpy>
 #include <QTest>
 
-#include "app/keyboard/qml_registration.h"
 #include "app/kit/qml_registration.h"
 #include "app/navigation/app_navigator.h"
 #include "app/overlay/app_scaffold_messenger.h"
@@ -322,16 +321,15 @@ testing::ScreenshotOptions screenOptions(QSize size) {
   options.timeout = 10s;
   options.prepareEngine = [](QQmlEngine& engine) {
     registerKitQmlTypes(engine);
-    registerKeyboardQmlTypes(engine);
     registerFeatureQmlTypes(engine);
   };
   return options;
 }
 
 const QByteArray kSignInScreen = QByteArrayLiteral(
-    "import QtQuick\nimport Oklavo.InputKit\n"
+    "import QtQuick\nimport Oklavo.Kit\nimport Oklavo.Feature.PointOfSaleLogin\n"
     "KeyboardHost { PointOfSaleLoginView { anchors.fill: parent } }\n");
-const QUrl kScreensBase(QStringLiteral("qrc:/oklavo/screens/render.qml"));
+const QUrl kScreensBase(QStringLiteral("qrc:/test/render.qml"));
 
 const std::pair<QSize, QString> kSizes[] = {{QSize(1280, 800), QStringLiteral("tablet")},
                                             {QSize(400, 800), QStringLiteral("phone")}};

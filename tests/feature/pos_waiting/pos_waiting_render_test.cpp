@@ -8,7 +8,6 @@
 #include <QQmlEngine>
 #include <QQuickItem>
 
-#include "app/keyboard/qml_registration.h"
 #include "app/kit/qml_registration.h"
 #include "feature/point_of_sale_login/public/sales_point_identity_info_cubit.h"
 #include "feature/pos_waiting/view/pos_waiting_view_model.h"
@@ -62,7 +61,6 @@ class PosWaitingRender : public testing::SimSessionTest {
     options.size = size;
     options.prepareEngine = [](QQmlEngine& engine) {
       registerKitQmlTypes(engine);
-      registerKeyboardQmlTypes(engine);
       registerFeatureQmlTypes(engine);
     };
     options.ready = [&](QQuickItem* page) {
@@ -88,7 +86,7 @@ class PosWaitingRender : public testing::SimSessionTest {
       if (QObject* menu = findNamed(page, "accountMenuModel")) seen.menuRows = menu->property("rows").toList().size();
       return true;
     };
-    const auto shot = testing::renderQmlFile(QUrl(QStringLiteral("qrc:/oklavo/screens/PosWaitingView.qml")), name, options);
+    const auto shot = testing::renderQmlFile(QUrl(QStringLiteral("qrc:/Oklavo/Feature/PosWaiting/PosWaitingView.qml")), name, options);
     EXPECT_FALSE(shot.image.isNull()) << shot.error.toStdString();
     if (!shot.image.isNull()) {
       // The green of the gradient at the top right corner, away from the bar's menu.
@@ -128,7 +126,6 @@ TEST_F(PosWaitingRender, TheRouterShowsTheWaitingScreenForItsRoute) {
   options.size = QSize(800, 600);
   options.prepareEngine = [this](QQmlEngine& engine) {
     registerKitQmlTypes(engine);
-    registerKeyboardQmlTypes(engine);
     registerFeatureQmlTypes(engine);
     engine.rootContext()->setContextProperty(QStringLiteral("appRouter"), router.get());
   };
@@ -137,7 +134,7 @@ TEST_F(PosWaitingRender, TheRouterShowsTheWaitingScreenForItsRoute) {
     shown = page && page->property("visible").toBool();
     return shown;
   };
-  const auto shot = testing::renderQml(QByteArrayLiteral("import QtQuick\nRouterView { router: appRouter }\n"),
+  const auto shot = testing::renderQml(QByteArrayLiteral("import QtQuick\nimport Oklavo.Kit\nRouterView { router: appRouter }\n"),
                                        QStringLiteral("pos_waiting_routed"), options,
                                        QUrl(QStringLiteral("qrc:/oklavo/render.qml")));
   ASSERT_FALSE(shot.image.isNull()) << shot.error.toStdString();

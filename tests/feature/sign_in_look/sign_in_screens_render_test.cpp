@@ -11,7 +11,6 @@
 #include <QQuickWindow>
 
 #include "app/composition/feature_modules.h"
-#include "app/keyboard/qml_registration.h"
 #include "app/keyboard/onscreen_keyboard_field_binding.h"
 #include "app/kit/kit_rules.h"
 #include "app/kit/qml_registration.h"
@@ -68,10 +67,8 @@ class SignInScreensRender : public testing::SimSessionTest {
     out.size = size;
     out.prepareEngine = [this](QQmlEngine& engine) {
       registerKitQmlTypes(engine);
-      registerKeyboardQmlTypes(engine);
       registerFeatureQmlTypes(engine);
-      engine.rootContext()->setContextProperty(QStringLiteral("appRouter"), router.get());
-    };
+          };
     out.ready = std::move(ready);
     return out;
   }
@@ -90,7 +87,7 @@ TEST_F(SignInScreensRender, TillSignIn) {
     QList<QColor> errorColours;
     bool submitted = false;
     const auto shot = testing::renderQmlFile(
-        QUrl(QStringLiteral("qrc:/oklavo/screens/PointOfSaleLoginView.qml")),
+        QUrl(QStringLiteral("qrc:/Oklavo/Feature/PointOfSaleLogin/PointOfSaleLoginView.qml")),
         QStringLiteral("till_sign_in_") + QString::fromLatin1(screen.name), options(screen.size, [&](QQuickItem* page) {
           QQuickItem* submit = named(page, "tillSignInButton");
           QObject* model = namedObject(page, "tillSignInViewModel");
@@ -132,7 +129,7 @@ TEST_F(SignInScreensRender, UserSignIn) {
     bool pickerTextCut = true;
     int pinKeyboard = -1;
     const auto shot = testing::renderQmlFile(
-        QUrl(QStringLiteral("qrc:/oklavo/screens/LoginView.qml")),
+        QUrl(QStringLiteral("qrc:/Oklavo/Feature/Login/LoginView.qml")),
         QStringLiteral("user_sign_in_") + QString::fromLatin1(screen.name), options(screen.size, [&](QQuickItem* page) {
           QQuickItem* submit = named(page, "userSignInButton");
           QObject* model = namedObject(page, "userSignInViewModel");
@@ -166,7 +163,7 @@ TEST_F(SignInScreensRender, TillSignInOpensOnTheQrWay) {
     QString state;
     bool fieldsShown = true;
     const auto shot = testing::renderQmlFile(
-        QUrl(QStringLiteral("qrc:/oklavo/screens/PointOfSaleLoginView.qml")),
+        QUrl(QStringLiteral("qrc:/Oklavo/Feature/PointOfSaleLogin/PointOfSaleLoginView.qml")),
         QStringLiteral("till_sign_in_qr_") + QString::fromLatin1(screen.name), options(screen.size, [&](QQuickItem* page) {
           QObject* model = namedObject(page, "tillSignInViewModel");
           QQuickItem* text = named(page, "slavePairingText");
@@ -191,9 +188,9 @@ TEST_F(SignInScreensRender, TillSignInWithTheKeyboardOpen) {
     QRectF field;
     int step = 0;
     const auto shot = testing::renderQml(
-        QByteArrayLiteral("import QtQuick\nimport Oklavo.InputKit\n"
+        QByteArrayLiteral("import QtQuick\nimport Oklavo.Kit\n"
                           "KeyboardHost { Loader { anchors.fill: parent; "
-                          "source: \"qrc:/oklavo/screens/PointOfSaleLoginView.qml\" } }\n"),
+                          "source: \"qrc:/Oklavo/Feature/PointOfSaleLogin/PointOfSaleLoginView.qml\" } }\n"),
         QStringLiteral("till_sign_in_keyboard_") + QString::fromLatin1(screen.name),
         options(screen.size, [&](QQuickItem* root) {
           QQuickItem* number = named(root, "salesPointNumberField");

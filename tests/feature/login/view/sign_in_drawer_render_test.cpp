@@ -9,7 +9,6 @@
 #include <QJSValue>
 #include <QQuickItem>
 
-#include "app/keyboard/qml_registration.h"
 #include "app/kit/qml_registration.h"
 #include "feature/point_of_sale_login/service/point_of_sale_service.h"
 #include "app/composition/feature_modules.h"
@@ -60,9 +59,7 @@ class SignInDrawerRender : public testing::SignInViewTest {
     options.size = size;
     options.prepareEngine = [](QQmlEngine& engine) {
       registerKitQmlTypes(engine);
-      registerKeyboardQmlTypes(engine);
       registerFeatureQmlTypes(engine);
-      AppNavigator::exposeTo(*engine.rootContext());
     };
     options.ready = [&](QQuickItem* root) {
       if (!drawer) {
@@ -86,7 +83,7 @@ class SignInDrawerRender : public testing::SignInViewTest {
       }
       return true;
     };
-    const auto shot = testing::renderQmlFile(QUrl(QStringLiteral("qrc:/oklavo/screens/LoginView.qml")), name, options);
+    const auto shot = testing::renderQmlFile(QUrl(QStringLiteral("qrc:/Oklavo/Feature/Login/LoginView.qml")), name, options);
     EXPECT_FALSE(shot.image.isNull()) << shot.error.toStdString();
     EXPECT_EQ(shot.image.size(), size);
     return shown;

@@ -299,20 +299,14 @@ GradientContainer {
         id: wide
 
         Item {
-            Rectangle {
-                // The picture half: the brand colours behind the large logo.
+            Image {
+                // The picture half: the login picture, cropped to cover.
+                objectName: "tillSignInPicture"
                 width: parent.width / 2
                 height: parent.height
-                gradient: Gradient {
-                    GradientStop { position: 0.0; color: Theme.primaryContainer }
-                    GradientStop { position: 1.0; color: Theme.onSecondaryContainer }
-                }
-                Image {
-                    anchors.centerIn: parent
-                    source: "qrc:/assets/icons/ic_oklavo_logo.svg"
-                    sourceSize.width: parent.width * 0.5
-                    fillMode: Image.PreserveAspectFit
-                }
+                source: "qrc:/assets/images/img_login_image.png"
+                fillMode: Image.PreserveAspectCrop
+                clip: true
             }
             Item {
                 x: parent.width / 2

@@ -106,6 +106,11 @@ TEST_F(SignInScreensRender, TillSignIn) {
             if (qobject_cast<QQuickItem*>(error)->isVisible()) errorColours << error->property("color").value<QColor>();
           }
           if (errorColours.size() < 2) return false;
+          // Tablets show the login picture beside the form.
+          if (screen.size.width() > 600) {
+            QQuickItem* picture = named(page, "tillSignInPicture");
+            if (!picture || picture->property("status").toInt() != 1) return false;
+          }
           button = sceneRect(submit);
           form = sceneRect(named(page, "tillSignInForm"));
           return true;

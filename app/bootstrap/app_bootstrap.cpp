@@ -20,6 +20,7 @@
 #include "core/utils/app_directories.h"
 #include "core/utils/crash_reporter.h"
 #include "core/utils/exception_text.h"
+#include "core/utils/full_image_url.h"
 #include "core/utils/persisted_state_store.h"
 #include "core/utils/project_logger.h"
 #include "core/utils/unawaited.h"
@@ -73,6 +74,9 @@ QCoro::Task<void> initializeGuarded(StartupReport& report) {
   if (!QDir().mkpath(folder)) throw std::runtime_error("persisted-state folder cannot be created");
   PersistedStateStore::setGlobal(std::make_shared<PersistedStateStore>(folder));
   report.persistedStateFolder = folder;
+
+  // Relative product-image paths resolve under the deployment's image store.
+  FullImageUrl::setBaseUrl(FullImageUrl::configuredBaseUrl());
 
   configureDependencies(Locator::instance());
 

@@ -4,6 +4,8 @@
 
 #include "app/composition/qml_modules.h"
 #include "app/navigation/route_pages.h"
+#include "core/config/locator.h"
+#include "feature/basket/cubit/basket_cubit.h"
 #include "feature/login/login_module.h"
 #include "feature/point_of_sale_login/point_of_sale_login_module.h"
 #include "feature/pos_waiting/pos_waiting_module.h"
@@ -16,6 +18,11 @@ void registerFeatureQmlTypes(QQmlEngine&) {
   if (registered) return;
   registered = true;
   registerQmlModules();
+
+  point_of_sale_login_module::setBasketResetForNewLinkedSession([] {
+    auto& registry = Locator::instance();
+    if (registry.isRegistered<BasketCubit>()) registry.get<BasketCubit>()->resetForNewSlaveSession();
+  });
 
   RoutePages& pages = RoutePages::instance();
   splash_module::addPages(pages);

@@ -6,6 +6,7 @@
 #include "app/cubit/price_screen_context_cubit.h"
 #include "app/navigation/app_navigator.h"
 #include "app/overlay/app_scaffold_messenger.h"
+#include "app/platform/sound_service.h"
 #include "core/cache/favorite_cache.h"
 #include "core/cache/onboarding_cache.h"
 #include "core/cache/sales_point_identity_cache.h"
@@ -133,6 +134,8 @@ Locator& configureDependencies(Locator& l) {
             },
     });
   });
+  // 23: the alert beep; the sound is loaded on the first beep.
+  l.registerLazySingleton<SoundService>([] { return std::make_shared<MultimediaSoundService>(); });
   // 29: opened on first use.
   l.registerLazySingleton<PosIntentQueue>([] { return std::make_shared<SqlitePosIntentQueue>(); });
   // 32

@@ -7,6 +7,8 @@
 #include "core/utils/full_image_url.h"
 #include "core/utils/product_short_code.h"
 #include "core/utils/unawaited.h"
+#include "l10n/app_localizations.h"
+#include "l10n/route_titles_tr.h"
 
 namespace oklavo::kit {
 
@@ -45,6 +47,18 @@ bool KitBridge::errorReportAvailable() const {
 }
 
 QUrl KitBridge::errorReportSection() const { return services().errorReportSection; }
+
+QString KitBridge::notReadyLine() const { return route_titles::notReadyLine(); }
+
+QString KitBridge::backLabel() const { return route_titles::backLabel(); }
+
+QString KitBridge::signOutLabel() const { return AppLocalizationsProvider::current().accountMenuLogout(); }
+
+QString KitBridge::routeTitle(const QString& routeName) const { return route_titles::titleOf(routeName); }
+
+void KitBridge::signOut() const {
+  if (services().signOut) services().signOut();
+}
 
 void KitBridge::routerBack() const {
   if (services().routerBack) services().routerBack();

@@ -31,6 +31,9 @@ struct KitServices {
   std::function<QCoro::Task<void>()> checkAndApplyPatch;
   // The self-update check with its toasts, awaited (VersionSection tap).
   std::function<QCoro::Task<void>()> checkForAppUpdate;
+  // The account menu's sign-out (the page of a route without a screen, when
+  // there is nowhere to go back to).
+  std::function<void()> signOut;
 };
 
 class KitBridge : public QObject {
@@ -40,6 +43,10 @@ class KitBridge : public QObject {
   Q_PROPERTY(QString versionLine READ versionLine CONSTANT)
   Q_PROPERTY(bool errorReportAvailable READ errorReportAvailable NOTIFY servicesChanged)
   Q_PROPERTY(QUrl errorReportSection READ errorReportSection NOTIFY servicesChanged)
+  Q_PROPERTY(bool signOutAvailable READ signOutAvailable NOTIFY servicesChanged)
+  Q_PROPERTY(QString notReadyLine READ notReadyLine CONSTANT)
+  Q_PROPERTY(QString backLabel READ backLabel CONSTANT)
+  Q_PROPERTY(QString signOutLabel READ signOutLabel CONSTANT)
 
  public:
   explicit KitBridge(QObject* parent = nullptr);
@@ -53,6 +60,14 @@ class KitBridge : public QObject {
   QString versionLine() const;
   bool errorReportAvailable() const;
   QUrl errorReportSection() const;
+
+  bool signOutAvailable() const { return bool(services().signOut); }
+  QString notReadyLine() const;
+  QString backLabel() const;
+  QString signOutLabel() const;
+  // The Turkish title of a route ("CustomersRoute" -> "Müşteriler").
+  Q_INVOKABLE QString routeTitle(const QString& routeName) const;
+  Q_INVOKABLE void signOut() const;
 
   Q_INVOKABLE void routerBack() const;
   Q_INVOKABLE void closeTopRoute() const;

@@ -13,6 +13,7 @@ namespace oklavo {
 
 namespace {
 bool g_windowEnsured = false;
+QString g_certificatePath;
 QPointer<QWindow> g_window;
 }  // namespace
 
@@ -43,27 +44,28 @@ QCoro::Task<void> WindowsWindowService::minimize() {
   g_window->showMinimized();
 }
 
-QCoro::Task<bool> WindowsTrustedCertificates::install() {
-  QFile file(QString::fromLatin1(kAssetPath));
-  if (!file.open(QIODevice::ReadOnly)) {
-    ProjectLogger::error(lcPlatform(), QStringLiteral("⚠️ Kök sertifika okunamadı"));
-    co_return false;
-  }
+QCoro::Task<void> WindowsTrustedCertificates::install() {
+  QFile file(g_certificatePath.isEmpty() ? QString::fromLatin1(kAssetPath) : g_certificatePath);
+  if (!file.open(QIODevice::ReadOnly)) throw TrustedCertificateError("the root certificate asset cannot be read");
   const auto certificates = QSslCertificate::fromData(file.readAll(), QSsl::Pem);
-  if (certificates.isEmpty()) {
-    ProjectLogger::error(lcPlatform(), QStringLiteral("⚠️ Kök sertifika geçersiz"));
-    co_return false;
-  }
+  if (certificates.isEmpty()) throw TrustedCertificateError("the root certificate asset holds no PEM certificate");
   auto configuration = QSslConfiguration::defaultConfiguration();
   configuration.addCaCertificates(certificates);
   QSslConfiguration::setDefaultConfiguration(configuration);
-  co_return true;
+  co_return;
 }
+
+void WindowsTrustedCertificates::setAssetPathForTesting(const QString& path) { g_certificatePath = path; }
 
 QCoro::Task<void> AppRestarter::restartAndExit() {
   MethodChannel channel(QString::fromLatin1(kChannel));
   const QString method = QStringLiteral("scheduleRestartAndKill");
-  co_await channel.invokeMethod(method);
+  try {
+    co_await channel.invokeMethod(method);
+  } catch (const PlatformException& error) {
+    // The native side could not schedule the restart: the till keeps running.
+    ProjectLogger::info(lcPlatform(), QStringLiteral("⚠️ AppRestarter: native restart tetiklenemedi: ") + error.toString());
+  }
 }
 
 QCoro::Task<void> AppSettingsPage::open() {

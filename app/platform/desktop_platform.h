@@ -5,6 +5,7 @@
 
 #include <QCoroTask>
 #include <QString>
+#include <stdexcept>
 
 class QWindow;
 
@@ -23,18 +24,30 @@ class WindowsWindowService {
   static bool isEnsured();
 };
 
+// The shipped root certificate could not be installed; start-up stops.
+class TrustedCertificateError : public std::runtime_error {
+ public:
+  using std::runtime_error::runtime_error;
+};
+
 class WindowsTrustedCertificates {
  public:
   static constexpr const char* kAssetPath = ":/assets/certs/isrg_root_x2.pem";
   // Adds the shipped root certificate to the trusted roots of the default TLS
-  // configuration, next to the platform's own. Returns whether it was added.
-  static QCoro::Task<bool> install();
+  // configuration, next to the platform's own. Throws TrustedCertificateError
+  // when the asset is missing or holds no certificate.
+  static QCoro::Task<void> install();
+  // Reads the certificate from `path` instead of the asset; empty restores it.
+  static void setAssetPathForTesting(const QString& path);
 };
 
 class AppRestarter {
  public:
   static constexpr const char* kChannel = "oklavo/app_restart";
-  // Asks the native side to schedule a new start and end this process.
+  // Asks the native side to schedule a new start and end this process. An
+  // error the native side reports is logged and the call returns (the till
+  // keeps running); no native side at all (MissingPluginException) and any
+  // other error reach the caller.
   static QCoro::Task<void> restartAndExit();
 };
 

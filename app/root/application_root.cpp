@@ -10,16 +10,22 @@
 
 #include "app/bootstrap/app_bootstrap.h"
 #include "app/cubit/app_theme_cubit.h"
+#include "app/kit/kit_bridge.h"
 #include "app/kit/permission_gate.h"
 #include "app/kit/qml_registration.h"
 #include "app/kit/window_chrome.h"
 #include "app/navigation/app_navigator.h"
 #include "app/overlay/app_scaffold_messenger.h"
 #include "app/platform/desktop_platform.h"
+#include "app/platform/scene_graph_backend.h"
+#include "app/theme/brand_fonts.h"
 #include "core/config/locator.h"
 #include "core/permission/permission_cubit.h"
 #include "core/pos_intent/pos_intent_logger.h"
+#include "core/service/user_logout_service.h"
 #include "core/utils/unawaited.h"
+#include "feature/login/public/user_sign_out.h"
+#include "core/utils/url_launcher_helper.h"
 #include "core/router/app_router.h"
 #include "core/router/route_observers.h"
 #include "app/composition/feature_modules.h"
@@ -69,6 +75,14 @@ void ApplicationRoot::attach(AppRouter& router) {
 }
 
 void ApplicationRoot::show() {
+  // The theme's families come with the till, not from the machine.
+  BrandFonts::load();
+  // Before the first window: no GPU, no OpenGL drawing on the CPU.
+  static const bool backendChosen = [] {
+    SceneGraphBackend::chooseForThisMachine();
+    return true;
+  }();
+  Q_UNUSED(backendChosen);
   engine_ = std::make_unique<QQmlApplicationEngine>();
   auto& registry = Locator::instance();
   registerKitQmlTypes(*engine_, registry.isRegistered<AppThemeCubit>() ? registry.get<AppThemeCubit>().get() : nullptr);
@@ -96,6 +110,27 @@ void ApplicationRoot::connectKitServices() {
     AppNavigator::toasts().showWarningSnackBar(text);
   });
   WindowChromeController::setMinimizeAction([](QWindow*) { unawaited(WindowsWindowService::minimize()); });
+  // The kit's buttons without an action of their own go back on the router
+  // on screen (asked when pressed: a registry reset keeps that router).
+  kit::KitServices services = kit::KitBridge::services();
+  services.routerBack = [] {
+    if (const std::shared_ptr<AppRouter> router = AppNavigator::router(); router && router->canPop()) router->pop();
+  };
+  services.closeTopRoute = [] {
+    if (const std::shared_ptr<AppRouter> router = AppNavigator::router(); router && router->canPop()) router->pop();
+  };
+  // On a page without a screen and nothing below it: the account menu's
+  // sign-out (logout call, registry reset, the user sign-in).
+  services.signOut = [] {
+    auto& registry = Locator::instance();
+    std::shared_ptr<UserLogoutService> logout =
+        registry.isRegistered<UserLogoutService>() ? registry.get<UserLogoutService>() : nullptr;
+    unawaited(signOutUser(std::move(logout)));
+  };
+  kit::KitBridge::setServices(std::move(services));
+  // An address that cannot be opened says so in an error toast.
+  UrlLauncherHelper::instance().setErrorToast(
+      [](const QString& message) { AppNavigator::toasts().showErrorSnackBar(message); });
 }
 
 void ApplicationRoot::watchPermissions() {

@@ -19,4 +19,6 @@ void FullImageUrl::setBaseUrl(const QString& baseUrl) { configuredBase() = baseU
 
 QString FullImageUrl::baseUrl() { return configuredBase(); }
 
+QString FullImageUrl::configuredBaseUrl() { return QStringLiteral(OKLAVO_IMAGE_BASE_URL); }
+
 }  // namespace oklavo

@@ -1,7 +1,6 @@
 #include "core/utils/url_launcher_helper.h"
 
 #include <QDesktopServices>
-#include <QHostAddress>
 #include <QPointer>
 #include <exception>
 
@@ -23,12 +22,10 @@ void UrlLauncherHelper::setErrorToast(ErrorToast toast) { toast_ = std::move(toa
 
 bool UrlLauncherHelper::isAllowed(const QUrl& url) {
   const QString scheme = url.scheme().toLower();
-  if (scheme == QStringLiteral("https")) return !url.host().isEmpty();
-  if (scheme != QStringLiteral("http")) return false;
-  const QString host = url.host().toLower();
-  if (host == QStringLiteral("localhost")) return true;
-  const QHostAddress address(host);
-  return !address.isNull() && address.isLoopback();
+  if (scheme == QStringLiteral("https") || scheme == QStringLiteral("http")) return !url.host().isEmpty();
+  // The support contacts: an address to write to, a number to call.
+  if (scheme == QStringLiteral("mailto") || scheme == QStringLiteral("tel")) return !url.path().trimmed().isEmpty();
+  return false;
 }
 
 bool UrlLauncherHelper::openUrl(const QString& url, QObject* context, const QString& errorMessage) {

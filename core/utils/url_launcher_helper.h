@@ -1,6 +1,6 @@
 #pragma once
 // Opens an address with the platform's default handler. Only web addresses
-// are handed on: https, and http to this machine.
+// (https, http) and the support contacts' links (mailto:, tel:) are handed on.
 
 #include <QObject>
 #include <QString>
@@ -24,7 +24,8 @@ class UrlLauncherHelper {
   // returns false. A null `context` means the caller is gone: no toast.
   bool openUrl(const QString& url, QObject* context, const QString& errorMessage);
 
-  // True for https addresses and for http addresses of a loopback host.
+  // True for https and http addresses with a host, and for mailto: and tel:
+  // links with an address or number.
   static bool isAllowed(const QUrl& url);
 
   void setPlatformOpener(PlatformOpener opener);

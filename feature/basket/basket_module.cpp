@@ -1,5 +1,6 @@
 #include "feature/basket/basket_module.h"
 
+#include "app/platform/sound_service.h"
 #include "core/cache/token_cache.h"
 #include "core/config/locator.h"
 #include "core/config/registered.h"
@@ -35,7 +36,7 @@ void registerTransactionService(Locator& l) {
 
 void registerBasketCubit(Locator& l) {
   l.registerSingleton<BasketCubit>([] {
-    return std::make_shared<BasketCubit>(registered<TransactionService>(), registered<TokenCache>(), std::make_shared<SilentBeep>(),
+    return std::make_shared<BasketCubit>(registered<TransactionService>(), registered<TokenCache>(), registered<SoundService>(),
                                          registered<BasketPersistentHubEvents>());
   });
 }

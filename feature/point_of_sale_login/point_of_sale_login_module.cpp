@@ -41,4 +41,17 @@ void addPages(RoutePages& pages) {
   pages.add(QStringLiteral("PointOfSaleLoginRoute"), QUrl(QStringLiteral("qrc:/Oklavo/Feature/PointOfSaleLogin/PointOfSaleLoginView.qml")));
 }
 
+namespace {
+std::function<void()>& basketReset() {
+  static std::function<void()> reset;
+  return reset;
+}
+}  // namespace
+
+void setBasketResetForNewLinkedSession(std::function<void()> reset) { basketReset() = std::move(reset); }
+
+void resetBasketForNewLinkedSession() {
+  if (basketReset()) basketReset()();
+}
+
 }  // namespace oklavo::point_of_sale_login_module

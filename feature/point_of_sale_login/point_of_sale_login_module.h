@@ -2,6 +2,8 @@
 // What the till sign-in contributes to the application: its services in the
 // registry and the page of its route.
 
+#include <functional>
+
 namespace oklavo {
 class Locator;
 class RoutePages;
@@ -15,5 +17,10 @@ void registerIdentityInfoCubit(Locator& locator);
 void registerLoginCubit(Locator& locator);
 
 void addPages(RoutePages& pages);
+
+// A linked till that entered its master's session starts with an empty
+// basket: the composition root hands in the basket's reset.
+void setBasketResetForNewLinkedSession(std::function<void()> reset);
+void resetBasketForNewLinkedSession();
 
 }  // namespace oklavo::point_of_sale_login_module

@@ -4,68 +4,25 @@
 
 #include <gtest/gtest.h>
 
-#include <QDir>
-#include <QFile>
-#include <QGuiApplication>
 #include <QQuickItem>
 #include <QQuickWindow>
 
-#include "app/bootstrap/app_bootstrap.h"
-#include "app/navigation/app_navigator.h"
 #include "app/overlay/app_scaffold_messenger.h"
-#include "core/cache/key_value_store.h"
 #include "core/cache/token_cache.h"
-#include "core/config/app_environment.h"
-#include "core/config/locator.h"
-#include "core/router/app_router.h"
-#include "core/utils/app_directories.h"
 #include "feature/basket/service/basket_persistent_hub_events.h"
-#include "tests/support/async.h"
-#include "tests/support/qml_items.h"
 #include "tests/support/qt_print.h"
-#include "tests/support/screenshot.h"
-#include "testing/backend/backend_server.h"
-#include "testing/backend/basket_endpoints.h"
-#include "testing/backend/device_endpoints.h"
-#include "testing/backend/hub_endpoints.h"
-#include "testing/backend/login_endpoints.h"
-#include "testing/backend/sales_point_endpoints.h"
+#include "tests/support/running_app.h"
 
 namespace oklavo {
 namespace {
 
 using namespace std::chrono_literals;
+using testing::appWindow;
 using testing::awaitTask;
+using testing::findVisible;
+using testing::saveShot;
+using testing::topRoute;
 using testing::waitUntil;
-
-QQuickWindow* appWindow() {
-  for (QWindow* window : QGuiApplication::topLevelWindows()) {
-    if (auto* quick = qobject_cast<QQuickWindow*>(window)) return quick;
-  }
-  return nullptr;
-}
-
-QString topRoute() {
-  auto router = AppNavigator::router();
-  return router ? router->topRouteName() : QString();
-}
-
-// The object of that name on the visible page (pages below the top one stay
-// alive, so a name may appear more than once).
-QObject* findVisible(const char* name) {
-  QQuickWindow* window = appWindow();
-  if (!window) return nullptr;
-  QList<QObject*> found;
-  testing::collectNamed(window->contentItem(), QString::fromLatin1(name), found);
-  for (QObject* object : found) {
-    bool shown = true;
-    for (QObject* up = object; up; up = up->parent()) {
-      if (auto* item = qobject_cast<QQuickItem*>(up); item && !item->isVisible()) shown = false;
-    }
-    if (shown) return object;
-  }
-  return nullptr;
-}
 
 QObject* pinPadModel(QObject* numpad) {
   for (QObject* child : numpad->findChildren<QObject*>()) {
@@ -74,42 +31,17 @@ QObject* pinPadModel(QObject* numpad) {
   return nullptr;
 }
 
-void saveShot(QQuickWindow* window, const QString& name) {
-  const QImage image = window->grabWindow();
-  ASSERT_FALSE(image.isNull());
-  const QString path = testing::screenshotDir() + QLatin1Char('/') + name + QStringLiteral(".png");
-  EXPECT_TRUE(image.save(path)) << path.toStdString();
-}
-
 class SignInEndToEnd : public ::testing::Test {
  protected:
-  static void SetUpTestSuite() {
-    server_ = new BackendServerHolder;
-  }
+  static void SetUpTestSuite() { server_ = new testing::SimulatedBackend; }
   static void TearDownTestSuite() {
     // No event loop quits here, so the UI is closed by hand while the
     // application object lives.
-    AppBootstrap::closeUi();
+    testing::stopApp();
     EXPECT_EQ(appWindow(), nullptr);
-    awaitTask(Locator::instance().clear(), 10s);
     delete server_;
     server_ = nullptr;
   }
-
-  struct BackendServerHolder {
-    BackendServerHolder() {
-      if (!server.listen()) throw std::runtime_error("simulated back-end did not start");
-      sim::registerLoginEndpoints(server);
-      sim::registerSalesPointEndpoints(server);
-      devices = sim::registerDeviceEndpoints(server);
-      baskets = sim::registerBasketEndpoints(server);
-      hubs = &sim::registerHubEndpoints(server, baskets);
-    }
-    sim::BackendServer server;
-    std::shared_ptr<sim::SimDeviceRegistry> devices;
-    std::shared_ptr<sim::SimBasketBook> baskets;
-    sim::SimHubs* hubs = nullptr;
-  };
 
   // The till opened its three persistent hubs on the back-end.
   static bool hubsConnected(int each) {
@@ -119,24 +51,9 @@ class SignInEndToEnd : public ::testing::Test {
     return true;
   }
 
-  static void freshStart(bool keepSettings) {
-    awaitTask(Locator::instance().clear(), 10s);
-    AppEnvironment::resetForTesting();
-    setBuildClientTypeTextForTesting(QStringLiteral("ExternalDevice"));
-    if (!keepSettings) {
-      QFile::remove(FileKeyValueStore::defaultPath());
-      QDir(AppDirectories::persistedStateFolder()).removeRecursively();
-      FileKeyValueStore store(FileKeyValueStore::defaultPath());
-      ASSERT_TRUE(store.setString(QStringLiteral("oklavo_env_option"), QStringLiteral("custom")));
-      ASSERT_TRUE(store.setString(QStringLiteral("oklavo_custom_base_url"), server_->server.baseUrl()));
-    }
-    const StartupReport report =
-        awaitTask(AppBootstrap::start(&AppBootstrap::productionConfigure, {.showUi = true}), 20s);
-    ASSERT_TRUE(report.initialized) << report.errorMessage.toStdString();
-    ASSERT_TRUE(waitUntil([] { return appWindow() != nullptr; }, 10s));
-  }
+  static void freshStart(bool keepSettings) { testing::startApp(*server_, keepSettings); }
 
-  static inline BackendServerHolder* server_ = nullptr;
+  static inline testing::SimulatedBackend* server_ = nullptr;
 };
 
 TEST_F(SignInEndToEnd, TillThenUserSignInReachesHomeAndASecondStartSkipsTheSignIn) {
@@ -149,6 +66,14 @@ TEST_F(SignInEndToEnd, TillThenUserSignInReachesHomeAndASecondStartSkipsTheSignI
   ASSERT_TRUE(waitUntil([] { return topRoute() == QLatin1String("PointOfSaleLoginRoute"); }, 10s)) << topRoute().toStdString();
   QObject* till = nullptr;
   ASSERT_TRUE(waitUntil([&] { return (till = findVisible("tillSignInViewModel")) != nullptr; }, 5s));
+  // The screen opens on the QR way, which this till cannot offer yet; the
+  // cashier switches to the password form.
+  EXPECT_EQ(till->property("method").toInt(), 0);
+  EXPECT_EQ(till->property("qrState").toString(), QStringLiteral("unavailable"));
+  EXPECT_TRUE(findVisible("slavePairingText"));
+  EXPECT_FALSE(findVisible("salesPointNumberField"));
+  ASSERT_TRUE(testing::clickItem(findVisible("methodPassword")));
+  ASSERT_EQ(till->property("method").toInt(), 1);
 
   // The field filters keep digits only and at most seven of them.
   till->setProperty("salesPointNumber", QStringLiteral("48a27153 9"));

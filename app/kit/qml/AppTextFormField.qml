@@ -11,7 +11,8 @@ AdaptiveTextFormField {
     property Component prefix: null
     property Component suffix: null
     property color foregroundColor: "#1D1D1F"
-    property color errorTextColor: "#D4145A"
+    // The on-error colour: the forms sit on the brand's purple.
+    property color errorTextColor: Theme.onError
     // Behind the floating label, to cut the outline.
     property color labelBackdrop: "#FFFFFF"
 
@@ -19,7 +20,10 @@ AdaptiveTextFormField {
                                                                      AppResponsive.windowWidth,
                                                                      AppResponsive.windowHeight)
 
-    placeholderText: hintText
+    // While the label floats on the outline the same words are not shown
+    // again inside the empty field.
+    readonly property bool labelFloating: labelText.length > 0 && (activeFocus || text.length > 0)
+    placeholderText: labelFloating ? "" : hintText
     placeholderTextColor: foregroundColor
     color: foregroundColor
     errorColor: errorTextColor
@@ -41,7 +45,7 @@ AdaptiveTextFormField {
 
     Rectangle {
         // The label sits on the outline, on a patch of the field's backdrop.
-        visible: field.labelText.length > 0 && (field.activeFocus || field.text.length > 0)
+        visible: field.labelFloating
         x: field.metrics.horizontalPadding - 4
         y: -height / 2
         width: labelItem.implicitWidth + 8

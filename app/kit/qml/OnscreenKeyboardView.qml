@@ -54,7 +54,7 @@ Rectangle {
                             font.family: "DejaVu Sans"
                             text: {
                                 switch (keyItem.modelData.icon) {
-                                case "space": return ""
+                                case "space": return "\u2423"
                                 case "tab": return "\u21E5"
                                 case "capslock": return "\u21EA"
                                 case "return": return "\u23CE"

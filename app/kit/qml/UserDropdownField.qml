@@ -64,6 +64,9 @@ FocusScope {
                 opacity: controller.fieldState === "loading" ? 0.7 : 1
                 font.pixelSize: root.metrics.fontSize
                 font.weight: controller.fieldState === "user" ? Font.Medium : Font.Normal
+                // A narrow field shrinks the text before it cuts it.
+                fontSizeMode: Text.HorizontalFit
+                minimumPixelSize: Math.min(14, root.metrics.fontSize)
                 elide: Text.ElideRight
                 width: Math.min(implicitWidth, box.width - 2 * root.metrics.horizontalPadding - 32)
             }

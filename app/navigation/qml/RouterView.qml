@@ -10,8 +10,8 @@ Item {
     property AppRouter router
     // The page of each route (the features give their routes a page at
     // start-up); a route without one shows the placeholder. A page may declare
-    // routeName, routeArguments and entryId properties; they are set when it
-    // loads. A page loads only when its route is on the stack.
+    // routeName, routeArguments, entryId and router properties; they are set
+    // when it loads. A page loads only when its route is on the stack.
     property var pages: RoutePages
 
     Repeater {
@@ -36,6 +36,8 @@ Item {
                     item.routeArguments = routeArguments
                 if ("entryId" in item)
                     item.entryId = entryId
+                if ("router" in item)
+                    item.router = view.router
             }
         }
     }

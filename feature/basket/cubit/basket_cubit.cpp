@@ -4,6 +4,7 @@
 #include <QUuid>
 #include <cmath>
 
+#include "app/navigation/app_navigator.h"
 #include "app/overlay/app_alert.h"
 #include "core/config/error_message_config.h"
 #include "core/config/locator.h"
@@ -64,7 +65,7 @@ bool masterUnreachable(const std::exception& e) {
 // ============================================================ construction
 
 BasketCubit::BasketCubit(std::shared_ptr<TransactionService> transactions, std::shared_ptr<TokenCache> tokens,
-                         std::shared_ptr<BeepSound> sound, std::shared_ptr<BasketPersistentHubEvents> hub,
+                         std::shared_ptr<SoundService> sound, std::shared_ptr<BasketPersistentHubEvents> hub,
                          Timings timings)
     : BaseCubit(BasketState::initial()),
       transactions_(std::move(transactions)),
@@ -1476,18 +1477,19 @@ QCoro::Task<StartSaleResponse> BasketCubit::startSaleCore(QString customerId, st
                                    QStringLiteral("saleId=") + *pendingId + QStringLiteral(" success=") +
                                        (success ? QStringLiteral("true") : QStringLiteral("false")));
     }
-    if (success && pendingId) {
-      auto alerts = lookUp<AppAlert>();
-      std::optional<int> owned;
-      if (alerts) {
-        unawaited(alerts->showLoading(l10n().basketPreviousPaymentCheckTitle(), l10n().basketPreviousPaymentCheckMessage()));
-        owned = alerts->shownCount();
-      }
+    // The earlier sale is settled before the new one goes on, while the
+    // loading alert shows; without a recovery service on this till there is
+    // nothing to run, so neither the alert nor the recovery lines appear.
+    auto recovery = success && pendingId ? lookUp<PendingSaleRecovery>() : nullptr;
+    if (recovery) {
+      AppAlert& alerts = AppNavigator::alerts();
+      unawaited(alerts.showLoading(l10n().basketPreviousPaymentCheckTitle(), l10n().basketPreviousPaymentCheckMessage()));
+      const int owned = alerts.shownCount();
       std::exception_ptr recoveryError;
       diagnosticStartSalePendingId(QStringLiteral("startSale:pendingId:recoverCalled"), QStringLiteral("saleId=") + *pendingId);
       try {
         const QString earlierSale = *pendingId;
-        if (auto recovery = lookUp<PendingSaleRecovery>()) co_await recovery->recoverBySaleId(earlierSale);
+        co_await recovery->recoverBySaleId(earlierSale);
         diagnosticStartSalePendingId(QStringLiteral("startSale:pendingId:recoverReturned"),
                                      QStringLiteral("saleId=") + *pendingId);
       } catch (const std::exception& e) {
@@ -1497,7 +1499,7 @@ QCoro::Task<StartSaleResponse> BasketCubit::startSaleCore(QString customerId, st
                                          ErrorMessageConfig::errorTypeName(e));
         recoveryError = std::current_exception();
       }
-      if (alerts && owned) alerts->dismissIfOwned(*owned);
+      AppNavigator::alerts().dismissIfOwned(owned);
       if (recoveryError) std::rethrow_exception(recoveryError);
     }
     co_return answer;

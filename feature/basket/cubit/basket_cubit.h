@@ -12,7 +12,8 @@
 //
 // Neighbours are reached through the service registry at each use:
 // `SalesBasketSync`, `SelectedCustomerLink`, `ErrorReportLink`,
-// `PendingSaleRecovery` and `AppAlert`; an unregistered one is skipped.
+// `PendingSaleRecovery`; an unregistered one is skipped. Alerts go to the
+// process's `AppAlert` (AppNavigator::alerts).
 
 #include <QPointer>
 #include <QString>
@@ -24,6 +25,7 @@
 #include <stdexcept>
 #include <vector>
 
+#include "app/platform/sound_service.h"
 #include "core/cache/token_cache.h"
 #include "core/utils/base_cubit.h"
 #include "core/utils/clock.h"
@@ -63,7 +65,7 @@ class BasketCubit : public BaseCubit<BasketState> {
   using Timings = BasketCubitTimings;
 
   BasketCubit(std::shared_ptr<TransactionService> transactions, std::shared_ptr<TokenCache> tokens,
-              std::shared_ptr<BeepSound> sound, std::shared_ptr<BasketPersistentHubEvents> hub,
+              std::shared_ptr<SoundService> sound, std::shared_ptr<BasketPersistentHubEvents> hub,
               Timings timings = Timings());
   ~BasketCubit() override;
 
@@ -224,7 +226,7 @@ class BasketCubit : public BaseCubit<BasketState> {
 
   std::shared_ptr<TransactionService> transactions_;
   std::shared_ptr<TokenCache> tokens_;
-  std::shared_ptr<BeepSound> sound_;
+  std::shared_ptr<SoundService> sound_;
   std::shared_ptr<BasketPersistentHubEvents> hub_;
   Timings timings_;
 

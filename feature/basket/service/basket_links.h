@@ -42,20 +42,6 @@ class ErrorReportLink {
   virtual void endSubAction(bool startedAction) = 0;
 };
 
-// The scan confirmation sound (SoundService).
-class BeepSound {
- public:
-  virtual ~BeepSound() = default;
-  // Completes when playing started; never fails.
-  virtual QCoro::Task<void> playBeep() = 0;
-};
-
-// Until the sound service exists: nothing to play.
-class SilentBeep final : public BeepSound {
- public:
-  QCoro::Task<void> playBeep() override { co_return; }
-};
-
 // Recovery of a sale whose terminal payment is still open on this till
 // (PaymentDeviceRecoveryCoordinator.recoverBySaleId).
 class PendingSaleRecovery {

@@ -71,6 +71,7 @@ Item {
                 labelText: L10n.text("signInPassword")
                 hintText: L10n.text("signInPassword")
                 foregroundColor: Theme.onSurface
+                errorTextColor: Theme.error
                 labelBackdrop: card.color
                 onSubmitted: (text) => dialog.accepted(text)
             }

@@ -42,7 +42,7 @@ Item {
         anchors.right: parent.right
         anchors.rightMargin: 16
         anchors.verticalCenter: parent.verticalCenter
-        source: "qrc:/assets/icons/ic_hamburger_menu.svg"
+        source: Kit.svgAsset("assets/icons/ic_hamburger_menu.svg", Theme.onSecondary)
         sourceSize.width: bar.menuSize
         sourceSize.height: bar.menuSize
         MouseArea {

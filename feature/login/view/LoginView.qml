@@ -38,7 +38,10 @@ GradientContainer {
 
         Column {
             id: column
-            spacing: 32
+            // Phone: 3 % of the height under the headline, 32 between the
+            // other items; tablet and desktop: 6 % between picker and PIN.
+            readonly property bool phone: page.width < 601
+            spacing: 0
             width: parent ? parent.width : 400
 
             Text {
@@ -55,6 +58,7 @@ GradientContainer {
                 font.pixelSize: page.width > 1400 ? 36 : 28
                 font.weight: Font.Bold
             }
+            Item { width: 1; height: column.phone ? page.height * 0.03 : 32 }
             UserDropdownField {
                 objectName: "userPicker"
                 width: column.width
@@ -64,6 +68,7 @@ GradientContainer {
                 onUserSelected: (user) => model.selectUser(user)
                 onRefreshRequested: model.refreshUsers()
             }
+            Item { objectName: "pickerPinGap"; width: 1; height: column.phone ? 32 : page.height * 0.06 }
             PasswordTextField {
                 id: pinField
                 objectName: "pinField"
@@ -72,14 +77,16 @@ GradientContainer {
                 hintText: "Parola"
                 foregroundColor: Theme.onSecondary
                 labelBackdrop: Theme.secondary
-                keyboardType: OnscreenKeyboardFieldBinding.Number
-                useOnscreenKeyboard: page.width < 601
+                // Tablet and desktop type the PIN on the keypad (or a
+                // hardware keyboard): no on-screen keyboard there.
+                keyboardType: column.phone ? OnscreenKeyboardFieldBinding.Number : OnscreenKeyboardFieldBinding.NoKeyboard
                 errorText: model.pinError
                 text: model.pin
                 onTextChanged: model.pin = text
-                onSubmitted: model.submit()
             }
+            Item { width: 1; height: 32; visible: notice.visible }
             Column {
+                id: notice
                 objectName: "rateLimitNotice"
                 visible: model.rateLimited
                 width: column.width
@@ -104,6 +111,7 @@ GradientContainer {
                     font.pixelSize: 13
                 }
             }
+            Item { width: 1; height: 32 }
             GradientGreenButton {
                 objectName: "userSignInButton"
                 width: Math.min(implicitWidth, column.width)
@@ -150,9 +158,12 @@ GradientContainer {
                 clip: true
                 Loader {
                     id: wideContent
-                    x: 48
+                    // 48 at the sides, less on a narrow tablet so the
+                    // picker keeps room for its text.
+                    readonly property real sideMargin: Math.min(48, leftPart.width * 0.08)
+                    x: sideMargin
                     y: Math.max(0, (parent.height - height) / 2)
-                    width: parent.width - 96
+                    width: parent.width - 2 * sideMargin
                     sourceComponent: content
                 }
             }

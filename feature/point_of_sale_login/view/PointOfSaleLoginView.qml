@@ -1,9 +1,12 @@
 import QtQuick
+import QtQuick.Controls.Basic
 import Oklavo.Kit
 import Oklavo.Feature.EnvironmentSelector
 import Oklavo.Feature.PointOfSaleLogin
 
-// The till sign-in: the sales point number and the till password.
+// The till sign-in: two ways in, QR pairing as a linked till (chosen when the
+// screen opens) and the password form (the sales point number and the till
+// password).
 GradientContainer {
     id: page
 
@@ -20,23 +23,79 @@ GradientContainer {
         objectName: "tillSignInViewModel"
     }
 
+    // Keyboard-aware layout: while the on-screen keyboard is open along the
+    // bottom, the form moves up so that the focused field and "Giriş Yap"
+    // stay above it.
+    property var keyboardHost: null
+    property Item formButton: null
+    property Item formFocus: null
+    readonly property real keyboardCover: keyboardHost && keyboardHost.keyboardOpen
+                                          && keyboardHost.alignment === OnscreenKeyboardHost.BottomCenter
+                                          ? keyboardHost.keyboardHeight : 0
+    property real formLift: 0
+    function updateFormLift() {
+        if (keyboardCover <= 0 || !formButton) {
+            formLift = 0
+            return
+        }
+        const buttonBottom = formButton.mapToItem(page, 0, formButton.height + 4).y + formLift
+        const wanted = Math.max(0, buttonBottom + 16 - (page.height - keyboardCover))
+        // Never past the focused field's top edge.
+        const fieldTop = formFocus ? formFocus.mapToItem(page, 0, 0).y + formLift : wanted
+        formLift = Math.min(wanted, Math.max(0, fieldTop - 8))
+    }
+    onKeyboardCoverChanged: updateFormLift()
+    onHeightChanged: updateFormLift()
+    // The form's column may lay its items out after the keyboard opened.
+    Connections {
+        target: page.formButton
+        function onYChanged() { page.updateFormLift() }
+    }
+    function focusForm(field, button) {
+        formFocus = field
+        formButton = button
+        updateFormLift()
+    }
+    // The keyboard host above every screen: the nearest ancestor that has one.
+    Component.onCompleted: {
+        for (let up = page.parent; up; up = up.parent) {
+            if (up.keyboardOpen !== undefined && up.keyboardHeight !== undefined) {
+                keyboardHost = up
+                break
+            }
+        }
+    }
+
+    // After the first frame: a link that is up already enters the session.
+    Timer {
+        interval: 0
+        running: true
+        onTriggered: model.start()
+    }
+
     Component {
         id: form
 
         Column {
             id: column
+            objectName: "tillSignInForm"
             spacing: Math.max(8, page.height * 0.01)
             width: Math.min(420, parent ? parent.width : 420)
+            transform: Translate { y: -page.formLift }
+
+            readonly property bool qr: model.method === 0
 
             Image {
                 objectName: "tillSignInLogo"
                 anchors.horizontalCenter: parent.horizontalCenter
                 source: "qrc:/assets/icons/ic_green_oklavo.svg"
-                sourceSize.height: page.height * 0.10
+                sourceSize.height: page.height * (column.qr ? 0.055 : 0.10)
                 fillMode: Image.PreserveAspectFit
-                // The hidden developer entrance: the view model counts the taps.
+                // The password form's logo is the hidden developer entrance:
+                // the view model counts the taps.
                 MouseArea {
                     anchors.fill: parent
+                    enabled: !column.qr
                     onClicked: model.tapLogo()
                 }
             }
@@ -49,9 +108,116 @@ GradientContainer {
                 font.pixelSize: 32
                 font.weight: Font.Bold
             }
-            Item { width: 1; height: 16 }
+            // The method switch: exactly one segment selected, no check mark.
+            Row {
+                id: methodSwitch
+                objectName: "tillSignInMethodSwitch"
+                anchors.horizontalCenter: parent.horizontalCenter
+                readonly property real segmentWidth: Math.min(180, column.width / 2)
+                Repeater {
+                    model: [{ label: page.viewModel.qrMethodLabel, icon: "assets/icons/ic_scanner.svg" },
+                            { label: page.viewModel.passwordMethodLabel, icon: "assets/icons/ic_keyboard.svg" }]
+                    delegate: Rectangle {
+                        id: segment
+                        required property var modelData
+                        required property int index
+                        readonly property bool selected: page.viewModel.method === index
+                        objectName: index === 0 ? "methodQr" : "methodPassword"
+                        width: methodSwitch.segmentWidth
+                        height: 40
+                        color: selected ? Theme.onSecondary : "transparent"
+                        border.width: 1
+                        border.color: Theme.onSecondary
+                        radius: 20
+                        Row {
+                            anchors.centerIn: parent
+                            spacing: 6
+                            Image {
+                                anchors.verticalCenter: parent.verticalCenter
+                                source: Kit.svgAsset(segment.modelData.icon,
+                                                     segment.selected ? Theme.secondary : Theme.onSecondary)
+                                sourceSize.width: 16
+                                sourceSize.height: 16
+                            }
+                            Text {
+                                textFormat: Text.PlainText
+                                anchors.verticalCenter: parent.verticalCenter
+                                text: segment.modelData.label
+                                color: segment.selected ? Theme.secondary : Theme.onSecondary
+                                font.family: Theme.textFamily
+                                font.pixelSize: 14
+                                font.weight: Font.DemiBold
+                            }
+                        }
+                        MouseArea {
+                            anchors.fill: parent
+                            cursorShape: Qt.PointingHandCursor
+                            onClicked: page.viewModel.selectMethod(segment.index)
+                        }
+                    }
+                }
+            }
+
+            // The QR way: the session notice, then the pairing area.
+            Column {
+                objectName: "tillSignInQr"
+                visible: column.qr
+                width: column.width
+                spacing: Math.max(8, page.height * 0.01)
+                Column {
+                    objectName: "slaveSessionNotice"
+                    visible: model.sessionNotice.length > 0
+                    width: Math.min(360, column.width)
+                    anchors.horizontalCenter: parent.horizontalCenter
+                    spacing: 4
+                    Text {
+                        textFormat: Text.PlainText
+                        width: parent.width
+                        text: model.sessionNotice
+                        horizontalAlignment: Text.AlignHCenter
+                        wrapMode: Text.WordWrap
+                        color: Theme.onSecondary
+                        font.family: Theme.textFamily
+                        font.pixelSize: 14
+                    }
+                    Button {
+                        objectName: "slaveNoticeRetry"
+                        visible: model.noticeOffersRetry
+                        anchors.horizontalCenter: parent.horizontalCenter
+                        flat: true
+                        text: model.retryLabel
+                        onClicked: model.retryAfterIssue()
+                    }
+                }
+                Column {
+                    objectName: "slavePairingArea"
+                    width: Math.min(360, column.width)
+                    anchors.horizontalCenter: parent.horizontalCenter
+                    spacing: 12
+                    BusyIndicator {
+                        anchors.horizontalCenter: parent.horizontalCenter
+                        visible: model.qrState === "waiting"
+                        running: visible
+                    }
+                    Text {
+                        textFormat: Text.PlainText
+                        objectName: "slavePairingText"
+                        width: parent.width
+                        visible: text.length > 0
+                        text: model.qrStateText
+                        horizontalAlignment: Text.AlignHCenter
+                        wrapMode: Text.WordWrap
+                        color: Theme.onSecondary
+                        font.family: Theme.textFamily
+                        font.pixelSize: 16
+                    }
+                }
+            }
+
+            Item { width: 1; height: 16; visible: !column.qr }
             AppTextFormField {
                 id: numberField
+                visible: !column.qr
                 objectName: "salesPointNumberField"
                 width: column.width
                 labelText: L10n.text("signInSalesPointNumber")
@@ -61,13 +227,16 @@ GradientContainer {
                 keyboardType: OnscreenKeyboardFieldBinding.Number
                 textInputAction: "next"
                 errorText: model.numberError
+                // The form of the focused field is the one the keyboard must not cover.
+                onActiveFocusChanged: if (activeFocus) page.focusForm(numberField, submitButton)
                 text: model.salesPointNumber
                 onTextChanged: model.salesPointNumber = text
                 onSubmitted: passwordField.forceActiveFocus()
             }
-            Item { width: 1; height: 16 }
+            Item { width: 1; height: 16; visible: !column.qr }
             PasswordTextField {
                 id: passwordField
+                visible: !column.qr
                 objectName: "tillPasswordField"
                 width: column.width
                 labelText: L10n.text("signInPassword")
@@ -76,12 +245,14 @@ GradientContainer {
                 labelBackdrop: Theme.secondary
                 keyboardType: OnscreenKeyboardFieldBinding.Number
                 errorText: model.passwordError
+                onActiveFocusChanged: if (activeFocus) page.focusForm(passwordField, submitButton)
                 text: model.password
                 onTextChanged: model.password = text
-                onSubmitted: model.submit()
             }
-            Item { width: 1; height: 24 }
+            Item { width: 1; height: 24; visible: !column.qr }
             GradientGreenButton {
+                id: submitButton
+                visible: !column.qr
                 objectName: "tillSignInButton"
                 width: Math.min(implicitWidth, column.width)
                 anchors.horizontalCenter: parent.horizontalCenter
@@ -128,20 +299,14 @@ GradientContainer {
         id: wide
 
         Item {
-            Rectangle {
-                // The picture half: the brand colours behind the large logo.
+            Image {
+                // The picture half: the login picture, cropped to cover.
+                objectName: "tillSignInPicture"
                 width: parent.width / 2
                 height: parent.height
-                gradient: Gradient {
-                    GradientStop { position: 0.0; color: Theme.primaryContainer }
-                    GradientStop { position: 1.0; color: Theme.onSecondaryContainer }
-                }
-                Image {
-                    anchors.centerIn: parent
-                    source: "qrc:/assets/icons/ic_oklavo_logo.svg"
-                    sourceSize.width: parent.width * 0.5
-                    fillMode: Image.PreserveAspectFit
-                }
+                source: "qrc:/assets/images/img_login_image.png"
+                fillMode: Image.PreserveAspectCrop
+                clip: true
             }
             Item {
                 x: parent.width / 2

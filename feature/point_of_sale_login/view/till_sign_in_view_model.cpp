@@ -8,17 +8,104 @@
 #include "core/router/app_router.h"
 #include "core/utils/unawaited.h"
 #include "feature/point_of_sale_login/cubit/point_of_sale_login_cubit.h"
+#include "feature/point_of_sale_login/point_of_sale_login_module.h"
 #include "feature/point_of_sale_login/widget/till_sign_in_rules.h"
+#include "l10n/app_localizations.h"
+#include "l10n/sign_in_texts_tr.h"
 
 namespace oklavo {
 
 TillSignInViewModel::TillSignInViewModel(QObject* parent)
     : QObject(parent), cubit_(Locator::instance().get<PointOfSaleLoginCubit>()) {
   connect(cubit_.get(), &CubitCore::stateChanged, this, [this] { onState(); });
+  connectLinkedTillSide();
 }
 
 TillSignInViewModel::~TillSignInViewModel() {
+  if (entry_) entry_->close();
+  if (side_) side_->setListeners({}, {});
   if (cubit_) cubit_->close();
+}
+
+void TillSignInViewModel::connectLinkedTillSide() {
+  auto& registry = Locator::instance();
+  if (!registry.isRegistered<LinkedTillSide>()) return;
+  side_ = registry.get<LinkedTillSide>();
+  const std::shared_ptr<LinkedTillSide> side = side_;
+  entry_ = std::make_unique<LinkedTillEntry>(LinkedTillEntry::Hooks{
+      .establish = [side] { return side->establish(); },
+      .watchLoss = [side](std::function<void()> onLost) { side->watchLoss(std::move(onLost)); },
+      .resetBasket = [] { point_of_sale_login_module::resetBasketForNewLinkedSession(); },
+      .currentIssue = [side] { return side->currentIssue(); },
+      .clearIssue = [side] { side->clearIssue(); },
+      .isLinkConnected = [side] { return side->isLinkConnected(); },
+      .showSplash =
+          [] {
+            if (auto router = AppNavigator::router()) router->replaceAll({AppRoute(RouteName::SplashRoute)});
+          },
+      .showTillSignIn =
+          [] {
+            if (auto router = AppNavigator::router()) router->replaceAll({AppRoute(RouteName::PointOfSaleLoginRoute)});
+          },
+  });
+  QPointer<TillSignInViewModel> self(this);
+  side_->setListeners(
+      [self](bool connected) {
+        if (!self) return;
+        Q_EMIT self->linkChanged();
+        self->entry_->onLinkStatus(connected, true);
+      },
+      [self] {
+        if (self) Q_EMIT self->linkChanged();
+      });
+}
+
+void TillSignInViewModel::selectMethod(int method) {
+  const LoginMethod chosen = method == int(LoginMethod::password) ? LoginMethod::password : LoginMethod::qr;
+  if (chosen == method_) return;
+  // Switching stops nothing: a pending retry and the link's reaction go on.
+  method_ = chosen;
+  Q_EMIT methodChanged();
+}
+
+QString TillSignInViewModel::qrMethodLabel() const { return sign_in_texts::qrMethod(); }
+
+QString TillSignInViewModel::passwordMethodLabel() const { return sign_in_texts::passwordMethod(); }
+
+QString TillSignInViewModel::qrState() const {
+  if (!side_) return QStringLiteral("unavailable");
+  return side_->isLinkConnected() ? QStringLiteral("connected") : QStringLiteral("waiting");
+}
+
+QString TillSignInViewModel::qrStateText() const {
+  if (!side_) return sign_in_texts::qrUnavailable();
+  return side_->isLinkConnected() ? QString() : sign_in_texts::qrWaiting();
+}
+
+QString TillSignInViewModel::sessionNotice() const {
+  if (!side_) return {};
+  const auto notice = slaveSessionNotice(side_->currentIssue());
+  return notice ? notice->text : QString();
+}
+
+bool TillSignInViewModel::noticeOffersRetry() const {
+  if (!side_) return false;
+  const auto notice = slaveSessionNotice(side_->currentIssue());
+  return notice && notice->offersRetry;
+}
+
+QString TillSignInViewModel::retryLabel() const { return AppLocalizationsProvider::current().retry(); }
+
+void TillSignInViewModel::start() {
+  if (started_) return;
+  started_ = true;
+  if (entry_) entry_->onLinkStatus(side_->isLinkConnected(), false);
+}
+
+void TillSignInViewModel::retryAfterIssue() {
+  if (!entry_) return;
+  entry_->retryAfterIssue();
+  Q_EMIT linkChanged();
 }
 
 void TillSignInViewModel::setSalesPointNumber(const QString& typed) {

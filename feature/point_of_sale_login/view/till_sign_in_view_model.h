@@ -13,6 +13,9 @@
 #include <QtQml/qqmlregistration.h>
 
 #include "feature/environment_selector/public/environment_selector_cubit.h"
+#include "feature/point_of_sale_login/public/linked_till_side.h"
+#include "feature/point_of_sale_login/widget/linked_till_entry.h"
+#include "feature/point_of_sale_login/widget/till_sign_in_rules.h"
 
 namespace oklavo {
 
@@ -31,6 +34,18 @@ class TillSignInViewModel : public QObject {
   Q_PROPERTY(bool loading READ loading NOTIFY stateChanged)
   Q_PROPERTY(bool developerDialogOpen READ developerDialogOpen NOTIFY developerEntranceChanged)
   Q_PROPERTY(bool environmentSelectorOpen READ environmentSelectorOpen NOTIFY developerEntranceChanged)
+  // The way in: 0 QR (a linked till, chosen when the screen opens), 1 the password form.
+  Q_PROPERTY(int method READ method NOTIFY methodChanged)
+  Q_PROPERTY(QString qrMethodLabel READ qrMethodLabel CONSTANT)
+  Q_PROPERTY(QString passwordMethodLabel READ passwordMethodLabel CONSTANT)
+  // The QR way: "unavailable" (no linked-till side on this till), "waiting"
+  // (the link is not connected) or "connected"; with its text.
+  Q_PROPERTY(QString qrState READ qrState NOTIFY linkChanged)
+  Q_PROPERTY(QString qrStateText READ qrStateText NOTIFY linkChanged)
+  // The linked-till session notice ("" when none) and whether it offers "Tekrar Dene".
+  Q_PROPERTY(QString sessionNotice READ sessionNotice NOTIFY linkChanged)
+  Q_PROPERTY(bool noticeOffersRetry READ noticeOffersRetry NOTIFY linkChanged)
+  Q_PROPERTY(QString retryLabel READ retryLabel CONSTANT)
 
  public:
   explicit TillSignInViewModel(QObject* parent = nullptr);
@@ -67,12 +82,31 @@ class TillSignInViewModel : public QObject {
   bool environmentSelectorOpen() const { return environmentSelectorOpen_; }
   int logoTapCount() const { return entrance_.tapCount(); }
 
+  int method() const { return int(method_); }
+  Q_INVOKABLE void selectMethod(int method);
+  QString qrMethodLabel() const;
+  QString passwordMethodLabel() const;
+  QString qrState() const;
+  QString qrStateText() const;
+  QString sessionNotice() const;
+  bool noticeOffersRetry() const;
+  QString retryLabel() const;
+  // After the screen's first frame: a link that is connected already enters.
+  Q_INVOKABLE void start();
+  // "Tekrar Dene" of the notice.
+  Q_INVOKABLE void retryAfterIssue();
+  // The linked-till entry the screen runs; none without the linked-till side.
+  LinkedTillEntry* linkedTillEntry() const { return entry_.get(); }
+
+  Q_SIGNAL void methodChanged();
+  Q_SIGNAL void linkChanged();
   Q_SIGNAL void formChanged();
   Q_SIGNAL void stateChanged();
   Q_SIGNAL void developerEntranceChanged();
 
  private:
   void onState();
+  void connectLinkedTillSide();
 
   std::shared_ptr<PointOfSaleLoginCubit> cubit_;
   QString number_;
@@ -83,6 +117,10 @@ class TillSignInViewModel : public QObject {
   DeveloperEntrance entrance_;
   bool developerDialogOpen_ = false;
   bool environmentSelectorOpen_ = false;
+  LoginMethod method_ = LoginMethod::qr;
+  std::shared_ptr<LinkedTillSide> side_;
+  std::unique_ptr<LinkedTillEntry> entry_;
+  bool started_ = false;
 };
 
 }  // namespace oklavo

@@ -8,6 +8,8 @@
 #include <chrono>
 #include <optional>
 
+#include "feature/point_of_sale_login/public/linked_till_side.h"
+
 namespace oklavo {
 
 class PointOfSaleLoginCubit;
@@ -31,24 +33,6 @@ class TillSignInForm {
   // "Giriş Yap": false when a field is invalid (nothing is sent); otherwise
   // signs in with the trimmed password and number.
   static QCoro::Task<bool> submit(PointOfSaleLoginCubit& cubit, QString salesPointNumber, QString password);
-};
-
-// Why the session of a linked till could not be had from its master.
-enum class SlaveApiSessionFailure {
-  keyInvalid,
-  pairingRevoked,
-  masterSessionEnded,
-  rejected,
-  rateLimited,
-  unavailable,
-  serverUnavailable,
-};
-
-struct SlaveApiSessionIssue {
-  SlaveApiSessionFailure failure = SlaveApiSessionFailure::unavailable;
-  // The Retry-After wait of a rate-limited attempt, when the server gave one.
-  std::optional<std::chrono::seconds> retryAfter;
-  bool operator==(const SlaveApiSessionIssue&) const = default;
 };
 
 struct SlaveSessionNotice {

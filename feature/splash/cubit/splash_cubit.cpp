@@ -17,6 +17,7 @@
 #include "core/service/device_info_service.h"
 #include "core/service/hub_connection_starter.h"
 #include "core/service/pending_payment_sales_drain_service.h"
+#include "core/service/token_refresh_service.h"
 #include "core/session/session_mode_resolver.h"
 #include "core/utils/crash_reporter.h"
 #include "core/utils/date_time_helper.h"
@@ -147,6 +148,7 @@ QCoro::Task<void> decide(QPointer<SplashCubit> splash, SplashDependencies deps) 
   }
   if (!mounted(splash)) co_return;
 
+  if (deps.currentScreenWidth) splash->setScreenWidth(deps.currentScreenWidth());
   FirstRouteInputs inputs{
       .hasUserToken = deps.tokenCache->isUserAuthenticated(),
       .hasPosToken = deps.tokenCache->isPosAuthenticated(),
@@ -177,7 +179,7 @@ QCoro::Task<void> decide(QPointer<SplashCubit> splash, SplashDependencies deps) 
 
 }  // namespace
 
-SplashDependencies SplashDependencies::fromRegistry(std::function<QCoro::Task<void>()> forcedLogout) {
+SplashDependencies SplashDependencies::fromRegistry() {
   auto& r = Locator::instance();
   SplashDependencies deps;
   deps.cache = r.get<CacheService>();
@@ -191,7 +193,13 @@ SplashDependencies SplashDependencies::fromRegistry(std::function<QCoro::Task<vo
   deps.registrar = r.get<DeviceInfoRegistrar>();
   deps.pendingPaymentDrain = r.get<PendingPaymentSalesDrainService>();
   deps.hubs = r.get<HubConnectionStarter>();
-  deps.forcedLogout = std::move(forcedLogout);
+  // The one forced logout of the session: the logout call to the back-end,
+  // the session, permissions and business type cleared, the user sign-in and
+  // the registry reset; asked of the registry when it runs.
+  deps.forcedLogout = []() -> QCoro::Task<void> {
+    auto refresher = Locator::instance().get<TokenRefreshService>();
+    co_await refresher->handleUnauthorized();
+  };
   if (r.isRegistered<LocalizationCubit>()) {
     deps.loadInitialTranslations = [localization = r.get<LocalizationCubit>()] {
       return localization->loadInitialTranslations();

@@ -66,14 +66,19 @@ struct SplashDependencies {
   std::function<QCoro::Task<bool>()> establishSlaveSession;
   std::function<void(std::function<void()> onLost)> watchSlaveSessionLoss;
 
+  // The logical width of the screen as it is now; asked when the decision
+  // is made (after the wait), so a window resized meanwhile counts with its
+  // new width. Unset: the width last given to the cubit.
+  std::function<double()> currentScreenWidth;
+
   std::chrono::milliseconds minimumDuration{1000};
   std::chrono::milliseconds hubStartDelay{2000};
   // Where both waits run; the system timers when unset.
   TimerSource* timers = nullptr;
 
   // Everything from the service registry and the environment configuration;
-  // `forcedLogout` is given by the caller.
-  static SplashDependencies fromRegistry(std::function<QCoro::Task<void>()> forcedLogout);
+  // the forced logout is the token refresher's (`handleUnauthorized`).
+  static SplashDependencies fromRegistry();
 };
 
 enum class SplashPhase {
@@ -97,7 +102,8 @@ class SplashCubit : public BaseCubit<SplashState> {
 
   QString cubitName() const override { return QStringLiteral("SplashCubit"); }
 
-  // The logical width of the screen; read when the decision is made.
+  // The logical width of the screen; read when the decision is made unless
+  // `currentScreenWidth` gives it then.
   double screenWidth() const { return screenWidth_; }
   void setScreenWidth(double width);
 

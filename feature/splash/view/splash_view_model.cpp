@@ -1,37 +1,34 @@
 #include "feature/splash/view/splash_view_model.h"
 
-#include "app/navigation/app_navigator.h"
-#include "core/cache/token_cache.h"
-#include "core/config/locator.h"
-#include "core/router/app_router.h"
-#include "core/utils/project_logger.h"
+#include <QQuickItem>
+#include <QQuickWindow>
+
 #include "feature/splash/cubit/splash_cubit.h"
 
 namespace oklavo {
 
 namespace {
 
-// A user session the splash cannot use: the user session goes (the till
-// token stays), the user sign-in shows, and the registry starts afresh.
-QCoro::Task<void> forcedLocalLogout() {
-  try {
-    auto& registry = Locator::instance();
-    if (registry.isRegistered<TokenCache>()) co_await registry.get<TokenCache>()->clearUserTokensExceptPos();
-  } catch (const std::exception& e) {
-    ProjectLogger::error(lcSplash(), QStringLiteral("Forced logout error: %1").arg(QString::fromUtf8(e.what())));
+// The window the splash page is shown in: the view model is declared inside
+// the page, so its first item ancestor is on that window.
+QQuickWindow* windowOf(const QObject* object) {
+  for (const QObject* up = object ? object->parent() : nullptr; up; up = up->parent()) {
+    if (const auto* item = qobject_cast<const QQuickItem*>(up)) return item->window();
   }
-  if (auto router = AppNavigator::router()) router->replaceAll({AppRoute(RouteName::LoginRoute)});
-  try {
-    co_await Locator::reset();
-  } catch (const std::exception& e) {
-    ProjectLogger::error(lcSplash(), QStringLiteral("Forced logout error: %1").arg(QString::fromUtf8(e.what())));
-  }
+  return nullptr;
 }
 
 }  // namespace
 
-SplashViewModel::SplashViewModel(QObject* parent)
-    : QObject(parent), cubit_(std::make_unique<SplashCubit>(SplashDependencies::fromRegistry(&forcedLocalLogout))) {}
+SplashViewModel::SplashViewModel(QObject* parent) : QObject(parent) {
+  SplashDependencies deps = SplashDependencies::fromRegistry();
+  // The width counts as it is when the splash decides, after its wait.
+  deps.currentScreenWidth = [this] {
+    if (QQuickWindow* window = windowOf(this)) return double(window->width());
+    return cubit_->screenWidth();
+  };
+  cubit_ = std::make_unique<SplashCubit>(std::move(deps));
+}
 
 SplashViewModel::~SplashViewModel() { cubit_->close(); }
 

@@ -4,6 +4,12 @@
 
 #include <QDir>
 #include <QFile>
+#include <QTemporaryDir>
+
+#include "app/kit/kit_bridge.h"
+#include "app/platform/desktop_platform.h"
+#include "app/platform/sound_service.h"
+#include "core/utils/full_image_url.h"
 
 #include "core/cache/key_value_store.h"
 #include "core/config/app_environment.h"
@@ -70,6 +76,24 @@ TEST_F(StartupTest, InvalidClientTypeShowsTheErrorAndStartsNothing) {
   EXPECT_FALSE(report.initialized);
   EXPECT_EQ(Locator::instance().size(), 0u);
   EXPECT_FALSE(AppEnvironment::isSet());
+}
+
+TEST_F(StartupTest, RootCertificateThatCannotBeInstalledStopsStartUpBeforeTheRegistry) {
+  QTemporaryDir folder;
+  ASSERT_TRUE(folder.isValid());
+  const QString notPem = folder.filePath(QStringLiteral("broken.pem"));
+  {
+    QFile file(notPem);
+    ASSERT_TRUE(file.open(QIODevice::WriteOnly));
+    file.write("not a certificate");
+  }
+  for (const QString& path : {notPem, folder.filePath(QStringLiteral("missing.pem"))}) {
+    WindowsTrustedCertificates::setAssetPathForTesting(path);
+    EXPECT_THROW(startProduction(), TrustedCertificateError) << path.toStdString();
+    EXPECT_EQ(Locator::instance().size(), 0u) << "nothing after the certificate runs";
+  }
+  WindowsTrustedCertificates::setAssetPathForTesting(QString());
+  EXPECT_TRUE(startProduction().initialized);
 }
 
 TEST_F(StartupTest, SystemUiFollowsTheClientType) {
@@ -156,6 +180,7 @@ TEST_F(StartupTest, RegistrationOrderAndKinds) {
       {"KeyboardCubit", K::EagerSingleton},
       {"PriceScreenContextCubit", K::LazySingleton},
       {"AppRouter", K::LazySingleton},
+      {"SoundService", K::LazySingleton},
       {"PosIntentQueue", K::LazySingleton},
       {"LanguageInterceptor", K::EagerSingleton},
       {"LocalizationCubit", K::LazySingleton},
@@ -224,6 +249,19 @@ TEST_F(StartupTest, RegistrationOrderAndKinds) {
   EXPECT_TRUE(Locator::instance().isBuilt<http::HttpClient>());
   EXPECT_FALSE(Locator::instance().isBuilt<SalesPointIdentityInfoCubit>());
   EXPECT_FALSE(Locator::instance().isBuilt<AppRouter>());
+  // The basket engine's beep is the real player, built for it.
+  EXPECT_TRUE(Locator::instance().isBuilt<SoundService>());
+  EXPECT_TRUE(std::dynamic_pointer_cast<MultimediaSoundService>(Locator::instance().get<SoundService>()));
+}
+
+TEST_F(StartupTest, RelativeProductImagePathsResolveUnderTheDeploymentsImageStore) {
+  FullImageUrl::setBaseUrl(QString());
+  ASSERT_TRUE(startProduction().initialized);
+  EXPECT_EQ(FullImageUrl::baseUrl(), FullImageUrl::configuredBaseUrl());
+  EXPECT_TRUE(FullImageUrl::baseUrl().endsWith(QLatin1Char('/')));
+  EXPECT_EQ(kit::KitBridge().productImageUrl(QStringLiteral("products/42.png")),
+            FullImageUrl::configuredBaseUrl() + QStringLiteral("products/42.png"));
+  EXPECT_EQ(FullImageUrl::get(QStringLiteral("https://cdn.example.test/a.png")), QStringLiteral("https://cdn.example.test/a.png"));
 }
 
 }  // namespace

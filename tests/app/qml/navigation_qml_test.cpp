@@ -83,15 +83,20 @@ TEST(NavigationQmlTest, RouterViewShowsTheTopPageAndOverlayHostTheMessages) {
     EXPECT_TRUE(alerts.hostAttached());
     EXPECT_TRUE(toasts.hostAttached());
 
-    // The initial route has its own screen; the placeholders show from here.
+    // The initial route has its own screen; the placeholders show from here,
+    // with the route's Turkish title and a way back when there is one.
     router.replaceAll({RouteName::HomeRoute});
     router.start();
-    EXPECT_EQ(visibleTexts(root, "routePageTitle"), QStringList{"HomeRoute"});
+    EXPECT_EQ(visibleTexts(root, "routePageTitle"), QStringList{"Ana Sayfa"});
+    EXPECT_TRUE(visibleTexts(root, "routePageBack").isEmpty());
     router.push(RouteName::SalesRoute);
-    EXPECT_EQ(visibleTexts(root, "routePageTitle"), QStringList{"SalesRoute"});
+    EXPECT_EQ(visibleTexts(root, "routePageTitle"), QStringList{"Satış"});
+    const std::vector<QQuickItem*> shownPage = visibleItems(root);
+    EXPECT_TRUE(std::any_of(shownPage.begin(), shownPage.end(),
+                            [](QQuickItem* item) { return item->objectName() == "routePageBack"; }));
     router.pop();
     router.replace(RouteName::DashboardRoute);
-    EXPECT_EQ(visibleTexts(root, "routePageTitle"), QStringList{"DashboardRoute"});
+    EXPECT_EQ(visibleTexts(root, "routePageTitle"), QStringList{"Gösterge Paneli"});
 
     QCoro::Task<void> warning = alerts.showWarning(QStringLiteral("Stok yetersiz"));
     EXPECT_EQ(visibleTexts(root, "alertTitle"), QStringList{"Uyarı"});

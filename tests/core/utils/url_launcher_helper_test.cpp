@@ -38,14 +38,19 @@ TEST_F(UrlLauncherHelperTest, OpensWebAddressesAndReportsSuccess) {
   EXPECT_TRUE(helper.openUrl(QStringLiteral("http://127.0.0.1:8080/x"), &screen, QStringLiteral("e")));
   EXPECT_TRUE(helper.openUrl(QStringLiteral("http://localhost/x"), &screen, QStringLiteral("e")));
   EXPECT_TRUE(helper.openUrl(QStringLiteral("http://[::1]/x"), &screen, QStringLiteral("e")));
-  EXPECT_EQ(opened.size(), 4);
+  EXPECT_TRUE(helper.openUrl(QStringLiteral("http://destek.example.test/sss"), &screen, QStringLiteral("e")));
+  // The support contacts' links.
+  EXPECT_TRUE(helper.openUrl(QStringLiteral("mailto:destek@example.test"), &screen, QStringLiteral("Bağlantı açılamadı")));
+  EXPECT_TRUE(helper.openUrl(QStringLiteral("tel:+908501234567"), &screen, QStringLiteral("Bağlantı açılamadı")));
+  EXPECT_EQ(opened.size(), 7);
+  EXPECT_EQ(opened.back(), QStringLiteral("tel:+908501234567"));
   EXPECT_TRUE(toasts.isEmpty());
 }
 
 TEST_F(UrlLauncherHelperTest, RefusesOtherAddressesWithToastAndLogLine) {
   testing::ErrorLineCapture capture;
-  const char* refused[] = {"http://example.test/fatura", "file:///etc/passwd", "javascript:alert(1)",
-                           "smb://server/share", "http://10.0.0.1/", "https:///nohost"};
+  const char* refused[] = {"ftp://example.test/fatura", "file:///etc/passwd", "javascript:alert(1)",
+                           "smb://server/share", "sms:+905551112233", "https:///nohost", "mailto:", "tel:"};
   for (const char* url : refused) {
     EXPECT_FALSE(helper.openUrl(QString::fromUtf8(url), &screen, QStringLiteral("Bağlantı açılamadı"))) << url;
   }

@@ -4,6 +4,8 @@
 
 #include <gtest/gtest.h>
 
+#include <QPointer>
+
 #include <QQmlEngine>
 #include <QQuickItem>
 #include <QQuickWindow>
@@ -297,6 +299,17 @@ QObject* findObject(QObject* root, const char* name) {
   return found.isEmpty() ? nullptr : found.front();
 }
 
+// True once the password form has been laid out after the switch to it: the
+// button sits below the logo (before that the items just shown lie on top of
+// each other, the button over the logo), for a few checks in a row.
+bool formLaidOut(QQuickItem* root, QQuickItem* logo, int& checks) {
+  QQuickItem* button = findShown(root, "tillSignInButton");
+  const bool below = button && logo->height() > 0 &&
+                     button->mapToScene(QPointF()).y() >= logo->mapToScene(QPointF(0, logo->height())).y();
+  checks = below ? checks + 1 : 0;
+  return checks >= 3;
+}
+
 void click(QQuickItem* item) {
   const QPoint at = item->mapToScene(QPointF(item->width() / 2, item->height() / 2)).toPoint();
   QTest::mouseClick(item->window(), Qt::LeftButton, Qt::NoModifier, at);
@@ -330,6 +343,7 @@ TEST_F(EnvironmentSelectorScreens, PasswordDialogOnTheTillSignIn) {
     int step = 0;
     QObject* model = nullptr;
     bool refusedWithBlank = false;
+    int settle = 0;
     bool openedEmpty = false;
     testing::ScreenshotOptions options = screenOptions(size);
     options.ready = [&](QQuickItem* root) {
@@ -340,6 +354,15 @@ TEST_F(EnvironmentSelectorScreens, PasswordDialogOnTheTillSignIn) {
       switch (step) {
         case 0:
           if (!logo || logo->height() <= 0 || !model) return false;
+          // The entrance is the password form's logo; the screen opens on the QR way.
+          if (model->property("method").toInt() != 1) {
+            QMetaObject::invokeMethod(model, "selectMethod", Q_ARG(int, 1));
+            settle = 0;
+            return false;
+          }
+          // The form lays itself out again and the larger logo is drawn
+          // anew: the logo must stay put for a few frames.
+          if (!formLaidOut(root, logo, settle)) return false;
           for (int tap = 0; tap < 5; ++tap) click(logo);
           ++step;
           return false;
@@ -384,6 +407,7 @@ TEST_F(EnvironmentSelectorScreens, SelectorAboveTheTillSignIn) {
     ASSERT_TRUE(awaitTask(world.cache->cacheString(EnvironmentSelectorCubit::kCustomUrlKey, kCustom)));
     int step = 0;
     bool signInHidden = false;
+    int settle = 0;
     bool fieldReadOnly = false;
     QString fieldText;
     testing::ScreenshotOptions options = screenOptions(size);
@@ -392,11 +416,21 @@ TEST_F(EnvironmentSelectorScreens, SelectorAboveTheTillSignIn) {
       QQuickItem* field = findShown(root, "devPasswordField");
       QObject* selector = findObject(root, "environmentSelectorViewModel");
       switch (step) {
-        case 0:
+        case 0: {
           if (!logo || logo->height() <= 0) return false;
+          QObject* till = findObject(root, "tillSignInViewModel");
+          if (till && till->property("method").toInt() != 1) {
+            QMetaObject::invokeMethod(till, "selectMethod", Q_ARG(int, 1));
+            settle = 0;
+            return false;
+          }
+          // The form lays itself out again and the larger logo is drawn
+          // anew: the logo must stay put for a few frames.
+          if (!formLaidOut(root, logo, settle)) return false;
           for (int tap = 0; tap < 5; ++tap) click(logo);
           ++step;
           return false;
+        }
         case 1:
           if (!field || !field->hasActiveFocus()) return false;
           field->setProperty("text", password);

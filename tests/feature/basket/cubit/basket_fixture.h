@@ -144,14 +144,6 @@ class FakeReports : public ErrorReportLink {
   void endSubAction(bool started) override { ended.push_back(started); }
 };
 
-class CountingBeep : public BeepSound {
- public:
-  int beeps = 0;
-  QCoro::Task<void> playBeep() override {
-    ++beeps;
-    co_return;
-  }
-};
 
 class BasketFixture : public ::testing::Test {
  public:
@@ -215,7 +207,7 @@ class BasketFixture : public ::testing::Test {
   std::shared_ptr<FakeSales> sales = std::make_shared<FakeSales>();
   std::shared_ptr<FakeCustomers> customers = std::make_shared<FakeCustomers>();
   std::shared_ptr<FakeReports> reports = std::make_shared<FakeReports>();
-  std::shared_ptr<CountingBeep> beep = std::make_shared<CountingBeep>();
+  std::shared_ptr<SilentSoundService> beep = std::make_shared<SilentSoundService>();
   std::unique_ptr<BasketCubit> cubit;
 };
 

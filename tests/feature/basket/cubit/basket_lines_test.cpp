@@ -76,7 +76,7 @@ TEST_F(BasketLines, ZeroPricedProductBeepsAndWaitsForItsPrice) {
   seed(0, 1);
   load();
   awaitTask(cubit->addProduct(catalogueProduct(6), 2));
-  EXPECT_EQ(beep->beeps, 1);
+  EXPECT_EQ(beep->beeps(), 1);
   EXPECT_EQ(requestsTo(kAdd), 0u);
   ASSERT_TRUE(state().zeroPriceAlertProductNames);
   const ZeroPriceAlertItem pending = (*state().zeroPriceAlertProductNames)[0];

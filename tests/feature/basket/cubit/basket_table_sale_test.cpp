@@ -1,5 +1,8 @@
 // Table bills, starting a sale and settling its outcome.
 
+#include "app/navigation/app_navigator.h"
+#include "app/overlay/app_alert.h"
+#include "core/utils/completer.h"
 #include "tests/feature/basket/cubit/basket_fixture.h"
 
 namespace oklavo::basket_test {
@@ -170,22 +173,45 @@ TEST_F(BasketSale, StartSaleFailures) {
   EXPECT_EQ(reports->ended.size(), std::size_t(reports->begun)) << "every start ends its sub-action";
 }
 
-TEST_F(BasketSale, PendingEarlierSaleIsRecoveredBeforeTheAnswer) {
+TEST_F(BasketSale, PendingEarlierSaleIsRecoveredBeforeTheAnswerUnderTheProcessAlert) {
+  // The alert is the process's own, the one the overlay host above every
+  // page renders.
+  AppAlert& alerts = AppNavigator::alerts();
+  alerts.setHostAttached(true);
   struct Recovery : PendingSaleRecovery {
     QStringList ids;
+    std::optional<Completer<bool>> gate;
     QCoro::Task<void> recoverBySaleId(QString saleId) override {
       ids << saleId;
-      co_return;
+      gate.emplace();
+      co_await gate->task();
     }
   };
-  auto recovery = std::make_shared<Recovery>();
-  Locator::instance().registerSingleton<PendingSaleRecovery>([recovery] { return recovery; });
+  // Without a recovery service there is nothing to settle: no alert.
   seed(0, 1);
   load();
   book->nextPendingPaymentSaleId = QStringLiteral("sale-eski");
-  const auto answer = awaitTask(cubit->startSaleWithCreditCard(10.0, QString(), std::nullopt));
+  const int before = alerts.shownCount();
+  awaitTask(cubit->startSaleWithCreditCard(10.0, QString(), std::nullopt));
+  EXPECT_EQ(alerts.shownCount(), before);
+
+  auto recovery = std::make_shared<Recovery>();
+  Locator::instance().registerSingleton<PendingSaleRecovery>([recovery] { return recovery; });
+  book->nextPendingPaymentSaleId = QStringLiteral("sale-eski");
+  auto start = cubit->startSaleWithCreditCard(10.0, QString(), std::nullopt);
+  ASSERT_TRUE(waitUntil([&] { return recovery->gate.has_value(); }, 3s));
+  // While the earlier sale is checked the loading alert shows.
+  ASSERT_EQ(alerts.count(), 1);
+  const QModelIndex top = alerts.index(0);
+  EXPECT_EQ(alerts.data(top, AppAlert::TitleRole).toString(), QStringLiteral("Önceki ödeme kontrol ediliyor…"));
+  EXPECT_EQ(alerts.data(top, AppAlert::MessageRole).toString(),
+            QStringLiteral("Lütfen bekleyin, cihazdaki önceki işlem kontrol ediliyor."));
+  recovery->gate->complete(true);
+  const auto answer = awaitTask(std::move(start), 3s);
   EXPECT_EQ(recovery->ids, QStringList{QStringLiteral("sale-eski")});
   EXPECT_EQ(answer.result->pendingPaymentSaleId, QStringLiteral("sale-eski"));
+  EXPECT_EQ(alerts.count(), 0) << "the alert closes after the check";
+  alerts.setHostAttached(false);
 }
 
 TEST_F(BasketSale, PerLinePaymentOnTheCounterBasket) {

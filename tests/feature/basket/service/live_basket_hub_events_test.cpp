@@ -10,7 +10,7 @@ namespace oklavo {
 namespace {
 
 using namespace std::chrono_literals;
-using basket_test::CountingBeep;
+
 using basket_test::FakeSales;
 using oklavo::testing::awaitTask;
 using oklavo::testing::waitUntil;
@@ -34,7 +34,7 @@ class BasketOverHubTest : public ::testing::Test {
                                      },
                                      [this] { sales->syncWithBasket(); }});
     cubit = std::make_unique<BasketCubit>(std::make_shared<TransactionService>(client), session.tokens,
-                                          std::make_shared<CountingBeep>(), events,
+                                          std::make_shared<SilentSoundService>(), events,
                                           BasketCubitTimings{60ms, 200ms, 400ms, &clock, &clock});
   }
   void TearDown() override { cubit.reset(); }

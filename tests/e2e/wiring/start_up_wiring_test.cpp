@@ -1,0 +1,214 @@
+// What the running program installs at start-up, checked through the real
+// start-up, registry and screens against the simulated back-end: the
+// splash's width rule, its forced logout, the user list's refresh, the kit's
+// default back action, the address opener's toast and the shipped fonts.
+
+#include <gtest/gtest.h>
+
+#include <QFontDatabase>
+#include <QFontInfo>
+#include <QFontMetrics>
+
+#include "app/kit/kit_bridge.h"
+#include "app/overlay/app_scaffold_messenger.h"
+#include "app/theme/brand_fonts.h"
+#include "core/cache/token_cache.h"
+#include "core/utils/url_launcher_helper.h"
+#include "testing/backend/sim_sessions.h"
+#include "tests/support/qt_print.h"
+#include "tests/support/running_app.h"
+
+namespace oklavo {
+namespace {
+
+using namespace std::chrono_literals;
+using testing::appWindow;
+using testing::awaitTask;
+using testing::findVisible;
+using testing::topRoute;
+using testing::waitUntil;
+
+const QString kUsersPath = QStringLiteral("/App/SalesPoint/ListSalesPointUsers");
+const QString kLogoutPath = QStringLiteral("/App/User/LogoutApp");
+
+class StartUpWiring : public ::testing::Test {
+ protected:
+  static void SetUpTestSuite() { backend_ = new testing::SimulatedBackend; }
+  static void TearDownTestSuite() {
+    testing::stopApp();
+    delete backend_;
+    backend_ = nullptr;
+  }
+  void SetUp() override { backend_->server.clearRequests(); }
+
+  static sim::BackendServer& server() { return backend_->server; }
+  static std::shared_ptr<TokenCache> tokens() { return Locator::instance().get<TokenCache>(); }
+
+  // A start with empty settings; `session` stores what the splash then
+  // finds (it decides after its one-second wait).
+  static void start(const std::function<void(TokenCache&)>& session = {}) {
+    testing::startApp(*backend_, false);
+    awaitTask(tokens()->clearAllTokens());
+    if (session) session(*tokens());
+  }
+
+  static QString tillToken() { return sim::SimSessions::of(server()).issueTillToken(QStringLiteral("4827153")); }
+
+  // The user sign-in as a cashier does it, from a signed-in till.
+  static void signInUser() {
+    QObject* user = nullptr;
+    ASSERT_TRUE(waitUntil([&] { return (user = findVisible("userSignInViewModel")) != nullptr; }, 10s));
+    ASSERT_TRUE(waitUntil([&] { return user->property("users").toList().size() == 3; }, 10s));
+    QMetaObject::invokeMethod(user, "selectUser", Q_ARG(QVariant, user->property("users").toList().front()));
+    user->setProperty("pin", QStringLiteral("1234"));
+    QMetaObject::invokeMethod(user, "submit");
+    ASSERT_TRUE(waitUntil([] { return topRoute() == QLatin1String("HomeRoute"); }, 10s)) << topRoute().toStdString();
+  }
+
+  static inline testing::SimulatedBackend* backend_ = nullptr;
+};
+
+TEST_F(StartUpWiring, SplashDecidesWithTheWidthTheWindowHasAfterItsWait) {
+  start([](TokenCache& t) { ASSERT_TRUE(awaitTask(t.setPosToken(tillToken()))); });
+  signInUser();
+
+  // The stored session again; the window starts wide and is narrowed to
+  // 600 px while the splash waits: the narrow screen's basket counts.
+  testing::startApp(*backend_, true);
+  QQuickWindow* window = appWindow();
+  ASSERT_TRUE(window);
+  ASSERT_GT(window->width(), 600);
+  ASSERT_EQ(topRoute(), QStringLiteral("SplashRoute"));
+  // The till keeps its window full screen; here it is a plain window (as
+  // under a window manager that refuses full screen) that is made narrower.
+  QObject::disconnect(window, &QWindow::windowStateChanged, nullptr, nullptr);
+  window->showNormal();
+  window->resize(600, 800);
+  ASSERT_TRUE(waitUntil([&] { return window->width() == 600; }, 2s)) << window->width();
+  ASSERT_TRUE(waitUntil([] { return topRoute() != QLatin1String("SplashRoute"); }, 10s));
+  EXPECT_EQ(topRoute(), QStringLiteral("BasketRoute"));
+}
+
+TEST_F(StartUpWiring, SessionWithoutPermissionsIsLoggedOutThroughTheTokenRefresher) {
+  const sim::SimUserSession session = sim::SimSessions::of(server()).issueUserSession(
+      server().data().users.front().id);
+  const QString till = tillToken();
+  start([&](TokenCache& t) {
+    ASSERT_TRUE(awaitTask(t.setPosToken(till)));
+    // A user token but no stored sign-in reply: no permissions.
+    ASSERT_TRUE(awaitTask(t.setUserToken(session.token)));
+  });
+  const int resets = Locator::resetGeneration();
+  ASSERT_TRUE(waitUntil([] { return topRoute() == QLatin1String("LoginRoute"); }, 10s)) << topRoute().toStdString();
+  // The back-end hears of the logout, with the session that ends.
+  ASSERT_TRUE(waitUntil([&] { return !server().requestsTo(kLogoutPath).empty(); }, 5s));
+  EXPECT_EQ(server().requestsTo(kLogoutPath).size(), 1u);
+  EXPECT_EQ(server().requestsTo(kLogoutPath).front().header(QStringLiteral("Authorization")),
+            QStringLiteral("Bearer ") + session.token);
+  EXPECT_FALSE(sim::SimSessions::of(server()).userOfToken(session.token)) << "the session ended on the back-end";
+  ASSERT_TRUE(waitUntil([&] { return Locator::resetGeneration() == resets + 1; }, 5s)) << "the registry was reset";
+  EXPECT_FALSE(tokens()->isUserAuthenticated());
+  EXPECT_EQ(tokens()->posToken(), till) << "the till stays signed in";
+}
+
+TEST_F(StartUpWiring, EmptyUserListLoadsAgainOnRefreshWhenTheBackEndAnswers) {
+  // The first load fails: the back-end is away.
+  server().script(kUsersPath, sim::ScriptedReply::respond(sim::SimResponse::json(503, Json::object())));
+  start([](TokenCache& t) { ASSERT_TRUE(awaitTask(t.setPosToken(tillToken()))); });
+  ASSERT_TRUE(waitUntil([] { return topRoute() == QLatin1String("LoginRoute"); }, 10s)) << topRoute().toStdString();
+  QObject* model = nullptr;
+  ASSERT_TRUE(waitUntil([&] { return (model = findVisible("userSignInViewModel")) != nullptr; }, 5s));
+  ASSERT_TRUE(waitUntil([&] { return server().requestsTo(kUsersPath).size() == 1 && !model->property("usersLoading").toBool(); }, 10s));
+  EXPECT_TRUE(model->property("users").toList().isEmpty());
+
+  // The back-end is back (slowly, so the loading state shows); the cashier
+  // opens the picker and taps "Yenile".
+  server().script(kUsersPath, sim::ScriptedReply::delayed(500ms));
+  QObject* picker = findVisible("userPicker");
+  ASSERT_TRUE(picker);
+  ASSERT_TRUE(testing::clickItem(picker));
+  QObject* refresh = nullptr;
+  ASSERT_TRUE(waitUntil([&] { return (refresh = findVisible("userDropdownRefresh")) != nullptr; }, 5s));
+  ASSERT_TRUE(testing::clickItem(refresh));
+  ASSERT_TRUE(waitUntil([&] { return model->property("usersLoading").toBool(); }, 2s)) << "no loading state";
+  ASSERT_TRUE(waitUntil([&] { return model->property("users").toList().size() == 3; }, 10s));
+  EXPECT_FALSE(model->property("usersLoading").toBool());
+  EXPECT_EQ(server().requestsTo(kUsersPath).size(), 2u);
+}
+
+TEST_F(StartUpWiring, KitButtonsWithoutAnActionGoBackAndAddressesThatCannotOpenSaySo) {
+  start([](TokenCache& t) { ASSERT_TRUE(awaitTask(t.setPosToken(tillToken()))); });
+  ASSERT_TRUE(waitUntil([] { return topRoute() == QLatin1String("LoginRoute"); }, 10s)) << topRoute().toStdString();
+  auto router = AppNavigator::router();
+  ASSERT_TRUE(router);
+  const kit::KitBridge kit;
+  // On the only screen there is nowhere to go back to.
+  kit.routerBack();
+  EXPECT_EQ(router->stackNames(), QStringList{QStringLiteral("LoginRoute")});
+  ASSERT_TRUE(router->pushNamed(QStringLiteral("CustomersRoute")));
+  ASSERT_EQ(router->count(), 2);
+  kit.routerBack();
+  EXPECT_EQ(router->stackNames(), QStringList{QStringLiteral("LoginRoute")});
+  ASSERT_TRUE(router->pushNamed(QStringLiteral("CustomersRoute")));
+  kit.closeTopRoute();
+  EXPECT_EQ(router->stackNames(), QStringList{QStringLiteral("LoginRoute")});
+
+  QObject screen;
+  AppNavigator::toasts().hideCurrentSnackBar();
+  EXPECT_FALSE(UrlLauncherHelper::instance().openUrl(QStringLiteral("ftp://destek.example.test/"), &screen,
+                                                     QStringLiteral("Bağlantı açılamadı")));
+  ASSERT_TRUE(AppNavigator::toasts().hasToast());
+  EXPECT_EQ(AppNavigator::toasts().current()->message, QStringLiteral("Bağlantı açılamadı"));
+  AppNavigator::toasts().hideCurrentSnackBar();
+}
+
+// A route without its screen yet shows its Turkish title and a way on: back
+// to the previous screen, or the account menu's sign-out on the first one.
+TEST_F(StartUpWiring, PagesWithoutAScreenLeadBackOrSignOut) {
+  start([](TokenCache& t) { ASSERT_TRUE(awaitTask(t.setPosToken(tillToken()))); });
+  signInUser();
+  QObject* title = nullptr;
+  ASSERT_TRUE(waitUntil([&] { return (title = findVisible("routePageTitle")) != nullptr; }, 5s));
+  EXPECT_EQ(title->property("text").toString(), QStringLiteral("Ana Sayfa"));
+  EXPECT_FALSE(findVisible("routePageBack")) << "nothing below the first screen";
+
+  auto router = AppNavigator::router();
+  ASSERT_TRUE(router->pushNamed(QStringLiteral("CustomersRoute")));
+  ASSERT_TRUE(waitUntil([&] {
+    QObject* shown = findVisible("routePageTitle");
+    return shown && shown->property("text").toString() == QStringLiteral("Müşteriler");
+  }, 5s));
+  ASSERT_TRUE(waitUntil([] { return findVisible("routePageBack") != nullptr; }, 5s));
+  ASSERT_TRUE(testing::clickItem(findVisible("routePageBack")));
+  ASSERT_TRUE(waitUntil([] { return topRoute() == QLatin1String("HomeRoute"); }, 5s)) << topRoute().toStdString();
+
+  // Out again: the user signs out, the till stays signed in.
+  QObject* signOut = nullptr;
+  ASSERT_TRUE(waitUntil([&] { return (signOut = findVisible("routePageSignOut")) != nullptr; }, 5s));
+  ASSERT_TRUE(testing::clickItem(signOut));
+  ASSERT_TRUE(waitUntil([] { return topRoute() == QLatin1String("LoginRoute"); }, 10s)) << topRoute().toStdString();
+  ASSERT_TRUE(waitUntil([&] { return !server().requestsTo(kLogoutPath).empty(); }, 5s));
+  EXPECT_FALSE(tokens()->isUserAuthenticated());
+  EXPECT_TRUE(tokens()->isPosAuthenticated());
+}
+
+TEST_F(StartUpWiring, ThemeFamiliesComeWithTheTill) {
+  start();
+  const QStringList shipped = BrandFonts::loadedFamilies();
+  for (const QString& family : {QStringLiteral("DM Sans"), QStringLiteral("Manrope"), QStringLiteral("Inter")}) {
+    EXPECT_TRUE(shipped.contains(family)) << family.toStdString();
+    EXPECT_EQ(QFontInfo(QFont(family)).family(), family);
+    // The weights the screens use.
+    for (const QFont::Weight weight : {QFont::Normal, QFont::Medium, QFont::DemiBold, QFont::Bold}) {
+      QFont font(family);
+      font.setWeight(weight);
+      EXPECT_EQ(QFontInfo(font).weight(), int(weight)) << family.toStdString() << " " << int(weight);
+    }
+  }
+  // Turkish letters are drawn by the shipped family itself.
+  EXPECT_TRUE(QFontMetrics(QFont(QStringLiteral("DM Sans"))).inFontUcs4(U'ğ'));
+  EXPECT_TRUE(QFontMetrics(QFont(QStringLiteral("DM Sans"))).inFontUcs4(U'İ'));
+}
+
+}  // namespace
+}  // namespace oklavo

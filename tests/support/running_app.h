@@ -1,0 +1,126 @@
+#pragma once
+// The application as the host starts it (the real start-up, registry and
+// screens), offscreen, against the simulated back-end on loopback, and the
+// helpers to find and drive what it shows.
+
+#include <gtest/gtest.h>
+
+#include <QDir>
+#include <QFile>
+#include <QGuiApplication>
+#include <QQuickItem>
+#include <QQuickWindow>
+#include <QTest>
+#include <memory>
+#include <stdexcept>
+
+#include "app/bootstrap/app_bootstrap.h"
+#include "app/navigation/app_navigator.h"
+#include "core/cache/key_value_store.h"
+#include "core/config/app_environment.h"
+#include "core/config/locator.h"
+#include "core/router/app_router.h"
+#include "core/utils/app_directories.h"
+#include "tests/support/async.h"
+#include "tests/support/qml_items.h"
+#include "tests/support/screenshot.h"
+#include "testing/backend/backend_server.h"
+#include "testing/backend/basket_endpoints.h"
+#include "testing/backend/device_endpoints.h"
+#include "testing/backend/hub_endpoints.h"
+#include "testing/backend/login_endpoints.h"
+#include "testing/backend/sales_point_endpoints.h"
+
+namespace oklavo::testing {
+
+inline QQuickWindow* appWindow() {
+  for (QWindow* window : QGuiApplication::topLevelWindows()) {
+    if (auto* quick = qobject_cast<QQuickWindow*>(window)) return quick;
+  }
+  return nullptr;
+}
+
+inline QString topRoute() {
+  auto router = AppNavigator::router();
+  return router ? router->topRouteName() : QString();
+}
+
+// The object of that name on the visible page (pages below the top one stay
+// alive, so a name may appear more than once).
+inline QObject* findVisible(const char* name) {
+  QQuickWindow* window = appWindow();
+  if (!window) return nullptr;
+  QList<QObject*> found;
+  collectNamed(window->contentItem(), QString::fromLatin1(name), found);
+  for (QObject* object : found) {
+    bool shown = true;
+    for (QObject* up = object; up; up = up->parent()) {
+      if (auto* item = qobject_cast<QQuickItem*>(up); item && !item->isVisible()) shown = false;
+    }
+    if (shown) return object;
+  }
+  return nullptr;
+}
+
+// A left click in the middle of a visible item, as a mouse gives it.
+inline bool clickItem(QObject* object) {
+  auto* item = qobject_cast<QQuickItem*>(object);
+  QQuickWindow* window = appWindow();
+  if (!item || !window || !item->isVisible()) return false;
+  const QPointF centre = item->mapToScene(QPointF(item->width() / 2, item->height() / 2));
+  QTest::mouseClick(window, Qt::LeftButton, Qt::NoModifier, centre.toPoint());
+  return true;
+}
+
+inline void saveShot(QQuickWindow* window, const QString& name) {
+  const QImage image = window->grabWindow();
+  ASSERT_FALSE(image.isNull());
+  const QString path = screenshotDir() + QLatin1Char('/') + name + QStringLiteral(".png");
+  EXPECT_TRUE(image.save(path)) << path.toStdString();
+}
+
+// The simulated back-end with every endpoint the screens built so far use.
+struct SimulatedBackend {
+  SimulatedBackend() {
+    if (!server.listen()) throw std::runtime_error("simulated back-end did not start");
+    sim::registerLoginEndpoints(server);
+    sim::registerSalesPointEndpoints(server);
+    devices = sim::registerDeviceEndpoints(server);
+    baskets = sim::registerBasketEndpoints(server);
+    hubs = &sim::registerHubEndpoints(server, baskets);
+  }
+  sim::BackendServer server;
+  std::shared_ptr<sim::SimDeviceRegistry> devices;
+  std::shared_ptr<sim::SimBasketBook> baskets;
+  sim::SimHubs* hubs = nullptr;
+};
+
+// Starts the application as the host does, with the UI. Without
+// `keepSettings` the settings start empty but for the simulated back-end's
+// address; `seed` writes more settings before start-up reads them.
+inline void startApp(SimulatedBackend& backend, bool keepSettings,
+                     const std::function<void(FileKeyValueStore&)>& seed = {}) {
+  awaitTask(Locator::instance().clear(), std::chrono::seconds(10));
+  AppEnvironment::resetForTesting();
+  setBuildClientTypeTextForTesting(QStringLiteral("ExternalDevice"));
+  if (!keepSettings) {
+    QFile::remove(FileKeyValueStore::defaultPath());
+    QDir(AppDirectories::persistedStateFolder()).removeRecursively();
+    FileKeyValueStore store(FileKeyValueStore::defaultPath());
+    ASSERT_TRUE(store.setString(QStringLiteral("oklavo_env_option"), QStringLiteral("custom")));
+    ASSERT_TRUE(store.setString(QStringLiteral("oklavo_custom_base_url"), backend.server.baseUrl()));
+    if (seed) seed(store);
+  }
+  const StartupReport report =
+      awaitTask(AppBootstrap::start(&AppBootstrap::productionConfigure, {.showUi = true}), std::chrono::seconds(20));
+  ASSERT_TRUE(report.initialized) << report.errorMessage.toStdString();
+  ASSERT_TRUE(waitUntil([] { return appWindow() != nullptr; }, std::chrono::seconds(10)));
+}
+
+// Closes the UI while the application object lives and empties the registry.
+inline void stopApp() {
+  AppBootstrap::closeUi();
+  awaitTask(Locator::instance().clear(), std::chrono::seconds(10));
+}
+
+}  // namespace oklavo::testing

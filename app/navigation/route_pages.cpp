@@ -33,3 +33,5 @@ Q_COREAPP_STARTUP_FUNCTION(registerRoutePagesType)
 void RoutePages::add(const QString& routeName, const QUrl& page) { pages_.insert(routeName, page); }
 
 }  // namespace oklavo
+
+#include "moc_route_pages.cpp"

@@ -78,6 +78,18 @@ Screenshot render(const std::function<void(QQmlComponent&)>& load, const QString
 
 }  // namespace
 
+bool waitForFrame(QQuickWindow* window, std::chrono::milliseconds timeout) {
+  if (!window || !window->isExposed()) return false;
+  int frames = 0;
+  const QMetaObject::Connection counting =
+      QObject::connect(window, &QQuickWindow::frameSwapped, window, [&] { ++frames; });
+  drainEvents();
+  window->update();
+  const bool drawn = waitUntil([&] { return frames > 0; }, timeout);
+  QObject::disconnect(counting);
+  return drawn;
+}
+
 QString screenshotDir() {
   QString dir = qEnvironmentVariable("OKLAVO_SCREENSHOT_DIR");
   if (dir.isEmpty()) {

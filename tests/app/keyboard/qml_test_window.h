@@ -2,6 +2,7 @@
 // Loads a QML window with the input kit registered, shows it and waits until
 // it is exposed. Items are found by objectName.
 
+#include <QGuiApplication>
 #include <QQmlApplicationEngine>
 #include <QQuickItem>
 #include <QQuickWindow>
@@ -11,6 +12,7 @@
 #include "app/keyboard/qml_registration.h"
 #include "app/kit/qml_registration.h"
 #include "tests/support/async.h"
+#include "tests/support/screenshot.h"
 
 namespace oklavo::testing {
 
@@ -46,8 +48,13 @@ class QmlTestWindow {
     return qobject_cast<T*>(findInTree(window_->contentItem(), name));
   }
 
-  // Lets deferred steps (after the current frame) run.
-  static void settle() { spin(std::chrono::milliseconds(30)); }
+  // Lets deferred steps run: what is queued, then the next frame.
+  static void settle() {
+    drainEvents();
+    for (QWindow* shown : QGuiApplication::topLevelWindows()) {
+      if (auto* quick = qobject_cast<QQuickWindow*>(shown); quick && quick->isExposed()) waitForFrame(quick);
+    }
+  }
 
  private:
   static QObject* findInTree(QQuickItem* item, const QString& name) {

@@ -74,7 +74,7 @@ TEST_F(CacheServiceTest, ConcurrentInitsShareOneLoadAndEarlyWritesWaitForIt) {
   QCoro::Task<void> first = cache.init();
   QCoro::Task<void> second = cache.init();
   QCoro::Task<bool> write = cache.cacheString(QStringLiteral("k"), QStringLiteral("v"));
-  testing::spin(20ms);
+  testing::drainEvents();
   EXPECT_EQ(loads_, 1);
   EXPECT_FALSE(cache.isInitialized());
   EXPECT_FALSE(store->contains(QStringLiteral("k")));  // the write is still waiting

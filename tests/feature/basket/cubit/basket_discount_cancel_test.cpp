@@ -181,7 +181,7 @@ TEST_F(BasketEnding, CancelFailures) {
       {"time-out",
        [&](BasketEnding& t) {
          t.client->setTimeouts(300ms, 300ms, 300ms);
-         t.server.script(path, ScriptedReply::delayed(1500ms));
+         t.server.script(path, ScriptedReply::held());
        },
        *ErrorMessageConfig::getTransportFailureMessage(QStringLiteral("receiveTimeout"))},
       {"no user token", [](BasketEnding& t) { ASSERT_TRUE(awaitTask(t.tokens->clearUserToken())); },

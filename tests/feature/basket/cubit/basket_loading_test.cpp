@@ -66,7 +66,7 @@ TEST_F(BasketLoading, FailuresEndInTheLoadStateAndArePassedOn) {
       {"time-out",
        [](BasketLoading& t) {
          t.client->setTimeouts(300ms, 300ms, 300ms);
-         t.server.script(kActive, ScriptedReply::delayed(1500ms));
+         t.server.script(kActive, ScriptedReply::held());
        },
        generic, true},
       {"no user token", [](BasketLoading& t) { ASSERT_TRUE(awaitTask(t.tokens->clearUserToken())); }, generic, true},

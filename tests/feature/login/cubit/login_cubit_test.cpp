@@ -204,7 +204,7 @@ TEST_F(LoginCubitTest, FailuresPublishTheirTextAndStoreNothing) {
 
 TEST_F(LoginCubitTest, TransportFailuresShowTheirKindsText) {
   world.client->setTimeouts(2s, 2s, 200ms);
-  world.server.script(UserLoginService::kPinLoginPath, ScriptedReply::delayed(2s));
+  world.server.script(UserLoginService::kPinLoginPath, ScriptedReply::held());
   login(QStringLiteral("1234"));
   EXPECT_EQ(cubit->state(),
             LoginState::error(*ErrorMessageConfig::getTransportFailureMessage(QStringLiteral("receiveTimeout"))));

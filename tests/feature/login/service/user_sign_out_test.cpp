@@ -62,8 +62,8 @@ TEST_F(UserSignOutTest, SendsLogoutWithTheUserTokenKeepsTheTillTokenAndShowsTheU
 
   auto client = std::make_shared<http::HttpClient>(server.baseUrl());
   client->defaultHeaders().set(QStringLiteral("Authorization"), QStringLiteral("Bearer ") + session.token);
-  // The server answers late: the sign-out does not wait for it.
-  server.script(UserLogoutService::kLogoutAppPath, sim::ScriptedReply::delayed(300ms));
+  // The server holds its answer: the sign-out does not wait for it.
+  server.script(UserLogoutService::kLogoutAppPath, sim::ScriptedReply::held());
   const int generation = Locator::resetGeneration();
   awaitTask(signOutUser(std::make_shared<UserLogoutService>(client)), 5s);
 
@@ -75,6 +75,8 @@ TEST_F(UserSignOutTest, SendsLogoutWithTheUserTokenKeepsTheTillTokenAndShowsTheU
   EXPECT_FALSE(fresh->refreshToken());
   EXPECT_EQ(router->stackNames(), (QStringList{"LoginRoute"}));
 
+  ASSERT_TRUE(testing::waitUntil([&] { return server.heldCount(UserLogoutService::kLogoutAppPath) == 1; }, 3s));
+  EXPECT_EQ(server.release(UserLogoutService::kLogoutAppPath), 1u);
   ASSERT_TRUE(testing::waitUntil([&] { return !sim::SimSessions::of(server).userOfToken(session.token); }, 3s));
   ASSERT_EQ(server.requestsTo(UserLogoutService::kLogoutAppPath).size(), 1u);
 }

@@ -157,7 +157,7 @@ TEST_F(PointOfSaleLoginCubitTest, RepeatedFailuresAreEachPublished) {
 
 TEST_F(PointOfSaleLoginCubitTest, TransportFailuresAndTheStateStaysUsable) {
   world.client->setTimeouts(2s, 2s, 200ms);
-  world.server.script(PointOfSaleService::kLoginPath, ScriptedReply::delayed(2s));
+  world.server.script(PointOfSaleService::kLoginPath, ScriptedReply::held());
   login();
   EXPECT_EQ(cubit->state().message, *ErrorMessageConfig::getTransportFailureMessage(QStringLiteral("receiveTimeout")));
   EXPECT_EQ(reports.records.back().state, (Json{{"statusCode", nullptr}, {"exceptionType", "receiveTimeout"}}));

@@ -8,6 +8,22 @@
 #
 # OKLAVO_UNITY_TESTS: each test program compiles its test files as one
 # translation unit, so the heavy headers are read once per program.
+#
+# OKLAVO_DEBUG_INFO: how much debug information a RelWithDebInfo build
+# carries. "lines" (-g1) keeps function names and line tables, which is what
+# crash reports and stack traces need, and leaves out the descriptions of
+# types and local variables; it compiles about a quarter faster. "full" (-g)
+# is for stepping through optimised code in a debugger.
+
+set(OKLAVO_DEBUG_INFO "lines" CACHE STRING "Debug information of RelWithDebInfo builds: lines (-g1) or full (-g)")
+set_property(CACHE OKLAVO_DEBUG_INFO PROPERTY STRINGS lines full)
+if(OKLAVO_DEBUG_INFO STREQUAL "lines")
+  # Comes after the configuration's own -g on the command line, so it wins.
+  add_compile_options($<$<AND:$<CONFIG:RelWithDebInfo>,$<COMPILE_LANGUAGE:CXX>>:-g1>)
+elseif(NOT OKLAVO_DEBUG_INFO STREQUAL "full")
+  message(FATAL_ERROR "OKLAVO_DEBUG_INFO must be lines or full, not ${OKLAVO_DEBUG_INFO}")
+endif()
+
 option(OKLAVO_PCH "Precompiled headers for Qt, QCoro and the JSON library" OFF)
 option(OKLAVO_UNITY_TESTS "Compile each test program as one translation unit" OFF)
 

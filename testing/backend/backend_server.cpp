@@ -57,6 +57,13 @@ bool isParameter(const QString& segment) {
 
 }  // namespace
 
+struct BackendServer::Held {
+  std::shared_ptr<QHttpServerResponder> responder;
+  QPointer<QTcpSocket> socket;
+  SimRequest request;
+  std::optional<SimResponse> response;
+};
+
 ScriptedReply ScriptedReply::respond(SimResponse response) {
   return ScriptedReply{Kind::Respond, std::move(response), std::chrono::milliseconds(0)};
 }
@@ -197,13 +204,6 @@ void BackendServer::dispatch(const QHttpServerRequest& qRequest, QHttpServerResp
     }
   }
 }
-
-struct BackendServer::Held {
-  std::shared_ptr<QHttpServerResponder> responder;
-  QPointer<QTcpSocket> socket;
-  SimRequest request;
-  std::optional<SimResponse> response;
-};
 
 std::size_t BackendServer::heldCount(const QString& path) const {
   auto it = held_.find(path);

@@ -2,9 +2,10 @@
 #
 # OKLAVO_PCH: one precompiled header of the most-included heavy headers (Qt
 # Core, QCoro's task, the JSON library, the standard library), built once by
-# oklavo_core and reused by every other layer and by the back-end simulator;
-# the test programs reuse one of their own built by test_support (adds
-# GoogleTest). Only targets with the same compile options can share one.
+# oklavo_core and reused by every other layer; the test programs reuse one of
+# their own built by test_support (adds GoogleTest). Only targets with the
+# same compile options and definitions can share one (GCC ignores it
+# otherwise), so a definition only one source needs goes on that source.
 #
 # OKLAVO_UNITY_TESTS: each test program compiles its test files as one
 # translation unit, so the heavy headers are read once per program.

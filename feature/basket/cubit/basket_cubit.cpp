@@ -3,6 +3,7 @@
 #include <QDateTime>
 #include <QUuid>
 #include <cmath>
+#include <nlohmann/json.hpp>
 
 #include "app/overlay/app_alert.h"
 #include "core/config/error_message_config.h"

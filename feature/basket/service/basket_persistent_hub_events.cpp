@@ -1,5 +1,6 @@
 #include "feature/basket/service/basket_persistent_hub_events.h"
 
+#include <nlohmann/json.hpp>
 #include <stdexcept>
 
 #include "core/model/basket_json.h"

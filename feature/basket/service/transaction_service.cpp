@@ -1,6 +1,7 @@
 #include "feature/basket/service/transaction_service.h"
 
 #include <QUrl>
+#include <nlohmann/json.hpp>
 #include <stdexcept>
 
 namespace oklavo {

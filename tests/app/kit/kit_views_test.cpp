@@ -36,7 +36,7 @@ QByteArray pngBytes(int w, int h) {
   return bytes;
 }
 
-const QByteArray kSvg(
+const QByteArray kSquareSvg(
     "<svg xmlns=\"http://www.w3.org/2000/svg\" width=\"8\" height=\"8\"><rect width=\"8\" height=\"8\" "
     "fill=\"#000\"/></svg>");
 
@@ -284,7 +284,7 @@ class KitPicturesTest : public KitViewsTest {
       const QString name = r.pathParams.at(QStringLiteral("name"));
       if (name == QLatin1String("ok.png")) return SimResponse::raw(200, png_, "image/png");
       if (name == QLatin1String("broken.png")) return SimResponse::raw(200, "not a picture", "image/png");
-      if (name == QLatin1String("ok.svg")) return SimResponse::raw(200, kSvg, "image/svg+xml");
+      if (name == QLatin1String("ok.svg")) return SimResponse::raw(200, kSquareSvg, "image/svg+xml");
       return SimResponse::raw(404, "missing", "text/plain");
     });
     ASSERT_TRUE(server_.listen());

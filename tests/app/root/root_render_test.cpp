@@ -1,8 +1,8 @@
 #include <gtest/gtest.h>
 
-#include <QElapsedTimer>
 #include <QQmlContext>
 #include <QQmlEngine>
+#include <QQuickItem>
 
 #include "app/keyboard/qml_registration.h"
 #include "app/kit/qml_registration.h"
@@ -15,6 +15,17 @@
 namespace oklavo {
 namespace {
 
+// The toast's box, wherever the root placed it (Repeater-made items have no
+// QObject parent, so the visual tree is searched too).
+QQuickItem* toastBox(QQuickItem* item) {
+  if (!item) return nullptr;
+  if (item->objectName() == QLatin1String("toastBox")) return item;
+  for (QQuickItem* child : item->childItems()) {
+    if (QQuickItem* found = toastBox(child)) return found;
+  }
+  return nullptr;
+}
+
 // Renders what a cashier sees of the root: the routed page with a toast and an
 // alert above it. The picture is written for a person to look at; the test
 // checks that the root renders and that the overlays are open.
@@ -24,7 +35,6 @@ TEST(RootRender, RoutedPageWithToastAndAlert) {
   router.replaceAll({RouteName::HomeRoute});
 
   bool shown = false;
-  QElapsedTimer sinceShown;
   QCoro::Task<bool> pendingConfirm;
   testing::ScreenshotOptions options;
   options.size = QSize(1280, 800);
@@ -34,16 +44,16 @@ TEST(RootRender, RoutedPageWithToastAndAlert) {
     AppNavigator::exposeTo(*engine.rootContext());
     engine.rootContext()->setContextProperty(QStringLiteral("appRouter"), &router);
   };
-  options.ready = [&](QQuickItem*) {
+  options.ready = [&](QQuickItem* root) {
     if (!shown) {
       shown = true;
-      sinceShown.start();
       AppNavigator::toasts().showSuccessSnackBar(QStringLiteral("Ürün sepete eklendi"), std::chrono::seconds(30));
       pendingConfirm = AppNavigator::alerts().showConfirm(QStringLiteral("Sepeti iptal etmek istediğinize emin misiniz?"));
       return false;
     }
-    // Let the toast's slide-in finish before the picture is taken.
-    return AppNavigator::alerts().hasOpenAlert() && sinceShown.elapsed() > 600;
+    // The picture is taken once the toast has slid in completely.
+    auto* box = toastBox(root);
+    return AppNavigator::alerts().hasOpenAlert() && box && box->isVisible() && box->opacity() >= 1.0;
   };
 
   const auto shot = testing::renderQml(QByteArrayLiteral("import QtQuick\nRootContent {}\n"), QStringLiteral("root_toast_alert"),

@@ -28,7 +28,6 @@ namespace oklavo::basket_test {
 
 using namespace std::chrono_literals;
 using oklavo::testing::awaitTask;
-using oklavo::testing::spin;
 using oklavo::testing::waitUntil;
 using sim::ScriptedReply;
 using sim::SimBasketBook;

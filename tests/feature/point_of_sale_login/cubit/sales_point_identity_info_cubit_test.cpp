@@ -18,7 +18,7 @@ using sim::SimResponse;
 using testing::awaitTask;
 using Kind = SalesPointIdentityInfoState::Kind;
 
-constexpr auto kWait = 5s;
+constexpr auto kLoadWait = 5s;
 
 class SalesPointIdentityInfoCubitTest : public ::testing::Test {
  protected:
@@ -32,7 +32,7 @@ class SalesPointIdentityInfoCubitTest : public ::testing::Test {
   void signInTill() {
     ASSERT_TRUE(world.signInTill());
   }
-  void load() { awaitTask(cubit->loadIdentityInfo(), kWait); }
+  void load() { awaitTask(cubit->loadIdentityInfo(), kLoadWait); }
   size_t requests() const { return world.server.requestsTo(PointOfSaleService::kIdentityInfoPath).size(); }
   std::optional<SalesPointIdentity> stored() { return awaitTask(identityCache->load()); }
 

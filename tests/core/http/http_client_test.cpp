@@ -1,6 +1,7 @@
 #include "core/http/http_client.h"
 
 #include <gtest/gtest.h>
+#include <nlohmann/json.hpp>
 
 #include <QSslCertificate>
 #include <QSslKey>

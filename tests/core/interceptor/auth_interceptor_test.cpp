@@ -1,6 +1,7 @@
 #include "core/interceptor/auth_interceptor.h"
 
 #include <gtest/gtest.h>
+#include <nlohmann/json.hpp>
 
 #include "core/cache/token_cache.h"
 #include "core/config/locator.h"

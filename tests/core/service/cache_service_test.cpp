@@ -1,6 +1,7 @@
 #include "core/service/cache_service.h"
 
 #include <gtest/gtest.h>
+#include <nlohmann/json.hpp>
 
 #include <QCoroSignal>
 #include <QDir>

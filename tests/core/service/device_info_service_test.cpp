@@ -1,6 +1,7 @@
 #include "core/service/device_info_service.h"
 
 #include <gtest/gtest.h>
+#include <nlohmann/json.hpp>
 
 #include <QCryptographicHash>
 #include <QRegularExpression>

@@ -1,6 +1,7 @@
 #include "core/service/token_refresh_service.h"
 
 #include <gtest/gtest.h>
+#include <nlohmann/json.hpp>
 
 #include <QDateTime>
 

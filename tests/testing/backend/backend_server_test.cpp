@@ -1,6 +1,7 @@
 #include "testing/backend/backend_server.h"
 
 #include <gtest/gtest.h>
+#include <nlohmann/json.hpp>
 
 #include <QTemporaryDir>
 #include <set>

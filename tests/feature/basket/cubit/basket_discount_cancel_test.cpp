@@ -3,6 +3,8 @@
 
 #include "tests/feature/basket/cubit/basket_fixture.h"
 
+#include <nlohmann/json.hpp>
+
 namespace oklavo::basket_test {
 namespace {
 

@@ -3,6 +3,7 @@
 // recording doubles for the hub and the neighbours.
 
 #include <gtest/gtest.h>
+#include <nlohmann/json.hpp>
 
 #include <QString>
 #include <memory>

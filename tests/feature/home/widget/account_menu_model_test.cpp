@@ -1,6 +1,7 @@
 #include "feature/home/widget/account_menu_model.h"
 
 #include <gtest/gtest.h>
+#include <nlohmann/json.hpp>
 
 #include <QTcpServer>
 

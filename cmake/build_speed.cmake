@@ -26,7 +26,7 @@ elseif(NOT OKLAVO_DEBUG_INFO STREQUAL "full")
 endif()
 
 option(OKLAVO_PCH "Precompiled headers for Qt, QCoro and the JSON library" OFF)
-option(OKLAVO_UNITY_TESTS "Compile each test program as one translation unit" OFF)
+option(OKLAVO_UNITY_TESTS "Compile each test program as one translation unit" ON)
 
 set(OKLAVO_PCH_HEADERS
   <algorithm> <chrono> <functional> <map> <memory> <optional> <string> <utility> <vector>

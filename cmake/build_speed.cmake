@@ -25,7 +25,7 @@ elseif(NOT OKLAVO_DEBUG_INFO STREQUAL "full")
   message(FATAL_ERROR "OKLAVO_DEBUG_INFO must be lines or full, not ${OKLAVO_DEBUG_INFO}")
 endif()
 
-option(OKLAVO_PCH "Precompiled headers for Qt, QCoro and the JSON library" OFF)
+option(OKLAVO_PCH "Precompiled headers for Qt, QCoro and the JSON library" ON)
 option(OKLAVO_UNITY_TESTS "Compile each test program as one translation unit" ON)
 
 set(OKLAVO_PCH_HEADERS
@@ -34,10 +34,27 @@ set(OKLAVO_PCH_HEADERS
   <QCoroTask>
   <nlohmann/json.hpp>)
 
+# ccache takes a compile that reads a precompiled header only with these
+# relaxations (its manual, "Precompiled headers"); a fresh clone of the same
+# commit then gets the header and the objects from the cache.
+if(OKLAVO_PCH AND CMAKE_CXX_COMPILER_LAUNCHER)
+  set(CMAKE_CXX_COMPILER_LAUNCHER
+    ${CMAKE_COMMAND} -E env CCACHE_SLOPPINESS=pch_defines,time_macros,include_file_mtime,include_file_ctime
+    ${CMAKE_CXX_COMPILER_LAUNCHER})
+endif()
+
+# Every source includes its own moc file, so a target's mocs_compilation.cpp
+# is all but empty: loading the header would cost more than it saves.
+function(oklavo_pch_skip_moc target)
+  set_source_files_properties("${CMAKE_CURRENT_BINARY_DIR}/${target}_autogen/mocs_compilation.cpp"
+    TARGET_DIRECTORY ${target} PROPERTIES SKIP_PRECOMPILE_HEADERS ON)
+endfunction()
+
 # The target that builds the shared header for the layers.
 function(oklavo_pch_build target)
   if(OKLAVO_PCH)
     target_precompile_headers(${target} PRIVATE ${OKLAVO_PCH_HEADERS})
+    oklavo_pch_skip_moc(${target})
   endif()
 endfunction()
 
@@ -45,12 +62,14 @@ endfunction()
 function(oklavo_pch_build_tests target)
   if(OKLAVO_PCH)
     target_precompile_headers(${target} PRIVATE ${OKLAVO_PCH_HEADERS} <gtest/gtest.h>)
+    oklavo_pch_skip_moc(${target})
   endif()
 endfunction()
 
 function(oklavo_pch_reuse target from)
   if(OKLAVO_PCH)
     target_precompile_headers(${target} REUSE_FROM ${from})
+    oklavo_pch_skip_moc(${target})
   endif()
 endfunction()
 

@@ -1,5 +1,6 @@
 #include "tests/support/screenshot.h"
 
+#include <QCoreApplication>
 #include <QDir>
 #include <QEventLoop>
 #include <QQmlComponent>
@@ -93,11 +94,8 @@ bool waitForFrame(QQuickWindow* window, std::chrono::milliseconds timeout) {
 QString screenshotDir() {
   QString dir = qEnvironmentVariable("OKLAVO_SCREENSHOT_DIR");
   if (dir.isEmpty()) {
-#ifdef QT_TESTCASE_BUILDDIR
-    dir = QStringLiteral(QT_TESTCASE_BUILDDIR) + QStringLiteral("/../screenshots");
-#else
-    dir = QDir::currentPath() + QStringLiteral("/screenshots");
-#endif
+    // The test programs live in <build>/tests.
+    dir = QCoreApplication::applicationDirPath() + QStringLiteral("/../screenshots");
   }
   dir = QDir::cleanPath(dir);
   QDir().mkpath(dir);

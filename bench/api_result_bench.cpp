@@ -3,6 +3,7 @@
 // with a payload reader of typed lines.
 
 #include <benchmark/benchmark.h>
+#include <nlohmann/json.hpp>
 
 #include <string>
 #include <vector>

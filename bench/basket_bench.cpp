@@ -11,6 +11,7 @@
 // BM_UpdateOnly...     the two updates alone, from answers read beforehand
 
 #include <benchmark/benchmark.h>
+#include <nlohmann/json.hpp>
 
 #include <string>
 

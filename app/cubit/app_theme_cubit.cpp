@@ -1,5 +1,7 @@
 #include "app/cubit/app_theme_cubit.h"
 
+#include <nlohmann/json.hpp>
+
 #include "core/model/json_read.h"
 
 namespace oklavo {

@@ -1,5 +1,7 @@
 #include "app/cubit/localization_cubit.h"
 
+#include <nlohmann/json.hpp>
+
 #include "core/model/json_read.h"
 
 namespace oklavo {

@@ -1,5 +1,7 @@
 #include "app/kit/user_picker.h"
 
+#include <nlohmann/json.hpp>
+
 #include "core/config/locator.h"
 #include "core/service/cache_service.h"
 #include "l10n/app_localizations.h"

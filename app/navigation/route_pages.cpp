@@ -14,3 +14,5 @@ RoutePages& RoutePages::instance() {
 void RoutePages::add(const QString& routeName, const QUrl& page) { pages_.insert(routeName, page); }
 
 }  // namespace oklavo
+
+#include "moc_route_pages.cpp"

@@ -3,6 +3,7 @@
 #include <QDir>
 #include <cmath>
 #include <limits>
+#include <nlohmann/json.hpp>
 
 #include "core/utils/app_directories.h"
 

@@ -1,5 +1,7 @@
 #include "core/cache/payment_pairing_stores.h"
 
+#include <nlohmann/json.hpp>
+
 namespace oklavo {
 
 namespace {

@@ -5,6 +5,7 @@
 #include <QFile>
 #include <QFileInfo>
 #include <QPointer>
+#include <nlohmann/json.hpp>
 
 #include "core/utils/app_directories.h"
 #include "core/utils/project_logger.h"

@@ -1,6 +1,7 @@
 #include "core/cache/token_cache.h"
 
 #include <QCoreApplication>
+#include <nlohmann/json.hpp>
 
 #include "core/model/json_read.h"
 #include "core/utils/project_logger.h"

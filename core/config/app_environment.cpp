@@ -3,6 +3,8 @@
 #include <QHostAddress>
 #include <QUrl>
 
+#include "core/config/build_info.h"
+
 namespace oklavo {
 
 namespace {
@@ -29,15 +31,15 @@ std::optional<QString> normalizedCustomBaseUrl(const QString& text) {
   return normal;
 }
 
-QString productionBaseUrl() { return QStringLiteral(OKLAVO_PROD_BASE_URL); }
-QString stagingBaseUrl() { return QStringLiteral(OKLAVO_STAGE_BASE_URL); }
+QString productionBaseUrl() { return build_info::productionBaseUrl(); }
+QString stagingBaseUrl() { return build_info::stagingBaseUrl(); }
 
 QString ProdEnv::baseUrl() const {
   static const QString url = productionBaseUrl();
   return url;
 }
 
-QString ProdEnv::version() const { return QStringLiteral(OKLAVO_VERSION); }
+QString ProdEnv::version() const { return build_info::version(); }
 
 FirebaseOptions ProdEnv::firebaseOptions() const {
   // The crash-report service records nothing on the desktop; the options are

@@ -2,6 +2,8 @@
 
 #include <optional>
 
+#include "core/config/build_info.h"
+
 namespace oklavo {
 
 namespace {
@@ -45,7 +47,7 @@ ClientType parseClientType(const QString& value) {
 
 QString buildClientTypeText() {
   if (overriddenBuildValue()) return *overriddenBuildValue();
-  return QStringLiteral(OKLAVO_CLIENT_TYPE);
+  return build_info::clientType();
 }
 
 void setBuildClientTypeTextForTesting(const QString& value) { overriddenBuildValue() = value; }

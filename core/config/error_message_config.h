@@ -1,6 +1,7 @@
 #pragma once
-// The Turkish texts for back-end error codes, HTTP statuses, failures of the
-// HTTP client and failures of requests routed through the master till, with
+// Chooses the Turkish text (l10n/error_texts_tr.h) for back-end error codes,
+// HTTP statuses, failures of the HTTP client and failures of requests routed
+// through the master till, with
 // the classifiers and lookups that choose between them.
 //
 // All members are static; the tables and patterns are built once, on first

@@ -1,12 +1,10 @@
 #include "core/enum/pos_flavor.h"
 
-#ifndef OKLAVO_POS_FLAVOR
-#define OKLAVO_POS_FLAVOR ""
-#endif
+#include "core/config/build_info.h"
 
 namespace oklavo {
 
-QString PosFlavor::name() { return QStringLiteral(OKLAVO_POS_FLAVOR); }
+QString PosFlavor::name() { return build_info::posFlavor(); }
 
 bool PosFlavor::isKpayEdition() { return isKpayEdition(name()); }
 

@@ -1,5 +1,7 @@
 #include "core/enum/pos_integration_type.h"
 
+#include <nlohmann/json.hpp>
+
 namespace oklavo {
 
 QString memberName(PosIntegrationType type) {

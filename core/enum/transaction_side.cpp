@@ -1,5 +1,7 @@
 #include "core/enum/transaction_side.h"
 
+#include <nlohmann/json.hpp>
+
 #include "l10n/app_localizations.h"
 
 namespace oklavo {

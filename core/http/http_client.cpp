@@ -12,6 +12,7 @@
 #include <QTimer>
 #include <algorithm>
 #include <coroutine>
+#include <nlohmann/json.hpp>
 
 namespace oklavo::http {
 

@@ -3,6 +3,7 @@
 #include "core/utils/json_limits.h"
 
 #include <QUrlQuery>
+#include <nlohmann/json.hpp>
 
 namespace oklavo::http {
 

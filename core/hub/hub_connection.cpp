@@ -294,6 +294,7 @@ void HubConnection::onFrame(const QString& frame) {
 }
 
 void HubConnection::onRecord(const QString& record) {
+  ++recordsReceived_;
   const std::optional<Json> message = parseRecord(record);
   if (!handshakeDone_) {
     if (!handshake_) return;

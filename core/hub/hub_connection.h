@@ -93,6 +93,8 @@ class HubConnection : public std::enable_shared_from_this<HubConnection> {
   void setServerTimeout(std::chrono::milliseconds timeout) { options_.serverTimeout = timeout; }
   std::chrono::milliseconds serverTimeout() const { return options_.serverTimeout; }
   int pendingInvocations() const { return int(pending_.size()); }
+  // Records read from the server since the connection object was made.
+  int recordsReceived() const { return recordsReceived_; }
 
  private:
   struct Outcome {
@@ -124,6 +126,7 @@ class HubConnection : public std::enable_shared_from_this<HubConnection> {
   std::map<QString, Handler> handlers_;  // keyed by lower-case method name
   std::vector<CloseCallback> closeCallbacks_;
   std::map<QString, Completer<Outcome>> pending_;
+  int recordsReceived_ = 0;
   quint64 nextInvocationId_ = 0;
   TimerHandle serverTimeoutTimer_;
   TimerHandle keepAliveTimer_;

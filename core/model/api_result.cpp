@@ -1,5 +1,7 @@
 #include "core/model/api_result.h"
 
+#include <nlohmann/json.hpp>
+
 namespace oklavo {
 
 using jsonwrite::orNull;

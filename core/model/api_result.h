@@ -8,6 +8,7 @@
 
 #include <QString>
 #include <functional>
+#include <nlohmann/json.hpp>
 #include <optional>
 
 #include "core/model/json_read.h"

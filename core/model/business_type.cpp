@@ -1,6 +1,7 @@
 #include "core/model/business_type.h"
 
 #include <array>
+#include <nlohmann/json.hpp>
 
 namespace oklavo {
 

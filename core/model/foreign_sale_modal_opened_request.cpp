@@ -1,5 +1,7 @@
 #include "core/model/foreign_sale_modal_opened_request.h"
 
+#include <nlohmann/json.hpp>
+
 #include "core/model/text_form.h"
 
 namespace oklavo {

@@ -2,6 +2,7 @@
 
 #include <climits>
 #include <cmath>
+#include <nlohmann/json.hpp>
 
 namespace oklavo::jsonread {
 namespace {

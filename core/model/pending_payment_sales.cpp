@@ -1,5 +1,7 @@
 #include "core/model/pending_payment_sales.h"
 
+#include <nlohmann/json.hpp>
+
 #include "core/enum/pos_integration_type.h"
 
 namespace oklavo {

@@ -1,5 +1,7 @@
 #include "core/model/phone.h"
 
+#include <nlohmann/json.hpp>
+
 namespace oklavo {
 
 Phone Phone::fromJson(const Json& json) {

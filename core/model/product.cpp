@@ -1,5 +1,7 @@
 #include "core/model/product.h"
 
+#include <nlohmann/json.hpp>
+
 #include "core/model/basket_json.h"
 #include "core/utils/full_image_url.h"
 

@@ -1,5 +1,7 @@
 #include "core/model/related_account_info.h"
 
+#include <nlohmann/json.hpp>
+
 #include "core/model/text_form.h"
 
 namespace oklavo {

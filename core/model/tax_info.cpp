@@ -1,5 +1,7 @@
 #include "core/model/tax_info.h"
 
+#include <nlohmann/json.hpp>
+
 #include "core/model/text_form.h"
 
 namespace oklavo {

@@ -1,5 +1,7 @@
 #include "core/model/user_login_request.h"
 
+#include <nlohmann/json.hpp>
+
 namespace oklavo {
 
 namespace {

@@ -2,6 +2,7 @@
 
 #include <coroutine>
 #include <exception>
+#include <nlohmann/json.hpp>
 #include <stdexcept>
 
 namespace oklavo {

@@ -6,6 +6,7 @@
 #include <QRandomGenerator>
 #include <array>
 #include <chrono>
+#include <nlohmann/json.hpp>
 #include <stdexcept>
 
 #include "core/cache/secure_storage.h"

@@ -5,6 +5,7 @@
 #include <QStringDecoder>
 #include <QStringList>
 #include <chrono>
+#include <nlohmann/json.hpp>
 
 #include "core/cache/token_cache.h"
 #include "core/config/app_environment.h"

@@ -1,5 +1,7 @@
 #include "core/service/user_login_service.h"
 
+#include <nlohmann/json.hpp>
+
 #include "core/model/reply_body.h"
 
 namespace oklavo {

@@ -1,5 +1,7 @@
 #include "core/service/user_logout_service.h"
 
+#include <nlohmann/json.hpp>
+
 #include "core/model/reply_body.h"
 #include "core/utils/project_logger.h"
 #include "core/utils/unawaited.h"

@@ -1,5 +1,7 @@
 #include "core/utils/api_error_handler.h"
 
+#include <nlohmann/json.hpp>
+
 #include "core/enum/http_status_code.h"
 #include "core/utils/error_report_sink.h"
 #include "core/utils/project_logger.h"

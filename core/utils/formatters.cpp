@@ -3,11 +3,13 @@
 #include <cmath>
 #include <cstdint>
 
+#include "l10n/currency_texts_tr.h"
+
 namespace oklavo {
 
 namespace {
 
-const QString kLiraSign = QStringLiteral("₺");
+const QString kLiraSign = QString::fromUtf16(currency_texts::kLira);
 
 // Rounds to `decimals` places (exact binary-to-decimal rounding), drops
 // trailing zeros and a trailing point, and writes a decimal comma.
@@ -60,8 +62,8 @@ QString formatDiscountPercent(double value) { return roundedWithoutTrailingZeros
 QString currencySymbolFor(const std::optional<QString>& currencyCode) {
   if (!currencyCode) return kLiraSign;
   const QString code = currencyCode->toUpper();
-  if (code == QStringLiteral("USD")) return QStringLiteral("$");
-  if (code == QStringLiteral("EUR")) return QStringLiteral("€");
+  if (code == QStringLiteral("USD")) return QString::fromUtf16(currency_texts::kDollar);
+  if (code == QStringLiteral("EUR")) return QString::fromUtf16(currency_texts::kEuro);
   return kLiraSign;
 }
 

@@ -1,6 +1,7 @@
 #include "core/utils/persisted_state_store.h"
 
 #include <QDir>
+#include <nlohmann/json.hpp>
 
 namespace oklavo {
 

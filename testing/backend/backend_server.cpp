@@ -57,12 +57,23 @@ bool isParameter(const QString& segment) {
 
 }  // namespace
 
+struct BackendServer::Held {
+  std::shared_ptr<QHttpServerResponder> responder;
+  QPointer<QTcpSocket> socket;
+  SimRequest request;
+  std::optional<SimResponse> response;
+};
+
 ScriptedReply ScriptedReply::respond(SimResponse response) {
   return ScriptedReply{Kind::Respond, std::move(response), std::chrono::milliseconds(0)};
 }
 
 ScriptedReply ScriptedReply::delayed(std::chrono::milliseconds delay, std::optional<SimResponse> response) {
   return ScriptedReply{Kind::Delay, std::move(response), delay};
+}
+
+ScriptedReply ScriptedReply::held(std::optional<SimResponse> response) {
+  return ScriptedReply{Kind::Hold, std::move(response), std::chrono::milliseconds(0)};
 }
 
 ScriptedReply ScriptedReply::drop() { return ScriptedReply{Kind::Drop, std::nullopt, std::chrono::milliseconds(0)}; }
@@ -201,6 +212,14 @@ void BackendServer::dispatch(const QHttpServerRequest& qRequest, QHttpServerResp
     case ScriptedReply::Kind::Drop:
       if (QTcpSocket* socket = responder.socket()) socket->disconnectFromHost();
       return;
+    case ScriptedReply::Kind::Hold: {
+      auto held = std::make_shared<Held>(Held{std::make_shared<QHttpServerResponder>(std::move(responder)), {},
+                                              std::move(request), scripted->response});
+      held->socket = held->responder->socket();
+      const QString path = held->request.path;
+      held_[path].push_back(std::move(held));
+      return;
+    }
     case ScriptedReply::Kind::Delay: {
       auto pending = std::make_shared<QHttpServerResponder>(std::move(responder));
       QPointer<QTcpSocket> socket = pending->socket();
@@ -215,6 +234,24 @@ void BackendServer::dispatch(const QHttpServerRequest& qRequest, QHttpServerResp
   }
 }
 
+std::size_t BackendServer::heldCount(const QString& path) const {
+  auto it = held_.find(path);
+  return it == held_.end() ? 0 : it->second.size();
+}
+
+std::size_t BackendServer::release(const QString& path) {
+  auto it = held_.find(path);
+  if (it == held_.end()) return 0;
+  std::deque<std::shared_ptr<Held>> waiting = std::move(it->second);
+  held_.erase(it);
+  for (const auto& held : waiting) {
+    // The client may have given up meanwhile.
+    if (!held->socket || held->socket->state() != QAbstractSocket::ConnectedState) continue;
+    write(*held->responder, held->response ? *held->response : answer(held->request));
+  }
+  return waiting.size();
+}
+
 void BackendServer::write(QHttpServerResponder& responder, const SimResponse& response) {
   responder.writeStatusLine(static_cast<QHttpServerResponder::StatusCode>(response.status));
   for (const auto& [name, value] : response.headers) responder.writeHeader(name, value);
@@ -223,3 +260,5 @@ void BackendServer::write(QHttpServerResponder& responder, const SimResponse& re
 }
 
 }  // namespace oklavo::sim
+
+#include "moc_backend_server.cpp"

@@ -26,10 +26,10 @@ namespace oklavo::sim {
 
 // One scripted reply for a path, used once, before the route's handler.
 struct ScriptedReply {
-  enum class Kind { Respond, Delay, Drop };
+  enum class Kind { Respond, Delay, Drop, Hold };
   Kind kind = Kind::Respond;
-  // Respond: the reply. Delay: the reply after the delay; absent for the
-  // route's own answer.
+  // Respond: the reply. Delay and Hold: the reply when it is written; absent
+  // for the route's own answer.
   std::optional<SimResponse> response;
   std::chrono::milliseconds delay{0};
 
@@ -39,6 +39,10 @@ struct ScriptedReply {
                                std::optional<SimResponse> response = std::nullopt);
   // Closes the connection without writing a status line.
   static ScriptedReply drop();
+  // Keeps the request unanswered until `BackendServer::release` is called
+  // for its path: a test decides when the reply goes out, with no time
+  // passing in between.
+  static ScriptedReply held(std::optional<SimResponse> response = std::nullopt);
 };
 
 class BackendServer : public QObject {
@@ -65,6 +69,11 @@ class BackendServer : public QObject {
   // Queues a one-shot reply for requests to `path` (any method); queued
   // replies are used in order.
   void script(const QString& path, ScriptedReply reply);
+  // Requests to `path` held by a `ScriptedReply::held`, waiting for release.
+  std::size_t heldCount(const QString& path) const;
+  // Answers the held requests to `path`, oldest first (those whose client
+  // has gone are skipped); returns how many were waiting.
+  std::size_t release(const QString& path);
 
   // The last `kRequestLogSize` requests received, in order (older ones are
   // dropped, so a long run or a flood keeps the log bounded).
@@ -109,6 +118,8 @@ class BackendServer : public QObject {
   std::map<QString, std::deque<ScriptedReply>> scripts_;
   std::vector<SimRequest> requests_;
   std::map<QString, SocketHandler> socketHandlers_;
+  struct Held;
+  std::map<QString, std::deque<std::shared_ptr<Held>>> held_;
 };
 
 }  // namespace oklavo::sim

@@ -19,15 +19,6 @@ constexpr char16_t kSeparator = 0x1E;
 // size limit does.
 constexpr qsizetype kMaxRecordChars = 4 * 1024 * 1024;
 
-QString hubName(SimHub hub) {
-  switch (hub) {
-    case SimHub::sales: return QStringLiteral("sales");
-    case SimHub::basket: return QStringLiteral("basket");
-    case SimHub::collection: return QStringLiteral("collection");
-  }
-  return {};
-}
-
 std::optional<QString> textOf(const Json& object, const char* key) {
   if (!object.is_object()) return std::nullopt;
   auto it = object.find(key);
@@ -459,7 +450,10 @@ void SimHubs::deliver(const Stored& stored) {
     }
   }
   for (int id : ids) {
-    if (Client* c = findClient(id)) sendRecord(*c, record);
+    if (Client* c = findClient(id)) {
+      sendRecord(*c, record);
+      ++deliveries_;
+    }
   }
 }
 

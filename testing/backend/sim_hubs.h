@@ -96,6 +96,8 @@ class SimHubs : public QObject {
   const std::vector<SimHubInvocation>& invocations() const { return invocations_; }
   std::vector<SimHubInvocation> invocationsOf(SimHub hub, const QString& target) const;
   QStringList confirmedIds() const { return confirmed_; }
+  // Device messages sent to a connection, re-deliveries included.
+  int deliveryCount() const { return deliveries_; }
   int unconfirmedCount() const { return int(unconfirmed_.size()); }
   // The upgrade requests' "Authorization" values, in order.
   QStringList upgradeAuthorizations() const { return upgradeAuthorizations_; }
@@ -136,6 +138,7 @@ class SimHubs : public QObject {
   std::map<QString, Stored> unconfirmed_;
   std::map<SimHub, int> negotiations_;
   std::map<SimHub, int> clientPings_;
+  int deliveries_ = 0;
   std::vector<SimHubInvocation> invocations_;
   QStringList confirmed_;
   QStringList upgradeAuthorizations_;

@@ -102,3 +102,5 @@ std::optional<QString> SimSessions::bearer(const SimRequest& request) {
 }
 
 }  // namespace oklavo::sim
+
+#include "moc_sim_sessions.cpp"

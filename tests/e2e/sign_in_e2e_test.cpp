@@ -92,7 +92,7 @@ TEST_F(SignInEndToEnd, TillThenUserSignInReachesHomeAndASecondStartSkipsTheSignI
   QObject* numberField = findVisible("salesPointNumberField");
   ASSERT_TRUE(numberField);
   EXPECT_EQ(numberField->property("text").toString(), QStringLiteral("4827153"));
-  testing::spin(100ms);
+  EXPECT_TRUE(testing::waitForFrame(window));
   saveShot(window, QStringLiteral("e2e_till_sign_in"));
 
   QMetaObject::invokeMethod(till, "submit");
@@ -121,7 +121,7 @@ TEST_F(SignInEndToEnd, TillThenUserSignInReachesHomeAndASecondStartSkipsTheSignI
   }
   EXPECT_EQ(user->property("pin").toString(), QStringLiteral("1234"));
   EXPECT_EQ(findVisible("pinField")->property("text").toString(), QStringLiteral("1234"));
-  testing::spin(100ms);
+  EXPECT_TRUE(testing::waitForFrame(window));
   saveShot(window, QStringLiteral("e2e_user_sign_in"));
 
   QMetaObject::invokeMethod(user, "submit");

@@ -387,7 +387,9 @@ TEST_F(HostileReplies, EveryHostileReplyEndsInTheStepsFailureTextWithinTheDeadli
       // a download that broke it stopped at once.
       EXPECT_LE(transport->largestBufferedBody(), cap);
       // (What the kernel and the network stack hold in flight comes on top.)
-      if (c.deliveryBounded) EXPECT_LT(server.bytesDelivered() - sentBefore, 8 * cap);
+      if (c.deliveryBounded) {
+        EXPECT_LT(server.bytesDelivered() - sentBefore, 8 * cap);
+      }
       // One request, and nothing of it anywhere else.
       EXPECT_EQ(server.requests().size(), requestsBefore + 1);
       EXPECT_EQ(elsewhere.connections(), 0);

@@ -14,11 +14,6 @@ bool waitUntil(const std::function<bool()>& condition, std::chrono::milliseconds
   return true;
 }
 
-void spin(std::chrono::milliseconds duration) {
-  QDeadlineTimer deadline(duration);
-  while (!deadline.hasExpired()) QCoreApplication::processEvents(QEventLoop::AllEvents, 10);
-}
-
 void drainEvents() {
   // A few rounds: a queued step may queue the next one.
   for (int round = 0; round < 20; ++round) {

@@ -57,9 +57,6 @@ inline void awaitTask(QCoro::Task<void> task,
 bool waitUntil(const std::function<bool()>& condition,
                std::chrono::milliseconds timeout = std::chrono::seconds(5));
 
-// Spins the event loop for `duration`.
-void spin(std::chrono::milliseconds duration);
-
 // Runs what is already queued on the event loop (posted events, zero-delay
 // timers and what they queue in turn) without waiting for anything timed.
 void drainEvents();

@@ -1,5 +1,6 @@
 #include "tests/support/screenshot.h"
 
+#include <QCoreApplication>
 #include <QDir>
 #include <QEventLoop>
 #include <QQmlComponent>
@@ -78,14 +79,23 @@ Screenshot render(const std::function<void(QQmlComponent&)>& load, const QString
 
 }  // namespace
 
+bool waitForFrame(QQuickWindow* window, std::chrono::milliseconds timeout) {
+  if (!window || !window->isExposed()) return false;
+  int frames = 0;
+  const QMetaObject::Connection counting =
+      QObject::connect(window, &QQuickWindow::frameSwapped, window, [&] { ++frames; });
+  drainEvents();
+  window->update();
+  const bool drawn = waitUntil([&] { return frames > 0; }, timeout);
+  QObject::disconnect(counting);
+  return drawn;
+}
+
 QString screenshotDir() {
   QString dir = qEnvironmentVariable("OKLAVO_SCREENSHOT_DIR");
   if (dir.isEmpty()) {
-#ifdef QT_TESTCASE_BUILDDIR
-    dir = QStringLiteral(QT_TESTCASE_BUILDDIR) + QStringLiteral("/../screenshots");
-#else
-    dir = QDir::currentPath() + QStringLiteral("/screenshots");
-#endif
+    // The test programs live in <build>/tests.
+    dir = QCoreApplication::applicationDirPath() + QStringLiteral("/../screenshots");
   }
   dir = QDir::cleanPath(dir);
   QDir().mkpath(dir);

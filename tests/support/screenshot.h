@@ -13,6 +13,7 @@
 
 class QQmlEngine;
 class QQuickItem;
+class QQuickWindow;
 
 namespace oklavo::testing {
 
@@ -33,6 +34,11 @@ struct Screenshot {
   QString path;    // the PNG written (empty when not written)
   QString error;   // what went wrong
 };
+
+// Asks `window` for a new frame and waits until it is on screen, so that
+// everything changed before the call (polish, deferred layout) is drawn.
+// False when no frame came within `timeout`.
+bool waitForFrame(QQuickWindow* window, std::chrono::milliseconds timeout = std::chrono::seconds(2));
 
 // The folder the PNGs go to (created when missing).
 QString screenshotDir();

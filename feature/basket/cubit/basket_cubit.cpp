@@ -3,6 +3,7 @@
 #include <QDateTime>
 #include <QUuid>
 #include <cmath>
+#include <nlohmann/json.hpp>
 
 #include "app/navigation/app_navigator.h"
 #include "app/overlay/app_alert.h"

@@ -1,6 +1,7 @@
 #include "feature/basket/model/basket_response.h"
 
 #include <cmath>
+#include <nlohmann/json.hpp>
 
 #include <QStringList>
 

@@ -1,5 +1,7 @@
 #include "feature/basket/model/parking_baskets_response.h"
 
+#include <nlohmann/json.hpp>
+
 #include "core/model/basket_json.h"
 
 namespace oklavo {

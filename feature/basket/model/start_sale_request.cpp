@@ -1,5 +1,7 @@
 #include "feature/basket/model/start_sale_request.h"
 
+#include <nlohmann/json.hpp>
+
 #include "core/model/basket_json.h"
 
 namespace oklavo {

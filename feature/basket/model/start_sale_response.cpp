@@ -1,5 +1,7 @@
 #include "feature/basket/model/start_sale_response.h"
 
+#include <nlohmann/json.hpp>
+
 #include "core/model/basket_json.h"
 #include "core/model/reply_meta_json.h"
 

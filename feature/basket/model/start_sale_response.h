@@ -4,6 +4,7 @@
 // of another JSON kind fails the whole read.
 
 #include <QString>
+#include <nlohmann/json.hpp>
 #include <optional>
 
 #include "core/model/json_read.h"

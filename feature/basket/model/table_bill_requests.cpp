@@ -1,4 +1,6 @@
 #include "core/model/basket_json.h"
+
+#include <nlohmann/json.hpp>
 #include "feature/basket/model/set_line_complimentary_request.h"
 #include "feature/basket/model/update_basket_note_request.h"
 #include "feature/basket/model/update_line_note_request.h"

@@ -1,5 +1,7 @@
 #include "feature/basket/service/basket_persistent_hub_events.h"
 
+#include <nlohmann/json.hpp>
+
 #include "core/model/basket_json.h"
 
 namespace oklavo {

@@ -1,5 +1,7 @@
 #include "feature/basket/service/transaction_service.h"
 
+#include <nlohmann/json.hpp>
+
 #include "core/http/path_segment.h"
 #include <stdexcept>
 

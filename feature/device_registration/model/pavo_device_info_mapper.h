@@ -13,6 +13,7 @@
 // boolean = a boolean, or the lower-cased text "true" / "false"; integer = a
 // number truncated, or a text parsed as an integer (blanks around ignored).
 
+#include <nlohmann/json.hpp>
 #include <optional>
 #include <vector>
 

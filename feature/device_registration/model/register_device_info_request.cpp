@@ -1,5 +1,7 @@
 #include "feature/device_registration/model/register_device_info_request.h"
 
+#include <nlohmann/json.hpp>
+
 #include "core/model/text_form.h"
 
 namespace oklavo {

@@ -4,6 +4,7 @@
 #include <QNetworkInterface>
 #include <QStringList>
 #include <exception>
+#include <nlohmann/json.hpp>
 
 #include "core/cache/token_cache.h"
 #include "core/service/device_info_service.h"

@@ -1,5 +1,7 @@
 #include "feature/device_registration/service/device_registration_service.h"
 
+#include <nlohmann/json.hpp>
+
 #include "core/http/http_client.h"
 
 namespace oklavo {

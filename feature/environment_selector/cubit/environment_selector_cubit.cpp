@@ -5,6 +5,7 @@
 #include <QUrl>
 
 #include "core/cache/token_cache.h"
+#include "core/config/build_info.h"
 #include "core/config/app_environment.h"
 #include "core/config/locator.h"
 #include "core/http/http_client.h"
@@ -57,7 +58,7 @@ EnvOption envOptionFromName(const QString& name) {
   return EnvOption::test;
 }
 
-QString developerEnvironmentPassword() { return QStringLiteral(OKLAVO_DEV_ENV_PASSWORD); }
+QString developerEnvironmentPassword() { return build_info::developerEnvironmentPassword(); }
 
 bool DeveloperEntrance::tap() {
   if (++taps_ < kTapsToOpen) return false;

@@ -4,6 +4,7 @@
 #include <QPointer>
 #include <QStringList>
 #include <limits>
+#include <nlohmann/json.hpp>
 
 #include "core/cache/token_cache.h"
 #include "core/permission/permission_cubit.h"

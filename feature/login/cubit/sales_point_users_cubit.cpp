@@ -1,6 +1,7 @@
 #include "feature/login/cubit/sales_point_users_cubit.h"
 
 #include <QPointer>
+#include <nlohmann/json.hpp>
 
 #include "core/cache/token_cache.h"
 #include "core/utils/api_error_handler.h"

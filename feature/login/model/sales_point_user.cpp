@@ -1,5 +1,6 @@
 #include "feature/login/model/sales_point_user.h"
 
+#include <nlohmann/json.hpp>
 #include <vector>
 
 #include "core/model/text_form.h"

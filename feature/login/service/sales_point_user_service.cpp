@@ -1,5 +1,7 @@
 #include "feature/login/service/sales_point_user_service.h"
 
+#include <nlohmann/json.hpp>
+
 #include "core/model/reply_body.h"
 
 namespace oklavo {

@@ -1,5 +1,7 @@
 #include "feature/login/public/sign_in_error_reports.h"
 
+#include <nlohmann/json.hpp>
+
 #include "core/utils/error_report_sink.h"
 #include "core/utils/project_logger.h"
 

@@ -1,6 +1,7 @@
 #include "feature/point_of_sale_login/cubit/point_of_sale_login_cubit.h"
 
 #include <QPointer>
+#include <nlohmann/json.hpp>
 
 #include "core/cache/token_cache.h"
 #include "core/config/error_message_config.h"

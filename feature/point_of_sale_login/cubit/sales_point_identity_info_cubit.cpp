@@ -1,6 +1,7 @@
 #include "feature/point_of_sale_login/public/sales_point_identity_info_cubit.h"
 
 #include <QPointer>
+#include <nlohmann/json.hpp>
 
 #include "core/cache/sales_point_identity_cache.h"
 #include "core/utils/api_error_handler.h"

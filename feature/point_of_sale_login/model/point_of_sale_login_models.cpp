@@ -1,5 +1,6 @@
 #include "feature/point_of_sale_login/model/point_of_sale_login_models.h"
 
+#include <nlohmann/json.hpp>
 #include <vector>
 
 #include "core/model/api_result.h"

@@ -1,5 +1,6 @@
 #include "feature/point_of_sale_login/model/sales_point_identity_info.h"
 
+#include <nlohmann/json.hpp>
 #include <vector>
 
 #include "core/model/api_result.h"

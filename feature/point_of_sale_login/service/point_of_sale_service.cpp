@@ -1,5 +1,7 @@
 #include "feature/point_of_sale_login/service/point_of_sale_service.h"
 
+#include <nlohmann/json.hpp>
+
 #include "core/model/reply_body.h"
 
 namespace oklavo {

@@ -13,6 +13,7 @@
 
 #include "core/cache/key_value_store.h"
 #include "core/config/app_environment.h"
+#include "core/config/build_info.h"
 #include "app/composition/injection.h"
 #include "core/config/locator.h"
 #include "core/http/http_client.h"
@@ -139,7 +140,7 @@ TEST_F(StartupTest, StoredEnvironmentOverride) {
         dynamic_cast<const OverriddenBaseUrlConfiguration*>(&AppEnvironment::current()) != nullptr;
     EXPECT_EQ(overridden, c.expectOverridden);
     EXPECT_EQ(AppEnvironment::current().isProduction(), !c.expectOverridden);
-    EXPECT_EQ(AppEnvironment::current().version(), QStringLiteral(OKLAVO_VERSION));
+    EXPECT_EQ(AppEnvironment::current().version(), build_info::version());
     EXPECT_EQ(AppEnvironment::current().clientType(), ClientType::ExternalDevice);
   }
 }

@@ -2,6 +2,7 @@
 // Loads a QML window with the input kit registered, shows it and waits until
 // it is exposed. Items are found by objectName.
 
+#include <QGuiApplication>
 #include <QQmlApplicationEngine>
 #include <QQuickItem>
 #include <QQuickWindow>
@@ -10,6 +11,7 @@
 
 #include "app/kit/qml_registration.h"
 #include "tests/support/async.h"
+#include "tests/support/screenshot.h"
 
 namespace oklavo::testing {
 
@@ -44,8 +46,13 @@ class QmlTestWindow {
     return qobject_cast<T*>(findInTree(window_->contentItem(), name));
   }
 
-  // Lets deferred steps (after the current frame) run.
-  static void settle() { spin(std::chrono::milliseconds(30)); }
+  // Lets deferred steps run: what is queued, then the next frame.
+  static void settle() {
+    drainEvents();
+    for (QWindow* shown : QGuiApplication::topLevelWindows()) {
+      if (auto* quick = qobject_cast<QQuickWindow*>(shown); quick && quick->isExposed()) waitForFrame(quick);
+    }
+  }
 
  private:
   static QObject* findInTree(QQuickItem* item, const QString& name) {

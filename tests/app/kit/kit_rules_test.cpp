@@ -29,7 +29,7 @@ TEST(GradientGreenButton, SizeFollowsTheWindow) {
       {390, 844, {320, 48, 14, 10}},
   };
   for (const Case& c : cases) {
-    SCOPED_TRACE(testing::Message() << c.w << "x" << c.h);
+    SCOPED_TRACE(::testing::Message() << c.w << "x" << c.h);
     EXPECT_EQ(gradientGreenButtonMetrics(c.w, c.h), c.want);
   }
 }

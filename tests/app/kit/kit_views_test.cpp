@@ -11,6 +11,7 @@
 
 #include "app/kit/kit_bridge.h"
 #include "core/config/app_environment.h"
+#include "core/config/build_info.h"
 #include "app/kit/qml_registration.h"
 #include "app/theme/theme_object.h"
 #include "testing/backend/backend_server.h"
@@ -35,7 +36,7 @@ QByteArray pngBytes(int w, int h) {
   return bytes;
 }
 
-const QByteArray kSvg(
+const QByteArray kSquareSvg(
     "<svg xmlns=\"http://www.w3.org/2000/svg\" width=\"8\" height=\"8\"><rect width=\"8\" height=\"8\" "
     "fill=\"#000\"/></svg>");
 
@@ -237,7 +238,7 @@ Item {
   ASSERT_TRUE(version);
   QQuickItem* line = version->childItems().value(0);
   ASSERT_TRUE(line);
-  EXPECT_EQ(line->property("text").toString(), QStringLiteral(OKLAVO_CLIENT_TYPE " " OKLAVO_VERSION));
+  EXPECT_EQ(line->property("text").toString(), build_info::clientType() + u' ' + build_info::version());
   view.click(line);
   EXPECT_TRUE(oklavo::testing::waitUntil([&] { return calls.size() == 2; }, 2s));
   EXPECT_EQ(calls, (QStringList{QStringLiteral("patch"), QStringLiteral("update")}));
@@ -282,7 +283,7 @@ class KitPicturesTest : public KitViewsTest {
       const QString name = r.pathParams.at(QStringLiteral("name"));
       if (name == QLatin1String("ok.png")) return SimResponse::raw(200, png_, "image/png");
       if (name == QLatin1String("broken.png")) return SimResponse::raw(200, "not a picture", "image/png");
-      if (name == QLatin1String("ok.svg")) return SimResponse::raw(200, kSvg, "image/svg+xml");
+      if (name == QLatin1String("ok.svg")) return SimResponse::raw(200, kSquareSvg, "image/svg+xml");
       return SimResponse::raw(404, "missing", "text/plain");
     });
     ASSERT_TRUE(server_.listen());
@@ -346,14 +347,13 @@ Item {
     View view(qml);
     view.root()->setProperty("address", url("missing.svg"));
     ASSERT_TRUE(oklavo::testing::waitUntil([&] { return hits("missing.svg") == 1; }, 5s));
-    oklavo::testing::spin(50ms);
     EXPECT_TRUE(shows(view, true));
   }
   {
     View again(qml);
     again.root()->setProperty("address", url("missing.svg"));
-    oklavo::testing::spin(50ms);
     EXPECT_TRUE(shows(again, true));
+    oklavo::testing::drainEvents();
     EXPECT_EQ(hits("missing.svg"), 1u);
   }
   View ok(qml);
@@ -362,8 +362,8 @@ Item {
   // Not an SVG address: no request at all.
   View png(qml);
   png.root()->setProperty("address", url("ok.png"));
-  oklavo::testing::spin(50ms);
   EXPECT_TRUE(shows(png, true));
+  oklavo::testing::drainEvents();
   EXPECT_EQ(hits("ok.png"), 0u);
 }
 

@@ -1,6 +1,7 @@
 #include <QSignalSpy>
 #include <QStandardPaths>
 #include <gtest/gtest.h>
+#include <nlohmann/json.hpp>
 
 #include "app/kit/password_field.h"
 #include "app/kit/user_picker.h"

@@ -1,8 +1,8 @@
 #include <gtest/gtest.h>
 
-#include <QElapsedTimer>
 #include <QQmlContext>
 #include <QQmlEngine>
+#include <QQuickItem>
 
 #include "app/kit/qml_registration.h"
 #include "app/navigation/app_navigator.h"
@@ -14,6 +14,17 @@
 namespace oklavo {
 namespace {
 
+// The toast's box, wherever the root placed it (Repeater-made items have no
+// QObject parent, so the visual tree is searched too).
+QQuickItem* toastBox(QQuickItem* item) {
+  if (!item) return nullptr;
+  if (item->objectName() == QLatin1String("toastBox")) return item;
+  for (QQuickItem* child : item->childItems()) {
+    if (QQuickItem* found = toastBox(child)) return found;
+  }
+  return nullptr;
+}
+
 // Renders what a cashier sees of the root: the routed page with a toast and an
 // alert above it. The picture is written for a person to look at; the test
 // checks that the root renders and that the overlays are open.
@@ -23,7 +34,6 @@ TEST(RootRender, RoutedPageWithToastAndAlert) {
   router.replaceAll({RouteName::HomeRoute});
 
   bool shown = false;
-  QElapsedTimer sinceShown;
   QCoro::Task<bool> pendingConfirm;
   testing::ScreenshotOptions options;
   options.size = QSize(1280, 800);
@@ -33,16 +43,16 @@ TEST(RootRender, RoutedPageWithToastAndAlert) {
     engine.rootContext()->setContextProperty(QStringLiteral("appAlerts"), &AppNavigator::alerts());
     engine.rootContext()->setContextProperty(QStringLiteral("appToasts"), &AppNavigator::toasts());
   };
-  options.ready = [&](QQuickItem*) {
+  options.ready = [&](QQuickItem* root) {
     if (!shown) {
       shown = true;
-      sinceShown.start();
       AppNavigator::toasts().showSuccessSnackBar(QStringLiteral("Ürün sepete eklendi"), std::chrono::seconds(30));
       pendingConfirm = AppNavigator::alerts().showConfirm(QStringLiteral("Sepeti iptal etmek istediğinize emin misiniz?"));
       return false;
     }
-    // Let the toast's slide-in finish before the picture is taken.
-    return AppNavigator::alerts().hasOpenAlert() && sinceShown.elapsed() > 600;
+    // The picture is taken once the toast has slid in completely.
+    auto* box = toastBox(root);
+    return AppNavigator::alerts().hasOpenAlert() && box && box->isVisible() && box->opacity() >= 1.0;
   };
 
   const auto shot = testing::renderQml(QByteArrayLiteral("import QtQuick\nimport Oklavo.App\nRootContent { router: appRouter; alerts: appAlerts; toasts: appToasts }\n"), QStringLiteral("root_toast_alert"),

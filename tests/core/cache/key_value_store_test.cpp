@@ -9,14 +9,10 @@
 #include <csignal>
 #include <limits>
 
+#include "tests/support/files.h"
+
 namespace oklavo {
 namespace {
-
-QByteArray readAll(const QString& path) {
-  QFile file(path);
-  if (!file.open(QIODevice::ReadOnly)) return {};
-  return file.readAll();
-}
 
 void writeRaw(const QString& path, const QByteArray& bytes) {
   QFile file(path);
@@ -103,7 +99,7 @@ TEST_F(FileKeyValueStoreTest, DamagedFileIsReportedSetAsideAndTheStoreStartsEmpt
     EXPECT_TRUE(store->keys().isEmpty());
     ASSERT_EQ(reports_.size(), 1);
     EXPECT_TRUE(reports_.first().contains(path()));
-    EXPECT_EQ(readAll(path() + QStringLiteral(".corrupt")), bytes);
+    EXPECT_EQ(testing::readFileBytes(path() + QStringLiteral(".corrupt")), bytes);
     EXPECT_FALSE(QFile::exists(path()));
 
     // The store works normally afterwards.
@@ -125,7 +121,7 @@ TEST_F(FileKeyValueStoreTest, LeftoverTemporaryFileOfAnInterruptedSaveIsIgnored)
 TEST_F(FileKeyValueStoreTest, FailedWriteKeepsTheOldFileAndTheOldValue) {
   auto store = open();
   ASSERT_TRUE(store->setString(QStringLiteral("token"), QStringLiteral("old")));
-  const QByteArray before = readAll(path());
+  const QByteArray before = testing::readFileBytes(path());
 
   // Simulates a disk that fills up during the save: any file write beyond
   // 64 bytes fails (this works for every user, root included).
@@ -141,7 +137,7 @@ TEST_F(FileKeyValueStoreTest, FailedWriteKeepsTheOldFileAndTheOldValue) {
 
   EXPECT_FALSE(written);
   EXPECT_EQ(store->getString(QStringLiteral("token")), QStringLiteral("old"));
-  EXPECT_EQ(readAll(path()), before);
+  EXPECT_EQ(testing::readFileBytes(path()), before);
   EXPECT_EQ(open()->getString(QStringLiteral("token")), QStringLiteral("old"));
   EXPECT_EQ(QDir(dir_.path()).entryList(QDir::Files), QStringList{QStringLiteral("settings.json")});
   EXPECT_FALSE(reports_.isEmpty());

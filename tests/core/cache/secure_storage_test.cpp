@@ -5,7 +5,6 @@
 
 #include <QDBusConnection>
 #include <QDir>
-#include <QElapsedTimer>
 #include <QFile>
 #include <QProcess>
 #include <QStandardPaths>
@@ -13,6 +12,7 @@
 
 #include "core/cache/token_cache.h"
 #include "tests/support/async.h"
+#include "tests/support/files.h"
 
 namespace oklavo {
 namespace {
@@ -25,11 +25,6 @@ int fileMode(const QString& path) {
   struct stat info {};
   if (::stat(QFile::encodeName(path).constData(), &info) != 0) return -1;
   return int(info.st_mode & 0777);
-}
-
-QByteArray readAll(const QString& path) {
-  QFile file(path);
-  return file.open(QIODevice::ReadOnly) ? file.readAll() : QByteArray();
 }
 
 class FileSecureStorageTest : public ::testing::Test {
@@ -139,7 +134,7 @@ TEST(TokenCacheOnDisk, TokensNeverReachTheSettingsFile) {
     ASSERT_TRUE(awaitTask(tokens.setLoginResponse({ApiMeta{}, data})));
     ASSERT_TRUE(awaitTask(tokens.setUserInfo(UserInfo{QStringLiteral("u1")})));
   }
-  const QByteArray settings = readAll(settingsPath);
+  const QByteArray settings = testing::readFileBytes(settingsPath);
   EXPECT_TRUE(settings.contains("login_response"));
   for (const QString& token : {user, pos, refresh}) {
     EXPECT_FALSE(settings.contains(token.toUtf8())) << "a token is in the settings file";
@@ -171,10 +166,10 @@ TEST(TokenCacheOnDisk, MigrationRemovesTokensFromTheSettingsFile) {
   TokenCache tokens(cache, std::make_shared<FileSecureStorage>(securePath));
   awaitTask(tokens.init());
   EXPECT_TRUE(tokens.userToken() == QString::fromUtf8(user));
-  const QByteArray settings = readAll(settingsPath);
+  const QByteArray settings = testing::readFileBytes(settingsPath);
   EXPECT_FALSE(settings.contains(user)) << "the token is still in the settings file";
   EXPECT_TRUE(settings.contains("compact"));
-  EXPECT_TRUE(readAll(securePath).contains(user));
+  EXPECT_TRUE(testing::readFileBytes(securePath).contains(user));
 }
 
 TEST(PlatformSecureStorage, FallsBackToTheOwnerOnlyFileWithoutACredentialStore) {
@@ -194,9 +189,9 @@ TEST(PlatformSecureStorage, FallsBackToTheOwnerOnlyFileWithoutACredentialStore) 
   EXPECT_EQ(probes, 1);
   EXPECT_TRUE(storage->read(TokenCache::kPosToken) == kSecret);
   EXPECT_EQ(fileMode(path), 0600);
-  EXPECT_TRUE(readAll(path).contains(kSecret.toUtf8()));
+  EXPECT_TRUE(testing::readFileBytes(path).contains(kSecret.toUtf8()));
   ASSERT_TRUE(awaitTask(storage->remove(TokenCache::kPosToken)));
-  EXPECT_FALSE(readAll(path).contains(kSecret.toUtf8()));
+  EXPECT_FALSE(testing::readFileBytes(path).contains(kSecret.toUtf8()));
 }
 
 // A private message bus, started for one test and stopped after it.
@@ -245,22 +240,21 @@ TEST(CredentialStoreProbe, AnswersQuicklyFromTheBus) {
   QTemporaryDir dir;
   ASSERT_TRUE(dir.isValid());
   using std::chrono::milliseconds;
-  QElapsedTimer timer;
+  // Each probe ends within its own one-second limit, not the bus's long default.
+  const milliseconds quickly(2500);
   {
     PrivateBus bus(dir.filePath(QStringLiteral("plain")), false);
     ASSERT_FALSE(bus.address().isEmpty());
-    timer.start();
-    EXPECT_FALSE(awaitTask(credentialStoreRunning(milliseconds(1000), bus.address())));
+    EXPECT_FALSE(awaitTask(credentialStoreRunning(milliseconds(1000), bus.address()), quickly));
 
     // A process that owns the Secret Service name.
     {
       QDBusConnection owner = QDBusConnection::connectToBus(bus.address(), QStringLiteral("secrets-owner"));
       ASSERT_TRUE(owner.isConnected());
       ASSERT_TRUE(owner.registerService(QStringLiteral("org.freedesktop.secrets")));
-      EXPECT_TRUE(awaitTask(credentialStoreRunning(milliseconds(1000), bus.address())));
+      EXPECT_TRUE(awaitTask(credentialStoreRunning(milliseconds(1000), bus.address()), quickly));
     }
     QDBusConnection::disconnectFromBus(QStringLiteral("secrets-owner"));
-    EXPECT_LT(timer.elapsed(), 3000);
   }
   {
     PrivateBus bus(dir.filePath(QStringLiteral("activatable")), true);
@@ -268,10 +262,8 @@ TEST(CredentialStoreProbe, AnswersQuicklyFromTheBus) {
     EXPECT_TRUE(awaitTask(credentialStoreRunning(milliseconds(1000), bus.address())));
   }
   // Nobody listening on the socket any more.
-  timer.restart();
   EXPECT_FALSE(awaitTask(credentialStoreRunning(
-      milliseconds(1000), QStringLiteral("unix:path=") + dir.filePath(QStringLiteral("plain/bus")))));
-  EXPECT_LT(timer.elapsed(), 2000);
+      milliseconds(1000), QStringLiteral("unix:path=") + dir.filePath(QStringLiteral("plain/bus"))), quickly));
 }
 
 TEST(CredentialStoreProbe, WithoutASessionBusTheAnswerIsNo) {

@@ -1,4 +1,5 @@
 #include <gtest/gtest.h>
+#include <nlohmann/json.hpp>
 
 #include "core/cache/payment_pairing_stores.h"
 #include "core/cache/sales_point_identity_cache.h"

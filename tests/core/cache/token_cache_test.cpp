@@ -1,6 +1,7 @@
 #include "core/cache/token_cache.h"
 
 #include <gtest/gtest.h>
+#include <nlohmann/json.hpp>
 
 #include <coroutine>
 

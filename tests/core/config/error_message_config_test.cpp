@@ -2,6 +2,7 @@
 
 #include <gtest/gtest.h>
 
+#include <QCoreApplication>
 #include <QFile>
 #include <QSet>
 #include <stdexcept>
@@ -23,7 +24,7 @@ struct CodeRow {
 };
 
 std::vector<CodeRow> readCodeRows() {
-  QFile file(QStringLiteral(OKLAVO_TEST_SOURCE_DIR "/error_codes.tsv"));
+  QFile file(QCoreApplication::applicationDirPath() + QStringLiteral("/data/" OKLAVO_TEST_DATA_DIR "/error_codes.tsv"));
   if (!file.open(QIODevice::ReadOnly)) throw std::runtime_error("error_codes.tsv not readable");
   std::vector<CodeRow> rows;
   for (const QByteArray& raw : file.readAll().split('\n')) {

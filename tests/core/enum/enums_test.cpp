@@ -1,4 +1,5 @@
 #include <gtest/gtest.h>
+#include <nlohmann/json.hpp>
 
 #include "core/enum/collection_type.h"
 #include "core/enum/food_card_type.h"

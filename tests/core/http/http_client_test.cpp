@@ -1,14 +1,15 @@
 #include "core/http/http_client.h"
 
 #include <gtest/gtest.h>
+#include <nlohmann/json.hpp>
 
-#include <QElapsedTimer>
 #include <QSslCertificate>
 #include <QSslKey>
 #include <QTcpServer>
 
 #include "tests/core/http/test_certificate.h"
 #include "tests/support/async.h"
+#include "tests/support/manual_clock.h"
 #include "testing/backend/backend_server.h"
 
 namespace oklavo::http {
@@ -167,39 +168,46 @@ TEST_F(HttpClientTest, DroppedConnectionIsAConnectionError) {
 }
 
 TEST_F(HttpClientTest, ReceiveTimeoutEndsASlowReplyAndKeepsTheMarkers) {
-  server.script(QStringLiteral("/ok"), ScriptedReply::delayed(3s));
+  testing::ManualClock clock;
+  DefaultTimeOverride time(clock, clock);
+  server.script(QStringLiteral("/ok"), ScriptedReply::held());
   RequestOptions slow = request(QStringLiteral("GET"), QStringLiteral("/ok"));
+  // Only the receive phase is timed, so its timer is the next one due.
+  slow.connectTimeout = 0ms;
+  slow.sendTimeout = 0ms;
   slow.receiveTimeout = 200ms;
   slow.extra[QStringLiteral("sessionRoute")] = QStringLiteral("direct");
 
-  QElapsedTimer elapsed;
-  elapsed.start();
-  const auto failure = failureOf(client->fetch(slow));
+  auto call = client->fetch(slow);
+  ASSERT_TRUE(testing::waitUntil([&] { return clock.nextDueIn() == 200; }, kWait));
+  clock.advance(199ms);
+  testing::drainEvents();
+  EXPECT_TRUE(server.requestsTo(QStringLiteral("/ok")).size() == 1 && clock.nextDueIn() == 1);
+  clock.advance(1ms);
+  const auto failure = failureOf(std::move(call));
   ASSERT_TRUE(failure);
   EXPECT_EQ(failure->kind(), FailureKind::ReceiveTimeout);
-  EXPECT_LT(elapsed.elapsed(), 2000);
   EXPECT_EQ(failure->request().extraValue(QStringLiteral("sessionRoute")).toString(), QStringLiteral("direct"));
 
   // A reply inside the time-out is an ordinary answer.
-  server.script(QStringLiteral("/ok"), ScriptedReply::delayed(50ms));
   slow.receiveTimeout = 2s;
   EXPECT_EQ(answerOf(client->fetch(slow)).statusCode, 200);
 }
 
 TEST_F(HttpClientTest, CancelEndsARequestInFlightOrBeforeItIsSent) {
-  server.script(QStringLiteral("/ok"), ScriptedReply::delayed(3s));
+  server.script(QStringLiteral("/ok"), ScriptedReply::held());
   RequestOptions options = request(QStringLiteral("GET"), QStringLiteral("/ok"));
   options.cancelToken = std::make_shared<CancelToken>();
   auto token = options.cancelToken;
-  QTimer::singleShot(50ms, [token] { token->cancel(QStringLiteral("kullanıcı vazgeçti")); });
 
-  QElapsedTimer elapsed;
-  elapsed.start();
-  auto failure = failureOf(client->fetch(options));
+  // Cancelled once the server holds the request, long before its reply.
+  auto inFlight = client->fetch(options);
+  ASSERT_TRUE(testing::waitUntil([&] { return !server.requestsTo(QStringLiteral("/ok")).empty(); }, 5s));
+  token->cancel(QStringLiteral("kullanıcı vazgeçti"));
+  auto failure = failureOf(std::move(inFlight));
   ASSERT_TRUE(failure);
   EXPECT_EQ(failure->kind(), FailureKind::Cancel);
   EXPECT_EQ(failure->message(), QStringLiteral("kullanıcı vazgeçti"));
-  EXPECT_LT(elapsed.elapsed(), 2000);
 
   server.clearRequests();
   failure = failureOf(client->fetch(options));  // token already cancelled
@@ -227,11 +235,11 @@ TEST_F(HttpClientTest, SelfSignedCertificateIsABadCertificate) {
 }
 
 TEST_F(HttpClientTest, DestroyingTheClientEndsCallsInFlight) {
-  server.script(QStringLiteral("/ok"), ScriptedReply::delayed(3s));
+  server.script(QStringLiteral("/ok"), ScriptedReply::held());
   auto recorder = std::make_shared<Interceptor>();
   client->addInterceptor(recorder);
   auto task = client->get(QStringLiteral("/ok"));
-  testing::spin(50ms);
+  ASSERT_TRUE(testing::waitUntil([&] { return !server.requestsTo(QStringLiteral("/ok")).empty(); }, 5s));
   client.reset();
   const auto failure = failureOf(std::move(task));
   ASSERT_TRUE(failure);

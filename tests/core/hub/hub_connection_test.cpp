@@ -206,7 +206,7 @@ TEST_F(HubConnectionTest, CloseWithErrorEndsPendingInvocations) {
   }
   EXPECT_EQ(c->state(), HubConnectionState::Disconnected);
   ASSERT_TRUE(waitUntil([&] { return closes >= 1; }));
-  oklavo::testing::spin(200ms);
+  oklavo::testing::drainEvents();
   EXPECT_EQ(closes, 1);
   EXPECT_EQ(closeError, QStringLiteral("Server returned an error on close: Unauthorized"));
   EXPECT_THROW(awaitTask(c->invoke("Heartbeat", Json::array()), 5s), HubError);
@@ -230,12 +230,13 @@ TEST_F(HubConnectionTest, PingsGoBothWaysAndASilentServerTimesOut) {
   ASSERT_TRUE(waitUntil([&] { return world.hubs->clientPings(SimHub::collection) >= 1; }));
   // The server's pings keep the connection alive past the server time-out.
   for (int i = 0; i < 4; ++i) {
-    oklavo::testing::spin(60ms);
+    const int seen = c->recordsReceived();
+    ASSERT_TRUE(waitUntil([&] { return c->recordsReceived() > seen; }));
     clock.advance(10s);
   }
   EXPECT_EQ(c->state(), HubConnectionState::Connected);
   world.hubs->setSilent(true);
-  oklavo::testing::spin(60ms);
+  oklavo::testing::drainEvents();
   clock.advance(31s);
   EXPECT_EQ(c->state(), HubConnectionState::Disconnected);
   EXPECT_EQ(closeError, QStringLiteral("Server timeout elapsed without receiving a message from the server."));

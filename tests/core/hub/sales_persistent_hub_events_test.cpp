@@ -98,7 +98,8 @@ TEST_F(SalesHubEventsTest, AFlagOfTheWrongKindIsABadMessageNotASeenOne) {
   world.hubs->pushEnvelope(SimHub::sales, world.owner(), envelope, true);
   // Delivered again and again, never acknowledged nor handled.
   const auto before = world.hubs->confirmedIds().size();
-  for (int i = 0; i < 3; ++i) oklavo::testing::spin(40ms);
+  const int delivered = world.hubs->deliveryCount();
+  ASSERT_TRUE(waitUntil([&] { return world.hubs->deliveryCount() >= delivered + 3; }));
   EXPECT_EQ(world.hubs->unconfirmedCount(), 1);
   EXPECT_EQ(world.hubs->confirmedIds().size(), before);
   EXPECT_TRUE(handled.empty());

@@ -1,6 +1,7 @@
 #include "core/interceptor/auth_interceptor.h"
 
 #include <gtest/gtest.h>
+#include <nlohmann/json.hpp>
 
 #include "core/cache/token_cache.h"
 #include "core/config/locator.h"
@@ -68,6 +69,18 @@ class AuthInterceptorTest : public testing::SimSessionTest {
   }
 
   size_t renewals() const { return server.requestsTo(QStringLiteral("/App/User/PinRefreshLogin")).size(); }
+
+  // Both probes were refused and the one renewal waits, held by the server;
+  // the client has taken in both refusals.
+  bool bothRefusedWhileRenewing(const QString& one, const QString& other) {
+    const std::size_t expected = one == other ? 2u : 1u;
+    const bool met = testing::waitUntil([&] {
+      return server.requestsTo(one).size() == expected && server.requestsTo(other).size() == expected &&
+             server.heldCount(QStringLiteral("/App/User/PinRefreshLogin")) == 1;
+    }, 5s);
+    testing::drainEvents();
+    return met && renewals() == 1;
+  }
 
   std::shared_ptr<http::HttpClient> client;
 };
@@ -138,11 +151,13 @@ TEST_F(AuthInterceptorTest, ConcurrentUnauthorizedCallsShareOneRenewalAndAreRepe
   ApiResult<UserData> stored;
   stored.result = UserData{};
   ASSERT_TRUE(awaitTask(tokens()->setLoginResponse(stored)));
-  // The renewal answers late, so both 401s meet it in flight.
-  server.script(QStringLiteral("/App/User/PinRefreshLogin"), sim::ScriptedReply::delayed(300ms));
+  // The renewal is held until both 401s have come back, so both meet it in flight.
+  server.script(QStringLiteral("/App/User/PinRefreshLogin"), sim::ScriptedReply::held());
 
   auto first = client->get(kProbe);
   auto second = client->get(kOtherProbe);
+  ASSERT_TRUE(bothRefusedWhileRenewing(kProbe, kOtherProbe));
+  EXPECT_EQ(server.release(QStringLiteral("/App/User/PinRefreshLogin")), 1u);
   const http::Response a = awaitTask(std::move(first), 10s);
   const http::Response b = awaitTask(std::move(second), 10s);
 
@@ -224,11 +239,13 @@ TEST_F(AuthInterceptorTest, RefusedRenewalClearsTheRightSessionLeadsToSignInAndR
 TEST_F(AuthInterceptorTest, TwoCallsMeetingARefusedRenewalEndTheSessionOnce) {
   signIn();
   renewWith(sim::SimResponse::envelope(sim::Json{{"token", nullptr}}));
-  server.script(QStringLiteral("/App/User/PinRefreshLogin"), sim::ScriptedReply::delayed(300ms));
+  server.script(QStringLiteral("/App/User/PinRefreshLogin"), sim::ScriptedReply::held());
   const int generation = Locator::resetGeneration();
 
   auto first = client->get(kProbe);
   auto second = client->get(kProbe);
+  ASSERT_TRUE(bothRefusedWhileRenewing(kProbe, kProbe));
+  EXPECT_EQ(server.release(QStringLiteral("/App/User/PinRefreshLogin")), 1u);
   const auto a = failureOf(std::move(first));
   const auto b = failureOf(std::move(second));
 
@@ -237,10 +254,13 @@ TEST_F(AuthInterceptorTest, TwoCallsMeetingARefusedRenewalEndTheSessionOnce) {
   EXPECT_EQ(b->statusCode(), 401);
   EXPECT_EQ(renewals(), 1u);
   ASSERT_TRUE(testing::waitUntil([&] { return !server.requestsTo(QStringLiteral("/App/User/LogoutApp")).empty(); }, 3s));
-  testing::spin(50ms);
+  // The session has ended when the registry was rebuilt and the sign-in is on screen.
+  ASSERT_TRUE(testing::waitUntil([&] {
+    return Locator::resetGeneration() == generation + 1 && router->topRouteName() == QLatin1String("LoginRoute");
+  }, 3s));
+  testing::drainEvents();
   EXPECT_EQ(server.requestsTo(QStringLiteral("/App/User/LogoutApp")).size(), 1u);
   EXPECT_EQ(Locator::resetGeneration(), generation + 1);
-  EXPECT_EQ(router->topRouteName(), QStringLiteral("LoginRoute"));
 }
 
 TEST_F(AuthInterceptorTest, ExemptCallsGetTheir401WithoutRenewal) {

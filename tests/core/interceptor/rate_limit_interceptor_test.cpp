@@ -1,6 +1,7 @@
 #include "core/interceptor/rate_limit_interceptor.h"
 
 #include <gtest/gtest.h>
+#include <nlohmann/json.hpp>
 
 #include "app/navigation/app_navigator.h"
 #include "app/overlay/app_scaffold_messenger.h"

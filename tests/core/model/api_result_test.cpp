@@ -1,6 +1,7 @@
 #include "core/model/api_result.h"
 
 #include <gtest/gtest.h>
+#include <nlohmann/json.hpp>
 
 #include <type_traits>
 

@@ -1,4 +1,5 @@
 #include <gtest/gtest.h>
+#include <nlohmann/json.hpp>
 
 #include "core/model/foreign_sale_modal_opened_request.h"
 #include "core/model/pending_payment_sales.h"

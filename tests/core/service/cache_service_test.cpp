@@ -1,6 +1,7 @@
 #include "core/service/cache_service.h"
 
 #include <gtest/gtest.h>
+#include <nlohmann/json.hpp>
 
 #include <QCoroSignal>
 #include <QDir>
@@ -74,7 +75,7 @@ TEST_F(CacheServiceTest, ConcurrentInitsShareOneLoadAndEarlyWritesWaitForIt) {
   QCoro::Task<void> first = cache.init();
   QCoro::Task<void> second = cache.init();
   QCoro::Task<bool> write = cache.cacheString(QStringLiteral("k"), QStringLiteral("v"));
-  testing::spin(20ms);
+  testing::drainEvents();
   EXPECT_EQ(loads_, 1);
   EXPECT_FALSE(cache.isInitialized());
   EXPECT_FALSE(store->contains(QStringLiteral("k")));  // the write is still waiting

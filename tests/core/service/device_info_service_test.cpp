@@ -1,8 +1,8 @@
 #include "core/service/device_info_service.h"
 
 #include <gtest/gtest.h>
+#include <nlohmann/json.hpp>
 
-#include <QCoroTimer>
 #include <QCryptographicHash>
 #include <QRegularExpression>
 
@@ -11,10 +11,12 @@
 #include "core/service/cache_service.h"
 #include "core/utils/method_channel.h"
 #include "tests/support/async.h"
+#include "tests/support/manual_clock.h"
 
 namespace oklavo {
 namespace {
 
+using namespace std::chrono_literals;
 using testing::awaitTask;
 
 QString sha256Hex(const QString& text) {
@@ -175,16 +177,20 @@ TEST_F(DeviceInfoServiceTest, KpayPlatformErrorFallsBackButOtherFailuresReachThe
 
 TEST_F(DeviceInfoServiceTest, PavoSerialIsReadOnceStoredAndKeptWithTheAnswer) {
   int reads = 0;
+  testing::ManualClock clock;
   const Json answer = Json::parse(R"({"HasError": false, "Data": {"Device": {"SerialNumber": " PAVO-9 "}}})");
-  const PavoDeviceInfoReader reader = [&reads, answer]() -> QCoro::Task<std::optional<Json>> {
+  const PavoDeviceInfoReader reader = [&reads, &clock, answer]() -> QCoro::Task<std::optional<Json>> {
     ++reads;
-    co_await QCoro::sleepFor(std::chrono::milliseconds(5));
+    co_await sleepFor(clock, 5);
     co_return answer;
   };
   auto device = service(DeviceEdition::pavo, reader);
-  // Two callers at once share one request to the PAVO app.
+  // Two callers at once share one request to the PAVO app, which answers
+  // only after both have asked.
   QCoro::Task<QString> first = device->getLoginSerial();
   QCoro::Task<QString> second = device->getLoginSerial();
+  ASSERT_TRUE(testing::waitUntil([&] { return clock.pendingTimers() == 1; }, 5s));
+  clock.advance(5);
   EXPECT_EQ(awaitTask(std::move(first)), QStringLiteral("PAVO-9"));
   EXPECT_EQ(awaitTask(std::move(second)), QStringLiteral("PAVO-9"));
   EXPECT_EQ(reads, 1);

@@ -1,6 +1,7 @@
 #include "core/service/network_module.h"
 
 #include <gtest/gtest.h>
+#include <nlohmann/json.hpp>
 
 #include "tests/support/async.h"
 #include "testing/backend/backend_server.h"

@@ -1,6 +1,7 @@
 #include "core/service/token_refresh_service.h"
 
 #include <gtest/gtest.h>
+#include <nlohmann/json.hpp>
 
 #include <QDateTime>
 
@@ -127,11 +128,14 @@ TEST_F(TokenRefreshServiceTest, FreshnessTrustsAValidTokenOrAStoredExpiryAndRene
 
 TEST_F(TokenRefreshServiceTest, ConcurrentCallersShareOneRenewal) {
   signIn();
-  server.script(QStringLiteral("/App/User/PinRefreshLogin"), sim::ScriptedReply::delayed(200ms));
+  server.script(QStringLiteral("/App/User/PinRefreshLogin"), sim::ScriptedReply::held());
   auto a = service->refresh();
   auto b = service->refresh(RequestRoute::relay);
   auto c = service->ensureFreshToken();
   EXPECT_TRUE(service->isRenewing());
+  ASSERT_TRUE(testing::waitUntil(
+      [&] { return server.heldCount(QStringLiteral("/App/User/PinRefreshLogin")) == 1; }, 5s));
+  EXPECT_EQ(server.release(QStringLiteral("/App/User/PinRefreshLogin")), 1u);
 
   EXPECT_TRUE(awaitTask(std::move(a), 5s));
   EXPECT_TRUE(awaitTask(std::move(b), 5s));
@@ -229,7 +233,7 @@ TEST_F(TokenRefreshServiceTest, ConcurrentForcedLogoutsRunOnce) {
   awaitTask(std::move(second), 5s);
   awaitTask(std::move(first), 10s);
   ASSERT_TRUE(waitForLogout());
-  testing::spin(50ms);
+  testing::drainEvents();
   EXPECT_EQ(server.requestsTo(QStringLiteral("/App/User/LogoutApp")).size(), 1u);
   EXPECT_EQ(Locator::resetGeneration(), generation + 1);
 }

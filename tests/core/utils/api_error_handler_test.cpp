@@ -1,6 +1,7 @@
 #include "core/utils/api_error_handler.h"
 
 #include <gtest/gtest.h>
+#include <nlohmann/json.hpp>
 
 #include <memory>
 #include <vector>

@@ -2,12 +2,12 @@
 
 #include <gtest/gtest.h>
 
-#include <QCoroTimer>
-#include <QTimer>
 #include <stdexcept>
 
-#include "tests/support/error_line_capture.h"
+#include "core/utils/clock.h"
 #include "tests/support/async.h"
+#include "tests/support/error_line_capture.h"
+#include "tests/support/manual_clock.h"
 
 namespace oklavo {
 namespace {
@@ -39,34 +39,38 @@ TEST(GuardedActionTest, ErrorsThatAreNoStdExceptionAreLoggedToo) {
                                              QStringLiteral("UserAction[B] hata: bilinmeyen hata")}));
 }
 
-QCoro::Task<void> failAfter(std::chrono::milliseconds delay, const char* message) {
-  QTimer timer;
-  timer.start(delay);
-  co_await timer;
+QCoro::Task<void> failAfter(TimerSource& timers, std::chrono::milliseconds delay, const char* message) {
+  co_await sleepFor(timers, delay);
   throw std::runtime_error(message);
 }
 
 TEST(GuardedActionTest, AsyncActionIsAwaitedAndItsErrorLogged) {
   testing::ErrorLineCapture capture;
-  auto callback = guardedAsync(QStringLiteral("OdemeAlTablet"), [] { return failAfter(10ms, "ödeme reddedildi"); });
-  EXPECT_NO_THROW(testing::awaitTask(callback(), 2s));
+  testing::ManualClock clock;
+  auto callback =
+      guardedAsync(QStringLiteral("OdemeAlTablet"), [&] { return failAfter(clock, 10ms, "ödeme reddedildi"); });
+  QCoro::Task<void> running = callback();
+  EXPECT_TRUE(capture.captured().isEmpty());
+  clock.advance(10ms);
+  EXPECT_NO_THROW(testing::awaitTask(std::move(running), 2s));
   EXPECT_EQ(capture.captured(), QStringList{QStringLiteral("UserAction[OdemeAlTablet] hata: ödeme reddedildi")});
 }
 
 TEST(GuardedActionTest, AsyncActionRunsToItsEndWhenTheTaskIsDropped) {
   testing::ErrorLineCapture capture;
+  testing::ManualClock clock;
   bool finished = false;
   {
     auto callback = guardedAsync(QStringLiteral("MusteriIslemSec"), [&]() -> QCoro::Task<void> {
-      QTimer timer;
-      timer.start(10ms);
-      co_await timer;
+      co_await sleepFor(clock, 10ms);
       finished = true;
       throw std::runtime_error("geç hata");
     });
     // A UI handler fires and forgets; the callback itself goes away too.
     (void)callback();
   }
+  EXPECT_FALSE(finished);
+  clock.advance(10ms);
   EXPECT_TRUE(testing::waitUntil([&] { return finished && !capture.captured().isEmpty(); }, 2s));
   EXPECT_EQ(capture.captured(), QStringList{QStringLiteral("UserAction[MusteriIslemSec] hata: geç hata")});
 }

@@ -1,6 +1,7 @@
 #include "feature/device_registration/public/device_info_registrar.h"
 
 #include <gtest/gtest.h>
+#include <nlohmann/json.hpp>
 
 #include "core/service/device_info_service.h"
 #include "core/service/network_module.h"

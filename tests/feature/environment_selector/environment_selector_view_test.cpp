@@ -39,7 +39,7 @@ using namespace std::chrono_literals;
 using testing::awaitTask;
 using testing::waitUntil;
 
-const QString kCustom = QStringLiteral("https://dev.oklavo.test/api");
+const QString kCustomAddress = QStringLiteral("https://dev.oklavo.test/api");
 
 // The registry as the till sign-in and the selector find it on screen.
 class EnvironmentSelectorScreens : public ::testing::Test {
@@ -151,7 +151,7 @@ TEST_F(EnvironmentSelectorScreens, OpeningShowsTheStoredChoice) {
   const Case cases[] = {
       {nullptr, "https://left.over/api", 0, stagingBaseUrl(), false},
       {"prod", "https://left.over/api", 1, productionBaseUrl(), false},
-      {"custom", "https://dev.oklavo.test/api", 2, kCustom, true},
+      {"custom", "https://dev.oklavo.test/api", 2, kCustomAddress, true},
       {"custom", nullptr, 2, QString(), true},
   };
   for (const Case& c : cases) {
@@ -174,7 +174,7 @@ TEST_F(EnvironmentSelectorScreens, TheFieldFollowsTheOptionAndIsEditableOnlyForC
   QSignalSpy changes(selector.get(), &EnvironmentSelectorViewModel::stateChanged);
 
   // Typing into the read-only field is refused, and the field is told so.
-  selector->setBaseUrl(kCustom);
+  selector->setBaseUrl(kCustomAddress);
   EXPECT_EQ(selector->baseUrl(), stagingBaseUrl());
   EXPECT_EQ(changes.count(), 1);
 
@@ -183,8 +183,8 @@ TEST_F(EnvironmentSelectorScreens, TheFieldFollowsTheOptionAndIsEditableOnlyForC
   selector->setOptionIndex(2);
   EXPECT_EQ(selector->baseUrl(), productionBaseUrl());  // the starting text of the custom URL
   EXPECT_TRUE(selector->baseUrlEditable());
-  selector->setBaseUrl(kCustom);
-  EXPECT_EQ(selector->baseUrl(), kCustom);
+  selector->setBaseUrl(kCustomAddress);
+  EXPECT_EQ(selector->baseUrl(), kCustomAddress);
 
   selector->setOptionIndex(7);  // no such option
   EXPECT_EQ(selector->optionIndex(), 2);
@@ -195,7 +195,7 @@ TEST_F(EnvironmentSelectorScreens, TheFieldFollowsTheOptionAndIsEditableOnlyForC
 
 TEST_F(EnvironmentSelectorScreens, SavingProdSignsOutSoTheNextRouteIsTheTillSignIn) {
   store(EnvironmentSelectorCubit::kOptionKey, QStringLiteral("custom"));
-  store(EnvironmentSelectorCubit::kCustomUrlKey, kCustom);
+  store(EnvironmentSelectorCubit::kCustomUrlKey, kCustomAddress);
   ASSERT_TRUE(awaitTask(world.tokens->setPosToken(QStringLiteral("till"))));
   ASSERT_TRUE(awaitTask(world.tokens->setUserToken(QStringLiteral("user"))));
   auto router = AppNavigator::router();
@@ -404,7 +404,7 @@ TEST_F(EnvironmentSelectorScreens, SelectorAboveTheTillSignIn) {
     // The phone shows a custom URL being edited, the tablet the production one.
     ASSERT_TRUE(awaitTask(world.cache->cacheString(EnvironmentSelectorCubit::kOptionKey,
                                                    phone ? QStringLiteral("custom") : QStringLiteral("prod"))));
-    ASSERT_TRUE(awaitTask(world.cache->cacheString(EnvironmentSelectorCubit::kCustomUrlKey, kCustom)));
+    ASSERT_TRUE(awaitTask(world.cache->cacheString(EnvironmentSelectorCubit::kCustomUrlKey, kCustomAddress)));
     int step = 0;
     bool signInHidden = false;
     int settle = 0;
@@ -453,7 +453,7 @@ TEST_F(EnvironmentSelectorScreens, SelectorAboveTheTillSignIn) {
     ASSERT_FALSE(shot.image.isNull()) << shot.error.toStdString();
     EXPECT_TRUE(signInHidden);
     EXPECT_EQ(fieldReadOnly, !phone);
-    EXPECT_EQ(fieldText, phone ? kCustom : productionBaseUrl());
+    EXPECT_EQ(fieldText, phone ? kCustomAddress : productionBaseUrl());
   }
 }
 

@@ -1,9 +1,11 @@
 #include "testing/backend/backend_server.h"
 
 #include <gtest/gtest.h>
+#include <nlohmann/json.hpp>
 
-#include <QElapsedTimer>
 #include <QTemporaryDir>
+#include <set>
+#include <vector>
 
 #include "core/http/http_client.h"
 #include "tests/support/async.h"
@@ -131,30 +133,45 @@ TEST_F(BackendServerTest, HostileRequestsLeaveTheServerStandingAndItsLogBounded)
   EXPECT_EQ(server.requests().back().path, QStringLiteral("/n%1").arg(BackendServer::kRequestLogSize + 4));
 }
 
-TEST_F(BackendServerTest, DelayedReplyDoesNotHoldUpOtherRequests) {
+TEST_F(BackendServerTest, AHeldReplyWaitsForReleaseWithoutHoldingUpOtherRequests) {
   server.route("GET", "/slow", [](const SimRequest&) { return SimResponse::envelope("yavaş"); });
   server.route("GET", "/fast", [](const SimRequest&) { return SimResponse::envelope("hızlı"); });
-  server.script(QStringLiteral("/slow"), ScriptedReply::delayed(400ms));
+  server.script(QStringLiteral("/slow"), ScriptedReply::held());
+  server.script(QStringLiteral("/slow"), ScriptedReply::held(SimResponse::envelope("ikinci")));
+  EXPECT_EQ(server.release(QStringLiteral("/slow")), 0u);  // nothing waits yet
 
-  std::optional<http::Response> slow;
-  std::optional<qint64> slowAt;
-  std::optional<qint64> fastAt;
-  QElapsedTimer clock;
-  clock.start();
-  auto slowCall = [&]() -> QCoro::Task<void> {
-    slow = co_await client->get(QStringLiteral("/slow"));
-    slowAt = clock.elapsed();
+  std::vector<QString> answers;
+  auto call = [&](QString path) -> QCoro::Task<void> {
+    const http::Response response = co_await client->get(path);
+    answers.push_back(path + u' ' + QString::fromStdString((*response.json())["result"].get<std::string>()));
   };
-  auto fastCall = [&]() -> QCoro::Task<void> {
-    co_await client->get(QStringLiteral("/fast"));
-    fastAt = clock.elapsed();
-  };
-  auto a = slowCall();
-  auto b = fastCall();
-  ASSERT_TRUE(testing::waitUntil([&] { return slowAt && fastAt; }, 5s));
-  EXPECT_LT(*fastAt, *slowAt);
-  EXPECT_GE(*slowAt, 380);  // coarse timers may fire slightly early
-  EXPECT_EQ((*slow->json())["result"], "yavaş");
+  auto first = call(QStringLiteral("/slow"));
+  auto second = call(QStringLiteral("/slow"));
+  ASSERT_TRUE(testing::waitUntil([&] { return server.heldCount(QStringLiteral("/slow")) == 2; }, 5s));
+  auto fast = call(QStringLiteral("/fast"));
+  ASSERT_TRUE(testing::waitUntil([&] { return answers.size() == 1; }, 5s));
+  EXPECT_EQ(answers.front(), QStringLiteral("/fast hızlı"));
+
+  // Released in order: the route's own answer, then the scripted one.
+  EXPECT_EQ(server.release(QStringLiteral("/slow")), 2u);
+  EXPECT_EQ(server.heldCount(QStringLiteral("/slow")), 0u);
+  ASSERT_TRUE(testing::waitUntil([&] { return answers.size() == 3; }, 5s));
+  EXPECT_EQ(std::set<QString>(answers.begin() + 1, answers.end()),
+            (std::set<QString>{QStringLiteral("/slow yavaş"), QStringLiteral("/slow ikinci")}));
+}
+
+TEST_F(BackendServerTest, AHeldReplyWhoseClientLeftIsDropped) {
+  server.route("GET", "/slow", [](const SimRequest&) { return SimResponse::envelope("yavaş"); });
+  server.script(QStringLiteral("/slow"), ScriptedReply::held());
+  auto gone = std::make_unique<http::HttpClient>(server.baseUrl());
+  auto call = gone->get(QStringLiteral("/slow"));
+  ASSERT_TRUE(testing::waitUntil([&] { return server.heldCount(QStringLiteral("/slow")) == 1; }, 5s));
+  gone.reset();
+  EXPECT_THROW(testing::awaitTask(std::move(call), 5s), http::HttpFailure);
+  testing::drainEvents();
+  EXPECT_EQ(server.release(QStringLiteral("/slow")), 1u);
+  // The server still answers afterwards.
+  EXPECT_EQ(testing::awaitTask(client->get(QStringLiteral("/slow")), 5s).statusCode, 200);
 }
 
 TEST(SimData, DemoSeedFollowsTheSeedRules) {

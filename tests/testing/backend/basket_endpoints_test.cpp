@@ -1,6 +1,7 @@
 // The simulated back-end's baskets: arithmetic and endpoint rules.
 
 #include <gtest/gtest.h>
+#include <nlohmann/json.hpp>
 
 #include "feature/basket/service/transaction_service.h"
 #include "testing/backend/basket_endpoints.h"

@@ -3,6 +3,8 @@
 
 #include "tests/feature/basket/cubit/basket_fixture.h"
 
+#include <nlohmann/json.hpp>
+
 namespace oklavo::basket_test {
 namespace {
 
@@ -157,6 +159,8 @@ TEST_F(BasketEnding, CancelFailures) {
     const char* name;
     std::function<void(BasketEnding&)> arrange;
     QString message;
+    // The server holds its reply until the client's 300 ms receive limit.
+    bool timesOut = false;
   };
   const std::vector<Case> cases = {
       {"refused with a message",
@@ -181,9 +185,9 @@ TEST_F(BasketEnding, CancelFailures) {
       {"time-out",
        [&](BasketEnding& t) {
          t.client->setTimeouts(300ms, 300ms, 300ms);
-         t.server.script(path, ScriptedReply::delayed(1500ms));
+         t.server.script(path, ScriptedReply::held());
        },
-       *ErrorMessageConfig::getTransportFailureMessage(QStringLiteral("receiveTimeout"))},
+       *ErrorMessageConfig::getTransportFailureMessage(QStringLiteral("receiveTimeout")), true},
       {"no user token", [](BasketEnding& t) { ASSERT_TRUE(awaitTask(t.tokens->clearUserToken())); },
        QStringLiteral("Authorization bulunamadı")},
   };
@@ -192,7 +196,11 @@ TEST_F(BasketEnding, CancelFailures) {
     ASSERT_TRUE(awaitTask(tokens->setUserToken(kUserToken)));
     client->setTimeouts(2s, 2s, 2s);
     c.arrange(*this);
-    awaitTask(cubit->clear());
+    auto clearing = cubit->clear();
+    if (c.timesOut) {
+      ASSERT_TRUE(receiveLimitPasses(path, 300ms));
+    }
+    awaitTask(std::move(clearing));
     EXPECT_EQ(state().cancelBasketState, BasketOperationState::error(c.message));
     EXPECT_EQ(state().items.size(), 1u);
   }

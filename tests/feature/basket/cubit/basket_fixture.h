@@ -3,6 +3,7 @@
 // recording doubles for the hub and the neighbours.
 
 #include <gtest/gtest.h>
+#include <nlohmann/json.hpp>
 
 #include <QString>
 #include <memory>
@@ -28,7 +29,6 @@ namespace oklavo::basket_test {
 
 using namespace std::chrono_literals;
 using oklavo::testing::awaitTask;
-using oklavo::testing::spin;
 using oklavo::testing::waitUntil;
 using sim::ScriptedReply;
 using sim::SimBasketBook;
@@ -150,7 +150,8 @@ class BasketFixture : public ::testing::Test {
   void SetUp() override {
     book = sim::registerBasketEndpoints(server);
     ASSERT_TRUE(server.listen());
-    client = std::make_shared<http::HttpClient>(server.baseUrl());
+    client = std::make_shared<http::HttpClient>(server.baseUrl(),
+                                                std::make_unique<http::QtNetworkTransport>(http::TransportLimits{}, &network));
     client->setTimeouts(2s, 2s, 2s);
     transactions = std::make_shared<TransactionService>(client);
     tokens = session.tokens;
@@ -193,10 +194,23 @@ class BasketFixture : public ::testing::Test {
     return item ? item->lineId : QString();
   }
   std::size_t requestsTo(const QString& path) const { return server.requestsTo(path).size(); }
+  // The server holds the reply to `path` until the client's receive limit
+  // (`receive`) runs out on the network clock; false when it never got there.
+  bool receiveLimitPasses(const QString& path, std::chrono::milliseconds receive) {
+    if (!oklavo::testing::waitUntil(
+            [&] { return server.heldCount(path) == 1 && network.nextDueIn() == receive.count(); }, 5s)) {
+      return false;
+    }
+    oklavo::testing::drainEvents();  // the client has seen its request go out
+    network.advance(receive);
+    return true;
+  }
   // The pushed form of the server's current basket.
   Json push(const sim::SimBasket& basket) const { return book->basketJson(basket); }
 
   mutable oklavo::testing::ManualClock clock;
+  // The HTTP client's time-outs run on their own clock.
+  oklavo::testing::ManualClock network;
   oklavo::testing::SessionFixture session;
   sim::BackendServer server;
   std::shared_ptr<sim::SimBasketBook> book;

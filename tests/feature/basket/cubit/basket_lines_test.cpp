@@ -2,6 +2,8 @@
 
 #include "tests/feature/basket/cubit/basket_fixture.h"
 
+#include <nlohmann/json.hpp>
+
 namespace oklavo::basket_test {
 namespace {
 

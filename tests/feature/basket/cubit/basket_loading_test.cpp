@@ -2,6 +2,8 @@
 
 #include "tests/feature/basket/cubit/basket_fixture.h"
 
+#include <nlohmann/json.hpp>
+
 namespace oklavo::basket_test {
 namespace {
 
@@ -36,6 +38,8 @@ TEST_F(BasketLoading, FailuresEndInTheLoadStateAndArePassedOn) {
     std::function<void(BasketLoading&)> arrange;
     QString message;
     bool throws;
+    // The server holds its reply until the client's 300 ms receive limit.
+    bool timesOut = false;
   };
   const QString generic = QStringLiteral("Bir hata oluştu. Lütfen tekrar deneyin.");
   Json twoMessages = Json::object();
@@ -66,9 +70,9 @@ TEST_F(BasketLoading, FailuresEndInTheLoadStateAndArePassedOn) {
       {"time-out",
        [](BasketLoading& t) {
          t.client->setTimeouts(300ms, 300ms, 300ms);
-         t.server.script(kActive, ScriptedReply::delayed(1500ms));
+         t.server.script(kActive, ScriptedReply::held());
        },
-       generic, true},
+       generic, true, true},
       {"no user token", [](BasketLoading& t) { ASSERT_TRUE(awaitTask(t.tokens->clearUserToken())); }, generic, true},
   };
   seed(1, 1);
@@ -82,7 +86,11 @@ TEST_F(BasketLoading, FailuresEndInTheLoadStateAndArePassedOn) {
     c.arrange(*this);
     bool threw = false;
     try {
-      awaitTask(cubit->getActiveBasket(), 5s);
+      auto loading = cubit->getActiveBasket();
+      if (c.timesOut) {
+        ASSERT_TRUE(receiveLimitPasses(kActive, 300ms));
+      }
+      awaitTask(std::move(loading), 5s);
     } catch (const oklavo::testing::AwaitTimeout&) {
       FAIL() << "no outcome";
     } catch (const std::exception&) {

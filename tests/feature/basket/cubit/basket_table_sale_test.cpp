@@ -5,6 +5,8 @@
 #include "core/utils/completer.h"
 #include "tests/feature/basket/cubit/basket_fixture.h"
 
+#include <nlohmann/json.hpp>
+
 namespace oklavo::basket_test {
 namespace {
 
@@ -58,10 +60,12 @@ TEST_F(BasketTable, OnlyTheAnswerOfTheStillOpenBillIsApplied) {
   sim::SimBasket& a = bill(QStringLiteral("A"));
   sim::SimBasket& b = bill(QStringLiteral("B"));
   b.lines.pop_back();
-  server.script(QStringLiteral("/App/Basket/GetBasket/") + a.id, ScriptedReply::delayed(300ms));
+  // A's answer is held until B's load has finished.
+  server.script(QStringLiteral("/App/Basket/GetBasket/") + a.id, ScriptedReply::held());
   auto first = cubit->loadBasketById(a.id, QStringLiteral("A"));
-  ASSERT_TRUE(waitUntil([&] { return requestsTo(QStringLiteral("/App/Basket/GetBasket/") + a.id) == 1; }));
+  ASSERT_TRUE(waitUntil([&] { return server.heldCount(QStringLiteral("/App/Basket/GetBasket/") + a.id) == 1; }));
   awaitTask(cubit->loadBasketById(b.id, QStringLiteral("B")));
+  EXPECT_EQ(server.release(QStringLiteral("/App/Basket/GetBasket/") + a.id), 1u);
   awaitTask(std::move(first));
   EXPECT_EQ(state().basketId, b.id);
   EXPECT_EQ(state().items.size(), 1u);
@@ -146,7 +150,7 @@ TEST_F(BasketSale, StartSaleFailures) {
             BasketOperationState::error(*ErrorMessageConfig::getErrorCodeMessage(QStringLiteral("Error.ItemsTotalNotEqualPaymentsTotal"))));
   EXPECT_EQ((*server.requestsTo(kStartSale)[0].json)["customerId"], "c1");
   // No answer within the limit: its own text, the stored answer unchanged.
-  server.script(kStartSale, ScriptedReply::delayed(1500ms));
+  server.script(kStartSale, ScriptedReply::held());
   auto late = cubit->startSaleWithFoodCard(20.0, QString(), std::nullopt);
   ASSERT_TRUE(waitUntil([&] { return server.requestsTo(kStartSale).size() == 2; }));
   clock.advance(399ms);

@@ -2,6 +2,7 @@
 // values of the basket state.
 
 #include <gtest/gtest.h>
+#include <nlohmann/json.hpp>
 
 #include "feature/basket/model/basket_requests.h"
 #include "feature/basket/model/basket_response.h"

@@ -1,6 +1,7 @@
 // The basket REST client against the simulated back-end.
 
 #include <gtest/gtest.h>
+#include <nlohmann/json.hpp>
 
 #include "feature/basket/service/transaction_service.h"
 #include "testing/backend/backend_server.h"

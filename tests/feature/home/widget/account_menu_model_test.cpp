@@ -1,6 +1,7 @@
 #include "feature/home/widget/account_menu_model.h"
 
 #include <gtest/gtest.h>
+#include <nlohmann/json.hpp>
 
 #include <QTcpServer>
 
@@ -133,8 +134,8 @@ TEST_F(AccountMenuTest, ScaleRowsPushTheirScreens) {
 TEST_F(AccountMenuTest, LogoutEndsTheUserSessionKeepsTheTillTokenAndShowsTheUserSignIn) {
   signInWithSimSession();
   const std::optional<QString> tillToken = tokens()->posToken();
-  // The back-end answers late: the logout does not wait for it.
-  server.script(UserLogoutService::kLogoutAppPath, sim::ScriptedReply::delayed(300ms));
+  // The back-end holds its answer: the logout does not wait for it.
+  server.script(UserLogoutService::kLogoutAppPath, sim::ScriptedReply::held());
   AccountMenuModel menu;
   menu.open();
   ASSERT_EQ(describe(menu.rows()).last(), QStringLiteral("1:Çıkış Yap"));
@@ -148,6 +149,8 @@ TEST_F(AccountMenuTest, LogoutEndsTheUserSessionKeepsTheTillTokenAndShowsTheUser
   EXPECT_FALSE(tokens()->refreshToken());
 
   // The call went out with the user's token and ended the session there.
+  ASSERT_TRUE(waitUntil([&] { return server.heldCount(UserLogoutService::kLogoutAppPath) == 1; }, 3s));
+  EXPECT_EQ(server.release(UserLogoutService::kLogoutAppPath), 1u);
   ASSERT_TRUE(waitUntil([&] { return !sim::SimSessions::of(server).userOfToken(session_.token); }, 3s));
   const auto calls = server.requestsTo(UserLogoutService::kLogoutAppPath);
   ASSERT_EQ(calls.size(), 1u);

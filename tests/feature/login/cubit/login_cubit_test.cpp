@@ -1,11 +1,13 @@
 #include "feature/login/cubit/login_cubit.h"
 
 #include <gtest/gtest.h>
+#include <nlohmann/json.hpp>
 
 #include "core/cache/token_cache.h"
 #include "core/config/error_message_config.h"
 #include "core/permission/permission_cubit.h"
 #include "core/permission/sales_point_module_cubit.h"
+#include "core/utils/clock.h"
 #include "core/utils/method_channel.h"
 #include "core/service/login_serial_source.h"
 #include "core/service/user_login_service.h"
@@ -203,9 +205,18 @@ TEST_F(LoginCubitTest, FailuresPublishTheirTextAndStoreNothing) {
 }
 
 TEST_F(LoginCubitTest, TransportFailuresShowTheirKindsText) {
-  world.client->setTimeouts(2s, 2s, 200ms);
-  world.server.script(UserLoginService::kPinLoginPath, ScriptedReply::delayed(2s));
-  login(QStringLiteral("1234"));
+  {
+    // The reply is held, so only the client's receive limit ends the call.
+    const DefaultTimeOverride time(clock, clock);
+    world.client->setTimeouts(2s, 2s, 200ms);
+    world.server.script(UserLoginService::kPinLoginPath, ScriptedReply::held());
+    auto slow = cubit->loginWithPinCode(QStringLiteral("1234"), ayse(), kAyseId);
+    ASSERT_TRUE(testing::waitUntil([&] {
+      return world.server.heldCount(UserLoginService::kPinLoginPath) == 1 && clock.nextDueIn() == 200;
+    }, kWait));
+    clock.advance(200ms);
+    awaitTask(std::move(slow), kWait);
+  }
   EXPECT_EQ(cubit->state(),
             LoginState::error(*ErrorMessageConfig::getTransportFailureMessage(QStringLiteral("receiveTimeout"))));
   expectNoUserSession();
@@ -232,7 +243,9 @@ TEST_F(LoginCubitTest, RateLimitReadsRetryAfterAndLiftsItself) {
     login(QStringLiteral("1234"));
     EXPECT_EQ(cubit->state(), LoginState::rateLimited(c.seconds));
     EXPECT_EQ(cubit->rateLimitTimerActive(), c.seconds.has_value());
-    if (c.seconds) EXPECT_EQ(clock.nextDueIn(), *c.seconds * 1000);
+    if (c.seconds) {
+      EXPECT_EQ(clock.nextDueIn(), *c.seconds * 1000);
+    }
     expectNoUserSession();
     EXPECT_EQ(reports.records.back().state["statusCode"], 429);
   }

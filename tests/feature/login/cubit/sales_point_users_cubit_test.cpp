@@ -1,6 +1,7 @@
 #include "feature/login/cubit/sales_point_users_cubit.h"
 
 #include <gtest/gtest.h>
+#include <nlohmann/json.hpp>
 
 #include "core/cache/token_cache.h"
 #include "core/config/error_message_config.h"

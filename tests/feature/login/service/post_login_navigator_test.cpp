@@ -101,9 +101,9 @@ TEST_F(PostLoginNavigatorTest, StandaloneTillStartsNoHubsButStillDrainsAndRegist
   mode_->mode.hubsBypassed = true;
   PostLoginNavigator::complete(deps(ClientType::POS));
   ASSERT_TRUE(waitUntil([&] { return journal_->contains(QStringLiteral("sent")); }, 2s));
-  testing::spin(10ms);
-  EXPECT_TRUE(journal_->contains(QStringLiteral("drain")));
-  EXPECT_TRUE(journal_->contains(QStringLiteral("hub mode")));
+  EXPECT_TRUE(waitUntil([&] { return journal_->contains(QStringLiteral("drain")); }, 2s));
+  EXPECT_TRUE(waitUntil([&] { return journal_->contains(QStringLiteral("hub mode")); }, 2s));
+  testing::drainEvents();
   EXPECT_FALSE(journal_->contains(QStringLiteral("coordinator")));
 }
 

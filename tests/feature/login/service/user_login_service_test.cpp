@@ -1,6 +1,7 @@
 #include "core/service/user_login_service.h"
 
 #include <gtest/gtest.h>
+#include <nlohmann/json.hpp>
 
 #include "core/service/user_logout_service.h"
 #include "tests/support/async.h"

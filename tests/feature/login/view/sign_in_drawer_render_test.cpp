@@ -3,6 +3,7 @@
 // phone size.
 
 #include <gtest/gtest.h>
+#include <nlohmann/json.hpp>
 
 #include <QQmlContext>
 #include <QQmlEngine>

@@ -28,11 +28,14 @@ class SignInDrawerViewModelTest : public testing::SignInViewTest {
 TEST_F(SignInDrawerViewModelTest, LoadsOnFirstOpenAndAReopenSendsNoRequest) {
   SignInDrawerViewModel first;
   EXPECT_TRUE(first.loading());  // nothing asked yet: the placeholders
-  // The back-end answers late, so the loading state is seen on screen.
-  server.script(PointOfSaleService::kIdentityInfoPath, ScriptedReply::delayed(150ms));
+  // The back-end holds its answer, so the loading state is seen on screen.
+  server.script(PointOfSaleService::kIdentityInfoPath, ScriptedReply::held());
   first.open();
   EXPECT_TRUE(first.loading());
   EXPECT_EQ(values(first), (QStringList{"Yükleniyor...", "Yükleniyor...", "Yükleniyor..."}));
+  ASSERT_TRUE(waitUntil([&] { return server.heldCount(PointOfSaleService::kIdentityInfoPath) == 1; }, 5s));
+  EXPECT_TRUE(first.loading());
+  EXPECT_EQ(server.release(PointOfSaleService::kIdentityInfoPath), 1u);
   ASSERT_TRUE(waitUntil([&] { return !first.loading(); }, 5s));
   EXPECT_EQ(identityRequests(), 1u);
   EXPECT_TRUE(first.showsRows());
@@ -46,7 +49,8 @@ TEST_F(SignInDrawerViewModelTest, LoadsOnFirstOpenAndAReopenSendsNoRequest) {
   EXPECT_FALSE(second.loading());
   EXPECT_EQ(values(second), values(first));
   first.open();
-  testing::spin(50ms);
+  EXPECT_FALSE(first.loading());
+  testing::drainEvents();
   EXPECT_EQ(identityRequests(), 1u);
 }
 

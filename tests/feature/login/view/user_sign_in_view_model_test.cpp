@@ -47,12 +47,15 @@ TEST_F(UserSignInViewModelTest, RateLimitNoticeShowsTheWaitKeepsItsTextAndLiftsW
   testing::ManualClock clock;
   const DefaultTimeOverride time(clock, clock);
   auto model = readyToSignIn(QStringLiteral("1234"));
-  // A slow 429 with a one-second wait: spinner first, then the notice.
+  // A held 429 with a one-second wait: spinner first, then the notice.
   server.script(UserLoginService::kPinLoginPath,
-                ScriptedReply::delayed(150ms, SimResponse::refusal({}, 429, QStringLiteral("yavaş")).withHeader("Retry-After", "1")));
+                ScriptedReply::held(SimResponse::refusal({}, 429, QStringLiteral("yavaş")).withHeader("Retry-After", "1")));
   model->submit();
   EXPECT_TRUE(model->busy());
   EXPECT_FALSE(model->rateLimited());
+  ASSERT_TRUE(waitUntil([&] { return server.heldCount(UserLoginService::kPinLoginPath) == 1; }, 5s));
+  EXPECT_TRUE(model->busy());
+  EXPECT_EQ(server.release(UserLoginService::kPinLoginPath), 1u);
   ASSERT_TRUE(waitUntil([&] { return model->rateLimited(); }, 5s));
   EXPECT_EQ(model->rateLimitPrimary(), QStringLiteral("Şu an çok fazla istek alınıyor. 1 saniye sonra tekrar deneyin."));
   EXPECT_EQ(model->rateLimitNote(), kNote);
@@ -88,10 +91,13 @@ TEST_F(UserSignInViewModelTest, RateLimitWithoutAWaitLeavesTheButtonEnabled) {
 
   // A new attempt hides the notice again, and an error keeps it hidden.
   model->setPin(QStringLiteral("0000"));
-  server.script(UserLoginService::kPinLoginPath, ScriptedReply::delayed(150ms));
+  server.script(UserLoginService::kPinLoginPath, ScriptedReply::held());
   model->submit();
   EXPECT_TRUE(model->busy());
   EXPECT_FALSE(model->rateLimited());
+  ASSERT_TRUE(waitUntil([&] { return server.heldCount(UserLoginService::kPinLoginPath) == 1; }, 5s));
+  EXPECT_FALSE(model->rateLimited());
+  EXPECT_EQ(server.release(UserLoginService::kPinLoginPath), 1u);
   ASSERT_TRUE(waitUntil([&] { return model->stateName() == QLatin1String("error"); }, 5s));
   EXPECT_FALSE(model->rateLimited());
   EXPECT_TRUE(model->buttonEnabled());

@@ -1,11 +1,14 @@
 #include "feature/point_of_sale_login/cubit/point_of_sale_login_cubit.h"
 
 #include <gtest/gtest.h>
+#include <nlohmann/json.hpp>
 
 #include "core/cache/token_cache.h"
 #include "core/config/error_message_config.h"
 #include "feature/point_of_sale_login/repository/point_of_sale_repository.h"
 #include "l10n/app_localizations.h"
+#include "core/utils/clock.h"
+#include "tests/support/manual_clock.h"
 #include "tests/support/sign_in_world.h"
 
 namespace oklavo {
@@ -156,9 +159,19 @@ TEST_F(PointOfSaleLoginCubitTest, RepeatedFailuresAreEachPublished) {
 }
 
 TEST_F(PointOfSaleLoginCubitTest, TransportFailuresAndTheStateStaysUsable) {
-  world.client->setTimeouts(2s, 2s, 200ms);
-  world.server.script(PointOfSaleService::kLoginPath, ScriptedReply::delayed(2s));
-  login();
+  {
+    // The reply is held, so only the client's receive limit ends the call.
+    testing::ManualClock clock;
+    const DefaultTimeOverride time(clock, clock);
+    world.client->setTimeouts(2s, 2s, 200ms);
+    world.server.script(PointOfSaleService::kLoginPath, ScriptedReply::held());
+    auto slow = cubit->loginWithPinCode(kPassword, kNumber);
+    ASSERT_TRUE(testing::waitUntil([&] {
+      return world.server.heldCount(PointOfSaleService::kLoginPath) == 1 && clock.nextDueIn() == 200;
+    }, kWait));
+    clock.advance(200ms);
+    awaitTask(std::move(slow), kWait);
+  }
   EXPECT_EQ(cubit->state().message, *ErrorMessageConfig::getTransportFailureMessage(QStringLiteral("receiveTimeout")));
   EXPECT_EQ(reports.records.back().state, (Json{{"statusCode", nullptr}, {"exceptionType", "receiveTimeout"}}));
   EXPECT_FALSE(world.tokens->posToken());

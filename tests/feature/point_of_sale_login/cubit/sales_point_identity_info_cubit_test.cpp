@@ -1,6 +1,7 @@
 #include "feature/point_of_sale_login/public/sales_point_identity_info_cubit.h"
 
 #include <gtest/gtest.h>
+#include <nlohmann/json.hpp>
 
 #include "core/cache/sales_point_identity_cache.h"
 #include "core/cache/token_cache.h"
@@ -18,7 +19,7 @@ using sim::SimResponse;
 using testing::awaitTask;
 using Kind = SalesPointIdentityInfoState::Kind;
 
-constexpr auto kWait = 5s;
+constexpr auto kLoadWait = 5s;
 
 class SalesPointIdentityInfoCubitTest : public ::testing::Test {
  protected:
@@ -32,7 +33,7 @@ class SalesPointIdentityInfoCubitTest : public ::testing::Test {
   void signInTill() {
     ASSERT_TRUE(world.signInTill());
   }
-  void load() { awaitTask(cubit->loadIdentityInfo(), kWait); }
+  void load() { awaitTask(cubit->loadIdentityInfo(), kLoadWait); }
   size_t requests() const { return world.server.requestsTo(PointOfSaleService::kIdentityInfoPath).size(); }
   std::optional<SalesPointIdentity> stored() { return awaitTask(identityCache->load()); }
 

@@ -1,0 +1,22 @@
+#pragma once
+// What this build was configured with (CMake cache values). The values live
+// in one generated source, so changing one rebuilds that file and relinks,
+// instead of recompiling everything that sees a compiler definition.
+
+#include <QString>
+
+namespace oklavo::build_info {
+
+// The program version (the CMake project version).
+QString version();
+// "POS" or "ExternalDevice" (OKLAVO_CLIENT_TYPE); checked at start-up.
+QString clientType();
+// OKLAVO_PROD_BASE_URL and OKLAVO_STAGE_BASE_URL.
+QString productionBaseUrl();
+QString stagingBaseUrl();
+// The flavour name of terminal editions (OKLAVO_POS_FLAVOR), empty here.
+QString posFlavor();
+// Opens the developer environment selector (OKLAVO_DEV_ENV_PASSWORD).
+QString developerEnvironmentPassword();
+
+}  // namespace oklavo::build_info

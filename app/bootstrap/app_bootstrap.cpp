@@ -12,6 +12,7 @@
 #include "app/root/application_root.h"
 #include "core/cache/token_cache.h"
 #include "core/config/app_environment.h"
+#include "core/config/build_info.h"
 #include "core/config/diagnostic_switches.h"
 #include "app/composition/injection.h"
 #include "core/config/locator.h"
@@ -76,7 +77,7 @@ QCoro::Task<void> initializeGuarded(StartupReport& report) {
   report.persistedStateFolder = folder;
 
   // Relative product-image paths resolve under the deployment's image store.
-  FullImageUrl::setBaseUrl(FullImageUrl::configuredBaseUrl());
+  FullImageUrl::setBaseUrl(build_info::imageBaseUrl());
 
   configureDependencies(Locator::instance());
 

@@ -18,5 +18,8 @@ QString stagingBaseUrl();
 QString posFlavor();
 // Opens the developer environment selector (OKLAVO_DEV_ENV_PASSWORD).
 QString developerEnvironmentPassword();
+// The product-image store that relative picture paths resolve under, ending
+// in "/" (OKLAVO_IMAGE_BASE_URL).
+QString imageBaseUrl();
 
 }  // namespace oklavo::build_info

@@ -19,6 +19,4 @@ void FullImageUrl::setBaseUrl(const QString& baseUrl) { configuredBase() = baseU
 
 QString FullImageUrl::baseUrl() { return configuredBase(); }
 
-QString FullImageUrl::configuredBaseUrl() { return QStringLiteral(OKLAVO_IMAGE_BASE_URL); }
-
 }  // namespace oklavo

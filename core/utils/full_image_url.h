@@ -17,8 +17,6 @@ class FullImageUrl {
   // start-up from the deployment's configuration.
   static void setBaseUrl(const QString& baseUrl);
   static QString baseUrl();
-  // The deployment's base address (build-time configuration), which start-up sets.
-  static QString configuredBaseUrl();
 };
 
 }  // namespace oklavo

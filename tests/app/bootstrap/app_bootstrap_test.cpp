@@ -258,10 +258,10 @@ TEST_F(StartupTest, RegistrationOrderAndKinds) {
 TEST_F(StartupTest, RelativeProductImagePathsResolveUnderTheDeploymentsImageStore) {
   FullImageUrl::setBaseUrl(QString());
   ASSERT_TRUE(startProduction().initialized);
-  EXPECT_EQ(FullImageUrl::baseUrl(), FullImageUrl::configuredBaseUrl());
+  EXPECT_EQ(FullImageUrl::baseUrl(), build_info::imageBaseUrl());
   EXPECT_TRUE(FullImageUrl::baseUrl().endsWith(QLatin1Char('/')));
   EXPECT_EQ(kit::KitBridge().productImageUrl(QStringLiteral("products/42.png")),
-            FullImageUrl::configuredBaseUrl() + QStringLiteral("products/42.png"));
+            build_info::imageBaseUrl() + QStringLiteral("products/42.png"));
   EXPECT_EQ(FullImageUrl::get(QStringLiteral("https://cdn.example.test/a.png")), QStringLiteral("https://cdn.example.test/a.png"));
 }
 

@@ -33,6 +33,7 @@
 #include "core/service/device_info_service.h"
 #include "core/service/hub_connection_starter.h"
 #include "core/service/network_module.h"
+#include "core/payment_flow/payment_channel_policy.h"
 #include "core/service/payment_service.h"
 #include "core/service/pending_payment_sales_drain_service.h"
 #include "core/service/token_refresh_service.h"
@@ -167,6 +168,9 @@ Locator& configureDependencies(Locator& l) {
                                              registered<SessionModeController>(),
                                              AuthInterceptorHooks{.reconnectHubs = &reconnectHubsAfterRenewal});
   });
+  // 88: a new policy at every lookup, reading the session as it is then.
+  l.registerFactory<PaymentChannelPolicy>(
+      [] { return std::make_shared<PaymentChannelPolicy>(registered<TokenCache>(), registered<SessionModeController>()); });
   // 91
   l.registerLazySingleton<http::HttpClient>([] {
     const auto& env = AppEnvironment::current();

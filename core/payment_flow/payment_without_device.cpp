@@ -66,6 +66,7 @@ QString PaymentWithoutDevice::invoiceLine(const std::optional<CommitSaleResult>&
 }
 
 QCoro::Task<void> PaymentWithoutDevice::waitOverlayClosed() {
+  const auto keep = weak_from_this().lock();
   qint64 waited = 0;
   while (hooks_.overlayShowing && hooks_.overlayShowing() && waited < kOverlayWaitMs) {
     co_await sleepFor(timersOr(timers_), kOverlayPollMs);
@@ -76,6 +77,7 @@ QCoro::Task<void> PaymentWithoutDevice::waitOverlayClosed() {
 QCoro::Task<void> PaymentWithoutDevice::validateAndCommit(QString saleId, std::optional<double> change,
                                                           std::optional<double> cash, QString paymentLabel,
                                                           bool preValidate, double total) {
+  const auto keep = weak_from_this().lock();
   bool passed = true;
   if (preValidate) {
     co_await waitOverlayClosed();
@@ -85,6 +87,7 @@ QCoro::Task<void> PaymentWithoutDevice::validateAndCommit(QString saleId, std::o
 }
 
 QCoro::Task<bool> PaymentWithoutDevice::passesInvoiceValidation(QString saleId) {
+  const auto keep = weak_from_this().lock();
   const SaleInvoiceValidationResult check = co_await payments_->validateSaleInvoice(saleId);
   if (check.kind == SaleInvoiceValidationResult::Kind::valid) co_return true;
   const QString shown = check.kind == SaleInvoiceValidationResult::Kind::invalid
@@ -105,6 +108,7 @@ QCoro::Task<bool> PaymentWithoutDevice::passesInvoiceValidation(QString saleId) 
 
 QCoro::Task<void> PaymentWithoutDevice::commit(QString saleId, std::optional<double> change,
                                                std::optional<double> cash, QString paymentLabel, double total) {
+  const auto keep = weak_from_this().lock();
   qCInfo(lcPayments).noquote() << "🔵 Cihazsız ödeme onaylanıyor (KPay nakit/açık hesap)... SaleId:" << saleId;
   std::function<void(const PaymentWithoutDeviceReceipt&)> print;
   if (hooks_.takeReceipt) print = hooks_.takeReceipt();

@@ -47,7 +47,8 @@ struct PaymentWithoutDeviceHooks {
   std::function<std::function<void(const PaymentWithoutDeviceReceipt&)>()> takeReceipt;
 };
 
-class PaymentWithoutDevice {
+// Each operation keeps a shared owner of the instance alive until it ends.
+class PaymentWithoutDevice : public std::enable_shared_from_this<PaymentWithoutDevice> {
  public:
   static constexpr qint64 kOverlayPollMs = 25;
   static constexpr qint64 kOverlayWaitMs = 1500;

@@ -45,6 +45,8 @@ const Road kRoads[] = {
     {"slave_ext_compact_relayed", true, false, true, EXT, CO, true, false, true, false, false, true},
 };
 
+void PrintTo(const Road& road, std::ostream* os) { *os << road.name; }
+
 class PaymentChannelRoads : public ::testing::TestWithParam<Road> {};
 
 TEST_P(PaymentChannelRoads, AnswersFollowTheInputs) {

@@ -78,6 +78,7 @@ QCoro::Task<void> PaymentWithoutDevice::validateAndCommit(QString saleId, std::o
                                                           std::optional<double> cash, QString paymentLabel,
                                                           bool preValidate, double total) {
   const auto keep = weak_from_this().lock();
+  // Kept as a flag: g++ 12 resumed a freed frame with "if (!co_await ...) co_return;" here.
   bool passed = true;
   if (preValidate) {
     co_await waitOverlayClosed();

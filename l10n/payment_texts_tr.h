@@ -20,3 +20,19 @@ inline QString planSumMismatch(const QString& parts, const QString& total) {
 }
 
 }  // namespace oklavo::paymenttexts
+
+namespace oklavo::paymenttexts {
+
+// Payment without a terminal and the invoice check before it.
+inline QString paymentSucceededPrefix() { return QStringLiteral("Ödemeniz başarıyla tamamlandı.\n"); }
+inline QString paymentCommitFailedPrefix() { return QStringLiteral("Ödeme onaylanırken hata oluştu: "); }
+inline QString invoiceServiceUnreachable() {
+  return QStringLiteral("Fatura servisine ulaşılamadı, satış yapılamıyor.");
+}
+inline QString invoiceNotCreated() { return QStringLiteral("Fatura oluşturulamadı, arka planda tekrar denenecek"); }
+inline QString invoicePrefix() { return QStringLiteral("Fatura: "); }
+inline QString documentTypeInvoice() { return QStringLiteral("Fatura"); }
+inline QString documentTypeEInvoice() { return QStringLiteral("e-Fatura"); }
+inline QString documentTypeEArchive() { return QStringLiteral("e-Arşiv"); }
+
+}  // namespace oklavo::paymenttexts

@@ -4,7 +4,9 @@
 #include "app/cubit/app_theme_cubit.h"
 #include "app/cubit/localization_cubit.h"
 #include "app/cubit/price_screen_context_cubit.h"
+#include "app/kit/loading_overlay.h"
 #include "app/navigation/app_navigator.h"
+#include "app/overlay/app_alert.h"
 #include "app/overlay/app_scaffold_messenger.h"
 #include "app/platform/sound_service.h"
 #include "core/cache/favorite_cache.h"
@@ -33,6 +35,9 @@
 #include "core/service/device_info_service.h"
 #include "core/service/hub_connection_starter.h"
 #include "core/service/network_module.h"
+#include "core/payment_flow/payment_channel_policy.h"
+#include "core/payment_flow/payment_without_device.h"
+#include "core/utils/unawaited.h"
 #include "core/service/payment_service.h"
 #include "core/service/pending_payment_sales_drain_service.h"
 #include "core/service/token_refresh_service.h"
@@ -167,6 +172,9 @@ Locator& configureDependencies(Locator& l) {
                                              registered<SessionModeController>(),
                                              AuthInterceptorHooks{.reconnectHubs = &reconnectHubsAfterRenewal});
   });
+  // 88: a new policy at every lookup, reading the session as it is then.
+  l.registerFactory<PaymentChannelPolicy>(
+      [] { return std::make_shared<PaymentChannelPolicy>(registered<TokenCache>(), registered<SessionModeController>()); });
   // 91
   l.registerLazySingleton<http::HttpClient>([] {
     const auto& env = AppEnvironment::current();
@@ -224,6 +232,24 @@ Locator& configureDependencies(Locator& l) {
   login_module::registerLoginCubit(l);
   // 130
   basket_module::registerBasketCubit(l);
+  // The payment without a terminal of the take-payment flow, over the
+  // registry's basket and alerts.
+  l.registerFactory<PaymentWithoutDevice>([] {
+    PaymentWithoutDeviceHooks hooks;
+    hooks.overlayShowing = [] { return LoadingOverlay::isShowing(); };
+    hooks.showBlockingLoading = []() -> std::function<QCoro::Task<void>()> {
+      auto handle = AppNavigator::alerts().showBlockingLoading();
+      if (!handle) return {};
+      return [closer = *handle]() { return closer.close(); };
+    };
+    hooks.basketPaymentSucceeded = [](const QString& saleId) { registered<BasketCubit>()->handlePaymentSuccess(saleId); };
+    hooks.basketPaymentFailed = [](const QString& saleId, const QString& reason) {
+      registered<BasketCubit>()->handlePaymentFailure(saleId, reason);
+    };
+    hooks.showSuccess = [](const QString& message) { unawaited(AppNavigator::alerts().showSuccess(message)); };
+    hooks.showError = [](const QString& message) { unawaited(AppNavigator::alerts().showError(message)); };
+    return std::make_shared<PaymentWithoutDevice>(registered<PaymentService>(), std::move(hooks));
+  });
   // 133: the pending card payments of the terminal integration; nothing to drain yet.
   l.registerSingleton<PendingPaymentSalesDrainService>([] { return std::make_shared<InactivePendingPaymentSalesDrainService>(); });
   // 136

@@ -6,10 +6,9 @@
 #include "core/config/app_environment.h"
 #include "core/config/locator.h"
 #include "core/config/registered.h"
-#include "core/enum/sales_point_type.h"
 #include "core/hub/sales_persistent_hub_events.h"
+#include "core/payment_flow/payment_channel_policy.h"
 #include "core/service/payment_service.h"
-#include "core/session_mode/session_mode_controller.h"
 #include "core/utils/unawaited.h"
 #include "feature/sale_cancel/public/cancel_sale_cubit.h"
 #include "feature/sale_cancel/service/sale_cancel_rest_backend.h"
@@ -29,14 +28,7 @@ void registerCancelSaleCubit(Locator& l, std::function<std::optional<QString>()>
     deps.clientType = AppEnvironment::isSet() ? AppEnvironment::current().clientType() : buildClientType();
     deps.integrationType = [] { return registered<TokenCache>()->posIntegrationTypeResolved(); };
     deps.gatewayFor = &paymentGatewayForIntegration;
-    const ClientType clientType = deps.clientType;
-    // REST for the commit unless this is a linked till or the sales point
-    // is connected to a POS till that drives the hub.
-    deps.commitOverRest = [clientType] {
-      auto& r = Locator::instance();
-      if (r.isRegistered<SessionModeController>() && r.get<SessionModeController>()->isSlave()) return false;
-      return clientType == ClientType::POS && registered<TokenCache>()->salesPointTypeResolved() == SalesPointType::standalone;
-    };
+    deps.commitOverRest = [] { return registered<PaymentChannelPolicy>()->shouldUseRestForCommitCancelSale(); };
     deps.correlationId = correlationId;
     deps.dismissAlert = [] { AppNavigator::alerts().dismiss(); };
     deps.showWarning = [](const QString& message) { unawaited(AppNavigator::alerts().showWarning(message)); };

@@ -306,10 +306,14 @@ QCoro::Task<void> SalesPersistentHubEvents::cancelSale(QString saleRefId, std::o
 
 QCoro::Task<void> SalesPersistentHubEvents::commitCancelSale(QString saleId, std::optional<QString> correlationId,
                                                              bool isSuccess, std::optional<QString> originalId) {
-  if (co_await commitCancelSaleViaRelay(saleId, correlationId, isSuccess, originalId)) co_return;
-  const QString id = originalId.value_or(saleId);
-  co_await send(SalesPersistentMessage::commitCancelSale(id, isSuccess, correlationId),
-                QStringLiteral("CommitCancelSale ") + id);
+  // The answer goes to a local first: g++ 12 mishandles a co_await inside an
+  // if condition followed by co_return.
+  const bool relayed = co_await commitCancelSaleViaRelay(saleId, correlationId, isSuccess, originalId);
+  if (!relayed) {
+    const QString id = originalId.value_or(saleId);
+    co_await send(SalesPersistentMessage::commitCancelSale(id, isSuccess, correlationId),
+                  QStringLiteral("CommitCancelSale ") + id);
+  }
 }
 
 QCoro::Task<bool> SalesPersistentHubEvents::commitCancelSaleViaRelay(QString, std::optional<QString>, bool,

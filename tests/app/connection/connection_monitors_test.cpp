@@ -6,8 +6,13 @@
 #include <gtest/gtest.h>
 
 #include <QCoreApplication>
+#include <QQmlContext>
+#include <QQmlEngine>
+#include <QQuickItem>
+#include <QQuickWindow>
 
 #include "app/composition/injection.h"
+#include "app/kit/qml_registration.h"
 #include "app/kit/connection_dialog_presenter.h"
 #include "app/kit/connection_lost_dialog.h"
 #include "app/kit/connection_lost_monitor.h"
@@ -23,6 +28,7 @@
 #include "testing/backend/login_endpoints.h"
 #include "testing/backend/sim_sessions.h"
 #include "tests/support/manual_clock.h"
+#include "tests/support/screenshot.h"
 #include "tests/support/sim_session.h"
 
 namespace oklavo {
@@ -419,6 +425,75 @@ TEST_F(ConnectionMonitorTest, AfterARegistryResetTheMonitorsFollowTheNewNetworkS
   EXPECT_FALSE(monitor->isShowPending());
   clock.advance(10000);
   EXPECT_FALSE(presenter.isShowing());
+}
+
+QObject* findNamed(QObject* root, const char* name) {
+  if (!root) return nullptr;
+  if (root->objectName() == QLatin1String(name)) return root;
+  // Popups put their content under the window's overlay.
+  if (auto* item = qobject_cast<QQuickItem*>(root); item && item->window()) {
+    if (QObject* found = item->window()->contentItem()->findChild<QObject*>(QString::fromLatin1(name))) return found;
+  }
+  return root->findChild<QObject*>(QString::fromLatin1(name));
+}
+
+TEST_F(ConnectionMonitorTest, TheBannerAndTheDialogsRenderWithTheirWholeTurkishText) {
+  startHubs();
+  startMonitor();
+  clock.advance(5500);
+  dropHubs();
+  clock.advance(8500);
+  ASSERT_TRUE(presenter.isShowing());
+  ConnectionDialogPresenter noInternet{1000, &clock};
+  NetworkStatusMonitor network(noInternet, presenter, &clock);
+  noInternet.show();
+
+  for (const auto& [size, suffix] : {std::pair{QSize(390, 760), QStringLiteral("phone")},
+                                     std::pair{QSize(1024, 700), QStringLiteral("tablet")}}) {
+    for (const bool lost : {true, false}) {
+      testing::ScreenshotOptions options;
+      options.size = size;
+      options.prepareEngine = [&](QQmlEngine& engine) {
+        registerKitQmlTypes(engine);
+        engine.rootContext()->setContextProperty(QStringLiteral("lostMonitor"), monitor.get());
+        engine.rootContext()->setContextProperty(QStringLiteral("networkMonitor"), &network);
+      };
+      QString title, button, elapsed;
+      bool truncated = true;
+      options.ready = [&](QQuickItem* root) {
+        QObject* t = findNamed(root, "connectionDialogTitle");
+        QObject* b = findNamed(root, "connectionDialogButtonLabel");
+        if (!t || !b || t->property("width").toDouble() <= 0) return false;
+        title = t->property("text").toString();
+        button = b->property("text").toString();
+        truncated = t->property("truncated").toBool() || b->property("truncated").toBool();
+        if (QObject* e = findNamed(root, "connectionLostElapsed")) elapsed = e->property("text").toString();
+        return true;
+      };
+      const QByteArray qml = lost ? QByteArrayLiteral(
+                                        "import QtQuick\nimport Oklavo.Kit\nItem {\n"
+                                        "  Rectangle { anchors.fill: parent; color: \"#EDEDF2\" }\n"
+                                        "  ConnectionStatusBanner { generation: 1 }\n"
+                                        "  ConnectionLostDialog { monitor: lostMonitor }\n}\n")
+                                  : QByteArrayLiteral(
+                                        "import QtQuick\nimport Oklavo.Kit\nItem {\n"
+                                        "  Rectangle { anchors.fill: parent; color: \"#EDEDF2\" }\n"
+                                        "  ConnectionStatusBanner { generation: 1 }\n"
+                                        "  NoInternetDialog { monitor: networkMonitor }\n}\n");
+      const QString name = (lost ? QStringLiteral("connection_lost_") : QStringLiteral("no_internet_")) + suffix;
+      const auto shot = testing::renderQml(qml, name, options);
+      ASSERT_FALSE(shot.image.isNull()) << shot.error.toStdString();
+      EXPECT_FALSE(truncated) << name.toStdString();
+      if (lost) {
+        EXPECT_EQ(title, connection_texts::lostTitle());
+        EXPECT_EQ(button, connection_texts::reconnect());
+        EXPECT_EQ(elapsed, "00:08");
+      } else {
+        EXPECT_EQ(title, connection_texts::noInternetTitle());
+        EXPECT_EQ(button, connection_texts::openWifiSettings());
+      }
+    }
+  }
 }
 
 }  // namespace

@@ -21,4 +21,13 @@ inline QString noInternetMessage() {
 }
 inline QString openWifiSettings() { return QStringLiteral("Wi-Fi ayarlarını aç"); }
 
+inline QString foreignSaleTitle() { return QStringLiteral("Satış sonucu eşleşmedi"); }
+inline QString foreignSaleMessage() {
+  return QStringLiteral(
+      "Pavo, gönderilen satış yerine başka bir satışı faturalandırdı ve ödeme alındı.\n"
+      "Bu satışı iptal ediniz. Sepetiniz korunacaktır. İptal işleminden sonra tekrar deneyiniz.");
+}
+inline QString foreignSaleCancel() { return QStringLiteral("İşlemi İptal Et"); }
+inline QString foreignSaleCancelling() { return QStringLiteral("İptal ediliyor…"); }
+
 }  // namespace oklavo::connection_texts

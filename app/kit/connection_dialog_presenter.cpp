@@ -17,6 +17,12 @@ ConnectionDialogPresenter& ConnectionDialogPresenter::noInternet() {
   return *presenter;
 }
 
+// A hide takes effect on the next turn of the event loop.
+ConnectionDialogPresenter& ConnectionDialogPresenter::foreignSale() {
+  static auto* presenter = new ConnectionDialogPresenter(0);
+  return *presenter;
+}
+
 bool ConnectionDialogPresenter::show() {
   if (showing_) {
     cancelPendingHide();

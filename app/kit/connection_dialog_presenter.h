@@ -39,6 +39,7 @@ class ConnectionDialogPresenter : public QObject {
   // The presenters of the process, created on first use.
   static ConnectionDialogPresenter& connectionLost();
   static ConnectionDialogPresenter& noInternet();
+  static ConnectionDialogPresenter& foreignSale();
 
  private:
   void remove();

@@ -20,6 +20,9 @@ class ConnectionTextsObject : public QObject {
   Q_PROPERTY(QString noInternetTitle READ noInternetTitle CONSTANT)
   Q_PROPERTY(QString noInternetMessage READ noInternetMessage CONSTANT)
   Q_PROPERTY(QString openWifiSettings READ openWifiSettings CONSTANT)
+  Q_PROPERTY(QString foreignSaleTitle READ foreignSaleTitle CONSTANT)
+  Q_PROPERTY(QString foreignSaleCancel READ foreignSaleCancel CONSTANT)
+  Q_PROPERTY(QString foreignSaleCancelling READ foreignSaleCancelling CONSTANT)
  public:
   using QObject::QObject;
   static QString lostTitle() { return connection_texts::lostTitle(); }
@@ -29,6 +32,9 @@ class ConnectionTextsObject : public QObject {
   static QString noInternetTitle() { return connection_texts::noInternetTitle(); }
   static QString noInternetMessage() { return connection_texts::noInternetMessage(); }
   static QString openWifiSettings() { return connection_texts::openWifiSettings(); }
+  static QString foreignSaleTitle() { return connection_texts::foreignSaleTitle(); }
+  static QString foreignSaleCancel() { return connection_texts::foreignSaleCancel(); }
+  static QString foreignSaleCancelling() { return connection_texts::foreignSaleCancelling(); }
 };
 
 }  // namespace oklavo

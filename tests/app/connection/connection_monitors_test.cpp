@@ -6,6 +6,7 @@
 #include <gtest/gtest.h>
 
 #include <QCoreApplication>
+#include <QCoroTimer>
 #include <QQmlContext>
 #include <QQmlEngine>
 #include <QQuickItem>
@@ -16,6 +17,7 @@
 #include "app/kit/connection_dialog_presenter.h"
 #include "app/kit/connection_lost_dialog.h"
 #include "app/kit/connection_lost_monitor.h"
+#include "app/kit/foreign_sale_dialog.h"
 #include "app/kit/network_status_monitor.h"
 #include "core/config/locator.h"
 #include "core/diagnostics/network_status_cubit.h"
@@ -166,6 +168,34 @@ TEST(ConnectionTexts, TheDialogsSayWhatTheCashierReads) {
   EXPECT_EQ(connection_texts::noInternetMessage(),
             "Bağlantınız koptu. Bağlantı geri geldiğinde bu ekran otomatik kapanacak.");
   EXPECT_EQ(connection_texts::openWifiSettings(), "Wi-Fi ayarlarını aç");
+}
+
+TEST(ForeignSaleDialog, TheMessageGivesTheKnownAmountsAfterTheFixedLines) {
+  const QString fixed = connection_texts::foreignSaleMessage();
+  PaymentDeviceForeignSale sale;
+  EXPECT_EQ(ForeignSaleDialogModel::composeMessage(sale), fixed);
+  sale.amount = 12.5;
+  EXPECT_EQ(ForeignSaleDialogModel::composeMessage(sale), fixed + QStringLiteral("\n\nİptal edilecek satış: 12,50 TL"));
+  sale.originalAmount = 1234.5;
+  EXPECT_EQ(ForeignSaleDialogModel::composeMessage(sale),
+            fixed + QStringLiteral("\n\nGönderilen satış: 1234,50 TL\nİptal edilecek satış: 12,50 TL"));
+}
+
+QCoro::Task<void> waitForRelease(bool& released, int& calls) {
+  ++calls;
+  while (!released) co_await QCoro::sleepFor(std::chrono::milliseconds(1));
+}
+
+TEST(ForeignSaleDialog, TheCancelButtonIsDisabledWhileACancelRuns) {
+  bool released = false;
+  int calls = 0;
+  ForeignSaleDialogModel model(PaymentDeviceForeignSale{}, [&] { return waitForRelease(released, calls); });
+  model.cancelPressed();
+  EXPECT_TRUE(model.loading());
+  model.cancelPressed();
+  EXPECT_EQ(calls, 1) << "a second press starts no second cancel";
+  released = true;
+  EXPECT_TRUE(waitUntil([&] { return !model.loading(); }, 2s));
 }
 
 // ----------------------------------------------------- network-status holder
@@ -486,7 +516,9 @@ TEST_F(ConnectionMonitorTest, TheBannerAndTheDialogsRenderWithTheirWholeTurkishT
       EXPECT_FALSE(truncated) << name.toStdString();
       if (lost) {
         EXPECT_EQ(title, connection_texts::lostTitle());
-        EXPECT_EQ(button, connection_texts::reconnect());
+        // The hubs keep retrying, so a fresh attempt may show the loading look.
+        EXPECT_TRUE(button == connection_texts::reconnect() || button == connection_texts::connecting())
+            << button.toStdString();
         EXPECT_EQ(elapsed, "00:08");
       } else {
         EXPECT_EQ(title, connection_texts::noInternetTitle());

@@ -16,6 +16,7 @@
 #include "core/cache/token_cache.h"
 #include "core/config/app_environment.h"
 #include "core/diagnostics/network_path_monitor.h"
+#include "core/diagnostics/network_status_cubit.h"
 #include "core/hub/hub_connectivity_coordinator.h"
 #include "core/hub/persistent_hub_service.h"
 #include "core/hub/registered_hubs.h"
@@ -123,6 +124,12 @@ Locator& configureDependencies(Locator& l) {
   sales_module::registerKeyboardCubit(l);
   // 19
   l.registerLazySingleton<PriceScreenContextCubit>([] { return std::make_shared<PriceScreenContextCubit>(); });
+  // 20: closed by a registry reset; the connection monitors take the new one.
+  l.registerLazySingleton<NetworkStatusCubit>([] { return std::make_shared<NetworkStatusCubit>(); },
+                                              [](NetworkStatusCubit& cubit) -> QCoro::Task<void> {
+                                                cubit.close();
+                                                co_return;
+                                              });
   // 22: the guards ask the registry at navigation time, so the router kept
   // across a reset reads the new session's stores.
   l.registerLazySingleton<AppRouter>([] {
@@ -208,11 +215,15 @@ Locator& configureDependencies(Locator& l) {
   sale_cancel_module::registerCancelSaleCubit(l, &basket_module::currentCorrelationId);
   // 103
   l.registerSingleton<hub::HubConnectivityCoordinator>([] {
-    return std::make_shared<hub::HubConnectivityCoordinator>(
+    auto coordinator = std::make_shared<hub::HubConnectivityCoordinator>(
         std::vector<hub::ManagedHub*>{registered<hub::SalesPersistentHubService>().get(),
                                       registered<hub::BasketPersistentHubService>().get(),
                                       registered<hub::CollectionPersistentHubService>().get()},
         registered<NetworkPathMonitor>().get());
+    // The back-end reachable again, or still reachable after a change.
+    QObject::connect(registered<NetworkStatusCubit>().get(), &NetworkStatusCubit::networkEvent, coordinator.get(),
+                     [raw = coordinator.get()] { raw->onNetworkEvent(); });
+    return coordinator;
   });
   // 108
   basket_module::registerTransactionService(l);

@@ -31,11 +31,39 @@ Item {
         KeyboardHost {
             anchors.fill: parent
 
+            // The page shell: the no-internet monitor around the
+            // connection-lost monitor around the page and the banner.
+            NetworkStatusMonitor {
+                id: networkMonitor
+                Component.onCompleted: start()
+                Component.onDestruction: stop()
+            }
+            ConnectionLostMonitor {
+                id: connectionLostMonitor
+                Component.onCompleted: start()
+                Component.onDestruction: stop()
+            }
+
             RouterView {
                 anchors.fill: parent
                 router: content.router
             }
+
+            Repeater {
+                model: [connectionLostMonitor.resetGeneration]
+                ConnectionStatusBanner {
+                    required property int modelData
+                    generation: modelData
+                }
+            }
         }
+    }
+
+    ConnectionLostDialog {
+        monitor: connectionLostMonitor
+    }
+    NoInternetDialog {
+        monitor: networkMonitor
     }
 
     OverlayHost {

@@ -5,9 +5,7 @@
 
 namespace oklavo {
 
-namespace {
-
-NetworkPathMonitor::ConnectivitySource platformSource() {
+NetworkPathMonitor::ConnectivitySource NetworkPathMonitor::platformSource() {
   return [](std::function<void(bool)> onChange) -> std::function<void()> {
     if (!QNetworkInformation::instance() && !QNetworkInformation::loadDefaultBackend()) return [] {};
     QNetworkInformation* info = QNetworkInformation::instance();
@@ -20,7 +18,11 @@ NetworkPathMonitor::ConnectivitySource platformSource() {
   };
 }
 
-}  // namespace
+bool NetworkPathMonitor::platformHasConnection() {
+  if (!QNetworkInformation::instance() && !QNetworkInformation::loadDefaultBackend()) return true;
+  QNetworkInformation* info = QNetworkInformation::instance();
+  return !info || info->reachability() != QNetworkInformation::Reachability::Disconnected;
+}
 
 NetworkPathMonitor::NetworkPathMonitor(ConnectivitySource source, TimerSource* timers, QObject* parent)
     : QObject(parent), source_(source ? std::move(source) : platformSource()), timers_(timersOr(timers)) {}

@@ -34,6 +34,11 @@ class NetworkPathMonitor : public QObject {
 
   static constexpr qint64 kMergeWindowMs = 300;
 
+  // The platform's network information as a connectivity source, and its
+  // current answer (true when it cannot tell).
+  static ConnectivitySource platformSource();
+  static bool platformHasConnection();
+
   // The platform's network information when no source is given.
   explicit NetworkPathMonitor(ConnectivitySource source = {}, TimerSource* timers = nullptr, QObject* parent = nullptr);
   ~NetworkPathMonitor() override;

@@ -16,6 +16,7 @@
 #include "core/config/build_info.h"
 #include "app/composition/injection.h"
 #include "core/config/locator.h"
+#include "core/diagnostics/network_status_cubit.h"
 #include "core/http/http_client.h"
 #include "core/router/app_router.h"
 #include "feature/point_of_sale_login/public/sales_point_identity_info_cubit.h"
@@ -180,6 +181,7 @@ TEST_F(StartupTest, RegistrationOrderAndKinds) {
       {"TranslationService", K::EagerSingleton},
       {"KeyboardCubit", K::EagerSingleton},
       {"PriceScreenContextCubit", K::LazySingleton},
+      {"NetworkStatusCubit", K::LazySingleton},
       {"AppRouter", K::LazySingleton},
       {"SoundService", K::LazySingleton},
       {"PosIntentQueue", K::LazySingleton},
@@ -250,6 +252,8 @@ TEST_F(StartupTest, RegistrationOrderAndKinds) {
   // client), the others not before their first request.
   EXPECT_TRUE(Locator::instance().isBuilt<CacheService>());
   EXPECT_TRUE(Locator::instance().isBuilt<http::HttpClient>());
+  // The hub coordinator follows the network status from the start.
+  EXPECT_TRUE(Locator::instance().isBuilt<NetworkStatusCubit>());
   EXPECT_FALSE(Locator::instance().isBuilt<SalesPointIdentityInfoCubit>());
   EXPECT_FALSE(Locator::instance().isBuilt<AppRouter>());
   // The basket engine's beep is the real player, built for it.

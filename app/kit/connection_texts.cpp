@@ -1,0 +1,3 @@
+#include "app/kit/connection_texts.h"
+
+#include "moc_connection_texts.cpp"

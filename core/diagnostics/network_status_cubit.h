@@ -1,0 +1,65 @@
+#pragma once
+// Whether the internet is usable: the platform's connectivity first, then a
+// look-up of the back-end's host name, so that a connected but isolated
+// network counts as offline. An unreachable verdict becomes `offline` only
+// after 1 s without a reachable one; the verdict is checked again every 15 s
+// while online and every 3 s while offline.
+
+#include <QCoroTask>
+#include <functional>
+
+#include "core/diagnostics/network_path_monitor.h"
+#include "core/utils/base_cubit.h"
+#include "core/utils/clock.h"
+
+namespace oklavo {
+
+enum class NetworkStatus { online, offline };
+enum class NetworkEvent { connectivityRestored, networkChanged };
+
+class NetworkStatusCubit : public BaseCubit<NetworkStatus> {
+  Q_OBJECT
+ public:
+  static constexpr qint64 kOfflineGraceMs = 1000;
+  static constexpr qint64 kRecheckOnlineMs = 15000;
+  static constexpr qint64 kRecheckOfflineMs = 3000;
+  static constexpr qint64 kLookupTimeoutMs = 3000;
+
+  // True when the device has some connection.
+  using ConnectivityCheck = std::function<bool()>;
+  // True when the back-end is reachable.
+  using Probe = std::function<QCoro::Task<bool>()>;
+
+  // The platform's connectivity and the look-up of the configured back-end
+  // host when nothing is given.
+  explicit NetworkStatusCubit(NetworkPathMonitor::ConnectivitySource changes = {}, ConnectivityCheck check = {},
+                              Probe probe = {}, TimerSource* timers = nullptr, QObject* parent = nullptr);
+  ~NetworkStatusCubit() override;
+
+  bool isOffline() const { return state() == NetworkStatus::offline; }
+
+  // Runs one verification now.
+  QCoro::Task<void> verify(bool fromEvent = false);
+
+  Q_SIGNAL void networkEvent(oklavo::NetworkEvent event);
+
+  // Looks the back-end's host up (reachable without one).
+  static Probe dnsProbe(TimerSource* timers = nullptr);
+
+ protected:
+  void onClose() override;
+
+ private:
+  void apply(bool reachable);
+
+  TimerSource& timers_;
+  ConnectivityCheck check_;
+  Probe probe_;
+  std::function<void()> cancelChanges_;
+  std::optional<bool> lastConnectivity_;
+  TimerHandle graceTimer_;
+  TimerHandle recheckTimer_;
+  int counter_ = 0;
+};
+
+}  // namespace oklavo

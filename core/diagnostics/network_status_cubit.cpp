@@ -26,14 +26,21 @@ struct LookupWaiter : QObject {
   Q_SIGNAL void done(bool reachable);
 };
 
+NetworkStatusCubit::Probe& defaultProbe() {
+  static NetworkStatusCubit::Probe probe;
+  return probe;
+}
+
 }  // namespace
+
+void NetworkStatusCubit::setDefaultProbe(Probe probe) { defaultProbe() = std::move(probe); }
 
 NetworkStatusCubit::NetworkStatusCubit(NetworkPathMonitor::ConnectivitySource changes, ConnectivityCheck check,
                                        Probe probe, TimerSource* timers, QObject* parent)
     : BaseCubit(NetworkStatus::online, parent),
       timers_(timersOr(timers)),
       check_(check ? std::move(check) : &NetworkPathMonitor::platformHasConnection),
-      probe_(probe ? std::move(probe) : dnsProbe(timers)) {
+      probe_(probe ? std::move(probe) : defaultProbe() ? defaultProbe() : dnsProbe(timers)) {
   auto source = changes ? std::move(changes) : NetworkPathMonitor::platformSource();
   QPointer<NetworkStatusCubit> self(this);
   cancelChanges_ = source([self](bool connected) {

@@ -45,6 +45,9 @@ class NetworkStatusCubit : public BaseCubit<NetworkStatus> {
 
   // Looks the back-end's host up (reachable without one).
   static Probe dnsProbe(TimerSource* timers = nullptr);
+  // The probe of holders made without one, in place of `dnsProbe`; empty
+  // restores it. Test programs set one so they never ask a name server.
+  static void setDefaultProbe(Probe probe);
 
  protected:
   void onClose() override;

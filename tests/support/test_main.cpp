@@ -5,6 +5,13 @@
 #include <QTemporaryDir>
 #include <gtest/gtest.h>
 
+#include <QCoroTask>
+#include <QHostAddress>
+#include <QUrl>
+
+#include "core/config/app_environment.h"
+#include "core/diagnostics/network_status_cubit.h"
+
 int main(int argc, char** argv) {
   if (qgetenv("QT_QPA_PLATFORM").isEmpty()) qputenv("QT_QPA_PLATFORM", "offscreen");
   // Every test program gets a home folder of its own, so programs running in
@@ -18,6 +25,18 @@ int main(int argc, char** argv) {
   QStandardPaths::setTestModeEnabled(true);
   QGuiApplication app(argc, argv);
   QCoreApplication::setApplicationName(QFileInfo(QString::fromLocal8Bit(argv[0])).fileName());
+  // Tests talk to loopback only: the network-status holder looks the
+  // back-end's host up only when it is a loopback address, and counts any
+  // other back-end (the production default) as reachable.
+  oklavo::NetworkStatusCubit::setDefaultProbe([]() -> QCoro::Task<bool> {
+    const QString base = oklavo::AppEnvironment::isSet() ? oklavo::AppEnvironment::current().baseUrl() : QString();
+    const QString host = QUrl(base).host();
+    const QHostAddress address(host);
+    if (host == QLatin1String("localhost") || (!address.isNull() && address.isLoopback())) {
+      co_return co_await oklavo::NetworkStatusCubit::dnsProbe()();
+    }
+    co_return true;
+  });
   ::testing::InitGoogleTest(&argc, argv);
   return RUN_ALL_TESTS();
 }

@@ -1,4 +1,5 @@
 import QtQuick
+import Qt.labs.lottieqt
 import Oklavo.Kit
 import Oklavo.Feature.Home
 import Oklavo.Feature.PosWaiting
@@ -59,18 +60,34 @@ GradientContainer {
         width: page.width
         spacing: 32
 
-        // The logo box: 70 % of the screen's width, at most 420. The still
-        // logo stands in for the animated one, which this build does not ship.
+        // The logo box: 70 % of the screen's width, at most 420, playing the
+        // waiting animation; the still logo stands in when it cannot load.
         Item {
             id: logo
             objectName: "waitingLogo"
+            readonly property bool animated: animation.status === LottieAnimation.Ready
             anchors.horizontalCenter: parent.horizontalCenter
             width: page.waiting.logoWidth(page.width)
-            height: staticLogo.height * staticLogo.scale
+            height: animated ? width : staticLogo.height * staticLogo.scale
+
+            // Drawn at the animation's own 420 × 420 and scaled to the box.
+            LottieAnimation {
+                id: animation
+                objectName: "animatedLogo"
+                anchors.centerIn: parent
+                width: 420
+                height: 420
+                scale: logo.width / 420
+                visible: logo.animated
+                source: "qrc:/assets/lottie/oklavo_logo_waiting.json"
+                loops: LottieAnimation.Infinite
+                autoPlay: true
+            }
 
             Row {
                 id: staticLogo
                 objectName: "staticLogo"
+                visible: !logo.animated
                 anchors.centerIn: parent
                 spacing: 12
                 // Shrinks the lock-up when the box is narrower than it.

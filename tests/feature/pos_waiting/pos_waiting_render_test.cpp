@@ -50,11 +50,14 @@ class PosWaitingRender : public testing::SimSessionTest {
     bool messageTruncated = true;
     bool tickerRan = false;
     int menuRows = 0;
+    bool animated = false;
+    double logoHeight = 0;
+    bool staticLogoShown = true;
   };
 
   // Renders the screen with the longest message fully shown; `openMenu`
   // opens the account menu first.
-  Seen render(QSize size, const QString& name, bool openMenu) {
+  Seen render(QSize size, const QString& name, bool openMenu, const QUrl& animationSource = QUrl()) {
     Seen seen;
     int step = 0;
     testing::ScreenshotOptions options;
@@ -67,6 +70,12 @@ class PosWaitingRender : public testing::SimSessionTest {
       auto* model = qobject_cast<PosWaitingViewModel*>(findNamed(page, "posWaitingViewModel"));
       QObject* ticker = findNamed(page, "messageTicker");
       if (!model || !ticker) return false;
+      QObject* logo = findNamed(page, "waitingLogo");
+      if (step == 0 && !animationSource.isEmpty()) {
+        findNamed(page, "animatedLogo")->setProperty("source", animationSource);
+      }
+      // The animation loads before the picture is taken, unless it cannot.
+      if (animationSource.isEmpty() && !logo->property("animated").toBool()) return false;
       if (step == 0) {
         seen.tickerRan = ticker->property("running").toBool() && ticker->property("currentFrame").toInt() > 0;
         if (!seen.tickerRan) return false;
@@ -78,9 +87,11 @@ class PosWaitingRender : public testing::SimSessionTest {
         step = 1;
         return false;
       }
-      QObject* logo = findNamed(page, "waitingLogo");
       QObject* message = findNamed(page, "rotatingMessage");
       seen.logoWidth = logo->property("width").toDouble();
+      seen.logoHeight = logo->property("height").toDouble();
+      seen.animated = logo->property("animated").toBool();
+      seen.staticLogoShown = findNamed(page, "staticLogo")->property("visible").toBool();
       seen.messageLines = message->property("lineCount").toInt();
       seen.messageTruncated = message->property("truncated").toBool();
       if (QObject* menu = findNamed(page, "accountMenuModel")) seen.menuRows = menu->property("rows").toList().size();
@@ -107,6 +118,9 @@ TEST_F(PosWaitingRender, TabletWithTheAccountMenuOpen) {
   const Seen seen = render(QSize(1280, 800), QStringLiteral("pos_waiting_1280x800"), true);
   EXPECT_TRUE(seen.tickerRan);
   EXPECT_DOUBLE_EQ(seen.logoWidth, 420);
+  EXPECT_TRUE(seen.animated);
+  EXPECT_FALSE(seen.staticLogoShown);
+  EXPECT_DOUBLE_EQ(seen.logoHeight, 420);
   EXPECT_EQ(seen.messageLines, 1);
   EXPECT_EQ(seen.menuRows, 7);
 }
@@ -117,6 +131,15 @@ TEST_F(PosWaitingRender, Phone) {
   EXPECT_GE(seen.messageLines, 1);
   EXPECT_LE(seen.messageLines, 2);
   EXPECT_FALSE(seen.messageTruncated);
+}
+
+TEST_F(PosWaitingRender, AnAnimationThatCannotLoadLeavesTheStillLogo) {
+  const Seen seen = render(QSize(1280, 800), QStringLiteral("pos_waiting_still_logo"), false,
+                           QUrl(QStringLiteral("qrc:/assets/lottie/missing.json")));
+  EXPECT_FALSE(seen.animated);
+  EXPECT_TRUE(seen.staticLogoShown);
+  EXPECT_DOUBLE_EQ(seen.logoWidth, 420);
+  EXPECT_LT(seen.logoHeight, 100);
 }
 
 TEST_F(PosWaitingRender, TheRouterShowsTheWaitingScreenForItsRoute) {

@@ -18,7 +18,14 @@ int main(int argc, char** argv) {
   // parallel (or two checkouts at once) never share settings, secrets or
   // persisted state, and nothing touches the real user folders.
   QTemporaryDir home(QDir::tempPath() + QStringLiteral("/oklavo-test-home-XXXXXX"));
-  if (home.isValid()) qputenv("HOME", QFile::encodeName(home.path()));
+  if (home.isValid()) {
+    qputenv("HOME", QFile::encodeName(home.path()));
+    // The temporary folder too (the image cache lives there): a picture a
+    // program before this one cached under the same loopback address must
+    // not answer for this one.
+    const QString temp = home.path() + QStringLiteral("/tmp");
+    if (QDir().mkpath(temp)) qputenv("TMPDIR", QFile::encodeName(temp));
+  }
   qunsetenv("XDG_DATA_HOME");
   qunsetenv("XDG_CONFIG_HOME");
   qunsetenv("XDG_CACHE_HOME");

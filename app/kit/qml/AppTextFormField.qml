@@ -13,8 +13,6 @@ AdaptiveTextFormField {
     property color foregroundColor: "#1D1D1F"
     // The on-error colour: the forms sit on the brand's purple.
     property color errorTextColor: Theme.onError
-    // Behind the floating label, to cut the outline.
-    property color labelBackdrop: "#FFFFFF"
 
     readonly property var metrics: KitRules.appTextFormFieldMetrics(AppResponsive.widthClass,
                                                                      AppResponsive.windowWidth,
@@ -36,21 +34,59 @@ AdaptiveTextFormField {
     bottomPadding: metrics.verticalPadding
     implicitHeight: metrics.fontSize * metrics.lineHeightFactor + 2 * metrics.verticalPadding
 
-    background: Rectangle {
-        color: "transparent"
-        radius: 4
-        border.width: 1
-        border.color: field.foregroundColor
+    // The outline, open under the floating label, so whatever lies behind
+    // the field (a gradient, a picture) shows through the gap.
+    background: Item {}
+
+    Canvas {
+        id: outline
+        anchors.fill: parent
+        z: -1
+        readonly property bool gap: field.labelFloating
+        readonly property real gapStart: labelPatch.x
+        readonly property real gapEnd: labelPatch.x + labelPatch.width
+        readonly property color strokeColor: field.foregroundColor
+        onGapChanged: requestPaint()
+        onGapEndChanged: requestPaint()
+        onStrokeColorChanged: requestPaint()
+        onWidthChanged: requestPaint()
+        onHeightChanged: requestPaint()
+        onPaint: {
+            const ctx = getContext("2d");
+            ctx.reset();
+            ctx.strokeStyle = outline.strokeColor;
+            ctx.lineWidth = 1;
+            const r = 4;
+            const x0 = 0.5;
+            const y0 = 0.5;
+            const x1 = outline.width - 0.5;
+            const y1 = outline.height - 0.5;
+            ctx.beginPath();
+            ctx.moveTo(outline.gap ? outline.gapEnd : x0 + r, y0);
+            ctx.lineTo(x1 - r, y0);
+            ctx.arcTo(x1, y0, x1, y0 + r, r);
+            ctx.lineTo(x1, y1 - r);
+            ctx.arcTo(x1, y1, x1 - r, y1, r);
+            ctx.lineTo(x0 + r, y1);
+            ctx.arcTo(x0, y1, x0, y1 - r, r);
+            ctx.lineTo(x0, y0 + r);
+            ctx.arcTo(x0, y0, x0 + r, y0, r);
+            if (outline.gap)
+                ctx.lineTo(outline.gapStart, y0);
+            else
+                ctx.closePath();
+            ctx.stroke();
+        }
     }
 
-    Rectangle {
-        // The label sits on the outline, on a patch of the field's backdrop.
+    Item {
+        // The label sits in the outline's gap.
+        id: labelPatch
         visible: field.labelFloating
         x: field.metrics.horizontalPadding - 4
         y: -height / 2
         width: labelItem.implicitWidth + 8
         height: labelItem.implicitHeight
-        color: field.labelBackdrop
         Text {
             textFormat: Text.PlainText
             id: labelItem

@@ -72,7 +72,6 @@ Item {
                 hintText: L10n.text("signInPassword")
                 foregroundColor: Theme.onSurface
                 errorTextColor: Theme.error
-                labelBackdrop: card.color
                 onSubmitted: (text) => dialog.accepted(text)
             }
 

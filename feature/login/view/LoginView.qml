@@ -76,7 +76,6 @@ GradientContainer {
                 labelText: "Parola"
                 hintText: "Parola"
                 foregroundColor: Theme.onSecondary
-                labelBackdrop: Theme.secondary
                 // Tablet and desktop type the PIN on the keypad (or a
                 // hardware keyboard): no on-screen keyboard there.
                 keyboardType: column.phone ? OnscreenKeyboardFieldBinding.Number : OnscreenKeyboardFieldBinding.NoKeyboard

@@ -223,7 +223,6 @@ GradientContainer {
                 labelText: L10n.text("signInSalesPointNumber")
                 hintText: L10n.text("signInSalesPointNumber")
                 foregroundColor: Theme.onSecondary
-                labelBackdrop: Theme.secondary
                 keyboardType: OnscreenKeyboardFieldBinding.Number
                 textInputAction: "next"
                 errorText: model.numberError
@@ -242,7 +241,6 @@ GradientContainer {
                 labelText: L10n.text("signInPassword")
                 hintText: L10n.text("signInPassword")
                 foregroundColor: Theme.onSecondary
-                labelBackdrop: Theme.secondary
                 keyboardType: OnscreenKeyboardFieldBinding.Number
                 errorText: model.passwordError
                 onActiveFocusChanged: if (activeFocus) page.focusForm(passwordField, submitButton)

@@ -46,7 +46,7 @@ Window {
         }
         PasswordTextField {
             objectName: "password"; width: 320
-            foregroundColor: "#FFFFFF"; labelBackdrop: "#3A2A7A"
+            foregroundColor: "#FFFFFF"
             maximumLength: 4
         }
         UserDropdownField {

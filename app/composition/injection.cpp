@@ -59,6 +59,7 @@
 #include "feature/sales/sales_module.h"
 #include "feature/tax/tax_module.h"
 #include "feature/unit/unit_module.h"
+#include "app/composition/payment_screen_adapters.h"
 #include "app/composition/sales_basket_adapter.h"
 
 namespace oklavo {
@@ -298,6 +299,11 @@ Locator& configureDependencies(Locator& l) {
   // the basket engine finds the catalogue as its SalesBasketSync.
   l.registerSingleton<SalesBasketPort>([] { return std::make_shared<SalesBasketAdapter>(); });
   l.registerSingleton<SalesTableContext>([] { return std::make_shared<SalesTableContextAdapter>(); });
+  // The payment screens' neighbours: the basket, the customer of the sale and
+  // where a finished payment leaves to.
+  l.registerSingleton<PaymentBasketPort>([] { return std::make_shared<PaymentBasketAdapter>(registered<BasketCubit>()); });
+  l.registerSingleton<PaymentCustomerPort>([] { return std::make_shared<PaymentCustomerAdapter>(); });
+  l.registerSingleton<PaymentExitPort>([] { return std::make_shared<PaymentExitAdapter>(); });
   sales_module::registerSalesCubit(l);
   // 174
   unit_module::registerUnitListCubit(l);

@@ -1,5 +1,6 @@
 #include "feature/sales/sales_module.h"
 
+#include "app/navigation/route_pages.h"
 #include "core/config/locator.h"
 #include "core/config/registered.h"
 #include "core/http/http_client.h"
@@ -43,6 +44,11 @@ void registerSalesCubit(Locator& l) {
 
 void registerProductDetailCubit(Locator& l) {
   l.registerFactory<ProductDetailCubit>([] { return std::make_shared<ProductDetailCubit>(registered<ProductRepository>()); });
+}
+
+void addPages(RoutePages& pages) {
+  pages.add(QStringLiteral("TabletPaymentRouteRoute"),
+            QUrl(QStringLiteral("qrc:/Oklavo/Feature/Sales/TabletPaymentRouteView.qml")));
 }
 
 }  // namespace oklavo::sales_module

@@ -1,0 +1,68 @@
+#pragma once
+// The payment screens' neighbours as they see them: the basket engine, the
+// customer of the sale, and where they leave to after a payment.
+
+#include <functional>
+#include <memory>
+
+#include "feature/sales/view/payment/payment_screen_ports.h"
+
+namespace oklavo {
+
+class BasketCubit;
+
+// The registry's basket engine (`PaymentBasketPort`).
+class PaymentBasketAdapter final : public PaymentBasketPort {
+ public:
+  explicit PaymentBasketAdapter(std::shared_ptr<BasketCubit> basket);
+
+  double totalAmount() const override;
+  std::optional<QString> basketId() const override;
+  std::vector<PaymentBasketLine> lines() const override;
+  bool hasPayableItems() const override;
+  std::optional<QString> startedSaleId() const override;
+  bool isTableMode() const override;
+  void setMobileScreenPageIndex(int index) override;
+
+ private:
+  std::shared_ptr<BasketCubit> basket_;
+};
+
+// The customer of the sale for the payment screens. The picker and the
+// invoice-data checks are hooks the customer dialogs fill in; the warning
+// is the process-wide alert.
+class PaymentCustomerAdapter final : public PaymentCustomerPort {
+ public:
+  using Picker = std::function<QCoro::Task<std::optional<PaymentCustomer>>()>;
+  using InvoiceCheck = std::function<QCoro::Task<std::optional<QString>>(QString)>;
+  using InvoiceEdit = std::function<QCoro::Task<void>(QString, int)>;
+
+  std::optional<PaymentCustomer> selected() const override { return selected_; }
+  void select(const PaymentCustomer& customer) override;
+  void clear();
+  QCoro::Task<std::optional<PaymentCustomer>> pick() override;
+  QCoro::Task<bool> showWarning(QString message) override;
+  QCoro::Task<std::optional<QString>> incompleteInvoiceMessage(QString customerId) override;
+  QCoro::Task<void> editInvoiceInfo(QString customerId, int horizontalInset) override;
+
+  void setPicker(Picker picker) { picker_ = std::move(picker); }
+  void setInvoiceCheck(InvoiceCheck check, InvoiceEdit edit) {
+    check_ = std::move(check);
+    edit_ = std::move(edit);
+  }
+
+ private:
+  std::optional<PaymentCustomer> selected_;
+  Picker picker_;
+  InvoiceCheck check_;
+  InvoiceEdit edit_;
+};
+
+// Leaving the payment screens through the registry's router.
+class PaymentExitAdapter final : public PaymentExitPort {
+ public:
+  void toSalesScreen() override;
+  QCoro::Task<void> toTablePlanAfterPayment() override;
+};
+
+}  // namespace oklavo

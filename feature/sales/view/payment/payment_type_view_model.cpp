@@ -1,0 +1,296 @@
+#include "feature/sales/view/payment/payment_type_view_model.h"
+
+#include <QPointer>
+#include <QTimer>
+#include <algorithm>
+
+#include "app/navigation/app_navigator.h"
+#include "app/overlay/app_scaffold_messenger.h"
+#include "core/diagnostics/log_categories.h"
+#include "core/payment_flow/payment_channel_policy.h"
+#include "feature/sales/model/kurus.h"
+#include "feature/sales/model/product_payment_item_mapper.h"
+#include "feature/sales/view/payment/payment_customer_rules.h"
+#include "feature/sales/view/payment/payment_screen_common.h"
+#include "feature/sales/view/payment/sale_confirmed_listener.h"
+#include "l10n/payment_screen_texts_tr.h"
+
+namespace oklavo {
+
+namespace t = texts::payment_screen;
+
+// ---------------------------------------------------------------- cash sheet
+
+CashSalesModel::CashSalesModel(double totalAmount, std::optional<QString> customerId,
+                               std::shared_ptr<PaymentStarter> payments, std::function<void(const QString&)> warn,
+                               std::function<void()> close, QObject* parent)
+    : QObject(parent),
+      tender_(totalAmount),
+      customerId_(std::move(customerId)),
+      payments_(std::move(payments)),
+      warn_(std::move(warn)),
+      close_(std::move(close)) {}
+
+void CashSalesModel::press(const QString& key) {
+  tender_.press(key);
+  Q_EMIT changed();
+}
+
+void CashSalesModel::cancel() {
+  if (close_) close_();
+}
+
+QCoro::Task<void> CashSalesModel::completePayment() {
+  if (busy_ || !payments_) co_return;
+  const double total = tender_.totalAmount();
+  const double received = tender_.received();
+  const long long receivedKurus = kurusFromLira(received);
+  const long long totalKurus = kurusFromLira(total);
+  if (receivedKurus > 0 && receivedKurus < totalKurus) {
+    if (warn_) warn_(t::cashBelowTotal());
+    co_return;
+  }
+  QPointer<CashSalesModel> self(this);
+  busy_ = true;
+  Q_EMIT changed();
+  // The change is received − due, never a typed figure.
+  PaymentRequest request{.customerId = customerId_,
+                         .paymentType = PaymentType::cash,
+                         .totalAmount = total,
+                         .cashAmount = received,
+                         .changeAmount = liraFromKurus(std::max(0LL, receivedKurus > 0 ? receivedKurus - totalKurus : 0))};
+  try {
+    co_await payments_->handlePayment(QPointer<QObject>(this), request);
+  } catch (const std::exception& error) {
+    qCInfo(lcSales).noquote() << "Nakit ödeme başlatılamadı:" << error.what();
+  }
+  if (!self) co_return;
+  busy_ = false;
+  Q_EMIT changed();
+  if (close_) close_();
+}
+
+// ---------------------------------------------------------------- page
+
+PaymentTypeViewModel::PaymentTypeViewModel(QObject* parent)
+    : PaymentTypeViewModel(PaymentScreenServices::fromRegistry(), {}, parent) {}
+
+PaymentTypeViewModel::PaymentTypeViewModel(PaymentScreenServices services, Options options, QObject* parent)
+    : QObject(parent),
+      services_(std::move(services)),
+      options_(std::move(options)),
+      availableModes_(SalePaymentModeList::forIntegration(
+          services_.channelPolicy ? services_.channelPolicy->posIntegrationType() : PosIntegrationType::tesvo)) {
+  if (services_.saleSignals) {
+    QPointer<PaymentTypeViewModel> self(this);
+    listener_ = std::make_unique<SaleConfirmedSuccessListener>(
+        services_.saleSignals,
+        [self](const SaleConfirmation&) {
+          return self && !(self->mode_ == SalePaymentMode::full && !self->selectedTile_);
+        },
+        [self] {
+          if (self) self->onSaleConfirmedSuccess();
+        });
+  }
+  if (services_.basket) {
+    connect(services_.basket.get(), &PaymentBasketPort::changed, this, [this] {
+      if (splitPanel_) splitPanel_->updateTotal(services_.basket->totalAmount());
+      if (linePanel_) linePanel_->updateItems(buildProductPaymentSelectableItems(services_.basket->lines()));
+    });
+  }
+}
+
+PaymentTypeViewModel::~PaymentTypeViewModel() = default;
+
+QVariantList PaymentTypeViewModel::modes() const { return paymentModeItems(availableModes_); }
+
+QVariantList PaymentTypeViewModel::tiles() const {
+  return paymentMethodTiles(services_.channelPolicy ? services_.channelPolicy->posIntegrationType()
+                                                    : PosIntegrationType::tesvo);
+}
+
+QString PaymentTypeViewModel::accountCustomer() const {
+  return accountCustomer_ ? phoneOpenAccountFields(*accountCustomer_).customer : QString();
+}
+QString PaymentTypeViewModel::accountTaxNumber() const {
+  return accountCustomer_ ? phoneOpenAccountFields(*accountCustomer_).taxNumber : QString();
+}
+QString PaymentTypeViewModel::accountBalance() const {
+  return accountCustomer_ ? phoneOpenAccountFields(*accountCustomer_).balance : QString();
+}
+
+std::optional<QString> PaymentTypeViewModel::customerId() const {
+  if (!services_.customers) return std::nullopt;
+  const std::optional<PaymentCustomer> c = services_.customers->selected();
+  return c ? std::optional(c->id) : std::nullopt;
+}
+
+void PaymentTypeViewModel::warn(const QString& text) {
+  if (options_.warn) {
+    options_.warn(text);
+  } else {
+    AppNavigator::toasts().showWarningSnackBar(text);
+  }
+}
+
+void PaymentTypeViewModel::changeMode(int mode) {
+  const SalePaymentMode next = SalePaymentMode(mode);
+  if (next == mode_) return;
+  mode_ = next;
+  selectedTile_.reset();
+  rebuildPanels();
+}
+
+void PaymentTypeViewModel::rebuildPanels() {
+  splitPanel_.reset();
+  linePanel_.reset();
+  QPointer<PaymentTypeViewModel> self(this);
+  if (mode_ == SalePaymentMode::partial) {
+    splitPanel_ = std::make_unique<SplitPaymentPanelModel>(
+        services_.basket ? services_.basket->totalAmount() : 0.0, services_.customers,
+        [self](PartialPaymentPlanState plan) -> QCoro::Task<void> {
+          if (self) co_await self->onPartialPlanSubmitted(std::move(plan));
+        });
+  } else if (mode_ == SalePaymentMode::product) {
+    linePanel_ = std::make_unique<LinePaymentPanelModel>(
+        buildProductPaymentSelectableItems(services_.basket ? services_.basket->lines() : std::vector<PaymentBasketLine>{}),
+        nullptr, [self](ProductPaymentPlanState selection) -> QCoro::Task<void> {
+          if (self) co_await self->onProductPlanSubmitted(std::move(selection));
+        });
+  }
+  Q_EMIT changed();
+}
+
+QCoro::Task<void> PaymentTypeViewModel::pay(PaymentRequest request) {
+  if (paying_ || !services_.payments) co_return;
+  QPointer<PaymentTypeViewModel> self(this);
+  paying_ = true;
+  try {
+    co_await services_.payments->handlePayment(QPointer<QObject>(this), std::move(request));
+  } catch (const std::exception& error) {
+    // The payment flow has shown its own alert; the plan stays as it was.
+    qCInfo(lcSales).noquote() << "Ödeme başlatılamadı:" << error.what();
+  }
+  if (!self) co_return;
+  paying_ = false;
+}
+
+QCoro::Task<void> PaymentTypeViewModel::onPaymentTypeSelected(int index) {
+  const QVariantList list = tiles();
+  if (index < 0 || index >= list.size() || choosing_ || paying_ || cashSheet_ || accountCustomer_) co_return;
+  const PaymentType type = PaymentType(list.at(index).toMap().value(QStringLiteral("type")).toInt());
+  QPointer<PaymentTypeViewModel> self(this);
+  selectedTile_ = index;
+  Q_EMIT changed();
+  choosing_ = true;
+  const double total = services_.basket ? services_.basket->totalAmount() : 0.0;
+  if ((type == PaymentType::cash || type == PaymentType::creditCard) && total >= kLargeSaleThreshold) {
+    const bool ok = co_await ensureLargeSaleCustomer(services_.customers, QPointer<QObject>(this), 20);
+    if (!self) co_return;
+    if (!ok) {
+      choosing_ = false;
+      co_return;
+    }
+  }
+  if (type == PaymentType::cash) {
+    choosing_ = false;
+    cashSheet_ = std::make_unique<CashSalesModel>(
+        total, customerId(), services_.payments, [self](const QString& text) {
+          if (self) self->warn(text);
+        },
+        [self] {
+          if (self) QTimer::singleShot(0, self.data(), [self] {
+              if (self) self->closeCashSheet();
+            });
+        });
+    Q_EMIT changed();
+    co_return;
+  }
+  if (type == PaymentType::currentAccount) {
+    std::optional<PaymentCustomer> customer = co_await customerOrPick(services_.customers);
+    if (!self) co_return;
+    choosing_ = false;
+    if (!customer) co_return;
+    accountCustomer_ = customer;
+    Q_EMIT changed();
+    co_return;
+  }
+  choosing_ = false;
+  co_await pay(PaymentRequest{.customerId = customerId(), .paymentType = type, .totalAmount = total});
+}
+
+void PaymentTypeViewModel::closeCashSheet() {
+  if (!cashSheet_) return;
+  cashSheet_.reset();
+  Q_EMIT changed();
+}
+
+void PaymentTypeViewModel::cancelAccount() {
+  accountCustomer_.reset();
+  Q_EMIT changed();
+}
+
+QCoro::Task<void> PaymentTypeViewModel::completeAccountPayment() {
+  if (!accountCustomer_ || paying_) co_return;
+  const QString id = accountCustomer_->id;
+  accountCustomer_.reset();
+  Q_EMIT changed();
+  co_await pay(PaymentRequest{.customerId = id,
+                              .paymentType = PaymentType::currentAccount,
+                              .totalAmount = services_.basket ? services_.basket->totalAmount() : 0.0});
+}
+
+QCoro::Task<void> PaymentTypeViewModel::onPartialPlanSubmitted(PartialPaymentPlanState plan) {
+  if (paying_ || choosing_) co_return;
+  QPointer<PaymentTypeViewModel> self(this);
+  const PartialPaymentPlan built =
+      plan.toPlan(services_.basket ? services_.basket->basketId().value_or(QString()) : QString());
+  if (std::optional<QString> error = built.validationError()) {
+    warn(*error);
+    co_return;
+  }
+  const bool needsCustomer = std::any_of(built.parts.begin(), built.parts.end(), [](const PartialPaymentPart& p) {
+    return p.paymentType == PaymentType::currentAccount;
+  });
+  if (needsCustomer) {
+    choosing_ = true;
+    std::optional<PaymentCustomer> customer = co_await customerOrPick(services_.customers);
+    if (!self) co_return;
+    choosing_ = false;
+    if (!customer) co_return;
+  }
+  co_await pay(PaymentRequest{.customerId = customerId(),
+                              .paymentType = PaymentType::partial,
+                              .totalAmount = built.totalAmount,
+                              .partialParts = built.parts});
+}
+
+QCoro::Task<void> PaymentTypeViewModel::onProductPlanSubmitted(ProductPaymentPlanState selection) {
+  if (selection.selectedKurus() <= 0 || paying_ || choosing_) co_return;
+  QPointer<PaymentTypeViewModel> self(this);
+  if (selection.selectedMethod == PaymentType::currentAccount) {
+    choosing_ = true;
+    std::optional<PaymentCustomer> customer = co_await customerOrPick(services_.customers);
+    if (!self) co_return;
+    choosing_ = false;
+    if (!customer) co_return;
+  }
+  co_await pay(PaymentRequest{.customerId = customerId(),
+                              .paymentType = selection.selectedMethod,
+                              .totalAmount = liraFromKurus(selection.selectedKurus()),
+                              .lineIds = selection.selectedLineIdList()});
+}
+
+void PaymentTypeViewModel::onSaleConfirmedSuccess() {
+  if (!services_.basket) return;
+  if (mode_ == SalePaymentMode::product && services_.basket->hasPayableItems()) return;
+  if (services_.basket->isTableMode()) {
+    if (services_.exits) services_.exits->toTablePlanAfterPayment();
+    return;
+  }
+  services_.basket->setMobileScreenPageIndex(0);
+}
+
+}  // namespace oklavo
+
+#include "moc_payment_type_view_model.cpp"

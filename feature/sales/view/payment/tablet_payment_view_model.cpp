@@ -1,0 +1,722 @@
+#include "feature/sales/view/payment/tablet_payment_view_model.h"
+
+#include <QTimer>
+#include <stdexcept>
+
+#include "app/navigation/app_navigator.h"
+#include "app/overlay/app_scaffold_messenger.h"
+#include "core/config/error_message_config.h"
+#include "core/diagnostics/log_categories.h"
+#include "core/http/http_types.h"
+#include "core/payment_flow/payment_channel_policy.h"
+#include "core/router/app_router.h"
+#include "core/utils/formatters.h"
+#include "feature/sales/model/kurus.h"
+#include "feature/sales/model/product_payment_item_mapper.h"
+#include "feature/sales/view/payment/payment_customer_rules.h"
+#include "feature/sales/view/payment/payment_screen_common.h"
+#include "feature/sales/view/payment/sale_confirmed_listener.h"
+#include "l10n/payment_screen_texts_tr.h"
+
+namespace oklavo {
+
+namespace t = texts::payment_screen;
+
+namespace {
+
+PosIntegrationType integrationOf(const PaymentScreenServices& services) {
+  return services.channelPolicy ? services.channelPolicy->posIntegrationType() : PosIntegrationType::tesvo;
+}
+
+}  // namespace
+
+bool shouldConsumeSaleConfirmed(const std::optional<QString>& activeSaleId, bool relevant,
+                                const std::optional<QString>& confirmedSaleId) {
+  if (!relevant) return false;
+  if (activeSaleId && confirmedSaleId) return *activeSaleId == *confirmedSaleId;
+  return true;
+}
+
+// ---------------------------------------------------------------- card page
+
+TabletCardPaymentPageModel::TabletCardPaymentPageModel(PaymentScreenServices services,
+                                                       std::optional<QString> customerId, double totalAmount,
+                                                       std::chrono::milliseconds timeout, TimerSource* timers,
+                                                       std::function<void()> onCancel, QObject* parent)
+    : QObject(parent),
+      services_(std::move(services)),
+      customerId_(std::move(customerId)),
+      total_(totalAmount),
+      timeout_(timeout),
+      timers_(timersOr(timers)),
+      onCancel_(std::move(onCancel)) {}
+
+TabletCardPaymentPageModel::~TabletCardPaymentPageModel() {
+  timer_.cancel();
+  // After the current event, so that a page closing while the screen is
+  // rebuilt does not write the waiting state in the middle of it.
+  if (std::shared_ptr<SaleSignalsPort> port = services_.saleSignals) {
+    QTimer::singleShot(0, port.get(), [port] { port->setLoading(false, std::nullopt); });
+  }
+}
+
+void TabletCardPaymentPageModel::publish() {
+  if (!services_.saleSignals) return;
+  const bool visible = waiting();
+  services_.saleSignals->setLoading(visible, visible ? std::optional(TabletPaymentLoadingModal{}) : std::nullopt);
+}
+
+QString TabletCardPaymentPageModel::messageFor(const std::exception& error) {
+  if (std::optional<QString> gateway = ErrorMessageConfig::getApiGatewayMessage(ErrorValue(error))) return *gateway;
+  const QString text = QString::fromUtf8(error.what());
+  if (ErrorMessageConfig::extractErrorCode(text)) {
+    if (std::optional<QString> known = ErrorMessageConfig::getErrorCodeMessageFromText(text)) return *known;
+    return ErrorMessageConfig::resolveGeneric(QStringLiteral("creditCardPayment.unknownErrorCode"), ErrorValue(error));
+  }
+  if (dynamic_cast<const std::logic_error*>(&error) && !text.isEmpty()) return text;
+  if (const auto* failure = dynamic_cast<const http::HttpFailure*>(&error)) {
+    switch (failure->kind()) {
+      case http::FailureKind::ConnectionTimeout:
+      case http::FailureKind::SendTimeout:
+      case http::FailureKind::ReceiveTimeout:
+        return t::timeoutMessage();
+      case http::FailureKind::ConnectionError:
+        return t::deviceUnreachable();
+      default:
+        break;
+    }
+  }
+  return ErrorMessageConfig::resolveGeneric(QStringLiteral("creditCardPayment.unmappedError"), ErrorValue(error));
+}
+
+QCoro::Task<void> TabletCardPaymentPageModel::startPayment() {
+  if (starting_ || !services_.payments) co_return;
+  QPointer<TabletCardPaymentPageModel> self(this);
+  starting_ = true;
+  timer_.cancel();
+  errorMessage_.reset();
+  unresolved_ = false;
+  Q_EMIT changed();
+  publish();
+  PaymentRequest request{.customerId = customerId_, .paymentType = PaymentType::creditCard, .totalAmount = total_};
+  std::optional<QString> failure;
+  bool started = false;
+  try {
+    started = co_await services_.payments->handlePayment(QPointer<QObject>(this), request);
+  } catch (const std::exception& error) {
+    failure = messageFor(error);
+  }
+  if (!self) co_return;
+  starting_ = false;
+  if (failure) {
+    timer_.cancel();
+    errorMessage_ = failure;
+    Q_EMIT changed();
+    publish();
+    co_return;
+  }
+  if (!started) {
+    if (onCancel_) onCancel_();
+    co_return;
+  }
+  timer_ = timers_.singleShot(timeout_, [self] {
+    if (!self || self->errorMessage_) return;
+    self->unresolved_ = true;
+    Q_EMIT self->changed();
+    self->publish();
+  });
+}
+
+// ---------------------------------------------------------------- view
+
+TabletPaymentViewModel::TabletPaymentViewModel(PaymentScreenServices services,
+                                               std::shared_ptr<PaymentModeCubit> modeCubit,
+                                               std::shared_ptr<ProductPaymentPlanCubit> linePlan, Options options,
+                                               QObject* parent)
+    : QObject(parent),
+      services_(std::move(services)),
+      modeCubit_(std::move(modeCubit)),
+      linePlan_(std::move(linePlan)),
+      options_(std::move(options)),
+      timers_(timersOr(options_.timers)),
+      availableModes_(SalePaymentModeList::forIntegration(integrationOf(services_))) {
+  if (!modeCubit_) modeCubit_ = std::make_shared<PaymentModeCubit>();
+  if (!linePlan_) {
+    std::vector<PaymentBasketLine> lines = services_.basket ? services_.basket->lines() : std::vector<PaymentBasketLine>{};
+    linePlan_ = std::make_shared<ProductPaymentPlanCubit>(buildProductPaymentSelectableItems(lines));
+  }
+  if (SaleSignalsPort* port = services_.saleSignals.get()) {
+    port->clearConfirmation(std::nullopt);
+    connect(port, &SaleSignalsPort::paymentInProgressChanged, this,
+            &TabletPaymentViewModel::onPaymentInProgressChanged);
+    connect(port, &SaleSignalsPort::startSaleFailedChanged, this, &TabletPaymentViewModel::onStartSaleFailedChanged);
+    QPointer<TabletPaymentViewModel> self(this);
+    listener_ = std::make_unique<SaleConfirmedSuccessListener>(
+        services_.saleSignals,
+        [self](const SaleConfirmation& data) { return self && self->shouldHandleSaleConfirmed(data); },
+        [self] {
+          if (self) self->onSaleConfirmedSuccess();
+        },
+        [self] {
+          if (self) self->onSaleConfirmedFailure();
+        });
+  }
+  if (PaymentCustomerPort* customers = services_.customers.get()) {
+    lastCustomer_ = customers->selected();
+    connect(customers, &PaymentCustomerPort::selectedChanged, this, &TabletPaymentViewModel::onCustomerChanged);
+  }
+  if (PaymentBasketPort* basket = services_.basket.get()) {
+    connect(basket, &PaymentBasketPort::changed, this, [this] {
+      if (splitPanel_ && services_.basket) splitPanel_->updateTotal(services_.basket->totalAmount());
+    });
+  }
+}
+
+TabletPaymentViewModel::~TabletPaymentViewModel() {
+  loadingTimer_.cancel();
+  listener_.reset();
+  cardPage_.reset();
+  if (services_.saleSignals) services_.saleSignals->setLoading(false, std::nullopt);
+}
+
+QVariantList TabletPaymentViewModel::modes() const { return paymentModeItems(availableModes_); }
+
+QVariantList TabletPaymentViewModel::methods() const { return paymentMethodTiles(integrationOf(services_)); }
+
+QString TabletPaymentViewModel::page() const {
+  if (mode_ != SalePaymentMode::full || !selectedType_) return QStringLiteral("methods");
+  switch (*selectedType_) {
+    case PaymentType::cash:
+      return QStringLiteral("cash");
+    case PaymentType::creditCard:
+      return QStringLiteral("card");
+    case PaymentType::currentAccount:
+      return hasCustomer() ? QStringLiteral("account") : QStringLiteral("methods");
+    default:
+      return QStringLiteral("methods");
+  }
+}
+
+bool TabletPaymentViewModel::hasCustomer() const { return services_.customers && services_.customers->selected(); }
+
+QString TabletPaymentViewModel::customerName() const {
+  if (!services_.customers) return {};
+  const std::optional<PaymentCustomer> c = services_.customers->selected();
+  return c ? c->name : QString();
+}
+
+QString TabletPaymentViewModel::accountCustomer() const {
+  const auto c = services_.customers ? services_.customers->selected() : std::nullopt;
+  return c ? tabletOpenAccountFields(*c).customer : QString();
+}
+
+QString TabletPaymentViewModel::accountTaxNumber() const {
+  const auto c = services_.customers ? services_.customers->selected() : std::nullopt;
+  return c ? tabletOpenAccountFields(*c).taxNumber : QString();
+}
+
+QString TabletPaymentViewModel::accountBalance() const {
+  const auto c = services_.customers ? services_.customers->selected() : std::nullopt;
+  return c ? tabletOpenAccountFields(*c).balance : QString();
+}
+
+std::optional<QString> TabletPaymentViewModel::customerId() const {
+  if (!services_.customers) return std::nullopt;
+  const std::optional<PaymentCustomer> c = services_.customers->selected();
+  return c ? std::optional(c->id) : std::nullopt;
+}
+
+void TabletPaymentViewModel::warn(const QString& text) {
+  if (options_.warn) {
+    options_.warn(text);
+  } else {
+    AppNavigator::toasts().showWarningSnackBar(text);
+  }
+}
+
+void TabletPaymentViewModel::pressCashKey(const QString& key) {
+  cash_.press(key);
+  Q_EMIT changed();
+}
+
+QCoro::Task<void> TabletPaymentViewModel::pickCustomerTask() {
+  if (!services_.customers) co_return;
+  QPointer<TabletPaymentViewModel> self(this);
+  std::optional<PaymentCustomer> picked = co_await services_.customers->pick();
+  if (!self || !picked) co_return;
+  services_.customers->select(*picked);
+}
+
+void TabletPaymentViewModel::setMethod(std::optional<int> index, std::optional<PaymentType> type) {
+  selectedIndex_ = index;
+  selectedType_ = type;
+  cardPage_.reset();
+  if (type == PaymentType::cash) cash_ = TabletCashTender(services_.basket ? services_.basket->totalAmount() : 0.0);
+  if (type == PaymentType::creditCard) {
+    QPointer<TabletPaymentViewModel> self(this);
+    cardPage_ = std::make_unique<TabletCardPaymentPageModel>(
+        services_, customerId(), services_.basket ? services_.basket->totalAmount() : 0.0, options_.loadingTimeout,
+        options_.timers, [self] {
+          // Deferred: the page that calls this is destroyed by it.
+          if (self) QTimer::singleShot(0, self.data(), [self] {
+              if (self) self->clearPaymentSelection();
+            });
+        });
+    // The card payment starts once the page is up.
+    QPointer<TabletCardPaymentPageModel> page(cardPage_.get());
+    QTimer::singleShot(0, page.data(), [page] {
+      if (page) page->startPayment();
+    });
+  }
+  Q_EMIT changed();
+}
+
+QCoro::Task<void> TabletPaymentViewModel::onPaymentMethodSelected(int index) {
+  const QVariantList tiles = methods();
+  if (index < 0 || index >= tiles.size() || choosing_ || confirming_ || isProcessing_) co_return;
+  const PaymentType type = PaymentType(tiles.at(index).toMap().value(QStringLiteral("type")).toInt());
+  QPointer<TabletPaymentViewModel> self(this);
+  choosing_ = true;
+  if (type == PaymentType::currentAccount && !hasCustomer()) {
+    std::optional<PaymentCustomer> picked = co_await customerOrPick(services_.customers);
+    if (!self) co_return;
+    if (!picked) {
+      choosing_ = false;
+      co_return;
+    }
+  }
+  const double total = services_.basket ? services_.basket->totalAmount() : 0.0;
+  if ((type == PaymentType::cash || type == PaymentType::creditCard) && total >= kLargeSaleThreshold) {
+    const bool ok = co_await ensureLargeSaleCustomer(services_.customers, QPointer<QObject>(this), 40);
+    if (!self) co_return;
+    if (!ok) {
+      choosing_ = false;
+      co_return;
+    }
+  }
+  choosing_ = false;
+  setMethod(index, type);
+}
+
+void TabletPaymentViewModel::onPaymentModeChanged(SalePaymentMode mode) {
+  if (mode == mode_ || isProcessing_) return;
+  modeCubit_->select(mode);
+  mode_ = mode;
+  isProcessing_ = isUnresolved_ = isNoResponse_ = false;
+  cancelLoadingTimeout();
+  setMethod(std::nullopt, std::nullopt);
+  rebuildPanels();
+  publishLoadingState();
+}
+
+void TabletPaymentViewModel::rebuildPanels() {
+  splitPanel_.reset();
+  linePanel_.reset();
+  QPointer<TabletPaymentViewModel> self(this);
+  if (mode_ == SalePaymentMode::partial) {
+    splitPanel_ = std::make_unique<SplitPaymentPanelModel>(
+        services_.basket ? services_.basket->totalAmount() : 0.0, services_.customers,
+        [self](PartialPaymentPlanState plan) -> QCoro::Task<void> {
+          if (self) co_await self->onPartialPlanSubmitted(std::move(plan));
+        });
+  } else if (mode_ == SalePaymentMode::product) {
+    linePanel_ = std::make_unique<LinePaymentPanelModel>(
+        std::vector<ProductPaymentSelectableItem>{}, linePlan_,
+        [self](ProductPaymentPlanState selection) -> QCoro::Task<void> {
+          if (self) co_await self->onProductPlanSubmitted(std::move(selection));
+        });
+  }
+  Q_EMIT changed();
+}
+
+void TabletPaymentViewModel::startProcessing() {
+  isProcessing_ = true;
+  isUnresolved_ = false;
+  isNoResponse_ = false;
+  publishLoadingState();
+  armLoadingTimeout();
+  Q_EMIT changed();
+}
+
+QCoro::Task<void> TabletPaymentViewModel::drivePayment(PaymentRequest request) {
+  QPointer<TabletPaymentViewModel> self(this);
+  bool started = false;
+  try {
+    started = co_await services_.payments->handlePayment(QPointer<QObject>(this), std::move(request));
+  } catch (const std::exception& error) {
+    // The payment flow has shown its own alert.
+    qCInfo(lcSales).noquote() << "Ödeme başlatılamadı:" << error.what();
+  }
+  if (!self) co_return;
+  if (!started) onPaymentNotStarted();
+}
+
+QCoro::Task<void> TabletPaymentViewModel::handlePaymentCompletion() {
+  if (!selectedType_ || confirming_ || isProcessing_ || !services_.payments) co_return;
+  QPointer<TabletPaymentViewModel> self(this);
+  confirming_ = true;
+  const PaymentType type = *selectedType_;
+  const double total = services_.basket ? services_.basket->totalAmount() : 0.0;
+  if (type == PaymentType::cash && total >= kLargeSaleThreshold) {
+    const bool ok = co_await ensureLargeSaleCustomer(services_.customers, QPointer<QObject>(this), 40);
+    if (!self) co_return;
+    if (!ok) {
+      confirming_ = false;
+      co_return;
+    }
+  }
+  startProcessing();
+  PaymentRequest request{.customerId = customerId(), .paymentType = type, .totalAmount = total};
+  if (type == PaymentType::cash) {
+    const double received = cash_.received();
+    if (received > 0 && kurusFromLira(received) < kurusFromLira(total)) {
+      warn(t::cashBelowTotal());
+      onPaymentNotStarted();
+      confirming_ = false;
+      co_return;
+    }
+    // The change is worked out here from what was received, never typed.
+    request.cashAmount = received;
+    request.changeAmount = received > 0 ? liraFromKurus(std::max(0LL, kurusFromLira(received) - kurusFromLira(total)))
+                                        : 0.0;
+  } else {
+    request.showProcessingOverlay = false;
+  }
+  co_await drivePayment(std::move(request));
+  if (!self) co_return;
+  confirming_ = false;
+}
+
+QCoro::Task<void> TabletPaymentViewModel::onPartialPlanSubmitted(PartialPaymentPlanState plan) {
+  if (confirming_ || isProcessing_ || !services_.payments) co_return;
+  QPointer<TabletPaymentViewModel> self(this);
+  const PartialPaymentPlan built = plan.toPlan(services_.basket ? services_.basket->basketId().value_or(QString()) : QString());
+  if (std::optional<QString> error = built.validationError()) {
+    warn(*error);
+    co_return;
+  }
+  confirming_ = true;
+  const bool needsCustomer = std::any_of(built.parts.begin(), built.parts.end(), [](const PartialPaymentPart& p) {
+    return p.paymentType == PaymentType::currentAccount;
+  });
+  if (needsCustomer && !hasCustomer()) {
+    std::optional<PaymentCustomer> picked = co_await customerOrPick(services_.customers);
+    if (!self) co_return;
+    if (!picked) {
+      confirming_ = false;
+      co_return;
+    }
+  }
+  startProcessing();
+  co_await drivePayment(PaymentRequest{.customerId = customerId(),
+                                       .paymentType = PaymentType::partial,
+                                       .totalAmount = built.totalAmount,
+                                       .partialParts = built.parts});
+  if (!self) co_return;
+  confirming_ = false;
+}
+
+QCoro::Task<void> TabletPaymentViewModel::onProductPlanSubmitted(ProductPaymentPlanState selection) {
+  if (!selection.canSubmit() || confirming_ || isProcessing_ || !services_.payments) co_return;
+  QPointer<TabletPaymentViewModel> self(this);
+  confirming_ = true;
+  if (selection.selectedMethod == PaymentType::currentAccount && !hasCustomer()) {
+    std::optional<PaymentCustomer> picked = co_await customerOrPick(services_.customers);
+    if (!self) co_return;
+    if (!picked) {
+      confirming_ = false;
+      co_return;
+    }
+  }
+  startProcessing();
+  co_await drivePayment(PaymentRequest{.customerId = customerId(),
+                                       .paymentType = selection.selectedMethod,
+                                       .totalAmount = liraFromKurus(selection.selectedKurus()),
+                                       .lineIds = selection.selectedLineIdList()});
+  if (!self) co_return;
+  confirming_ = false;
+}
+
+void TabletPaymentViewModel::onPaymentNotStarted() {
+  cancelLoadingTimeout();
+  isProcessing_ = false;
+  isNoResponse_ = false;
+  publishLoadingState();
+  Q_EMIT changed();
+}
+
+void TabletPaymentViewModel::clearPaymentSelection() {
+  isProcessing_ = isUnresolved_ = isNoResponse_ = false;
+  cancelLoadingTimeout();
+  setMethod(std::nullopt, std::nullopt);
+  publishLoadingState();
+}
+
+std::optional<QString> TabletPaymentViewModel::activePaymentSaleId() const {
+  if (!services_.basket || !services_.saleSignals) return std::nullopt;
+  return services_.saleSignals->normalizeSaleId(services_.basket->startedSaleId());
+}
+
+bool TabletPaymentViewModel::shouldHandleSaleConfirmed(const SaleConfirmation& data) {
+  const bool relevant = selectedType_ || isProcessing_ || isUnresolved_ || isNoResponse_;
+  const std::optional<QString> active = activePaymentSaleId();
+  const std::optional<QString> confirmed = services_.saleSignals->normalizeSaleId(data.saleId);
+  const bool take = shouldConsumeSaleConfirmed(active, relevant, confirmed);
+  if (!take && isProcessing_ && mode_ != SalePaymentMode::full && !isNoResponse_ && active && confirmed) {
+    // The outcome of another sale while a split or per-line payment waits:
+    // offer the way back instead of dimming the screen on.
+    qCWarning(lcSales).noquote() << "Başka bir satışın sonucu geldi, parçalı/ürün bazlı ödeme bekliyor. Aktif:" << *active
+                                 << "gelen:" << *confirmed;
+    cancelLoadingTimeout();
+    isNoResponse_ = true;
+    publishLoadingState();
+    Q_EMIT changed();
+  }
+  return take;
+}
+
+void TabletPaymentViewModel::onPaymentInProgressChanged() {
+  const std::optional<PaymentProgress> data = services_.saleSignals->paymentInProgress();
+  if (!data || !isProcessing_ || isUnresolved_) return;
+  const std::optional<QString> active = activePaymentSaleId();
+  const std::optional<QString> reported = services_.saleSignals->normalizeSaleId(data->saleId);
+  if (active && reported && *active != *reported) return;
+  // A split or per-line payment keeps its wait, so that its way back still comes.
+  if (mode_ == SalePaymentMode::full) cancelLoadingTimeout();
+  isUnresolved_ = true;
+  isNoResponse_ = false;
+  publishLoadingState();
+  Q_EMIT changed();
+}
+
+void TabletPaymentViewModel::onStartSaleFailedChanged() {
+  const std::optional<StartSaleFailure> data = services_.saleSignals->startSaleFailed();
+  if (!data) return;
+  if (!shouldConsumeSaleConfirmed(activePaymentSaleId(), isProcessing_,
+                                  services_.saleSignals->normalizeSaleId(data->saleId)))
+    return;
+  cancelLoadingTimeout();
+  isUnresolved_ = false;
+  isNoResponse_ = true;
+  const QString message = data->message.value_or(QString()).trimmed();
+  noResponseMessage_ = message.isEmpty() ? t::startFailedDefault() : message;
+  publishLoadingState();
+  Q_EMIT changed();
+}
+
+void TabletPaymentViewModel::onSaleConfirmedSuccess() {
+  cancelLoadingTimeout();
+  if (isUnresolved_ || isNoResponse_) {
+    isUnresolved_ = isNoResponse_ = false;
+    publishLoadingState();
+  }
+  if (mode_ == SalePaymentMode::product) {
+    isProcessing_ = false;
+    publishLoadingState();
+    Q_EMIT changed();
+    if (services_.basket && services_.basket->hasPayableItems()) return;
+  }
+  returnFromPayment(true);
+}
+
+void TabletPaymentViewModel::onSaleConfirmedFailure() {
+  cancelLoadingTimeout();
+  isProcessing_ = isUnresolved_ = isNoResponse_ = false;
+  publishLoadingState();
+  if (mode_ != SalePaymentMode::product) {
+    clearPaymentSelection();
+  } else {
+    Q_EMIT changed();
+  }
+}
+
+void TabletPaymentViewModel::onCustomerChanged() {
+  const std::optional<PaymentCustomer> now = services_.customers->selected();
+  if (now != lastCustomer_) publishLoadingState();
+  lastCustomer_ = now;
+  if (selectedType_ == PaymentType::currentAccount && !isProcessing_ && !isUnresolved_ && !isNoResponse_ && !now) {
+    clearPaymentSelection();
+  }
+  Q_EMIT changed();
+}
+
+void TabletPaymentViewModel::retryAfterNoResponse() {
+  cancelLoadingTimeout();
+  if (mode_ == SalePaymentMode::full) {
+    clearPaymentSelection();
+    return;
+  }
+  isProcessing_ = isUnresolved_ = isNoResponse_ = false;
+  confirming_ = false;
+  publishLoadingState();
+  Q_EMIT changed();
+}
+
+void TabletPaymentViewModel::backToCartAfterNoResponse() {
+  cancelLoadingTimeout();
+  if (services_.saleSignals) services_.saleSignals->setLoading(false, std::nullopt);
+  returnFromPayment(false);
+}
+
+void TabletPaymentViewModel::returnFromPayment(bool confirmedSuccess) {
+  if (!services_.exits) return;
+  if (confirmedSuccess && services_.basket && services_.basket->isTableMode()) {
+    services_.exits->toTablePlanAfterPayment();
+    return;
+  }
+  services_.exits->toSalesScreen();
+}
+
+std::optional<TabletPaymentLoadingModal> TabletPaymentViewModel::currentLoadingModal() {
+  if (!isProcessing_) return std::nullopt;
+  if (mode_ == SalePaymentMode::full) {
+    if (selectedType_ != PaymentType::cash && selectedType_ != PaymentType::currentAccount) return std::nullopt;
+    if (selectedType_ == PaymentType::currentAccount && !hasCustomer()) return std::nullopt;
+  } else if (!isNoResponse_) {
+    // Split and per-line payments dim the basket only, until the wait ends.
+    return std::nullopt;
+  }
+  QPointer<TabletPaymentViewModel> self(this);
+  if (isNoResponse_) {
+    return TabletPaymentLoadingModal{
+        .mode = TabletPaymentLoadingMode::noResponse,
+        .onRetry = [self] { if (self) self->retryAfterNoResponse(); },
+        .onBackToCart = [self] { if (self) self->backToCartAfterNoResponse(); },
+        .message = noResponseMessage_};
+  }
+  return TabletPaymentLoadingModal{
+      .mode = isUnresolved_ ? TabletPaymentLoadingMode::unresolved : TabletPaymentLoadingMode::processing};
+}
+
+void TabletPaymentViewModel::publishLoadingState() {
+  if (!services_.saleSignals) return;
+  services_.saleSignals->setLoading(isProcessing_, currentLoadingModal());
+}
+
+void TabletPaymentViewModel::armLoadingTimeout() {
+  noResponseMessage_.reset();
+  QPointer<TabletPaymentViewModel> self(this);
+  loadingTimer_ = timers_.singleShot(options_.loadingTimeout, [self] {
+    if (!self || !self->isProcessing_) return;
+    const bool split = self->mode_ != SalePaymentMode::full;
+    if (self->isUnresolved_ && !split) return;
+    if (split) {
+      qCWarning(lcSales).noquote() << "Parçalı/ürün bazlı ödemenin sonucu süresinde gelmedi; geri dönüş sunuldu.";
+    }
+    self->isUnresolved_ = false;
+    self->isNoResponse_ = true;
+    self->publishLoadingState();
+    Q_EMIT self->changed();
+  });
+}
+
+// ---------------------------------------------------------------- route
+
+TabletPaymentRouteModel::TabletPaymentRouteModel(QObject* parent)
+    : TabletPaymentRouteModel(PaymentScreenServices::fromRegistry(), {}, parent) {}
+
+TabletPaymentRouteModel::TabletPaymentRouteModel(PaymentScreenServices services,
+                                                 TabletPaymentViewModel::Options options, QObject* parent)
+    : QObject(parent), services_(std::move(services)), modeCubit_(std::make_shared<PaymentModeCubit>()) {
+  if (services_.basket) lastLines_ = services_.basket->lines();
+  linePlan_ = std::make_shared<ProductPaymentPlanCubit>(buildProductPaymentSelectableItems(lastLines_));
+  view_ = std::make_unique<TabletPaymentViewModel>(services_, modeCubit_, linePlan_, std::move(options));
+  connect(modeCubit_.get(), &CubitCore::stateChanged, this, &TabletPaymentRouteModel::basketChanged);
+  connect(linePlan_.get(), &CubitCore::stateChanged, this, &TabletPaymentRouteModel::basketChanged);
+  if (services_.basket) {
+    connect(services_.basket.get(), &PaymentBasketPort::changed, this, &TabletPaymentRouteModel::onBasketChanged);
+  }
+  if (services_.saleSignals) {
+    connect(services_.saleSignals.get(), &SaleSignalsPort::loadingChanged, this, &TabletPaymentRouteModel::loadingChanged);
+    connect(services_.saleSignals.get(), &SaleSignalsPort::paymentInProgressChanged, this,
+            &TabletPaymentRouteModel::loadingChanged);
+  }
+}
+
+TabletPaymentRouteModel::~TabletPaymentRouteModel() {
+  view_.reset();
+  modeCubit_->close();
+  linePlan_->close();
+}
+
+void TabletPaymentRouteModel::onBasketChanged() {
+  std::vector<PaymentBasketLine> lines = services_.basket->lines();
+  if (lines != lastLines_) {
+    lastLines_ = lines;
+    linePlan_->updateItems(buildProductPaymentSelectableItems(lastLines_));
+  }
+  Q_EMIT basketChanged();
+}
+
+QVariantList TabletPaymentRouteModel::lines() const {
+  QVariantList list;
+  const bool selecting = lineSelection();
+  const ProductPaymentPlanState& plan = linePlan_->state();
+  for (const PaymentBasketLine& line : lastLines_) {
+    if (selecting && (line.isPaid || line.isComplimentary)) continue;
+    list.append(QVariantMap{{QStringLiteral("lineId"), line.lineId},
+                            {QStringLiteral("name"), line.productName},
+                            {QStringLiteral("quantity"), formatDecimalQuantity(line.quantity)},
+                            {QStringLiteral("amount"), KurusFormatter::toDisplay(kurusFromLira(line.lineTotal))},
+                            {QStringLiteral("paid"), line.isPaid},
+                            {QStringLiteral("selected"), plan.selectedLineIds.contains(line.lineId)}});
+  }
+  return list;
+}
+
+QString TabletPaymentRouteModel::totalText() const {
+  return KurusFormatter::toDisplay(kurusFromLira(services_.basket ? services_.basket->totalAmount() : 0.0));
+}
+
+bool TabletPaymentRouteModel::overlayVisible() const {
+  return services_.saleSignals && services_.saleSignals->loadingVisible();
+}
+
+bool TabletPaymentRouteModel::hasModal() const {
+  return overlayVisible() && services_.saleSignals->loadingModal().has_value();
+}
+
+int TabletPaymentRouteModel::modalMode() const {
+  return hasModal() ? int(services_.saleSignals->loadingModal()->mode) : 0;
+}
+
+namespace {
+LoadingPageTexts modalTexts(const PaymentScreenServices& s) {
+  if (!s.saleSignals || !s.saleSignals->loadingModal()) return {};
+  const TabletPaymentLoadingModal& modal = *s.saleSignals->loadingModal();
+  return loadingPageTexts(modal.mode, modal.message, s.saleSignals->paymentInProgress());
+}
+}  // namespace
+
+QString TabletPaymentRouteModel::modalTitle() const { return modalTexts(services_).title; }
+QString TabletPaymentRouteModel::modalBody() const { return modalTexts(services_).body; }
+bool TabletPaymentRouteModel::modalAnimation() const { return modalTexts(services_).showAnimation; }
+
+bool TabletPaymentRouteModel::modalCanRetry() const {
+  return hasModal() && bool(services_.saleSignals->loadingModal()->onRetry);
+}
+
+bool TabletPaymentRouteModel::modalCanGoBack() const {
+  return hasModal() && bool(services_.saleSignals->loadingModal()->onBackToCart);
+}
+
+void TabletPaymentRouteModel::retry() {
+  if (!hasModal()) return;
+  // A copy: the action replaces the modal it came from.
+  std::function<void()> action = services_.saleSignals->loadingModal()->onRetry;
+  if (action) action();
+}
+
+void TabletPaymentRouteModel::backToCart() {
+  if (!hasModal()) return;
+  std::function<void()> action = services_.saleSignals->loadingModal()->onBackToCart;
+  if (action) action();
+}
+
+void TabletPaymentRouteModel::goBack() {
+  if (std::shared_ptr<AppRouter> router = AppNavigator::router()) router->pop();
+}
+
+}  // namespace oklavo
+
+#include "moc_tablet_payment_view_model.cpp"

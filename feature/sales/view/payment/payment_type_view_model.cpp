@@ -60,7 +60,8 @@ QCoro::Task<void> CashSalesModel::completePayment() {
                          .cashAmount = received,
                          .changeAmount = liraFromKurus(std::max(0LL, receivedKurus > 0 ? receivedKurus - totalKurus : 0))};
   try {
-    co_await payments_->handlePayment(QPointer<QObject>(this), request);
+    const QPointer<QObject> context(this);
+    co_await payments_->handlePayment(context, request);
   } catch (const std::exception& error) {
     qCInfo(lcSales).noquote() << "Nakit ödeme başlatılamadı:" << error.what();
   }
@@ -166,7 +167,8 @@ QCoro::Task<void> PaymentTypeViewModel::pay(PaymentRequest request) {
   QPointer<PaymentTypeViewModel> self(this);
   paying_ = true;
   try {
-    co_await services_.payments->handlePayment(QPointer<QObject>(this), std::move(request));
+    const QPointer<QObject> context(this);
+    co_await services_.payments->handlePayment(context, std::move(request));
   } catch (const std::exception& error) {
     // The payment flow has shown its own alert; the plan stays as it was.
     qCInfo(lcSales).noquote() << "Ödeme başlatılamadı:" << error.what();
@@ -185,7 +187,8 @@ QCoro::Task<void> PaymentTypeViewModel::onPaymentTypeSelected(int index) {
   choosing_ = true;
   const double total = services_.basket ? services_.basket->totalAmount() : 0.0;
   if ((type == PaymentType::cash || type == PaymentType::creditCard) && total >= kLargeSaleThreshold) {
-    const bool ok = co_await ensureLargeSaleCustomer(services_.customers, QPointer<QObject>(this), 20);
+    const QPointer<QObject> screen(this);
+    const bool ok = co_await ensureLargeSaleCustomer(services_.customers, screen, 20);
     if (!self) co_return;
     if (!ok) {
       choosing_ = false;
@@ -216,7 +219,8 @@ QCoro::Task<void> PaymentTypeViewModel::onPaymentTypeSelected(int index) {
     co_return;
   }
   choosing_ = false;
-  co_await pay(PaymentRequest{.customerId = customerId(), .paymentType = type, .totalAmount = total});
+  PaymentRequest request{.customerId = customerId(), .paymentType = type, .totalAmount = total};
+  co_await pay(std::move(request));
 }
 
 void PaymentTypeViewModel::closeCashSheet() {
@@ -235,9 +239,10 @@ QCoro::Task<void> PaymentTypeViewModel::completeAccountPayment() {
   const QString id = accountCustomer_->id;
   accountCustomer_.reset();
   Q_EMIT changed();
-  co_await pay(PaymentRequest{.customerId = id,
+  PaymentRequest request{.customerId = id,
                               .paymentType = PaymentType::currentAccount,
-                              .totalAmount = services_.basket ? services_.basket->totalAmount() : 0.0});
+                              .totalAmount = services_.basket ? services_.basket->totalAmount() : 0.0};
+  co_await pay(std::move(request));
 }
 
 QCoro::Task<void> PaymentTypeViewModel::onPartialPlanSubmitted(PartialPaymentPlanState plan) {
@@ -259,10 +264,11 @@ QCoro::Task<void> PaymentTypeViewModel::onPartialPlanSubmitted(PartialPaymentPla
     choosing_ = false;
     if (!customer) co_return;
   }
-  co_await pay(PaymentRequest{.customerId = customerId(),
+  PaymentRequest request{.customerId = customerId(),
                               .paymentType = PaymentType::partial,
                               .totalAmount = built.totalAmount,
-                              .partialParts = built.parts});
+                              .partialParts = built.parts};
+  co_await pay(std::move(request));
 }
 
 QCoro::Task<void> PaymentTypeViewModel::onProductPlanSubmitted(ProductPaymentPlanState selection) {
@@ -275,10 +281,11 @@ QCoro::Task<void> PaymentTypeViewModel::onProductPlanSubmitted(ProductPaymentPla
     choosing_ = false;
     if (!customer) co_return;
   }
-  co_await pay(PaymentRequest{.customerId = customerId(),
+  PaymentRequest request{.customerId = customerId(),
                               .paymentType = selection.selectedMethod,
                               .totalAmount = liraFromKurus(selection.selectedKurus()),
-                              .lineIds = selection.selectedLineIdList()});
+                              .lineIds = selection.selectedLineIdList()};
+  co_await pay(std::move(request));
 }
 
 void PaymentTypeViewModel::onSaleConfirmedSuccess() {

@@ -102,7 +102,8 @@ QCoro::Task<void> TabletCardPaymentPageModel::startPayment() {
   std::optional<QString> failure;
   bool started = false;
   try {
-    started = co_await services_.payments->handlePayment(QPointer<QObject>(this), request);
+    const QPointer<QObject> context(this);
+    started = co_await services_.payments->handlePayment(context, request);
   } catch (const std::exception& error) {
     failure = messageFor(error);
   }
@@ -287,7 +288,8 @@ QCoro::Task<void> TabletPaymentViewModel::onPaymentMethodSelected(int index) {
   }
   const double total = services_.basket ? services_.basket->totalAmount() : 0.0;
   if ((type == PaymentType::cash || type == PaymentType::creditCard) && total >= kLargeSaleThreshold) {
-    const bool ok = co_await ensureLargeSaleCustomer(services_.customers, QPointer<QObject>(this), 40);
+    const QPointer<QObject> screen(this);
+    const bool ok = co_await ensureLargeSaleCustomer(services_.customers, screen, 40);
     if (!self) co_return;
     if (!ok) {
       choosing_ = false;
@@ -342,7 +344,8 @@ QCoro::Task<void> TabletPaymentViewModel::drivePayment(PaymentRequest request) {
   QPointer<TabletPaymentViewModel> self(this);
   bool started = false;
   try {
-    started = co_await services_.payments->handlePayment(QPointer<QObject>(this), std::move(request));
+    const QPointer<QObject> context(this);
+    started = co_await services_.payments->handlePayment(context, std::move(request));
   } catch (const std::exception& error) {
     // The payment flow has shown its own alert.
     qCInfo(lcSales).noquote() << "Ödeme başlatılamadı:" << error.what();
@@ -358,7 +361,8 @@ QCoro::Task<void> TabletPaymentViewModel::handlePaymentCompletion() {
   const PaymentType type = *selectedType_;
   const double total = services_.basket ? services_.basket->totalAmount() : 0.0;
   if (type == PaymentType::cash && total >= kLargeSaleThreshold) {
-    const bool ok = co_await ensureLargeSaleCustomer(services_.customers, QPointer<QObject>(this), 40);
+    const QPointer<QObject> screen(this);
+    const bool ok = co_await ensureLargeSaleCustomer(services_.customers, screen, 40);
     if (!self) co_return;
     if (!ok) {
       confirming_ = false;
@@ -408,10 +412,11 @@ QCoro::Task<void> TabletPaymentViewModel::onPartialPlanSubmitted(PartialPaymentP
     }
   }
   startProcessing();
-  co_await drivePayment(PaymentRequest{.customerId = customerId(),
+  PaymentRequest request{.customerId = customerId(),
                                        .paymentType = PaymentType::partial,
                                        .totalAmount = built.totalAmount,
-                                       .partialParts = built.parts});
+                                       .partialParts = built.parts};
+  co_await drivePayment(std::move(request));
   if (!self) co_return;
   confirming_ = false;
 }
@@ -429,10 +434,11 @@ QCoro::Task<void> TabletPaymentViewModel::onProductPlanSubmitted(ProductPaymentP
     }
   }
   startProcessing();
-  co_await drivePayment(PaymentRequest{.customerId = customerId(),
+  PaymentRequest request{.customerId = customerId(),
                                        .paymentType = selection.selectedMethod,
                                        .totalAmount = liraFromKurus(selection.selectedKurus()),
-                                       .lineIds = selection.selectedLineIdList()});
+                                       .lineIds = selection.selectedLineIdList()};
+  co_await drivePayment(std::move(request));
   if (!self) co_return;
   confirming_ = false;
 }

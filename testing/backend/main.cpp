@@ -17,6 +17,7 @@
 #include "testing/backend/hub_endpoints.h"
 #include "testing/backend/login_endpoints.h"
 #include "testing/backend/sale_endpoints.h"
+#include "testing/backend/sim_payment_hubs.h"
 #include "testing/backend/sales_point_endpoints.h"
 
 namespace {
@@ -77,10 +78,11 @@ int main(int argc, char** argv) {
   oklavo::sim::BackendServer server(std::move(data));
   auto baskets = oklavo::sim::registerBasketEndpoints(server);
   oklavo::sim::registerCatalogueEndpoints(server, baskets);
-  oklavo::sim::registerHubEndpoints(server, baskets);
+  auto& hubs = oklavo::sim::registerHubEndpoints(server, baskets);
   oklavo::sim::registerDeviceEndpoints(server);
   oklavo::sim::registerLoginEndpoints(server);
-  oklavo::sim::registerSaleEndpoints(server);
+  auto ledger = oklavo::sim::registerSaleEndpoints(server);
+  oklavo::sim::registerPaymentHubs(server, hubs, baskets, ledger);
   oklavo::sim::registerSalesPointEndpoints(server);
   if (!server.listen(static_cast<quint16>(port))) {
     std::fprintf(stderr, "cannot listen on 127.0.0.1:%u\n", port);

@@ -220,6 +220,7 @@ TEST_F(StartupTest, RegistrationOrderAndKinds) {
       {"LoginCubit", K::Factory},
       {"BasketCubit", K::EagerSingleton},
       {"PaymentWithoutDevice", K::Factory},
+      {"PaymentHandlerService", K::LazySingleton},
       {"PendingPaymentSalesDrainService", K::EagerSingleton},
       {"PointOfSaleRepository", K::Factory},
       {"QuickProductRepository", K::Factory},

@@ -290,6 +290,8 @@ Locator& configureDependencies(Locator& l) {
   l.registerSingleton<PaymentBasketPort>([] { return std::make_shared<PaymentBasketAdapter>(registered<BasketCubit>()); });
   l.registerSingleton<PaymentCustomerPort>([] { return std::make_shared<PaymentCustomerAdapter>(); });
   l.registerSingleton<PaymentExitPort>([] { return std::make_shared<PaymentExitAdapter>(); });
+  l.registerSingleton<PaymentStarter>([] { return std::make_shared<PaymentStarterAdapter>(); });
+  l.registerSingleton<SaleSignalsPort>([] { return std::make_shared<SaleSignalsAdapter>(); });
   sales_module::registerSalesCubit(l);
   // 174
   unit_module::registerUnitListCubit(l);

@@ -2,6 +2,9 @@
 
 #include "app/navigation/app_navigator.h"
 #include "app/overlay/app_alert.h"
+#include "core/config/registered.h"
+#include "core/payment_flow/payment_handler_service.h"
+#include "core/payment_flow/sale_outcome_notifiers.h"
 #include "core/router/app_router.h"
 #include "feature/basket/cubit/basket_cubit.h"
 #include "feature/sales/util/sales_navigation.h"
@@ -80,6 +83,81 @@ QCoro::Task<std::optional<QString>> PaymentCustomerAdapter::incompleteInvoiceMes
 
 QCoro::Task<void> PaymentCustomerAdapter::editInvoiceInfo(QString customerId, int horizontalInset) {
   if (edit_) co_await edit_(std::move(customerId), horizontalInset);
+}
+
+QCoro::Task<bool> PaymentStarterAdapter::handlePayment(QPointer<QObject> context, PaymentRequest request) {
+  std::shared_ptr<PaymentHandlerService> handler = registered<PaymentHandlerService>();
+  std::function<bool()> mounted = [context] { return !context.isNull(); };
+  const bool started = co_await handler->handlePayment(std::move(mounted), std::move(request));
+  co_return started;
+}
+
+SaleSignalsAdapter::SaleSignalsAdapter() {
+  QPointer<SaleSignalsAdapter> self(this);
+  confirmedListener_ = SaleConfirmedNotifier::value().addListener([self](const SaleConfirmedRecord&) {
+    if (self) Q_EMIT self->confirmationChanged();
+  });
+  progressListener_ = PaymentInProgressNotifier::value().addListener([self](const PaymentInProgressRecord&) {
+    if (self) Q_EMIT self->paymentInProgressChanged();
+  });
+  failedListener_ = StartSaleFailedNotifier::value().addListener([self](const StartSaleFailedRecord&) {
+    if (self) Q_EMIT self->startSaleFailedChanged();
+  });
+  visibleListener_ = TabletPaymentLoadingNotifier::visible().addListener([self](const bool&) {
+    if (self) Q_EMIT self->loadingChanged();
+  });
+}
+
+SaleSignalsAdapter::~SaleSignalsAdapter() {
+  SaleConfirmedNotifier::value().removeListener(confirmedListener_);
+  PaymentInProgressNotifier::value().removeListener(progressListener_);
+  StartSaleFailedNotifier::value().removeListener(failedListener_);
+  TabletPaymentLoadingNotifier::visible().removeListener(visibleListener_);
+}
+
+std::optional<SaleConfirmation> SaleSignalsAdapter::confirmation() const {
+  const SaleConfirmedRecord& record = SaleConfirmedNotifier::value().value();
+  if (!record) return std::nullopt;
+  return SaleConfirmation{.saleId = record->saleId,
+                          .isSuccessPayment = record->isSuccessPayment,
+                          .isCompletedSale = record->isCompletedSale.value_or(false)};
+}
+
+void SaleSignalsAdapter::clearConfirmation(std::optional<QString> consumedSaleId) {
+  SaleConfirmedNotifier::clear(consumedSaleId);
+}
+
+std::optional<PaymentProgress> SaleSignalsAdapter::paymentInProgress() const {
+  const PaymentInProgressRecord& record = PaymentInProgressNotifier::value().value();
+  if (!record) return std::nullopt;
+  return PaymentProgress{record->saleId, record->message};
+}
+
+std::optional<StartSaleFailure> SaleSignalsAdapter::startSaleFailed() const {
+  const StartSaleFailedRecord& record = StartSaleFailedNotifier::value().value();
+  if (!record) return std::nullopt;
+  return StartSaleFailure{record->saleId, record->message};
+}
+
+std::optional<QString> SaleSignalsAdapter::normalizeSaleId(const std::optional<QString>& id) const {
+  return SaleConfirmedNotifier::normalizeSaleId(id);
+}
+
+bool SaleSignalsAdapter::loadingVisible() const { return TabletPaymentLoadingNotifier::visible().value(); }
+
+void SaleSignalsAdapter::setLoading(bool visible, std::optional<TabletPaymentWaitingPage> page) {
+  page_ = std::move(page);
+  TabletPaymentLoadingModalRecord record;
+  if (page_) {
+    auto modal = std::make_shared<TabletPaymentLoadingModal>();
+    modal->mode = TabletPaymentLoadingModal::Mode(int(page_->mode));
+    modal->message = page_->message;
+    record = modal;
+  }
+  TabletPaymentLoadingNotifier::modal().set(record);
+  TabletPaymentLoadingNotifier::visible().set(visible);
+  // The page may change while the flag stays.
+  Q_EMIT loadingChanged();
 }
 
 void PaymentExitAdapter::toSalesScreen() {

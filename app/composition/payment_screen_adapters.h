@@ -58,6 +58,36 @@ class PaymentCustomerAdapter final : public PaymentCustomerPort {
   InvoiceEdit edit_;
 };
 
+// The take-payment call of the registry's payment handler.
+class PaymentStarterAdapter final : public PaymentStarter {
+ public:
+  QCoro::Task<bool> handlePayment(QPointer<QObject> context, PaymentRequest request) override;
+};
+
+// The process-wide sale outcome notifiers. The waiting page's actions stay
+// here, beside the record the notifier publishes.
+class SaleSignalsAdapter final : public SaleSignalsPort {
+ public:
+  SaleSignalsAdapter();
+  ~SaleSignalsAdapter() override;
+
+  std::optional<SaleConfirmation> confirmation() const override;
+  void clearConfirmation(std::optional<QString> consumedSaleId) override;
+  std::optional<PaymentProgress> paymentInProgress() const override;
+  std::optional<StartSaleFailure> startSaleFailed() const override;
+  std::optional<QString> normalizeSaleId(const std::optional<QString>& id) const override;
+  bool loadingVisible() const override;
+  const std::optional<TabletPaymentWaitingPage>& loadingModal() const override { return page_; }
+  void setLoading(bool visible, std::optional<TabletPaymentWaitingPage> page) override;
+
+ private:
+  std::optional<TabletPaymentWaitingPage> page_;
+  int confirmedListener_ = 0;
+  int progressListener_ = 0;
+  int failedListener_ = 0;
+  int visibleListener_ = 0;
+};
+
 // Leaving the payment screens through the registry's router.
 class PaymentExitAdapter final : public PaymentExitPort {
  public:

@@ -242,6 +242,8 @@ TEST_F(StartupTest, RegistrationOrderAndKinds) {
       {"PaymentBasketPort", K::EagerSingleton},
       {"PaymentCustomerPort", K::EagerSingleton},
       {"PaymentExitPort", K::EagerSingleton},
+      {"PaymentStarter", K::EagerSingleton},
+      {"SaleSignalsPort", K::EagerSingleton},
       {"SalesCubit", K::EagerSingleton},
       {"SalesBasketSync", K::LazySingleton},
       {"UnitListCubit", K::Factory},

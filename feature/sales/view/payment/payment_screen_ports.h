@@ -18,6 +18,7 @@
 
 #include "core/enum/payment_type.h"
 #include "core/payment_device/payment_device_requests.h"
+#include "core/payment_flow/payment_handler_service.h"
 
 namespace oklavo {
 
@@ -88,19 +89,6 @@ class PaymentCustomerPort : public QObject {
   Q_SIGNAL void selectedChanged();
 };
 
-// The arguments of one take-payment call, amounts in lira.
-struct PaymentRequest {
-  std::optional<QString> customerId;
-  PaymentType paymentType = PaymentType::cash;
-  double totalAmount = 0.0;
-  std::optional<double> cashAmount;
-  std::optional<double> changeAmount;
-  QStringList lineIds;
-  std::vector<PartialPaymentPart> partialParts;
-  bool showProcessingOverlay = true;
-  bool operator==(const PaymentRequest&) const = default;
-};
-
 // The take-payment call: true when the sale was started and handed on,
 // false when a guard stopped it (the flow has told the cashier why); it
 // throws when the start failed, after its own alert.
@@ -131,8 +119,8 @@ struct StartSaleFailure {
 
 enum class TabletPaymentLoadingMode { processing, unresolved, noResponse };
 
-// What the tablet route's waiting overlay shows.
-struct TabletPaymentLoadingModal {
+// What the tablet route's waiting overlay shows, with its actions.
+struct TabletPaymentWaitingPage {
   TabletPaymentLoadingMode mode = TabletPaymentLoadingMode::processing;
   std::function<void()> onRetry;
   std::function<void()> onBackToCart;
@@ -156,8 +144,8 @@ class SaleSignalsPort : public QObject {
 
   // The tablet route's waiting state.
   virtual bool loadingVisible() const = 0;
-  virtual const std::optional<TabletPaymentLoadingModal>& loadingModal() const = 0;
-  virtual void setLoading(bool visible, std::optional<TabletPaymentLoadingModal> modal) = 0;
+  virtual const std::optional<TabletPaymentWaitingPage>& loadingModal() const = 0;
+  virtual void setLoading(bool visible, std::optional<TabletPaymentWaitingPage> modal) = 0;
 
   Q_SIGNAL void confirmationChanged();
   Q_SIGNAL void paymentInProgressChanged();

@@ -63,7 +63,7 @@ TabletCardPaymentPageModel::~TabletCardPaymentPageModel() {
 void TabletCardPaymentPageModel::publish() {
   if (!services_.saleSignals) return;
   const bool visible = waiting();
-  services_.saleSignals->setLoading(visible, visible ? std::optional(TabletPaymentLoadingModal{}) : std::nullopt);
+  services_.saleSignals->setLoading(visible, visible ? std::optional(TabletPaymentWaitingPage{}) : std::nullopt);
 }
 
 QString TabletCardPaymentPageModel::messageFor(const std::exception& error) {
@@ -573,7 +573,7 @@ void TabletPaymentViewModel::returnFromPayment(bool confirmedSuccess) {
   services_.exits->toSalesScreen();
 }
 
-std::optional<TabletPaymentLoadingModal> TabletPaymentViewModel::currentLoadingModal() {
+std::optional<TabletPaymentWaitingPage> TabletPaymentViewModel::currentLoadingModal() {
   if (!isProcessing_) return std::nullopt;
   if (mode_ == SalePaymentMode::full) {
     if (selectedType_ != PaymentType::cash && selectedType_ != PaymentType::currentAccount) return std::nullopt;
@@ -584,13 +584,13 @@ std::optional<TabletPaymentLoadingModal> TabletPaymentViewModel::currentLoadingM
   }
   QPointer<TabletPaymentViewModel> self(this);
   if (isNoResponse_) {
-    return TabletPaymentLoadingModal{
+    return TabletPaymentWaitingPage{
         .mode = TabletPaymentLoadingMode::noResponse,
         .onRetry = [self] { if (self) self->retryAfterNoResponse(); },
         .onBackToCart = [self] { if (self) self->backToCartAfterNoResponse(); },
         .message = noResponseMessage_};
   }
-  return TabletPaymentLoadingModal{
+  return TabletPaymentWaitingPage{
       .mode = isUnresolved_ ? TabletPaymentLoadingMode::unresolved : TabletPaymentLoadingMode::processing};
 }
 
@@ -689,7 +689,7 @@ int TabletPaymentRouteModel::modalMode() const {
 namespace {
 LoadingPageTexts modalTexts(const PaymentScreenServices& s) {
   if (!s.saleSignals || !s.saleSignals->loadingModal()) return {};
-  const TabletPaymentLoadingModal& modal = *s.saleSignals->loadingModal();
+  const TabletPaymentWaitingPage& modal = *s.saleSignals->loadingModal();
   return loadingPageTexts(modal.mode, modal.message, s.saleSignals->paymentInProgress());
 }
 }  // namespace

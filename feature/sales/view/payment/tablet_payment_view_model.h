@@ -185,7 +185,7 @@ class TabletPaymentViewModel : public QObject {
   void onPaymentNotStarted();
   void returnFromPayment(bool confirmedSuccess);
   void publishLoadingState();
-  std::optional<TabletPaymentLoadingModal> currentLoadingModal();
+  std::optional<TabletPaymentWaitingPage> currentLoadingModal();
   void armLoadingTimeout();
   void cancelLoadingTimeout() { loadingTimer_.cancel(); }
   void startProcessing();

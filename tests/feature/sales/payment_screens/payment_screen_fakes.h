@@ -3,6 +3,8 @@
 // customer of the sale with a scripted picker, a take-payment call that
 // records its requests and answers (or holds) as told, and the sale signals.
 
+#include <nlohmann/json.hpp>
+
 #include <QCoroSignal>
 #include <QObject>
 #include <deque>
@@ -106,7 +108,7 @@ class FakeSignals final : public SaleSignalsPort {
   std::optional<StartSaleFailure> failure;
   QStringList consumed;
   bool visible = false;
-  std::optional<TabletPaymentLoadingModal> modal;
+  std::optional<TabletPaymentWaitingPage> modal;
 
   std::optional<SaleConfirmation> confirmation() const override { return value; }
   void clearConfirmation(std::optional<QString> id) override {
@@ -123,8 +125,8 @@ class FakeSignals final : public SaleSignalsPort {
     return t;
   }
   bool loadingVisible() const override { return visible; }
-  const std::optional<TabletPaymentLoadingModal>& loadingModal() const override { return modal; }
-  void setLoading(bool v, std::optional<TabletPaymentLoadingModal> m) override {
+  const std::optional<TabletPaymentWaitingPage>& loadingModal() const override { return modal; }
+  void setLoading(bool v, std::optional<TabletPaymentWaitingPage> m) override {
     visible = v;
     modal = std::move(m);
     Q_EMIT loadingChanged();

@@ -355,9 +355,10 @@ TEST_F(TabletSplitPaymentTest, OnePaymentForAllPartsAndTheWayBackWhenNoOutcomeAr
 
   const PaymentRequest& r = world.payments->requests.front();
   EXPECT_EQ(r.paymentType, PaymentType::partial);
-  ASSERT_EQ(r.partialParts.size(), 2u);
-  EXPECT_DOUBLE_EQ(r.partialParts[0].amount, 50.0);
-  EXPECT_EQ(r.partialParts[1].paymentType, PaymentType::cash);
+  ASSERT_TRUE(r.partialParts);
+  ASSERT_EQ(r.partialParts->size(), 2u);
+  EXPECT_DOUBLE_EQ((*r.partialParts)[0].amount, 50.0);
+  EXPECT_EQ((*r.partialParts)[1].paymentType, PaymentType::cash);
 
   // Split payments dim the basket only, with no page.
   EXPECT_TRUE(world.saleSignals->visible);

@@ -522,6 +522,9 @@ void TabletPaymentViewModel::onSaleConfirmedSuccess() {
     Q_EMIT changed();
     if (services_.basket && services_.basket->hasPayableItems()) return;
   }
+  // The route is left; the overlay goes with the wait it showed.
+  isProcessing_ = false;
+  publishLoadingState();
   returnFromPayment(true);
 }
 

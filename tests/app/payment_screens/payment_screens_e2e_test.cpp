@@ -1,0 +1,154 @@
+// Paying a basket in cash through the payment screens' view models against
+// the simulated back-end, on a KPay till (cash needs no terminal there): the
+// tablet route and the phone cash sheet each book the sale exactly once,
+// however often the cashier taps, and leave the payment screen once the
+// outcome arrives.
+
+#include <gtest/gtest.h>
+
+#include "app/navigation/app_navigator.h"
+#include "app/overlay/app_alert.h"
+#include "core/config/client_type.h"
+#include "core/payment_device/payment_device_gateway.h"
+#include "core/payment_flow/payment_handler_service.h"
+#include "core/payment_flow/sale_outcome_notifiers.h"
+#include "core/router/app_router.h"
+#include "feature/basket/cubit/basket_cubit.h"
+#include "feature/sales/view/payment/payment_type_view_model.h"
+#include "feature/sales/view/payment/tablet_payment_view_model.h"
+#include "testing/backend/basket_endpoints.h"
+#include "testing/backend/hub_endpoints.h"
+#include "testing/backend/login_endpoints.h"
+#include "testing/backend/sale_endpoints.h"
+#include "testing/backend/sim_payment_hubs.h"
+#include "testing/backend/sim_sessions.h"
+#include "tests/support/fake_payment_gateway.h"
+#include "tests/support/sim_session.h"
+
+namespace oklavo {
+namespace {
+
+using namespace std::chrono_literals;
+using testing::awaitTask;
+using testing::drainEvents;
+using testing::waitUntil;
+
+class PaymentScreensEndToEnd : public testing::SimSessionTest {
+ protected:
+  void SetUp() override {
+    setBuildClientTypeTextForTesting(QStringLiteral("POS"));
+    resetSaleOutcomeNotifiersForTesting();
+    PaymentHandlerService::resetForTesting();
+    SimSessionTest::SetUp();
+    sim::registerLoginEndpoints(server);
+    book = sim::registerBasketEndpoints(server);
+    ledger = sim::registerSaleEndpoints(server);
+    hubs = &sim::registerHubEndpoints(server, book);
+    sim::registerPaymentHubs(server, *hubs, book, ledger);
+    const auto session = sim::SimSessions::of(server).issueUserSession(server.data().users.front().id);
+    owner = QStringLiteral("Bearer ") + session.token;
+    ASSERT_TRUE(awaitTask(tokens()->setPosToken(testing::kFakePosToken)));
+    ASSERT_TRUE(awaitTask(tokens()->setUserToken(session.token)));
+    ASSERT_TRUE(awaitTask(tokens()->setRefreshToken(session.refreshToken)));
+    ASSERT_TRUE(awaitTask(tokens()->setTokenExpiresAt(QDateTime::currentDateTime().addSecs(3600))));
+    ASSERT_TRUE(awaitTask(tokens()->setPosIntegrationType(PosIntegrationType::kpay)));
+    PaymentDeviceGatewayFactory::install(QStringLiteral("kpay"), kpay);
+    AppNavigator::alerts().setHostAttached(true);
+    if (auto router = AppNavigator::router()) {
+      router->replaceAll({AppRoute(RouteName::SalesRoute), AppRoute(RouteName::TabletPaymentRouteRoute)});
+    }
+  }
+  void TearDown() override {
+    auto& alerts = AppNavigator::alerts();
+    while (alerts.hasOpenAlert()) alerts.dismiss();
+    PaymentDeviceGatewayFactory::install(QStringLiteral("kpay"), nullptr);
+    SimSessionTest::TearDown();
+    resetSaleOutcomeNotifiersForTesting();
+    PaymentHandlerService::resetForTesting();
+    setBuildClientTypeTextForTesting(QString());
+  }
+
+  double fillBasket() {
+    sim::SimBasket& basket = book->activeBasketOf(owner);
+    int added = 0;
+    for (const auto& product : book->catalogue()) {
+      if (product.price <= 0 || product.unit != QLatin1String("ADET")) continue;
+      EXPECT_FALSE(book->addLine(basket, product, 2, true).has_value());
+      if (++added == 2) break;
+    }
+    awaitTask(Locator::instance().get<BasketCubit>()->getActiveBasket(), 5s);
+    return double(book->totals(basket).total) / 100.0;
+  }
+
+  static QString topRouteName() {
+    auto router = AppNavigator::router();
+    return router ? router->topRouteName() : QString();
+  }
+
+  std::shared_ptr<sim::SimBasketBook> book;
+  std::shared_ptr<sim::SimSalesLedger> ledger;
+  sim::SimHubs* hubs = nullptr;
+  QString owner;
+  std::shared_ptr<testing::FakePaymentGateway> kpay = std::make_shared<testing::FakePaymentGateway>(
+      QStringLiteral("kpay"), QStringLiteral("KPay"), testing::FakePaymentGateway::kpayLikeCapabilities());
+};
+
+TEST_F(PaymentScreensEndToEnd, TabletCashPaymentBooksTheSaleOnceAndLeavesForTheSalesScreen) {
+  const double total = fillBasket();
+  ASSERT_GT(total, 0);
+  TabletPaymentRouteModel route;
+  TabletPaymentViewModel& view = route.view();
+  awaitTask(view.onPaymentMethodSelected(1), 5s);
+  ASSERT_EQ(view.page(), "cash");
+  const long long received = (static_cast<long long>(total) / 100 + 1) * 100;
+  for (QChar digit : QString::number(received)) view.pressCashKey(QString(digit));
+
+  // Three taps on "İşlemi Tamamla" while the first payment is on its way.
+  auto first = view.handlePaymentCompletion();
+  view.complete();
+  view.complete();
+  awaitTask(std::move(first), 10s);
+  ASSERT_TRUE(waitUntil([&] { return ledger->bookedCount() >= 1; }, 10s));
+  drainEvents();
+
+  EXPECT_EQ(server.requestsTo(QStringLiteral("/App/Sale/StartSale")).size(), 1u);
+  EXPECT_EQ(ledger->bookedCount(), 1);
+  ASSERT_FALSE(book->sales().empty());
+  const QString saleId = book->sales().back().id;
+  const auto* commit = ledger->committed(saleId);
+  ASSERT_NE(commit, nullptr);
+  EXPECT_TRUE(commit->isSuccessPayment);
+  EXPECT_EQ(commit->attempts, 1);
+  const auto starts = server.requestsTo(QStringLiteral("/App/Sale/StartSale"));
+  const Json planned = (*starts[0].json)["saleGroup"]["plannedPayments"];
+  ASSERT_EQ(planned.size(), 1u);
+  EXPECT_EQ(planned[0]["cashReceivedAmount"].get<double>(), double(received));
+
+  // The confirmation was taken by the screen: the route gave way to the sales screen.
+  ASSERT_TRUE(waitUntil([&] { return topRouteName() == QLatin1String("SalesRoute"); }, 5s)) << topRouteName().toStdString();
+  EXPECT_FALSE(SaleConfirmedNotifier::value().value());
+  EXPECT_FALSE(TabletPaymentLoadingNotifier::visible().value());
+}
+
+TEST_F(PaymentScreensEndToEnd, PhoneCashSheetBooksTheSaleOnce) {
+  const double total = fillBasket();
+  Locator::instance().get<BasketCubit>()->setMobileScreenPageIndex(1);
+  PaymentTypeViewModel page;
+  awaitTask(page.onPaymentTypeSelected(1), 5s);
+  CashSalesModel* sheet = page.cashSheetModel();
+  ASSERT_TRUE(sheet);
+  auto first = sheet->completePayment();
+  sheet->complete();
+  awaitTask(std::move(first), 10s);
+  ASSERT_TRUE(waitUntil([&] { return ledger->bookedCount() >= 1; }, 10s));
+  drainEvents();
+  EXPECT_EQ(server.requestsTo(QStringLiteral("/App/Sale/StartSale")).size(), 1u);
+  EXPECT_EQ(ledger->bookedCount(), 1);
+  EXPECT_FALSE(page.cashSheetModel());
+  const auto starts = server.requestsTo(QStringLiteral("/App/Sale/StartSale"));
+  EXPECT_DOUBLE_EQ((*starts[0].json)["saleGroup"]["plannedPayments"][0]["amount"].get<double>(), total);
+  ASSERT_TRUE(waitUntil([] { return Locator::instance().get<BasketCubit>()->state().mobileScreenPageIndex == 0; }, 5s));
+}
+
+}  // namespace
+}  // namespace oklavo

@@ -36,10 +36,12 @@ Item {
     component EntryBox: Column {
         spacing: 10
         Row {
+            id: entryRow
+            readonly property real addWidth: Math.min(100, width * 0.3)
             width: parent.width
             spacing: 12
             Rectangle {
-                width: parent.width - 112
+                width: parent.width - entryRow.addWidth - 12
                 height: 48
                 radius: 8
                 border.width: 1
@@ -59,7 +61,7 @@ Item {
             }
             PaymentActionButton {
                 objectName: "partialPaymentAddButton"
-                width: 100
+                width: entryRow.addWidth
                 height: 48
                 label: "+ " + PaymentTexts.text("add")
                 active: panel.model ? panel.model.canAdd : false
@@ -110,6 +112,8 @@ Item {
     }
 
     Row {
+        id: tabletRow
+        readonly property real entryWidth: Math.min(300, width * 0.45)
         visible: panel.tablet
         anchors.left: parent.left
         anchors.right: parent.right
@@ -119,7 +123,7 @@ Item {
         spacing: 18
 
         Column {
-            width: parent.width - 318
+            width: parent.width - tabletRow.entryWidth - 18
             height: parent.height
             spacing: 12
             PaymentMethodTileStrip {
@@ -175,7 +179,7 @@ Item {
         }
 
         Column {
-            width: 300
+            width: tabletRow.entryWidth
             height: parent.height
             spacing: 12
             EntryBox { width: parent.width }

@@ -80,12 +80,11 @@ Rectangle {
             anchors.fill: parent
             radius: 14
             color: "#FFFFFF"
-            Grid {
+            Item {
                 id: cards
                 anchors.fill: parent
                 anchors.margins: 16
-                columns: 2
-                spacing: 16
+                readonly property real spacing: 16
                 readonly property int count: panel.payment ? panel.payment.methods.length : 0
                 readonly property real cardHeight: (height - spacing * (Math.ceil(count / 2) - 1)) / Math.max(1, Math.ceil(count / 2))
                 Repeater {
@@ -96,6 +95,8 @@ Rectangle {
                         required property int index
                         objectName: "methodCard_" + index
                         readonly property bool alone: index === cards.count - 1 && cards.count % 2 === 1
+                        x: alone ? 0 : (index % 2) * ((cards.width + cards.spacing) / 2)
+                        y: Math.floor(index / 2) * (cards.cardHeight + cards.spacing)
                         width: alone ? cards.width : (cards.width - cards.spacing) / 2
                         height: cards.cardHeight
                         radius: 12

@@ -6,6 +6,7 @@
 #include "core/utils/formatters.h"
 #include "feature/sales/model/payment_type_list.h"
 #include "feature/sales/view/payment/payment_customer_rules.h"
+#include "feature/sales/view/payment/payment_user_action.h"
 #include "l10n/payment_screen_texts_tr.h"
 
 namespace oklavo {
@@ -66,7 +67,7 @@ void SplitPaymentPanelModel::toggleExpanded() {
   Q_EMIT changed();
 }
 
-void SplitPaymentPanelModel::add() { addPart(); }
+void SplitPaymentPanelModel::add() { startUserAction("OdemeAlButton", this, &SplitPaymentPanelModel::addPart); }
 
 QCoro::Task<void> SplitPaymentPanelModel::addPart() {
   if (adding_ || !state().canAddEntry()) co_return;
@@ -81,7 +82,7 @@ QCoro::Task<void> SplitPaymentPanelModel::addPart() {
   cubit_.addPart();
 }
 
-void SplitPaymentPanelModel::submit() { submitPlan(); }
+void SplitPaymentPanelModel::submit() { startUserAction("OdemeAlButton", this, &SplitPaymentPanelModel::submitPlan); }
 
 QCoro::Task<void> SplitPaymentPanelModel::submitPlan() {
   if (submitting_ || !state().canSubmit() || !submit_) co_return;
@@ -140,7 +141,9 @@ void LinePaymentPanelModel::updateItems(std::vector<ProductPaymentSelectableItem
 
 void LinePaymentPanelModel::selectMethod(int paymentType) { cubit_->selectMethod(PaymentType(paymentType)); }
 
-void LinePaymentPanelModel::submit() { submitSelection(); }
+void LinePaymentPanelModel::submit() {
+  startUserAction("OdemeAlButton", this, &LinePaymentPanelModel::submitSelection);
+}
 
 QCoro::Task<void> LinePaymentPanelModel::submitSelection() {
   if (submitting_ || !state().canSubmit() || !submit_) co_return;

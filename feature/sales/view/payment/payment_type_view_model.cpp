@@ -12,6 +12,7 @@
 #include "feature/sales/model/product_payment_item_mapper.h"
 #include "feature/sales/view/payment/payment_customer_rules.h"
 #include "feature/sales/view/payment/payment_screen_common.h"
+#include "feature/sales/view/payment/payment_user_action.h"
 #include "feature/sales/view/payment/sale_confirmed_listener.h"
 #include "l10n/payment_screen_texts_tr.h"
 
@@ -39,6 +40,8 @@ void CashSalesModel::press(const QString& key) {
 void CashSalesModel::cancel() {
   if (close_) close_();
 }
+
+void CashSalesModel::complete() { startUserAction("OdemeAlButton", this, &CashSalesModel::completePayment); }
 
 QCoro::Task<void> CashSalesModel::completePayment() {
   if (busy_ || !payments_) co_return;
@@ -175,6 +178,14 @@ QCoro::Task<void> PaymentTypeViewModel::pay(PaymentRequest request) {
   }
   if (!self) co_return;
   paying_ = false;
+}
+
+void PaymentTypeViewModel::tapTile(int index) {
+  startUserAction("OdemeAlMobile", this, &PaymentTypeViewModel::onPaymentTypeSelected, index);
+}
+
+void PaymentTypeViewModel::completeAccount() {
+  startUserAction("OdemeAlMobile", this, &PaymentTypeViewModel::completeAccountPayment);
 }
 
 QCoro::Task<void> PaymentTypeViewModel::onPaymentTypeSelected(int index) {

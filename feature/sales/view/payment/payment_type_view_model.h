@@ -44,7 +44,7 @@ class CashSalesModel : public QObject {
   const PhoneCashTender& tender() const { return tender_; }
 
   Q_INVOKABLE void press(const QString& key);
-  Q_INVOKABLE void complete() { completePayment(); }
+  Q_INVOKABLE void complete();
   Q_INVOKABLE void cancel();
   // Received above 0 but below the total: the warning and nothing else.
   // Otherwise one payment with the received amount and its change, then the
@@ -103,9 +103,9 @@ class PaymentTypeViewModel : public QObject {
   QObject* linePanel() const { return linePanel_.get(); }
   LinePaymentPanelModel* linePanelModel() const { return linePanel_.get(); }
 
-  Q_INVOKABLE void tapTile(int index) { onPaymentTypeSelected(index); }
+  Q_INVOKABLE void tapTile(int index);
   Q_INVOKABLE void changeMode(int mode);
-  Q_INVOKABLE void completeAccount() { completeAccountPayment(); }
+  Q_INVOKABLE void completeAccount();
   Q_INVOKABLE void cancelAccount();
   Q_INVOKABLE void closeCashSheet();
 

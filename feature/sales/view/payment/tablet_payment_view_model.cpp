@@ -15,6 +15,7 @@
 #include "feature/sales/model/product_payment_item_mapper.h"
 #include "feature/sales/view/payment/payment_customer_rules.h"
 #include "feature/sales/view/payment/payment_screen_common.h"
+#include "feature/sales/view/payment/payment_user_action.h"
 #include "feature/sales/view/payment/sale_confirmed_listener.h"
 #include "l10n/payment_screen_texts_tr.h"
 
@@ -87,6 +88,10 @@ QString TabletCardPaymentPageModel::messageFor(const std::exception& error) {
     }
   }
   return ErrorMessageConfig::resolveGeneric(QStringLiteral("creditCardPayment.unmappedError"), ErrorValue(error));
+}
+
+void TabletCardPaymentPageModel::retry() {
+  startUserAction("OdemeAlButtonTablet", this, &TabletCardPaymentPageModel::startPayment);
 }
 
 QCoro::Task<void> TabletCardPaymentPageModel::startPayment() {
@@ -240,6 +245,18 @@ void TabletPaymentViewModel::pressCashKey(const QString& key) {
   Q_EMIT changed();
 }
 
+void TabletPaymentViewModel::selectMethod(int index) {
+  startUserAction("OdemeAlTablet", this, &TabletPaymentViewModel::onPaymentMethodSelected, index);
+}
+
+void TabletPaymentViewModel::pickCustomer() {
+  startUserAction("OdemeAlTablet", this, &TabletPaymentViewModel::pickCustomerTask);
+}
+
+void TabletPaymentViewModel::complete() {
+  startUserAction("OdemeAlButtonTablet", this, &TabletPaymentViewModel::handlePaymentCompletion);
+}
+
 QCoro::Task<void> TabletPaymentViewModel::pickCustomerTask() {
   if (!services_.customers) co_return;
   QPointer<TabletPaymentViewModel> self(this);
@@ -266,7 +283,7 @@ void TabletPaymentViewModel::setMethod(std::optional<int> index, std::optional<P
     // The card payment starts once the page is up.
     QPointer<TabletCardPaymentPageModel> page(cardPage_.get());
     QTimer::singleShot(0, page.data(), [page] {
-      if (page) page->startPayment();
+      if (page) startUserAction("OdemeAlTablet", page.data(), &TabletCardPaymentPageModel::startPayment);
     });
   }
   Q_EMIT changed();

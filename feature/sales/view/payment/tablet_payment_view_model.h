@@ -62,7 +62,7 @@ class TabletCardPaymentPageModel : public QObject {
   bool waiting() const { return !errorMessage_ && !unresolved_; }
 
   // The retry button; does nothing while an attempt is being started.
-  Q_INVOKABLE void retry() { startPayment(); }
+  Q_INVOKABLE void retry();
   QCoro::Task<void> startPayment();
 
   // The text shown for a failed start.
@@ -149,13 +149,13 @@ class TabletPaymentViewModel : public QObject {
   QObject* linePanel() const { return linePanel_.get(); }
   LinePaymentPanelModel* linePanelModel() const { return linePanel_.get(); }
 
-  Q_INVOKABLE void selectMethod(int index) { onPaymentMethodSelected(index); }
+  Q_INVOKABLE void selectMethod(int index);
   Q_INVOKABLE void changeMode(int mode) { onPaymentModeChanged(SalePaymentMode(mode)); }
-  Q_INVOKABLE void pickCustomer() { pickCustomerTask(); }
+  Q_INVOKABLE void pickCustomer();
   Q_INVOKABLE void pressCashKey(const QString& key);
   Q_INVOKABLE static QString majorPart(const QString& text) { return TabletCashTender::majorPart(text); }
   Q_INVOKABLE static QString minorPart(const QString& text) { return TabletCashTender::minorPart(text); }
-  Q_INVOKABLE void complete() { handlePaymentCompletion(); }
+  Q_INVOKABLE void complete();
   Q_INVOKABLE void clearPaymentSelection();
 
   QCoro::Task<void> onPaymentMethodSelected(int index);

@@ -22,13 +22,12 @@ namespace t = texts::payment_screen;
 
 // ---------------------------------------------------------------- cash sheet
 
-CashSalesModel::CashSalesModel(double totalAmount, std::optional<QString> customerId,
-                               std::shared_ptr<PaymentStarter> payments, std::function<void(const QString&)> warn,
-                               std::function<void()> close, QObject* parent)
+CashSalesModel::CashSalesModel(double totalAmount, std::optional<QString> customerId, Pay pay,
+                               std::function<void(const QString&)> warn, std::function<void()> close, QObject* parent)
     : QObject(parent),
       tender_(totalAmount),
       customerId_(std::move(customerId)),
-      payments_(std::move(payments)),
+      pay_(std::move(pay)),
       warn_(std::move(warn)),
       close_(std::move(close)) {}
 
@@ -44,7 +43,7 @@ void CashSalesModel::cancel() {
 void CashSalesModel::complete() { startUserAction("OdemeAlButton", this, &CashSalesModel::completePayment); }
 
 QCoro::Task<void> CashSalesModel::completePayment() {
-  if (busy_ || !payments_) co_return;
+  if (busy_ || !pay_) co_return;
   const double total = tender_.totalAmount();
   const double received = tender_.received();
   const long long receivedKurus = kurusFromLira(received);
@@ -62,12 +61,7 @@ QCoro::Task<void> CashSalesModel::completePayment() {
                          .totalAmount = total,
                          .cashAmount = received,
                          .changeAmount = liraFromKurus(std::max(0LL, receivedKurus > 0 ? receivedKurus - totalKurus : 0))};
-  try {
-    const QPointer<QObject> context(this);
-    co_await payments_->handlePayment(context, request);
-  } catch (const std::exception& error) {
-    qCInfo(lcSales).noquote() << "Nakit ödeme başlatılamadı:" << error.what();
-  }
+  co_await pay_(std::move(request));
   if (!self) co_return;
   busy_ = false;
   Q_EMIT changed();
@@ -93,7 +87,12 @@ PaymentTypeViewModel::PaymentTypeViewModel(PaymentScreenServices services, Optio
           return self && !(self->mode_ == SalePaymentMode::full && !self->selectedTile_);
         },
         [self] {
-          if (self) self->onSaleConfirmedSuccess();
+          if (!self) return;
+          self->outcomeArrived();
+          self->onSaleConfirmedSuccess();
+        },
+        [self] {
+          if (self) self->outcomeArrived();
         });
   }
   if (services_.basket) {
@@ -165,19 +164,37 @@ void PaymentTypeViewModel::rebuildPanels() {
   Q_EMIT changed();
 }
 
+void PaymentTypeViewModel::outcomeArrived() {
+  ++outcomes_;
+  awaitingOutcome_ = false;
+  outcomeTimer_.cancel();
+}
+
 QCoro::Task<void> PaymentTypeViewModel::pay(PaymentRequest request) {
-  if (paying_ || !services_.payments) co_return;
+  if (paying_ || awaitingOutcome_ || !services_.payments) co_return;
   QPointer<PaymentTypeViewModel> self(this);
   paying_ = true;
+  const int outcomesBefore = outcomes_;
+  bool started = false;
   try {
     const QPointer<QObject> context(this);
-    co_await services_.payments->handlePayment(context, std::move(request));
+    started = co_await services_.payments->handlePayment(context, std::move(request));
   } catch (const std::exception& error) {
     // The payment flow has shown its own alert; the plan stays as it was.
     qCInfo(lcSales).noquote() << "Ödeme başlatılamadı:" << error.what();
   }
   if (!self) co_return;
   paying_ = false;
+  if (started && outcomes_ == outcomesBefore) {
+    // Handed on (device, partner app, hub): the next payment waits for this
+    // one's outcome, or for the wait to pass.
+    awaitingOutcome_ = true;
+    outcomeTimer_ = timersOr(options_.timers).singleShot(options_.outcomeWait, [self] {
+      if (!self || !self->awaitingOutcome_) return;
+      qCWarning(lcSales).noquote() << "Başlatılan ödemenin sonucu süresinde gelmedi; yeni ödemeye izin verildi.";
+      self->awaitingOutcome_ = false;
+    });
+  }
 }
 
 void PaymentTypeViewModel::tapTile(int index) {
@@ -190,7 +207,8 @@ void PaymentTypeViewModel::completeAccount() {
 
 QCoro::Task<void> PaymentTypeViewModel::onPaymentTypeSelected(int index) {
   const QVariantList list = tiles();
-  if (index < 0 || index >= list.size() || choosing_ || paying_ || cashSheet_ || accountCustomer_) co_return;
+  if (index < 0 || index >= list.size() || choosing_ || paying_ || awaitingOutcome_ || cashSheet_ || accountCustomer_)
+    co_return;
   const PaymentType type = PaymentType(list.at(index).toMap().value(QStringLiteral("type")).toInt());
   QPointer<PaymentTypeViewModel> self(this);
   selectedTile_ = index;
@@ -209,7 +227,11 @@ QCoro::Task<void> PaymentTypeViewModel::onPaymentTypeSelected(int index) {
   if (type == PaymentType::cash) {
     choosing_ = false;
     cashSheet_ = std::make_unique<CashSalesModel>(
-        total, customerId(), services_.payments, [self](const QString& text) {
+        total, customerId(),
+        [self](PaymentRequest request) {
+          return callWhileAlive<PaymentTypeViewModel, PaymentRequest>(self, &PaymentTypeViewModel::pay, std::move(request));
+        },
+        [self](const QString& text) {
           if (self) self->warn(text);
         },
         [self] {

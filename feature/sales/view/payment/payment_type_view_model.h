@@ -15,6 +15,9 @@
 #include <memory>
 #include <QtQml/qqmlregistration.h>
 
+#include <chrono>
+
+#include "core/utils/clock.h"
 #include "feature/sales/model/payment_type_list.h"
 #include "feature/sales/view/payment/cash_tender.h"
 #include "feature/sales/view/payment/payment_panel_models.h"
@@ -35,7 +38,10 @@ class CashSalesModel : public QObject {
   Q_PROPERTY(bool busy READ busy NOTIFY changed)
 
  public:
-  CashSalesModel(double totalAmount, std::optional<QString> customerId, std::shared_ptr<PaymentStarter> payments,
+  using Pay = std::function<QCoro::Task<void>(PaymentRequest)>;
+
+  // `pay` takes the payment (the page's, so that one runs at a time).
+  CashSalesModel(double totalAmount, std::optional<QString> customerId, Pay pay,
                  std::function<void(const QString&)> warn, std::function<void()> close, QObject* parent = nullptr);
 
   QString receivedText() const { return tender_.receivedText(); }
@@ -56,7 +62,7 @@ class CashSalesModel : public QObject {
  private:
   PhoneCashTender tender_;
   std::optional<QString> customerId_;
-  std::shared_ptr<PaymentStarter> payments_;
+  Pay pay_;
   std::function<void(const QString&)> warn_;
   std::function<void()> close_;
   bool busy_ = false;
@@ -81,6 +87,9 @@ class PaymentTypeViewModel : public QObject {
  public:
   struct Options {
     std::function<void(const QString&)> warn;
+    TimerSource* timers = nullptr;
+    // How long a started payment blocks the next one without an outcome.
+    std::chrono::milliseconds outcomeWait{std::chrono::seconds(120)};
   };
 
   explicit PaymentTypeViewModel(QObject* parent = nullptr);
@@ -114,11 +123,16 @@ class PaymentTypeViewModel : public QObject {
   QCoro::Task<void> onPartialPlanSubmitted(PartialPaymentPlanState plan);
   QCoro::Task<void> onProductPlanSubmitted(ProductPaymentPlanState selection);
 
+  // One payment; a call while another runs, or while a started one still
+  // waits for its outcome, does nothing.
+  QCoro::Task<void> pay(PaymentRequest request);
+  // A started payment's outcome has not come yet: no new payment starts.
+  bool awaitingOutcome() const { return awaitingOutcome_; }
+
   Q_SIGNAL void changed();
 
  private:
-  // One payment; a call while another runs does nothing.
-  QCoro::Task<void> pay(PaymentRequest request);
+  void outcomeArrived();
   std::optional<QString> customerId() const;
   void onSaleConfirmedSuccess();
   void rebuildPanels();
@@ -131,6 +145,9 @@ class PaymentTypeViewModel : public QObject {
   std::optional<int> selectedTile_;
   bool paying_ = false;
   bool choosing_ = false;
+  bool awaitingOutcome_ = false;
+  int outcomes_ = 0;
+  TimerHandle outcomeTimer_;
   std::unique_ptr<CashSalesModel> cashSheet_;
   std::optional<PaymentCustomer> accountCustomer_;
   std::unique_ptr<SplitPaymentPanelModel> splitPanel_;

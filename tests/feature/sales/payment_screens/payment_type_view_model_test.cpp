@@ -7,6 +7,7 @@
 #include "feature/sales/view/payment/sale_confirmed_listener.h"
 #include "tests/feature/sales/payment_screens/payment_screen_fakes.h"
 #include "tests/support/async.h"
+#include "tests/support/manual_clock.h"
 #include "tests/support/qt_print.h"
 
 namespace oklavo {
@@ -25,8 +26,10 @@ class PhonePaymentTest : public ::testing::Test {
  protected:
   PaymentTypeViewModel& view() {
     if (!view_) {
-      view_ = std::make_unique<PaymentTypeViewModel>(
-          world.services(), PaymentTypeViewModel::Options{[this](const QString& t) { warnings << t; }});
+      PaymentTypeViewModel::Options options;
+      options.warn = [this](const QString& t) { warnings << t; };
+      options.timers = &clock;
+      view_ = std::make_unique<PaymentTypeViewModel>(world.services(), options);
     }
     return *view_;
   }
@@ -37,6 +40,7 @@ class PhonePaymentTest : public ::testing::Test {
 
   PaymentWorld world;
   QStringList warnings;
+  testing::ManualClock clock;
   std::unique_ptr<PaymentTypeViewModel> view_;
 };
 
@@ -97,6 +101,30 @@ TEST_F(PhonePaymentTest, CardStartsAtOnceOnlyOncePerTap) {
   awaitTask(std::move(second));
   EXPECT_EQ(world.payments->requests[0].paymentType, PaymentType::creditCard);
   EXPECT_EQ(view().selectedTile(), kCard);
+}
+
+TEST_F(PhonePaymentTest, AStartedPaymentBlocksTheNextUntilItsOutcomeOrTheWait) {
+  tap(kCard);
+  ASSERT_EQ(world.payments->requests.size(), 1u);
+  EXPECT_TRUE(view().awaitingOutcome());
+  tap(kCard);
+  tap(kCash);
+  EXPECT_EQ(world.payments->requests.size(), 1u) << "no second charge while the first is out";
+  EXPECT_FALSE(view().cashSheetModel());
+
+  // No outcome within the wait: the cashier may try again.
+  clock.advance(std::chrono::seconds(120));
+  EXPECT_FALSE(view().awaitingOutcome());
+  tap(kCard);
+  EXPECT_EQ(world.payments->requests.size(), 2u);
+
+  // A refused outcome also frees the page, and keeps it where it was.
+  world.saleSignals->confirm(QStringLiteral("sale-2"), false);
+  drainEvents();
+  EXPECT_FALSE(view().awaitingOutcome());
+  EXPECT_TRUE(world.basket->pageIndexes.empty());
+  tap(kCard);
+  EXPECT_EQ(world.payments->requests.size(), 3u);
 }
 
 TEST_F(PhonePaymentTest, OpenAccountPicksACustomerAndPaysFromTheSheet) {

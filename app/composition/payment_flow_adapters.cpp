@@ -55,6 +55,13 @@ std::optional<QString> BasketCubitPaymentBasket::tableModeBasketId() const {
   return basket ? basket->tableModeBasketId() : std::nullopt;
 }
 
+std::optional<QString> BasketCubitPaymentBasket::startedSaleId() const {
+  auto basket = cubit();
+  if (!basket) return std::nullopt;
+  const auto& answer = basket->state().startSaleResponse;
+  return answer && answer->result ? answer->result->id : std::nullopt;
+}
+
 void BasketCubitPaymentBasket::guardAgainstPendingDiscount() { require(cubit()).guardAgainstPendingDiscount(); }
 
 void BasketCubitPaymentBasket::markPurchasedLineIds(const std::optional<QStringList>& lineIds) {

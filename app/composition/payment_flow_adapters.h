@@ -14,6 +14,7 @@ class BasketCubitPaymentBasket final : public PaymentBasket {
   std::optional<QString> basketId() const override;
   std::optional<QString> correlationId() const override;
   std::optional<QString> tableModeBasketId() const override;
+  std::optional<QString> startedSaleId() const override;
   void guardAgainstPendingDiscount() override;
   void markPurchasedLineIds(const std::optional<QStringList>& lineIds) override;
   void bindPendingPurchasedLineIdsSaleId(const std::optional<QString>& saleId) override;

@@ -60,6 +60,8 @@ class PaymentBasket {
   virtual std::optional<QString> basketId() const = 0;
   virtual std::optional<QString> correlationId() const = 0;
   virtual std::optional<QString> tableModeBasketId() const = 0;
+  // The sale the basket's last StartSale answer (or StartSale push) named.
+  virtual std::optional<QString> startedSaleId() const = 0;
   // Throws while a basket discount waits for its confirmation.
   virtual void guardAgainstPendingDiscount() = 0;
   virtual void markPurchasedLineIds(const std::optional<QStringList>& lineIds) = 0;

@@ -31,11 +31,13 @@ struct FakeBasket : PaymentBasket {
   // When set, StartSale waits for it.
   std::optional<Completer<bool>> hold;
   bool discountPending = false;
+  std::optional<QString> startedId;
   std::vector<QString> calls;
 
   std::optional<QString> basketId() const override { return id; }
   std::optional<QString> correlationId() const override { return QStringLiteral("corr-1"); }
   std::optional<QString> tableModeBasketId() const override { return std::nullopt; }
+  std::optional<QString> startedSaleId() const override { return startedId; }
   void guardAgainstPendingDiscount() override {
     if (discountPending) throw std::runtime_error("İndirim uygulanıyor, lütfen bekleyin.");
   }

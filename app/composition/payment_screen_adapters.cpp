@@ -12,7 +12,19 @@
 namespace oklavo {
 
 PaymentBasketAdapter::PaymentBasketAdapter(std::shared_ptr<BasketCubit> basket) : basket_(std::move(basket)) {
-  if (basket_) connect(basket_.get(), &CubitCore::stateChanged, this, &PaymentBasketPort::changed);
+  if (!basket_) return;
+  startSaleKind_ = int(basket_->state().startSaleState.kind());
+  startSaleMessage_ = basket_->state().startSaleState.message();
+  connect(basket_.get(), &CubitCore::stateChanged, this, &PaymentBasketAdapter::onBasketState);
+}
+
+void PaymentBasketAdapter::onBasketState() {
+  const BasketOperationState& start = basket_->state().startSaleState;
+  const bool startChanged = int(start.kind()) != startSaleKind_ || start.message() != startSaleMessage_;
+  startSaleKind_ = int(start.kind());
+  startSaleMessage_ = start.message();
+  Q_EMIT changed();
+  if (startChanged) Q_EMIT startSaleStateChanged();
 }
 
 double PaymentBasketAdapter::totalAmount() const { return basket_ ? basket_->state().totalAmount() : 0.0; }

@@ -25,7 +25,11 @@ class PaymentBasketAdapter final : public PaymentBasketPort {
   void setMobileScreenPageIndex(int index) override;
 
  private:
+  void onBasketState();
+
   std::shared_ptr<BasketCubit> basket_;
+  int startSaleKind_ = 0;
+  QString startSaleMessage_;
 };
 
 // The customer of the sale for the payment screens. The picker and the

@@ -6,13 +6,16 @@
 
 #include <gtest/gtest.h>
 
+#include "app/composition/feature_modules.h"
 #include "app/navigation/app_navigator.h"
+#include "app/navigation/route_pages.h"
 #include "app/overlay/app_alert.h"
 #include "core/config/client_type.h"
 #include "core/payment_device/payment_device_gateway.h"
 #include "core/payment_flow/payment_handler_service.h"
 #include "core/payment_flow/sale_outcome_notifiers.h"
 #include "core/router/app_router.h"
+#include <QQmlEngine>
 #include "feature/basket/cubit/basket_cubit.h"
 #include "feature/sales/view/payment/payment_type_view_model.h"
 #include "feature/sales/view/payment/tablet_payment_view_model.h"
@@ -124,6 +127,11 @@ TEST_F(PaymentScreensEndToEnd, TabletCashPaymentBooksTheSaleOnceAndLeavesForTheS
   ASSERT_EQ(planned.size(), 1u);
   EXPECT_EQ(planned[0]["cashReceivedAmount"].get<double>(), double(received));
 
+  // The route's page is the tablet payment screen.
+  QQmlEngine engine;
+  registerFeatureQmlTypes(engine);
+  EXPECT_EQ(RoutePages::instance().pageOf(QStringLiteral("TabletPaymentRouteRoute")),
+            QUrl(QStringLiteral("qrc:/Oklavo/Feature/Sales/TabletPaymentRouteView.qml")));
   // The confirmation was taken by the screen: the route gave way to the sales screen.
   ASSERT_TRUE(waitUntil([&] { return topRouteName() == QLatin1String("SalesRoute"); }, 5s)) << topRouteName().toStdString();
   EXPECT_FALSE(SaleConfirmedNotifier::value().value());

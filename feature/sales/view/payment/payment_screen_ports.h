@@ -55,6 +55,8 @@ class PaymentBasketPort : public QObject {
 
   // Every new basket state.
   Q_SIGNAL void changed();
+  // The state of the basket's sale start changed (started, failed, idle).
+  Q_SIGNAL void startSaleStateChanged();
 };
 
 // The customer attached to the sale, as the payment screens show it.

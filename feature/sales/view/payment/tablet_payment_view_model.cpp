@@ -3,6 +3,7 @@
 #include <QTimer>
 #include <stdexcept>
 
+#include "app/kit/loading_overlay.h"
 #include "app/navigation/app_navigator.h"
 #include "app/overlay/app_scaffold_messenger.h"
 #include "core/config/error_message_config.h"
@@ -174,6 +175,10 @@ TabletPaymentViewModel::TabletPaymentViewModel(PaymentScreenServices services,
   if (PaymentBasketPort* basket = services_.basket.get()) {
     connect(basket, &PaymentBasketPort::changed, this, [this] {
       if (splitPanel_ && services_.basket) splitPanel_->updateTotal(services_.basket->totalAmount());
+    });
+    // A card payment's start has an answer: the app-wide loading overlay goes.
+    connect(basket, &PaymentBasketPort::startSaleStateChanged, this, [this] {
+      if (selectedType_ == PaymentType::creditCard) LoadingOverlay::hide();
     });
   }
 }

@@ -394,6 +394,10 @@ TEST_F(TabletSplitPaymentTest, OutcomeForAnotherSaleOffersTheWayBack) {
 }
 
 TEST_F(TabletSplitPaymentTest, InvalidPlanAndCancelledPickerStartNothing) {
+  // A plan without parts never reaches the payment, even when handed in directly.
+  awaitTask(view().onPartialPlanSubmitted(split().state()));
+  EXPECT_EQ(warnings, QStringList{"Plan en az bir parça içermelidir."});
+  warnings.clear();
   planWholeTotalByCard();
   world.basket->id.reset();
   awaitTask(split().submitPlan());

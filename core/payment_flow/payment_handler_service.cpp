@@ -324,13 +324,13 @@ QCoro::Task<bool> PaymentHandlerService::takePayment(std::function<bool()> mount
   }
   const auto gateway = gatewayFor(inputs.integration);
   if (!gateway) {
-    if (!deps_.partnerApp) throw std::runtime_error("partner payment app is not available");
+    if (!deps_.partnerApp) throw std::runtime_error(texts::partnerAppUnavailable().toStdString());
     co_await deps_.partnerApp->launchPaymentApp(*saleId, request.paymentType);
     co_return true;
   }
   if (gateway->requiresDevice(request.paymentType)) {
     qCInfo(lcPayments).noquote() << "Payment: yerel cihaz odemesi bekleniyor";
-    if (!deps_.localDevice) throw std::runtime_error("local terminal flow is not available");
+    if (!deps_.localDevice) throw std::runtime_error(texts::paymentDeviceUnavailable().toStdString());
     LocalDevicePaymentRunner::Sale sale;
     sale.gateway = gateway;
     sale.mode = rules.usesStandaloneDeviceMode() ? LocalDevicePaymentRunner::Mode::standalone
@@ -345,7 +345,7 @@ QCoro::Task<bool> PaymentHandlerService::takePayment(std::function<bool()> mount
   }
   const bool singleCash = parts.size() == 1 && parts.front().paymentType == PaymentType::cash;
   auto withoutDevice = deps_.withoutDevice ? deps_.withoutDevice() : nullptr;
-  if (!withoutDevice) throw std::runtime_error("payment without a terminal is not available");
+  if (!withoutDevice) throw std::runtime_error(texts::paymentWithoutDeviceUnavailable().toStdString());
   co_await withoutDevice->validateAndCommit(*saleId, singleCash ? request.changeAmount : std::nullopt,
                                             singleCash ? request.cashAmount : std::nullopt, paymentLabel(parts),
                                             inputs.integration == PosIntegrationType::kpay, request.totalAmount);
@@ -573,20 +573,20 @@ QCoro::Task<bool> PaymentHandlerService::payOnMaster(PaymentRequest request, std
 
 QCoro::Task<void> PaymentHandlerService::launchPaymentAppWithoutContext(QString id) {
   const auto keep = shared_from_this();
-  if (!deps_.partnerApp) throw std::runtime_error("partner payment app is not available");
+  if (!deps_.partnerApp) throw std::runtime_error(texts::partnerAppUnavailable().toStdString());
   co_await deps_.partnerApp->launchPaymentAppWithoutContext(id);
 }
 
 QCoro::Task<void> PaymentHandlerService::launchLocalDevicePaymentWithoutContext(LocalDevicePaymentRunner::Sale sale) {
   const auto keep = shared_from_this();
-  if (!deps_.localDevice) throw std::runtime_error("local terminal flow is not available");
+  if (!deps_.localDevice) throw std::runtime_error(texts::paymentDeviceUnavailable().toStdString());
   co_await deps_.localDevice->runSale(std::move(sale));
 }
 
 QCoro::Task<void> PaymentHandlerService::launchLocalDeviceCollectionWithoutContext(
     std::shared_ptr<const PaymentDeviceGateway> gateway, QString collectionId, double amount) {
   const auto keep = shared_from_this();
-  if (!deps_.localDevice) throw std::runtime_error("local terminal flow is not available");
+  if (!deps_.localDevice) throw std::runtime_error(texts::paymentDeviceUnavailable().toStdString());
   co_await deps_.localDevice->runCollection(std::move(gateway), std::move(collectionId), amount);
 }
 

@@ -441,6 +441,7 @@ QCoro::Task<void> PaymentHandlerService::handleFailure(std::exception_ptr failur
   bool isException = false;
   bool timedOut = false;
   bool permissionDenied = false;
+  std::optional<QString> gatewayMessage;
   std::optional<QString> refusedCode;
   QString refusedMessage;
   try {
@@ -458,6 +459,7 @@ QCoro::Task<void> PaymentHandlerService::handleFailure(std::exception_ptr failur
     text = QString::fromUtf8(e.what());
     timedOut = isTimeout(e);
     permissionDenied = ErrorMessageConfig::isPermissionDenied(text);
+    gatewayMessage = ErrorMessageConfig::getApiGatewayMessage(ErrorValue(e));
   } catch (...) {
   }
   if (isProgramError) {
@@ -497,7 +499,9 @@ QCoro::Task<void> PaymentHandlerService::handleFailure(std::exception_ptr failur
   } else if (timedOut) {
     shown = texts::startSaleNoAnswer();
   } else if (hubRoad) {
-    if (permissionDenied) {
+    if (gatewayMessage) {
+      shown = *gatewayMessage;
+    } else if (permissionDenied) {
       shown = texts::noPermission();
     } else if (auto coded = ErrorMessageConfig::getErrorCodeMessageFromText(text)) {
       shown = *coded;

@@ -10,6 +10,7 @@
 
 #include "core/config/error_message_config.h"
 #include "core/hub/hub_protocol.h"
+#include "core/local_network/api_gateway_transport_exception.h"
 #include "core/payment_flow/payment_wake_lock.h"
 #include "core/payment_flow/sale_outcome_notifiers.h"
 #include "core/utils/completer.h"
@@ -439,6 +440,9 @@ TEST_F(PaymentHandlerTest, FailuresOfAStartedPaymentShowTheirTexts) {
        QStringLiteral("Bu işlem için yetkiniz bulunmuyor.")},
       {std::make_exception_ptr(std::runtime_error("WebSocket closed")), ClientType::ExternalDevice,
        QStringLiteral("POS cihazına ulaşılamıyor. POS cihazından çıkış yapıp tekrar giriniz.")},
+      {std::make_exception_ptr(ApiGatewayTransportException(ApiGatewayErrorCode::UpstreamUnreachable)),
+       ClientType::ExternalDevice,
+       ErrorMessageConfig::getApiGatewayMessage(ApiGatewayErrorCode::UpstreamUnreachable, false)},
   };
   for (const auto& c : cases) {
     ui->shown.clear();

@@ -191,8 +191,9 @@ TEST_F(PosTillSale, ASaleOnThePartnerAppOpensItForTheSale) {
   EXPECT_EQ(partner->launched, std::vector<QString>{saleId});
   EXPECT_TRUE(PaymentHandlerService::paymentLoadingActive());
   EXPECT_EQ(basketCubit()->state().startSaleResponse->result->id, saleId);
-  // A push without any sale id opens nothing.
+  // A push without any sale id, or one that is a list, opens nothing.
   hubs->push(SimHub::sales, owner, QStringLiteral("StartSale"), sim::Json{{"totalAmount", 5}});
+  hubs->push(SimHub::sales, owner, QStringLiteral("StartSale"), sim::Json::array({"sale-1"}));
   ASSERT_TRUE(waitUntil([&] { return hubs->unconfirmedCount() == 0; }, 5s));
   testing::drainEvents();
   EXPECT_EQ(partner->launched.size(), 1u);

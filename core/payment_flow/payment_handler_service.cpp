@@ -133,16 +133,16 @@ QString PaymentHandlerService::paymentLabel(const std::vector<PartialPaymentPart
   return texts::labelPartial();
 }
 
-std::vector<PlannedPaymentSpec> PaymentHandlerService::plannedPayments(const std::vector<PartialPaymentPart>& parts,
+std::vector<SalePlannedPayment> PaymentHandlerService::plannedPayments(const std::vector<PartialPaymentPart>& parts,
                                                                        std::optional<double> cashAmount) {
   int cashParts = 0;
   for (const auto& part : parts) {
     if (part.paymentType == PaymentType::cash) ++cashParts;
   }
   const bool attachCash = cashParts == 1 && cashAmount && *cashAmount > 0;
-  std::vector<PlannedPaymentSpec> out;
+  std::vector<SalePlannedPayment> out;
   for (const auto& part : parts) {
-    PlannedPaymentSpec plan{part.paymentType, part.amount, std::nullopt, std::nullopt};
+    SalePlannedPayment plan{part.paymentType, part.amount, std::nullopt, std::nullopt};
     if (part.paymentType == PaymentType::foodCard) plan.foodCard = FoodCardType::multinet;
     if (attachCash && part.paymentType == PaymentType::cash) plan.cashReceivedAmount = cashAmount;
     out.push_back(plan);
@@ -356,13 +356,13 @@ QCoro::Task<StartedSale> PaymentHandlerService::startSaleViaRest(PaymentRequest 
                                                                  std::vector<PartialPaymentPart> parts,
                                                                  std::shared_ptr<PaymentBasket> basket) {
   const QString customerId = request.customerId.value_or(QString());
-  std::vector<PlannedPaymentSpec> plans;
+  std::vector<SalePlannedPayment> plans;
   PaymentType type = request.paymentType;
   if (type != PaymentType::partial) {
     PaymentType planned = type;
     // Bank transfer and link payments start as a card payment over REST.
     if (type == PaymentType::bankTransfer || type == PaymentType::linkPayment) planned = PaymentType::creditCard;
-    PlannedPaymentSpec plan{planned, parts.front().amount, std::nullopt, std::nullopt};
+    SalePlannedPayment plan{planned, parts.front().amount, std::nullopt, std::nullopt};
     if (planned == PaymentType::foodCard) plan.foodCard = FoodCardType::multinet;
     if (planned == PaymentType::cash && request.cashAmount && *request.cashAmount > 0) {
       plan.cashReceivedAmount = request.cashAmount;

@@ -26,10 +26,10 @@ struct OutcomeBasket : PaymentBasket {
   void bindPendingPurchasedLineIdsSaleId(const std::optional<QString>&) override {}
   void commitPurchasedLines(const std::optional<QString>&) override {}
   QCoro::Task<StartedSale> startSale(PaymentType, QString, std::optional<QStringList>,
-                                     std::vector<PlannedPaymentSpec>) override {
+                                     std::vector<SalePlannedPayment>) override {
     co_return StartedSale{};
   }
-  Json startSaleRecord(std::optional<QString>, std::optional<QStringList>, std::vector<PlannedPaymentSpec>) override {
+  Json startSaleRecord(std::optional<QString>, std::optional<QStringList>, std::vector<SalePlannedPayment>) override {
     return Json::object();
   }
   void handlePaymentSuccess(const QString&) override {}

@@ -20,9 +20,9 @@ class BasketCubitPaymentBasket final : public PaymentBasket {
   void bindPendingPurchasedLineIdsSaleId(const std::optional<QString>& saleId) override;
   void commitPurchasedLines(const std::optional<QString>& saleId) override;
   QCoro::Task<StartedSale> startSale(PaymentType type, QString customerId, std::optional<QStringList> lineIds,
-                                     std::vector<PlannedPaymentSpec> plannedPayments) override;
+                                     std::vector<SalePlannedPayment> plannedPayments) override;
   Json startSaleRecord(std::optional<QString> customerId, std::optional<QStringList> lineIds,
-                       std::vector<PlannedPaymentSpec> plannedPayments) override;
+                       std::vector<SalePlannedPayment> plannedPayments) override;
   void handlePaymentSuccess(const QString& saleId) override;
   void handlePaymentFailure(const QString& saleId, const QString& reason) override;
   void clearStalePaidBasketAfterAlreadyPaid(const QString& basketReference) override;

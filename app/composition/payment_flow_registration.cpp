@@ -42,6 +42,61 @@ std::shared_ptr<T> ifRegistered() {
   return r.isRegistered<T>() ? r.get<T>() : nullptr;
 }
 
+// The partner app, the terminal flow and the master till as the registry has
+// them when a payment needs them (their subsystems register them).
+class RegistryPartnerLauncher final : public PartnerPaymentLauncher {
+ public:
+  QCoro::Task<void> launchPaymentApp(QString saleId, PaymentType type) override {
+    const auto launcher = resolve();
+    co_await launcher->launchPaymentApp(std::move(saleId), type);
+  }
+  QCoro::Task<void> launchPaymentAppWithoutContext(QString id) override {
+    const auto launcher = resolve();
+    co_await launcher->launchPaymentAppWithoutContext(std::move(id));
+  }
+
+ private:
+  static std::shared_ptr<PartnerPaymentLauncher> resolve() {
+    auto launcher = ifRegistered<PartnerPaymentLauncher>();
+    if (!launcher) throw std::runtime_error(paymentflowtexts::partnerAppUnavailable().toStdString());
+    return launcher;
+  }
+};
+
+class RegistryLocalDevice final : public LocalDevicePaymentRunner {
+ public:
+  QCoro::Task<void> runSale(Sale sale) override {
+    const auto runner = resolve();
+    co_await runner->runSale(std::move(sale));
+  }
+  QCoro::Task<void> runCollection(std::shared_ptr<const PaymentDeviceGateway> gateway, QString collectionId,
+                                  double amount) override {
+    const auto runner = resolve();
+    co_await runner->runCollection(std::move(gateway), std::move(collectionId), amount);
+  }
+
+ private:
+  static std::shared_ptr<LocalDevicePaymentRunner> resolve() {
+    auto runner = ifRegistered<LocalDevicePaymentRunner>();
+    if (!runner) throw std::runtime_error(paymentflowtexts::paymentDeviceUnavailable().toStdString());
+    return runner;
+  }
+};
+
+class RegistryMaster final : public MasterTillPayment {
+ public:
+  bool isConnected() const override {
+    auto master = ifRegistered<MasterTillPayment>();
+    return master && master->isConnected();
+  }
+  QCoro::Task<MasterPaymentResult> pay(MasterPaymentRequest request) override {
+    auto master = ifRegistered<MasterTillPayment>();
+    if (!master) throw std::runtime_error(paymentflowtexts::masterNotConnected().toStdString());
+    MasterPaymentResult result = co_await master->pay(std::move(request));
+    co_return result;
+  }
+};
+
 SaleSuccessSteps saleSuccessSteps() {
   SaleSuccessSteps steps;
   steps.clearCustomer = [] {
@@ -116,12 +171,12 @@ void registerPaymentHandler(Locator& l) {
       auto settings = ifRegistered<CacheService>();
       return settings && PaymentDevicePendingStore(settings).read().isValid();
     };
-    // The partner payment app, the local terminal flow, the recovery's check
-    // of a stale terminal record and the master till plug in here as they
-    // are registered.
-    if (auto partner = ifRegistered<PartnerPaymentLauncher>()) deps.partnerApp = partner;
-    if (auto device = ifRegistered<LocalDevicePaymentRunner>()) deps.localDevice = device;
-    if (auto master = ifRegistered<MasterTillPayment>()) deps.master = master;
+    // The partner payment app, the local terminal flow and the master till
+    // are looked up when a payment needs them; the recovery's check of a
+    // stale terminal record plugs in here when it exists.
+    deps.partnerApp = std::make_shared<RegistryPartnerLauncher>();
+    deps.localDevice = std::make_shared<RegistryLocalDevice>();
+    deps.master = std::make_shared<RegistryMaster>();
     return std::make_shared<PaymentHandlerService>(std::move(deps));
   });
 }

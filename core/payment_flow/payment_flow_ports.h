@@ -21,12 +21,12 @@ namespace oklavo {
 class PaymentDeviceGateway;
 
 // One planned payment of a StartSale.
-struct PlannedPaymentSpec {
+struct SalePlannedPayment {
   PaymentType paymentType = PaymentType::cash;
   double amount = 0.0;
   std::optional<FoodCardType> foodCard;
   std::optional<double> cashReceivedAmount;
-  bool operator==(const PlannedPaymentSpec&) const = default;
+  bool operator==(const SalePlannedPayment&) const = default;
 };
 
 // What a started sale's answer carries.
@@ -70,10 +70,10 @@ class PaymentBasket {
   // StartSale over REST with the given planned payments; fails with
   // `StartSaleRefused` when the back-end refused it.
   virtual QCoro::Task<StartedSale> startSale(PaymentType type, QString customerId, std::optional<QStringList> lineIds,
-                                             std::vector<PlannedPaymentSpec> plannedPayments) = 0;
+                                             std::vector<SalePlannedPayment> plannedPayments) = 0;
   // The StartSale record the sales hub carries.
   virtual Json startSaleRecord(std::optional<QString> customerId, std::optional<QStringList> lineIds,
-                               std::vector<PlannedPaymentSpec> plannedPayments) = 0;
+                               std::vector<SalePlannedPayment> plannedPayments) = 0;
   virtual void handlePaymentSuccess(const QString& saleId) = 0;
   virtual void handlePaymentFailure(const QString& saleId, const QString& reason) = 0;
   virtual void clearStalePaidBasketAfterAlreadyPaid(const QString& basketReference) = 0;

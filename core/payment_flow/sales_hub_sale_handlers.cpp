@@ -248,7 +248,8 @@ void SalesHubSaleHandlers::handleStartSale(const Json& payload) {
     saleId = read.string("id");
     if (saleId.isEmpty()) saleId = read.string("txnId");
     if (const Json* amount = read.raw("totalAmount"); amount && amount->is_number()) total = amount->get<double>();
-  } else if (!payload.is_null()) {
+  } else if (payload.is_string() || payload.is_number()) {
+    // A bare id; a list or a flag names no sale.
     saleId = payload.is_string() ? QString::fromStdString(payload.get<std::string>()) : QString::fromStdString(payload.dump());
   }
   if (saleId.isEmpty()) {

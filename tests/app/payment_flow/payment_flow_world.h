@@ -31,6 +31,7 @@ class PaymentFlowWorld : public SimSessionTest {
   explicit PaymentFlowWorld(QString clientType = QStringLiteral("POS")) : clientType_(std::move(clientType)) {}
 
   void SetUp() override {
+    previousClientType_ = buildClientTypeText();
     setBuildClientTypeTextForTesting(clientType_);
     resetSaleOutcomeNotifiersForTesting();
     PaymentHandlerService::resetForTesting();
@@ -59,7 +60,7 @@ class PaymentFlowWorld : public SimSessionTest {
     SimSessionTest::TearDown();
     resetSaleOutcomeNotifiersForTesting();
     PaymentHandlerService::resetForTesting();
-    setBuildClientTypeTextForTesting(QString());
+    setBuildClientTypeTextForTesting(previousClientType_);
   }
 
   void useIntegration(PosIntegrationType type) {
@@ -140,6 +141,7 @@ class PaymentFlowWorld : public SimSessionTest {
 
  private:
   QString clientType_;
+  QString previousClientType_;
 };
 
 }  // namespace oklavo::testing

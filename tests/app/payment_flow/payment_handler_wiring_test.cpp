@@ -146,3 +146,42 @@ TEST_F(PaymentHandlerWiring, ASecondTakePaymentWhileTheFirstWaitsStartsNoSecondS
 
 }  // namespace
 }  // namespace oklavo
+
+namespace oklavo {
+namespace {
+
+class PartnerAppRoad : public testing::PaymentFlowWorld {
+ protected:
+  struct RecordingPartner : PartnerPaymentLauncher {
+    std::vector<std::pair<QString, PaymentType>> launched;
+    QCoro::Task<void> launchPaymentApp(QString saleId, PaymentType type) override {
+      launched.emplace_back(saleId, type);
+      PaymentHandlerService::showPaymentLoading();
+      co_return;
+    }
+    QCoro::Task<void> launchPaymentAppWithoutContext(QString) override { co_return; }
+  };
+};
+
+TEST_F(PartnerAppRoad, ThePartnerAppIsFoundInTheRegistryWhenThePaymentNeedsIt) {
+  // Nothing installed yet: the cashier is told, the basket stays.
+  const double total = fillBasket();
+  const auto refused = pay(payment(PaymentType::creditCard, total));
+  ASSERT_TRUE(std::holds_alternative<QString>(refused));
+  EXPECT_TRUE(alertShown(AppAlert::Kind::Error, QStringLiteral("Hata: Ödeme uygulaması bu kasada açılamıyor.")));
+  EXPECT_EQ(basketCubit()->state().items.size(), 2u);
+
+  auto partner = std::make_shared<RecordingPartner>();
+  Locator::instance().registerSingleton<PartnerPaymentLauncher>(
+      [partner]() -> std::shared_ptr<PartnerPaymentLauncher> { return partner; });
+  const auto answer = pay(payment(PaymentType::creditCard, total));
+  ASSERT_TRUE(std::holds_alternative<bool>(answer));
+  EXPECT_TRUE(std::get<bool>(answer));
+  ASSERT_EQ(partner->launched.size(), 1u);
+  EXPECT_EQ(partner->launched[0].first, book->sales().back().id);
+  EXPECT_TRUE(PaymentHandlerService::paymentLoadingActive());
+  EXPECT_EQ(ledger->bookedCount(), 0) << "the partner app's return commits the sale";
+}
+
+}  // namespace
+}  // namespace oklavo

@@ -7,6 +7,7 @@
 
 #include "core/hub/sales_persistent_hub_events.h"
 #include "core/utils/completer.h"
+#include "feature/basket/service/basket_links.h"
 
 namespace oklavo {
 namespace {
@@ -190,11 +191,42 @@ TEST_F(PosTillSale, ASaleOnThePartnerAppOpensItForTheSale) {
   EXPECT_EQ(partner->launched, std::vector<QString>{saleId});
   EXPECT_TRUE(PaymentHandlerService::paymentLoadingActive());
   EXPECT_EQ(basketCubit()->state().startSaleResponse->result->id, saleId);
-  // A push without any sale id opens nothing.
+  // A push without any sale id, or one that is a list, opens nothing.
   hubs->push(SimHub::sales, owner, QStringLiteral("StartSale"), sim::Json{{"totalAmount", 5}});
+  hubs->push(SimHub::sales, owner, QStringLiteral("StartSale"), sim::Json::array({"sale-1"}));
   ASSERT_TRUE(waitUntil([&] { return hubs->unconfirmedCount() == 0; }, 5s));
   testing::drainEvents();
   EXPECT_EQ(partner->launched.size(), 1u);
+}
+
+TEST_F(PosTillSale, TheEarlierPaymentAPushNamesIsRecoveredFirstAndItsFailureBlocksNothing) {
+  struct Recovery : PendingSaleRecovery {
+    std::vector<QString> asked;
+    std::vector<QString>* launched = nullptr;
+    std::size_t launchedBefore = 0;
+    QCoro::Task<void> recoverBySaleId(QString saleId) override {
+      asked.push_back(saleId);
+      launchedBefore = launched->size();
+      throw std::runtime_error("terminal app not reachable");
+      co_return;
+    }
+  };
+  auto recovery = std::make_shared<Recovery>();
+  recovery->launched = &partner->launched;
+  Locator::instance().registerSingleton<PendingSaleRecovery>([recovery]() -> std::shared_ptr<PendingSaleRecovery> { return recovery; });
+  useIntegration(PosIntegrationType::tesvo);
+  sim::SimSale sale;
+  sale.basketId = book->activeBasketOf(owner).id;
+  const QString saleId = book->addSale(sale).id;
+  sim::Json payload = sim::Json::object();
+  payload["id"] = saleId.toStdString();
+  payload["saleExportDto"] = sim::Json{{"totalAmount", 12.0}};
+  payload["pendingPaymentSaleId"] = "sale-earlier";
+  hubs->push(SimHub::sales, owner, QStringLiteral("StartSale"), payload);
+  ASSERT_TRUE(waitUntil([&] { return !partner->launched.empty(); }, 10s));
+  EXPECT_EQ(recovery->asked, std::vector<QString>{QStringLiteral("sale-earlier")});
+  EXPECT_EQ(recovery->launchedBefore, 0u) << "the new payment opens only after the recovery";
+  EXPECT_EQ(partner->launched, std::vector<QString>{saleId});
 }
 
 TEST_F(PosTillSale, AConfirmThatCannotBeSentEmptiesItsAttempt) {

@@ -41,12 +41,6 @@ QString staleBasketMessage() {
   return QStringLiteral("Sepet aktif olmadığı için ödeme alınamaz. Lütfen yeni bir sepet oluşturun.");
 }
 
-// Counts a running flow for `idle()`.
-struct Running {
-  explicit Running(int& counter) : counter_(counter) { ++counter_; }
-  ~Running() { --counter_; }
-  int& counter_;
-};
 
 }  // namespace
 
@@ -184,7 +178,7 @@ void BasketScreenViewModel::start() {
 
 QCoro::Task<void> BasketScreenViewModel::activeBasketCheck() {
   QPointer<BasketScreenViewModel> self(this);
-  Running running(running_);
+  basket_view::FlowCount running(this, running_);
   auto links = optionalService<BasketScreenLinks>();
   if (links && links->skipActiveBasketAfterSale()) {
     ProjectLogger::info(lcBasket(), QStringLiteral(
@@ -273,7 +267,7 @@ QCoro::Task<void> BasketScreenViewModel::showBarcodeNotFound() {
   QPointer<BasketScreenViewModel> self(this);
   std::shared_ptr<BasketCubit> basket = basket_;
   if (!basket || basket->isBarcodeNotFoundDialogOpen()) co_return;
-  Running running(running_);
+  basket_view::FlowCount running(this, running_);
   const QString barcode = basket->lastScannedBarcode().value_or(QString());
   basket->setBarcodeNotFoundDialogOpen(true);
   LoadingOverlay::hide();
@@ -383,9 +377,10 @@ void BasketScreenViewModel::backFromBasket() { backFromBasketFlow(); }
 
 QCoro::Task<void> BasketScreenViewModel::backFromBasketFlow() {
   QPointer<BasketScreenViewModel> self(this);
-  Running running(running_);
+  basket_view::FlowCount running(this, running_);
   if (tableMode()) {
-    if (auto links = optionalService<BasketScreenLinks>()) co_await links->leaveSalesScreen();
+    std::shared_ptr<BasketScreenLinks> links = optionalService<BasketScreenLinks>();
+    if (links) co_await links->leaveSalesScreen();
     co_return;
   }
   if (!isEmpty()) {
@@ -406,33 +401,39 @@ void BasketScreenViewModel::checkout() {
 
 QCoro::Task<void> BasketScreenViewModel::checkoutFlow() {
   QPointer<BasketScreenViewModel> self(this);
-  Running running(running_);
+  basket_view::FlowCount running(this, running_);
   checkoutBusy_ = true;
   Q_EMIT checkoutBusyChanged();
   const bool phone = narrow_;
-  const QString clickLabel = phone ? QStringLiteral("OdemeAlButton") : QStringLiteral("OdemeAlButtonTablet");
   const int click = phone ? ++phoneClicks_ : ++tabletClicks;
   ProjectLogger::error(lcBasket(), QStringLiteral("[INSTRUMENTATION] ") +
                                        (phone ? QStringLiteral("OdemeAlButton") : QStringLiteral("OdemeAlButton(Tablet)")) +
                                        QStringLiteral(": click #") + QString::number(click) + QStringLiteral(" at ") +
                                        QDateTime::currentDateTime().toString(Qt::ISODateWithMs));
-  (void)clickLabel;
   const QString label = phone ? QStringLiteral("OdemeAlMobile") : QStringLiteral("OdemeAlTablet");
-  co_await guardedAsync(label, [self, phone]() -> QCoro::Task<void> {
-    bool pass = true;
-    if (auto links = optionalService<BasketScreenLinks>()) pass = co_await links->ensureInvoiceInfoComplete();
-    if (!self || !pass) co_return;
-    if (phone) {
-      if (self->pageIndex() >= 1) co_return;
-      Q_EMIT self->pageRequested(1, false);
-      self->setPage(1);
-    } else if (auto router = AppNavigator::router()) {
-      router->push(RouteName::TabletPaymentRouteRoute);
-    }
-  })();
+  co_await guardedAsync(label, [this, phone] { return checkoutAction(phone); })();
   if (!self) co_return;
   checkoutBusy_ = false;
   Q_EMIT checkoutBusyChanged();
+}
+
+QCoro::Task<void> BasketScreenViewModel::checkoutAction(bool phone) {
+  QPointer<BasketScreenViewModel> self(this);
+  std::shared_ptr<BasketScreenLinks> links = optionalService<BasketScreenLinks>();
+  bool pass = true;
+  if (links) {
+    const bool answer = co_await links->ensureInvoiceInfoComplete();
+    pass = answer;
+  }
+  if (!self || !pass) co_return;
+  if (phone) {
+    if (pageIndex() >= 1) co_return;
+    Q_EMIT pageRequested(1, false);
+    setPage(1);
+    co_return;
+  }
+  std::shared_ptr<AppRouter> router = AppNavigator::router();
+  if (router) router->push(RouteName::TabletPaymentRouteRoute);
 }
 
 // ============================================================ system back
@@ -497,7 +498,7 @@ void BasketScreenViewModel::chooseMenu(const QString& result) {
 
 QCoro::Task<void> BasketScreenViewModel::clearFlow() {
   QPointer<BasketScreenViewModel> self(this);
-  Running running(running_);
+  basket_view::FlowCount running(this, running_);
   std::shared_ptr<BasketCubit> basket = basket_;
   QVariantMap request{{QStringLiteral("kind"), QStringLiteral("confirm")},
                       {QStringLiteral("title"), T::menuClear()},
@@ -518,7 +519,7 @@ QCoro::Task<void> BasketScreenViewModel::clearFlow() {
 
 QCoro::Task<void> BasketScreenViewModel::draftFlow() {
   QPointer<BasketScreenViewModel> self(this);
-  Running running(running_);
+  basket_view::FlowCount running(this, running_);
   std::shared_ptr<BasketCubit> basket = basket_;
   auto customers = optionalService<SelectedCustomerLink>();
   if (!customers || !customers->selectedCustomerId()) {

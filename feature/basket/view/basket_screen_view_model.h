@@ -161,6 +161,7 @@ class BasketScreenViewModel : public QObject {
   QCoro::Task<void> showBarcodeNotFound();
   QCoro::Task<void> activeBasketCheck();
   QCoro::Task<void> checkoutFlow();
+  QCoro::Task<void> checkoutAction(bool phone);
   QCoro::Task<void> clearFlow();
   QCoro::Task<void> draftFlow();
   QCoro::Task<void> backFromBasketFlow();

@@ -21,11 +21,6 @@ namespace {
 
 constexpr int kLineNoteMax = 200;
 
-struct Running {
-  explicit Running(int& counter) : counter_(counter) { ++counter_; }
-  ~Running() { --counter_; }
-  int& counter_;
-};
 
 }  // namespace
 
@@ -219,7 +214,7 @@ void BillLineViewModel::apply() {
 
 QCoro::Task<void> BillLineViewModel::applyFlow() {
   QPointer<BillLineViewModel> self(this);
-  Running running(running_);
+  basket_view::FlowCount running(this, running_);
   if (mode_ == complimentaryMode) {
     co_await toggleComplimentary();
     co_return;
@@ -295,7 +290,7 @@ void BillLineViewModel::editNote() { noteFlow(); }
 
 QCoro::Task<void> BillLineViewModel::noteFlow() {
   QPointer<BillLineViewModel> self(this);
-  Running running(running_);
+  basket_view::FlowCount running(this, running_);
   const auto line = current();
   if (!line) co_return;
   QVariantMap request{{QStringLiteral("kind"), QStringLiteral("note")},
@@ -317,7 +312,7 @@ void BillLineViewModel::deleteLine() { deleteFlow(); }
 
 QCoro::Task<void> BillLineViewModel::deleteFlow() {
   QPointer<BillLineViewModel> self(this);
-  Running running(running_);
+  basket_view::FlowCount running(this, running_);
   const auto line = current();
   if (!line) co_return;
   // Deleting a line needs the delete right, as the swipe and the menu do.

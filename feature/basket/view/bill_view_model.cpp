@@ -31,11 +31,6 @@ QSet<QString>& cancelledAwaitingClose() {
   return sessions;
 }
 
-struct Running {
-  explicit Running(int& counter) : counter_(counter) { ++counter_; }
-  ~Running() { --counter_; }
-  int& counter_;
-};
 
 QString statusName(TablePlanStatus status) {
   switch (status) {
@@ -127,7 +122,8 @@ bool BillViewModel::closeRetryPending() const {
 void BillViewModel::paymentTap() { paymentFlow(); }
 
 QCoro::Task<void> BillViewModel::returnToPlan() {
-  if (auto links = optionalService<BasketScreenLinks>()) co_await links->returnToTablePlanAfterPaymentComplete();
+  std::shared_ptr<BasketScreenLinks> links = optionalService<BasketScreenLinks>();
+  if (links) co_await links->returnToTablePlanAfterPaymentComplete();
 }
 
 QCoro::Task<bool> BillViewModel::confirm(QString title, QString message, QString confirmLabel, QString cancelLabel,
@@ -144,7 +140,7 @@ QCoro::Task<bool> BillViewModel::confirm(QString title, QString message, QString
 
 QCoro::Task<void> BillViewModel::paymentFlow() {
   QPointer<BillViewModel> self(this);
-  Running running(running_);
+  basket_view::FlowCount running(this, running_);
   if (!basket_) co_return;
   const BasketState s = basket_->state();
   if (s.items.empty()) co_return;
@@ -177,7 +173,7 @@ void BillViewModel::editGuestCount() { guestFlow(); }
 
 QCoro::Task<void> BillViewModel::guestFlow() {
   QPointer<BillViewModel> self(this);
-  Running running(running_);
+  basket_view::FlowCount running(this, running_);
   const int current = guests();
   QVariantMap request{{QStringLiteral("kind"), QStringLiteral("guestCount")},
                       {QStringLiteral("title"), T::guestCountTitle()},
@@ -187,8 +183,10 @@ QCoro::Task<void> BillViewModel::guestFlow() {
   const int chosen = std::clamp(answer.toInt(), 1, 20);
   bool ok = false;
   TableOpState st = TableOpState::idle();
-  if (std::shared_ptr<TableSessionOps> session = session_) {
-    ok = co_await session->updateGuestCount(chosen);
+  std::shared_ptr<TableSessionOps> session = session_;
+  if (session) {
+    const bool updated = co_await session->updateGuestCount(chosen);
+    ok = updated;
     st = session->session().updateGuestCountState;
   }
   if (!self) co_return;
@@ -203,7 +201,7 @@ void BillViewModel::editBillNote() { noteFlow(); }
 
 QCoro::Task<void> BillViewModel::noteFlow() {
   QPointer<BillViewModel> self(this);
-  Running running(running_);
+  basket_view::FlowCount running(this, running_);
   std::shared_ptr<BasketCubit> basket = basket_;
   if (!basket) co_return;
   QVariantMap request{{QStringLiteral("kind"), QStringLiteral("note")},
@@ -293,7 +291,7 @@ std::optional<std::pair<TablePlanTableInfo, QString>> findTable(const TablePlanS
 
 QCoro::Task<void> BillViewModel::moveFlow(QString tableId) {
   QPointer<BillViewModel> self(this);
-  Running running(running_);
+  basket_view::FlowCount running(this, running_);
   if (!plan_ || !session_) co_return;
   const auto found = findTable(plan_->plan(), tableId);
   if (!found) co_return;
@@ -318,7 +316,7 @@ QCoro::Task<void> BillViewModel::moveFlow(QString tableId) {
 
 QCoro::Task<void> BillViewModel::mergeFlow(QString tableId) {
   QPointer<BillViewModel> self(this);
-  Running running(running_);
+  basket_view::FlowCount running(this, running_);
   if (!plan_ || !session_) co_return;
   const auto found = findTable(plan_->plan(), tableId);
   if (!found || !found->first.sessionId) co_return;
@@ -357,7 +355,7 @@ void BillViewModel::cancelBill() { cancelFlow(); }
 
 QCoro::Task<void> BillViewModel::cancelFlow() {
   QPointer<BillViewModel> self(this);
-  Running running(running_);
+  basket_view::FlowCount running(this, running_);
   std::shared_ptr<BasketCubit> basket = basket_;
   std::shared_ptr<TableSessionOps> session = session_;
   if (!basket) co_return;

@@ -17,4 +17,7 @@ inline QString basketDiscountLabelWithPercent(const QString& percent) {
   return QStringLiteral("İndirim (%") + percent + QStringLiteral(")");
 }
 
+// ---- scanner overlay
+inline QString scannerCancel() { return QStringLiteral("Vazgeç"); }
+
 }  // namespace oklavo::shared_parts_texts

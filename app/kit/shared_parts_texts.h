@@ -16,11 +16,13 @@ class SharedPartsTextsObject : public QObject {
   Q_PROPERTY(QString parkReceipt READ parkReceipt CONSTANT)
   Q_PROPERTY(QString productSearchHint READ productSearchHint CONSTANT)
   Q_PROPERTY(QString basketSearchHint READ basketSearchHint CONSTANT)
+  Q_PROPERTY(QString scannerCancel READ scannerCancel CONSTANT)
  public:
   using QObject::QObject;
   static QString parkReceipt() { return shared_parts_texts::parkReceipt(); }
   static QString productSearchHint() { return shared_parts_texts::productSearchHint(); }
   static QString basketSearchHint() { return shared_parts_texts::basketSearchHint(); }
+  static QString scannerCancel() { return shared_parts_texts::scannerCancel(); }
 };
 
 }  // namespace oklavo

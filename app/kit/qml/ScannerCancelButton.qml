@@ -1,5 +1,4 @@
 import QtQuick
-import Oklavo.Kit
 
 // The outlined cancel button at the bottom of the scanner overlay.
 Rectangle {

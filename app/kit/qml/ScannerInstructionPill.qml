@@ -1,5 +1,4 @@
 import QtQuick
-import Oklavo.Kit
 
 // The scanner overlay's instruction on a dark rounded pill.
 Rectangle {

@@ -47,6 +47,7 @@
 #include "core/service/user_logout_service.h"
 #include "core/session_mode/session_mode_controller.h"
 #include "core/utils/project_logger.h"
+#include "app/composition/basket_screen_links_adapter.h"
 #include "feature/basket/basket_module.h"
 #include "feature/basket/cubit/basket_cubit.h"
 #include "feature/basket/service/live_basket_hub_events.h"
@@ -298,6 +299,8 @@ Locator& configureDependencies(Locator& l) {
   // the basket engine finds the catalogue as its SalesBasketSync.
   l.registerSingleton<SalesBasketPort>([] { return std::make_shared<SalesBasketAdapter>(); });
   l.registerSingleton<SalesTableContext>([] { return std::make_shared<SalesTableContextAdapter>(); });
+  // The basket screen reaches the sales navigation and the catalogue search through this adapter.
+  l.registerSingleton<BasketScreenLinks>([] { return std::make_shared<BasketScreenLinksAdapter>(); });
   sales_module::registerSalesCubit(l);
   // 174
   unit_module::registerUnitListCubit(l);

@@ -44,6 +44,12 @@ void BasketLineDetailViewModel::setProductId(const QString& id) {
   Q_EMIT changed();
 }
 
+void BasketLineDetailViewModel::openForLine(const QString& lineId) {
+  if (!basket_) return;
+  const BasketItem* line = basket_->state().items.find(lineId);
+  if (line) setProductId(line->productId);
+}
+
 void BasketLineDetailViewModel::setSheetForm(bool sheet) {
   if (sheetForm_ == sheet) return;
   sheetForm_ = sheet;

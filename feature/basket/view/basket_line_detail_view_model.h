@@ -77,6 +77,8 @@ class BasketLineDetailViewModel : public QObject {
   QString percentText() const;
   QString vatText() const;
 
+  // Opens the sheet for the product of this line.
+  Q_INVOKABLE void openForLine(const QString& lineId);
   // The keypad: "0"-"9", "." and "BACKSPACE".
   Q_INVOKABLE void keypad(const QString& key);
   Q_INVOKABLE void focusQuantity();

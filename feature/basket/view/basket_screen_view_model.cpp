@@ -16,6 +16,7 @@
 #include "core/utils/project_logger.h"
 #include "feature/basket/cubit/basket_cubit.h"
 #include "feature/basket/public/basket_screen_links.h"
+#include "feature/basket/public/park_receipt_dialog.h"
 #include "feature/basket/public/table_session_ops.h"
 #include "feature/basket/service/basket_links.h"
 #include "feature/basket/util/basket_search.h"
@@ -384,9 +385,11 @@ QCoro::Task<void> BasketScreenViewModel::backFromBasketFlow() {
     co_return;
   }
   if (!isEmpty()) {
-    QVariantMap request{{QStringLiteral("kind"), QStringLiteral("park")}};
-    const QVariant answer = co_await BasketDialogBridge::instance().ask(request);
-    if (!self || !answer.isValid()) co_return;
+    // The park dialog of the parked receipts, when they are there; the
+    // basket stays the active one on the server either way.
+    std::shared_ptr<ParkReceiptDialogOpener> opener = optionalService<ParkReceiptDialogOpener>();
+    if (opener) co_await opener->openFullDialog(overlayContext_);
+    if (!self) co_return;
   }
   if (auto router = AppNavigator::router()) router->replace(RouteName::HomeRoute);
 }

@@ -238,6 +238,7 @@ TEST_F(StartupTest, RegistrationOrderAndKinds) {
       {"PointOfSaleLoginCubit", K::Factory},
       {"SalesBasketPort", K::EagerSingleton},
       {"SalesTableContext", K::EagerSingleton},
+      {"BasketScreenLinks", K::EagerSingleton},
       {"SalesCubit", K::EagerSingleton},
       {"SalesBasketSync", K::LazySingleton},
       {"UnitListCubit", K::Factory},

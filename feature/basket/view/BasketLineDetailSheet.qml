@@ -70,7 +70,7 @@ Popup {
                 Text { anchors.centerIn: parent; textFormat: Text.PlainText; text: detail.initials; color: "#6B6B76"; font.pixelSize: 18; font.weight: Font.Bold }
             }
             Column {
-                width: column.innerWidth - 64 - 12 - 120
+                width: column.innerWidth - 64 - 24 - 120
                 Text { width: parent.width; textFormat: Text.PlainText; text: detail.name; elide: Text.ElideRight; font.pixelSize: 16; font.weight: Font.Bold; color: "#1D1D1F" }
                 Text { textFormat: Text.PlainText; text: detail.unit + " · " + detail.lineQuantityText; font.pixelSize: 13; color: "#6B6B76" }
             }

@@ -23,8 +23,8 @@ Item {
         Text {
             anchors.horizontalCenter: parent.horizontalCenter
             textFormat: Text.PlainText
-            text: "🛒"
-            font.pixelSize: 72
+            text: "◌"
+            font.pixelSize: 96
             color: "#E7E2F3"
         }
         Text {

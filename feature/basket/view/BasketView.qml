@@ -111,7 +111,7 @@ Rectangle {
                 Text {
                     anchors.centerIn: parent
                     textFormat: Text.PlainText
-                    text: "👤 " + bill.guests
+                    text: bill.guestsText
                     color: "#FFFFFF"
                     font.pixelSize: 15
                     font.weight: Font.Bold

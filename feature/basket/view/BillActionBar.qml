@@ -57,7 +57,7 @@ Rectangle {
             OutlinedButton {
                 objectName: "billAddProduct"
                 width: (parent.width - 8) / 2
-                label: "🛒 Ürün Ekle"
+                label: "+ Ürün Ekle"
                 onClicked: bar.addProductRequested()
             }
         }

@@ -8,16 +8,18 @@ Column {
     id: header
 
     spacing: 4
+    leftPadding: 12
+    rightPadding: 12
     visible: bill.hasSession
 
     BillViewModel { id: bill }
 
     Row {
-        width: header.width
+        width: header.width - 24
         height: 44
         spacing: 8
         Column {
-            width: header.width - 8 - noteButton.width - 8 - guests.width - 24
+            width: header.width - 8 - noteButton.width - 8 - guests.width - 48
             anchors.verticalCenter: parent.verticalCenter
             Text {
                 width: parent.width
@@ -63,7 +65,7 @@ Column {
                 id: guestText
                 anchors.centerIn: parent
                 textFormat: Text.PlainText
-                text: "👤 " + bill.guests
+                text: bill.guestsText
                 color: "#4C13D8"
                 font.pixelSize: 14
                 font.weight: Font.Bold
@@ -72,7 +74,7 @@ Column {
         }
     }
     Text {
-        width: header.width
+        width: header.width - 24
         horizontalAlignment: Text.AlignHCenter
         textFormat: Text.PlainText
         text: bill.summaryText
@@ -80,7 +82,7 @@ Column {
         font.pixelSize: 12
     }
     Text {
-        width: header.width
+        width: header.width - 24
         horizontalAlignment: Text.AlignHCenter
         textFormat: Text.PlainText
         text: bill.waiterLine
@@ -89,7 +91,7 @@ Column {
     }
     Text {
         visible: bill.noteLine !== ""
-        width: header.width
+        width: header.width - 24
         horizontalAlignment: Text.AlignHCenter
         textFormat: Text.PlainText
         text: bill.noteLine

@@ -62,6 +62,7 @@ QString BillViewModel::locationName() const {
   return hasSession() ? session_->session().locationName.value_or(QString()) : QString();
 }
 int BillViewModel::guests() const { return session_ ? session_->session().guests : 0; }
+QString BillViewModel::guestsText() const { return AppLocalizationsProvider::current().tableGuestsSuffix(guests()); }
 QString BillViewModel::itemChip() const { return basket_ ? billItemChip(basket_->state()) : QString(); }
 QString BillViewModel::openTime() const {
   return formatOpenMinutes(session_ ? std::max(0, session_->session().openMinutes) : 0);

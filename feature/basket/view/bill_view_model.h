@@ -29,6 +29,8 @@ class BillViewModel : public QObject {
   Q_PROPERTY(QString tableName READ tableName NOTIFY changed)
   Q_PROPERTY(QString locationName READ locationName NOTIFY changed)
   Q_PROPERTY(int guests READ guests NOTIFY changed)
+  // "3 kişi".
+  Q_PROPERTY(QString guestsText READ guestsText NOTIFY changed)
   Q_PROPERTY(QString itemChip READ itemChip NOTIFY changed)
   Q_PROPERTY(QString openTime READ openTime NOTIFY changed)
   Q_PROPERTY(QString totalText READ totalText NOTIFY changed)
@@ -55,6 +57,7 @@ class BillViewModel : public QObject {
   QString tableName() const;
   QString locationName() const;
   int guests() const;
+  QString guestsText() const;
   QString itemChip() const;
   QString openTime() const;
   QString totalText() const;

@@ -32,3 +32,23 @@ QCoro::Task<void> BasketScreenLinksAdapter::returnToTablePlanAfterPaymentComplet
 bool BasketScreenLinksAdapter::skipActiveBasketAfterSale() const { return false; }
 
 }  // namespace oklavo
+
+namespace oklavo {
+
+std::optional<bool> BasketScreenLinksAdapter::catalogueSoldOut(const QString& productId) const {
+  auto& registry = Locator::instance();
+  if (!registry.isRegistered<SalesCubit>()) return std::nullopt;
+  const SalesState& state = registry.get<SalesCubit>()->state();
+  if (!state.isLoaded()) return std::nullopt;
+  const SalesLoaded& loaded = state.value();
+  for (const Product& product : loaded.products) {
+    if (product.id && !product.id->isEmpty() && *product.id == productId) return product.isSoldOut.value_or(false);
+  }
+  for (const ProductSearchItem& hit : loaded.searchResults) {
+    const Product product = hit.toProduct();
+    if (product.id && !product.id->isEmpty() && *product.id == productId) return product.isSoldOut.value_or(false);
+  }
+  return std::nullopt;
+}
+
+}  // namespace oklavo

@@ -14,6 +14,7 @@ class BasketScreenLinksAdapter final : public BasketScreenLinks {
   QCoro::Task<void> leaveSalesScreen() override;
   QCoro::Task<void> returnToTablePlanAfterPaymentComplete() override;
   bool skipActiveBasketAfterSale() const override;
+  std::optional<bool> catalogueSoldOut(const QString& productId) const override;
 };
 
 }  // namespace oklavo

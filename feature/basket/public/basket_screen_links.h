@@ -7,6 +7,7 @@
 
 #include <QCoroTask>
 #include <QString>
+#include <optional>
 
 namespace oklavo {
 
@@ -23,6 +24,9 @@ class BasketScreenLinks {
   virtual QCoro::Task<void> returnToTablePlanAfterPaymentComplete() = 0;
   // A confirmed sale refreshed the basket moments ago.
   virtual bool skipActiveBasketAfterSale() const = 0;
+  // Whether the loaded catalogue (its products, else its search results)
+  // marks the product as sold out; none when the catalogue does not know.
+  virtual std::optional<bool> catalogueSoldOut(const QString& productId) const = 0;
 };
 
 }  // namespace oklavo

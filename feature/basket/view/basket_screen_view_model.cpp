@@ -1,6 +1,7 @@
 #include "feature/basket/view/basket_screen_view_model.h"
 
 #include <QDateTime>
+#include <limits>
 
 #include "app/cubit/price_screen_context_cubit.h"
 #include "app/kit/loading_overlay.h"
@@ -115,6 +116,7 @@ QVariantMap BasketScreenViewModel::rowFor(int index, const BasketItem& item) con
   row.insert(QStringLiteral("quantityText"), formatDecimalQuantity(item.quantity));
   row.insert(QStringLiteral("lineTotalText"), basketMoney(item.lineTotal, symbol));
   row.insert(QStringLiteral("busy"), busy);
+  row.insert(QStringLiteral("canIncrement"), !busy && item.quantity < double(maxQuantity(item)));
   row.insert(QStringLiteral("removing"), removing);
   row.insert(QStringLiteral("complimentary"), item.isComplimentary);
   row.insert(QStringLiteral("paid"), item.isPaid);
@@ -284,9 +286,22 @@ QCoro::Task<void> BasketScreenViewModel::showBarcodeNotFound() {
 
 // ============================================================ rows
 
+qint64 BasketScreenViewModel::maxQuantity(const BasketItem& item) const {
+  constexpr qint64 unlimited = std::numeric_limits<qint64>::max();
+  auto links = optionalService<BasketScreenLinks>();
+  if (!links) return unlimited;
+  try {
+    const std::optional<bool> soldOut = links->catalogueSoldOut(item.productId);
+    if (soldOut && *soldOut) return qint64(item.quantity);
+  } catch (...) {
+  }
+  return unlimited;
+}
+
 void BasketScreenViewModel::increment(const QString& lineId) {
   const auto item = line(lineId);
   if (!item || !basket_) return;
+  if (item->quantity >= double(maxQuantity(*item))) return;
   guarded(QStringLiteral("SepetMiktarArttir"), [&] { basket_->increment(item->productId, item->lineId); })();
 }
 

@@ -167,6 +167,8 @@ class BasketScreenViewModel : public QObject {
   QCoro::Task<void> backFromBasketFlow();
   QVariantMap rowFor(int index, const BasketItem& line) const;
   std::optional<BasketItem> line(const QString& lineId) const;
+  // A sold-out product's line cannot grow past its current whole quantity.
+  qint64 maxQuantity(const BasketItem& item) const;
 
   std::shared_ptr<BasketCubit> basket_;
   BasketState previous_;

@@ -6,6 +6,7 @@
 
 #include <gtest/gtest.h>
 
+#include <QHash>
 #include <QSet>
 #include <memory>
 
@@ -57,6 +58,11 @@ class FakeLinks : public BasketScreenLinks {
     co_return;
   }
   bool skipActiveBasketAfterSale() const override { return skipAfterSale; }
+  std::optional<bool> catalogueSoldOut(const QString& productId) const override {
+    if (!soldOut.contains(productId)) return std::nullopt;
+    return soldOut.value(productId);
+  }
+  QHash<QString, bool> soldOut;
 };
 
 class FakeSession : public TableSessionOps {

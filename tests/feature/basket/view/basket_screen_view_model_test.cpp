@@ -231,3 +231,27 @@ TEST_F(BasketScreen, ActiveBasketCheckIsSkippedRightAfterASale) {
 
 }  // namespace
 }  // namespace oklavo::basket_screen_test
+
+namespace oklavo::basket_screen_test {
+namespace {
+
+TEST_F(BasketScreen, ASoldOutProductCannotBeSteppedUp) {
+  seed(0, 3);
+  seed(1, 1);
+  loadBasket();
+  links->soldOut.insert(product(0).id, true);
+  BasketScreenViewModel vm;
+  const QVariantList rows = vm.rows();
+  EXPECT_FALSE(rows[0].toMap().value(QStringLiteral("canIncrement")).toBool());
+  EXPECT_TRUE(rows[1].toMap().value(QStringLiteral("canIncrement")).toBool());  // unknown to the catalogue
+  vm.increment(lineId(0));
+  clock.advance(600ms);
+  drainEvents();
+  EXPECT_EQ(serverBasket().lines[0].quantityMilli, 3000);
+  vm.decrement(lineId(0));
+  clock.advance(600ms);
+  ASSERT_TRUE(waitUntil([&] { return serverBasket().lines[0].quantityMilli == 2000; }, 3s));
+}
+
+}  // namespace
+}  // namespace oklavo::basket_screen_test

@@ -19,6 +19,11 @@ Rectangle {
     readonly property alias viewModel: model
 
     objectName: "basketView"
+    focus: true
+    // System back: in table mode the basket decides (back to the basket
+    // page, back to the table plan, or nothing while a sale starts);
+    // otherwise the route pops as usual.
+    Keys.onBackPressed: (event) => { event.accepted = model.systemBack() !== "allowPop" }
     color: page.narrow ? "#F4F4F6" : Theme.surfaceBright
 
     BasketScreenViewModel {

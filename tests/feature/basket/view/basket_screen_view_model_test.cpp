@@ -255,3 +255,27 @@ TEST_F(BasketScreen, ASoldOutProductCannotBeSteppedUp) {
 
 }  // namespace
 }  // namespace oklavo::basket_screen_test
+
+namespace oklavo::basket_screen_test {
+namespace {
+
+TEST_F(BasketScreen, DraftWithACustomerAsksThenConvertsAndReports) {
+  seed(0, 1);
+  loadBasket();
+  customers->id = QStringLiteral("C-1");
+  BasketScreenViewModel vm;
+  vm.openMenu(false);
+  vm.chooseMenu(QStringLiteral("convertToDraft"));
+  const QVariantMap ask = request();
+  EXPECT_EQ(ask.value(QStringLiteral("title")).toString(), QStringLiteral("Taslak Oluştur"));
+  EXPECT_EQ(ask.value(QStringLiteral("message")).toString(),
+            QStringLiteral("Sepeti taslak faturaya çevirmek istediğinize emin misiniz?"));
+  answer(true);
+  ASSERT_TRUE(waitUntil([&] { return vm.idle(); }, 3s));
+  EXPECT_EQ(toast(), QStringLiteral("Taslak fatura oluşturuldu"));
+  // Outside table mode the active basket is asked for again.
+  EXPECT_GE(requestsTo(basket_test::kActive), 2u);
+}
+
+}  // namespace
+}  // namespace oklavo::basket_screen_test

@@ -218,3 +218,23 @@ TEST_F(BillSheets, GuestCountOfZeroStartsAtOneAndAFailureIsReported) {
 
 }  // namespace
 }  // namespace oklavo::basket_screen_test
+
+namespace oklavo::basket_screen_test {
+namespace {
+
+TEST_F(BillSheets, OverTheHubTheLineSheetClosesOnThePushedBill) {
+  hub->ready = true;
+  BillLineViewModel vm;
+  vm.setLineId(billLine(1));
+  QSignalSpy closed(&vm, &BillLineViewModel::closeRequested);
+  vm.keypad(QStringLiteral("5"));
+  vm.apply();
+  ASSERT_TRUE(waitUntil([&] { return !hub->commands.empty(); }, 3s));
+  drainEvents();
+  EXPECT_EQ(closed.count(), 0);
+  basket->updateStateFromBasketPayload(push(*bill));
+  ASSERT_TRUE(waitUntil([&] { return closed.count() == 1; }, 3s));
+}
+
+}  // namespace
+}  // namespace oklavo::basket_screen_test

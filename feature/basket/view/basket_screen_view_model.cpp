@@ -429,7 +429,8 @@ QCoro::Task<void> BasketScreenViewModel::checkoutFlow() {
                                        QStringLiteral(": click #") + QString::number(click) + QStringLiteral(" at ") +
                                        QDateTime::currentDateTime().toString(Qt::ISODateWithMs));
   const QString label = phone ? QStringLiteral("OdemeAlMobile") : QStringLiteral("OdemeAlTablet");
-  co_await guardedAsync(label, [this, phone] { return checkoutAction(phone); })();
+  const std::function<QCoro::Task<void>()> action = guardedAsync(label, [this, phone] { return checkoutAction(phone); });
+  co_await action();
   if (!self) co_return;
   checkoutBusy_ = false;
   Q_EMIT checkoutBusyChanged();

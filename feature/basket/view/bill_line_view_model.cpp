@@ -243,11 +243,14 @@ QCoro::Task<void> BillLineViewModel::applyFlow() {
   }
   const double gross = b * q;
   if (limit && gross > 0 && (gross - n) / gross * 100.0 > *limit + 0.01) {
-    co_await warn(AppLocalizationsProvider::current().productDetailLineDiscLimitMessage(formatDiscountLimit(*limit)));
+    const QString message =
+        AppLocalizationsProvider::current().productDetailLineDiscLimitMessage(formatDiscountLimit(*limit));
+    co_await warn(message);
     co_return;
   }
   if (basket_->state().totalAmount() - line->lineTotal + n < 1.0) {
-    co_await warn(T::billMinimumTotal());
+    const QString message = T::billMinimumTotal();
+    co_await warn(message);
     co_return;
   }
   std::optional<double> pct;
@@ -257,7 +260,8 @@ QCoro::Task<void> BillLineViewModel::applyFlow() {
   if (mode_ == amount) off = value;
   if (mode_ == directPrice) price = value;
   std::shared_ptr<BasketCubit> basket = basket_;
-  co_await basket->applyDiscountProduct(line->lineId, pct, off, price);
+  const QString discountLineId = line->lineId;
+  co_await basket->applyDiscountProduct(discountLineId, pct, off, price);
   // Keep the sheet open until the server's answer is in (over the hub the
   // pushed basket ends the loading state).
   const BasketOperationState outcome = co_await settled(&BasketState::applyDiscountProductState);
@@ -276,7 +280,9 @@ QCoro::Task<void> BillLineViewModel::toggleComplimentary() {
   // A complimentary line is a price change.
   if (!Can::guard(basket_view::kPriceChange)) co_return;
   std::shared_ptr<BasketCubit> basket = basket_;
-  co_await basket->setLineComplimentary(line->lineId, !line->isComplimentary);
+  const QString markLineId = line->lineId;
+  const bool mark = !line->isComplimentary;
+  co_await basket->setLineComplimentary(markLineId, mark);
   const BasketOperationState outcome = co_await settled(&BasketState::lineActionState);
   if (!self) co_return;
   if (outcome.isError()) {
@@ -303,7 +309,9 @@ QCoro::Task<void> BillLineViewModel::noteFlow() {
   // The dialog caps the length; a longer text handed in is cut, never sent whole.
   const QString text = answer.toString().trimmed().left(kLineNoteMax);
   std::shared_ptr<BasketCubit> basket = basket_;
-  co_await basket->updateLineNote(line->lineId, text.isEmpty() ? std::nullopt : std::optional<QString>(text));
+  const QString noteLineId = line->lineId;
+  const std::optional<QString> note = text.isEmpty() ? std::nullopt : std::optional<QString>(text);
+  co_await basket->updateLineNote(noteLineId, note);
   const BasketOperationState outcome = co_await settled(&BasketState::lineActionState);
   if (self && outcome.isError()) BasketDialogBridge::instance().showMessage(outcome.message());
 }

@@ -155,7 +155,10 @@ QCoro::Task<void> BillViewModel::paymentFlow() {
     co_await returnToPlan();
     co_return;
   }
-  const bool yes = co_await confirm(T::closeBillTitle(), T::closeBillMessage(), T::closeBillTitle(), T::cancel(), false);
+  const QString title = T::closeBillTitle();
+  const QString message = T::closeBillMessage();
+  const QString cancel = T::cancel();
+  const bool yes = co_await confirm(title, message, title, cancel, false);
   if (!self || !yes || !session_) co_return;
   std::shared_ptr<TableSessionOps> session = session_;
   const bool closed = co_await session->closeSession();
@@ -213,7 +216,8 @@ QCoro::Task<void> BillViewModel::noteFlow() {
   const QVariant answer = co_await BasketDialogBridge::instance().ask(request);
   if (!self || !answer.isValid()) co_return;
   const QString text = answer.toString().trimmed().left(kBillNoteMax);
-  co_await basket->updateBasketNote(text.isEmpty() ? std::nullopt : std::optional<QString>(text));
+  const std::optional<QString> note = text.isEmpty() ? std::nullopt : std::optional<QString>(text);
+  co_await basket->updateBasketNote(note);
 }
 
 // ============================================================ operations sheet
@@ -299,8 +303,11 @@ QCoro::Task<void> BillViewModel::moveFlow(QString tableId) {
   const TablePlanTableInfo table = found->first;
   const QString location = found->second;
   const auto& l10n = AppLocalizationsProvider::current();
-  const bool yes = co_await confirm(T::moveTable(), l10n.tableOpsMoveConfirmMessage(table.name), T::moveLabel(),
-                                    T::cancel(), false);
+  const QString title = T::moveTable();
+  const QString message = l10n.tableOpsMoveConfirmMessage(table.name);
+  const QString confirmLabel = T::moveLabel();
+  const QString cancel = T::cancel();
+  const bool yes = co_await confirm(title, message, confirmLabel, cancel, false);
   if (!self || !yes) co_return;
   std::shared_ptr<TableSessionOps> session = session_;
   const bool moved = co_await session->moveTable(location, table.id, table.name);
@@ -322,9 +329,11 @@ QCoro::Task<void> BillViewModel::mergeFlow(QString tableId) {
   const auto found = findTable(plan_->plan(), tableId);
   if (!found || !found->first.sessionId) co_return;
   const TablePlanTableInfo table = found->first;
-  const bool yes = co_await confirm(T::mergeTable(),
-                                    AppLocalizationsProvider::current().tableOpsMergeConfirmMessage(table.name),
-                                    T::mergeLabel(), T::cancel(), false);
+  const QString title = T::mergeTable();
+  const QString message = AppLocalizationsProvider::current().tableOpsMergeConfirmMessage(table.name);
+  const QString confirmLabel = T::mergeLabel();
+  const QString cancel = T::cancel();
+  const bool yes = co_await confirm(title, message, confirmLabel, cancel, false);
   if (!self || !yes) co_return;
   std::shared_ptr<TableSessionOps> session = session_;
   std::shared_ptr<BasketCubit> basket = basket_;
@@ -338,7 +347,11 @@ QCoro::Task<void> BillViewModel::mergeFlow(QString tableId) {
   }
   const auto basketId = basket ? basket->state().basketId : std::nullopt;
   const auto currentTable = session->session().tableId;
-  if (basket && basketId && currentTable) co_await basket->loadBasketById(*basketId, *currentTable);
+  if (basket && basketId && currentTable) {
+    const QString id = *basketId;
+    const std::optional<QString> table = currentTable;
+    co_await basket->loadBasketById(id, table);
+  }
   plan->refresh();
   if (!self) co_return;
   Q_EMIT opsCloseRequested();
@@ -367,12 +380,21 @@ QCoro::Task<void> BillViewModel::cancelFlow() {
     bool anyPaid = false;
     for (const BasketItem& item : basket->state().items) anyPaid = anyPaid || item.isPaid;
     if (anyPaid) {
-      co_await confirm(T::cannotCancelTitle(), T::cannotCancelMessage(), T::ok(), T::close(), false);
+      const QString title = T::cannotCancelTitle();
+      const QString message = T::cannotCancelMessage();
+      const QString ok = T::ok();
+      const QString closeLabel = T::close();
+      co_await confirm(title, message, ok, closeLabel, false);
       co_return;
     }
-    const bool yes = co_await confirm(T::deleteBill(), T::cancelBillMessage(), T::deleteBillConfirm(), T::cancel(), true);
+    const QString title = T::deleteBill();
+    const QString message = T::cancelBillMessage();
+    const QString confirmLabel = T::deleteBillConfirm();
+    const QString cancel = T::cancel();
+    const bool yes = co_await confirm(title, message, confirmLabel, cancel, true);
     if (!self || !yes) co_return;
-    co_await basket->clear(true);
+    const bool forceRest = true;
+    co_await basket->clear(forceRest);
     if (!self) co_return;
     const BasketOperationState cancelled = basket->state().cancelBasketState;
     if (cancelled.isError()) {

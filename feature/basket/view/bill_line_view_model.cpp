@@ -277,8 +277,8 @@ QCoro::Task<void> BillLineViewModel::toggleComplimentary() {
   QPointer<BillLineViewModel> self(this);
   const auto line = current();
   if (!line) co_return;
-  // A complimentary line is a price change.
-  if (!Can::guard(basket_view::kPriceChange)) co_return;
+  // The basket engine refuses the mark without the price-change right with
+  // its own message, shown below.
   std::shared_ptr<BasketCubit> basket = basket_;
   const QString markLineId = line->lineId;
   const bool mark = !line->isComplimentary;

@@ -5,6 +5,7 @@
 #include "app/composition/qml_modules.h"
 #include "app/navigation/route_pages.h"
 #include "core/config/locator.h"
+#include "feature/basket/basket_module.h"
 #include "feature/basket/cubit/basket_cubit.h"
 #include "feature/login/login_module.h"
 #include "feature/point_of_sale_login/point_of_sale_login_module.h"
@@ -31,6 +32,7 @@ void registerFeatureQmlTypes(QQmlEngine&) {
   login_module::addPages(pages);
   pos_waiting_module::addPages(pages);
   sales_module::addPages(pages);
+  basket_module::addPages(pages);
 }
 
 }  // namespace oklavo

@@ -48,6 +48,7 @@
 #include "core/service/user_logout_service.h"
 #include "core/session_mode/session_mode_controller.h"
 #include "core/utils/project_logger.h"
+#include "app/composition/basket_screen_links_adapter.h"
 #include "feature/basket/basket_module.h"
 #include "feature/basket/cubit/basket_cubit.h"
 #include "feature/basket/service/live_basket_hub_events.h"
@@ -296,6 +297,8 @@ Locator& configureDependencies(Locator& l) {
   l.registerSingleton<PaymentExitPort>([] { return std::make_shared<PaymentExitAdapter>(); });
   l.registerSingleton<PaymentStarter>([] { return std::make_shared<PaymentStarterAdapter>(); });
   l.registerSingleton<SaleSignalsPort>([] { return std::make_shared<SaleSignalsAdapter>(); });
+  // The basket screen reaches the sales navigation and the catalogue search through this adapter.
+  l.registerSingleton<BasketScreenLinks>([] { return std::make_shared<BasketScreenLinksAdapter>(); });
   sales_module::registerSalesCubit(l);
   // 174
   unit_module::registerUnitListCubit(l);

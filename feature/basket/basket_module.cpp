@@ -1,5 +1,6 @@
 #include "feature/basket/basket_module.h"
 
+#include "app/navigation/route_pages.h"
 #include "app/platform/sound_service.h"
 #include "core/cache/token_cache.h"
 #include "core/config/locator.h"
@@ -39,6 +40,10 @@ void registerBasketCubit(Locator& l) {
     return std::make_shared<BasketCubit>(registered<TransactionService>(), registered<TokenCache>(), registered<SoundService>(),
                                          registered<BasketPersistentHubEvents>());
   });
+}
+
+void addPages(RoutePages& pages) {
+  pages.add(QStringLiteral("BasketRoute"), QUrl(QStringLiteral("qrc:/Oklavo/Feature/Basket/BasketView.qml")));
 }
 
 std::optional<QString> currentCorrelationId() {

@@ -7,6 +7,7 @@
 
 namespace oklavo {
 class Locator;
+class RoutePages;
 }
 
 namespace oklavo::basket_module {
@@ -15,6 +16,9 @@ namespace oklavo::basket_module {
 void registerHubEvents(Locator& locator);
 void registerTransactionService(Locator& locator);
 void registerBasketCubit(Locator& locator);
+
+// The page of the basket route.
+void addPages(RoutePages& pages);
 
 // The current basket's correlation id; none while the basket holder is not
 // built (or not registered, during a reset).

@@ -245,6 +245,7 @@ TEST_F(StartupTest, RegistrationOrderAndKinds) {
       {"PaymentExitPort", K::EagerSingleton},
       {"PaymentStarter", K::EagerSingleton},
       {"SaleSignalsPort", K::EagerSingleton},
+      {"BasketScreenLinks", K::EagerSingleton},
       {"SalesCubit", K::EagerSingleton},
       {"SalesBasketSync", K::LazySingleton},
       {"UnitListCubit", K::Factory},

@@ -1,0 +1,54 @@
+#include "app/composition/basket_screen_links_adapter.h"
+
+#include "app/navigation/app_navigator.h"
+#include "core/config/locator.h"
+#include "core/router/app_router.h"
+#include "feature/sales/cubit/sales_cubit.h"
+#include "feature/sales/util/sales_navigation.h"
+
+namespace oklavo {
+
+void BasketScreenLinksAdapter::clearCatalogueSearch() {
+  auto& registry = Locator::instance();
+  if (registry.isRegistered<SalesCubit>()) registry.get<SalesCubit>()->clearSearch();
+}
+
+// The customer and invoice-data check belongs to the customer accounts,
+// which this build does not have yet: every payment may go on.
+QCoro::Task<bool> BasketScreenLinksAdapter::ensureInvoiceInfoComplete() { co_return true; }
+
+QCoro::Task<void> BasketScreenLinksAdapter::leaveSalesScreen() {
+  std::shared_ptr<AppRouter> router = AppNavigator::router();
+  if (router) co_await SalesNavigation::leaveSalesScreen(*router);
+}
+
+QCoro::Task<void> BasketScreenLinksAdapter::returnToTablePlanAfterPaymentComplete() {
+  std::shared_ptr<AppRouter> router = AppNavigator::router();
+  if (router) co_await SalesNavigation::returnToTablePlanAfterPaymentComplete(*router);
+}
+
+// The sale outcome notifiers come with the payment flow; until then no sale
+// refreshed the basket on its own.
+bool BasketScreenLinksAdapter::skipActiveBasketAfterSale() const { return false; }
+
+}  // namespace oklavo
+
+namespace oklavo {
+
+std::optional<bool> BasketScreenLinksAdapter::catalogueSoldOut(const QString& productId) const {
+  auto& registry = Locator::instance();
+  if (!registry.isRegistered<SalesCubit>()) return std::nullopt;
+  const SalesState& state = registry.get<SalesCubit>()->state();
+  if (!state.isLoaded()) return std::nullopt;
+  const SalesLoaded& loaded = state.value();
+  for (const Product& product : loaded.products) {
+    if (product.id && !product.id->isEmpty() && *product.id == productId) return product.isSoldOut.value_or(false);
+  }
+  for (const ProductSearchItem& hit : loaded.searchResults) {
+    const Product product = hit.toProduct();
+    if (product.id && !product.id->isEmpty() && *product.id == productId) return product.isSoldOut.value_or(false);
+  }
+  return std::nullopt;
+}
+
+}  // namespace oklavo

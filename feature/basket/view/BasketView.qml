@@ -1,0 +1,329 @@
+import QtQuick
+import QtQuick.Controls
+import Oklavo.Kit
+import Oklavo.Feature.Basket
+
+// The basket screen: up to 600 logical pixels the phone layout (basket page
+// and payment page, header, bottom bar), above it the tablet layout (header,
+// lines, bottom bar). In table mode the bill's title, bars and sheets.
+Rectangle {
+    id: page
+
+    property string routeName
+    property var routeArguments: ({})
+    property var entryId
+    // Where the phone pager's payment page comes from.
+    property url paymentPageSource: "qrc:/Oklavo/Feature/Sales/PaymentTypeView.qml"
+
+    readonly property bool narrow: page.width <= 600
+    readonly property alias viewModel: model
+
+    objectName: "basketView"
+    focus: true
+    // System back: in table mode the basket decides (back to the basket
+    // page, back to the table plan, or nothing while a sale starts);
+    // otherwise the route pops as usual.
+    Keys.onBackPressed: (event) => { event.accepted = model.systemBack() !== "allowPop" }
+    color: page.narrow ? "#F4F4F6" : Theme.surfaceBright
+
+    BasketScreenViewModel {
+        id: model
+        objectName: "basketScreenViewModel"
+        narrow: page.narrow
+        overlayContext: page
+        onLineDetailRequested: (lineId) => lineSheet.openFor(lineId)
+        onBillLineRequested: (lineId) => billLineSheet.openFor(lineId)
+        onBasketDiscountRequested: discountSheet.open()
+        onPageRequested: (index, jump) => pager.currentIndex = index
+    }
+    BillViewModel {
+        id: bill
+        objectName: "billViewModel"
+        narrow: page.narrow
+        onPaymentRequested: model.checkout()
+        onBillDiscountRequested: discountSheet.open()
+    }
+    TextFieldController {
+        id: searchText
+        onTextChanged: model.searchText = searchText.text
+    }
+
+    Timer {
+        interval: 0
+        running: true
+        onTriggered: model.start()
+    }
+
+    // ---- title bar (phone)
+    Rectangle {
+        id: appBar
+        visible: page.narrow
+        width: parent.width
+        height: page.narrow ? 56 : 0
+        color: "#FFFFFF"
+        Row {
+            anchors.left: parent.left
+            anchors.leftMargin: 8
+            anchors.verticalCenter: parent.verticalCenter
+            spacing: 8
+            Text {
+                objectName: "basketBack"
+                textFormat: Text.PlainText
+                text: model.pageIndex > 0 ? "‹ Geri" : "‹"
+                color: "#4C13D8"
+                font.pixelSize: 22
+                TapHandler {
+                    onTapped: {
+                        if (model.pageIndex > 0) model.goBackFromPayment()
+                        else model.backFromBasket()
+                    }
+                }
+            }
+            Column {
+                visible: model.tableMode && model.pageIndex === 0
+                Text {
+                    textFormat: Text.PlainText
+                    text: bill.tableName
+                    color: "#1D1D1F"
+                    font.family: Theme.textFamily
+                    font.pixelSize: 17
+                    font.weight: Font.Bold
+                }
+                Text {
+                    visible: bill.locationName !== ""
+                    textFormat: Text.PlainText
+                    text: bill.locationName
+                    color: "#6B6B76"
+                    font.pixelSize: 12
+                }
+            }
+        }
+        Row {
+            anchors.right: parent.right
+            anchors.rightMargin: 8
+            anchors.verticalCenter: parent.verticalCenter
+            spacing: 8
+            visible: model.tableMode
+            Rectangle {
+                objectName: "billNoteAction"
+                width: 40; height: 40; radius: 8; color: "#E7E2F3"
+                Text { anchors.centerIn: parent; textFormat: Text.PlainText; text: "🗒"; font.pixelSize: 18 }
+                TapHandler { onTapped: bill.editBillNote() }
+            }
+            Rectangle {
+                objectName: "billGuestAction"
+                width: 56; height: 40; radius: 8; color: "#4C13D8"
+                Text {
+                    anchors.centerIn: parent
+                    textFormat: Text.PlainText
+                    text: bill.guestsText
+                    color: "#FFFFFF"
+                    font.pixelSize: 15
+                    font.weight: Font.Bold
+                }
+                TapHandler { onTapped: bill.editGuestCount() }
+            }
+        }
+        Row {
+            anchors.right: parent.right
+            anchors.rightMargin: 8
+            anchors.verticalCenter: parent.verticalCenter
+            visible: !model.tableMode
+            ReceiptButton { }
+        }
+    }
+
+    // ---- header
+    Item {
+        id: headerBox
+        anchors.top: appBar.bottom
+        width: parent.width
+        height: model.tableMode && page.narrow && model.pageIndex === 0 ? compact.height : header.implicitHeight + 12
+        BillCompactInfoBar {
+            id: compact
+            visible: model.tableMode && page.narrow && model.pageIndex === 0
+            width: parent.width
+            bill: bill
+        }
+        ReceiptPriceHeader {
+            id: header
+            visible: !compact.visible
+            y: 6
+            width: parent.width
+            isTablet: !page.narrow
+            pageController: page.narrow ? pager : null
+            currentPageIndex: page.narrow ? model.pageIndex : 0
+            searchController: searchText
+            searchHint: "Sepette ara"
+            scannerAction: page.narrow ? function () { scanner.open() } : null
+            onPriceTapped: {
+                if (page.narrow && !model.isEmpty) model.priceButtonTap()
+            }
+            onReceiptParked: model.afterPark()
+        }
+    }
+    Rectangle { id: divider; anchors.top: headerBox.bottom; width: parent.width; height: 1; color: "#E4E4EA" }
+
+    // ---- body
+    Item {
+        id: body
+        anchors.top: divider.bottom
+        anchors.bottom: bottomBar.top
+        width: parent.width
+
+        BasketLineList {
+            anchors.fill: parent
+            visible: model.searchActive || !page.narrow
+            viewModel: model
+            wide: !page.narrow
+            onOpenLine: (lineId) => model.openLine(lineId)
+        }
+        SwipeView {
+            id: pager
+            objectName: "basketPager"
+            anchors.fill: parent
+            visible: page.narrow && !model.searchActive
+            interactive: false
+            currentIndex: model.pageIndex
+            onCurrentIndexChanged: model.setPage(pager.currentIndex)
+            BasketLineList {
+                viewModel: model
+                onOpenLine: (lineId) => model.openLine(lineId)
+            }
+            Loader {
+                objectName: "basketPaymentPage"
+                active: pager.currentIndex === 1
+                source: page.paymentPageSource
+            }
+        }
+
+        Rectangle {
+            objectName: "basketSelectProductFloating"
+            visible: page.narrow && model.pageIndex === 0 && model.isEmpty && !model.tableMode
+            anchors.horizontalCenter: parent.horizontalCenter
+            anchors.bottom: parent.bottom
+            anchors.bottomMargin: 24
+            width: page.width - 32
+            height: 56
+            radius: 8
+            color: "transparent"
+            border.color: "#4C13D8"
+            border.width: 1.5
+            Text {
+                anchors.centerIn: parent
+                textFormat: Text.PlainText
+                text: "+  Ürün Seç"
+                color: "#4C13D8"
+                font.family: Theme.textFamily
+                font.pixelSize: 16
+                font.weight: Font.Bold
+            }
+            TapHandler { onTapped: model.selectProduct() }
+        }
+    }
+
+    // ---- bottom bar
+    Item {
+        id: bottomBar
+        anchors.bottom: parent.bottom
+        width: parent.width
+        readonly property bool shown: page.narrow ? model.pageIndex === 0 && (model.tableMode || !model.isEmpty) : true
+        height: shown ? (model.tableMode ? billBar.height : basketBar.height) : 0
+        visible: height > 0
+
+        BillActionBar {
+            id: billBar
+            visible: model.tableMode
+            width: parent.width
+            bill: bill
+            narrow: page.narrow
+            onOperationsRequested: opsSheet.open()
+            onAddProductRequested: model.selectProduct()
+        }
+        Rectangle {
+            id: basketBar
+            visible: !model.tableMode
+            width: parent.width
+            height: page.narrow ? 16 + 59 + 10 + 59 + 16 + 5 + 8 : 16 + 59 + 16
+            color: page.narrow ? "#F4F4F6" : "#FFFFFF"
+            Rectangle { width: parent.width; height: 1; color: "#E4E4EA" }
+            Column {
+                visible: page.narrow
+                anchors.fill: parent
+                anchors.margins: 16
+                spacing: 10
+                Row {
+                    width: parent.width
+                    spacing: 8
+                    BasketActionsMenuButton { viewModel: model; withDiscount: true }
+                    Rectangle {
+                        objectName: "basketSelectProduct"
+                        width: parent.width - 67
+                        height: 59
+                        radius: 8
+                        color: "#FFFFFF"
+                        border.color: "#4C13D8"
+                        Text {
+                            anchors.centerIn: parent
+                            textFormat: Text.PlainText
+                            text: "Ürün Seç"
+                            color: "#4C13D8"
+                            font.family: Theme.textFamily
+                            font.pixelSize: 16
+                            font.weight: Font.Bold
+                        }
+                        TapHandler { onTapped: model.selectProduct() }
+                    }
+                }
+                AppPrimaryActionButton {
+                    objectName: "basketPayPhone"
+                    width: parent.width
+                    height: 59
+                    label: "Ödeme Al"
+                    action: model.checkoutBusy ? null : function () { model.checkout() }
+                }
+                Rectangle { anchors.horizontalCenter: parent.horizontalCenter; width: 148; height: 5; radius: 2.5; color: "#1D1D1F" }
+            }
+            Row {
+                visible: !page.narrow
+                anchors.fill: parent
+                anchors.margins: 16
+                spacing: 8
+                BasketActionsMenuButton { viewModel: model; withDiscount: false }
+                AppPrimaryActionButton {
+                    objectName: "basketPayTablet"
+                    width: parent.width - 67
+                    height: 59
+                    label: "Ödeme Al"
+                    action: model.checkoutBusy ? null : function () { model.checkout() }
+                }
+            }
+        }
+    }
+
+    // ---- sheets and dialogs
+    BasketLineDetailSheet { id: lineSheet; narrow: page.narrow }
+    BasketDiscountSheet { id: discountSheet }
+    BillLineSheet { id: billLineSheet }
+    BillOpsSheet { id: opsSheet; bill: bill }
+    BasketDialogHost { anchors.fill: parent }
+    Popup {
+        id: scanner
+        objectName: "basketScanner"
+        anchors.centerIn: parent
+        width: Math.min(page.width - 32, 360)
+        modal: true
+        Column {
+            width: scanner.availableWidth
+            spacing: 8
+            AdaptiveTextField {
+                id: scanField
+                width: parent.width
+                onSubmitted: (text) => {
+                    model.addScannedBarcode(text)
+                    scanner.close()
+                }
+            }
+        }
+    }
+}

@@ -1,0 +1,108 @@
+import QtQuick
+import QtQuick.Controls
+import Oklavo.Kit
+import Oklavo.Feature.Basket
+
+// The table operations: move, merge, bill discount, cancel the bill (or,
+// after a cancelled bill whose table stayed open, close the table again).
+Popup {
+    id: sheet
+
+    required property BillViewModel bill
+
+    objectName: "billOpsSheet"
+    parent: Overlay.overlay
+    modal: true
+    anchors.centerIn: parent
+    width: parent ? Math.min(parent.width - 24, 420) : 420
+    height: parent ? Math.min(parent.height - 24, 560) : 560
+    padding: 16
+    onOpened: sheet.bill.showOpsPage("menu")
+
+    Connections {
+        target: sheet.bill
+        function onOpsCloseRequested() { sheet.close() }
+    }
+
+    background: Rectangle { color: "#FFFFFF"; radius: 12 }
+
+    Column {
+        width: sheet.availableWidth
+        spacing: 10
+        Row {
+            width: parent.width
+            Text {
+                visible: sheet.bill.opsPage !== "menu"
+                textFormat: Text.PlainText
+                text: "‹ "
+                font.pixelSize: 18
+                color: "#4C13D8"
+                TapHandler { onTapped: sheet.bill.showOpsPage("menu") }
+            }
+            Text {
+                width: parent.width - 40
+                textFormat: Text.PlainText
+                text: sheet.bill.opsPage === "move" ? "Masa Taşı" : sheet.bill.opsPage === "merge" ? "Masa Birleştir" : "İşlemler"
+                font.pixelSize: 18
+                font.weight: Font.DemiBold
+                color: "#1D1D1F"
+            }
+            Text { textFormat: Text.PlainText; text: "✕"; font.pixelSize: 18; color: "#6B6B76"; TapHandler { onTapped: sheet.close() } }
+        }
+        Rectangle { width: parent.width; height: 1; color: "#E4E4EA" }
+
+        Repeater {
+            model: sheet.bill.opsPage === "menu" ? sheet.bill.opsCards : []
+            Rectangle {
+                id: card
+                required property var modelData
+                width: sheet.width - 32
+                height: 64
+                radius: 10
+                color: card.modelData.danger ? "#FDE7EF" : "#F4F2FA"
+                Column {
+                    x: 16
+                    anchors.verticalCenter: parent.verticalCenter
+                    Text { textFormat: Text.PlainText; text: card.modelData.title; font.pixelSize: 15; font.weight: Font.Bold; color: card.modelData.danger ? "#D4145A" : "#4C13D8" }
+                    Text { textFormat: Text.PlainText; text: card.modelData.subtitle; font.pixelSize: 12; color: "#6B6B76" }
+                }
+                Text { anchors.right: parent.right; anchors.rightMargin: 16; anchors.verticalCenter: parent.verticalCenter; textFormat: Text.PlainText; text: "›"; font.pixelSize: 22; color: card.modelData.danger ? "#D4145A" : "#4C13D8" }
+                TapHandler {
+                    onTapped: {
+                        const action = card.modelData.action
+                        if (action === "move" || action === "merge") sheet.bill.showOpsPage(action)
+                        else if (action === "discount") sheet.bill.billDiscount()
+                        else sheet.bill.cancelBill()
+                    }
+                }
+            }
+        }
+
+        Spinner {
+            visible: sheet.bill.opsPage !== "menu" && !sheet.bill.planLoaded
+            width: 32
+            height: 32
+            anchors.horizontalCenter: parent.horizontalCenter
+        }
+        Text {
+            visible: sheet.bill.opsPage !== "menu" && sheet.bill.planLoaded && sheet.bill.candidates.length === 0
+            anchors.horizontalCenter: parent.horizontalCenter
+            textFormat: Text.PlainText
+            text: "Uygun masa bulunamadı"
+            color: "#6B6B76"
+        }
+        Repeater {
+            model: sheet.bill.opsPage !== "menu" ? sheet.bill.candidates : []
+            Rectangle {
+                id: tableRow
+                required property var modelData
+                width: sheet.width - 32
+                height: 48
+                radius: 8
+                color: "#F4F4F6"
+                Text { x: 12; anchors.verticalCenter: parent.verticalCenter; textFormat: Text.PlainText; text: tableRow.modelData.name; font.pixelSize: 15; color: "#1D1D1F" }
+                TapHandler { onTapped: sheet.bill.pickTable(tableRow.modelData.id) }
+            }
+        }
+    }
+}

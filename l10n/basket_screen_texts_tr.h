@@ -1,0 +1,148 @@
+#pragma once
+// Turkish texts of the basket screen, its sheets and the table bill views.
+
+#include <QString>
+
+namespace oklavo::texts::basket_screen {
+
+// ---- frame and list
+inline QString searchHint() { return QStringLiteral("Sepette ara"); }
+inline QString emptyTitle() { return QStringLiteral("Sepetiniz Boş"); }
+inline QString emptySubtitle() { return QStringLiteral("Ürün ekledikten sonra burada görüntüleyebilirsiniz."); }
+inline QString emptyTableTitle() { return QStringLiteral("Adisyon Boş"); }
+inline QString emptyTableSubtitle() { return QStringLiteral("Ürün ekledikten sonra burada görüntülenir."); }
+inline QString noMatch(const QString& query) {
+  return QStringLiteral("\"") + query + QStringLiteral("\" için sepette eşleşen ürün yok");
+}
+inline QString selectProduct() { return QStringLiteral("Ürün Seç"); }
+inline QString takePayment() { return QStringLiteral("Ödeme Al"); }
+inline QString parkReceipt() { return QStringLiteral("Fiş Beklet"); }
+inline QString emptyBasketPaymentRefused() { return QStringLiteral("Sepette ürün yokken ödeme ekranına geçemezsiniz."); }
+
+// ---- loading overlay
+inline QString overlayAdding() { return QStringLiteral("Ürün ekleniyor..."); }
+inline QString overlayClearing() { return QStringLiteral("Sepet boşaltılıyor..."); }
+inline QString overlayParking() { return QStringLiteral("Fiş park ediliyor..."); }
+inline QString overlayDiscount() { return QStringLiteral("İndirim uygulanıyor..."); }
+inline QString overlayStartSale() { return QStringLiteral("Ödeme işlemi başlatılıyor..."); }
+
+// ---- barcode not found
+inline QString barcodeNotFoundTitle() { return QStringLiteral("Ürün Bulunamadı"); }
+inline QString barcodeNotFoundMessage(const QString& barcode) {
+  return barcode + QStringLiteral(" barkod numaralı ürün ekli değil, eklemek istiyor musunuz?");
+}
+inline QString addProduct() { return QStringLiteral("Ürün Ekle"); }
+
+// ---- common buttons and dialogs
+inline QString cancel() { return QStringLiteral("Vazgeç"); }
+inline QString ok() { return QStringLiteral("Tamam"); }
+inline QString close() { return QStringLiteral("Kapat"); }
+inline QString save() { return QStringLiteral("Kaydet"); }
+inline QString warningTitle() { return QStringLiteral("Uyarı"); }
+inline QString basketMinimumTotal() { return QStringLiteral("Sepet tutarı 1 TL den küçük olamaz."); }
+inline QString billMinimumTotal() { return QStringLiteral("Adisyon tutarı 1 TL den küçük olamaz."); }
+
+// ---- actions menu
+inline QString menuDiscount() { return QStringLiteral("Sepet İndirimi"); }
+inline QString menuClear() { return QStringLiteral("Sepeti Boşalt"); }
+inline QString menuDraft() { return QStringLiteral("Taslak Oluştur"); }
+inline QString clearConfirmMessage() {
+  return QStringLiteral("Sepeti boşaltmak istediğinize emin misiniz? Bu işlem geri alınamaz.");
+}
+inline QString draftConfirmMessage() { return QStringLiteral("Sepeti taslak faturaya çevirmek istediğinize emin misiniz?"); }
+inline QString draftCreated() { return QStringLiteral("Taslak fatura oluşturuldu"); }
+inline QString draftFailed(const QString& reason) { return QStringLiteral("Taslak oluşturulamadı: ") + reason; }
+inline QString clearReloadFailed() { return QStringLiteral("Sepet temizleme sonrası yenileme başarısız"); }
+inline QString draftReloadFailed() { return QStringLiteral("Taslak sonrası sepet yenileme başarısız"); }
+
+// ---- line detail sheet
+inline QString applyLineDiscount() { return QStringLiteral("İndirimi Uygula"); }
+inline QString applyOperation() { return QStringLiteral("İşlemi Uygula"); }
+inline QString hintDirectPrice() { return QStringLiteral("Yeni Fiyatı Girin"); }
+inline QString hintAmount() { return QStringLiteral("İndirim Tutarını Girin"); }
+inline QString hintPercentage() { return QStringLiteral("İndirim Yüzdesini Girin"); }
+inline QString defaultVat() { return QStringLiteral("KDV %20"); }
+
+// ---- basket discount sheet
+inline QString applyBasketDiscount() { return QStringLiteral("Sepet İndirimi Uygula"); }
+inline QString applyBillDiscount() { return QStringLiteral("Adisyon İndirimi Uygula"); }
+inline QString basketEmpty() { return QStringLiteral("Sepet boş"); }
+inline QString billEmpty() { return QStringLiteral("Adisyon boş"); }
+inline QString billDiscountTitle() { return QStringLiteral("Adisyon İndirimi"); }
+inline QString discountApplied(const QString& amount) { return QStringLiteral("İndirim uygulandı: ") + amount; }
+inline QString discountFailedWith(const QString& reason) { return QStringLiteral("İndirim uygulanamadı: ") + reason; }
+inline QString discountFailed() { return QStringLiteral("İndirim uygulanamadı"); }
+
+// ---- table bill views
+inline QString billNoteTooltip() { return QStringLiteral("Adisyon notu"); }
+inline QString billNoteTitle() { return QStringLiteral("Adisyon Notu"); }
+inline QString billNoteHint() { return QStringLiteral("Adisyona not ekleyin..."); }
+inline QString guestCountFailed() { return QStringLiteral("Kişi sayısı güncellenemedi"); }
+inline QString guestCountTitle() { return QStringLiteral("Kaç kişilik açılsın?"); }
+inline QString operations() { return QStringLiteral("İşlemler"); }
+inline QString closeBillTitle() { return QStringLiteral("Adisyonu Kapat"); }
+inline QString closeBillMessage() {
+  return QStringLiteral(
+      "Bu adisyondaki kalan tüm satırlar ikram; tahsil edilecek bir tutar yok. Adisyon kapatılıp masa boşaltılsın mı?");
+}
+inline QString tableCloseFailed() { return QStringLiteral("Masa kapatılamadı"); }
+inline QString badgeComplimentary() { return QStringLiteral("İkram"); }
+inline QString badgePaid() { return QStringLiteral("Ödendi"); }
+
+// ---- bill line sheet
+inline QString lineSheetTitle() { return QStringLiteral("Ürün İşlemi"); }
+inline QString complimentaryLocked() {
+  return QStringLiteral("İkram satırında adet/fiyat/indirim değiştirilemez — önce İkram işaretini kaldırın.");
+}
+inline QString complimentaryWillMark() {
+  return QStringLiteral("Bu satır ikram (ücretsiz) olarak işaretlenecek. Adet, fiyat ve indirim bu satırda değiştirilemez.");
+}
+inline QString complimentaryMarked() {
+  return QStringLiteral("Bu satır ikram olarak işaretli. Kaldırmak için aşağıdaki butonu kullanın.");
+}
+inline QString editNote() { return QStringLiteral("Notu Düzenle"); }
+inline QString addNote() { return QStringLiteral("Not Ekle"); }
+inline QString markComplimentary() { return QStringLiteral("İkram Et"); }
+inline QString unmarkComplimentary() { return QStringLiteral("İkram Kaldır"); }
+inline QString lineNoteTitle() { return QStringLiteral("Ürün Notu"); }
+inline QString lineNoteHint() { return QStringLiteral("Örn. az acılı, buzsuz..."); }
+inline QString deleteLineTitle() { return QStringLiteral("Ürünü Sil"); }
+inline QString deleteLabel() { return QStringLiteral("Sil"); }
+inline QString paidReadOnly() { return QStringLiteral("Bu satır ödendi/kısmen tahsil edildi — değişiklik yapılamaz."); }
+
+// ---- table operations
+inline QString moveTable() { return QStringLiteral("Masa Taşı"); }
+inline QString moveTableSubtitle() { return QStringLiteral("Açık adisyonu boş bir masaya taşıyın"); }
+inline QString mergeTable() { return QStringLiteral("Masa Birleştir"); }
+inline QString mergeTableSubtitle() { return QStringLiteral("Başka bir masanın adisyonunu bu masayla birleştirin"); }
+inline QString billDiscountSubtitle() { return QStringLiteral("Adisyona genel indirim uygulayın"); }
+inline QString deleteBill() { return QStringLiteral("Adisyon Sil"); }
+inline QString deleteBillSubtitle() { return QStringLiteral("Adisyonu iptal et, masayı boşalt"); }
+inline QString moveLabel() { return QStringLiteral("Taşı"); }
+inline QString mergeLabel() { return QStringLiteral("Birleştir"); }
+inline QString noTable() { return QStringLiteral("Uygun masa bulunamadı"); }
+inline QString moveFailed() { return QStringLiteral("Masa taşınamadı"); }
+inline QString merged() { return QStringLiteral("Masalar birleştirildi"); }
+inline QString mergeFailed() { return QStringLiteral("Masalar birleştirilemedi"); }
+inline QString cannotCancelTitle() { return QStringLiteral("Adisyon İptal Edilemez"); }
+inline QString cannotCancelMessage() {
+  return QStringLiteral(
+      "Bu adisyonda ödenmiş (kısmi tahsil edilmiş) satır var. Ödenmiş satır bulunan bir adisyon iptal edilemez.");
+}
+inline QString cancelBillMessage() {
+  return QStringLiteral("Adisyonu iptal etmek istediğinize emin misiniz? Bu işlem geri alınamaz ve masa boşaltılır.");
+}
+inline QString deleteBillConfirm() { return QStringLiteral("Adisyonu Sil"); }
+inline QString billCancelFailed() { return QStringLiteral("Adisyon iptal edilemedi"); }
+// The bill is cancelled but the table is still open: the next "Adisyon Sil"
+// only closes the table.
+inline QString tableCloseRetry() {
+  return QStringLiteral("Adisyon iptal edildi ancak masa kapatılamadı. Masayı kapatmak için tekrar deneyin.");
+}
+inline QString closeTableRetryTitle() { return QStringLiteral("Masayı Kapat"); }
+inline QString closeTableRetrySubtitle() { return QStringLiteral("Adisyon iptal edildi; masayı boşaltmayı tekrar deneyin"); }
+
+// ---- quantity input
+inline QString lineDiscountNotConfirmed() { return QStringLiteral("İndirim onaylanamadı, lütfen tekrar deneyin."); }
+
+}  // namespace oklavo::texts::basket_screen

@@ -1,0 +1,192 @@
+// The basket screen as a cashier sees it, rendered offscreen to PNG at a
+// phone and a tablet size: a basket with a discounted line, a table bill
+// with complimentary and paid lines, and each sheet open, over the
+// registry of a signed-in till against the simulated back-end on loopback.
+
+#include <gtest/gtest.h>
+
+#include <QQmlEngine>
+#include <QQuickItem>
+
+#include "app/composition/feature_modules.h"
+#include "app/kit/permission_gate.h"
+#include "app/kit/qml_registration.h"
+#include "feature/basket/cubit/basket_cubit.h"
+#include "feature/basket/public/table_session_ops.h"
+#include "feature/basket/view/basket_dialog_bridge.h"
+#include "testing/backend/basket_endpoints.h"
+#include "testing/backend/sim_basket.h"
+#include "tests/support/screenshot.h"
+#include "tests/support/sim_session.h"
+
+namespace oklavo {
+namespace {
+
+using namespace std::chrono_literals;
+using testing::awaitTask;
+
+QObject* findNamed(QObject* root, const QString& name) {
+  if (root->objectName() == name) return root;
+  for (QObject* child : root->children()) {
+    if (QObject* found = findNamed(child, name)) return found;
+  }
+  if (auto* item = qobject_cast<QQuickItem*>(root)) {
+    for (QQuickItem* child : item->childItems()) {
+      if (QObject* found = findNamed(child, name)) return found;
+    }
+  }
+  return nullptr;
+}
+
+class StillSession : public TableSessionOps {
+ public:
+  TableSessionSnapshot snapshot;
+  TableSessionSnapshot session() const override { return snapshot; }
+  QCoro::Task<bool> updateGuestCount(int) override { co_return false; }
+  QCoro::Task<bool> moveTable(QString, QString, QString) override { co_return false; }
+  QCoro::Task<bool> mergeWith(int, QString) override { co_return false; }
+  QCoro::Task<bool> closeSession() override { co_return false; }
+};
+
+class BasketScreenRender : public testing::SimSessionTest {
+ protected:
+  void SetUp() override {
+    SimSessionTest::SetUp();
+    book = sim::registerBasketEndpoints(server);
+    signIn();
+    PermissionSource::instance().setProvider([](const QString&) { return true; });
+    Locator::instance().registerSingleton<TableSessionOps>([this] { return session; });
+  }
+  void TearDown() override {
+    BasketDialogBridge::instance().dismissAll();
+    PermissionSource::instance().setProvider({});
+    SimSessionTest::TearDown();
+  }
+
+  QString owner() const { return QStringLiteral("Bearer ") + testing::kFakeUserToken; }
+  std::shared_ptr<BasketCubit> basket() { return Locator::instance().get<BasketCubit>(); }
+
+  void seedCounterBasket() {
+    sim::SimBasket& b = book->activeBasketOf(owner());
+    for (int i = 0; i < 3; ++i) ASSERT_FALSE(book->addLine(b, book->catalogue().at(std::size_t(i)), i + 1, true));
+    b.lines[1].discountPercentHundredths = 1500;  // 15 %
+    awaitTask(basket()->getActiveBasket(), 5s);
+    ASSERT_EQ(basket()->state().items.size(), 3u);
+  }
+
+  void seedTableBill() {
+    sim::SimBasket& b = book->openTableBill(owner(), QStringLiteral("T4"));
+    for (int i = 0; i < 3; ++i) ASSERT_FALSE(book->addLine(b, book->catalogue().at(std::size_t(i)), 2, true));
+    b.lines[0].complimentary = true;
+    b.lines[1].paid = true;
+    b.lines[2].discountPercentHundredths = 1000;
+    b.note = QStringLiteral("Pencere kenarı");
+    awaitTask(basket()->loadBasketById(b.id, QStringLiteral("T4")), 5s);
+    session->snapshot.sessionId = QStringLiteral("S-4");
+    session->snapshot.tableId = QStringLiteral("T4");
+    session->snapshot.tableName = QStringLiteral("Masa 4");
+    session->snapshot.locationName = QStringLiteral("Bahçe");
+    session->snapshot.guests = 3;
+    session->snapshot.openMinutes = 75;
+    session->snapshot.waiterName = QStringLiteral("Ayşe");
+  }
+
+  // Renders the route page; `open` runs once the page is up (it opens a
+  // sheet), the picture is taken a few frames later.
+  QImage render(QSize size, const QString& name, std::function<void(QQuickItem*)> open = {}) {
+    int frames = 0;
+    testing::ScreenshotOptions options;
+    options.size = size;
+    options.prepareEngine = [](QQmlEngine& engine) {
+      registerKitQmlTypes(engine);
+      registerFeatureQmlTypes(engine);
+    };
+    options.ready = [&](QQuickItem* page) {
+      if (!findNamed(page, QStringLiteral("basketScreenViewModel"))) return false;
+      if (frames == 0 && open) open(page);
+      return ++frames > 3;
+    };
+    const auto shot = testing::renderQmlFile(QUrl(QStringLiteral("qrc:/Oklavo/Feature/Basket/BasketView.qml")), name, options);
+    EXPECT_FALSE(shot.image.isNull()) << shot.error.toStdString();
+    BasketDialogBridge::instance().dismissAll();
+    return shot.image;
+  }
+
+  static void call(QQuickItem* page, const char* object, const char* method, const QVariant& arg = QVariant()) {
+    QObject* target = findNamed(page, QString::fromLatin1(object));
+    ASSERT_NE(target, nullptr) << object;
+    if (arg.isValid()) {
+      QMetaObject::invokeMethod(target, method, Q_ARG(QVariant, arg));
+    } else {
+      QMetaObject::invokeMethod(target, method);
+    }
+  }
+
+  QString firstLineId() const { return Locator::instance().get<BasketCubit>()->state().items.values().front().lineId; }
+
+  std::shared_ptr<sim::SimBasketBook> book;
+  std::shared_ptr<StillSession> session = std::make_shared<StillSession>();
+};
+
+TEST_F(BasketScreenRender, CounterBasketOnPhoneAndTablet) {
+  seedCounterBasket();
+  const QImage phone = render(QSize(390, 844), QStringLiteral("basket_phone"));
+  ASSERT_FALSE(phone.isNull());
+  // The purple "Ödeme Al" near the bottom of the phone bar.
+  const QColor pay = phone.pixelColor(phone.width() / 2, phone.height() - 60);
+  EXPECT_GT(pay.blue(), pay.green()) << pay.name().toStdString();
+  const QImage tablet = render(QSize(1280, 800), QStringLiteral("basket_tablet"));
+  ASSERT_FALSE(tablet.isNull());
+}
+
+TEST_F(BasketScreenRender, EmptyBasketOnPhone) {
+  const QImage phone = render(QSize(390, 844), QStringLiteral("basket_phone_empty"));
+  ASSERT_FALSE(phone.isNull());
+}
+
+TEST_F(BasketScreenRender, SheetsOfTheCounterBasket) {
+  seedCounterBasket();
+  const QString line = firstLineId();
+  render(QSize(390, 844), QStringLiteral("basket_sheet_line_detail"), [&](QQuickItem* page) {
+    QObject* sheet = findNamed(page, QStringLiteral("basketLineDetailSheet"));
+    ASSERT_NE(sheet, nullptr);
+    QMetaObject::invokeMethod(sheet, "openFor", Q_ARG(QVariant, line));
+  });
+  render(QSize(390, 844), QStringLiteral("basket_sheet_discount"), [&](QQuickItem* page) {
+    QObject* sheet = findNamed(page, QStringLiteral("basketDiscountSheet"));
+    ASSERT_NE(sheet, nullptr);
+    QMetaObject::invokeMethod(sheet, "open");
+  });
+  render(QSize(390, 844), QStringLiteral("basket_dialog_clear"), [&](QQuickItem* page) {
+    auto* model = findNamed(page, QStringLiteral("basketScreenViewModel"));
+    QMetaObject::invokeMethod(model, "openMenu", Q_ARG(bool, true));
+    QMetaObject::invokeMethod(model, "chooseMenu", Q_ARG(QString, QStringLiteral("clear")));
+  });
+}
+
+TEST_F(BasketScreenRender, TableBillOnPhoneAndTabletWithItsSheets) {
+  seedTableBill();
+  render(QSize(390, 844), QStringLiteral("bill_phone"));
+  render(QSize(1280, 800), QStringLiteral("bill_tablet"));
+  const auto& items = basket()->state().items.values();
+  const QString complimentary = items.at(0).lineId;
+  render(QSize(1280, 800), QStringLiteral("bill_sheet_line"), [&](QQuickItem* page) {
+    QObject* sheet = findNamed(page, QStringLiteral("billLineSheet"));
+    ASSERT_NE(sheet, nullptr);
+    QMetaObject::invokeMethod(sheet, "openFor", Q_ARG(QVariant, items.at(2).lineId));
+  });
+  render(QSize(390, 844), QStringLiteral("bill_sheet_line_complimentary"), [&](QQuickItem* page) {
+    QMetaObject::invokeMethod(findNamed(page, QStringLiteral("billLineSheet")), "openFor",
+                              Q_ARG(QVariant, complimentary));
+  });
+  render(QSize(390, 844), QStringLiteral("bill_sheet_line_paid"), [&](QQuickItem* page) {
+    QMetaObject::invokeMethod(findNamed(page, QStringLiteral("billLineSheet")), "openFor",
+                              Q_ARG(QVariant, items.at(1).lineId));
+  });
+  render(QSize(390, 844), QStringLiteral("bill_sheet_operations"), [&](QQuickItem* page) {
+    QMetaObject::invokeMethod(findNamed(page, QStringLiteral("billOpsSheet")), "open");
+  });
+}
+
+}  // namespace
+}  // namespace oklavo

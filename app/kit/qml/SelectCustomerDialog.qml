@@ -165,11 +165,23 @@ AppModalDialog {
                                                              - (dialog.height - card.y - y - height))
             // The placeholder rows shimmer between light grey and near white.
             property color shimmerColor: "#EEEEEE"
-            SequentialAnimation on shimmerColor {
+            SequentialAnimation {
                 running: listArea.state === "loading"
                 loops: Animation.Infinite
-                ColorAnimation { from: "#EEEEEE"; to: "#FAFAFA"; duration: 600 }
-                ColorAnimation { from: "#FAFAFA"; to: "#EEEEEE"; duration: 600 }
+                ColorAnimation {
+                    target: listArea
+                    property: "shimmerColor"
+                    from: "#EEEEEE"
+                    to: "#FAFAFA"
+                    duration: 600
+                }
+                ColorAnimation {
+                    target: listArea
+                    property: "shimmerColor"
+                    from: "#FAFAFA"
+                    to: "#EEEEEE"
+                    duration: 600
+                }
             }
 
             ListView {
@@ -244,7 +256,7 @@ AppModalDialog {
                         }
                         Item {
                             id: clearIcon
-                            objectName: "selectCustomerClear"
+                            objectName: "selectCustomerClear_" + rowItem.index
                             visible: customerRow.selectedRow
                             anchors.right: parent.right
                             anchors.rightMargin: 20

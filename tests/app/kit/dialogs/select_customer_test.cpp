@@ -338,6 +338,14 @@ TEST_F(SelectCustomerScreenTest, PicksACustomerThroughTheDialog) {
   EXPECT_TRUE(screen.find("selectCustomerWarning")->isVisible());
   tapItem(window, screen.find("selectCustomerWarningCancel"));
   EXPECT_FALSE(screen.find("selectCustomerWarning")->isVisible());
+  // The close icon of the selected row clears the sale's customer; the tap
+  // does not select the row again.
+  selected->selectCustomer(three[1]);
+  tapItem(window, screen.find("selectCustomerClear_1"));
+  EXPECT_FALSE(selected->state().selectedCustomer);
+  auto* model = screen.find("picker")->property("model").value<SelectCustomerDialogModel*>();
+  ASSERT_TRUE(model);
+  EXPECT_FALSE(model->canSave());
   tapItem(window, screen.find("selectCustomerRow_0"));
   tapItem(window, screen.find("selectCustomerSave"));
   EXPECT_EQ(window->property("result").toString(), "Ayşe Yılmaz");

@@ -70,6 +70,10 @@ class QuickAdd : public oklavo::testing::SimSessionTest {
     signIn();
     toasts.setHostAttached(true);
     refreshes = 0;
+    // The application's own links are plugged in with the QML types, once
+    // per process: before the test's.
+    QQmlEngine engine;
+    registerFeatureQmlTypes(engine);
     QuickProductLinks::set({.disableSalesKeyboard = [this] { ++keyboardOffs; },
                             .refreshSalesProducts = [this]() -> QCoro::Task<void> {
                               ++refreshes;

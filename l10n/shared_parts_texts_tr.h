@@ -20,4 +20,46 @@ inline QString basketDiscountLabelWithPercent(const QString& percent) {
 // ---- scanner overlay
 inline QString scannerCancel() { return QStringLiteral("Vazgeç"); }
 
+// ---- zero-price dialog
+inline QString zeroPriceTitle() { return QStringLiteral("Fiyat girilmemiş ürünler"); }
+inline QString zeroPriceMessage() {
+  return QStringLiteral(
+      "Ödeme yapabilmek için aşağıdaki ürünlerin fiyatlarını girin, \"Fiyat güncelle\" ile kaydedin. "
+      "Tüm fiyatlar güncellenmeden bu ekran kapatılamaz.");
+}
+inline QString zeroPriceClose() { return QStringLiteral("Kapat"); }
+// "Tüm fiyatları güncelleyin (1/3)"
+inline QString zeroPriceUpdateAll(int priced, int total) {
+  return QStringLiteral("Tüm fiyatları güncelleyin (%1/%2)").arg(priced).arg(total);
+}
+inline QString zeroPriceUpdate() { return QStringLiteral("Güncelle"); }
+inline QString zeroPriceDone() { return QStringLiteral("✓"); }
+inline QString zeroPriceHint() { return QStringLiteral("0,00"); }
+inline QString zeroPriceInvalid() { return QStringLiteral("Lütfen geçerli bir fiyat girin."); }
+// "<name> fiyatı güncellendi."
+inline QString zeroPriceUpdated(const QString& productName) {
+  return productName + QStringLiteral(" fiyatı güncellendi.");
+}
+
+// ---- quick-add product dialog
+inline QString quickAddTitle() { return QStringLiteral("Hızlı Ürün Ekle"); }
+inline QString quickAddBarcodeHint() { return QStringLiteral("Barkod girin veya okutun"); }
+inline QString quickAddNameLabel() { return QStringLiteral("Ürün Adı"); }
+inline QString quickAddNameHint() { return QStringLiteral("Ürün adı giriniz"); }
+inline QString quickAddUnitsLabel() { return QStringLiteral("Birimler"); }
+inline QString quickAddUnitHint() { return QStringLiteral("Birim seçiniz"); }
+inline QString quickAddVatLabel() { return QStringLiteral("KDV Seç"); }
+inline QString quickAddVatPlaceholder() { return QStringLiteral("KDV %20"); }
+inline QString quickAddVatFailed(const QString& message) { return QStringLiteral("Hata: ") + message; }
+inline QString quickAddNoVat() { return QStringLiteral("KDV bulunamadı"); }
+inline QString quickAddPriceLabel() { return QStringLiteral("Satış Fiyatı (KDV Dahil)"); }
+inline QString quickAddPriceLabelShort() { return QStringLiteral("Satış Fiyatı"); }
+inline QString quickAddPriceLabelVat() { return QStringLiteral("KDV Dahil"); }
+inline QString quickAddPriceHint() { return QStringLiteral("Satış fiyatı giriniz"); }
+inline QString quickAddSubmit() { return QStringLiteral("Ürün Ekle"); }
+inline QString quickAddNameEmpty() { return QStringLiteral("Ürün adı boş olamaz"); }
+inline QString quickAddPriceEmpty() { return QStringLiteral("Satış fiyatı boş olamaz"); }
+inline QString quickAddPriceInvalid() { return QStringLiteral("Geçerli bir fiyat giriniz"); }
+inline QString quickAddVatRequired() { return QStringLiteral("KDV seçimi zorunludur"); }
+
 }  // namespace oklavo::shared_parts_texts

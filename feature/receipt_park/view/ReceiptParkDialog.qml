@@ -1,5 +1,4 @@
 import QtQuick
-import QtQuick.Controls.Basic
 import Oklavo.Kit
 import Oklavo.Feature.ReceiptPark
 

@@ -52,7 +52,10 @@ QCoro::Task<void> BasketCategoryCubit::createBasketCategory(QString name) {
   emit(BasketCategoryState::loading());
   std::optional<QString> failure;
   try {
-    const ApiResult<Json> answer = co_await service->createBasketCategory(BasketCategoryRequest{name});
+    // Built before the call: g++ 12 mishandles a braced temporary inside a co_await.
+    BasketCategoryRequest request;
+    request.name = name;
+    const ApiResult<Json> answer = co_await service->createBasketCategory(std::move(request));
     const std::optional<int> status = answer.meta ? answer.meta->statusCode : std::nullopt;
     if (status != 200 && status != 201) {
       const std::optional<QString> code = answer.meta ? answer.meta->errorCode : std::nullopt;

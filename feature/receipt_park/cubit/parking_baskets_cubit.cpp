@@ -264,7 +264,8 @@ QCoro::Task<void> ParkingBasketsCubit::deleteParkingBasket(QString basketId) {
     });
     bool sent = false;
     try {
-      co_await hub->deleteParkingBasket(basketId, basket_->state().correlationId);
+      const std::optional<QString> correlationId = basket_->state().correlationId;
+      co_await hub->deleteParkingBasket(basketId, correlationId);
       sent = true;
     } catch (const std::exception& e) {
       debugLine(QStringLiteral("SignalR failed, falling back to REST: ") + errorText(e));
@@ -336,8 +337,8 @@ QCoro::Task<void> ParkingBasketsCubit::activateParkingBasket(QString basketId) {
   }
   if (!failure && basket->state().activateParkingBasketState.isLoading()) {
     // Sent over the hub: the activated basket arrives as a push.
-    co_await receipt_park::waitForCubit(
-        *basket, [basket] { return !basket->state().activateParkingBasketState.isLoading(); }, timers, limit);
+    const std::function<bool()> settled = [basket] { return !basket->state().activateParkingBasketState.isLoading(); };
+    co_await receipt_park::waitForCubit(*basket, settled, timers, limit);
     const BasketOperationState& outcome = basket->state().activateParkingBasketState;
     if (outcome.isError()) failure = outcome.message();
     if (outcome.isLoading()) failure = ptexts::activationUnanswered();
@@ -358,8 +359,8 @@ QCoro::Task<void> ParkingBasketsCubit::clearActiveBasket() {
   co_await basket->clear();
   if (basket->state().cancelBasketState.isLoading()) {
     // Sent over the hub: the cancellation settles with the next basket push.
-    co_await receipt_park::waitForCubit(
-        *basket, [basket] { return !basket->state().cancelBasketState.isLoading(); }, timers, limit);
+    const std::function<bool()> settled = [basket] { return !basket->state().cancelBasketState.isLoading(); };
+    co_await receipt_park::waitForCubit(*basket, settled, timers, limit);
   }
   if (!self) co_return;
   const BasketOperationState& outcome = basket->state().cancelBasketState;

@@ -183,8 +183,8 @@ QCoro::Task<void> ParkReceiptDialogModel::runEmptyBasket() {
   emptying_ = true;
   Q_EMIT formChanged();
   co_await basket->clear();
-  co_await receipt_park::waitForCubit(
-      *basket, [basket] { return !basket->state().cancelBasketState.isLoading(); }, timers, hooks.cancelSettle);
+  const std::function<bool()> settled = [basket] { return !basket->state().cancelBasketState.isLoading(); };
+  co_await receipt_park::waitForCubit(*basket, settled, timers, hooks.cancelSettle);
   // The app-wide loading overlay of the basket's cancellation goes first.
   const qint64 deadline = hooks.overlayWait.count();
   for (qint64 waited = 0; waited < deadline && hooks.overlayShowing(); waited += 50) co_await sleepFor(timers, 50);

@@ -8,14 +8,16 @@ namespace oklavo {
 
 QCoro::Task<ApiResult<BasketCategoryListResult>> BasketCategoryService::listBasketCategory() {
   std::shared_ptr<http::HttpClient> client = client_;
-  const http::Response response = co_await client->get(QStringLiteral("/App/BasketCategory/ListBasketCategory"));
+  const QString path = QStringLiteral("/App/BasketCategory/ListBasketCategory");
+  const http::Response response = co_await client->get(path);
   co_return ApiResult<BasketCategoryListResult>::fromJson(replyBody(response), &BasketCategoryListResult::fromJson);
 }
 
 QCoro::Task<ApiResult<Json>> BasketCategoryService::createBasketCategory(BasketCategoryRequest request) {
   std::shared_ptr<http::HttpClient> client = client_;
-  const http::Response response =
-      co_await client->post(QStringLiteral("/App/BasketCategory/CreateBasketCategory"), request.toJson());
+  const QString path = QStringLiteral("/App/BasketCategory/CreateBasketCategory");
+  std::optional<Json> body = request.toJson();
+  const http::Response response = co_await client->post(path, std::move(body));
   co_return ApiResult<Json>::fromJson(replyBody(response), [](const Json& value) { return value; });
 }
 

@@ -237,14 +237,18 @@ QCoro::Task<void> ReceiptParkViewModel::runActivation(int index) {
   } done{self};
 
   if (!cubit->hasActiveBasketItems()) {
-    const QVariant confirmed = co_await ask(QStringLiteral("activate"), ptexts::activateMessage());
+    const QString kind = QStringLiteral("activate");
+    const QString message = ptexts::activateMessage();
+    const QVariant confirmed = co_await ask(kind, message);
     if (!self || !confirmed.toBool()) co_return;
     if (!Can::guard(kPriceChange)) co_return;
     co_await activateReceipt(*receipt);
     co_return;
   }
 
-  const QVariant choice = co_await ask(QStringLiteral("basketChoice"), ptexts::basketHasItemsMessage());
+  const QString kind = QStringLiteral("basketChoice");
+  const QString message = ptexts::basketHasItemsMessage();
+  const QVariant choice = co_await ask(kind, message);
   if (!self) co_return;
   if (choice.toString() == QLatin1String("park")) {
     const bool hadLines = cubit->hasActiveBasketItems();
@@ -350,9 +354,11 @@ QCoro::Task<void> ReceiptParkViewModel::runDelete(int index) {
   const QString name = receipt->name.value_or(QString());
   const QString message =
       name.isEmpty() ? ptexts::deleteReceiptConfirmation() : ptexts::deleteReceiptConfirmationWithName(name);
-  const QVariant confirmed = co_await ask(QStringLiteral("delete"), message);
+  const QString kind = QStringLiteral("delete");
+  const QVariant confirmed = co_await ask(kind, message);
   if (!self || !confirmed.toBool() || !listOnScreen()) co_return;
-  co_await cubit->deleteParkingBasket(*receipt->id);
+  const QString id = *receipt->id;
+  co_await cubit->deleteParkingBasket(id);
   if (!self || !listOnScreen()) co_return;
   if (const std::optional<QString> error = cubit->state().errorMessage) {
     toasts().showErrorSnackBar(*error);

@@ -13,6 +13,7 @@ Rectangle {
     readonly property real step: wide ? 18 : 16
     readonly property real padX: wide ? 16 : screenWidth * 0.015
     readonly property real padY: wide ? 12 : screenHeight * 0.012
+    readonly property real innerWidth: width - 2 * padX
 
     height: circle + 24 + 2 * padY
     radius: 4
@@ -28,7 +29,7 @@ Rectangle {
         anchors.bottomMargin: root.padY
 
         Rectangle {
-            width: parent.width * 0.22
+            width: root.innerWidth * 0.22
             height: 12
             radius: 3
             color: "#E4E4EA"
@@ -48,7 +49,7 @@ Rectangle {
             }
         }
         Column {
-            x: parent.width * 0.32
+            x: root.innerWidth * 0.32
             spacing: 8
             Repeater {
                 model: 3
@@ -61,7 +62,7 @@ Rectangle {
             }
         }
         Column {
-            x: parent.width * 0.7
+            x: root.innerWidth * 0.7
             spacing: 8
             Repeater {
                 model: 2

@@ -238,7 +238,6 @@ Rectangle {
     ReceiptParkConfirmDialog {
         objectName: "receiptParkConfirm"
         anchors.fill: parent
-        visible: model.dialogKind !== ""
         kind: model.dialogKind
         message: model.dialogMessage
         onAnswered: answer => model.answerDialog(answer)

@@ -121,7 +121,7 @@ TEST_F(ReceiptParkRender, TheEmptyListAndTheDeleteConfirmation) {
       asked = true;
       model->requestDelete(0);
     }
-    QObject* card = named(page, "receiptParkConfirmCard");
+    QObject* card = named(page, "appConfirmDialogCard");
     return card && card->property("visible").toBool() && model->dialogKind() == QLatin1String("delete");
   };
   shot = testing::renderQmlFile(QUrl(QStringLiteral("qrc:/Oklavo/Feature/ReceiptPark/ReceiptParkView.qml")),

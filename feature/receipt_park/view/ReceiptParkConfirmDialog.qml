@@ -27,7 +27,8 @@ Item {
              : root.kind === "delete" ? ReceiptParkTexts.text("deleteTitle")
              : ReceiptParkTexts.text("basketHasItemsTitle")
         message: root.message
-        onClose: () => root.answered(root.choice ? undefined : false)
+        // The close box; the property shares its name with a handler, so it is set here.
+        Component.onCompleted: confirm["onClose"] = () => root.answered(root.choice ? undefined : false)
         leftAction: root.choice
                     ? { label: ReceiptParkTexts.text("emptyBasket"), tone: "destructive",
                         onPressed: () => root.answered("cancel") }

@@ -25,349 +25,351 @@ Item {
     }
     Component.onCompleted: model.open()
 
-    Rectangle {
-        anchors.fill: parent
-        color: Qt.rgba(0, 0, 0, 0.54)
-        MouseArea {
-            anchors.fill: parent
-        }
-    }
+    // The shared modal frame: the barrier, and the on-screen keyboard's
+    // height handed to the scrolling body below.
+    AppModalDialog {
+        id: frame
+        objectName: "parkReceiptDialogFrame"
+        barrierDismissible: root.full
+        onClosed: model.dismiss()
+        Component.onCompleted: frame.open()
 
-    Rectangle {
-        id: box
-        objectName: "parkReceiptDialogBox"
-        anchors.centerIn: parent
-        width: root.full && root.tablet ? 865 : (root.tablet && !root.full ? Math.min(420, root.width - 32) : root.width - 32)
-        height: root.full && root.tablet ? 610 : Math.min(root.height - 32, form.implicitHeight + 2 * form.padding)
-        radius: root.tablet ? 14 : 8
-        color: "#FFFFFF"
-        border.color: root.tablet ? "#E6E6EC" : "transparent"
-        border.width: 1
-        MouseArea {
-            anchors.fill: parent
-        }
+        Rectangle {
+            id: box
+            objectName: "parkReceiptDialogBox"
+            anchors.centerIn: parent
+            width: root.full && root.tablet ? 865 : (root.tablet && !root.full ? Math.min(420, root.width - 32) : root.width - 32)
+            height: root.full && root.tablet ? 610 : Math.min(root.height - 32, form.implicitHeight)
+            radius: root.tablet ? 14 : 8
+            color: "#FFFFFF"
+            border.color: root.tablet ? "#E6E6EC" : "transparent"
+            border.width: 1
+            MouseArea {
+                anchors.fill: parent
+            }
 
-        Flickable {
-            anchors.fill: parent
-            contentHeight: form.implicitHeight + 2 * form.padding
-            clip: true
-            boundsBehavior: Flickable.StopAtBounds
+            KeyboardScrollBody {
+                anchors.fill: parent
 
-            Column {
-                id: form
-                readonly property real padding: root.full ? (root.tablet ? 26 : 16) : 24
-                x: padding
-                y: padding
-                width: box.width - 2 * padding
-                spacing: root.tablet ? 18 : 12
+                Column {
+                    id: form
+                    readonly property real padding: root.full ? (root.tablet ? 26 : 16) : 24
+                    x: padding
+                    topPadding: padding
+                    bottomPadding: padding
+                    width: box.width - 2 * padding
+                    spacing: root.tablet ? 18 : 12
 
-                // The category list's failure.
-                Rectangle {
-                    objectName: "parkReceiptErrorBanner"
-                    visible: root.full && model.errorMessage !== ""
-                    width: parent.width
-                    height: visible ? bannerText.implicitHeight + 20 : 0
-                    radius: 6
-                    color: "#FFF4F6"
-                    border.color: Theme.brandRed
-                    Text {
-                        id: bannerText
-                        textFormat: Text.PlainText
-                        x: 12
-                        anchors.verticalCenter: parent.verticalCenter
-                        width: parent.width - 24
-                        wrapMode: Text.Wrap
-                        text: "⚠ " + model.errorMessage
-                        color: Theme.brandRed
-                        font.family: Theme.textFamily
-                        font.pixelSize: 13
-                    }
-                }
-
-                // Full form: customer and close button; save-to-pending: the title.
-                Item {
-                    width: parent.width
-                    height: root.tablet ? 50 : 40
+                    // The category list's failure.
                     Rectangle {
-                        objectName: "parkReceiptCustomer"
-                        visible: root.full
-                        anchors.left: parent.left
-                        anchors.verticalCenter: parent.verticalCenter
-                        width: Math.min(parent.width - 48, customerLabel.implicitWidth + 70)
-                        height: parent.height
+                        objectName: "parkReceiptErrorBanner"
+                        visible: root.full && model.errorMessage !== ""
+                        width: parent.width
+                        height: visible ? bannerText.implicitHeight + 20 : 0
                         radius: 6
-                        color: model.hasCustomer ? Theme.brandGreen : "#FFFFFF"
-                        border.color: model.hasCustomer ? "transparent" : Theme.brandPurple
-                        border.width: 1
-                        Row {
-                            anchors.centerIn: parent
-                            spacing: 8
-                            SvgIcon {
-                                width: 20
-                                height: 20
-                                anchors.verticalCenter: parent.verticalCenter
-                                asset: model.hasCustomer ? "assets/icons/ic_user_square.svg" : "assets/icons/ic_add_customer.svg"
-                            }
-                            Text {
-                                id: customerLabel
-                                textFormat: Text.PlainText
-                                anchors.verticalCenter: parent.verticalCenter
-                                text: model.customerText
-                                elide: Text.ElideRight
-                                color: Theme.onSurface
-                                font.family: Theme.textFamily
-                                font.pixelSize: 14
-                                font.weight: Font.DemiBold
-                            }
-                            Text {
-                                textFormat: Text.PlainText
-                                anchors.verticalCenter: parent.verticalCenter
-                                text: "▾"
-                                color: Theme.onSurface
-                                font.pixelSize: 14
-                            }
-                        }
-                        MouseArea {
-                            anchors.fill: parent
-                            onClicked: model.pickCustomer()
+                        color: "#FFF4F6"
+                        border.color: Theme.brandRed
+                        Text {
+                            id: bannerText
+                            textFormat: Text.PlainText
+                            x: 12
+                            anchors.verticalCenter: parent.verticalCenter
+                            width: parent.width - 24
+                            wrapMode: Text.Wrap
+                            text: "⚠ " + model.errorMessage
+                            color: Theme.brandRed
+                            font.family: Theme.textFamily
+                            font.pixelSize: 13
                         }
                     }
+
+                    // Full form: customer and close button; save-to-pending: the title.
+                    Item {
+                        width: parent.width
+                        height: root.tablet ? 50 : 40
+                        Rectangle {
+                            objectName: "parkReceiptCustomer"
+                            visible: root.full
+                            anchors.left: parent.left
+                            anchors.verticalCenter: parent.verticalCenter
+                            width: Math.min(parent.width - 48, customerLabel.implicitWidth + 70)
+                            height: parent.height
+                            radius: 6
+                            color: model.hasCustomer ? Theme.brandGreen : "#FFFFFF"
+                            border.color: model.hasCustomer ? "transparent" : Theme.brandPurple
+                            border.width: 1
+                            Row {
+                                anchors.centerIn: parent
+                                spacing: 8
+                                SvgIcon {
+                                    width: 20
+                                    height: 20
+                                    anchors.verticalCenter: parent.verticalCenter
+                                    asset: model.hasCustomer ? "assets/icons/ic_user_square.svg" : "assets/icons/ic_add_customer.svg"
+                                }
+                                Text {
+                                    id: customerLabel
+                                    textFormat: Text.PlainText
+                                    anchors.verticalCenter: parent.verticalCenter
+                                    text: model.customerText
+                                    elide: Text.ElideRight
+                                    color: Theme.onSurface
+                                    font.family: Theme.textFamily
+                                    font.pixelSize: 14
+                                    font.weight: Font.DemiBold
+                                }
+                                Text {
+                                    textFormat: Text.PlainText
+                                    anchors.verticalCenter: parent.verticalCenter
+                                    text: "▾"
+                                    color: Theme.onSurface
+                                    font.pixelSize: 14
+                                }
+                            }
+                            MouseArea {
+                                anchors.fill: parent
+                                onClicked: model.pickCustomer()
+                            }
+                        }
+                        Text {
+                            textFormat: Text.PlainText
+                            objectName: "parkReceiptQuestion"
+                            visible: !root.full
+                            anchors.left: parent.left
+                            anchors.right: closeButton.left
+                            anchors.verticalCenter: parent.verticalCenter
+                            wrapMode: Text.Wrap
+                            text: ReceiptParkTexts.text("saveToPendingTitle")
+                            color: Theme.onSurface
+                            font.family: Theme.textFamily
+                            font.pixelSize: 17
+                            font.weight: Font.Bold
+                        }
+                        AppCloseButton {
+                            id: closeButton
+                            anchors.right: parent.right
+                            anchors.verticalCenter: parent.verticalCenter
+                            action: function () {
+                                model.dismiss();
+                            }
+                        }
+                    }
+
                     Text {
                         textFormat: Text.PlainText
-                        objectName: "parkReceiptQuestion"
                         visible: !root.full
-                        anchors.left: parent.left
-                        anchors.right: closeButton.left
-                        anchors.verticalCenter: parent.verticalCenter
+                        width: Math.min(parent.width, 270)
                         wrapMode: Text.Wrap
-                        text: ReceiptParkTexts.text("saveToPendingTitle")
+                        text: ReceiptParkTexts.text("saveToPendingMessage")
+                        color: "#3F3F4B"
+                        font.family: Theme.textFamily
+                        font.pixelSize: 14
+                    }
+
+                    // The receipt's name.
+                    Text {
+                        textFormat: Text.PlainText
+                        visible: root.full
+                        text: root.tablet ? ReceiptParkTexts.text("receiptNameLabelOptional") : ReceiptParkTexts.text("receiptNameLabel")
                         color: Theme.onSurface
                         font.family: Theme.textFamily
-                        font.pixelSize: 17
-                        font.weight: Font.Bold
+                        font.pixelSize: 14
+                        font.weight: Font.DemiBold
                     }
-                    AppCloseButton {
-                        id: closeButton
-                        anchors.right: parent.right
-                        anchors.verticalCenter: parent.verticalCenter
-                        action: function() { model.dismiss() }
-                    }
-                }
-
-                Text {
-                    textFormat: Text.PlainText
-                    visible: !root.full
-                    width: Math.min(parent.width, 270)
-                    wrapMode: Text.Wrap
-                    text: ReceiptParkTexts.text("saveToPendingMessage")
-                    color: "#3F3F4B"
-                    font.family: Theme.textFamily
-                    font.pixelSize: 14
-                }
-
-                // The receipt's name.
-                Text {
-                    textFormat: Text.PlainText
-                    visible: root.full
-                    text: root.tablet ? ReceiptParkTexts.text("receiptNameLabelOptional") : ReceiptParkTexts.text("receiptNameLabel")
-                    color: Theme.onSurface
-                    font.family: Theme.textFamily
-                    font.pixelSize: 14
-                    font.weight: Font.DemiBold
-                }
-                Rectangle {
-                    visible: root.full
-                    width: parent.width
-                    height: root.tablet ? 70 : 50
-                    radius: 6
-                    color: "#F4F4F7"
-                    border.color: "#DADAE3"
-                    AdaptiveTextField {
-                        objectName: "parkReceiptNameField"
-                        anchors.fill: parent
-                        anchors.leftMargin: 12
-                        anchors.rightMargin: 12
-                        enabled: !model.parking
-                        placeholderText: ReceiptParkTexts.text("receiptNameHint")
-                        text: model.receiptName
-                        font.family: Theme.textFamily
-                        font.pixelSize: 15
-                        background: null
-                        onTextEdited: model.receiptName = text
-                    }
-                }
-
-                // The category.
-                Text {
-                    textFormat: Text.PlainText
-                    visible: root.full
-                    text: root.tablet ? ReceiptParkTexts.text("categoryLabelOptional") : ReceiptParkTexts.text("categoryLabel")
-                    color: Theme.onSurface
-                    font.family: Theme.textFamily
-                    font.pixelSize: 14
-                    font.weight: Font.DemiBold
-                }
-                Row {
-                    visible: root.full
-                    width: parent.width
-                    spacing: 10
                     Rectangle {
-                        objectName: "parkReceiptCategorySelector"
-                        width: parent.width - addCategory.width - 10
+                        visible: root.full
+                        width: parent.width
                         height: root.tablet ? 70 : 50
                         radius: 6
                         color: "#F4F4F7"
                         border.color: "#DADAE3"
-                        Text {
-                            textFormat: Text.PlainText
-                            anchors.left: parent.left
+                        AdaptiveTextField {
+                            objectName: "parkReceiptNameField"
+                            anchors.fill: parent
                             anchors.leftMargin: 12
-                            anchors.right: categoryEnd.left
-                            anchors.verticalCenter: parent.verticalCenter
-                            text: model.categoryText
-                            elide: Text.ElideRight
-                            color: model.hasCategory ? Theme.onSurface : "#9A9AA8"
+                            anchors.rightMargin: 12
+                            enabled: !model.parking
+                            placeholderText: ReceiptParkTexts.text("receiptNameHint")
+                            text: model.receiptName
                             font.family: Theme.textFamily
                             font.pixelSize: 15
+                            background: null
+                            onTextEdited: model.receiptName = text
                         }
-                        Item {
-                            id: categoryEnd
-                            anchors.right: parent.right
-                            anchors.rightMargin: 12
-                            anchors.verticalCenter: parent.verticalCenter
-                            width: 18
-                            height: 18
-                            Spinner {
-                                anchors.fill: parent
-                                visible: model.loadingCategories
-                                running: visible
+                    }
+
+                    // The category.
+                    Text {
+                        textFormat: Text.PlainText
+                        visible: root.full
+                        text: root.tablet ? ReceiptParkTexts.text("categoryLabelOptional") : ReceiptParkTexts.text("categoryLabel")
+                        color: Theme.onSurface
+                        font.family: Theme.textFamily
+                        font.pixelSize: 14
+                        font.weight: Font.DemiBold
+                    }
+                    Row {
+                        visible: root.full
+                        width: parent.width
+                        spacing: 10
+                        Rectangle {
+                            objectName: "parkReceiptCategorySelector"
+                            width: parent.width - addCategory.width - 10
+                            height: root.tablet ? 70 : 50
+                            radius: 6
+                            color: "#F4F4F7"
+                            border.color: "#DADAE3"
+                            Text {
+                                textFormat: Text.PlainText
+                                anchors.left: parent.left
+                                anchors.leftMargin: 12
+                                anchors.right: categoryEnd.left
+                                anchors.verticalCenter: parent.verticalCenter
+                                text: model.categoryText
+                                elide: Text.ElideRight
+                                color: model.hasCategory ? Theme.onSurface : "#9A9AA8"
+                                font.family: Theme.textFamily
+                                font.pixelSize: 15
                             }
+                            Item {
+                                id: categoryEnd
+                                anchors.right: parent.right
+                                anchors.rightMargin: 12
+                                anchors.verticalCenter: parent.verticalCenter
+                                width: 18
+                                height: 18
+                                Spinner {
+                                    anchors.fill: parent
+                                    visible: model.loadingCategories
+                                    running: visible
+                                }
+                                Text {
+                                    textFormat: Text.PlainText
+                                    anchors.centerIn: parent
+                                    visible: !model.loadingCategories
+                                    text: "▾"
+                                    color: Theme.onSurface
+                                    font.pixelSize: 14
+                                }
+                            }
+                            MouseArea {
+                                anchors.fill: parent
+                                onClicked: model.categorySelectorTapped()
+                            }
+                        }
+                        Rectangle {
+                            id: addCategory
+                            objectName: "parkReceiptAddCategory"
+                            width: root.tablet ? 226 : 50
+                            height: root.tablet ? 70 : 50
+                            radius: 6
+                            color: "#E7E2F3"
                             Text {
                                 textFormat: Text.PlainText
                                 anchors.centerIn: parent
-                                visible: !model.loadingCategories
-                                text: "▾"
-                                color: Theme.onSurface
-                                font.pixelSize: 14
+                                text: root.tablet ? ReceiptParkTexts.text("addCategory") : "+"
+                                color: Theme.brandPurple
+                                font.family: Theme.textFamily
+                                font.pixelSize: root.tablet ? 16 : 22
+                                font.weight: Font.Bold
+                            }
+                            MouseArea {
+                                anchors.fill: parent
+                                onClicked: model.openCategoryDialog()
                             }
                         }
-                        MouseArea {
-                            anchors.fill: parent
-                            onClicked: model.categorySelectorTapped()
-                        }
                     }
-                    Rectangle {
-                        id: addCategory
-                        objectName: "parkReceiptAddCategory"
-                        width: root.tablet ? 226 : 50
-                        height: root.tablet ? 70 : 50
-                        radius: 6
-                        color: "#E7E2F3"
-                        Text {
-                            textFormat: Text.PlainText
-                            anchors.centerIn: parent
-                            text: root.tablet ? ReceiptParkTexts.text("addCategory") : "+"
-                            color: Theme.brandPurple
-                            font.family: Theme.textFamily
-                            font.pixelSize: root.tablet ? 16 : 22
-                            font.weight: Font.Bold
-                        }
-                        MouseArea {
-                            anchors.fill: parent
-                            onClicked: model.openCategoryDialog()
-                        }
-                    }
-                }
 
-                Rectangle {
-                    width: parent.width
-                    height: 1
-                    color: "#E6E6EC"
-                }
-
-                // Full form: "Kaydet" and "Vazgeç" side by side; save-to-pending:
-                // "Fiş Beklet" above "Sepeti Boşalt".
-                Grid {
-                    width: parent.width
-                    columns: root.full ? 2 : 1
-                    spacing: 10
                     Rectangle {
-                        objectName: root.full ? "parkReceiptSave" : "parkReceiptPark"
-                        width: root.full ? (parent.width - 10) / 2 : parent.width
-                        height: root.full && root.tablet ? 66 : 45
-                        radius: 6
-                        color: root.full ? Theme.brandPurple : "#F28C28"
-                        opacity: model.parking ? 0.4 : 1
-                        Text {
-                            textFormat: Text.PlainText
-                            anchors.centerIn: parent
-                            visible: !(model.parking && !model.emptying)
-                            text: root.full ? ReceiptParkTexts.text("save") : ReceiptParkTexts.text("parkReceipt")
-                            color: "#FFFFFF"
-                            font.family: Theme.textFamily
-                            font.pixelSize: 15
-                            font.weight: Font.Bold
-                        }
-                        Spinner {
-                            anchors.centerIn: parent
-                            width: 20
-                            height: 20
-                            color: "#FFFFFF"
-                            visible: model.parking && !model.emptying
-                            running: visible
-                        }
-                        MouseArea {
-                            anchors.fill: parent
-                            enabled: !model.parking
-                            onClicked: root.full ? model.save() : model.parkWithoutName()
-                        }
-                    }
-                    Rectangle {
-                        objectName: root.full ? "parkReceiptCancel" : "parkReceiptEmpty"
-                        width: root.full ? (parent.width - 10) / 2 : parent.width
-                        height: root.full && root.tablet ? 66 : 45
-                        radius: 6
-                        color: "#FFFFFF"
-                        border.color: root.full ? "#C9C9D3" : Theme.brandRed
-                        opacity: model.parking ? 0.4 : 1
-                        Text {
-                            textFormat: Text.PlainText
-                            anchors.centerIn: parent
-                            text: root.full ? ReceiptParkTexts.text("cancel") : ReceiptParkTexts.text("emptyBasket")
-                            color: root.full ? "#3F3F4B" : Theme.brandRed
-                            font.family: Theme.textFamily
-                            font.pixelSize: 15
-                            font.weight: Font.DemiBold
-                        }
-                        MouseArea {
-                            anchors.fill: parent
-                            enabled: !model.parking
-                            onClicked: root.full ? model.dismiss() : model.emptyBasket()
-                        }
-                    }
-                }
-
-                Column {
-                    visible: root.full
-                    width: parent.width
-                    spacing: root.tablet ? 8 : 0
-                    Text {
-                        textFormat: Text.PlainText
                         width: parent.width
-                        wrapMode: Text.Wrap
-                        text: ReceiptParkTexts.text("infoMaxDays")
-                        color: "#8A8A99"
-                        font.family: Theme.textFamily
-                        font.pixelSize: root.tablet ? 14 : 10
+                        height: 1
+                        color: "#E6E6EC"
                     }
-                    Text {
-                        textFormat: Text.PlainText
+
+                    // Full form: "Kaydet" and "Vazgeç" side by side; save-to-pending:
+                    // "Fiş Beklet" above "Sepeti Boşalt".
+                    Grid {
                         width: parent.width
-                        wrapMode: Text.Wrap
-                        text: ReceiptParkTexts.text("infoNoStock")
-                        color: "#8A8A99"
-                        font.family: Theme.textFamily
-                        font.pixelSize: root.tablet ? 14 : 10
+                        columns: root.full ? 2 : 1
+                        spacing: 10
+                        Rectangle {
+                            objectName: root.full ? "parkReceiptSave" : "parkReceiptPark"
+                            width: root.full ? (parent.width - 10) / 2 : parent.width
+                            height: root.full && root.tablet ? 66 : 45
+                            radius: 6
+                            color: root.full ? Theme.brandPurple : "#F28C28"
+                            opacity: model.parking ? 0.4 : 1
+                            Text {
+                                textFormat: Text.PlainText
+                                anchors.centerIn: parent
+                                visible: !(model.parking && !model.emptying)
+                                text: root.full ? ReceiptParkTexts.text("save") : ReceiptParkTexts.text("parkReceipt")
+                                color: "#FFFFFF"
+                                font.family: Theme.textFamily
+                                font.pixelSize: 15
+                                font.weight: Font.Bold
+                            }
+                            Spinner {
+                                anchors.centerIn: parent
+                                width: 20
+                                height: 20
+                                color: "#FFFFFF"
+                                visible: model.parking && !model.emptying
+                                running: visible
+                            }
+                            MouseArea {
+                                anchors.fill: parent
+                                enabled: !model.parking
+                                onClicked: root.full ? model.save() : model.parkWithoutName()
+                            }
+                        }
+                        Rectangle {
+                            objectName: root.full ? "parkReceiptCancel" : "parkReceiptEmpty"
+                            width: root.full ? (parent.width - 10) / 2 : parent.width
+                            height: root.full && root.tablet ? 66 : 45
+                            radius: 6
+                            color: "#FFFFFF"
+                            border.color: root.full ? "#C9C9D3" : Theme.brandRed
+                            opacity: model.parking ? 0.4 : 1
+                            Text {
+                                textFormat: Text.PlainText
+                                anchors.centerIn: parent
+                                text: root.full ? ReceiptParkTexts.text("cancel") : ReceiptParkTexts.text("emptyBasket")
+                                color: root.full ? "#3F3F4B" : Theme.brandRed
+                                font.family: Theme.textFamily
+                                font.pixelSize: 15
+                                font.weight: Font.DemiBold
+                            }
+                            MouseArea {
+                                anchors.fill: parent
+                                enabled: !model.parking
+                                onClicked: root.full ? model.dismiss() : model.emptyBasket()
+                            }
+                        }
+                    }
+
+                    Column {
+                        visible: root.full
+                        width: parent.width
+                        spacing: root.tablet ? 8 : 0
+                        Text {
+                            textFormat: Text.PlainText
+                            width: parent.width
+                            wrapMode: Text.Wrap
+                            text: ReceiptParkTexts.text("infoMaxDays")
+                            color: "#8A8A99"
+                            font.family: Theme.textFamily
+                            font.pixelSize: root.tablet ? 14 : 10
+                        }
+                        Text {
+                            textFormat: Text.PlainText
+                            width: parent.width
+                            wrapMode: Text.Wrap
+                            text: ReceiptParkTexts.text("infoNoStock")
+                            color: "#8A8A99"
+                            font.family: Theme.textFamily
+                            font.pixelSize: root.tablet ? 14 : 10
+                        }
                     }
                 }
             }
@@ -378,6 +380,7 @@ Item {
     Item {
         objectName: "parkReceiptCategoryPicker"
         anchors.fill: parent
+        z: 1000
         visible: model.pickerOpen
         Rectangle {
             anchors.fill: parent
@@ -455,6 +458,7 @@ Item {
     Loader {
         objectName: "parkReceiptCategoryDialog"
         anchors.fill: parent
+        z: 1000
         active: model.categoryDialogOpen
         sourceComponent: ReceiptParkCategoryDialog {
             onFinished: root.dialogModel.categoryDialogClosed()

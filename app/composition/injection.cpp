@@ -281,6 +281,7 @@ Locator& configureDependencies(Locator& l) {
   // 148, 149
   receipt_park_module::registerAddReceiptCubit(l);
   receipt_park_module::registerBasketCategoryCubit(l);
+  receipt_park_module::registerParkDialogOpener(l);
   // 151, 152
   sales_module::registerProductRepositories(l);
   // 153

@@ -9,6 +9,7 @@
 #include "feature/receipt_park/cubit/basket_category_cubit.h"
 #include "feature/receipt_park/cubit/parking_baskets_cubit.h"
 #include "feature/receipt_park/service/basket_category_service.h"
+#include "feature/receipt_park/view/park_dialog_opener.h"
 
 namespace oklavo::receipt_park_module {
 
@@ -34,6 +35,10 @@ void registerAddReceiptCubit(Locator& l) {
 void registerBasketCategoryCubit(Locator& l) {
   l.registerFactory<BasketCategoryCubit>(
       [] { return std::make_shared<BasketCategoryCubit>(registered<BasketCategoryService>()); });
+}
+
+void registerParkDialogOpener(Locator& l) {
+  l.registerLazySingleton<ParkReceiptDialogOpener>([] { return std::make_shared<ParkReceiptDialogWindowOpener>(); });
 }
 
 void addPages(RoutePages& pages) {

@@ -14,6 +14,9 @@ void registerBasketCategoryService(Locator& locator);
 void registerParkingBasketsCubit(Locator& locator);
 void registerAddReceiptCubit(Locator& locator);
 void registerBasketCategoryCubit(Locator& locator);
+// The park dialog for the basket header and the basket screen
+// (ParkReceiptDialogOpener of the basket's public interface).
+void registerParkDialogOpener(Locator& locator);
 
 void addPages(RoutePages& pages);
 

@@ -230,6 +230,7 @@ TEST_F(StartupTest, RegistrationOrderAndKinds) {
       {"QuickProductCubit", K::Factory},
       {"AddReceiptCubit", K::Factory},
       {"BasketCategoryCubit", K::Factory},
+      {"ParkReceiptDialogOpener", K::LazySingleton},
       {"ProductRepository", K::Factory},
       {"ProductSearchRepository", K::Factory},
       {"PosIntentSender", K::LazySingleton},

@@ -6,11 +6,13 @@
 
 #include <QQmlEngine>
 #include <QQuickItem>
+#include <QQuickWindow>
 
 #include "app/composition/feature_modules.h"
 #include "app/kit/qml_registration.h"
 #include "feature/receipt_park/public/park_receipt_dialog.h"
 #include "app/kit/permission_gate.h"
+#include "feature/basket/public/park_receipt_dialog.h"
 #include "feature/receipt_park/view/receipt_park_view_model.h"
 #include "testing/backend/basket_endpoints.h"
 #include "testing/backend/parked_receipt_endpoints.h"
@@ -174,6 +176,45 @@ TEST_F(ReceiptParkRender, TheAddCategoryDialog) {
                                          QString::fromLatin1(name), opts, QUrl(QStringLiteral("qrc:/oklavo/render.qml")));
     ASSERT_FALSE(shot.image.isNull()) << shot.error.toStdString();
   }
+}
+
+TEST_F(ReceiptParkRender, TheBasketHeadersOpenerShowsTheDialogOverTheWindow) {
+  // The registry's opener, as the basket header and basket screen reach it.
+  auto opener = Locator::instance().get<ParkReceiptDialogOpener>();
+  int step = 0;
+  bool completed = false;
+  bool shown = false;
+  auto opts = options(QSize(400, 800));
+  opts.ready = [&](QQuickItem* page) {
+    if (step == 0) {
+      step = 1;
+      // No captures: the coroutine outlives this callback.
+      auto run = [](std::shared_ptr<ParkReceiptDialogOpener> by, QQuickItem* context, bool* done) -> QCoro::Task<void> {
+        co_await by->openFullDialog(context);
+        *done = true;
+      };
+      run(opener, page, &completed);
+      return false;
+    }
+    QObject* model = named(page->window()->contentItem(), "parkReceiptDialogModel");
+    if (step == 1) {
+      if (!model) return false;
+      shown = true;
+      step = 2;
+      return false;
+    }
+    if (step == 2) {
+      step = 3;
+      QMetaObject::invokeMethod(model, "dismiss");
+      return false;
+    }
+    return completed;
+  };
+  const auto shot = testing::renderQml(QByteArrayLiteral("import QtQuick\nItem { }\n"), QStringLiteral("park_dialog_opened_by_opener"),
+                                       opts, QUrl(QStringLiteral("qrc:/oklavo/render.qml")));
+  ASSERT_FALSE(shot.image.isNull()) << shot.error.toStdString();
+  EXPECT_TRUE(shown);
+  EXPECT_TRUE(completed);
 }
 
 }  // namespace

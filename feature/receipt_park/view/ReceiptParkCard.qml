@@ -9,7 +9,7 @@ import Oklavo.Feature.ReceiptPark
 Item {
     id: root
 
-    property var card: ({})
+    required property var card
     property bool wide: false
     property bool swipeOpen: false
     signal activateRequested()

@@ -153,6 +153,23 @@ Rectangle {
                 }
             }
 
+            // The placeholders while the first page loads.
+            Column {
+                objectName: "receiptParkPlaceholders"
+                width: parent.width
+                spacing: page.height * 0.012
+                visible: page.viewModel.bodyKind === "loading"
+                Repeater {
+                    model: page.viewModel.bodyKind === "loading" ? page.viewModel.placeholderCount : 0
+                    delegate: ReceiptParkShimmerCard {
+                        width: list.width
+                        wide: page.wide
+                        screenWidth: page.width
+                        screenHeight: page.height
+                    }
+                }
+            }
+
             Text {
                 textFormat: Text.PlainText
                 objectName: "receiptParkBodyText"
@@ -168,42 +185,25 @@ Rectangle {
             }
         }
 
-        model: page.viewModel.bodyKind === "loading" ? page.viewModel.placeholderCount
-             : page.viewModel.bodyKind === "list" ? page.viewModel.cards : 0
+        // The cards stay one model while pages are added, so the list keeps its place.
+        model: page.viewModel.bodyKind === "list" ? page.viewModel.cardModel : 0
 
-        delegate: Loader {
+        delegate: ReceiptParkCard {
             id: row
             required property int index
-            required property var modelData
             width: list.width
-            sourceComponent: page.viewModel.bodyKind === "loading" ? shimmer : card
-
-            Component {
-                id: shimmer
-                ReceiptParkShimmerCard {
-                    wide: page.wide
-                    screenWidth: page.width
-                    screenHeight: page.height
-                }
+            wide: page.wide
+            swipeOpen: page.openSwipe === row.index
+            onActivateRequested: {
+                page.openSwipe = -1
+                page.viewModel.activate(row.index)
             }
-            Component {
-                id: card
-                ReceiptParkCard {
-                    card: row.modelData
-                    wide: page.wide
-                    swipeOpen: page.openSwipe === row.index
-                    onActivateRequested: {
-                        page.openSwipe = -1
-                        page.viewModel.activate(row.index)
-                    }
-                    onDeleteRequested: {
-                        page.openSwipe = -1
-                        page.viewModel.requestDelete(row.index)
-                    }
-                    onSwipeOpened: page.openSwipe = row.index
-                    onSwipeClosed: if (page.openSwipe === row.index) page.openSwipe = -1
-                }
+            onDeleteRequested: {
+                page.openSwipe = -1
+                page.viewModel.requestDelete(row.index)
             }
+            onSwipeOpened: page.openSwipe = row.index
+            onSwipeClosed: if (page.openSwipe === row.index) page.openSwipe = -1
         }
 
         footer: Item {

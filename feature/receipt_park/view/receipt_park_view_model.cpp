@@ -32,14 +32,56 @@ QVariant orUndefined(const std::optional<QString>& text) { return text ? QVarian
 
 }  // namespace
 
+int ReceiptParkCardModel::rowCount(const QModelIndex& parent) const {
+  return parent.isValid() ? 0 : int(cards_.size());
+}
+
+QVariant ReceiptParkCardModel::data(const QModelIndex& index, int role) const {
+  if (!index.isValid() || index.row() >= cards_.size() || role != Qt::UserRole + 1) return {};
+  return cards_[index.row()];
+}
+
+QHash<int, QByteArray> ReceiptParkCardModel::roleNames() const { return {{Qt::UserRole + 1, "card"}}; }
+
+QString ReceiptParkCardModel::idOf(const QVariant& card) { return card.toMap().value(QStringLiteral("id")).toString(); }
+
+void ReceiptParkCardModel::update(const QVariantList& cards) {
+  const qsizetype old = cards_.size();
+  bool samePrefix = cards.size() >= old;
+  for (qsizetype i = 0; samePrefix && i < old; ++i) samePrefix = idOf(cards_[i]) == idOf(cards[i]);
+  if (!samePrefix) {
+    beginResetModel();
+    cards_ = cards;
+    endResetModel();
+    return;
+  }
+  for (qsizetype i = 0; i < old; ++i) {
+    if (cards_[i] == cards[i]) continue;
+    cards_[i] = cards[i];
+    Q_EMIT dataChanged(index(int(i)), index(int(i)));
+  }
+  if (cards.size() > old) {
+    beginInsertRows(QModelIndex(), int(old), int(cards.size() - 1));
+    for (qsizetype i = old; i < cards.size(); ++i) cards_ << cards[i];
+    endInsertRows();
+  }
+}
+
 ReceiptParkViewModel::ReceiptParkViewModel(QObject* parent)
     : ReceiptParkViewModel(registered<ParkingBasketsCubit>(), Hooks{}, parent) {
   start();
 }
 
 ReceiptParkViewModel::ReceiptParkViewModel(std::shared_ptr<ParkingBasketsCubit> cubit, Hooks hooks, QObject* parent)
-    : QObject(parent), cubit_(std::move(cubit)), hooks_(std::move(hooks)), debounce_(hooks_.timers) {
-  connect(cubit_.get(), &CubitCore::stateChanged, this, &ReceiptParkViewModel::listChanged);
+    : QObject(parent),
+      cubit_(std::move(cubit)),
+      cardModel_(new ReceiptParkCardModel(this)),
+      hooks_(std::move(hooks)),
+      debounce_(hooks_.timers) {
+  connect(cubit_.get(), &CubitCore::stateChanged, this, [this] {
+    cardModel_->update(cards());
+    Q_EMIT listChanged();
+  });
 }
 
 ReceiptParkViewModel::~ReceiptParkViewModel() {

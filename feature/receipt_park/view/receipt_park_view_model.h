@@ -10,6 +10,7 @@
 // Success toasts follow the outcome: a deletion or activation sent over the
 // hub shows its toast once the hub's answer came, never at the send.
 
+#include <QAbstractListModel>
 #include <QObject>
 #include <QPointer>
 #include <QString>
@@ -27,6 +28,24 @@ namespace oklavo {
 
 class AppScaffoldMessenger;
 
+// The cards as a list model (role "card": the card's inputs as a map), so
+// that a further page is appended to the list on screen instead of
+// replacing it (which would scroll it back to the top).
+class ReceiptParkCardModel : public QAbstractListModel {
+  Q_OBJECT
+ public:
+  using QAbstractListModel::QAbstractListModel;
+  int rowCount(const QModelIndex& parent = QModelIndex()) const override;
+  QVariant data(const QModelIndex& index, int role) const override;
+  QHash<int, QByteArray> roleNames() const override;
+  // Appends, updates in place or resets, whichever turns the rows into `cards`.
+  void update(const QVariantList& cards);
+
+ private:
+  static QString idOf(const QVariant& card);
+  QVariantList cards_;
+};
+
 class ReceiptParkViewModel : public QObject {
   Q_OBJECT
   QML_ELEMENT
@@ -42,6 +61,7 @@ class ReceiptParkViewModel : public QObject {
   Q_PROPERTY(QString bodyKind READ bodyKind NOTIFY listChanged)
   Q_PROPERTY(QString bodyText READ bodyText NOTIFY listChanged)
   Q_PROPERTY(QVariantList cards READ cards NOTIFY listChanged)
+  Q_PROPERTY(QAbstractItemModel* cardModel READ cardModel CONSTANT)
   Q_PROPERTY(bool loadingMore READ loadingMore NOTIFY listChanged)
   Q_PROPERTY(int placeholderCount READ placeholderCount CONSTANT)
   Q_PROPERTY(bool refreshing READ refreshing NOTIFY refreshingChanged)
@@ -83,6 +103,7 @@ class ReceiptParkViewModel : public QObject {
   QString bodyKind() const;
   QString bodyText() const;
   QVariantList cards() const;
+  QAbstractItemModel* cardModel() const { return cardModel_; }
   bool loadingMore() const { return cubit_->state().isLoadingMore; }
   int placeholderCount() const { return kPlaceholders; }
   bool refreshing() const { return refreshing_; }
@@ -129,6 +150,7 @@ class ReceiptParkViewModel : public QObject {
   AppScaffoldMessenger& toasts() const;
 
   std::shared_ptr<ParkingBasketsCubit> cubit_;
+  ReceiptParkCardModel* cardModel_ = nullptr;
   Hooks hooks_;
   DebounceMixin debounce_;
   std::function<void()> onBasketActivated_;

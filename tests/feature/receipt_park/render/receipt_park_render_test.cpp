@@ -103,6 +103,36 @@ TEST_F(ReceiptParkRender, TheListAtPhoneAndTabletWidth) {
   }
 }
 
+TEST_F(ReceiptParkRender, ScrollingPastTheListsEndLoadsTheNextPage) {
+  for (int i = 1; i <= 25; ++i) park(QStringLiteral("Fiş %1").arg(i), 1);
+  int shown = 0;
+  double scrolled = 0;
+  auto opts = options(QSize(400, 800));
+  opts.ready = [&](QQuickItem* page) {
+    auto* model = qobject_cast<ReceiptParkViewModel*>(named(page, "receiptParkViewModel"));
+    QObject* list = named(page, "receiptParkList");
+    if (!model || !list || model->bodyKind() != QLatin1String("list")) return false;
+    shown = int(model->cards().size());
+    if (shown == 20) {
+      // Scrolled to the end once the list has laid its cards out.
+      const double end = list->property("contentHeight").toDouble() - list->property("height").toDouble();
+      if (end > 0 && list->property("contentY").toDouble() < end) list->setProperty("contentY", end);
+      return false;
+    }
+    scrolled = list->property("contentY").toDouble();
+    return shown == 25;
+  };
+  const auto shot = testing::renderQmlFile(QUrl(QStringLiteral("qrc:/Oklavo/Feature/ReceiptPark/ReceiptParkView.qml")),
+                                           QStringLiteral("receipt_park_second_page_400x800"), opts);
+  ASSERT_FALSE(shot.image.isNull()) << shot.error.toStdString();
+  EXPECT_EQ(shown, 25);
+  // The added page did not send the list back to its top.
+  EXPECT_GT(scrolled, 400);
+  const auto pages = server.requestsTo(QStringLiteral("/App/Basket/ListParkingBaskets"));
+  ASSERT_EQ(pages.size(), 2u);
+  EXPECT_EQ(pages[1].queryValue(QStringLiteral("page")), QStringLiteral("2"));
+}
+
 TEST_F(ReceiptParkRender, TheEmptyListAndTheDeleteConfirmation) {
   auto opts = options(QSize(400, 800));
   opts.ready = [](QQuickItem* page) {

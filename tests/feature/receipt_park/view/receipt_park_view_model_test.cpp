@@ -89,6 +89,26 @@ TEST_F(ParkScreen, TheCardsInputs) {
   EXPECT_FALSE(card["dateText"].toString().isEmpty());
 }
 
+TEST_F(ParkScreen, AFurtherPageIsAppendedToTheCardsNotSwappedIn) {
+  for (int i = 1; i <= 22; ++i) parkOnServer(QStringLiteral("Fiş %1").arg(i));
+  auto screen = newScreen();
+  ASSERT_TRUE(waitUntil([&] { return screen->cardModel()->rowCount() == 20; }));
+  QSignalSpy resets(screen->cardModel(), &QAbstractItemModel::modelReset);
+  QSignalSpy inserted(screen->cardModel(), &QAbstractItemModel::rowsInserted);
+  screen->reachedListEnd();
+  ASSERT_TRUE(waitUntil([&] { return screen->cardModel()->rowCount() == 22; }));
+  EXPECT_EQ(resets.size(), 0);
+  ASSERT_EQ(inserted.size(), 1);
+  EXPECT_EQ(inserted[0][1].toInt(), 20);
+  // A new first page (a search) replaces the rows.
+  screen->setSearchText(QStringLiteral("Fiş 2"));
+  clock.advance(400ms);
+  ASSERT_TRUE(waitUntil([&] { return screen->cardModel()->rowCount() == 4; }));
+  EXPECT_GE(resets.size(), 1);
+  EXPECT_EQ(screen->cardModel()->data(screen->cardModel()->index(0, 0), Qt::UserRole + 1).toMap()["title"].toString(),
+            QStringLiteral("Fiş 22"));
+}
+
 TEST_F(ParkScreen, DeletingNeedsTheRightAndAConfirmation) {
   parkOnServer(QStringLiteral("Bir"));
   parkOnServer(QStringLiteral("İki"));

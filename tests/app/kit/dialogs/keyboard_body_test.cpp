@@ -24,7 +24,7 @@ using testing::QmlTestWindow;
 
 const QByteArray kForm = QByteArrayLiteral(
     "import QtQuick\nimport QtQuick.Window\nimport Oklavo.Kit\n"
-    "Window { width: 390; height: 760; visible: true\n"
+    "Window { width: %W; height: %H; visible: true\n"
     "  KeyboardHost { objectName: 'host'; anchors.fill: parent\n"
     "    Item { anchors.fill: parent\n"
     "      AppModalDialog { objectName: 'dialog'\n"
@@ -37,10 +37,14 @@ const QByteArray kForm = QByteArrayLiteral(
     "      KeyboardScrollBody { objectName: 'plainBody'; width: 10; height: 10; visible: false\n"
     "        Item { objectName: 'plainItem' } } } } }\n");
 
+QByteArray form(int width = 390, int height = 760) {
+  return QByteArray(kForm).replace("%W", QByteArray::number(width)).replace("%H", QByteArray::number(height));
+}
+
 class KeyboardBodyTest : public ::testing::Test {
  protected:
   void SetUp() override {
-    screen = std::make_unique<QmlTestWindow>(kForm);
+    screen = std::make_unique<QmlTestWindow>(form());
     ASSERT_TRUE(screen->ok()) << screen->warnings().join('\n').toStdString();
     host = screen->find<OnscreenKeyboardHost>("host");
     body = screen->find("body");
@@ -56,9 +60,10 @@ class KeyboardBodyTest : public ::testing::Test {
     field(i)->forceActiveFocus();
     QmlTestWindow::settle();
   }
-  // Lets the scroll animation (200 ms) run to its end.
+  // Lets the scroll animation (200 ms) run to its end (it ends exactly on
+  // its target).
   bool scrolledTo(qreal target) {
-    return testing::waitUntil([&] { return std::abs(contentY() - target) < 0.5; }, 3s);
+    return testing::waitUntil([&] { return std::abs(contentY() - target) < 1e-6; }, 3s);
   }
 
   std::unique_ptr<QmlTestWindow> screen;
@@ -144,6 +149,29 @@ TEST_F(KeyboardBodyTest, OutsideAScopeThereIsNoInset) {
   host->alignTopCenter();
   QmlTestWindow::settle();
   EXPECT_EQ(bottomMargin(), 0);
+}
+
+TEST(KeyboardBodyDrawn, TheFormStaysAndMakesRoomAtPhoneAndTabletWidths) {
+  for (const auto& [size, suffix] : testing::dialogSizes()) {
+    QmlTestWindow screen(form(size.width(), size.height()));
+    ASSERT_TRUE(screen.ok()) << screen.warnings().join('\n').toStdString();
+    QmlTestWindow::settle();
+    auto* host = screen.find<OnscreenKeyboardHost>("host");
+    auto* body = screen.find("body");
+    screen.find("field2")->forceActiveFocus();
+    if (!host->isKeyboardOpen()) host->openKeyboard();
+    QmlTestWindow::settle();
+    ASSERT_EQ(host->alignment(), OnscreenKeyboardHost::BottomCenter);
+    EXPECT_DOUBLE_EQ(body->property("bottomMargin").toReal(), host->keyboardHeight());
+    auto* keep = body->findChild<KeepFocusedFieldVisible*>();
+    ASSERT_TRUE(testing::waitUntil([&] { return keep->lastScrollTarget() >= 0; }, 2s));
+    ASSERT_TRUE(testing::waitUntil(
+        [&] { return std::abs(body->property("contentY").toReal() - keep->lastScrollTarget()) < 1e-6; }, 3s));
+    QmlTestWindow::settle();
+    const QImage image = screen.window()->grabWindow();
+    ASSERT_FALSE(image.isNull());
+    EXPECT_TRUE(image.save(testing::screenshotDir() + QStringLiteral("/keyboard_body_%1.png").arg(suffix)));
+  }
 }
 
 }  // namespace

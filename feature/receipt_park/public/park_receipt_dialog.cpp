@@ -9,6 +9,7 @@
 #include "app/overlay/app_scaffold_messenger.h"
 #include "core/config/locator.h"
 #include "core/config/registered.h"
+#include "core/customer/selected_customer_cubit.h"
 #include "core/utils/unawaited.h"
 #include "feature/receipt_park/cubit/add_receipt_cubit.h"
 #include "feature/receipt_park/cubit/basket_category_cubit.h"
@@ -24,11 +25,6 @@ namespace ptexts = texts::receipt_park;
 const QString kPriceChange = QStringLiteral("SalesModule.Transaction.PriceChange");
 const QString kDeleteBasketItem = QStringLiteral("SalesModule.Transaction.DeleteBasketItem");
 
-ParkReceiptDialogModel::CustomerPicker& customerPicker() {
-  static ParkReceiptDialogModel::CustomerPicker picker;
-  return picker;
-}
-
 std::shared_ptr<SelectedCustomerLink> selectedCustomer() {
   Locator& r = Locator::instance();
   return r.isRegistered<SelectedCustomerLink>() ? r.get<SelectedCustomerLink>() : nullptr;
@@ -41,8 +37,6 @@ QString addReceiptDialogModeText(AddReceiptDialogMode mode) {
                                             : QStringLiteral("AddReceiptDialogMode.saveToPending");
 }
 
-void ParkReceiptDialogModel::setCustomerPicker(CustomerPicker picker) { customerPicker() = std::move(picker); }
-
 ParkReceiptDialogModel::ParkReceiptDialogModel(QObject* parent)
     : ParkReceiptDialogModel(registered<AddReceiptCubit>(), Hooks{}, parent) {}
 
@@ -50,6 +44,11 @@ ParkReceiptDialogModel::ParkReceiptDialogModel(std::shared_ptr<AddReceiptCubit> 
     : QObject(parent), cubit_(std::move(cubit)), hooks_(std::move(hooks)) {
   if (!hooks_.overlayShowing) hooks_.overlayShowing = [] { return LoadingOverlay::isShowing(); };
   connect(cubit_.get(), &CubitCore::stateChanged, this, &ParkReceiptDialogModel::onCubitState);
+  // The customer button follows the sale's customer.
+  Locator& r = Locator::instance();
+  if (r.isRegistered<SelectedCustomerCubit>()) {
+    connect(r.get<SelectedCustomerCubit>().get(), &CubitCore::stateChanged, this, &ParkReceiptDialogModel::formChanged);
+  }
 }
 
 ParkReceiptDialogModel::~ParkReceiptDialogModel() { cubit_->close(); }
@@ -238,15 +237,14 @@ void ParkReceiptDialogModel::categoryDialogClosed() {
   if (!finished_) unawaited(cubit_->loadCategories());
 }
 
-void ParkReceiptDialogModel::pickCustomer() { unawaited(runPickCustomer()); }
-
-QCoro::Task<void> ParkReceiptDialogModel::runPickCustomer() {
-  QPointer<ParkReceiptDialogModel> self(this);
-  const CustomerPicker picker = customerPicker();
-  if (!picker) co_return;
-  const std::optional<PickedCustomer> picked = co_await picker();
-  if (!self || !picked || finished_) co_return;
-  if (const auto customers = selectedCustomer()) customers->selectCustomer(picked->id, picked->name);
+void ParkReceiptDialogModel::customerPicked(const QVariant& customer) {
+  const QVariantMap picked = customer.toMap();
+  const QString id = picked.value(QStringLiteral("id")).toString();
+  if (id.isEmpty() || finished_) return;
+  const QVariant name = picked.value(QStringLiteral("name"));
+  if (const auto customers = selectedCustomer()) {
+    customers->selectCustomer(id, name.isValid() && !name.isNull() ? std::optional<QString>(name.toString()) : std::nullopt);
+  }
   Q_EMIT formChanged();
 }
 

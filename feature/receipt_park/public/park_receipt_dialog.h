@@ -67,16 +67,6 @@ class ParkReceiptDialogModel : public QObject {
     std::chrono::milliseconds overlayWait{2000};
   };
 
-  // The customer picker (the select-customer dialog): the picked customer's
-  // id and name, or none when it closed without a pick. Set by the
-  // application; without one the customer button does nothing.
-  struct PickedCustomer {
-    QString id;
-    std::optional<QString> name;
-  };
-  using CustomerPicker = std::function<QCoro::Task<std::optional<PickedCustomer>>()>;
-  static void setCustomerPicker(CustomerPicker picker);
-
   // Over a new AddReceiptCubit of the registry.
   explicit ParkReceiptDialogModel(QObject* parent = nullptr);
   ParkReceiptDialogModel(std::shared_ptr<AddReceiptCubit> cubit, Hooks hooks, QObject* parent = nullptr);
@@ -119,7 +109,9 @@ class ParkReceiptDialogModel : public QObject {
   Q_INVOKABLE void openCategoryDialog();
   // The add-category dialog closed, however it closed: the list reloads.
   Q_INVOKABLE void categoryDialogClosed();
-  Q_INVOKABLE void pickCustomer();
+  // The customer picker closed: {id, name, ...} of the picked customer, or
+  // nothing. A pick becomes the sale's customer.
+  Q_INVOKABLE void customerPicked(const QVariant& customer);
 
   QCoro::Task<void> runEmptyBasket();
 
@@ -131,7 +123,6 @@ class ParkReceiptDialogModel : public QObject {
  private:
   void onCubitState();
   void finish(const QVariant& result);
-  QCoro::Task<void> runPickCustomer();
   AppScaffoldMessenger& toasts() const;
 
   std::shared_ptr<AddReceiptCubit> cubit_;

@@ -128,7 +128,7 @@ Item {
                             }
                             MouseArea {
                                 anchors.fill: parent
-                                onClicked: model.pickCustomer()
+                                onClicked: customerPicker.show()
                             }
                         }
                         Text {
@@ -453,6 +453,13 @@ Item {
                 }
             }
         }
+    }
+
+    // The sale's customer, picked from the customer list.
+    SelectCustomerDialog {
+        id: customerPicker
+        z: 1000
+        onClosed: customer => root.dialogModel.customerPicked(customer)
     }
 
     Loader {

@@ -71,6 +71,14 @@ Rectangle {
             font.pixelSize: 20
             font.weight: Font.DemiBold
         }
+        // The help button with the reserved example address: it plays its
+        // configured tutorial video.
+        OpenTutorialVideoButton {
+            anchors.right: parent.right
+            anchors.rightMargin: 8
+            anchors.verticalCenter: parent.verticalCenter
+            videoUrl: "https://example.com/tutorial"
+        }
     }
 
     ListView {

@@ -177,6 +177,18 @@ TEST_F(ParkDialog, AnEmptyingThatNeverSettlesClosesAfterItsWaits) {
   ASSERT_TRUE(closedWith(QVariant(false)));
 }
 
+TEST_F(ParkDialog, APickedCustomerBecomesTheSalesCustomer) {
+  auto dialog = newDialog(AddReceiptDialogMode::full);
+  EXPECT_FALSE(dialog->hasCustomer());
+  EXPECT_EQ(dialog->customerText(), QStringLiteral("Müşteri Seç"));
+  dialog->customerPicked(QVariant());
+  EXPECT_EQ(customers->selects, 0);
+  dialog->customerPicked(QVariantMap{{QStringLiteral("id"), QStringLiteral("c-5")}, {QStringLiteral("name"), QStringLiteral("Deniz")}});
+  EXPECT_EQ(customers->id, QStringLiteral("c-5"));
+  EXPECT_EQ(customers->name, QStringLiteral("Deniz"));
+  EXPECT_TRUE(dialog->hasCustomer());
+}
+
 TEST_F(ParkDialog, TheCloseButtonAnswersNothing) {
   auto dialog = newDialog(AddReceiptDialogMode::saveToPending);
   dialog->dismiss();

@@ -11,7 +11,6 @@ AppModalDialog {
     property string initialBarcode: ""
     readonly property QuickAddDialogModel model: modelLoader.item as QuickAddDialogModel
     readonly property bool tablet: !AppResponsive.isMobile
-    readonly property OnscreenKeyboardHost keyboardHost: DialogLayer.hostFor(dialog) as OnscreenKeyboardHost
 
     objectName: "quickAddDialog"
     barrierDismissible: false
@@ -50,7 +49,6 @@ AppModalDialog {
             objectName: "quickAddForm"
             model: dialog.model
             tablet: dialog.tablet
-            keyboardInset: dialog.keyboardHost && dialog.keyboardHost.keyboardOpen ? dialog.keyboardHost.keyboardHeight : 0
             onCloseTapped: if (dialog.model) dialog.model.close()
             // Taps on the form stay on it.
             MouseArea { anchors.fill: parent; z: -1 }

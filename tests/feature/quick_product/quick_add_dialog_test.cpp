@@ -24,6 +24,7 @@
 #include "testing/backend/basket_endpoints.h"
 #include "testing/backend/catalogue_endpoints.h"
 #include "tests/support/qml_items.h"
+#include "tests/support/running_app.h"
 #include "tests/support/screenshot.h"
 #include "tests/support/sim_session.h"
 
@@ -69,6 +70,10 @@ class QuickAdd : public oklavo::testing::SimSessionTest {
     signIn();
     toasts.setHostAttached(true);
     refreshes = 0;
+    // The application's own links are plugged in with the QML types, once
+    // per process: before the test's.
+    QQmlEngine engine;
+    registerFeatureQmlTypes(engine);
     QuickProductLinks::set({.disableSalesKeyboard = [this] { ++keyboardOffs; },
                             .refreshSalesProducts = [this]() -> QCoro::Task<void> {
                               ++refreshes;
@@ -373,6 +378,53 @@ TEST_F(QuickAdd, ViewFromAProductNotFoundDialog) {
   clickOn(findItem(root, "quickAddClose"));
   EXPECT_FALSE(dialog->property("opened").toBool());
   EXPECT_EQ(BarcodeInputDispatcher::instance().claimCount(), 0u);
+}
+
+// The phone form over the on-screen keyboard: the dialog stays, its body
+// makes room and the focused price field stays above the keyboard.
+TEST_F(QuickAdd, PhoneFormKeepsTheFocusedFieldAboveTheKeyboard) {
+  PermissionSource::instance().setProvider([](const QString&) { return true; });
+  QQmlEngine engine;
+  registerKitQmlTypes(engine);
+  registerFeatureQmlTypes(engine);
+  QQmlComponent component(&engine);
+  component.setData("import QtQuick\nimport Oklavo.Kit\nimport Oklavo.Feature.QuickProduct\n"
+                    "KeyboardHost { objectName: \"host\"; QuickAddDialog { objectName: \"dialog\" } }",
+                    QUrl(QStringLiteral("qrc:/oklavo/quick_add_keyboard.qml")));
+  std::unique_ptr<QObject> object(component.create());
+  ASSERT_NE(object, nullptr) << component.errorString().toStdString();
+  QQuickWindow window;
+  auto* root = qobject_cast<QQuickItem*>(object.get());
+  root->setParentItem(window.contentItem());
+  root->setSize({390, 700});
+  window.resize(390, 700);
+  window.show();
+  ASSERT_TRUE(waitUntil([&] { return window.isExposed(); }, 2s));
+  QQuickItem* dialog = findItem(root, "dialog");
+  QVariant shown;
+  QMetaObject::invokeMethod(dialog, "show", Q_RETURN_ARG(QVariant, shown), Q_ARG(QVariant, QString()));
+  ASSERT_TRUE(shown.toBool());
+  QQuickItem* price = nullptr;
+  ASSERT_TRUE(waitUntil([&] { return (price = findItem(root, "quickAddPrice")) != nullptr && price->height() > 0; }, 3s));
+  ASSERT_TRUE(testing::waitForFrame(&window));
+  const QRectF formBefore = findItem(root, "quickAddForm")->mapRectToScene(QRectF(0, 0, 1, 1));
+  clickOn(price);
+  ASSERT_TRUE(waitUntil([&] { return root->property("keyboardOpen").toBool(); }, 3s));
+  const qreal keyboardHeight = root->property("keyboardHeight").toReal();
+  ASSERT_GT(keyboardHeight, 0);
+  QQuickItem* body = findItem(root, "keyboardScrollBody");
+  ASSERT_NE(body, nullptr);
+  ASSERT_TRUE(waitUntil([&] { return body->property("bottomMargin").toReal() > 0; }, 3s));
+  ASSERT_TRUE(waitUntil(
+      [&] {
+        testing::waitForFrame(&window, 200ms);
+        const QRectF field = price->mapRectToScene(QRectF(0, 0, price->width(), price->height()));
+        return field.bottom() <= window.height() - keyboardHeight;
+      },
+      3s));
+  // The dialog itself has not moved.
+  EXPECT_EQ(findItem(root, "quickAddForm")->mapRectToScene(QRectF(0, 0, 1, 1)), formBefore);
+  testing::saveShot(&window, QStringLiteral("quick_add_dialog_phone_keyboard"));
 }
 
 TEST_F(QuickAdd, PlusButtonOpensTheDialogUnderTheKeyboardHost) {

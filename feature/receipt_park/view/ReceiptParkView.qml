@@ -21,7 +21,10 @@ Rectangle {
 
     objectName: "receiptParkView"
     readonly property alias viewModel: model
-    readonly property bool wide: width > 600
+    // The cards' form follows the screen's width class: the tablet card from
+    // 601 to 1400, the phone card below and above.
+    readonly property real screenWidth: page.Window.width > 0 ? page.Window.width : page.width
+    readonly property bool wide: screenWidth > 600 && screenWidth <= 1400
     // The card whose delete action is uncovered, or -1.
     property int openSwipe: -1
 

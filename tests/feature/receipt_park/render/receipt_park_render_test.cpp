@@ -84,7 +84,8 @@ TEST_F(ReceiptParkRender, TheListAtPhoneAndTabletWidth) {
   seedReceipts();
   for (const auto& [size, name, key] :
        {std::tuple{QSize(400, 800), "receipt_park_phone_400x800", "receipt_park_item_0"},
-        std::tuple{QSize(1280, 800), "receipt_park_tablet_1280x800", "receipt_park_item_tablet_0"}}) {
+        std::tuple{QSize(1280, 800), "receipt_park_tablet_1280x800", "receipt_park_item_tablet_0"},
+        std::tuple{QSize(1600, 900), "receipt_park_desktop_1600x900", "receipt_park_item_0"}}) {
     int cards = 0;
     bool keyed = false;
     auto opts = options(size);

@@ -12,6 +12,7 @@
 #include "feature/pos_waiting/pos_waiting_module.h"
 #include "feature/sales/sales_module.h"
 #include "feature/quick_product/public/quick_product_links.h"
+#include "feature/receipt_park/receipt_park_module.h"
 #include "feature/sales/cubit/keyboard_cubit.h"
 #include "feature/sales/cubit/sales_cubit.h"
 #include "feature/splash/splash_module.h"
@@ -54,6 +55,7 @@ void registerFeatureQmlTypes(QQmlEngine&) {
   pos_waiting_module::addPages(pages);
   sales_module::addPages(pages);
   basket_module::addPages(pages);
+  receipt_park_module::addPages(pages);
 }
 
 }  // namespace oklavo

@@ -58,6 +58,7 @@
 #include "feature/point_of_sale_login/point_of_sale_login_module.h"
 #include "feature/sale_cancel/sale_cancel_module.h"
 #include "feature/quick_product/quick_product_module.h"
+#include "feature/receipt_park/receipt_park_module.h"
 #include "feature/sales/public/sales_basket_port.h"
 #include "feature/sales/sales_module.h"
 #include "feature/tax/tax_module.h"
@@ -239,6 +240,8 @@ Locator& configureDependencies(Locator& l) {
   });
   // 108
   basket_module::registerTransactionService(l);
+  // 110
+  receipt_park_module::registerBasketCategoryService(l);
   // 113
   device_registration_module::registerRegistrationService(l);
   // 116 to 119
@@ -266,10 +269,16 @@ Locator& configureDependencies(Locator& l) {
   quick_product_module::registerQuickProductRepository(l);
   // 142
   device_registration_module::registerInfoRegistrar(l);
+  // 143
+  receipt_park_module::registerParkingBasketsCubit(l);
   // 144
   unit_module::registerUnitRepository(l);
   // 147
   quick_product_module::registerQuickProductCubit(l);
+  // 148, 149
+  receipt_park_module::registerAddReceiptCubit(l);
+  receipt_park_module::registerBasketCategoryCubit(l);
+  receipt_park_module::registerParkDialogOpener(l);
   // 151, 152
   sales_module::registerProductRepositories(l);
   // 153

@@ -17,6 +17,10 @@ class SelectedCustomerAdapter final : public SelectedCustomerLink {
     const auto& selected = customer_->state().selectedCustomer;
     return selected ? selected->id : std::nullopt;
   }
+  std::optional<QString> selectedCustomerName() const override {
+    const auto& selected = customer_->state().selectedCustomer;
+    return selected ? selected->name : std::nullopt;
+  }
   void selectCustomer(const QString& customerId, const std::optional<QString>& name) override {
     customer_->selectCustomer(CustomerModel{customerId, name, std::nullopt});
   }

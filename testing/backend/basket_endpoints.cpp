@@ -1,5 +1,7 @@
 #include "testing/backend/basket_endpoints.h"
 
+#include "testing/backend/parked_receipt_endpoints.h"
+
 #include <QDateTime>
 #include <cmath>
 #include <variant>
@@ -284,68 +286,6 @@ class Endpoints {
                    return answerWith(book, *target);
                  }, true));
 
-    server.route("PUT", "/App/Basket/ParkBasket", guarded([b = book_](const SimRequest&, const QString& owner, const Json& body) {
-                   SimBasketBook& book = *b;
-                   SimBasket* target = targetBasket(book, owner, textField(body, "basketId"));
-                   if (!target) return SimBasketBook::refuse(basketNotFound());
-                   if (target->tableId) {
-                     return SimBasketBook::refuse(QStringLiteral("Error.CannotParkTableBasket"), 400,
-                                                  QStringLiteral("Masa sepeti park edilemez."));
-                   }
-                   if (target->status != SimBasketStatus::active || target->lines.empty()) {
-                     return SimBasketBook::refuse(QStringLiteral("Error.CannotParkIfNotActiveBasket"), 400,
-                                                  QStringLiteral("Yalnızca dolu, aktif sepet park edilebilir."));
-                   }
-                   target->status = SimBasketStatus::parking;
-                   target->parkName = textField(body, "basketName");
-                   target->parkCategoryId = textField(body, "categoryId");
-                   target->parkedAt = QDateTime::currentDateTimeUtc().toString(Qt::ISODateWithMs);
-                   if (auto customer = textField(body, "customerId")) target->customer = SimBasketCustomer{*customer, {}, {}};
-                   return answerWith(book, book.activeBasketOf(owner));
-                 }, true));
-
-    server.route("GET", "/App/Basket/ListParkingBaskets", [b = book_](const SimRequest& r) {
-                   SimBasketBook& book = *b;
-      const QString term = r.queryValue(QStringLiteral("searchTerm")).value_or(QString()).trimmed();
-      const int page = std::max(1, r.queryValue(QStringLiteral("page")).value_or(QStringLiteral("1")).toInt());
-      const int pageSize = std::max(1, r.queryValue(QStringLiteral("pageSize")).value_or(QStringLiteral("20")).toInt());
-      std::vector<const SimBasket*> parked;
-      for (const auto& [id, b] : book.baskets()) {
-        if (b.status != SimBasketStatus::parking) continue;
-        if (!term.isEmpty() && !b.parkName.value_or(QString()).contains(term, Qt::CaseInsensitive)) continue;
-        parked.push_back(&b);
-      }
-      Json items = Json::array();
-      for (std::size_t i = std::size_t(page - 1) * pageSize; i < parked.size() && i < std::size_t(page) * pageSize; ++i) {
-        const SimBasket& b = *parked[i];
-        Json products = Json::array();
-        for (const auto& line : b.lines) {
-          products.push_back({{"productId", toJson(line.productId)},
-                              {"productName", toJson(line.productName)},
-                              {"quantity", double(line.quantityMilli) / 1000.0},
-                              {"price", double(line.unitPriceKurus()) / 100.0},
-                              {"imageUrl", nullptr}});
-        }
-        const SimTotals totals = book.totals(b);
-        items.push_back({{"id", toJson(b.id)},
-                         {"name", b.parkName ? toJson(*b.parkName) : Json(nullptr)},
-                         {"totalPrice", double(totals.total) / 100.0},
-                         {"categoryName", nullptr},
-                         {"itemCount", totals.count},
-                         {"firstParkDate", toJson(b.parkedAt)},
-                         {"updateParkDate", toJson(b.parkedAt)},
-                         {"parkedByUserId", nullptr},
-                         {"parkedByUserName", nullptr},
-                         {"customer", nullptr},
-                         {"products", std::move(products)}});
-      }
-      const qint64 total = qint64(parked.size());
-      return SimBasketBook::answer({{"items", std::move(items)},
-                                    {"totalCount", total},
-                                    {"totalPageCount", (total + pageSize - 1) / pageSize},
-                                    {"currentPage", page}});
-    });
-
     server.route("PUT", "/App/Basket/ActivateParkingBasket", guarded([b = book_](const SimRequest&, const QString& owner, const Json& body) {
                    SimBasketBook& book = *b;
                    const auto parkedId = textField(body, "parkingBasketId");
@@ -366,17 +306,6 @@ class Endpoints {
                    book.setActive(owner, parked->id);
                    return answerWith(book, *parked);
                  }, true));
-
-    server.route("DELETE", "/App/Basket/DeleteParkingBasket", guarded([b = book_](const SimRequest& r, const QString&, const Json&) {
-                   SimBasketBook& book = *b;
-                   SimBasket* parked = book.find(r.queryValue(QStringLiteral("BasketId")).value_or(QString()));
-                   if (!parked || parked->status != SimBasketStatus::parking) {
-                     return SimBasketBook::refuse(QStringLiteral("Error.ParkingBasketNotFound"), 404,
-                                                  QStringLiteral("Park edilmiş fiş bulunamadı."));
-                   }
-                   parked->status = SimBasketStatus::cancelled;
-                   return SimBasketBook::answer(true);
-                 }, false));
 
     server.route("POST", "/App/Basket/ConvertBasketToDraft/{basketId}",
                  guarded([b = book_](const SimRequest& r, const QString& owner, const Json& body) {
@@ -469,6 +398,8 @@ std::shared_ptr<SimBasketBook> registerBasketEndpoints(BackendServer& server) {
   auto book = std::make_shared<SimBasketBook>(server.data().products);
   // The handlers share the book, so it lives as long as the server keeps them.
   Endpoints(book).registerAll(server);
+  // Parking, the parked-receipt list and its categories.
+  registerParkedReceiptEndpoints(server, book);
   return book;
 }
 

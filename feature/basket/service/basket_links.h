@@ -21,6 +21,8 @@ class SelectedCustomerLink {
   virtual ~SelectedCustomerLink() = default;
   // Id of the selected customer; none when no customer is selected.
   virtual std::optional<QString> selectedCustomerId() const = 0;
+  // Name of the selected customer, for display; none when unknown.
+  virtual std::optional<QString> selectedCustomerName() const { return std::nullopt; }
   // Publishes a customer holding only this id and name.
   virtual void selectCustomer(const QString& customerId, const std::optional<QString>& name) = 0;
   virtual void clearCustomer() = 0;

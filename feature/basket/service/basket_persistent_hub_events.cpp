@@ -6,6 +6,47 @@
 
 namespace oklavo {
 
+QCoro::Task<void> BasketPersistentHubEvents::listParkingBaskets(std::optional<QString>, int) {
+  throw std::runtime_error("BasketPersistentHub not connected");
+  co_return;
+}
+
+QCoro::Task<void> BasketPersistentHubEvents::deleteParkingBasket(QString, std::optional<QString>) {
+  throw std::runtime_error("BasketPersistentHub not connected");
+  co_return;
+}
+
+void BasketPersistentHubEvents::setParkingListHandler(const void* owner, ParkingListHandler handler) {
+  parkingList_ = {owner, std::move(handler)};
+}
+
+void BasketPersistentHubEvents::setDeleteHandler(const void* owner, std::function<void()> handler) {
+  deleteHandler_ = {owner, std::move(handler)};
+}
+
+void BasketPersistentHubEvents::clearDeleteHandler(const void* owner) {
+  if (deleteHandler_.owner == owner) deleteHandler_ = {};
+}
+
+void BasketPersistentHubEvents::clearParkingHandlers(const void* owner) {
+  if (parkingList_.owner == owner) parkingList_ = {};
+  clearDeleteHandler(owner);
+}
+
+bool BasketPersistentHubEvents::dispatchParkingList(const Json& payload) const {
+  if (!parkingList_.handler) return false;
+  // A copy: the handler may replace the slot while it runs.
+  const ParkingListHandler handler = parkingList_.handler;
+  handler(payload);
+  return true;
+}
+
+void BasketPersistentHubEvents::runDeleteHandler() {
+  std::function<void()> handler = std::move(deleteHandler_.handler);
+  deleteHandler_ = {};
+  if (handler) handler();
+}
+
 namespace basket_hub_payload {
 
 using basketjson::str;

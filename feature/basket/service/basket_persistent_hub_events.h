@@ -6,6 +6,7 @@
 
 #include <QCoroTask>
 #include <QString>
+#include <functional>
 #include <optional>
 
 #include "core/model/json_read.h"
@@ -39,6 +40,43 @@ class BasketPersistentHubEvents {
   virtual QCoro::Task<void> activateParkingBasket(QString correlationId, QString parkingBasketId) = 0;
   // Clears the hub's hold flag; has no other effect.
   virtual void resumeHubBasketUpdates() = 0;
+
+  // ---- the parked-receipt list
+  // "ListParkingBaskets" {searchTerm (when given), page, pageSize 20} and
+  // "DeleteParkingBasket" {basketId, correlationId (when given)}; the answers
+  // arrive as pushes. Without a hub connection both fail.
+  virtual QCoro::Task<void> listParkingBaskets(std::optional<QString> searchTerm, int page);
+  virtual QCoro::Task<void> deleteParkingBasket(QString basketId, std::optional<QString> correlationId);
+
+  // Two handler slots: the list handler gets every "ParkingBasketsLoaded"
+  // payload; the one-shot delete handler runs once after the next
+  // "DeletedParkingBasket" push. Each slot remembers who filled it, so that a
+  // screen that goes away clears only what it installed itself and a newer
+  // screen that took the slot over keeps it.
+  using ParkingListHandler = std::function<void(const Json& payload)>;
+  void setParkingListHandler(const void* owner, ParkingListHandler handler);
+  void setDeleteHandler(const void* owner, std::function<void()> handler);
+  // Removes this owner's delete handler (when it still holds the slot).
+  void clearDeleteHandler(const void* owner);
+  // Removes whichever of the two slots this owner still holds.
+  void clearParkingHandlers(const void* owner);
+  bool hasParkingListHandler() const { return bool(parkingList_.handler); }
+  bool hasDeleteHandler() const { return bool(deleteHandler_.handler); }
+
+ protected:
+  // Hands a list push to the list handler; false when there is none.
+  bool dispatchParkingList(const Json& payload) const;
+  // Takes the delete handler out of its slot and runs it, once.
+  void runDeleteHandler();
+
+ private:
+  template <typename Handler>
+  struct Slot {
+    const void* owner = nullptr;
+    Handler handler;
+  };
+  Slot<ParkingListHandler> parkingList_;
+  Slot<std::function<void()>> deleteHandler_;
 };
 
 // Payloads of the basket hub commands, keys in the order the back-end

@@ -131,11 +131,7 @@ void LiveBasketHubEvents::onReceiveDeviceMessage(const Json& args) {
     return;
   }
   handleBasketUpdate(payload);
-  if (message.type == QLatin1String("DeletedParkingBasket")) {
-    std::function<void()> reload = std::move(afterDeleteReload);
-    afterDeleteReload = nullptr;
-    if (reload) reload();
-  }
+  if (message.type == QLatin1String("DeletedParkingBasket")) runDeleteHandler();
 }
 
 void LiveBasketHubEvents::handleBasketUpdate(const Json& payload) {
@@ -149,9 +145,8 @@ void LiveBasketHubEvents::handleBasketUpdate(const Json& payload) {
 }
 
 void LiveBasketHubEvents::handleParkingBasketsLoaded(const Json& payload) {
-  if (!parkingListListener) return;
   try {
-    parkingListListener(payload);
+    dispatchParkingList(payload);
   } catch (const std::exception& error) {
     ProjectLogger::error(lcHubs(), QStringLiteral("BasketPersistentHub: ParkingBasketsLoaded işlenemedi: ") + QString::fromUtf8(error.what()));
   }

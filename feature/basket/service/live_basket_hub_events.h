@@ -52,11 +52,8 @@ class LiveBasketHubEvents final : public BasketPersistentHubEvents {
   QCoro::Task<void> activateParkingBasket(QString correlationId, QString parkingBasketId) override;
   void resumeHubBasketUpdates() override { holdFlag_ = false; }
 
-  // The parked-receipts list's commands and hooks.
-  QCoro::Task<void> deleteParkingBasket(QString basketId, std::optional<QString> correlationId);
-  QCoro::Task<void> listParkingBaskets(std::optional<QString> searchTerm, int page);
-  std::function<void(const Json& page)> parkingListListener;
-  std::function<void()> afterDeleteReload;
+  QCoro::Task<void> deleteParkingBasket(QString basketId, std::optional<QString> correlationId) override;
+  QCoro::Task<void> listParkingBaskets(std::optional<QString> searchTerm, int page) override;
 
  private:
   void registerReceiver();

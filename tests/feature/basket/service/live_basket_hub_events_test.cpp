@@ -171,12 +171,12 @@ TEST_F(BasketOverHubTest, PushesOfParkedReceiptsAndOddPayloads) {
   world.hubs->push(SimHub::basket, world.owner(), "SomeNewType", nullptr);
   world.hubs->push(SimHub::basket, world.owner(), "SomeOtherNewType", basket);
   ASSERT_TRUE(waitUntil([&] { return pushes == 1; }));
-  events->parkingListListener = [&](const Json& page) { pages.push_back(page); };
+  events->setParkingListHandler(this, [&](const Json& page) { pages.push_back(page); });
   awaitTask(events->listParkingBaskets(std::nullopt, 1), 5s);
   ASSERT_TRUE(waitUntil([&] { return pages.size() == 1; }));
   const auto sent = world.hubs->invocationsOf(SimHub::basket, "SendDeviceMessage").back().arguments[0]["payload"];
   EXPECT_EQ(sent.dump(), R"({"page":1,"pageSize":20})");
-  events->afterDeleteReload = [&] { ++reloads; };
+  events->setDeleteHandler(this, [&] { ++reloads; });
   world.hubs->push(SimHub::basket, world.owner(), "DeletedParkingBasket", basket);
   world.hubs->push(SimHub::basket, world.owner(), "DeletedParkingBasket", basket);
   ASSERT_TRUE(waitUntil([&] { return pushes == 3; }));

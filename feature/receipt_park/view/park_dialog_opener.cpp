@@ -1,0 +1,54 @@
+#include "feature/receipt_park/view/park_dialog_opener.h"
+
+#include <QQmlComponent>
+#include <QQmlEngine>
+#include <QQuickItem>
+#include <QQuickWindow>
+
+#include "core/diagnostics/log_categories.h"
+#include "core/utils/completer.h"
+
+namespace oklavo {
+
+QCoro::Task<void> ParkReceiptDialogWindowOpener::openFullDialog(QQuickItem* context) {
+  co_await open(context, AddReceiptDialogMode::full);
+}
+
+QCoro::Task<QVariant> ParkReceiptDialogWindowOpener::open(QQuickItem* context, AddReceiptDialogMode mode) {
+  QQmlEngine* engine = context ? qmlEngine(context) : nullptr;
+  QQuickWindow* window = context ? context->window() : nullptr;
+  if (!engine || !window) co_return QVariant();
+  QQmlComponent component(engine, QUrl(QStringLiteral("qrc:/Oklavo/Feature/ReceiptPark/ReceiptParkDialog.qml")));
+  QQuickItem* content = window->contentItem();
+  QObject* created = component.createWithInitialProperties(
+      {{QStringLiteral("mode"), mode == AddReceiptDialogMode::full ? QStringLiteral("full") : QStringLiteral("saveToPending")},
+       {QStringLiteral("width"), content->width()},
+       {QStringLiteral("height"), content->height()},
+       {QStringLiteral("z"), 950}});
+  auto* dialog = qobject_cast<QQuickItem*>(created);
+  if (!dialog) {
+    qCWarning(lcReceiptPark) << "park dialog could not be created:" << component.errorString();
+    delete created;
+    co_return QVariant();
+  }
+  dialog->setParentItem(content);
+  dialog->setParent(content);
+  QObject::connect(content, &QQuickItem::widthChanged, dialog, [dialog, content] { dialog->setWidth(content->width()); });
+  QObject::connect(content, &QQuickItem::heightChanged, dialog, [dialog, content] { dialog->setHeight(content->height()); });
+  auto* model = qobject_cast<ParkReceiptDialogModel*>(dialog->property("dialogModel").value<QObject*>());
+  if (!model) {
+    delete dialog;
+    co_return QVariant();
+  }
+  Completer<QVariant> closed;
+  QObject::connect(model, &ParkReceiptDialogModel::finished, dialog, [closed, dialog](const QVariant& result) mutable {
+    closed.complete(result);
+    dialog->deleteLater();
+  });
+  // Torn down with its window: closed without a result.
+  QObject::connect(dialog, &QObject::destroyed, [closed]() mutable { closed.complete(QVariant()); });
+  const QVariant result = co_await closed.task();
+  co_return result;
+}
+
+}  // namespace oklavo

@@ -24,5 +24,6 @@ Q_LOGGING_CATEGORY(lcTillLogin, "oklavo.till_login")
 Q_LOGGING_CATEGORY(lcSplash, "oklavo.splash")
 Q_LOGGING_CATEGORY(lcSales, "oklavo.sales")
 Q_LOGGING_CATEGORY(lcSaleCancel, "oklavo.sale_cancel")
+Q_LOGGING_CATEGORY(lcPartnerPayment, "oklavo.partner_payment")
 
 }  // namespace oklavo

@@ -1,0 +1,93 @@
+#include "core/partner_payment/partner_payment_record.h"
+
+#include <nlohmann/json.hpp>
+
+#include "core/model/json_read.h"
+#include "core/service/cache_service.h"
+#include "core/utils/project_logger.h"
+
+namespace oklavo {
+
+namespace {
+
+QString stageName(PartnerPaymentRecord::Stage stage) {
+  return stage == PartnerPaymentRecord::Stage::launched ? QStringLiteral("launched") : QStringLiteral("committing");
+}
+
+QString requiredText(const Json& json, const char* key) {
+  const auto it = json.find(key);
+  if (it == json.end() || !it->is_string()) throw JsonReadError(std::string(key) + " must be a text.");
+  return QString::fromStdString(it->get<std::string>());
+}
+
+}  // namespace
+
+Json PartnerPaymentRecord::toJson() const {
+  return Json{{"saleId", saleId.toStdString()},
+              {"action", action.toStdString()},
+              {"launchedAt", launchedAt.toString(Qt::ISODateWithMs).toStdString()},
+              {"stage", stageName(stage).toStdString()},
+              {"isSuccess", isSuccess},
+              {"reason", reason.toStdString()}};
+}
+
+PartnerPaymentRecord PartnerPaymentRecord::fromJson(const Json& json) {
+  if (!json.is_object()) throw JsonReadError("Partner payment record must be an object.");
+  PartnerPaymentRecord record;
+  record.saleId = requiredText(json, "saleId");
+  if (record.saleId.trimmed().isEmpty()) throw JsonReadError("saleId must not be empty.");
+  record.action = requiredText(json, "action");
+  record.launchedAt = QDateTime::fromString(requiredText(json, "launchedAt"), Qt::ISODateWithMs);
+  const QString stage = requiredText(json, "stage");
+  if (stage == QLatin1String("launched")) {
+    record.stage = Stage::launched;
+  } else if (stage == QLatin1String("committing")) {
+    record.stage = Stage::committing;
+  } else {
+    throw JsonReadError("Unknown stage: " + stage.toStdString());
+  }
+  const auto success = json.find("isSuccess");
+  if (success == json.end() || !success->is_boolean()) throw JsonReadError("isSuccess must be a boolean.");
+  record.isSuccess = success->get<bool>();
+  record.reason = requiredText(json, "reason");
+  return record;
+}
+
+QString PartnerPaymentRecordStore::normalizeSaleId(const QString& saleId) {
+  const QString trimmed = saleId.trimmed();
+  return trimmed.startsWith(QLatin1String("s-")) ? trimmed.mid(2) : trimmed;
+}
+
+std::optional<PartnerPaymentRecord> PartnerPaymentRecordStore::read() const {
+  std::optional<QString> problem;
+  auto record = settings_->getObject<PartnerPaymentRecord>(kKey, [&problem](const Json& json) {
+    try {
+      return PartnerPaymentRecord::fromJson(json);
+    } catch (const JsonReadError& e) {
+      problem = QString::fromStdString(e.what());
+      throw;
+    }
+  });
+  if (!record && problem) {
+    ProjectLogger::error(lcPartnerPayment(), QStringLiteral("⚠️ Tesvo bekleyen ödeme kaydı okunamadı: ") + *problem);
+  }
+  return record;
+}
+
+QCoro::Task<bool> PartnerPaymentRecordStore::write(PartnerPaymentRecord record) {
+  auto settings = settings_;
+  const bool written = co_await settings->cacheObject(kKey, record.toJson());
+  if (!written) {
+    ProjectLogger::error(lcPartnerPayment(), QStringLiteral("❌ Tesvo bekleyen ödeme kaydı yazılamadı. SaleId: ") + record.saleId);
+  }
+  co_return written;
+}
+
+QCoro::Task<bool> PartnerPaymentRecordStore::clear(QString saleId) {
+  auto settings = settings_;
+  const auto current = read();
+  if (current && normalizeSaleId(current->saleId) != normalizeSaleId(saleId)) co_return false;
+  co_return co_await settings->remove(kKey);
+}
+
+}  // namespace oklavo

@@ -59,6 +59,7 @@
 #include "feature/sales/sales_module.h"
 #include "feature/tax/tax_module.h"
 #include "feature/unit/unit_module.h"
+#include "app/composition/partner_payment_wiring.h"
 #include "app/composition/sales_basket_adapter.h"
 
 namespace oklavo {
@@ -261,6 +262,9 @@ Locator& configureDependencies(Locator& l) {
     hooks.showError = [](const QString& message) { unawaited(AppNavigator::alerts().showError(message)); };
     return std::make_shared<PaymentWithoutDevice>(registered<PaymentService>(), std::move(hooks));
   });
+  // The partner payment app: its sale record, status lookup, launcher and
+  // return-link handling.
+  partner_payment_wiring::registerServices(l);
   // 133: the pending card payments of the terminal integration; nothing to drain yet.
   l.registerSingleton<PendingPaymentSalesDrainService>([] { return std::make_shared<InactivePendingPaymentSalesDrainService>(); });
   // 136

@@ -21,5 +21,10 @@ QString developerEnvironmentPassword();
 // The product-image store that relative picture paths resolve under, ending
 // in "/" (OKLAVO_IMAGE_BASE_URL).
 QString imageBaseUrl();
+// The partner payment app's basket-link base, ending in "/"
+// (OKLAVO_PARTNER_APP_BASE_URL), and the product web host its return links
+// carry (OKLAVO_PRODUCT_WEB_HOST).
+QString partnerAppBaseUrl();
+QString productWebHost();
 
 }  // namespace oklavo::build_info

@@ -171,7 +171,8 @@ QCoro::Task<bool> PartnerPaymentCallbacks::handleCollection(const PartnerReturnL
   ProjectLogger::diagnostic(lcPartnerPayment(), QStringLiteral("   • CollectionId: %1, IsSuccessPayment: %2")
                                                     .arg(*pending, isSuccess ? QStringLiteral("true") : QStringLiteral("false")));
   try {
-    co_await confirmCollection(CommitInvoiceCollectionRequest{*pending, isSuccess});
+    const CommitInvoiceCollectionRequest request{*pending, isSuccess};
+    co_await confirmCollection(request);
     if (!self) co_return true;
     // Kept until the back-end has the outcome: a till ended before this
     // point still finds the collection when the app returns again.
@@ -209,7 +210,8 @@ QCoro::Task<bool> PartnerPaymentCallbacks::handleOrphanCollection(const PartnerR
   }
   // No record of this collection on the till: only what the back-end knows
   // of it is committed.
-  const PartnerPaymentStatus status = s_.partnerStatus ? co_await s_.partnerStatus(code) : PartnerPaymentStatus{};
+  PartnerPaymentStatus status;
+  if (s_.partnerStatus) status = co_await s_.partnerStatus(code);
   if (!self) co_return true;
   if (!status.isPaid() && !status.isRefused()) {
     ProjectLogger::error(lcPartnerPayment(), QStringLiteral("⚠️ Orphan collection sunucuda doğrulanamadı (%1). CollectionId: %2")
@@ -223,7 +225,8 @@ QCoro::Task<bool> PartnerPaymentCallbacks::handleOrphanCollection(const PartnerR
                             QStringLiteral("📤 POS: Orphan collection recovery - ConfirmCollection gönderiliyor... CollectionId: %1, IsSuccessPayment: %2")
                                 .arg(collectionId, isSuccess ? QStringLiteral("true") : QStringLiteral("false")));
   try {
-    co_await confirmCollection(CommitInvoiceCollectionRequest{collectionId, isSuccess});
+    const CommitInvoiceCollectionRequest request{collectionId, isSuccess};
+    co_await confirmCollection(request);
     if (!self) co_return true;
     ProjectLogger::diagnostic(lcPartnerPayment(), QStringLiteral("✅ POS: Orphan collection recovery - ConfirmCollection gönderildi"));
     const QString reason = status.reason.isEmpty() ? callback.reasonOrDefault() : status.reason;
@@ -241,7 +244,7 @@ QCoro::Task<bool> PartnerPaymentCallbacks::handleOrphanCollection(const PartnerR
 QCoro::Task<bool> PartnerPaymentCallbacks::handleCancel(const PartnerReturnLink& callback) {
   if (!s_.pendingCancelSaleId) co_return false;
   const QPointer<PartnerPaymentCallbacks> self(this);
-  const std::optional<QString> pending = co_await s_.pendingCancelSaleId();
+  std::optional<QString> pending = co_await s_.pendingCancelSaleId();
   if (!self) co_return false;
   const bool has = pending && !pending->isEmpty();
   const QString yes = QStringLiteral("true"), no = QStringLiteral("false");
@@ -311,7 +314,8 @@ QCoro::Task<void> PartnerPaymentCallbacks::handleSale(const PartnerReturnLink& c
     co_return;
   }
   if (s_.hidePaymentLoading) s_.hidePaymentLoading();
-  const SettlementResult result = co_await settle(LinkOutcome{callback.isSuccess(), callback.reasonOrDefault()});
+  const std::optional<LinkOutcome> outcome = LinkOutcome{callback.isSuccess(), callback.reasonOrDefault()};
+  const SettlementResult result = co_await settle(outcome);
   if (!self) co_return;
   Json payload = callback.payload();
   payload["saleId"] = record->saleId.toStdString();
@@ -427,8 +431,8 @@ QCoro::Task<PartnerPaymentCallbacks::SettlementResult> PartnerPaymentCallbacks::
 
   // 1. A sale the back-end already settled (a commit that went through
   //    before the till was ended) is not committed again.
-  const SaleBackendStatus saleStatus =
-      s_.saleStatus ? co_await s_.saleStatus(record.saleId) : SaleBackendStatus::unresolved;
+  SaleBackendStatus saleStatus = SaleBackendStatus::unresolved;
+  if (s_.saleStatus) saleStatus = co_await s_.saleStatus(record.saleId);
   if (!self) co_return result;
   if (saleStatus == SaleBackendStatus::completed || saleStatus == SaleBackendStatus::failed ||
       saleStatus == SaleBackendStatus::cancelled) {
@@ -450,8 +454,8 @@ QCoro::Task<PartnerPaymentCallbacks::SettlementResult> PartnerPaymentCallbacks::
     isSuccess = record.isSuccess;
     reason = record.reason;
   } else {
-    const PartnerPaymentStatus partner =
-        s_.partnerStatus ? co_await s_.partnerStatus(record.saleId) : PartnerPaymentStatus{};
+    PartnerPaymentStatus partner;
+    if (s_.partnerStatus) partner = co_await s_.partnerStatus(record.saleId);
     if (!self) co_return result;
     ProjectLogger::info(lcPartnerPayment(), QStringLiteral("🔎 Tesvo ödeme durumu: %1. SaleId: %2").arg(toString(partner.kind), record.saleId));
     if (partner.isPaid()) {

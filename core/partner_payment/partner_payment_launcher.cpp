@@ -52,7 +52,8 @@ QCoro::Task<bool> PartnerPaymentLauncher::launchTesvoUrl(QString label, TesvoInt
   const qint64 started = clock_.steadyMs();
   logEvent(action, 0, link, PosIntentStage::sent);
   ProjectLogger::info(lcPartnerPayment(), QStringLiteral("📱 %1: URL launcher kullanılıyor (non-Android)").arg(label));
-  const bool opened = hooks_.openUrl ? co_await hooks_.openUrl(link) : false;
+  bool opened = false;
+  if (hooks_.openUrl) opened = co_await hooks_.openUrl(link);
   const qint64 elapsed = clock_.steadyMs() - started;
   if (opened) {
     logEvent(action, elapsed, link, PosIntentStage::received, QStringLiteral("urlLauncherNonAndroid"));

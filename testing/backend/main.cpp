@@ -16,6 +16,7 @@
 #include "testing/backend/device_endpoints.h"
 #include "testing/backend/hub_endpoints.h"
 #include "testing/backend/login_endpoints.h"
+#include "testing/backend/partner_endpoints.h"
 #include "testing/backend/sale_endpoints.h"
 #include "testing/backend/sales_point_endpoints.h"
 
@@ -81,6 +82,7 @@ int main(int argc, char** argv) {
   oklavo::sim::registerDeviceEndpoints(server);
   oklavo::sim::registerLoginEndpoints(server);
   oklavo::sim::registerSaleEndpoints(server);
+  oklavo::sim::registerPartnerEndpoints(server);
   oklavo::sim::registerSalesPointEndpoints(server);
   if (!server.listen(static_cast<quint16>(port))) {
     std::fprintf(stderr, "cannot listen on 127.0.0.1:%u\n", port);

@@ -1,0 +1,180 @@
+#include "app/composition/partner_payment_wiring.h"
+
+#include "app/navigation/app_navigator.h"
+#include "app/overlay/app_alert.h"
+#include "app/overlay/app_scaffold_messenger.h"
+#include "core/config/app_environment.h"
+#include "core/config/build_info.h"
+#include "core/config/locator.h"
+#include "core/config/registered.h"
+#include "core/hub/hub_messages.h"
+#include "core/hub/sales_persistent_hub_events.h"
+#include "core/http/http_client.h"
+#include "core/partner_payment/partner_payment_callbacks.h"
+#include "core/partner_payment/partner_payment_launcher.h"
+#include "core/partner_payment/partner_payment_record.h"
+#include "core/partner_payment/partner_payment_status.h"
+#include "core/payment_flow/payment_channel_policy.h"
+#include "core/pos_intent/pos_intent_logger.h"
+#include "core/service/cache_service.h"
+#include "core/service/payment_service.h"
+#include "core/session_mode/session_mode_controller.h"
+#include "core/utils/deep_link_source.h"
+#include "core/utils/project_logger.h"
+#include "core/utils/unawaited.h"
+#include "core/utils/url_launcher_helper.h"
+#include "feature/basket/basket_module.h"
+#include "feature/basket/cubit/basket_cubit.h"
+#include "feature/sale_cancel/public/cancel_sale_cubit.h"
+#include "feature/sales/cubit/sales_cubit.h"
+
+namespace oklavo::partner_payment_wiring {
+
+namespace {
+
+bool g_waiting = false;
+
+PaymentLoading& loadingSlot() {
+  // Until the take-payment flow's own loading state is there: the flag and
+  // the payment-waiting alert.
+  static PaymentLoading loading{
+      [] {
+        g_waiting = true;
+        unawaited(AppNavigator::alerts().showPaymentWaiting());
+      },
+      [] {
+        if (!g_waiting) return;
+        g_waiting = false;
+        AppNavigator::alerts().dismiss();
+      },
+      [] { return g_waiting; },
+  };
+  return loading;
+}
+
+template <typename T>
+std::shared_ptr<T> optionalService() {
+  auto& registry = Locator::instance();
+  return registry.isRegistered<T>() ? registry.get<T>() : nullptr;
+}
+
+PartnerCallbackServices callbackServices() {
+  PartnerCallbackServices s;
+  s.webHost = build_info::productWebHost();
+  s.settings = registered<CacheService>();
+  s.records = registered<PartnerPaymentRecordStore>();
+  s.hidePaymentLoading = [] {
+    if (paymentLoading().hide) paymentLoading().hide();
+  };
+  s.isStandalone = [] { return registered<PaymentChannelPolicy>()->isStandalone(); };
+  s.hubsBypassed = [] { return registered<SessionModeController>()->hubsBypassed(); };
+  s.saleStatus = [](QString saleId) -> QCoro::Task<SaleBackendStatus> {
+    auto payments = registered<PaymentService>();
+    const SaleStatusSnapshot snapshot = co_await payments->getSaleStatus(saleId);
+    co_return snapshot.status;
+  };
+  s.partnerStatus = [](QString code) -> QCoro::Task<PartnerPaymentStatus> {
+    auto service = registered<PartnerPaymentStatusService>();
+    co_return co_await service->lookup(code);
+  };
+  s.commitSaleOverRest = [](bool isSuccess, QString saleId) -> QCoro::Task<void> {
+    auto payments = registered<PaymentService>();
+    co_await payments->commitSale(isSuccess, saleId);
+  };
+  s.confirmSaleOnHub = [](CommitSaleRequest request) -> QCoro::Task<void> {
+    auto events = registered<hub::SalesPersistentHubEvents>();
+    hub::SalesPersistentMessage message = hub::SalesPersistentMessage::confirmSale(request.toJson());
+    const QString label = QStringLiteral("ConfirmSale");
+    co_await events->send(std::move(message), label, true);
+  };
+  s.commitCollectionOverRest = [](CommitInvoiceCollectionRequest request) -> QCoro::Task<void> {
+    auto client = registered<http::HttpClient>();
+    http::HttpClient::Extra extra;
+    extra.emplace(QStringLiteral("disableAuthRetry"), true);
+    const std::optional<Json> body = request.toJson();
+    const http::Response response =
+        co_await client->post(QStringLiteral("/App/Party/CommitInvoiceCollection"), body, extra);
+    if (response.statusCode.value_or(0) >= 400) {
+      throw std::runtime_error("CommitInvoiceCollection refused: " + std::to_string(*response.statusCode));
+    }
+  };
+  s.stateSaleId = []() -> std::optional<QString> {
+    auto basket = optionalService<BasketCubit>();
+    if (!basket) return std::nullopt;
+    const auto& response = basket->state().startSaleResponse;
+    if (!response || !response->result) return std::nullopt;
+    return response->result->id;
+  };
+  s.correlationId = &basket_module::currentCorrelationId;
+  s.basketPaymentSucceeded = [](QString saleId) {
+    if (auto basket = optionalService<BasketCubit>()) basket->handlePaymentSuccess(saleId);
+  };
+  s.basketPaymentFailed = [](QString saleId, QString reason) {
+    if (auto basket = optionalService<BasketCubit>()) basket->handlePaymentFailure(saleId, reason);
+  };
+  s.reloadActiveBasket = []() -> QCoro::Task<void> {
+    auto basket = optionalService<BasketCubit>();
+    if (basket) co_await basket->getActiveBasket();
+  };
+  s.reloadProducts = []() -> QCoro::Task<void> {
+    auto sales = optionalService<SalesCubit>();
+    if (sales) co_await sales->loadProductsByCategory();
+  };
+  s.pendingCancelSaleId = []() -> QCoro::Task<std::optional<QString>> {
+    auto cancel = optionalService<CancelSaleCubit>();
+    co_return cancel ? cancel->getPendingCancelSaleIdSafe() : std::nullopt;
+  };
+  s.handleCancelCallback = [](bool isSuccess, QString reason, QString saleId) -> QCoro::Task<void> {
+    auto cancel = optionalService<CancelSaleCubit>();
+    if (cancel) co_await cancel->handleTesvoCancelCallback(isSuccess, reason, saleId);
+  };
+  s.successToast = [](const QString& message) { AppNavigator::toasts().showSuccessSnackBar(message); };
+  s.warningToast = [](const QString& message) { AppNavigator::toasts().showWarningSnackBar(message); };
+  return s;
+}
+
+}  // namespace
+
+void setPaymentLoading(PaymentLoading loading) { loadingSlot() = std::move(loading); }
+const PaymentLoading& paymentLoading() { return loadingSlot(); }
+
+void registerServices(Locator& l) {
+  l.registerSingleton<PartnerPaymentRecordStore>(
+      [] { return std::make_shared<PartnerPaymentRecordStore>(registered<CacheService>()); });
+  l.registerFactory<PartnerPaymentStatusService>(
+      [] { return std::make_shared<PartnerPaymentStatusService>(registered<http::HttpClient>()); });
+  l.registerSingleton<PartnerPaymentLauncher>([] {
+    PartnerPaymentLauncherHooks hooks;
+    hooks.clientType = [] { return AppEnvironment::current().clientType(); };
+    hooks.correlationId = &basket_module::currentCorrelationId;
+    hooks.showPaymentLoading = [] {
+      if (paymentLoading().show) paymentLoading().show();
+    };
+    hooks.showErrorAlert = [](const QString& message) { unawaited(AppNavigator::alerts().showError(message)); };
+    hooks.openUrl = [](QString link) -> QCoro::Task<bool> {
+      co_return UrlLauncherHelper::instance().openUrl(link, nullptr, QString());
+    };
+    hooks.logIntentEvent = [](PosIntentEvent event) {
+      if (auto logger = optionalService<PosIntentLogger>()) logger->log(std::move(event));
+    };
+    return std::make_shared<PartnerPaymentLauncher>(build_info::partnerAppBaseUrl(),
+                                                    registered<PartnerPaymentRecordStore>(), std::move(hooks));
+  });
+  l.registerSingleton<PartnerPaymentCallbacks>([] { return std::make_shared<PartnerPaymentCallbacks>(callbackServices()); });
+}
+
+QCoro::Task<void> startListener() {
+  auto& registry = Locator::instance();
+  if (!registry.isRegistered<PartnerPaymentCallbacks>()) co_return;
+  auto cache = registered<CacheService>();
+  co_await cache->init();
+  // Tests and scripts/run point the partner link at the stand-in program.
+  if (const auto program = cache->getString(QStringLiteral("partner_app_program")); program && !program->isEmpty()) {
+    UrlLauncherHelper::instance().setProgramFor(build_info::partnerAppBaseUrl(), *program);
+  }
+  auto callbacks = registered<PartnerPaymentCallbacks>();
+  co_await callbacks->startListening(DeepLinkSource::instance());
+  co_await callbacks->recoverPending();
+}
+
+}  // namespace oklavo::partner_payment_wiring

@@ -61,6 +61,7 @@
 #include "feature/unit/unit_module.h"
 #include "app/composition/partner_payment_wiring.h"
 #include "app/composition/sales_basket_adapter.h"
+#include "app/composition/payment_flow_registration.h"
 
 namespace oklavo {
 
@@ -244,24 +245,9 @@ Locator& configureDependencies(Locator& l) {
   login_module::registerLoginCubit(l);
   // 130
   basket_module::registerBasketCubit(l);
-  // The payment without a terminal of the take-payment flow, over the
-  // registry's basket and alerts.
-  l.registerFactory<PaymentWithoutDevice>([] {
-    PaymentWithoutDeviceHooks hooks;
-    hooks.overlayShowing = [] { return LoadingOverlay::isShowing(); };
-    hooks.showBlockingLoading = []() -> std::function<QCoro::Task<void>()> {
-      auto handle = AppNavigator::alerts().showBlockingLoading();
-      if (!handle) return {};
-      return [closer = *handle]() { return closer.close(); };
-    };
-    hooks.basketPaymentSucceeded = [](const QString& saleId) { registered<BasketCubit>()->handlePaymentSuccess(saleId); };
-    hooks.basketPaymentFailed = [](const QString& saleId, const QString& reason) {
-      registered<BasketCubit>()->handlePaymentFailure(saleId, reason);
-    };
-    hooks.showSuccess = [](const QString& message) { unawaited(AppNavigator::alerts().showSuccess(message)); };
-    hooks.showError = [](const QString& message) { unawaited(AppNavigator::alerts().showError(message)); };
-    return std::make_shared<PaymentWithoutDevice>(registered<PaymentService>(), std::move(hooks));
-  });
+  // The payment without a terminal and the payment handler of the
+  // take-payment flow, over the registry's basket and alerts.
+  payment_flow_registration::registerPaymentHandler(l);
   // The partner payment app: its sale record, status lookup, launcher and
   // return-link handling.
   partner_payment_wiring::registerServices(l);

@@ -11,10 +11,12 @@
 #include "core/hub/sales_persistent_hub_events.h"
 #include "core/http/http_client.h"
 #include "core/partner_payment/partner_payment_callbacks.h"
-#include "core/partner_payment/partner_payment_launcher.h"
+#include "core/partner_payment/tesvo_payment_launcher.h"
 #include "core/partner_payment/partner_payment_record.h"
 #include "core/partner_payment/partner_payment_status.h"
 #include "core/payment_flow/payment_channel_policy.h"
+#include "core/payment_flow/payment_handler_service.h"
+#include "core/payment_flow/sale_outcome_notifiers.h"
 #include "core/pos_intent/pos_intent_logger.h"
 #include "core/service/cache_service.h"
 #include "core/service/payment_service.h"
@@ -32,22 +34,12 @@ namespace oklavo::partner_payment_wiring {
 
 namespace {
 
-bool g_waiting = false;
-
 PaymentLoading& loadingSlot() {
-  // Until the take-payment flow's own loading state is there: the flag and
-  // the payment-waiting alert.
+  // The take-payment flow's loading state (wake lock, flag, overlay).
   static PaymentLoading loading{
-      [] {
-        g_waiting = true;
-        unawaited(AppNavigator::alerts().showPaymentWaiting());
-      },
-      [] {
-        if (!g_waiting) return;
-        g_waiting = false;
-        AppNavigator::alerts().dismiss();
-      },
-      [] { return g_waiting; },
+      [] { PaymentHandlerService::showPaymentLoading(); },
+      [] { PaymentHandlerService::hidePaymentLoading(); },
+      [] { return PaymentHandlerService::paymentLoadingActive(); },
   };
   return loading;
 }
@@ -83,9 +75,7 @@ PartnerCallbackServices callbackServices() {
   };
   s.confirmSaleOnHub = [](CommitSaleRequest request) -> QCoro::Task<void> {
     auto events = registered<hub::SalesPersistentHubEvents>();
-    hub::SalesPersistentMessage message = hub::SalesPersistentMessage::confirmSale(request.toJson());
-    const QString label = QStringLiteral("ConfirmSale");
-    co_await events->send(std::move(message), label, true);
+    co_await events->confirmSale(std::move(request));
   };
   s.commitCollectionOverRest = [](CommitInvoiceCollectionRequest request) -> QCoro::Task<void> {
     auto client = registered<http::HttpClient>();
@@ -128,6 +118,14 @@ PartnerCallbackServices callbackServices() {
     auto cancel = optionalService<CancelSaleCubit>();
     if (cancel) co_await cancel->handleTesvoCancelCallback(isSuccess, reason, saleId);
   };
+  s.notifySaleConfirmed = [](PartnerSaleOutcome outcome) {
+    SaleConfirmedNotifier::notifySaleConfirmed(
+        outcome.isCompletedSale, SaleConfirmedFields{.isSuccessPayment = outcome.isSuccessPayment, .saleId = outcome.saleId});
+  };
+  s.runOnSaleSuccess = []() -> QCoro::Task<void> {
+    SaleConfirmedNotifier::runOnSaleSuccess();
+    co_return;
+  };
   s.successToast = [](const QString& message) { AppNavigator::toasts().showSuccessSnackBar(message); };
   s.warningToast = [](const QString& message) { AppNavigator::toasts().showWarningSnackBar(message); };
   return s;
@@ -143,8 +141,8 @@ void registerServices(Locator& l) {
       [] { return std::make_shared<PartnerPaymentRecordStore>(registered<CacheService>()); });
   l.registerFactory<PartnerPaymentStatusService>(
       [] { return std::make_shared<PartnerPaymentStatusService>(registered<http::HttpClient>()); });
-  l.registerSingleton<PartnerPaymentLauncher>([] {
-    PartnerPaymentLauncherHooks hooks;
+  l.registerSingleton<TesvoPaymentLauncher>([] {
+    TesvoPaymentLauncherHooks hooks;
     hooks.clientType = [] { return AppEnvironment::current().clientType(); };
     hooks.correlationId = &basket_module::currentCorrelationId;
     hooks.showPaymentLoading = [] {
@@ -157,8 +155,12 @@ void registerServices(Locator& l) {
     hooks.logIntentEvent = [](PosIntentEvent event) {
       if (auto logger = optionalService<PosIntentLogger>()) logger->log(std::move(event));
     };
-    return std::make_shared<PartnerPaymentLauncher>(build_info::partnerAppBaseUrl(),
+    return std::make_shared<TesvoPaymentLauncher>(build_info::partnerAppBaseUrl(),
                                                     registered<PartnerPaymentRecordStore>(), std::move(hooks));
+  });
+  // What the take-payment flow opens the partner app through.
+  l.registerSingleton<PartnerPaymentLauncher>([]() -> std::shared_ptr<PartnerPaymentLauncher> {
+    return registered<TesvoPaymentLauncher>();
   });
   l.registerSingleton<PartnerPaymentCallbacks>([] { return std::make_shared<PartnerPaymentCallbacks>(callbackServices()); });
 }

@@ -24,6 +24,7 @@
 #include <optional>
 
 #include "core/config/client_type.h"
+#include "core/payment_device/commit_sale.h"
 #include "core/hub/hub_messages.h"
 #include "core/hub/persistent_hub_service.h"
 
@@ -95,6 +96,48 @@ class SalesPersistentHubEvents {
   // the composition root (the basket lives in its feature).
   Task refreshActiveBasket;
 
+  // ---- start and confirm of a sale
+
+  // The one ConfirmSale this till sent and waits a "SaleConfirmed" for.
+  struct PendingConfirmAttempt {
+    QString saleId;  // normalised
+    std::optional<bool> expectedSuccess;
+    QString messageId;
+    std::shared_ptr<const int> token;
+  };
+  static constexpr qint64 kSaleResultTimeoutMs = 300000;
+
+  // Sends "StartSale" with the StartSale record; on a linked till bridged
+  // over the relay, arms the sale-result timer. Fails as `send` fails.
+  QCoro::Task<void> startSale(Json startSaleRecord);
+  // Sends "ConfirmSale" and remembers it as the pending attempt (replacing
+  // an earlier one). With `forceInvoke` the hub's connection check is skipped
+  // and the send is bounded by `invokeTimeout`. A failure empties the slot
+  // when it still holds this attempt, and reaches the caller.
+  QCoro::Task<void> confirmSale(CommitSaleRequest request, bool forceInvoke = false,
+                                std::chrono::milliseconds invokeTimeout = std::chrono::seconds(10));
+  // Tells that the terminal is busy with this sale; never fails.
+  QCoro::Task<void> sendPaymentInProgress(QString saleId, QString reasonCode, QString message);
+
+  const std::optional<PendingConfirmAttempt>& pendingConfirmAttempt() const { return pendingConfirm_; }
+  // The pending attempt a "SaleConfirmed" answers (by operation id, else
+  // message id, else sale id), taken out of the slot; none when it answers
+  // none.
+  std::optional<PendingConfirmAttempt> takeMatchingAttempt(const std::optional<QString>& messageId,
+                                                           const std::optional<QString>& operationId,
+                                                           const std::optional<QString>& saleId);
+
+  // Whether this till is a linked till bridged over the relay (the only one
+  // that arms the sale-result timer); what runs when the timer expires.
+  std::function<bool()> bridgedOverRelay;
+  std::function<void()> onSaleResultTimeout;
+  // This till serves linked tills (their payment-in-progress notices are
+  // broadcast to them); unset: never.
+  std::function<bool()> servesLinkedTills;
+  std::function<void(const QString& type, const Json& payload)> broadcastToLinkedTills;
+  void cancelSaleResultTimeout();
+  bool saleResultTimerActive() const { return saleResultTimer_.isActive(); }
+
  private:
   void registerReceiver();
   void receive(const Json& args, bool relayed);
@@ -109,6 +152,8 @@ class SalesPersistentHubEvents {
   std::deque<Task> reconnectQueue_;
   MessageDedupCache dedup_;
   TimerSource& timers_;
+  std::optional<PendingConfirmAttempt> pendingConfirm_;
+  TimerHandle saleResultTimer_;
   std::shared_ptr<int> alive_ = std::make_shared<int>(0);
 };
 

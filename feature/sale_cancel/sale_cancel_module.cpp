@@ -6,7 +6,7 @@
 #include "core/config/app_environment.h"
 #include "core/config/build_info.h"
 #include "core/config/locator.h"
-#include "core/partner_payment/partner_payment_launcher.h"
+#include "core/partner_payment/tesvo_payment_launcher.h"
 #include <QUrl>
 #include "core/config/registered.h"
 #include "core/hub/sales_persistent_hub_events.h"
@@ -26,7 +26,7 @@ namespace {
 class PartnerLinkCancellation : public PartnerCancellationLauncher {
  public:
   QCoro::Task<void> launchCancellation(QString saleId, std::optional<QString> originalId) override {
-    auto launcher = registered<PartnerPaymentLauncher>();
+    auto launcher = registered<TesvoPaymentLauncher>();
     co_await launcher->launchCancellationWithoutContext(saleId, originalId);
   }
   QString linkHost() const override { return QUrl(build_info::partnerAppBaseUrl()).host(); }

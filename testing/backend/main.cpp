@@ -18,6 +18,7 @@
 #include "testing/backend/login_endpoints.h"
 #include "testing/backend/partner_endpoints.h"
 #include "testing/backend/sale_endpoints.h"
+#include "testing/backend/sim_payment_hubs.h"
 #include "testing/backend/sales_point_endpoints.h"
 
 namespace {
@@ -78,10 +79,11 @@ int main(int argc, char** argv) {
   oklavo::sim::BackendServer server(std::move(data));
   auto baskets = oklavo::sim::registerBasketEndpoints(server);
   oklavo::sim::registerCatalogueEndpoints(server, baskets);
-  oklavo::sim::registerHubEndpoints(server, baskets);
+  auto& hubs = oklavo::sim::registerHubEndpoints(server, baskets);
   oklavo::sim::registerDeviceEndpoints(server);
   oklavo::sim::registerLoginEndpoints(server);
-  oklavo::sim::registerSaleEndpoints(server);
+  auto ledger = oklavo::sim::registerSaleEndpoints(server);
+  oklavo::sim::registerPaymentHubs(server, hubs, baskets, ledger);
   oklavo::sim::registerPartnerEndpoints(server);
   oklavo::sim::registerSalesPointEndpoints(server);
   if (!server.listen(static_cast<quint16>(port))) {

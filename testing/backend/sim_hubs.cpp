@@ -380,7 +380,11 @@ void SimHubs::invoke(Client& client, const QString& target, const Json& argument
       basketCommand(client, arguments[0], invocationId);
       return;
     }
-    complete(client, target, invocationId, nullptr, std::nullopt);
+    std::optional<QString> refused;
+    if (onDeviceMessage) refused = onDeviceMessage(client.hub, client.owner, arguments[0]);
+    complete(client, target, invocationId, nullptr,
+             refused ? std::optional<QString>(QStringLiteral("An unexpected error occurred invoking 'SendDeviceMessage' on the server. HubException: ") + *refused)
+                     : std::nullopt);
     return;
   }
   complete(client, target, invocationId, nullptr,

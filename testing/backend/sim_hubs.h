@@ -61,6 +61,10 @@ class SimHubs : public QObject {
   // test of a restarted back-end accepts the tokens of the one before).
   std::function<bool(const QString& token)> tokenCheck;
 
+  // Device messages of the sales and collection hubs: an error text fails
+  // the invocation; none completes it. Unset: every one completes.
+  std::function<std::optional<QString>(SimHub hub, const QString& owner, const Json& envelope)> onDeviceMessage;
+
   // Intervals; tests make them short.
   std::chrono::milliseconds keepAliveInterval{15000};
   std::chrono::milliseconds redeliveryInterval{5000};

@@ -72,6 +72,10 @@ SimSalesLedger::CommitOutcome SimSalesLedger::commit(const nlohmann::ordered_jso
   }
   statuses_[bare(saleId)] = paid ? 2 : 1;
   commits_.emplace(saleId, std::move(c));
+  const auto observers = onBooked;
+  for (const auto& observer : observers) {
+    if (observer) observer(commits_.at(saleId));
+  }
   return CommitOutcome::booked;
 }
 

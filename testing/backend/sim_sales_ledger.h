@@ -7,6 +7,7 @@
 // and only counts the attempt.
 
 #include <QString>
+#include <functional>
 #include <map>
 #include <optional>
 #include <vector>
@@ -47,6 +48,8 @@ class SimSalesLedger {
 
   // Books the commit in `body` (its "saleId" must be a text) or counts a repeat.
   CommitOutcome commit(const nlohmann::ordered_json& body);
+  // Told of every sale booked (not of repeats), after it was booked.
+  std::vector<std::function<void(const SimSaleCommit&)>> onBooked;
   const SimSaleCommit* committed(const QString& saleId) const;
   // Sales booked, in booking order.
   std::vector<SimSaleCommit> commits() const;

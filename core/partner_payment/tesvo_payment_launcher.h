@@ -14,6 +14,7 @@
 
 #include "core/config/client_type.h"
 #include "core/enum/payment_type.h"
+#include "core/payment_flow/payment_flow_ports.h"
 #include "core/pos_intent/pos_intent_event.h"
 #include "core/utils/clock.h"
 
@@ -24,7 +25,7 @@ class PartnerPaymentRecordStore;
 enum class TesvoIntentAction { payment, paymentNoContext, cancellation };
 QString tesvoIntentActionText(TesvoIntentAction action);
 
-struct PartnerPaymentLauncherHooks {
+struct TesvoPaymentLauncherHooks {
   std::function<ClientType()> clientType;
   // The basket state's correlation id.
   std::function<std::optional<QString>()> correlationId;
@@ -36,15 +37,15 @@ struct PartnerPaymentLauncherHooks {
   std::function<void(PosIntentEvent)> logIntentEvent;
 };
 
-class PartnerPaymentLauncher {
+class TesvoPaymentLauncher : public PartnerPaymentLauncher {
  public:
-  PartnerPaymentLauncher(QString baseUrl, std::shared_ptr<PartnerPaymentRecordStore> records,
-                         PartnerPaymentLauncherHooks hooks, Clock* clock = nullptr);
+  TesvoPaymentLauncher(QString baseUrl, std::shared_ptr<PartnerPaymentRecordStore> records,
+                         TesvoPaymentLauncherHooks hooks, Clock* clock = nullptr);
 
   // From a payment screen; never fails.
-  QCoro::Task<void> launchPaymentApp(QString saleId, PaymentType paymentType);
+  QCoro::Task<void> launchPaymentApp(QString saleId, PaymentType paymentType) override;
   // A sale or collection started without a screen (a hub push); never fails.
-  QCoro::Task<void> launchPaymentAppWithoutContext(QString saleId);
+  QCoro::Task<void> launchPaymentAppWithoutContext(QString saleId) override;
   // The refund link of `originalId` (else of the sale); fails with
   // "İade bağlantısı açılamadı: ..." when it cannot be opened.
   QCoro::Task<void> launchCancellationWithoutContext(QString saleId, std::optional<QString> originalId);
@@ -65,7 +66,7 @@ class PartnerPaymentLauncher {
 
   QString baseUrl_;
   std::shared_ptr<PartnerPaymentRecordStore> records_;
-  PartnerPaymentLauncherHooks hooks_;
+  TesvoPaymentLauncherHooks hooks_;
   Clock& clock_;
   std::shared_ptr<Alive> alive_ = std::make_shared<Alive>();
 };

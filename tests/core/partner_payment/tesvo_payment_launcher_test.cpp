@@ -5,7 +5,7 @@
 #include <gtest/gtest.h>
 
 #include "core/cache/key_value_store.h"
-#include "core/partner_payment/partner_payment_launcher.h"
+#include "core/partner_payment/tesvo_payment_launcher.h"
 #include "core/partner_payment/partner_payment_record.h"
 #include "core/service/cache_service.h"
 #include "tests/support/async.h"
@@ -16,7 +16,7 @@ namespace {
 
 using testing::awaitTask;
 
-class PartnerLauncher : public ::testing::Test {
+class TesvoLauncher : public ::testing::Test {
  protected:
   void SetUp() override {
     settings = std::make_shared<CacheService>([]() -> QCoro::Task<std::shared_ptr<KeyValueStore>> {
@@ -24,7 +24,7 @@ class PartnerLauncher : public ::testing::Test {
     });
     awaitTask(settings->init());
     records = std::make_shared<PartnerPaymentRecordStore>(settings);
-    PartnerPaymentLauncherHooks hooks;
+    TesvoPaymentLauncherHooks hooks;
     hooks.clientType = [this] { return client; };
     hooks.correlationId = [this] { return correlation; };
     hooks.showPaymentLoading = [this] { ++loading; };
@@ -37,14 +37,14 @@ class PartnerLauncher : public ::testing::Test {
       co_return opens;
     };
     hooks.logIntentEvent = [this](PosIntentEvent event) { events.push_back(std::move(event)); };
-    launcher = std::make_unique<PartnerPaymentLauncher>(QStringLiteral("https://pay.tesvo.app/"), records,
+    launcher = std::make_unique<TesvoPaymentLauncher>(QStringLiteral("https://pay.tesvo.app/"), records,
                                                         std::move(hooks), &clock);
   }
 
   testing::ManualClock clock;
   std::shared_ptr<CacheService> settings;
   std::shared_ptr<PartnerPaymentRecordStore> records;
-  std::unique_ptr<PartnerPaymentLauncher> launcher;
+  std::unique_ptr<TesvoPaymentLauncher> launcher;
   ClientType client = ClientType::POS;
   std::optional<QString> correlation = QStringLiteral("corr-7");
   bool opens = true, throws = false, recordAtOpen = false;
@@ -53,7 +53,7 @@ class PartnerLauncher : public ::testing::Test {
   std::vector<PosIntentEvent> events;
 };
 
-TEST_F(PartnerLauncher, TheSaleIsRecordedBeforeItsLinkOpens) {
+TEST_F(TesvoLauncher, TheSaleIsRecordedBeforeItsLinkOpens) {
   awaitTask(launcher->launchPaymentApp(QStringLiteral("601"), PaymentType::creditCard));
   EXPECT_EQ(opened, QStringList{QStringLiteral("https://pay.tesvo.app/601")});
   EXPECT_TRUE(recordAtOpen);
@@ -75,7 +75,7 @@ TEST_F(PartnerLauncher, TheSaleIsRecordedBeforeItsLinkOpens) {
   }
 }
 
-TEST_F(PartnerLauncher, ALinkThatDoesNotOpenLeavesNoRecordAndSaysSo) {
+TEST_F(TesvoLauncher, ALinkThatDoesNotOpenLeavesNoRecordAndSaysSo) {
   opens = false;
   correlation.reset();
   awaitTask(launcher->launchPaymentApp(QStringLiteral("602"), PaymentType::cash));
@@ -99,14 +99,14 @@ TEST_F(PartnerLauncher, ALinkThatDoesNotOpenLeavesNoRecordAndSaysSo) {
   EXPECT_FALSE(records->read());
 }
 
-TEST_F(PartnerLauncher, ACollectionKeepsNoSaleRecord) {
+TEST_F(TesvoLauncher, ACollectionKeepsNoSaleRecord) {
   awaitTask(launcher->launchPaymentAppWithoutContext(QStringLiteral("c-42")));
   EXPECT_EQ(opened, QStringList{QStringLiteral("https://pay.tesvo.app/c-42")});
   EXPECT_FALSE(records->read());
   EXPECT_EQ(events.back().action, QStringLiteral("paymentNoContext"));
 }
 
-TEST_F(PartnerLauncher, AnExternalDeviceOpensNothing) {
+TEST_F(TesvoLauncher, AnExternalDeviceOpensNothing) {
   client = ClientType::ExternalDevice;
   awaitTask(launcher->launchPaymentApp(QStringLiteral("605"), PaymentType::cash));
   awaitTask(launcher->launchPaymentAppWithoutContext(QStringLiteral("605")));
@@ -116,7 +116,7 @@ TEST_F(PartnerLauncher, AnExternalDeviceOpensNothing) {
   EXPECT_TRUE(alerts.isEmpty());
 }
 
-TEST_F(PartnerLauncher, TheRefundLinkNamesTheRefundedSaleAndFailsWhenItCannotOpen) {
+TEST_F(TesvoLauncher, TheRefundLinkNamesTheRefundedSaleAndFailsWhenItCannotOpen) {
   awaitTask(launcher->launchCancellationWithoutContext(QStringLiteral("700"), QStringLiteral("650")));
   EXPECT_EQ(opened, QStringList{QStringLiteral("https://pay.tesvo.app/650")});
   EXPECT_EQ(events.back().action, QStringLiteral("cancellation"));

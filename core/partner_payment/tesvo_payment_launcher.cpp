@@ -1,4 +1,4 @@
-#include "core/partner_payment/partner_payment_launcher.h"
+#include "core/partner_payment/tesvo_payment_launcher.h"
 
 #include "core/partner_payment/partner_payment_record.h"
 #include "core/utils/exception_text.h"
@@ -18,15 +18,15 @@ QString tesvoIntentActionText(TesvoIntentAction action) {
   return QStringLiteral("payment");
 }
 
-PartnerPaymentLauncher::PartnerPaymentLauncher(QString baseUrl, std::shared_ptr<PartnerPaymentRecordStore> records,
-                                               PartnerPaymentLauncherHooks hooks, Clock* clock)
+TesvoPaymentLauncher::TesvoPaymentLauncher(QString baseUrl, std::shared_ptr<PartnerPaymentRecordStore> records,
+                                               TesvoPaymentLauncherHooks hooks, Clock* clock)
     : baseUrl_(std::move(baseUrl)), records_(std::move(records)), hooks_(std::move(hooks)), clock_(clockOr(clock)) {}
 
-bool PartnerPaymentLauncher::isExternalDevice() const {
+bool TesvoPaymentLauncher::isExternalDevice() const {
   return hooks_.clientType && hooks_.clientType() == ClientType::ExternalDevice;
 }
 
-void PartnerPaymentLauncher::logEvent(TesvoIntentAction action, qint64 elapsedMs, const QString& link,
+void TesvoPaymentLauncher::logEvent(TesvoIntentAction action, qint64 elapsedMs, const QString& link,
                                       PosIntentStage stage, std::optional<QString> responseCode,
                                       std::optional<QString> errorMessage) {
   try {
@@ -48,7 +48,7 @@ void PartnerPaymentLauncher::logEvent(TesvoIntentAction action, qint64 elapsedMs
   }
 }
 
-QCoro::Task<bool> PartnerPaymentLauncher::launchTesvoUrl(QString label, TesvoIntentAction action, QString link) {
+QCoro::Task<bool> TesvoPaymentLauncher::launchTesvoUrl(QString label, TesvoIntentAction action, QString link) {
   const qint64 started = clock_.steadyMs();
   logEvent(action, 0, link, PosIntentStage::sent);
   ProjectLogger::info(lcPartnerPayment(), QStringLiteral("📱 %1: URL launcher kullanılıyor (non-Android)").arg(label));
@@ -64,7 +64,7 @@ QCoro::Task<bool> PartnerPaymentLauncher::launchTesvoUrl(QString label, TesvoInt
   co_return opened;
 }
 
-QCoro::Task<bool> PartnerPaymentLauncher::rememberLaunch(QString saleId, TesvoIntentAction action) {
+QCoro::Task<bool> TesvoPaymentLauncher::rememberLaunch(QString saleId, TesvoIntentAction action) {
   // A collection ("c-" reference) keeps its own pending id (collection hub).
   if (saleId.startsWith(QLatin1String("c-")) || !records_) co_return true;
   auto records = records_;
@@ -75,13 +75,13 @@ QCoro::Task<bool> PartnerPaymentLauncher::rememberLaunch(QString saleId, TesvoIn
   co_return co_await records->write(record);
 }
 
-QCoro::Task<void> PartnerPaymentLauncher::forgetLaunch(QString saleId) {
+QCoro::Task<void> TesvoPaymentLauncher::forgetLaunch(QString saleId) {
   if (saleId.startsWith(QLatin1String("c-")) || !records_) co_return;
   auto records = records_;
   co_await records->clear(saleId);
 }
 
-QCoro::Task<void> PartnerPaymentLauncher::launchPaymentApp(QString saleId, PaymentType paymentType) {
+QCoro::Task<void> TesvoPaymentLauncher::launchPaymentApp(QString saleId, PaymentType paymentType) {
   if (isExternalDevice()) {
     ProjectLogger::info(lcPartnerPayment(), QStringLiteral("⚠️ ExternalDevice modunda - Intent başlatılmıyor, hub kullanılmalı"));
     co_return;
@@ -113,7 +113,7 @@ QCoro::Task<void> PartnerPaymentLauncher::launchPaymentApp(QString saleId, Payme
   }
 }
 
-QCoro::Task<void> PartnerPaymentLauncher::launchPaymentAppWithoutContext(QString saleId) {
+QCoro::Task<void> TesvoPaymentLauncher::launchPaymentAppWithoutContext(QString saleId) {
   if (isExternalDevice()) {
     ProjectLogger::info(lcPartnerPayment(), QStringLiteral("⚠️ ExternalDevice modunda - Intent başlatılmıyor, hub kullanılmalı"));
     co_return;
@@ -143,7 +143,7 @@ QCoro::Task<void> PartnerPaymentLauncher::launchPaymentAppWithoutContext(QString
   }
 }
 
-QCoro::Task<void> PartnerPaymentLauncher::launchCancellationWithoutContext(QString saleId,
+QCoro::Task<void> TesvoPaymentLauncher::launchCancellationWithoutContext(QString saleId,
                                                                           std::optional<QString> originalId) {
   if (isExternalDevice()) {
     ProjectLogger::info(lcPartnerPayment(), QStringLiteral("⚠️ ExternalDevice modunda cancel intent başlatılmıyor"));

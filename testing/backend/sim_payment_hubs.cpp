@@ -1,0 +1,227 @@
+#include "testing/backend/sim_payment_hubs.h"
+
+#include <QTimer>
+
+#include <QPointer>
+
+namespace oklavo::sim {
+
+namespace {
+
+std::optional<QString> text(const Json& object, const char* key) {
+  if (!object.is_object()) return std::nullopt;
+  const auto it = object.find(key);
+  if (it == object.end() || !it->is_string()) return std::nullopt;
+  return toQString(*it);
+}
+
+std::optional<bool> flag(const Json& object, const char* key) {
+  if (!object.is_object()) return std::nullopt;
+  const auto it = object.find(key);
+  if (it == object.end() || !it->is_boolean()) return std::nullopt;
+  return it->get<bool>();
+}
+
+}  // namespace
+
+SimPaymentHubs::SimPaymentHubs(BackendServer& server, SimHubs& hubs, std::shared_ptr<SimBasketBook> book,
+                               std::shared_ptr<SimSalesLedger> ledger, QObject* parent)
+    : QObject(parent), server_(server), hubs_(hubs), book_(std::move(book)), ledger_(std::move(ledger)) {
+  auto previous = hubs_.onDeviceMessage;
+  hubs_.onDeviceMessage = [this, previous](SimHub hub, const QString& owner, const Json& envelope) -> std::optional<QString> {
+    if (hub == SimHub::sales) return salesMessage(owner, envelope);
+    if (hub == SimHub::collection) return collectionMessage(owner, envelope);
+    return previous ? previous(hub, owner, envelope) : std::nullopt;
+  };
+  if (ledger_) {
+    QPointer<SimPaymentHubs> self(this);
+    ledger_->onBooked.push_back([self](const SimSaleCommit& commit) {
+      if (self) self->onBooked(commit);
+    });
+  }
+  server_.route(QStringLiteral("POST"), QStringLiteral("/App/Party/CommitInvoiceCollection"), [this](const SimRequest& r) {
+    if (!r.header(QStringLiteral("Authorization"))) return SimBasketBook::refuse(QStringLiteral("Error.Unauthorized"), 401);
+    const Json body = r.json ? *r.json : Json::object();
+    const auto id = text(body, "CollectionId");
+    const auto success = flag(body, "IsSuccessPayment");
+    if (!id || !success) {
+      return SimBasketBook::refuse(QStringLiteral("Error.ValidationError"), 400,
+                                   QStringLiteral("CollectionId ve IsSuccessPayment zorunludur."));
+    }
+    if (const auto refused = bookCollection(*id, *success)) return SimBasketBook::refuse(*refused, 400);
+    return SimBasketBook::answer(true);
+  });
+}
+
+int SimPaymentHubs::pushedCount(const QString& type) const {
+  const auto it = pushed_.find(type);
+  return it == pushed_.end() ? 0 : it->second;
+}
+
+void SimPaymentHubs::pushLater(SimHub hub, const QString& owner, const QString& type, Json payload,
+                               std::chrono::milliseconds delay) {
+  QPointer<SimPaymentHubs> self(this);
+  QTimer::singleShot(delay, this, [self, hub, owner, type, payload = std::move(payload)] {
+    if (!self) return;
+    ++self->pushed_[type];
+    self->hubs_.push(hub, owner, type, payload);
+  });
+}
+
+// ---------------------------------------------------------------- sales hub
+
+std::optional<QString> SimPaymentHubs::salesMessage(const QString& owner, const Json& envelope) {
+  const QString type = text(envelope, "type").value_or(QString());
+  const Json payload = envelope.contains("payload") ? envelope["payload"] : Json(nullptr);
+  if (type == QLatin1String("StartSale")) {
+    if (!payload.is_object()) return QStringLiteral("Error.ValidationError");
+    startSale(owner, payload);
+    return std::nullopt;
+  }
+  if (type == QLatin1String("ConfirmSale")) {
+    if (!ledger_ || !text(payload, "saleId") || !flag(payload, "isSuccessPayment")) {
+      return QStringLiteral("Error.ValidationError");
+    }
+    confirmingMessageId_ = text(envelope, "messageId");
+    const SimSalesLedger::CommitOutcome outcome = ledger_->commit(payload);
+    confirmingMessageId_.reset();
+    if (outcome == SimSalesLedger::CommitOutcome::conflicting) return QStringLiteral("Error.SaleAlreadyCommitted");
+    if (outcome == SimSalesLedger::CommitOutcome::repeated && pushSaleOutcomes) {
+      // The same outcome again: the back-end answers it again.
+      const SimSaleCommit* booked = ledger_->committed(*text(payload, "saleId"));
+      Json push = {{"saleId", toJson(booked->saleId)},
+                   {"isCompletedSale", true},
+                   {"isSuccessPayment", booked->isSuccessPayment},
+                   {"operationId", toJson(text(envelope, "messageId").value_or(QString()))},
+                   {"isTerminal", true},
+                   {"status", booked->isSuccessPayment ? 2 : 1}};
+      pushLater(SimHub::sales, QString(), QStringLiteral("SaleConfirmed"), std::move(push));
+    }
+    return std::nullopt;
+  }
+  // Other sale messages ("PaymentInProgress", cancels) are taken as they are.
+  return std::nullopt;
+}
+
+void SimPaymentHubs::startSale(const QString& owner, const Json& payload) {
+  SimRequest request;
+  request.method = QStringLiteral("POST");
+  request.path = QStringLiteral("/App/Sale/StartSale");
+  request.encodedPath = request.path;
+  request.headers.emplace_back(QStringLiteral("Authorization"), owner);
+  request.json = payload;
+  const std::string dumped = payload.dump();
+  request.body = QByteArray(dumped.data(), qsizetype(dumped.size()));
+  const SimResponse answer = server_.handle(request);
+  std::optional<Json> body;
+  try {
+    body = Json::parse(std::string(answer.body.constData(), std::size_t(answer.body.size())));
+  } catch (const std::exception&) {
+  }
+  const QString basketId = text(payload, "basketId").value_or(QString());
+  if (answer.status >= 400 || !body || !body->is_object() || !(*body)["result"].is_object()) {
+    Json failed = {{"basketId", toJson(basketId)}};
+    if (body && body->is_object() && (*body)["meta"].is_object()) {
+      const Json& meta = (*body)["meta"];
+      if (meta.contains("errorCode") && meta["errorCode"].is_string()) failed["reasonCode"] = meta["errorCode"];
+      if (meta.contains("messages") && meta["messages"].is_array() && !meta["messages"].empty()) {
+        failed["message"] = meta["messages"][0].value("message", Json(nullptr));
+      }
+    }
+    pushLater(SimHub::sales, owner, QStringLiteral("StartSaleFailed"), std::move(failed));
+    return;
+  }
+  const Json result = (*body)["result"];
+  const QString saleId = text(result, "id").value_or(QString());
+  pushLater(SimHub::sales, owner, QStringLiteral("SaleStarted"), Json{{"saleId", toJson(saleId)}});
+  switch (posAnswer) {
+    case PosAnswer::never: return;
+    case PosAnswer::forwardToTills:
+      pushLater(SimHub::sales, owner, QStringLiteral("StartSale"), result);
+      return;
+    case PosAnswer::paid:
+    case PosAnswer::failed: break;
+  }
+  const bool paid = posAnswer == PosAnswer::paid;
+  QPointer<SimPaymentHubs> self(this);
+  QTimer::singleShot(posDelay, this, [self, saleId, paid] {
+    if (!self || !self->ledger_) return;
+    Json commit = {{"saleId", toJson(saleId)}, {"isSuccessPayment", paid}};
+    if (paid) commit["status"] = 6;
+    self->ledger_->commit(commit);
+  });
+}
+
+void SimPaymentHubs::onBooked(const SimSaleCommit& commit) {
+  if (commit.isSuccessPayment && book_) book_->completeSale(SimSalesLedger::bare(commit.saleId));
+  if (!pushSaleOutcomes) return;
+  Json push = {{"saleId", toJson(commit.saleId)},
+               {"isCompletedSale", true},
+               {"isSuccessPayment", commit.isSuccessPayment},
+               {"isTerminal", true},
+               {"status", commit.isSuccessPayment ? 2 : 1}};
+  if (confirmingMessageId_) push["operationId"] = toJson(*confirmingMessageId_);
+  pushLater(SimHub::sales, QString(), QStringLiteral("SaleConfirmed"), std::move(push));
+}
+
+// ---------------------------------------------------------------- collection hub
+
+QString SimPaymentHubs::openCollection(const QString& owner, double amount) {
+  SimCollection collection;
+  collection.id = QStringLiteral("collection-%1").arg(nextCollection_++, 6, 10, QLatin1Char('0'));
+  collection.owner = owner;
+  collection.amount = amount;
+  const QString id = collection.id;
+  collections_[id] = std::move(collection);
+  return id;
+}
+
+std::optional<QString> SimPaymentHubs::bookCollection(const QString& collectionId, bool success) {
+  auto it = collections_.find(collectionId);
+  if (it == collections_.end()) return QStringLiteral("Error.CollectionNotFound");
+  ++it->second.commitAttempts;
+  if (it->second.isSuccessPayment) return QStringLiteral("Error.CollectionAttemptAlreadyFinalized");
+  it->second.isSuccessPayment = success;
+  return std::nullopt;
+}
+
+std::optional<QString> SimPaymentHubs::collectionMessage(const QString& owner, const Json& envelope) {
+  const QString type = text(envelope, "type").value_or(QString());
+  const Json payload = envelope.contains("payload") ? envelope["payload"] : Json(nullptr);
+  if (type == QLatin1String("InitiateInvoiceCollection")) {
+    if (!payload.is_object() || !payload.contains("amount") || !payload["amount"].is_number()) {
+      return QStringLiteral("Error.ValidationError");
+    }
+    const QString id = openCollection(owner, payload["amount"].get<double>());
+    SimCollection& collection = collections_[id];
+    if (payload.contains("invoiceIds") && payload["invoiceIds"].is_array()) {
+      for (const Json& invoice : payload["invoiceIds"]) {
+        if (invoice.is_string()) collection.invoiceIds << toQString(invoice);
+      }
+    }
+    if (payload.contains("collectionType") && payload["collectionType"].is_number_integer()) {
+      collection.collectionType = payload["collectionType"].get<int>();
+    }
+    pushLater(SimHub::collection, owner, QStringLiteral("InitiatedInvoiceCollection"),
+              Json{{"id", toJson(id)}, {"amount", collection.amount}});
+    return std::nullopt;
+  }
+  if (type == QLatin1String("ConfirmCollection")) {
+    const auto id = text(payload, "CollectionId");
+    const auto success = flag(payload, "IsSuccessPayment");
+    if (!id || !success) return QStringLiteral("Error.ValidationError");
+    if (const auto refused = bookCollection(*id, *success)) return refused;
+    pushLater(SimHub::collection, owner, QStringLiteral("CollectionConfirmed"), Json{{"isSuccessPayment", *success}});
+    return std::nullopt;
+  }
+  return QStringLiteral("Unknown message type");
+}
+
+SimPaymentHubs& registerPaymentHubs(BackendServer& server, SimHubs& hubs, std::shared_ptr<SimBasketBook> book,
+                                    std::shared_ptr<SimSalesLedger> ledger) {
+  return *new SimPaymentHubs(server, hubs, std::move(book), std::move(ledger), &server);
+}
+
+}  // namespace oklavo::sim
+
+#include "moc_sim_payment_hubs.cpp"

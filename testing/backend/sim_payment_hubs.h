@@ -1,0 +1,103 @@
+#pragma once
+// The sale and collection messages of the simulated back-end's sales and
+// collection hubs, and the outcomes it pushes after a commit:
+//
+//   sales hub  "StartSale" from a till   the sale is started as over REST;
+//                                         refused: "StartSaleFailed" back;
+//                                         else "SaleStarted" back, and the
+//                                         sales point's POS till (played here,
+//                                         see `posAnswer`) takes the payment
+//              "ConfirmSale"              the commit is booked in the ledger
+//   any booked commit (REST or hub)       the sale's basket is settled and
+//                                         "SaleConfirmed" pushed to the sales
+//                                         hub connections
+//   collection hub "InitiateInvoiceCollection"  a collection is created and
+//                                         "InitiatedInvoiceCollection" pushed
+//                  "ConfirmCollection"    the outcome is booked and
+//                                         "CollectionConfirmed" pushed
+//   POST /App/Party/CommitInvoiceCollection     the same booking over REST
+//
+// A collection is booked once; a second outcome is refused with
+// "Error.CollectionAttemptAlreadyFinalized".
+
+#include <QObject>
+#include <QString>
+#include <QStringList>
+#include <chrono>
+#include <map>
+#include <memory>
+#include <optional>
+
+#include "testing/backend/backend_server.h"
+#include "testing/backend/sim_basket.h"
+#include "testing/backend/sim_hubs.h"
+#include "testing/backend/sim_sales_ledger.h"
+
+namespace oklavo::sim {
+
+struct SimCollection {
+  QString id;
+  QString owner;
+  double amount = 0;
+  QStringList invoiceIds;
+  int collectionType = 1;
+  // The booked outcome; none while open.
+  std::optional<bool> isSuccessPayment;
+  int commitAttempts = 0;
+};
+
+class SimPaymentHubs : public QObject {
+  Q_OBJECT
+
+ public:
+  // What the sales point's POS till does with a sale an external device
+  // started over the sales hub.
+  enum class PosAnswer {
+    paid,            // takes the money and commits the sale as paid
+    failed,          // commits the sale as failed (the customer did not pay)
+    never,           // never answers
+    forwardToTills,  // a real POS till is connected: "StartSale" is pushed to the user's connections
+  };
+
+  SimPaymentHubs(BackendServer& server, SimHubs& hubs, std::shared_ptr<SimBasketBook> book,
+                 std::shared_ptr<SimSalesLedger> ledger, QObject* parent = nullptr);
+
+  PosAnswer posAnswer = PosAnswer::paid;
+  // How long the played POS till takes.
+  std::chrono::milliseconds posDelay{20};
+  // Pushes "SaleConfirmed" after every booked commit.
+  bool pushSaleOutcomes = true;
+
+  const std::map<QString, SimCollection>& collections() const { return collections_; }
+  // An open collection, as if an external device had initiated it.
+  QString openCollection(const QString& owner, double amount);
+  // Messages the sales hub pushed for a sale, by type.
+  int pushedCount(const QString& type) const;
+
+ private:
+  std::optional<QString> salesMessage(const QString& owner, const Json& envelope);
+  std::optional<QString> collectionMessage(const QString& owner, const Json& envelope);
+  void startSale(const QString& owner, const Json& payload);
+  void onBooked(const SimSaleCommit& commit);
+  // Books a collection outcome; the refusal's error code, or none.
+  std::optional<QString> bookCollection(const QString& collectionId, bool success);
+  void pushLater(SimHub hub, const QString& owner, const QString& type, Json payload,
+                 std::chrono::milliseconds delay = std::chrono::milliseconds(0));
+
+  BackendServer& server_;
+  SimHubs& hubs_;
+  std::shared_ptr<SimBasketBook> book_;
+  std::shared_ptr<SimSalesLedger> ledger_;
+  std::map<QString, SimCollection> collections_;
+  std::map<QString, int> pushed_;
+  // The ConfirmSale being booked: its message id answers as the operation id.
+  std::optional<QString> confirmingMessageId_;
+  int nextCollection_ = 1;
+};
+
+// Hooks the messages into the hubs and the ledger; lives as long as the
+// server (its child).
+SimPaymentHubs& registerPaymentHubs(BackendServer& server, SimHubs& hubs, std::shared_ptr<SimBasketBook> book,
+                                    std::shared_ptr<SimSalesLedger> ledger);
+
+}  // namespace oklavo::sim

@@ -7,7 +7,10 @@
 #include "core/config/build_info.h"
 #include "core/config/locator.h"
 #include "core/config/registered.h"
+#include "core/hub/hub_connectivity_coordinator.h"
 #include "core/hub/hub_messages.h"
+#include "core/hub/persistent_hub_service.h"
+#include "core/payment_device/payment_device_pending_store.h"
 #include "core/hub/sales_persistent_hub_events.h"
 #include "core/http/http_client.h"
 #include "core/partner_payment/partner_payment_callbacks.h"
@@ -132,6 +135,84 @@ PartnerCallbackServices callbackServices() {
 }
 
 }  // namespace
+
+PaymentResumeServices resumeServices() {
+  PaymentResumeServices s;
+  s.initSettings = []() -> QCoro::Task<void> {
+    auto cache = registered<CacheService>();
+    co_await cache->init();
+  };
+  s.hasDeviceRecord = [] {
+    auto settings = optionalService<CacheService>();
+    return settings &&
+           PaymentDevicePendingStore(settings).read().kind != PendingRecordReadResult::Kind::absent;
+  };
+  // The terminal payments' recovery coordinator comes with the terminal
+  // integration; until then a stored terminal record is only logged.
+  s.recoverDevicePayment = []() -> QCoro::Task<void> {
+    ProjectLogger::error(lcPartnerPayment(), QStringLiteral("⚠️ Yarım kalan cihaz ödemesi bulundu; cihaz kurtarma bu sürümde yok."));
+    co_return;
+  };
+  s.hasPartnerRecord = [] {
+    auto records = optionalService<PartnerPaymentRecordStore>();
+    return records && records->read().has_value();
+  };
+  s.recoverPartnerPayment = []() -> QCoro::Task<void> {
+    auto callbacks = registered<PartnerPaymentCallbacks>();
+    co_await callbacks->recoverPending();
+  };
+  s.paymentWaiting = [] { return paymentLoading().active && paymentLoading().active(); };
+  // Asked when used: the registry may be reset between resumes.
+  s.stateSaleId = [] { return callbackServices().stateSaleId(); };
+  s.refreshBasketIsEmpty = []() -> QCoro::Task<bool> {
+    auto basket = optionalService<BasketCubit>();
+    if (!basket) co_return false;
+    if (const auto id = basket->state().basketId; id && !id->isEmpty()) {
+      co_await basket->loadBasketById(*id);
+    } else {
+      co_await basket->getActiveBasket();
+    }
+    co_return basket->state().items.values().empty();
+  };
+  s.saleStatus = [](QString saleId) { return callbackServices().saleStatus(saleId); };
+  s.partnerStatus = [](QString code) { return callbackServices().partnerStatus(code); };
+  s.confirmOverHub = [] { return registered<PaymentChannelPolicy>()->shouldUseSignalRForConfirmSaleOnTesvoReturn(); };
+  s.correlationId = &basket_module::currentCorrelationId;
+  s.confirmSale = [](CommitSaleRequest request) -> QCoro::Task<void> {
+    auto events = registered<hub::SalesPersistentHubEvents>();
+    co_await events->confirmSale(std::move(request), true);
+  };
+  s.reconnectSalesHub = []() -> QCoro::Task<void> {
+    auto hub = registered<hub::SalesPersistentHubService>();
+    co_await hub->disconnect();
+    unawaited(hub->connect());
+    for (int waited = 0; !hub->isConnected(); waited += 100) {
+      if (waited >= 10000) throw std::runtime_error("TimeoutException: sales hub did not connect within 10 s");
+      co_await sleepFor(defaultTimers(), 100);
+    }
+  };
+  s.hidePaymentLoading = [] {
+    if (paymentLoading().hide) paymentLoading().hide();
+  };
+  s.notifySaleConfirmed = [](PartnerSaleOutcome outcome) { callbackServices().notifySaleConfirmed(outcome); };
+  s.runOnSaleSuccess = [] { SaleConfirmedNotifier::runOnSaleSuccess(); };
+  s.successToast = [](const QString& message) { AppNavigator::toasts().showSuccessSnackBar(message); };
+  s.hubsResumed = [] {
+    if (auto coordinator = optionalService<hub::HubConnectivityCoordinator>()) coordinator->onAppResumed();
+  };
+  s.describeHubs = []() -> QString {
+    auto sales = optionalService<hub::SalesPersistentHubService>();
+    auto basket = optionalService<hub::BasketPersistentHubService>();
+    auto collection = optionalService<hub::CollectionPersistentHubService>();
+    if (!sales || !basket || !collection) return QStringLiteral("hubs=unregistered");
+    return QStringLiteral("sales=%1(%2) basket=%3 collection=%4")
+        .arg(hub::persistentHubConnectionStateName(sales->connectionState()),
+             sales->connectionId().value_or(QStringLiteral("null")),
+             hub::persistentHubConnectionStateName(basket->connectionState()),
+             hub::persistentHubConnectionStateName(collection->connectionState()));
+  };
+  return s;
+}
 
 void setPaymentLoading(PaymentLoading loading) { loadingSlot() = std::move(loading); }
 const PaymentLoading& paymentLoading() { return loadingSlot(); }

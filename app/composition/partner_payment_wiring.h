@@ -6,6 +6,8 @@
 #include <QCoroTask>
 #include <functional>
 
+#include "app/root/payment_resume_recovery.h"
+
 namespace oklavo {
 
 class Locator;
@@ -23,6 +25,10 @@ void setPaymentLoading(PaymentLoading loading);
 const PaymentLoading& paymentLoading();
 
 void registerServices(Locator& locator);
+
+// The resume recovery's view of the registry (asked at each resume: a
+// registry reset builds new services).
+PaymentResumeServices resumeServices();
 
 // After the first frame: starts listening for return links (the initial link
 // included), maps the partner link to the configured stand-in program when

@@ -93,6 +93,10 @@ int main(int argc, char** argv) {
     wait(50);
     delivered = oklavo::LinkHandOverServer::sendToRunningInstance({back.toString(QUrl::FullyEncoded)});
   }
+  if (!delivered) {
+    std::fprintf(stderr, "oklavo_partner_app_sim: no till listens on %s\n",
+                 qPrintable(oklavo::LinkHandOverServer::serverName()));
+  }
   post(network, sim, QStringLiteral("/Partner/Delivered"),
        {{QStringLiteral("referenceCode"), reference}, {QStringLiteral("delivered"), delivered}});
   return delivered ? 0 : 1;

@@ -534,6 +534,13 @@ QCoro::Task<void> PartnerPaymentCallbacks::showSaleOutcome(SettlementResult resu
 
 QCoro::Task<PartnerPaymentCallbacks::SettlementResult> PartnerPaymentCallbacks::recoverPending() {
   const QPointer<PartnerPaymentCallbacks> self(this);
+  const SettlementResult result = co_await recoverPendingOnce();
+  if (self) ++completedRecoveries_;
+  co_return result;
+}
+
+QCoro::Task<PartnerPaymentCallbacks::SettlementResult> PartnerPaymentCallbacks::recoverPendingOnce() {
+  const QPointer<PartnerPaymentCallbacks> self(this);
   try {
     if (s_.settings) co_await s_.settings->init();
   } catch (...) {

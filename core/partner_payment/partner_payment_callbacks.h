@@ -122,6 +122,8 @@ class PartnerPaymentCallbacks : public QObject {
   // Settles the stored partner record without a return link (start-up,
   // resume) and shows its outcome when it was committed.
   QCoro::Task<SettlementResult> recoverPending();
+  // How many `recoverPending` runs have finished.
+  int completedRecoveries() const { return completedRecoveries_; }
 
   // Texts of the result report ("📌 <title> - <message>"), for tests.
   Q_SIGNAL void reported(const QString& title, const QString& message, bool success);
@@ -143,6 +145,7 @@ class PartnerPaymentCallbacks : public QObject {
   QCoro::Task<void> confirmCollection(CommitInvoiceCollectionRequest request);
   QCoro::Task<void> refreshBasketAndProducts(QString reason, bool reloadProducts);
 
+  QCoro::Task<SettlementResult> recoverPendingOnce();
   QCoro::Task<SettlementResult> settle(std::optional<LinkOutcome> link);
   QCoro::Task<SettlementResult> settleOnce(PartnerPaymentRecord record, std::optional<LinkOutcome> link);
   QCoro::Task<void> commitOutcome(QString saleId, bool isSuccess);
@@ -160,6 +163,7 @@ class PartnerPaymentCallbacks : public QObject {
   qint64 lastLinkAtMs_ = 0;
   bool hasLastLink_ = false;
   bool settling_ = false;
+  int completedRecoveries_ = 0;
   bool collectionInFlight_ = false;
   std::shared_ptr<int> alive_ = std::make_shared<int>(0);
 };

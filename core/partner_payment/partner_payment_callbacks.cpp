@@ -41,6 +41,8 @@ QCoro::Task<void> PartnerPaymentCallbacks::startListening(DeepLinkSource& source
   subscription_ = connect(&source, &DeepLinkSource::linkReceived, this,
                           [this](const QString& link) { unawaited(handleUri(link, QStringLiteral("stream"))); });
   const QPointer<PartnerPaymentCallbacks> self(this);
+  // Links handed over before anyone listened.
+  for (const QString& waiting : source.takeWaiting()) unawaited(handleUri(waiting, QStringLiteral("stream")));
   if (const auto initial = source.initialLink()) {
     co_await handleUri(*initial, QStringLiteral("initial"));
     if (!self) co_return;

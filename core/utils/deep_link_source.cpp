@@ -1,5 +1,7 @@
 #include "core/utils/deep_link_source.h"
 
+#include <QMetaMethod>
+
 #include "core/utils/project_logger.h"
 
 namespace oklavo {
@@ -41,7 +43,18 @@ void DeepLinkSource::deliver(const QString& link) {
     ProjectLogger::error(lcPlatform(), QStringLiteral("⚠️ Deeplink çok uzun, alınmadı (%1 karakter)").arg(link.size()));
     return;
   }
+  if (!isSignalConnected(QMetaMethod::fromSignal(&DeepLinkSource::linkReceived))) {
+    if (waiting_.size() >= kMaxWaiting) waiting_.removeFirst();
+    waiting_.append(link);
+    return;
+  }
   Q_EMIT linkReceived(link);
+}
+
+QStringList DeepLinkSource::takeWaiting() {
+  QStringList links;
+  links.swap(waiting_);
+  return links;
 }
 
 }  // namespace oklavo

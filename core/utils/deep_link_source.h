@@ -27,18 +27,25 @@ class DeepLinkSource : public QObject {
   // Hands the arguments of a later start over: each address among them is
   // delivered in order.
   void deliverArguments(const QStringList& arguments);
-  // One link that arrived while the till runs.
+  // One link that arrived while the till runs. Until a listener is attached
+  // the links wait (in order, at most kMaxWaiting) for `takeWaiting`.
   void deliver(const QString& link);
+  QStringList takeWaiting();
+  static constexpr int kMaxWaiting = 16;
 
   // The link as an address argument, or none.
   static std::optional<QString> linkIn(const QString& argument);
 
-  void resetForTesting() { initial_.reset(); }
+  void resetForTesting() {
+    initial_.reset();
+    waiting_.clear();
+  }
 
   Q_SIGNAL void linkReceived(const QString& link);
 
  private:
   std::optional<QString> initial_;
+  QStringList waiting_;
 };
 
 }  // namespace oklavo

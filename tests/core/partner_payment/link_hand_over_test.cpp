@@ -78,6 +78,9 @@ TEST(DeepLinks, TheFirstAddressArgumentIsTheInitialLinkAndOverlongOnesAreDropped
   DeepLinkSource& source = DeepLinkSource::instance();
   source.setInitialArguments({QStringLiteral("--platform"), QStringLiteral("https://oklavo.app/a"), QStringLiteral("b://c")});
   EXPECT_EQ(source.initialLink(), QStringLiteral("https://oklavo.app/a"));
+  // Before anyone listens the links wait.
+  source.deliver(QStringLiteral("https://oklavo.app/early"));
+  EXPECT_EQ(source.takeWaiting(), QStringList{QStringLiteral("https://oklavo.app/early")});
   QSignalSpy links(&source, &DeepLinkSource::linkReceived);
   source.deliverArguments({QStringLiteral("plain"), QStringLiteral("https://oklavo.app/b"),
                            QStringLiteral("https://oklavo.app/") + QString(DeepLinkSource::kMaxLinkLength, QLatin1Char('x'))});

@@ -68,6 +68,10 @@ class PartnerAppEndToEnd : public testing::SimSessionTest {
     book = sim::registerBasketEndpoints(server);
     ledger = sim::registerSaleEndpoints(server);
     partner = sim::registerPartnerEndpoints(server);
+    // A paid sale closes its basket on the back-end.
+    ledger->onBooked.push_back([book = book](const sim::SimSaleCommit& commit) {
+      if (commit.isSuccessPayment) book->completeSale(sim::SimSalesLedger::bare(commit.saleId));
+    });
     const auto session = sim::SimSessions::of(server).issueUserSession(server.data().users.front().id);
     owner = QStringLiteral("Bearer ") + session.token;
     ASSERT_TRUE(awaitTask(tokens()->setPosToken(testing::kFakePosToken)));
@@ -148,6 +152,7 @@ TEST_F(PartnerAppEndToEnd, EachOutcomeOfTheAppIsCommittedOnceWithItsResult) {
     partner->scriptEvery({c.outcome, 20, c.reason, 0});
     const QString saleId = pay();
     ASSERT_FALSE(saleId.isEmpty());
+    const QString soldBasket = book->sales().back().basketId;
     EXPECT_TRUE(PaymentHandlerService::paymentLoadingActive());
     ASSERT_TRUE(waitUntil([&] { return ledger->committed(saleId) != nullptr; }, 20s));
     ASSERT_TRUE(waitUntil([&] { return !record(); }, 10s));
@@ -161,7 +166,13 @@ TEST_F(PartnerAppEndToEnd, EachOutcomeOfTheAppIsCommittedOnceWithItsResult) {
     // The back-end was asked before anything was committed.
     EXPECT_FALSE(server.requestsTo(sim::kPartnerStatusPath).empty());
     if (c.paid) {
-      ASSERT_TRUE(waitUntil([] { return basketCubit()->state().items.empty(); }, 5s));
+      // The till reloaded the back-end's new, empty basket.
+      ASSERT_TRUE(waitUntil(
+          [&] {
+            const auto& state = basketCubit()->state();
+            return state.items.empty() && state.basketId && *state.basketId != soldBasket;
+          },
+          5s));
     } else {
       EXPECT_EQ(basketCubit()->state().items.size(), 1u) << "a failed payment keeps the basket";
       awaitTask(basketCubit()->clear(true), 5s);

@@ -105,6 +105,10 @@ class PartnerKill : public ::testing::Test {
     // The sale endpoints answer from a back-end of their own, so that a
     // commit can be applied and the till ended before it hears the answer.
     ledger = sim::registerSaleEndpoints(sales);
+    // A paid sale closes its basket on the back-end.
+    ledger->onBooked.push_back([book = book](const sim::SimSaleCommit& commit) {
+      if (commit.isSuccessPayment) book->completeSale(sim::SimSalesLedger::bare(commit.saleId));
+    });
     for (const auto& [method, path] : {std::pair{"POST", kCommit}, std::pair{"GET", kDetail}}) {
       server.route(QString::fromLatin1(method), path, [this, path = path](const sim::SimRequest& request) {
         sim::SimResponse response = sales.handle(request);

@@ -62,6 +62,10 @@ inline QString posDeviceUnreachable() {
   return QStringLiteral("POS cihazına ulaşılamıyor. POS cihazından çıkış yapıp tekrar giriniz.");
 }
 inline QString errorPrefix() { return QStringLiteral("Hata: "); }
+// A road of this till whose part is not installed.
+inline QString partnerAppUnavailable() { return QStringLiteral("Ödeme uygulaması bu kasada açılamıyor."); }
+inline QString paymentDeviceUnavailable() { return QStringLiteral("Ödeme cihazı bu kasada kullanılamıyor."); }
+inline QString paymentWithoutDeviceUnavailable() { return QStringLiteral("Cihazsız ödeme bu kasada kullanılamıyor."); }
 
 // Outcomes pushed by the sales hub.
 inline QString saleResultTimedOut() {

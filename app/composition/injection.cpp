@@ -17,6 +17,7 @@
 #include "core/config/app_environment.h"
 #include "core/diagnostics/network_path_monitor.h"
 #include "core/diagnostics/network_status_cubit.h"
+#include "core/hub/collection_persistent_hub_events.h"
 #include "core/hub/hub_connectivity_coordinator.h"
 #include "core/hub/persistent_hub_service.h"
 #include "core/hub/registered_hubs.h"
@@ -205,12 +206,15 @@ Locator& configureDependencies(Locator& l) {
   registerHubService<hub::BasketPersistentHubService>(l);
   registerHubService<hub::CollectionPersistentHubService>(l);
   registerHubService<hub::SalesPersistentHubService>(l);
+  // 98
+  payment_flow_registration::registerCollectionHubEvents(l);
   // 99
   basket_module::registerHubEvents(l);
   // 101
   l.registerSingleton<hub::SalesPersistentHubEvents>([] {
     auto events = std::make_shared<hub::SalesPersistentHubEvents>(registered<hub::SalesPersistentHubService>());
     events->refreshActiveBasket = &refreshActiveBasketAfterReconnect;
+    payment_flow_registration::installSalesHubSaleFlow(events);
     return events;
   });
   // 102
@@ -312,8 +316,9 @@ Locator& configureDependencies(Locator& l) {
                                       }},
         LiveHubConnectionStarter::Hub{registered<hub::SalesPersistentHubService>(),
                                       [sales]() -> QCoro::Task<void> { co_await sales->initialize(); }},
-        // The collection hub's messages come with the collection flow.
-        LiveHubConnectionStarter::Hub{registered<hub::CollectionPersistentHubService>(), {}});
+        LiveHubConnectionStarter::Hub{registered<hub::CollectionPersistentHubService>(),
+                                      [collections = registered<hub::CollectionPersistentHubEvents>()]()
+                                          -> QCoro::Task<void> { co_await collections->initialize(); }});
   });
   return l;
 }

@@ -15,9 +15,9 @@ namespace oklavo {
 
 namespace {
 
-std::vector<PlannedPayment> toPlanned(const std::vector<PlannedPaymentSpec>& specs) {
+std::vector<PlannedPayment> toPlanned(const std::vector<SalePlannedPayment>& lines) {
   std::vector<PlannedPayment> out;
-  for (const auto& spec : specs) out.push_back({spec.paymentType, spec.amount, spec.foodCard, spec.cashReceivedAmount});
+  for (const auto& line : lines) out.push_back({line.paymentType, line.amount, line.foodCard, line.cashReceivedAmount});
   return out;
 }
 
@@ -55,6 +55,13 @@ std::optional<QString> BasketCubitPaymentBasket::tableModeBasketId() const {
   return basket ? basket->tableModeBasketId() : std::nullopt;
 }
 
+std::optional<QString> BasketCubitPaymentBasket::startedSaleId() const {
+  auto basket = cubit();
+  if (!basket) return std::nullopt;
+  const auto& answer = basket->state().startSaleResponse;
+  return answer && answer->result ? answer->result->id : std::nullopt;
+}
+
 void BasketCubitPaymentBasket::guardAgainstPendingDiscount() { require(cubit()).guardAgainstPendingDiscount(); }
 
 void BasketCubitPaymentBasket::markPurchasedLineIds(const std::optional<QStringList>& lineIds) {
@@ -71,7 +78,7 @@ void BasketCubitPaymentBasket::commitPurchasedLines(const std::optional<QString>
 
 QCoro::Task<StartedSale> BasketCubitPaymentBasket::startSale(PaymentType, QString customerId,
                                                              std::optional<QStringList> lineIds,
-                                                             std::vector<PlannedPaymentSpec> plannedPayments) {
+                                                             std::vector<SalePlannedPayment> plannedPayments) {
   auto basket = cubit();
   require(basket);
   std::optional<StartSaleResponse> answer;
@@ -105,7 +112,7 @@ QCoro::Task<StartedSale> BasketCubitPaymentBasket::startSale(PaymentType, QStrin
 }
 
 Json BasketCubitPaymentBasket::startSaleRecord(std::optional<QString> customerId, std::optional<QStringList> lineIds,
-                                               std::vector<PlannedPaymentSpec> plannedPayments) {
+                                               std::vector<SalePlannedPayment> plannedPayments) {
   BasketCubit& basket = require(cubit());
   const StartSaleRequest request{basket.state().basketId.value_or(QString()),
                                  SaleGroup{{}, ReadOnlyList<PlannedPayment>(toPlanned(plannedPayments)), toLines(lineIds)},

@@ -14,14 +14,15 @@ class BasketCubitPaymentBasket final : public PaymentBasket {
   std::optional<QString> basketId() const override;
   std::optional<QString> correlationId() const override;
   std::optional<QString> tableModeBasketId() const override;
+  std::optional<QString> startedSaleId() const override;
   void guardAgainstPendingDiscount() override;
   void markPurchasedLineIds(const std::optional<QStringList>& lineIds) override;
   void bindPendingPurchasedLineIdsSaleId(const std::optional<QString>& saleId) override;
   void commitPurchasedLines(const std::optional<QString>& saleId) override;
   QCoro::Task<StartedSale> startSale(PaymentType type, QString customerId, std::optional<QStringList> lineIds,
-                                     std::vector<PlannedPaymentSpec> plannedPayments) override;
+                                     std::vector<SalePlannedPayment> plannedPayments) override;
   Json startSaleRecord(std::optional<QString> customerId, std::optional<QStringList> lineIds,
-                       std::vector<PlannedPaymentSpec> plannedPayments) override;
+                       std::vector<SalePlannedPayment> plannedPayments) override;
   void handlePaymentSuccess(const QString& saleId) override;
   void handlePaymentFailure(const QString& saleId, const QString& reason) override;
   void clearStalePaidBasketAfterAlreadyPaid(const QString& basketReference) override;

@@ -2,8 +2,13 @@
 // The take-payment flow in the registry: the payment handler over the basket
 // engine, the alerts and the hubs, and the steps after every successful sale.
 
+#include <memory>
+
 namespace oklavo {
 class Locator;
+namespace hub {
+class SalesPersistentHubEvents;
+}
 }
 
 namespace oklavo::payment_flow_registration {
@@ -11,5 +16,13 @@ namespace oklavo::payment_flow_registration {
 // The payment without a terminal and the payment handler, after the basket
 // engine.
 void registerPaymentHandler(Locator& locator);
+
+// The collection hub's message layer (its registry place, before the basket
+// hub's events).
+void registerCollectionHubEvents(Locator& locator);
+
+// The sale pushes of the sales hub and its sale-result time-out, on the
+// registry's sales hub events.
+void installSalesHubSaleFlow(const std::shared_ptr<hub::SalesPersistentHubEvents>& events);
 
 }  // namespace oklavo::payment_flow_registration

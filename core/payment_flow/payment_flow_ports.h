@@ -21,12 +21,12 @@ namespace oklavo {
 class PaymentDeviceGateway;
 
 // One planned payment of a StartSale.
-struct PlannedPaymentSpec {
+struct SalePlannedPayment {
   PaymentType paymentType = PaymentType::cash;
   double amount = 0.0;
   std::optional<FoodCardType> foodCard;
   std::optional<double> cashReceivedAmount;
-  bool operator==(const PlannedPaymentSpec&) const = default;
+  bool operator==(const SalePlannedPayment&) const = default;
 };
 
 // What a started sale's answer carries.
@@ -60,6 +60,8 @@ class PaymentBasket {
   virtual std::optional<QString> basketId() const = 0;
   virtual std::optional<QString> correlationId() const = 0;
   virtual std::optional<QString> tableModeBasketId() const = 0;
+  // The sale the basket's last StartSale answer (or StartSale push) named.
+  virtual std::optional<QString> startedSaleId() const = 0;
   // Throws while a basket discount waits for its confirmation.
   virtual void guardAgainstPendingDiscount() = 0;
   virtual void markPurchasedLineIds(const std::optional<QStringList>& lineIds) = 0;
@@ -68,10 +70,10 @@ class PaymentBasket {
   // StartSale over REST with the given planned payments; fails with
   // `StartSaleRefused` when the back-end refused it.
   virtual QCoro::Task<StartedSale> startSale(PaymentType type, QString customerId, std::optional<QStringList> lineIds,
-                                             std::vector<PlannedPaymentSpec> plannedPayments) = 0;
+                                             std::vector<SalePlannedPayment> plannedPayments) = 0;
   // The StartSale record the sales hub carries.
   virtual Json startSaleRecord(std::optional<QString> customerId, std::optional<QStringList> lineIds,
-                               std::vector<PlannedPaymentSpec> plannedPayments) = 0;
+                               std::vector<SalePlannedPayment> plannedPayments) = 0;
   virtual void handlePaymentSuccess(const QString& saleId) = 0;
   virtual void handlePaymentFailure(const QString& saleId, const QString& reason) = 0;
   virtual void clearStalePaidBasketAfterAlreadyPaid(const QString& basketReference) = 0;

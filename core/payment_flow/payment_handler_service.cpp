@@ -133,16 +133,16 @@ QString PaymentHandlerService::paymentLabel(const std::vector<PartialPaymentPart
   return texts::labelPartial();
 }
 
-std::vector<PlannedPaymentSpec> PaymentHandlerService::plannedPayments(const std::vector<PartialPaymentPart>& parts,
+std::vector<SalePlannedPayment> PaymentHandlerService::plannedPayments(const std::vector<PartialPaymentPart>& parts,
                                                                        std::optional<double> cashAmount) {
   int cashParts = 0;
   for (const auto& part : parts) {
     if (part.paymentType == PaymentType::cash) ++cashParts;
   }
   const bool attachCash = cashParts == 1 && cashAmount && *cashAmount > 0;
-  std::vector<PlannedPaymentSpec> out;
+  std::vector<SalePlannedPayment> out;
   for (const auto& part : parts) {
-    PlannedPaymentSpec plan{part.paymentType, part.amount, std::nullopt, std::nullopt};
+    SalePlannedPayment plan{part.paymentType, part.amount, std::nullopt, std::nullopt};
     if (part.paymentType == PaymentType::foodCard) plan.foodCard = FoodCardType::multinet;
     if (attachCash && part.paymentType == PaymentType::cash) plan.cashReceivedAmount = cashAmount;
     out.push_back(plan);
@@ -324,13 +324,13 @@ QCoro::Task<bool> PaymentHandlerService::takePayment(std::function<bool()> mount
   }
   const auto gateway = gatewayFor(inputs.integration);
   if (!gateway) {
-    if (!deps_.partnerApp) throw std::runtime_error("partner payment app is not available");
+    if (!deps_.partnerApp) throw std::runtime_error(texts::partnerAppUnavailable().toStdString());
     co_await deps_.partnerApp->launchPaymentApp(*saleId, request.paymentType);
     co_return true;
   }
   if (gateway->requiresDevice(request.paymentType)) {
     qCInfo(lcPayments).noquote() << "Payment: yerel cihaz odemesi bekleniyor";
-    if (!deps_.localDevice) throw std::runtime_error("local terminal flow is not available");
+    if (!deps_.localDevice) throw std::runtime_error(texts::paymentDeviceUnavailable().toStdString());
     LocalDevicePaymentRunner::Sale sale;
     sale.gateway = gateway;
     sale.mode = rules.usesStandaloneDeviceMode() ? LocalDevicePaymentRunner::Mode::standalone
@@ -345,7 +345,7 @@ QCoro::Task<bool> PaymentHandlerService::takePayment(std::function<bool()> mount
   }
   const bool singleCash = parts.size() == 1 && parts.front().paymentType == PaymentType::cash;
   auto withoutDevice = deps_.withoutDevice ? deps_.withoutDevice() : nullptr;
-  if (!withoutDevice) throw std::runtime_error("payment without a terminal is not available");
+  if (!withoutDevice) throw std::runtime_error(texts::paymentWithoutDeviceUnavailable().toStdString());
   co_await withoutDevice->validateAndCommit(*saleId, singleCash ? request.changeAmount : std::nullopt,
                                             singleCash ? request.cashAmount : std::nullopt, paymentLabel(parts),
                                             inputs.integration == PosIntegrationType::kpay, request.totalAmount);
@@ -356,13 +356,13 @@ QCoro::Task<StartedSale> PaymentHandlerService::startSaleViaRest(PaymentRequest 
                                                                  std::vector<PartialPaymentPart> parts,
                                                                  std::shared_ptr<PaymentBasket> basket) {
   const QString customerId = request.customerId.value_or(QString());
-  std::vector<PlannedPaymentSpec> plans;
+  std::vector<SalePlannedPayment> plans;
   PaymentType type = request.paymentType;
   if (type != PaymentType::partial) {
     PaymentType planned = type;
     // Bank transfer and link payments start as a card payment over REST.
     if (type == PaymentType::bankTransfer || type == PaymentType::linkPayment) planned = PaymentType::creditCard;
-    PlannedPaymentSpec plan{planned, parts.front().amount, std::nullopt, std::nullopt};
+    SalePlannedPayment plan{planned, parts.front().amount, std::nullopt, std::nullopt};
     if (planned == PaymentType::foodCard) plan.foodCard = FoodCardType::multinet;
     if (planned == PaymentType::cash && request.cashAmount && *request.cashAmount > 0) {
       plan.cashReceivedAmount = request.cashAmount;
@@ -441,6 +441,7 @@ QCoro::Task<void> PaymentHandlerService::handleFailure(std::exception_ptr failur
   bool isException = false;
   bool timedOut = false;
   bool permissionDenied = false;
+  std::optional<QString> gatewayMessage;
   std::optional<QString> refusedCode;
   QString refusedMessage;
   try {
@@ -458,6 +459,7 @@ QCoro::Task<void> PaymentHandlerService::handleFailure(std::exception_ptr failur
     text = QString::fromUtf8(e.what());
     timedOut = isTimeout(e);
     permissionDenied = ErrorMessageConfig::isPermissionDenied(text);
+    gatewayMessage = ErrorMessageConfig::getApiGatewayMessage(ErrorValue(e));
   } catch (...) {
   }
   if (isProgramError) {
@@ -497,7 +499,9 @@ QCoro::Task<void> PaymentHandlerService::handleFailure(std::exception_ptr failur
   } else if (timedOut) {
     shown = texts::startSaleNoAnswer();
   } else if (hubRoad) {
-    if (permissionDenied) {
+    if (gatewayMessage) {
+      shown = *gatewayMessage;
+    } else if (permissionDenied) {
       shown = texts::noPermission();
     } else if (auto coded = ErrorMessageConfig::getErrorCodeMessageFromText(text)) {
       shown = *coded;
@@ -573,20 +577,20 @@ QCoro::Task<bool> PaymentHandlerService::payOnMaster(PaymentRequest request, std
 
 QCoro::Task<void> PaymentHandlerService::launchPaymentAppWithoutContext(QString id) {
   const auto keep = shared_from_this();
-  if (!deps_.partnerApp) throw std::runtime_error("partner payment app is not available");
+  if (!deps_.partnerApp) throw std::runtime_error(texts::partnerAppUnavailable().toStdString());
   co_await deps_.partnerApp->launchPaymentAppWithoutContext(id);
 }
 
 QCoro::Task<void> PaymentHandlerService::launchLocalDevicePaymentWithoutContext(LocalDevicePaymentRunner::Sale sale) {
   const auto keep = shared_from_this();
-  if (!deps_.localDevice) throw std::runtime_error("local terminal flow is not available");
+  if (!deps_.localDevice) throw std::runtime_error(texts::paymentDeviceUnavailable().toStdString());
   co_await deps_.localDevice->runSale(std::move(sale));
 }
 
 QCoro::Task<void> PaymentHandlerService::launchLocalDeviceCollectionWithoutContext(
     std::shared_ptr<const PaymentDeviceGateway> gateway, QString collectionId, double amount) {
   const auto keep = shared_from_this();
-  if (!deps_.localDevice) throw std::runtime_error("local terminal flow is not available");
+  if (!deps_.localDevice) throw std::runtime_error(texts::paymentDeviceUnavailable().toStdString());
   co_await deps_.localDevice->runCollection(std::move(gateway), std::move(collectionId), amount);
 }
 

@@ -128,7 +128,7 @@ class PaymentHandlerService : public std::enable_shared_from_this<PaymentHandler
 
   // "Parçalı" for several parts, else the type's label.
   static QString paymentLabel(const std::vector<PartialPaymentPart>& parts);
-  static std::vector<PlannedPaymentSpec> plannedPayments(const std::vector<PartialPaymentPart>& parts,
+  static std::vector<SalePlannedPayment> plannedPayments(const std::vector<PartialPaymentPart>& parts,
                                                          std::optional<double> cashAmount);
 
  private:

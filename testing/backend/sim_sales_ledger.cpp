@@ -49,7 +49,9 @@ std::optional<nlohmann::ordered_json> SimSalesLedger::detailOf(const QString& sa
 SimSalesLedger::CommitOutcome SimSalesLedger::commit(const nlohmann::ordered_json& body) {
   const QString saleId = QString::fromStdString(body.at("saleId").get<std::string>());
   const bool paid = flag(body, "isSuccessPayment");
-  const auto it = commits_.find(saleId);
+  // The bare id and its "s-" form are one sale.
+  const QString key = bare(saleId);
+  const auto it = commits_.find(key);
   if (it != commits_.end()) {
     ++it->second.attempts;
     return it->second.isSuccessPayment == paid ? CommitOutcome::repeated : CommitOutcome::conflicting;
@@ -64,23 +66,23 @@ SimSalesLedger::CommitOutcome SimSalesLedger::commit(const nlohmann::ordered_jso
   c.addedPaymentCount = sizeOf(body, "addedPayments");
   c.financialDocumentCount = sizeOf(body, "financialDocuments");
   c.body = body;
-  order_.push_back(saleId);
+  order_.push_back(key);
   if (paid) {
     const int n = int(order_.size());
     c.invoiceNumber = QStringLiteral("OKL2026%1").arg(n, 9, 10, QLatin1Char('0'));
     c.ettn = QStringLiteral("00000000-0000-4000-8000-%1").arg(n, 12, 10, QLatin1Char('0'));
   }
   statuses_[bare(saleId)] = paid ? 2 : 1;
-  commits_.emplace(saleId, std::move(c));
+  commits_.emplace(key, std::move(c));
   const auto observers = onBooked;
   for (const auto& observer : observers) {
-    if (observer) observer(commits_.at(saleId));
+    if (observer) observer(commits_.at(key));
   }
   return CommitOutcome::booked;
 }
 
 const SimSaleCommit* SimSalesLedger::committed(const QString& saleId) const {
-  const auto it = commits_.find(saleId);
+  const auto it = commits_.find(bare(saleId));
   return it == commits_.end() ? nullptr : &it->second;
 }
 

@@ -46,7 +46,8 @@ class SimSalesLedger {
   // and "payments" for a sale added as completed; none for an unknown sale.
   std::optional<nlohmann::ordered_json> detailOf(const QString& saleId) const;
 
-  // Books the commit in `body` (its "saleId" must be a text) or counts a repeat.
+  // Books the commit in `body` (its "saleId" must be a text) or counts a
+  // repeat; a sale id and its "s-" form are the same sale.
   CommitOutcome commit(const nlohmann::ordered_json& body);
   // Told of every sale booked (not of repeats), after it was booked.
   std::vector<std::function<void(const SimSaleCommit&)>> onBooked;

@@ -29,6 +29,8 @@
 #include "testing/backend/device_endpoints.h"
 #include "testing/backend/hub_endpoints.h"
 #include "testing/backend/login_endpoints.h"
+#include "testing/backend/sale_endpoints.h"
+#include "testing/backend/sim_payment_hubs.h"
 #include "testing/backend/sales_point_endpoints.h"
 
 namespace oklavo::testing {
@@ -88,11 +90,15 @@ struct SimulatedBackend {
     devices = sim::registerDeviceEndpoints(server);
     baskets = sim::registerBasketEndpoints(server);
     hubs = &sim::registerHubEndpoints(server, baskets);
+    ledger = sim::registerSaleEndpoints(server);
+    payments = &sim::registerPaymentHubs(server, *hubs, baskets, ledger);
   }
   sim::BackendServer server;
   std::shared_ptr<sim::SimDeviceRegistry> devices;
   std::shared_ptr<sim::SimBasketBook> baskets;
   sim::SimHubs* hubs = nullptr;
+  std::shared_ptr<sim::SimSalesLedger> ledger;
+  sim::SimPaymentHubs* payments = nullptr;
 };
 
 // Starts the application as the host does, with the UI. Without

@@ -203,6 +203,7 @@ TEST_F(StartupTest, RegistrationOrderAndKinds) {
       {"BasketPersistentHubService", K::EagerSingleton},
       {"CollectionPersistentHubService", K::EagerSingleton},
       {"SalesPersistentHubService", K::EagerSingleton},
+      {"CollectionPersistentHubEvents", K::EagerSingleton},
       {"BasketPersistentHubEvents", K::EagerSingleton},
       {"SalesPersistentHubEvents", K::EagerSingleton},
       {"CancelSaleCubit", K::EagerSingleton},

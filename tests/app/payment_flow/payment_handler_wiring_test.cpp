@@ -3,23 +3,7 @@
 // the invoice check, the commit, the outcome, the basket cleared; and the
 // refusals on the way.
 
-#include <gtest/gtest.h>
-
-#include "app/navigation/app_navigator.h"
-#include "app/overlay/app_alert.h"
-#include "core/config/client_type.h"
-#include "core/payment_device/payment_device_gateway.h"
-#include "core/payment_flow/payment_handler_service.h"
-#include "core/payment_flow/sale_outcome_notifiers.h"
-#include "feature/basket/cubit/basket_cubit.h"
-#include "testing/backend/basket_endpoints.h"
-#include "testing/backend/login_endpoints.h"
-#include "testing/backend/hub_endpoints.h"
-#include "testing/backend/sale_endpoints.h"
-#include "testing/backend/sim_payment_hubs.h"
-#include "testing/backend/sim_sessions.h"
-#include "tests/support/fake_payment_gateway.h"
-#include "tests/support/sim_session.h"
+#include "tests/app/payment_flow/payment_flow_world.h"
 
 namespace oklavo {
 namespace {
@@ -27,92 +11,14 @@ namespace {
 using namespace std::chrono_literals;
 using testing::awaitTask;
 using testing::waitUntil;
+using testing::PaymentFlowWorld;
 
-class PaymentHandlerWiring : public testing::SimSessionTest {
+class PaymentHandlerWiring : public testing::PaymentFlowWorld {
  protected:
   void SetUp() override {
-    setBuildClientTypeTextForTesting(QStringLiteral("POS"));
-    resetSaleOutcomeNotifiersForTesting();
-    PaymentHandlerService::resetForTesting();
-    SimSessionTest::SetUp();
-    sim::registerLoginEndpoints(server);
-    book = sim::registerBasketEndpoints(server);
-    ledger = sim::registerSaleEndpoints(server);
-    hubs = &sim::registerHubEndpoints(server, book);
-    payments = &sim::registerPaymentHubs(server, *hubs, book, ledger);
-    const auto session = sim::SimSessions::of(server).issueUserSession(server.data().users.front().id);
-    owner = QStringLiteral("Bearer ") + session.token;
-    ASSERT_TRUE(awaitTask(tokens()->setPosToken(testing::kFakePosToken)));
-    ASSERT_TRUE(awaitTask(tokens()->setUserToken(session.token)));
-    ASSERT_TRUE(awaitTask(tokens()->setRefreshToken(session.refreshToken)));
-    ASSERT_TRUE(awaitTask(tokens()->setTokenExpiresAt(QDateTime::currentDateTime().addSecs(3600))));
-    ASSERT_TRUE(awaitTask(tokens()->setPosIntegrationType(PosIntegrationType::kpay)));
-    PaymentDeviceGatewayFactory::install(QStringLiteral("kpay"), kpay);
-    AppNavigator::alerts().setHostAttached(true);
-    published = SaleConfirmedNotifier::value().addListener([this](const SaleConfirmedRecord& r) {
-      if (r) outcomes.push_back(r);
-    });
+    PaymentFlowWorld::SetUp();
+    useIntegration(PosIntegrationType::kpay);
   }
-  void TearDown() override {
-    auto& alerts = AppNavigator::alerts();
-    while (alerts.hasOpenAlert()) alerts.dismiss();
-    PaymentDeviceGatewayFactory::install(QStringLiteral("kpay"), nullptr);
-    SimSessionTest::TearDown();
-    resetSaleOutcomeNotifiersForTesting();
-    PaymentHandlerService::resetForTesting();
-    setBuildClientTypeTextForTesting(QString());
-  }
-
-  // Two products in the user's basket on the back-end, loaded by the till;
-  // the total in lira.
-  double fillBasket() {
-    sim::SimBasket& basket = book->activeBasketOf(owner);
-    const auto& catalogue = book->catalogue();
-    int added = 0;
-    for (const auto& product : catalogue) {
-      if (product.price <= 0 || product.unit != QLatin1String("ADET")) continue;
-      EXPECT_FALSE(book->addLine(basket, product, 2, true).has_value());
-      if (++added == 2) break;
-    }
-    awaitTask(basketCubit()->getActiveBasket(), 5s);
-    EXPECT_EQ(basketCubit()->state().items.size(), 2u);
-    return double(book->totals(basket).total) / 100.0;
-  }
-
-  static std::shared_ptr<BasketCubit> basketCubit() { return Locator::instance().get<BasketCubit>(); }
-  static std::shared_ptr<PaymentHandlerService> handler() { return Locator::instance().get<PaymentHandlerService>(); }
-
-  // The newest open alert: its kind and message.
-  std::pair<std::optional<AppAlert::Kind>, QString> topAlert() const {
-    auto& alerts = AppNavigator::alerts();
-    const auto ids = alerts.openAlertIds();
-    if (ids.empty()) return {std::nullopt, QString()};
-    const QModelIndex top = alerts.index(alerts.rowCount() - 1);
-    return {alerts.kindOf(ids.back()), alerts.data(top, AppAlert::MessageRole).toString()};
-  }
-
-  // The payment's answer, or the text it failed with.
-  std::variant<bool, QString> pay(PaymentRequest request) {
-    auto run = [](std::shared_ptr<PaymentHandlerService> s, PaymentRequest r) -> QCoro::Task<std::variant<bool, QString>> {
-      try {
-        const bool answer = co_await s->handlePayment({}, std::move(r));
-        co_return answer;
-      } catch (const std::exception& e) {
-        co_return QString::fromUtf8(e.what());
-      }
-    };
-    return awaitTask(run(handler(), std::move(request)), 10s);
-  }
-
-  std::shared_ptr<sim::SimBasketBook> book;
-  std::shared_ptr<sim::SimSalesLedger> ledger;
-  sim::SimHubs* hubs = nullptr;
-  sim::SimPaymentHubs* payments = nullptr;
-  QString owner;
-  std::shared_ptr<testing::FakePaymentGateway> kpay = std::make_shared<testing::FakePaymentGateway>(
-      QStringLiteral("kpay"), QStringLiteral("KPay"), testing::FakePaymentGateway::kpayLikeCapabilities());
-  std::vector<SaleConfirmedRecord> outcomes;
-  int published = 0;
 };
 
 TEST_F(PaymentHandlerWiring, CashAndOpenAccountSalesRunFromBasketToCommittedSale) {
@@ -236,6 +142,45 @@ TEST_F(PaymentHandlerWiring, ASecondTakePaymentWhileTheFirstWaitsStartsNoSecondS
   EXPECT_EQ(server.requestsTo(QStringLiteral("/App/Sale/StartSale")).size(), 1u);
   EXPECT_EQ(ledger->bookedCount(), 1);
   EXPECT_EQ(outcomes.size(), 1u);
+}
+
+}  // namespace
+}  // namespace oklavo
+
+namespace oklavo {
+namespace {
+
+class PartnerAppRoad : public testing::PaymentFlowWorld {
+ protected:
+  struct RecordingPartner : PartnerPaymentLauncher {
+    std::vector<std::pair<QString, PaymentType>> launched;
+    QCoro::Task<void> launchPaymentApp(QString saleId, PaymentType type) override {
+      launched.emplace_back(saleId, type);
+      PaymentHandlerService::showPaymentLoading();
+      co_return;
+    }
+    QCoro::Task<void> launchPaymentAppWithoutContext(QString) override { co_return; }
+  };
+};
+
+TEST_F(PartnerAppRoad, ThePartnerAppIsFoundInTheRegistryWhenThePaymentNeedsIt) {
+  // Nothing installed yet: the cashier is told, the basket stays.
+  const double total = fillBasket();
+  const auto refused = pay(payment(PaymentType::creditCard, total));
+  ASSERT_TRUE(std::holds_alternative<QString>(refused));
+  EXPECT_TRUE(alertShown(AppAlert::Kind::Error, QStringLiteral("Hata: Ödeme uygulaması bu kasada açılamıyor.")));
+  EXPECT_EQ(basketCubit()->state().items.size(), 2u);
+
+  auto partner = std::make_shared<RecordingPartner>();
+  Locator::instance().registerSingleton<PartnerPaymentLauncher>(
+      [partner]() -> std::shared_ptr<PartnerPaymentLauncher> { return partner; });
+  const auto answer = pay(payment(PaymentType::creditCard, total));
+  ASSERT_TRUE(std::holds_alternative<bool>(answer));
+  EXPECT_TRUE(std::get<bool>(answer));
+  ASSERT_EQ(partner->launched.size(), 1u);
+  EXPECT_EQ(partner->launched[0].first, book->sales().back().id);
+  EXPECT_TRUE(PaymentHandlerService::paymentLoadingActive());
+  EXPECT_EQ(ledger->bookedCount(), 0) << "the partner app's return commits the sale";
 }
 
 }  // namespace

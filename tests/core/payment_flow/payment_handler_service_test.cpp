@@ -10,6 +10,7 @@
 
 #include "core/config/error_message_config.h"
 #include "core/hub/hub_protocol.h"
+#include "core/local_network/api_gateway_transport_exception.h"
 #include "core/payment_flow/payment_wake_lock.h"
 #include "core/payment_flow/sale_outcome_notifiers.h"
 #include "core/utils/completer.h"
@@ -24,18 +25,20 @@ using testing::awaitTask;
 
 struct FakeBasket : PaymentBasket {
   std::optional<QString> id = QStringLiteral("basket-1");
-  std::vector<std::vector<PlannedPaymentSpec>> started;
+  std::vector<std::vector<SalePlannedPayment>> started;
   std::vector<Json> records;
   std::optional<StartedSale> answer = StartedSale{QStringLiteral("sale-9"), 2, Json::object(), std::nullopt};
   std::exception_ptr failure;
   // When set, StartSale waits for it.
   std::optional<Completer<bool>> hold;
   bool discountPending = false;
+  std::optional<QString> startedId;
   std::vector<QString> calls;
 
   std::optional<QString> basketId() const override { return id; }
   std::optional<QString> correlationId() const override { return QStringLiteral("corr-1"); }
   std::optional<QString> tableModeBasketId() const override { return std::nullopt; }
+  std::optional<QString> startedSaleId() const override { return startedId; }
   void guardAgainstPendingDiscount() override {
     if (discountPending) throw std::runtime_error("İndirim uygulanıyor, lütfen bekleyin.");
   }
@@ -47,7 +50,7 @@ struct FakeBasket : PaymentBasket {
   }
   void commitPurchasedLines(const std::optional<QString>&) override { calls.push_back(QStringLiteral("commitLines")); }
   QCoro::Task<StartedSale> startSale(PaymentType, QString, std::optional<QStringList>,
-                                     std::vector<PlannedPaymentSpec> plans) override {
+                                     std::vector<SalePlannedPayment> plans) override {
     started.push_back(plans);
     if (hold) {
       const Completer<bool> waiting = *hold;
@@ -59,7 +62,7 @@ struct FakeBasket : PaymentBasket {
     co_return copy;
   }
   Json startSaleRecord(std::optional<QString> customerId, std::optional<QStringList>,
-                       std::vector<PlannedPaymentSpec> plans) override {
+                       std::vector<SalePlannedPayment> plans) override {
     Json record = Json::object();
     record["basketId"] = id.value_or(QString()).toStdString();
     record["customerId"] = customerId ? Json(customerId->toStdString()) : Json(nullptr);
@@ -437,6 +440,9 @@ TEST_F(PaymentHandlerTest, FailuresOfAStartedPaymentShowTheirTexts) {
        QStringLiteral("Bu işlem için yetkiniz bulunmuyor.")},
       {std::make_exception_ptr(std::runtime_error("WebSocket closed")), ClientType::ExternalDevice,
        QStringLiteral("POS cihazına ulaşılamıyor. POS cihazından çıkış yapıp tekrar giriniz.")},
+      {std::make_exception_ptr(ApiGatewayTransportException(ApiGatewayErrorCode::UpstreamUnreachable)),
+       ClientType::ExternalDevice,
+       ErrorMessageConfig::getApiGatewayMessage(ApiGatewayErrorCode::UpstreamUnreachable, false)},
   };
   for (const auto& c : cases) {
     ui->shown.clear();
@@ -573,7 +579,9 @@ TEST_F(PaymentHandlerTest, ALinkedTillHandsThePaymentToItsMaster) {
     bool got = !c.result;
     EXPECT_EQ(pay(r, &got), std::nullopt);
     EXPECT_EQ(got, c.result) << c.text.toStdString();
-    if (!c.kind.isEmpty()) EXPECT_EQ(ui->texts(c.kind), std::vector<QString>{c.text});
+    if (!c.kind.isEmpty()) {
+      EXPECT_EQ(ui->texts(c.kind), std::vector<QString>{c.text});
+    }
   }
   // No basket: nothing happens.
   basket->id.reset();

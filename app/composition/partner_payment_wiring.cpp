@@ -7,6 +7,8 @@
 #include "core/config/build_info.h"
 #include "core/config/locator.h"
 #include "core/config/registered.h"
+#include "core/cache/payment_pairing_stores.h"
+#include "core/hub/collection_persistent_hub_events.h"
 #include "core/hub/hub_connectivity_coordinator.h"
 #include "core/hub/hub_messages.h"
 #include "core/hub/persistent_hub_service.h"
@@ -90,6 +92,10 @@ PartnerCallbackServices callbackServices() {
     if (response.statusCode.value_or(0) >= 400) {
       throw std::runtime_error("CommitInvoiceCollection refused: " + std::to_string(*response.statusCode));
     }
+  };
+  s.confirmCollectionOnHub = [](CommitInvoiceCollectionRequest request) -> QCoro::Task<void> {
+    auto events = registered<hub::CollectionPersistentHubEvents>();
+    co_await events->confirmCollection(std::move(request));
   };
   s.stateSaleId = []() -> std::optional<QString> {
     auto basket = optionalService<BasketCubit>();
@@ -232,6 +238,10 @@ void registerServices(Locator& l) {
     hooks.showErrorAlert = [](const QString& message) { unawaited(AppNavigator::alerts().showError(message)); };
     hooks.openUrl = [](QString link) -> QCoro::Task<bool> {
       co_return UrlLauncherHelper::instance().openUrl(link, nullptr, QString());
+    };
+    hooks.isPendingCollection = [](const QString& id) {
+      auto settings = optionalService<CacheService>();
+      return settings && CurrentCollectionPaymentStore(settings).pendingCollectionId() == std::optional<QString>(id);
     };
     hooks.logIntentEvent = [](PosIntentEvent event) {
       if (auto logger = optionalService<PosIntentLogger>()) logger->log(std::move(event));

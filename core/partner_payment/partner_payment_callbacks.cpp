@@ -157,9 +157,10 @@ QCoro::Task<bool> PartnerPaymentCallbacks::handleCollection(const PartnerReturnL
   if (s_.hidePaymentLoading) s_.hidePaymentLoading();
   bool isSuccess = callback.isSuccess();
   QString reason = callback.reasonOrDefault();
-  // The success is the partner service's word, as the back-end has it.
+  // The success is the partner service's word, as the back-end has it (by
+  // the id the app was opened with).
   if (isSuccess && s_.partnerStatus) {
-    const PartnerPaymentStatus status = co_await s_.partnerStatus(expected);
+    const PartnerPaymentStatus status = co_await s_.partnerStatus(*pending);
     if (!self) co_return true;
     if (!status.isPaid()) {
       collectionInFlight_ = false;
@@ -213,7 +214,7 @@ QCoro::Task<bool> PartnerPaymentCallbacks::handleOrphanCollection(const PartnerR
   // No record of this collection on the till: only what the back-end knows
   // of it is committed.
   PartnerPaymentStatus status;
-  if (s_.partnerStatus) status = co_await s_.partnerStatus(code);
+  if (s_.partnerStatus) status = co_await s_.partnerStatus(collectionId);
   if (!self) co_return true;
   if (!status.isPaid() && !status.isRefused()) {
     ProjectLogger::error(lcPartnerPayment(), QStringLiteral("⚠️ Orphan collection sunucuda doğrulanamadı (%1). CollectionId: %2")

@@ -67,6 +67,7 @@ QCoro::Task<bool> TesvoPaymentLauncher::launchTesvoUrl(QString label, TesvoInten
 QCoro::Task<bool> TesvoPaymentLauncher::rememberLaunch(QString saleId, TesvoIntentAction action) {
   // A collection ("c-" reference) keeps its own pending id (collection hub).
   if (saleId.startsWith(QLatin1String("c-")) || !records_) co_return true;
+  if (hooks_.isPendingCollection && hooks_.isPendingCollection(saleId)) co_return true;
   auto records = records_;
   PartnerPaymentRecord record;
   record.saleId = saleId;
@@ -77,6 +78,7 @@ QCoro::Task<bool> TesvoPaymentLauncher::rememberLaunch(QString saleId, TesvoInte
 
 QCoro::Task<void> TesvoPaymentLauncher::forgetLaunch(QString saleId) {
   if (saleId.startsWith(QLatin1String("c-")) || !records_) co_return;
+  if (hooks_.isPendingCollection && hooks_.isPendingCollection(saleId)) co_return;
   auto records = records_;
   co_await records->clear(saleId);
 }

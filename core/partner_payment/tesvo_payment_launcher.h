@@ -35,6 +35,9 @@ struct TesvoPaymentLauncherHooks {
   // Opens a link with the platform's URL launcher; true when it did.
   std::function<QCoro::Task<bool>(QString)> openUrl;
   std::function<void(PosIntentEvent)> logIntentEvent;
+  // Whether the id is the collection waiting for the partner app (the
+  // collection hub stores it before it opens the app): no sale record then.
+  std::function<bool(const QString&)> isPendingCollection;
 };
 
 class TesvoPaymentLauncher : public PartnerPaymentLauncher {

@@ -50,6 +50,7 @@ std::shared_ptr<SimPartnerService> registerPartnerEndpoints(BackendServer& serve
     result["reason"] = toJson(partner->reasonOf(*code));
     result["webHost"] = toJson(partner->webHost());
     result["deliverForMs"] = script.deliverForMs;
+    result["returnReference"] = toJson(script.returnReference.isEmpty() ? *code : script.returnReference);
     return ok(std::move(result));
   });
 

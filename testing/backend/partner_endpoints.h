@@ -6,7 +6,7 @@
 //     -> {"result": {"referenceCode", "status", "reason"}, "meta"}
 // For the simulated partner app (loopback, no token; the real partner service
 // talks to the back-end on its own channel):
-//   POST /Partner/Launch {"referenceCode"} -> {"result": {"outcome", "delayMs", "reason", "webHost", "deliverForMs"}}
+//   POST /Partner/Launch {"referenceCode"} -> {"result": {"outcome", "delayMs", "reason", "webHost", "deliverForMs", "returnReference"}}
 //   POST /Partner/Delivered {"referenceCode", "delivered"}
 // A test holds "/Partner/Launch" (`ScriptedReply::held`) to keep the app
 // waiting at its launch until the test releases it.

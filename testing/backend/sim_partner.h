@@ -19,6 +19,9 @@ struct SimPartnerScript {
   QString reason;
   // How long the app keeps trying to reach a till that is not running.
   int deliverForMs = 0;
+  // The reference code the app writes into its return link; the code it was
+  // opened with when empty (a collection's comes back as "c-" and its id).
+  QString returnReference;
 };
 
 struct SimPartnerCollection {

@@ -82,7 +82,8 @@ int main(int argc, char** argv) {
   QUrlQuery query;
   query.addQueryItem(QStringLiteral("result"), outcome == QLatin1String("success") ? QStringLiteral("true") : QStringLiteral("false"));
   query.addQueryItem(QStringLiteral("reason"), script.value(QStringLiteral("reason")).toString());
-  query.addQueryItem(QStringLiteral("basketReferenceCode"), reference);
+  const QString returned = script.value(QStringLiteral("returnReference")).toString();
+  query.addQueryItem(QStringLiteral("basketReferenceCode"), returned.isEmpty() ? reference : returned);
   back.setQuery(query);
 
   const int deliverFor = script.value(QStringLiteral("deliverForMs")).toInt();

@@ -326,7 +326,7 @@ TEST_F(PartnerCallbacks, APendingCollectionIsKeptUntilItsConfirmationWentThrough
   handle(link(QStringLiteral("result=true&basketReferenceCode=c-42")));
   ASSERT_EQ(collections.size(), 1u);
   EXPECT_EQ(collections[0], (CommitInvoiceCollectionRequest{QStringLiteral("42"), true}));
-  EXPECT_EQ(lookups.last(), QStringLiteral("c-42"));
+  EXPECT_EQ(lookups.last(), QStringLiteral("42")) << "asked by the id the app was opened with";
   EXPECT_FALSE(store.pendingCollectionId());
   EXPECT_EQ(toasts.last(), QStringLiteral("ok:📌 Tahsilat Başarılı - Tahsilat tamamlandı."));
 }

@@ -37,6 +37,7 @@ class TesvoLauncher : public ::testing::Test {
       co_return opens;
     };
     hooks.logIntentEvent = [this](PosIntentEvent event) { events.push_back(std::move(event)); };
+    hooks.isPendingCollection = [](const QString& id) { return id == QLatin1String("77"); };
     launcher = std::make_unique<TesvoPaymentLauncher>(QStringLiteral("https://pay.tesvo.app/"), records,
                                                         std::move(hooks), &clock);
   }
@@ -102,6 +103,10 @@ TEST_F(TesvoLauncher, ALinkThatDoesNotOpenLeavesNoRecordAndSaysSo) {
 TEST_F(TesvoLauncher, ACollectionKeepsNoSaleRecord) {
   awaitTask(launcher->launchPaymentAppWithoutContext(QStringLiteral("c-42")));
   EXPECT_EQ(opened, QStringList{QStringLiteral("https://pay.tesvo.app/c-42")});
+  EXPECT_FALSE(records->read());
+  // The collection hub's launch: the bare id of the pending collection.
+  awaitTask(launcher->launchPaymentAppWithoutContext(QStringLiteral("77")));
+  EXPECT_EQ(opened.last(), QStringLiteral("https://pay.tesvo.app/77"));
   EXPECT_FALSE(records->read());
   EXPECT_EQ(events.back().action, QStringLiteral("paymentNoContext"));
 }

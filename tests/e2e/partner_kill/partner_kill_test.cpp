@@ -182,7 +182,7 @@ class PartnerKill : public ::testing::Test {
   QString token, owner;
   bool killOnCommit = false;
   Till till;
-  static constexpr int kRuns = 2;
+  static constexpr int kRuns = 3;
 };
 
 TEST_F(PartnerKill, AfterTheLaunchTheReturnLinkIsLostAndTheRestartedTillAsksTheBackEnd) {

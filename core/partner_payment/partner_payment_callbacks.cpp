@@ -346,9 +346,6 @@ QCoro::Task<void> PartnerPaymentCallbacks::handleSale(const PartnerReturnLink& c
       if (!self) co_return;
       report(t::paymentSaveFailedTitle(result.isSuccess), t::paymentSaveFailed(result.error), payload, false);
       break;
-    case Settlement::busy:
-      ProjectLogger::info(lcPartnerPayment(), QStringLiteral("ℹ️ Tesvo satışı zaten sonuçlandırılıyor. SaleId: ") + record->saleId);
-      break;
     case Settlement::noRecord:
       break;
   }
@@ -387,24 +384,29 @@ QCoro::Task<void> PartnerPaymentCallbacks::handleMissingSaleId(const PartnerRetu
 }
 
 QCoro::Task<PartnerPaymentCallbacks::SettlementResult> PartnerPaymentCallbacks::settle(std::optional<LinkOutcome> link) {
-  if (settling_) {
-    SettlementResult busy;
-    busy.kind = Settlement::busy;
-    co_return busy;
+  const QPointer<PartnerPaymentCallbacks> self(this);
+  while (settling_) {
+    const auto running = settling_;
+    co_await running->task();
+    if (!self) co_return SettlementResult{};
   }
   const std::optional<PartnerPaymentRecord> record = s_.records ? s_.records->read() : std::nullopt;
   if (!record) co_return SettlementResult{};
-  const QPointer<PartnerPaymentCallbacks> self(this);
-  settling_ = true;
+  const auto mine = std::make_shared<Completer<bool>>();
+  settling_ = mine;
+  const auto finish = [this, self, mine] {
+    mine->complete(true);
+    if (self && settling_ == mine) settling_.reset();
+  };
   SettlementResult result;
   try {
     result = co_await settleOnce(*record, link);
   } catch (...) {
-    if (self) settling_ = false;
+    finish();
     throw;
   }
+  finish();
   if (!self) co_return result;
-  settling_ = false;
   Q_EMIT settled(int(result.kind), result.saleId, result.isSuccess);
   co_return result;
 }

@@ -29,6 +29,7 @@
 #include "core/payment_device/recovery_route_calls.h"
 #include "core/service/payment_service.h"
 #include "core/utils/clock.h"
+#include "core/utils/completer.h"
 
 namespace oklavo {
 
@@ -102,7 +103,6 @@ class PartnerPaymentCallbacks : public QObject {
     unverified,        // a success the back-end does not confirm: record kept
     waiting,           // the partner app has not reported yet: record kept
     commitFailed,      // the commit did not go through: record kept
-    busy,              // another settlement runs
   };
   struct SettlementResult {
     Settlement kind = Settlement::noRecord;
@@ -162,7 +162,9 @@ class PartnerPaymentCallbacks : public QObject {
   QString lastLink_;
   qint64 lastLinkAtMs_ = 0;
   bool hasLastLink_ = false;
-  bool settling_ = false;
+  // The settlement under way; a second one waits for it (a return link that
+  // comes while recovery runs is settled after it, with the link's word).
+  std::shared_ptr<Completer<bool>> settling_;
   int completedRecoveries_ = 0;
   bool collectionInFlight_ = false;
   std::shared_ptr<int> alive_ = std::make_shared<int>(0);

@@ -42,6 +42,11 @@ class PartnerCallbacks : public ::testing::Test {
     s.saleStatus = [this](QString) -> QCoro::Task<SaleBackendStatus> { co_return saleStatus; };
     s.partnerStatus = [this](QString code) -> QCoro::Task<PartnerPaymentStatus> {
       lookups.append(code);
+      if (lookupGate) {
+        const auto gate = lookupGate;
+        lookupGate.reset();
+        co_await gate->task();
+      }
       co_return partnerStatus;
     };
     s.commitSaleOverRest = [this](bool ok, QString saleId) -> QCoro::Task<void> {
@@ -110,6 +115,8 @@ class PartnerCallbacks : public ::testing::Test {
   PartnerPaymentStatus partnerStatus{PartnerPaymentStatus::Kind::paid, {}};
   std::optional<QString> stateSaleId;
   std::optional<QString> pendingCancel;
+  // Holds the next partner status lookup until completed.
+  std::shared_ptr<Completer<bool>> lookupGate;
 
   int hides = 0, basketReloads = 0, afterSale = 0;
   QStringList lookups, basket, toasts;
@@ -264,6 +271,27 @@ TEST_F(PartnerCallbacks, RecoveryWaitsWhileThePartnerAppHasNotReported) {
   EXPECT_TRUE(records->read());
   EXPECT_TRUE(toasts.isEmpty());
   EXPECT_EQ(awaitTask(PartnerPaymentCallbacks(PartnerCallbackServices{}).recoverPending()).kind, Settlement::noRecord);
+}
+
+TEST_F(PartnerCallbacks, AReturnLinkDuringRecoveryIsSettledAfterItWithItsOwnWord) {
+  // Recovery asks while the partner service has not reported; the app's
+  // failure link comes meanwhile.
+  partnerStatus = {PartnerPaymentStatus::Kind::pending, {}};
+  launched(QStringLiteral("515"));
+  lookupGate = std::make_shared<Completer<bool>>();
+  const auto gate = lookupGate;
+  auto recovery = callbacks->recoverPending();
+  auto returned = callbacks->handleUri(link(QStringLiteral("result=false&reason=Vazge%C3%A7ildi&basketReferenceCode=515")),
+                                       QStringLiteral("stream"));
+  testing::drainEvents();
+  EXPECT_EQ(lookups.size(), 1) << "the link waits for the running settlement";
+  gate->complete(true);
+  EXPECT_EQ(awaitTask(std::move(recovery)).kind, Settlement::waiting);
+  awaitTask(std::move(returned));
+  ASSERT_EQ(restCommits.size(), 1u);
+  EXPECT_FALSE(restCommits[0].second);
+  EXPECT_TRUE(basket.contains(QStringLiteral("failed:515:Vazgeçildi")));
+  EXPECT_FALSE(records->read());
 }
 
 TEST_F(PartnerCallbacks, OnAConnectedSalesPointTheOutcomeGoesAsConfirmSale) {

@@ -265,8 +265,22 @@ QCoro::Task<void> startListener() {
   if (const auto program = cache->getString(QStringLiteral("partner_app_program")); program && !program->isEmpty()) {
     UrlLauncherHelper::instance().setProgramFor(build_info::partnerAppBaseUrl(), *program);
   }
+  // Once per process: every later link goes to the registry's handler of
+  // the moment (a registry reset builds a new one), kept alive while it works.
+  static bool following = false;
+  if (!following) {
+    following = true;
+    QObject::connect(&DeepLinkSource::instance(), &DeepLinkSource::linkReceived, &DeepLinkSource::instance(),
+                     [](const QString& link) {
+                       auto& r = Locator::instance();
+                       if (!r.isRegistered<PartnerPaymentCallbacks>()) return;
+                       unawaited([](std::shared_ptr<PartnerPaymentCallbacks> handler, QString url) -> QCoro::Task<void> {
+                         co_await handler->handleUri(url, QStringLiteral("stream"));
+                       }(r.get<PartnerPaymentCallbacks>(), link));
+                     });
+  }
   auto callbacks = registered<PartnerPaymentCallbacks>();
-  co_await callbacks->startListening(DeepLinkSource::instance());
+  co_await callbacks->handleStartupLinks(DeepLinkSource::instance());
   co_await callbacks->recoverPending();
 }
 

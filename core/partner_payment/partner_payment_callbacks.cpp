@@ -36,12 +36,8 @@ class ChainError : public std::runtime_error {
 PartnerPaymentCallbacks::PartnerPaymentCallbacks(PartnerCallbackServices services, QObject* parent)
     : QObject(parent), s_(std::move(services)), clock_(clockOr(s_.clock)), timers_(timersOr(s_.timers)) {}
 
-QCoro::Task<void> PartnerPaymentCallbacks::startListening(DeepLinkSource& source) {
-  QObject::disconnect(subscription_);
-  subscription_ = connect(&source, &DeepLinkSource::linkReceived, this,
-                          [this](const QString& link) { unawaited(handleUri(link, QStringLiteral("stream"))); });
+QCoro::Task<void> PartnerPaymentCallbacks::handleStartupLinks(DeepLinkSource& source) {
   const QPointer<PartnerPaymentCallbacks> self(this);
-  // Links handed over before anyone listened.
   for (const QString& waiting : source.takeWaiting()) unawaited(handleUri(waiting, QStringLiteral("stream")));
   if (const auto initial = source.initialLink()) {
     co_await handleUri(*initial, QStringLiteral("initial"));

@@ -114,8 +114,10 @@ class PartnerPaymentCallbacks : public QObject {
 
   explicit PartnerPaymentCallbacks(PartnerCallbackServices services, QObject* parent = nullptr);
 
-  // Starts (or restarts) listening to `source`, then handles its initial link.
-  QCoro::Task<void> startListening(DeepLinkSource& source);
+  // Handles the links that came before anyone listened, then the link the
+  // till was started with. Later links reach `handleUri` through whoever
+  // follows the source (the start-up wiring).
+  QCoro::Task<void> handleStartupLinks(DeepLinkSource& source);
   // Handles one link; never throws.
   QCoro::Task<void> handleUri(QString link, QString source);
 
@@ -158,7 +160,6 @@ class PartnerPaymentCallbacks : public QObject {
   PartnerCallbackServices s_;
   Clock& clock_;
   TimerSource& timers_;
-  QMetaObject::Connection subscription_;
   QString lastLink_;
   qint64 lastLinkAtMs_ = 0;
   bool hasLastLink_ = false;

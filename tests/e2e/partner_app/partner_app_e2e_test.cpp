@@ -207,5 +207,22 @@ TEST_F(PartnerAppEndToEnd, AForgedSuccessLinkForTheLaunchedSaleIsNotCountedAsPai
   EXPECT_EQ(basketCubit()->state().items.size(), 1u);
 }
 
+TEST_F(PartnerAppEndToEnd, AfterARegistryResetTheReturnLinkStillReachesTheTill) {
+  partner->scriptEvery({sim::SimPartnerScript::Outcome::never, 0, {}, 0});
+  const QString saleId = pay();
+  ASSERT_TRUE(waitUntil([&] { return partner->collection(saleId) != nullptr; }, 20s));
+  // A sign-out rebuilds every service; the sale's record stays on the till.
+  awaitTask(Locator::reset(), 10s);
+  callbacks = Locator::instance().get<PartnerPaymentCallbacks>();
+  ASSERT_TRUE(record());
+  QSignalSpy handled(callbacks.get(), &PartnerPaymentCallbacks::linkHandled);
+  DeepLinkSource::instance().deliver(QStringLiteral("https://oklavo.app/tesvo_gateway?result=false&basketReferenceCode=") +
+                                     saleId);
+  ASSERT_TRUE(waitUntil([&] { return handled.count() > 0; }, 10s));
+  ASSERT_TRUE(waitUntil([&] { return ledger->committed(saleId) != nullptr; }, 10s));
+  EXPECT_FALSE(ledger->committed(saleId)->isSuccessPayment);
+  EXPECT_FALSE(record());
+}
+
 }  // namespace
 }  // namespace oklavo

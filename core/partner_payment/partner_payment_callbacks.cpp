@@ -179,6 +179,8 @@ QCoro::Task<bool> PartnerPaymentCallbacks::handleCollection(const PartnerReturnL
     co_await after.clearPendingCollectionId();
     if (!self) co_return true;
     collectionInFlight_ = false;
+    confirmedCollections_.append(*pending);
+    while (confirmedCollections_.size() > 20) confirmedCollections_.removeFirst();
     ProjectLogger::diagnostic(lcPartnerPayment(), QStringLiteral("✅ POS: ConfirmCollection gönderildi"));
     report(isSuccess ? t::collectionSucceededTitle() : t::collectionFailedTitle(),
            isSuccess ? t::collectionSucceeded() : t::collectionFailed(reason), callback.payload(), isSuccess);
@@ -201,6 +203,10 @@ QCoro::Task<bool> PartnerPaymentCallbacks::handleOrphanCollection(const PartnerR
       lcPartnerPayment(),
       QStringLiteral("⚠️ 'c-' prefix'li ref kod geldi ama pending collection state kayıp (muhtemelen process Tesvo sırasında öldürüldü) — "
                      "cancel/sale akışına düşürülmüyor, kurtarma deneniyor. refCode: ") + code);
+  if (confirmedCollections_.contains(collectionId)) {
+    ProjectLogger::info(lcPartnerPayment(), QStringLiteral("ℹ️ Tahsilat zaten onaylandı, dönüş yoksayıldı. CollectionId: ") + collectionId);
+    co_return true;
+  }
   if (collectionId.isEmpty()) {
     ProjectLogger::error(lcPartnerPayment(),
                          QStringLiteral("❌ Orphan collection callback: collectionId ref koddan çıkarılamadı (refCode: %1)").arg(code));
@@ -227,6 +233,8 @@ QCoro::Task<bool> PartnerPaymentCallbacks::handleOrphanCollection(const PartnerR
     const CommitInvoiceCollectionRequest request{collectionId, isSuccess};
     co_await confirmCollection(request);
     if (!self) co_return true;
+    confirmedCollections_.append(collectionId);
+    while (confirmedCollections_.size() > 20) confirmedCollections_.removeFirst();
     ProjectLogger::diagnostic(lcPartnerPayment(), QStringLiteral("✅ POS: Orphan collection recovery - ConfirmCollection gönderildi"));
     const QString reason = status.reason.isEmpty() ? callback.reasonOrDefault() : status.reason;
     report(isSuccess ? t::collectionSucceededTitle() : t::collectionFailedTitle(),

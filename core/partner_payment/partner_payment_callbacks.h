@@ -168,6 +168,9 @@ class PartnerPaymentCallbacks : public QObject {
   std::shared_ptr<Completer<bool>> settling_;
   int completedRecoveries_ = 0;
   bool collectionInFlight_ = false;
+  // Collections this process confirmed (the newest 20): a later link for one
+  // of them is not confirmed again.
+  QStringList confirmedCollections_;
   std::shared_ptr<int> alive_ = std::make_shared<int>(0);
 };
 

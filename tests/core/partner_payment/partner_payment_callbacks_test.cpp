@@ -357,6 +357,9 @@ TEST_F(PartnerCallbacks, APendingCollectionIsKeptUntilItsConfirmationWentThrough
   EXPECT_EQ(lookups.last(), QStringLiteral("42")) << "asked by the id the app was opened with";
   EXPECT_FALSE(store.pendingCollectionId());
   EXPECT_EQ(toasts.last(), QStringLiteral("ok:📌 Tahsilat Başarılı - Tahsilat tamamlandı."));
+  // Another return for it later (a different link text): not confirmed twice.
+  handle(link(QStringLiteral("result=true&reason=again&basketReferenceCode=c-42")));
+  EXPECT_EQ(collections.size(), 1u);
 }
 
 TEST_F(PartnerCallbacks, ACollectionWhoseRecordWasLostIsConfirmedOnlyAsTheBackEndKnowsIt) {

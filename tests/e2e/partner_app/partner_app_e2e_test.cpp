@@ -29,6 +29,7 @@
 #include "testing/backend/partner_endpoints.h"
 #include "testing/backend/sale_endpoints.h"
 #include "testing/backend/sim_sessions.h"
+#include "tests/support/partner_app.h"
 #include "tests/support/sim_session.h"
 
 namespace oklavo {
@@ -38,28 +39,9 @@ using namespace std::chrono_literals;
 using testing::awaitTask;
 using testing::waitUntil;
 
-QString partnerProgram() {
-  return QFileInfo(QCoreApplication::applicationDirPath() + QStringLiteral("/../testing/partner_app/oklavo_partner_app_sim"))
-      .absoluteFilePath();
-}
-
-// The hand-over socket the partner app reaches: the one of the profile it
-// computes for the till's name.
-QString partnerHandOverName() {
-  // The app is a program of its own: no test mode of the standard paths.
-  const QString name = QCoreApplication::applicationName();
-  QCoreApplication::setApplicationName(QStringLiteral("Oklavo"));
-  QStandardPaths::setTestModeEnabled(false);
-  const QString socket = LinkHandOverServer::serverName();
-  QStandardPaths::setTestModeEnabled(true);
-  QCoreApplication::setApplicationName(name);
-  return socket;
-}
-
 class PartnerAppEndToEnd : public testing::SimSessionTest {
  protected:
   void SetUp() override {
-    ASSERT_TRUE(QFileInfo(partnerProgram()).isExecutable()) << partnerProgram().toStdString();
     setBuildClientTypeTextForTesting(QStringLiteral("POS"));
     resetSaleOutcomeNotifiersForTesting();
     PaymentHandlerService::resetForTesting();
@@ -80,12 +62,7 @@ class PartnerAppEndToEnd : public testing::SimSessionTest {
     ASSERT_TRUE(awaitTask(tokens()->setTokenExpiresAt(QDateTime::currentDateTime().addSecs(3600))));
     AppNavigator::alerts().setHostAttached(true);
 
-    qputenv("OKLAVO_PARTNER_SIM_URL", server.baseUrl().toUtf8());
-    ASSERT_TRUE(handOver.start(partnerHandOverName())) << partnerHandOverName().toStdString();
-    QObject::connect(&handOver, &LinkHandOverServer::argumentsReceived, &handOver,
-                     [](const QStringList& arguments) { DeepLinkSource::instance().deliverArguments(arguments); });
-    auto cache = Locator::instance().get<CacheService>();
-    ASSERT_TRUE(awaitTask(cache->cacheString(QStringLiteral("partner_app_program"), partnerProgram())));
+    app.install(server.baseUrl());
     awaitTask(partner_payment_wiring::startListener(), 10s);
     callbacks = Locator::instance().get<PartnerPaymentCallbacks>();
   }
@@ -132,7 +109,7 @@ class PartnerAppEndToEnd : public testing::SimSessionTest {
   std::shared_ptr<sim::SimSalesLedger> ledger;
   std::shared_ptr<sim::SimPartnerService> partner;
   std::shared_ptr<PartnerPaymentCallbacks> callbacks;
-  LinkHandOverServer handOver;
+  testing::PartnerAppLink app;
   QString owner;
 };
 

@@ -294,7 +294,9 @@ QCoro::Task<void> PartnerPaymentCallbacks::handleSale(const PartnerReturnLink& c
   const QPointer<PartnerPaymentCallbacks> self(this);
   const std::optional<QString> stateId =
       s_.stateSaleId ? PartnerReturnLink::normalizeNullable(s_.stateSaleId().value_or(QString())) : std::nullopt;
-  const std::optional<PartnerPaymentRecord> record = s_.records ? s_.records->read() : std::nullopt;
+  // The sale the link names, or without a name the one launched last.
+  std::optional<PartnerPaymentRecord> record;
+  if (s_.records) record = callback.referenceCode() ? s_.records->find(*callback.referenceCode()) : s_.records->read();
   const std::optional<QString> chosen = callback.referenceCode() ? callback.referenceCode()
                                         : record                 ? std::optional<QString>(record->saleId)
                                                                  : stateId;
@@ -307,22 +309,18 @@ QCoro::Task<void> PartnerPaymentCallbacks::handleSale(const PartnerReturnLink& c
   if (!record) {
     if (callback.referenceCode()) {
       // Not a sale this till handed to the app (or one already settled).
+      const auto pending = s_.records ? s_.records->read() : std::nullopt;
       ProjectLogger::error(lcPartnerPayment(),
-                           QStringLiteral("⚠️ Tesvo dönüşü bu cihazın başlattığı bir satışa ait değil, yoksayıldı. Ref: ") +
-                               *callback.referenceCode());
+                           QStringLiteral("⚠️ Tesvo dönüşü bu cihazın başlattığı bir satışa ait değil, yoksayıldı. Ref: %1, bekleyen: %2")
+                               .arg(*callback.referenceCode(), pending ? pending->saleId : QStringLiteral("yok")));
       co_return;
     }
     co_await handleMissingSaleId(callback);
     co_return;
   }
-  if (callback.referenceCode() && same(*callback.referenceCode()) != same(record->saleId)) {
-    ProjectLogger::error(lcPartnerPayment(), QStringLiteral("⚠️ Tesvo dönüşü başka bir satışa ait, yoksayıldı. Ref: %1, bekleyen: %2")
-                                                 .arg(*callback.referenceCode(), record->saleId));
-    co_return;
-  }
   if (s_.hidePaymentLoading) s_.hidePaymentLoading();
   const std::optional<LinkOutcome> outcome = LinkOutcome{callback.isSuccess(), callback.reasonOrDefault()};
-  const SettlementResult result = co_await settle(outcome);
+  const SettlementResult result = co_await settle(record->saleId, outcome);
   if (!self) co_return;
   Json payload = callback.payload();
   payload["saleId"] = record->saleId.toStdString();
@@ -387,14 +385,15 @@ QCoro::Task<void> PartnerPaymentCallbacks::handleMissingSaleId(const PartnerRetu
   throw ChainError(t::saleIdNotFound());
 }
 
-QCoro::Task<PartnerPaymentCallbacks::SettlementResult> PartnerPaymentCallbacks::settle(std::optional<LinkOutcome> link) {
+QCoro::Task<PartnerPaymentCallbacks::SettlementResult> PartnerPaymentCallbacks::settle(QString saleId,
+                                                                                    std::optional<LinkOutcome> link) {
   const QPointer<PartnerPaymentCallbacks> self(this);
   while (settling_) {
     const auto running = settling_;
     co_await running->task();
     if (!self) co_return SettlementResult{};
   }
-  const std::optional<PartnerPaymentRecord> record = s_.records ? s_.records->read() : std::nullopt;
+  const std::optional<PartnerPaymentRecord> record = s_.records ? s_.records->find(saleId) : std::nullopt;
   if (!record) co_return SettlementResult{};
   const auto mine = std::make_shared<Completer<bool>>();
   settling_ = mine;
@@ -555,28 +554,33 @@ QCoro::Task<PartnerPaymentCallbacks::SettlementResult> PartnerPaymentCallbacks::
   } catch (...) {
   }
   if (!self) co_return SettlementResult{};
-  const std::optional<PartnerPaymentRecord> record = s_.records ? s_.records->read() : std::nullopt;
-  if (!record) co_return SettlementResult{};
-  ProjectLogger::info(lcPartnerPayment(), QStringLiteral("💳 Tesvo'ya gönderilmiş satış bulundu, durum kontrol ediliyor... SaleId: ") + record->saleId);
-  SettlementResult result;
-  try {
-    result = co_await settle(std::nullopt);
-  } catch (...) {
-    ProjectLogger::error(lcPartnerPayment(), QStringLiteral("⚠️ Ödeme kurtarma kontrolü başarısız: ") + currentExceptionText());
-    co_return SettlementResult{};
-  }
-  if (!self) co_return result;
-  if (result.kind == Settlement::committed || result.kind == Settlement::alreadyCommitted) {
-    if (s_.hidePaymentLoading) s_.hidePaymentLoading();
-    co_await showSaleOutcome(result, result.reason, false);
-    if (!self) co_return result;
-    if (result.isSuccess) {
-      if (s_.successToast) s_.successToast(t::recoveredPayment());
-    } else if (s_.warningToast) {
-      s_.warningToast(t::paymentFailed(result.reason));
+  const std::vector<PartnerPaymentRecord> records = s_.records ? s_.records->readAll() : std::vector<PartnerPaymentRecord>{};
+  // Oldest first; the answer is the newest sale's.
+  SettlementResult last;
+  for (const PartnerPaymentRecord& record : records) {
+    ProjectLogger::info(lcPartnerPayment(),
+                        QStringLiteral("💳 Tesvo'ya gönderilmiş satış bulundu, durum kontrol ediliyor... SaleId: ") + record.saleId);
+    SettlementResult result;
+    try {
+      result = co_await settle(record.saleId, std::nullopt);
+    } catch (...) {
+      ProjectLogger::error(lcPartnerPayment(), QStringLiteral("⚠️ Ödeme kurtarma kontrolü başarısız: ") + currentExceptionText());
+      continue;
     }
+    if (!self) co_return result;
+    if (result.kind == Settlement::committed || result.kind == Settlement::alreadyCommitted) {
+      if (s_.hidePaymentLoading) s_.hidePaymentLoading();
+      co_await showSaleOutcome(result, result.reason, false);
+      if (!self) co_return result;
+      if (result.isSuccess) {
+        if (s_.successToast) s_.successToast(t::recoveredPayment());
+      } else if (s_.warningToast) {
+        s_.warningToast(t::paymentFailed(result.reason));
+      }
+    }
+    last = result;
   }
-  co_return result;
+  co_return last;
 }
 
 }  // namespace oklavo

@@ -1,9 +1,9 @@
 #pragma once
 // The partner payment app's return links, for the life of the process, and
-// the settlement of the one sale handed to the app.
+// the settlement of the sales handed to the app.
 //
-// A return link is taken up only for the operation this till launched: the
-// sale of the durable partner record, the collection whose pending id is
+// A return link is taken up only for an operation this till launched: a
+// sale with a durable partner record, the collection whose pending id is
 // stored, or the refund the cancel flow waits for. A link naming another sale
 // or collection is logged and ignored; a malformed link (unknown or repeated
 // parameters) too. Nothing is marked paid on the word of a link alone: the
@@ -121,7 +121,7 @@ class PartnerPaymentCallbacks : public QObject {
   // Handles one link; never throws.
   QCoro::Task<void> handleUri(QString link, QString source);
 
-  // Settles the stored partner record without a return link (start-up,
+  // Settles every stored partner record, oldest first, without a return link (start-up,
   // resume) and shows its outcome when it was committed.
   QCoro::Task<SettlementResult> recoverPending();
   // How many `recoverPending` runs have finished.
@@ -148,7 +148,7 @@ class PartnerPaymentCallbacks : public QObject {
   QCoro::Task<void> refreshBasketAndProducts(QString reason, bool reloadProducts);
 
   QCoro::Task<SettlementResult> recoverPendingOnce();
-  QCoro::Task<SettlementResult> settle(std::optional<LinkOutcome> link);
+  QCoro::Task<SettlementResult> settle(QString saleId, std::optional<LinkOutcome> link);
   QCoro::Task<SettlementResult> settleOnce(PartnerPaymentRecord record, std::optional<LinkOutcome> link);
   QCoro::Task<void> commitOutcome(QString saleId, bool isSuccess);
   QCoro::Task<void> showSaleOutcome(SettlementResult result, QString reason, bool fromLink);

@@ -58,25 +58,60 @@ QString PartnerPaymentRecordStore::normalizeSaleId(const QString& saleId) {
   return trimmed.startsWith(QLatin1String("s-")) ? trimmed.mid(2) : trimmed;
 }
 
-std::optional<PartnerPaymentRecord> PartnerPaymentRecordStore::read() const {
+std::vector<PartnerPaymentRecord> PartnerPaymentRecordStore::readAll() const {
   std::optional<QString> problem;
-  auto record = settings_->getObject<PartnerPaymentRecord>(kKey, [&problem](const Json& json) {
+  auto records = settings_->getObject<std::vector<PartnerPaymentRecord>>(kKey, [&problem](const Json& json) {
     try {
-      return PartnerPaymentRecord::fromJson(json);
+      const auto list = json.find("records");
+      if (list == json.end() || !list->is_array()) throw JsonReadError("records must be a list.");
+      std::vector<PartnerPaymentRecord> out;
+      for (const Json& item : *list) out.push_back(PartnerPaymentRecord::fromJson(item));
+      return out;
     } catch (const JsonReadError& e) {
       problem = QString::fromStdString(e.what());
       throw;
     }
   });
-  if (!record && problem) {
+  if (!records && problem) {
     ProjectLogger::error(lcPartnerPayment(), QStringLiteral("⚠️ Tesvo bekleyen ödeme kaydı okunamadı: ") + *problem);
   }
-  return record;
+  return records.value_or(std::vector<PartnerPaymentRecord>{});
+}
+
+std::optional<PartnerPaymentRecord> PartnerPaymentRecordStore::read() const {
+  const auto records = readAll();
+  if (records.empty()) return std::nullopt;
+  return records.back();
+}
+
+std::optional<PartnerPaymentRecord> PartnerPaymentRecordStore::find(const QString& saleId) const {
+  for (const auto& record : readAll()) {
+    if (normalizeSaleId(record.saleId) == normalizeSaleId(saleId)) return record;
+  }
+  return std::nullopt;
 }
 
 QCoro::Task<bool> PartnerPaymentRecordStore::write(PartnerPaymentRecord record) {
   auto settings = settings_;
-  const bool written = co_await settings->cacheObject(kKey, record.toJson());
+  std::vector<PartnerPaymentRecord> records = readAll();
+  bool replaced = false;
+  for (auto& existing : records) {
+    if (normalizeSaleId(existing.saleId) == normalizeSaleId(record.saleId)) {
+      existing = record;
+      replaced = true;
+    }
+  }
+  if (!replaced) records.push_back(record);
+  while (int(records.size()) > kMaxRecords) {
+    ProjectLogger::error(lcPartnerPayment(),
+                         QStringLiteral("⚠️ Çok sayıda sonuçlanmamış Tesvo satışı; en eski kayıt bırakıldı. SaleId: ") +
+                             records.front().saleId);
+    records.erase(records.begin());
+  }
+  Json stored = Json::object();
+  stored["records"] = Json::array();
+  for (const auto& item : records) stored["records"].push_back(item.toJson());
+  const bool written = co_await settings->cacheObject(kKey, std::move(stored));
   if (!written) {
     ProjectLogger::error(lcPartnerPayment(), QStringLiteral("❌ Tesvo bekleyen ödeme kaydı yazılamadı. SaleId: ") + record.saleId);
   }
@@ -85,9 +120,17 @@ QCoro::Task<bool> PartnerPaymentRecordStore::write(PartnerPaymentRecord record) 
 
 QCoro::Task<bool> PartnerPaymentRecordStore::clear(QString saleId) {
   auto settings = settings_;
-  const auto current = read();
-  if (current && normalizeSaleId(current->saleId) != normalizeSaleId(saleId)) co_return false;
-  co_return co_await settings->remove(kKey);
+  std::vector<PartnerPaymentRecord> records = readAll();
+  std::erase_if(records, [&](const PartnerPaymentRecord& r) { return normalizeSaleId(r.saleId) == normalizeSaleId(saleId); });
+  if (records.empty()) {
+    const bool removed = co_await settings->remove(kKey);
+    co_return removed;
+  }
+  Json stored = Json::object();
+  stored["records"] = Json::array();
+  for (const auto& item : records) stored["records"].push_back(item.toJson());
+  const bool written = co_await settings->cacheObject(kKey, std::move(stored));
+  co_return written;
 }
 
 }  // namespace oklavo

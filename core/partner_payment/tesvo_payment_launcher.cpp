@@ -92,6 +92,7 @@ QCoro::Task<void> TesvoPaymentLauncher::launchPaymentApp(QString saleId, Payment
   const QString link = linkFor(saleId);
   ProjectLogger::info(lcPartnerPayment(), QStringLiteral("🚀 Tesvo açılıyor... SaleId: %1, URL: %2, PaymentType: %3")
                                               .arg(saleId, link, toString(paymentType)));
+  QString failure;
   try {
     const bool remembered = co_await rememberLaunch(saleId, TesvoIntentAction::payment);
     if (alive.expired()) co_return;
@@ -110,9 +111,13 @@ QCoro::Task<void> TesvoPaymentLauncher::launchPaymentApp(QString saleId, Payment
       if (hooks_.showErrorAlert) hooks_.showErrorAlert(t::launchFailed());
     }
   } catch (...) {
-    if (alive.expired()) co_return;
-    if (hooks_.showErrorAlert) hooks_.showErrorAlert(t::launchError() + currentExceptionText());
+    failure = currentExceptionText();
   }
+  if (failure.isEmpty() || alive.expired()) co_return;
+  // The app did not open: no return link will answer this record.
+  co_await forgetLaunch(saleId);
+  if (alive.expired()) co_return;
+  if (hooks_.showErrorAlert) hooks_.showErrorAlert(t::launchError() + failure);
 }
 
 QCoro::Task<void> TesvoPaymentLauncher::launchPaymentAppWithoutContext(QString saleId) {
@@ -124,6 +129,7 @@ QCoro::Task<void> TesvoPaymentLauncher::launchPaymentAppWithoutContext(QString s
   const QString link = linkFor(saleId);
   ProjectLogger::info(lcPartnerPayment(),
                       QStringLiteral("🚀 Tesvo açılıyor (no-context)... SaleId: %1, URL: %2").arg(saleId, link));
+  QString failure;
   try {
     const bool remembered = co_await rememberLaunch(saleId, TesvoIntentAction::paymentNoContext);
     if (alive.expired()) co_return;
@@ -141,8 +147,11 @@ QCoro::Task<void> TesvoPaymentLauncher::launchPaymentAppWithoutContext(QString s
       ProjectLogger::error(lcPartnerPayment(), QStringLiteral("⚠️ Tesvo bağlantısı açılamadı"));
     }
   } catch (...) {
-    ProjectLogger::error(lcPartnerPayment(), QStringLiteral("❌ Tesvo bağlantısı açılırken hata: ") + currentExceptionText());
+    failure = currentExceptionText();
   }
+  if (failure.isEmpty() || alive.expired()) co_return;
+  co_await forgetLaunch(saleId);
+  ProjectLogger::error(lcPartnerPayment(), QStringLiteral("❌ Tesvo bağlantısı açılırken hata: ") + failure);
 }
 
 QCoro::Task<void> TesvoPaymentLauncher::launchCancellationWithoutContext(QString saleId,

@@ -294,6 +294,32 @@ TEST_F(PartnerCallbacks, AReturnLinkDuringRecoveryIsSettledAfterItWithItsOwnWord
   EXPECT_FALSE(records->read());
 }
 
+TEST_F(PartnerCallbacks, ANewLaunchKeepsTheRecordOfASaleNotSettledYet) {
+  // The first sale's app never reported; a second sale is launched.
+  partnerStatus = {PartnerPaymentStatus::Kind::pending, {}};
+  launched(QStringLiteral("520"));
+  launched(QStringLiteral("521"));
+  ASSERT_EQ(records->readAll().size(), 2u);
+  // A code-less link answers the sale launched last.
+  handle(link(QStringLiteral("result=false")));
+  ASSERT_EQ(restCommits.size(), 1u);
+  EXPECT_EQ(restCommits[0].first, QStringLiteral("521"));
+  // The first one's return later still finds it.
+  partnerStatus = {PartnerPaymentStatus::Kind::paid, {}};
+  handle(link(QStringLiteral("result=true&basketReferenceCode=520")));
+  ASSERT_EQ(restCommits.size(), 2u);
+  EXPECT_EQ(restCommits[1], std::make_pair(QStringLiteral("520"), true));
+  EXPECT_TRUE(records->readAll().empty());
+
+  // Recovery settles every recorded sale.
+  launched(QStringLiteral("522"));
+  launched(QStringLiteral("523"));
+  const auto result = awaitTask(callbacks->recoverPending());
+  EXPECT_EQ(result.saleId, QStringLiteral("523"));
+  EXPECT_EQ(restCommits.size(), 4u);
+  EXPECT_TRUE(records->readAll().empty());
+}
+
 TEST_F(PartnerCallbacks, OnAConnectedSalesPointTheOutcomeGoesAsConfirmSale) {
   standalone = false;
   launched(QStringLiteral("511"));

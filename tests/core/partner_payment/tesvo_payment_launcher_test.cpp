@@ -92,6 +92,7 @@ TEST_F(TesvoLauncher, ALinkThatDoesNotOpenLeavesNoRecordAndSaysSo) {
   alerts.clear();
   awaitTask(launcher->launchPaymentApp(QStringLiteral("603"), PaymentType::cash));
   EXPECT_EQ(alerts, QStringList{QStringLiteral("Tesvo bağlantısı açılırken hata oluştu: no handler")});
+  EXPECT_FALSE(records->read()) << "no record of a sale whose app did not open";
   // Without a screen nothing is shown.
   alerts.clear();
   throws = false;

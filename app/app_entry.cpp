@@ -4,14 +4,25 @@
 #include <QTimer>
 
 #include "app/bootstrap/app_bootstrap.h"
+#include "core/utils/deep_link_source.h"
 #include "core/utils/exception_text.h"
+#include "core/utils/link_hand_over.h"
 #include "core/utils/project_logger.h"
 #include "core/utils/unawaited.h"
 
 namespace oklavo {
 
 void startApplication(const QStringList& arguments) {
-  Q_UNUSED(arguments);
+  // The link the till was started with, and those a later start hands over.
+  DeepLinkSource::instance().setInitialArguments(arguments);
+  static LinkHandOverServer* handOver = [] {
+    auto* server = new LinkHandOverServer(QCoreApplication::instance());
+    QObject::connect(server, &LinkHandOverServer::argumentsReceived, server,
+                     [](const QStringList& handed) { DeepLinkSource::instance().deliverArguments(handed); });
+    server->start();
+    return server;
+  }();
+  Q_UNUSED(handOver);
   unawaited([]() -> QCoro::Task<void> {
     try {
       co_await AppBootstrap::start(&AppBootstrap::productionConfigure, AppBootstrap::Options{});

@@ -7,7 +7,9 @@
 #include <QQmlApplicationEngine>
 #include <QQmlContext>
 
+#include "app/composition/partner_payment_wiring.h"
 #include "app/navigation/app_navigator.h"
+#include <QQuickWindow>
 #include "app/platform/desktop_platform.h"
 #include "app/root/application_root.h"
 #include "core/cache/token_cache.h"
@@ -112,6 +114,22 @@ void showRoot() {
   g_root->show();
   // The router is created here, before the first frame, and shows its first route.
   if (auto router = AppNavigator::router()) g_root->attach(*router);
+  // After the first frame: the partner payment app's return links.
+  QQuickWindow* window = nullptr;
+  if (QQmlApplicationEngine* engine = g_root->engine()) {
+    for (QObject* object : engine->rootObjects()) {
+      if (auto* quick = qobject_cast<QQuickWindow*>(object)) window = quick;
+    }
+  }
+  if (!window) {
+    unawaited(partner_payment_wiring::startListener());
+    return;
+  }
+  auto once = std::make_shared<QMetaObject::Connection>();
+  *once = QObject::connect(window, &QQuickWindow::frameSwapped, window, [once] {
+    QObject::disconnect(*once);
+    unawaited(partner_payment_wiring::startListener());
+  }, Qt::QueuedConnection);
 }
 
 }  // namespace

@@ -64,6 +64,7 @@
 #include "feature/tax/tax_module.h"
 #include "feature/unit/unit_module.h"
 #include "app/composition/payment_screen_adapters.h"
+#include "app/composition/partner_payment_wiring.h"
 #include "app/composition/sales_basket_adapter.h"
 #include "app/composition/payment_flow_registration.h"
 
@@ -261,6 +262,9 @@ Locator& configureDependencies(Locator& l) {
   // The payment without a terminal and the payment handler of the
   // take-payment flow, over the registry's basket and alerts.
   payment_flow_registration::registerPaymentHandler(l);
+  // The partner payment app: its sale record, status lookup, launcher and
+  // return-link handling.
+  partner_payment_wiring::registerServices(l);
   // 133: the pending card payments of the terminal integration; nothing to drain yet.
   l.registerSingleton<PendingPaymentSalesDrainService>([] { return std::make_shared<InactivePendingPaymentSalesDrainService>(); });
   // 136

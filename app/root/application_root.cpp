@@ -29,6 +29,8 @@
 #include "core/router/app_router.h"
 #include "core/router/route_observers.h"
 #include "app/composition/feature_modules.h"
+#include "app/composition/partner_payment_wiring.h"
+#include "app/root/payment_resume_recovery.h"
 
 namespace oklavo {
 
@@ -36,6 +38,7 @@ ApplicationRoot::ApplicationRoot(ClientType clientType, Hooks hooks, QObject* pa
     : QObject(parent), clientType_(clientType), hooks_(std::move(hooks)) {
   tracker_ = std::make_shared<VisibleRouteTracker>([this](const QString& name) { onVisibleRouteChanged(name); });
   startPosIntentUploads();
+  startLifecycleRecovery();
 }
 
 ApplicationRoot::~ApplicationRoot() {
@@ -63,6 +66,34 @@ void ApplicationRoot::startPosIntentUploads() {
         break;
       case Qt::ApplicationActive:
         flush->didChangeAppLifecycleState(AppState::resumed);
+        break;
+    }
+  });
+}
+
+void ApplicationRoot::startLifecycleRecovery() {
+  resumeRecovery_ = std::make_unique<PaymentResumeRecovery>(partner_payment_wiring::resumeServices());
+  auto* gui = qobject_cast<QGuiApplication*>(QCoreApplication::instance());
+  if (!gui) return;
+  connect(gui, &QGuiApplication::applicationStateChanged, this, [this](Qt::ApplicationState state) {
+    // Resumed only after the till was in the background: the first
+    // activation of a window at start-up is no resume.
+    switch (state) {
+      case Qt::ApplicationSuspended:
+        wasInBackground_ = true;
+        resumeRecovery_->onLifecycleState(AppLifecycleState::paused);
+        break;
+      case Qt::ApplicationHidden:
+        wasInBackground_ = true;
+        resumeRecovery_->onLifecycleState(AppLifecycleState::hidden);
+        break;
+      case Qt::ApplicationInactive:
+        wasInBackground_ = true;
+        resumeRecovery_->onLifecycleState(AppLifecycleState::inactive);
+        break;
+      case Qt::ApplicationActive:
+        if (!wasInBackground_) return;
+        resumeRecovery_->onLifecycleState(AppLifecycleState::resumed);
         break;
     }
   });

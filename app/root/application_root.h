@@ -20,6 +20,7 @@ class QQmlApplicationEngine;
 namespace oklavo {
 
 class AppRouter;
+class PaymentResumeRecovery;
 class PosIntentFlushCoordinator;
 class VisibleRouteTracker;
 
@@ -74,6 +75,9 @@ class ApplicationRoot : public QObject {
   // Starts the scheduled upload of the payment-terminal event log and
   // follows the application's foreground state for it.
   void startPosIntentUploads();
+  // Follows the application's lifecycle for the payment recovery after a
+  // resume.
+  void startLifecycleRecovery();
 
   ClientType clientType_;
   Hooks hooks_;
@@ -84,6 +88,8 @@ class ApplicationRoot : public QObject {
   const QObject* watchedPermissions_ = nullptr;
   QMetaObject::Connection permissionConnection_;
   std::shared_ptr<PosIntentFlushCoordinator> posIntentFlush_;
+  std::unique_ptr<PaymentResumeRecovery> resumeRecovery_;
+  bool wasInBackground_ = false;
 };
 
 }  // namespace oklavo

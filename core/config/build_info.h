@@ -23,5 +23,10 @@ QString developerEnvironmentPassword();
 QString imageBaseUrl();
 // The sample video of the help buttons (OKLAVO_TUTORIAL_VIDEO_URL).
 QString tutorialVideoUrl();
+// The partner payment app's basket-link base, ending in "/"
+// (OKLAVO_PARTNER_APP_BASE_URL), and the product web host its return links
+// carry (OKLAVO_PRODUCT_WEB_HOST).
+QString partnerAppBaseUrl();
+QString productWebHost();
 
 }  // namespace oklavo::build_info

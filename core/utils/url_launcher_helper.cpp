@@ -1,6 +1,8 @@
 #include "core/utils/url_launcher_helper.h"
 
 #include <QDesktopServices>
+#include <QFileInfo>
+#include <QProcess>
 #include <QPointer>
 #include <exception>
 
@@ -17,6 +19,21 @@ UrlLauncherHelper& UrlLauncherHelper::instance() {
 }
 
 void UrlLauncherHelper::setPlatformOpener(PlatformOpener opener) { opener_ = std::move(opener); }
+
+bool UrlLauncherHelper::setProgramFor(const QString& prefix, const QString& program) {
+  mappedPrefix_.clear();
+  mappedProgram_.clear();
+  if (program.isEmpty()) return true;
+  const QFileInfo info(program);
+  if (prefix.isEmpty() || !info.isAbsolute() || !info.isFile() || !info.isExecutable()) {
+    ProjectLogger::error(lcPlatform(), QStringLiteral("UrlLauncher: eşlenen program kullanılamıyor: %1").arg(program));
+    return false;
+  }
+  mappedPrefix_ = prefix;
+  mappedProgram_ = info.absoluteFilePath();
+  ProjectLogger::info(lcPlatform(), QStringLiteral("UrlLauncher: %1 adresleri %2 ile açılıyor").arg(prefix, mappedProgram_));
+  return true;
+}
 
 void UrlLauncherHelper::setErrorToast(ErrorToast toast) { toast_ = std::move(toast); }
 
@@ -45,7 +62,11 @@ bool UrlLauncherHelper::openUrl(const QString& url, QObject* context, const QStr
 
   bool opened = false;
   try {
-    opened = opener_ && opener_(parsed);
+    if (!mappedProgram_.isEmpty() && url.startsWith(mappedPrefix_)) {
+      opened = QProcess::startDetached(mappedProgram_, {parsed.toString(QUrl::FullyEncoded)});
+    } else {
+      opened = opener_ && opener_(parsed);
+    }
   } catch (const std::exception&) {
     opened = false;
   }

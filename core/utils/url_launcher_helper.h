@@ -29,11 +29,18 @@ class UrlLauncherHelper {
   static bool isAllowed(const QUrl& url);
 
   void setPlatformOpener(PlatformOpener opener);
+  // Addresses that begin with `prefix` are opened by starting `program` with
+  // the address as its one argument, instead of the platform's handler (the
+  // tests' stand-in of the partner payment app; an empty program removes the
+  // mapping). Only an absolute path to an executable file is taken.
+  bool setProgramFor(const QString& prefix, const QString& program);
   void setErrorToast(ErrorToast toast);
 
  private:
   UrlLauncherHelper();
   PlatformOpener opener_;
+  QString mappedPrefix_;
+  QString mappedProgram_;
   ErrorToast toast_;
 };
 

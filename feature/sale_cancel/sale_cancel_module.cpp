@@ -4,7 +4,10 @@
 #include "app/overlay/app_alert.h"
 #include "core/cache/token_cache.h"
 #include "core/config/app_environment.h"
+#include "core/config/build_info.h"
 #include "core/config/locator.h"
+#include "core/partner_payment/tesvo_payment_launcher.h"
+#include <QUrl>
 #include "core/config/registered.h"
 #include "core/hub/sales_persistent_hub_events.h"
 #include "core/payment_flow/payment_channel_policy.h"
@@ -17,14 +20,26 @@
 
 namespace oklavo::sale_cancel_module {
 
+namespace {
+
+// The refund link, opened by the partner payment app's launcher.
+class PartnerLinkCancellation : public PartnerCancellationLauncher {
+ public:
+  QCoro::Task<void> launchCancellation(QString saleId, std::optional<QString> originalId) override {
+    auto launcher = registered<TesvoPaymentLauncher>();
+    co_await launcher->launchCancellationWithoutContext(saleId, originalId);
+  }
+  QString linkHost() const override { return QUrl(build_info::partnerAppBaseUrl()).host(); }
+};
+
+}  // namespace
+
 void registerCancelSaleCubit(Locator& l, std::function<std::optional<QString>()> correlationId) {
   l.registerSingleton<CancelSaleCubit>([correlationId] {
     CancelSaleDependencies deps;
     deps.hub = std::make_shared<SalesHubCancelChannel>(registered<hub::SalesPersistentHubEvents>());
     deps.backend = std::make_shared<SaleCancelRestBackend>([] { return registered<PaymentService>(); });
-    // The partner payment app's cancellation link is opened by the payment
-    // flow; until it exists that route reports the link as not opened.
-    deps.partnerApp = nullptr;
+    deps.partnerApp = std::make_shared<PartnerLinkCancellation>();
     deps.clientType = AppEnvironment::isSet() ? AppEnvironment::current().clientType() : buildClientType();
     deps.integrationType = [] { return registered<TokenCache>()->posIntegrationTypeResolved(); };
     deps.gatewayFor = &paymentGatewayForIntegration;

@@ -1,5 +1,5 @@
 // oklavo_backend_sim: the simulated back-end as a program.
-//   oklavo_backend_sim [--port N] [--seed FILE]
+//   oklavo_backend_sim [--port N] [--seed FILE] [--partner-outcome success|failure|cancel|never] [--partner-delay-ms MS]
 // Runs until SIGINT or SIGTERM.
 
 #include <QCommandLineParser>
@@ -16,6 +16,7 @@
 #include "testing/backend/device_endpoints.h"
 #include "testing/backend/hub_endpoints.h"
 #include "testing/backend/login_endpoints.h"
+#include "testing/backend/partner_endpoints.h"
 #include "testing/backend/sale_endpoints.h"
 #include "testing/backend/sim_payment_hubs.h"
 #include "testing/backend/sales_point_endpoints.h"
@@ -42,8 +43,16 @@ int main(int argc, char** argv) {
   const QCommandLineOption portOption(QStringLiteral("port"), QStringLiteral("Port on 127.0.0.1 (0: any free port)."),
                                       QStringLiteral("N"), QStringLiteral("5080"));
   const QCommandLineOption seedOption(QStringLiteral("seed"), QStringLiteral("JSON seed file."), QStringLiteral("FILE"));
+  const QCommandLineOption partnerOption(QStringLiteral("partner-outcome"),
+                                         QStringLiteral("What the simulated partner payment app does: success, failure, cancel or never."),
+                                         QStringLiteral("OUTCOME"), QStringLiteral("success"));
+  const QCommandLineOption partnerDelayOption(QStringLiteral("partner-delay-ms"),
+                                              QStringLiteral("How long the simulated partner payment app takes."),
+                                              QStringLiteral("MS"), QStringLiteral("1500"));
   parser.addOption(portOption);
   parser.addOption(seedOption);
+  parser.addOption(partnerOption);
+  parser.addOption(partnerDelayOption);
   parser.process(app);
 
   bool portOk = false;
@@ -83,6 +92,28 @@ int main(int argc, char** argv) {
   oklavo::sim::registerLoginEndpoints(server);
   auto ledger = oklavo::sim::registerSaleEndpoints(server);
   oklavo::sim::registerPaymentHubs(server, hubs, baskets, ledger);
+  {
+    auto partner = oklavo::sim::registerPartnerEndpoints(server);
+    oklavo::sim::SimPartnerScript script;
+    const QString outcome = parser.value(partnerOption);
+    using Outcome = oklavo::sim::SimPartnerScript::Outcome;
+    const std::pair<const char*, Outcome> outcomes[] = {
+        {"success", Outcome::success}, {"failure", Outcome::failure}, {"cancel", Outcome::cancel}, {"never", Outcome::never}};
+    bool known = false;
+    for (const auto& [name, value] : outcomes) {
+      if (outcome == QLatin1String(name)) {
+        script.outcome = value;
+        known = true;
+      }
+    }
+    bool delayOk = false;
+    script.delayMs = parser.value(partnerDelayOption).toInt(&delayOk);
+    if (!known || !delayOk || script.delayMs < 0) {
+      std::fprintf(stderr, "invalid --partner-outcome or --partner-delay-ms value\n");
+      return 2;
+    }
+    partner->scriptEvery(script);
+  }
   oklavo::sim::registerSalesPointEndpoints(server);
   if (!server.listen(static_cast<quint16>(port))) {
     std::fprintf(stderr, "cannot listen on 127.0.0.1:%u\n", port);

@@ -43,6 +43,8 @@ class CollectionHubFlow : public testing::PaymentFlowWorld {
   void SetUp() override {
     PaymentFlowWorld::SetUp();
     auto& r = Locator::instance();
+    // In place of the registry's own partner app launcher.
+    r.unregister<PartnerPaymentLauncher>();
     r.registerSingleton<PartnerPaymentLauncher>([this]() -> std::shared_ptr<PartnerPaymentLauncher> { return partner; });
     r.registerSingleton<LocalDevicePaymentRunner>([this]() -> std::shared_ptr<LocalDevicePaymentRunner> { return device; });
     startHubs();

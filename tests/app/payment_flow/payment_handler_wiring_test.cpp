@@ -164,7 +164,9 @@ class PartnerAppRoad : public testing::PaymentFlowWorld {
 };
 
 TEST_F(PartnerAppRoad, ThePartnerAppIsFoundInTheRegistryWhenThePaymentNeedsIt) {
-  // Nothing installed yet: the cashier is told, the basket stays.
+  // Nothing installed (the registry's own launcher taken out): the cashier
+  // is told, the basket stays.
+  Locator::instance().unregister<PartnerPaymentLauncher>();
   const double total = fillBasket();
   const auto refused = pay(payment(PaymentType::creditCard, total));
   ASSERT_TRUE(std::holds_alternative<QString>(refused));

@@ -124,6 +124,8 @@ class PosTillSale : public testing::PaymentFlowWorld {
   void SetUp() override {
     PaymentFlowWorld::SetUp();
     auto& r = Locator::instance();
+    // In place of the registry's own partner app launcher.
+    r.unregister<PartnerPaymentLauncher>();
     r.registerSingleton<PartnerPaymentLauncher>([this] { return partner; });
     startHubs();
   }

@@ -1,0 +1,588 @@
+#include "core/partner_payment/partner_payment_callbacks.h"
+
+#include <QPointer>
+#include <QUrl>
+#include <nlohmann/json.hpp>
+
+#include "core/cache/payment_pairing_stores.h"
+#include "core/partner_payment/partner_return_link.h"
+#include "core/service/cache_service.h"
+#include "core/utils/deep_link_source.h"
+#include "core/utils/exception_text.h"
+#include "core/utils/project_logger.h"
+#include "core/utils/unawaited.h"
+#include "l10n/partner_payment_texts_tr.h"
+
+namespace oklavo {
+
+namespace t = l10n::partner;
+
+namespace {
+
+QString quoted(const std::optional<QString>& value) {
+  return QLatin1Char('"') + value.value_or(QStringLiteral("null")) + QLatin1Char('"');
+}
+
+QString same(const QString& id) { return PartnerPaymentRecordStore::normalizeSaleId(id); }
+
+// An error raised inside the chain that `handleUri` reports as a failed record.
+class ChainError : public std::runtime_error {
+ public:
+  explicit ChainError(const QString& message) : std::runtime_error(message.toStdString()) {}
+};
+
+}  // namespace
+
+PartnerPaymentCallbacks::PartnerPaymentCallbacks(PartnerCallbackServices services, QObject* parent)
+    : QObject(parent), s_(std::move(services)), clock_(clockOr(s_.clock)), timers_(timersOr(s_.timers)) {}
+
+QCoro::Task<void> PartnerPaymentCallbacks::handleStartupLinks(DeepLinkSource& source) {
+  const QPointer<PartnerPaymentCallbacks> self(this);
+  for (const QString& waiting : source.takeWaiting()) unawaited(handleUri(waiting, QStringLiteral("stream")));
+  if (const auto initial = source.initialLink()) {
+    co_await handleUri(*initial, QStringLiteral("initial"));
+    if (!self) co_return;
+  }
+}
+
+bool PartnerPaymentCallbacks::wasRecentlyHandled(const QString& link) const {
+  return hasLastLink_ && link == lastLink_ && clock_.steadyMs() - lastLinkAtMs_ < kDuplicateWindowMs;
+}
+
+void PartnerPaymentCallbacks::remember(const QString& link) {
+  lastLink_ = link;
+  lastLinkAtMs_ = clock_.steadyMs();
+  hasLastLink_ = true;
+}
+
+void PartnerPaymentCallbacks::report(const QString& title, const QString& message, const Json& payload, bool success) {
+  const QString text = QStringLiteral("📌 ") + title + QStringLiteral(" - ") + message;
+  ProjectLogger::diagnostic(lcPartnerPayment(), text);
+  ProjectLogger::diagnostic(lcPartnerPayment(),
+                            QStringLiteral("📦 Deeplink response payload: ") + QString::fromStdString(payload.dump()));
+  if (success) {
+    if (s_.successToast) s_.successToast(text);
+  } else if (s_.warningToast) {
+    s_.warningToast(text);
+  }
+  Q_EMIT reported(title, message, success);
+}
+
+QCoro::Task<void> PartnerPaymentCallbacks::handleUri(QString link, QString source) {
+  const QPointer<PartnerPaymentCallbacks> self(this);
+  try {
+    if (s_.settings) co_await s_.settings->init();
+    if (!self) co_return;
+  } catch (...) {
+    ProjectLogger::error(lcPartnerPayment(), QStringLiteral("❌ Ayarlar yüklenemedi: ") + currentExceptionText());
+  }
+  if (wasRecentlyHandled(link)) {
+    ProjectLogger::diagnostic(lcPartnerPayment(), QStringLiteral("⚠️ Aynı deeplink kısa aralıkla tekrar geldi, atlanıyor: ") + link);
+    co_return;
+  }
+  remember(link);
+  ProjectLogger::info(lcPartnerPayment(), QStringLiteral("🔗 DEEPLINK (%1) [prod]: %2").arg(source, link));
+  if (PartnerReturnLink::isPavoResultIntent(link)) {
+    ProjectLogger::diagnostic(lcPartnerPayment(),
+                              QStringLiteral("ℹ️ PAVO sonuç intent'i deeplink dinleyicisine geldi, yerel ödeme köprüsüne bırakıldı: ") + link);
+    co_return;
+  }
+  const QUrl url(link, QUrl::StrictMode);
+  if (!url.isValid() || !PartnerReturnLink::isReturnLink(url, s_.webHost)) {
+    ProjectLogger::diagnostic(lcPartnerPayment(), QStringLiteral("ℹ️ İlgisiz deeplink, işlenmedi: ") + link);
+    Q_EMIT linkHandled(link, false);
+    co_return;
+  }
+  auto parsed = PartnerReturnLink::parse(url, source, clock_.now());
+  if (const QString* problem = std::get_if<QString>(&parsed)) {
+    ProjectLogger::error(lcPartnerPayment(), QStringLiteral("⚠️ Tesvo dönüş bağlantısı reddedildi (%1): %2").arg(*problem, link));
+    Q_EMIT linkHandled(link, false);
+    co_return;
+  }
+  const PartnerReturnLink callback = std::get<PartnerReturnLink>(std::move(parsed));
+  try {
+    bool taken = co_await handleCollection(callback);
+    if (!self) co_return;
+    if (!taken) taken = co_await handleOrphanCollection(callback);
+    if (!self) co_return;
+    if (!taken) taken = co_await handleCancel(callback);
+    if (!self) co_return;
+    if (!taken) co_await handleSale(callback);
+  } catch (const std::exception& e) {
+    if (!self) co_return;
+    report(t::escapeTitle(callback.isSuccess(), true), t::escapeMessage(true, QString::fromUtf8(e.what())),
+           callback.payload(), false);
+  } catch (...) {
+    if (!self) co_return;
+    report(t::escapeTitle(callback.isSuccess(), false), t::escapeMessage(false, currentExceptionText()),
+           callback.payload(), false);
+  }
+  if (self) Q_EMIT linkHandled(link, true);
+}
+
+QCoro::Task<void> PartnerPaymentCallbacks::confirmCollection(CommitInvoiceCollectionRequest request) {
+  if (s_.hubsBypassed && s_.hubsBypassed()) {
+    if (!s_.commitCollectionOverRest) throw std::runtime_error("collection commit over REST is not available");
+    co_await s_.commitCollectionOverRest(request);
+  } else {
+    if (!s_.confirmCollectionOnHub) throw std::runtime_error("CollectionPersistentHub not connected, cannot confirm collection");
+    co_await s_.confirmCollectionOnHub(request);
+  }
+}
+
+QCoro::Task<bool> PartnerPaymentCallbacks::handleCollection(const PartnerReturnLink& callback) {
+  if (!s_.settings) co_return false;
+  CurrentCollectionPaymentStore store(s_.settings);
+  const std::optional<QString> pending = store.pendingCollectionId();
+  if (!pending) co_return false;
+  const QString expected = QStringLiteral("c-") + *pending;
+  const auto& code = callback.referenceCode();
+  if (code && !callback.isCollectionReference()) co_return false;  // a sale's link: not for this collection
+  if (code && *code != expected) {
+    ProjectLogger::error(lcPartnerPayment(),
+                         QStringLiteral("⚠️ Tesvo dönüşü başka bir tahsilata ait, yoksayıldı. Ref: %1, bekleyen: %2").arg(*code, expected));
+    co_return true;
+  }
+  if (collectionInFlight_) {
+    ProjectLogger::info(lcPartnerPayment(), QStringLiteral("⚠️ Tahsilat onayı zaten sürüyor, dönüş yoksayıldı. CollectionId: ") + *pending);
+    co_return true;
+  }
+  const QPointer<PartnerPaymentCallbacks> self(this);
+  collectionInFlight_ = true;
+  const auto settings = s_.settings;
+  if (s_.hidePaymentLoading) s_.hidePaymentLoading();
+  bool isSuccess = callback.isSuccess();
+  QString reason = callback.reasonOrDefault();
+  // The success is the partner service's word, as the back-end has it (by
+  // the id the app was opened with).
+  if (isSuccess && s_.partnerStatus) {
+    const PartnerPaymentStatus status = co_await s_.partnerStatus(*pending);
+    if (!self) co_return true;
+    if (!status.isPaid()) {
+      collectionInFlight_ = false;
+      ProjectLogger::error(lcPartnerPayment(), QStringLiteral("⚠️ Tahsilat başarısı sunucuda doğrulanamadı (%1). CollectionId: %2")
+                                                   .arg(toString(status.kind), *pending));
+      report(t::collectionUnclearTitle(), t::collectionUnclear(), callback.payload(), false);
+      co_return true;
+    }
+  }
+  ProjectLogger::diagnostic(lcPartnerPayment(), QStringLiteral("📤 POS: Tesvo'dan döndü - ConfirmCollection gönderiliyor..."));
+  ProjectLogger::diagnostic(lcPartnerPayment(), QStringLiteral("   • CollectionId: %1, IsSuccessPayment: %2")
+                                                    .arg(*pending, isSuccess ? QStringLiteral("true") : QStringLiteral("false")));
+  try {
+    const CommitInvoiceCollectionRequest request{*pending, isSuccess};
+    co_await confirmCollection(request);
+    if (!self) co_return true;
+    // Kept until the back-end has the outcome: a till ended before this
+    // point still finds the collection when the app returns again.
+    CurrentCollectionPaymentStore after(settings);
+    co_await after.clearPendingCollectionId();
+    if (!self) co_return true;
+    collectionInFlight_ = false;
+    confirmedCollections_.append(*pending);
+    while (confirmedCollections_.size() > 20) confirmedCollections_.removeFirst();
+    ProjectLogger::diagnostic(lcPartnerPayment(), QStringLiteral("✅ POS: ConfirmCollection gönderildi"));
+    report(isSuccess ? t::collectionSucceededTitle() : t::collectionFailedTitle(),
+           isSuccess ? t::collectionSucceeded() : t::collectionFailed(reason), callback.payload(), isSuccess);
+  } catch (const std::exception& e) {
+    if (!self) co_return true;
+    collectionInFlight_ = false;
+    const QString error = QString::fromUtf8(e.what());
+    ProjectLogger::error(lcPartnerPayment(), QStringLiteral("❌ ConfirmCollection hatası: ") + error);
+    report(t::collectionSaveFailedTitle(isSuccess), t::collectionSaveFailed(error), callback.payload(), false);
+  }
+  co_return true;
+}
+
+QCoro::Task<bool> PartnerPaymentCallbacks::handleOrphanCollection(const PartnerReturnLink& callback) {
+  if (!callback.isCollectionReference()) co_return false;
+  const QPointer<PartnerPaymentCallbacks> self(this);
+  const QString code = *callback.referenceCode();
+  const QString collectionId = code.mid(2);
+  ProjectLogger::diagnostic(
+      lcPartnerPayment(),
+      QStringLiteral("⚠️ 'c-' prefix'li ref kod geldi ama pending collection state kayıp (muhtemelen process Tesvo sırasında öldürüldü) — "
+                     "cancel/sale akışına düşürülmüyor, kurtarma deneniyor. refCode: ") + code);
+  if (confirmedCollections_.contains(collectionId)) {
+    ProjectLogger::info(lcPartnerPayment(), QStringLiteral("ℹ️ Tahsilat zaten onaylandı, dönüş yoksayıldı. CollectionId: ") + collectionId);
+    co_return true;
+  }
+  if (collectionId.isEmpty()) {
+    ProjectLogger::error(lcPartnerPayment(),
+                         QStringLiteral("❌ Orphan collection callback: collectionId ref koddan çıkarılamadı (refCode: %1)").arg(code));
+    report(t::collectionUnclearTitle(), t::collectionUnclear(), callback.payload(), false);
+    co_return true;
+  }
+  // No record of this collection on the till: only what the back-end knows
+  // of it is committed.
+  PartnerPaymentStatus status;
+  if (s_.partnerStatus) status = co_await s_.partnerStatus(collectionId);
+  if (!self) co_return true;
+  if (!status.isPaid() && !status.isRefused()) {
+    ProjectLogger::error(lcPartnerPayment(), QStringLiteral("⚠️ Orphan collection sunucuda doğrulanamadı (%1). CollectionId: %2")
+                                                 .arg(toString(status.kind), collectionId));
+    report(t::collectionUnclearTitle(), t::collectionUnclear(), callback.payload(), false);
+    co_return true;
+  }
+  const bool isSuccess = status.isPaid();
+  if (s_.hidePaymentLoading) s_.hidePaymentLoading();
+  ProjectLogger::diagnostic(lcPartnerPayment(),
+                            QStringLiteral("📤 POS: Orphan collection recovery - ConfirmCollection gönderiliyor... CollectionId: %1, IsSuccessPayment: %2")
+                                .arg(collectionId, isSuccess ? QStringLiteral("true") : QStringLiteral("false")));
+  try {
+    const CommitInvoiceCollectionRequest request{collectionId, isSuccess};
+    co_await confirmCollection(request);
+    if (!self) co_return true;
+    confirmedCollections_.append(collectionId);
+    while (confirmedCollections_.size() > 20) confirmedCollections_.removeFirst();
+    ProjectLogger::diagnostic(lcPartnerPayment(), QStringLiteral("✅ POS: Orphan collection recovery - ConfirmCollection gönderildi"));
+    const QString reason = status.reason.isEmpty() ? callback.reasonOrDefault() : status.reason;
+    report(isSuccess ? t::collectionSucceededTitle() : t::collectionFailedTitle(),
+           isSuccess ? t::collectionSucceeded() : t::collectionFailed(reason), callback.payload(), isSuccess);
+  } catch (const std::exception& e) {
+    if (!self) co_return true;
+    const QString error = QString::fromUtf8(e.what());
+    ProjectLogger::error(lcPartnerPayment(), QStringLiteral("❌ Orphan collection recovery - ConfirmCollection hatası: ") + error);
+    report(t::collectionSaveFailedTitle(isSuccess), t::collectionSaveFailed(error), callback.payload(), false);
+  }
+  co_return true;
+}
+
+QCoro::Task<bool> PartnerPaymentCallbacks::handleCancel(const PartnerReturnLink& callback) {
+  if (!s_.pendingCancelSaleId) co_return false;
+  const QPointer<PartnerPaymentCallbacks> self(this);
+  std::optional<QString> pending = co_await s_.pendingCancelSaleId();
+  if (!self) co_return false;
+  const bool has = pending && !pending->isEmpty();
+  const QString yes = QStringLiteral("true"), no = QStringLiteral("false");
+  ProjectLogger::diagnostic(lcPartnerPayment(),
+                            QStringLiteral("🧾 callback check -> pendingCancelSaleId: %1, hasPendingCancel: %2, result: %3, reason: %4, basketReferenceCode: %5")
+                                .arg(pending.value_or(QStringLiteral("null")), has ? yes : no, callback.result(), callback.reason(),
+                                     callback.referenceCode().value_or(QStringLiteral("null"))));
+  if (!has) co_return false;
+  ProjectLogger::diagnostic(lcPartnerPayment(),
+                            QStringLiteral("🧾 Cancel/refund deeplink detected -> pendingCancelSaleId: %1, isSuccess: %2, reason: %3, basketReferenceCode: %4")
+                                .arg(*pending, callback.isSuccess() ? yes : no, callback.reason(),
+                                     callback.referenceCode().value_or(QStringLiteral("null"))));
+  if (s_.hidePaymentLoading) s_.hidePaymentLoading();
+  if (s_.handleCancelCallback) co_await s_.handleCancelCallback(callback.isSuccess(), callback.reason(), *pending);
+  if (!self) co_return true;
+  co_await refreshBasketAndProducts(QStringLiteral("cancel callback"), true);
+  if (!self) co_return true;
+  report(callback.isSuccess() ? t::refundSucceededTitle() : t::refundFailedTitle(),
+         callback.isSuccess() ? t::refundSucceeded() : t::refundFailed(callback.reasonOrDefault()), callback.payload(),
+         callback.isSuccess());
+  co_return true;
+}
+
+QCoro::Task<void> PartnerPaymentCallbacks::refreshBasketAndProducts(QString reason, bool reloadProducts) {
+  const QPointer<PartnerPaymentCallbacks> self(this);
+  try {
+    if (s_.reloadActiveBasket) co_await s_.reloadActiveBasket();
+  } catch (...) {
+    ProjectLogger::error(lcPartnerPayment(), QStringLiteral("⚠️ getActiveBasket hata (%1): %2").arg(reason, currentExceptionText()));
+  }
+  if (!self || !reloadProducts) co_return;
+  try {
+    if (s_.reloadProducts) co_await s_.reloadProducts();
+  } catch (...) {
+    ProjectLogger::error(lcPartnerPayment(), QStringLiteral("⚠️ loadProductsByCategory hata (%1): %2").arg(reason, currentExceptionText()));
+  }
+}
+
+QCoro::Task<void> PartnerPaymentCallbacks::handleSale(const PartnerReturnLink& callback) {
+  const QPointer<PartnerPaymentCallbacks> self(this);
+  const std::optional<QString> stateId =
+      s_.stateSaleId ? PartnerReturnLink::normalizeNullable(s_.stateSaleId().value_or(QString())) : std::nullopt;
+  // The sale the link names, or without a name the one launched last.
+  std::optional<PartnerPaymentRecord> record;
+  if (s_.records) record = callback.referenceCode() ? s_.records->find(*callback.referenceCode()) : s_.records->read();
+  const std::optional<QString> chosen = callback.referenceCode() ? callback.referenceCode()
+                                        : record                 ? std::optional<QString>(record->saleId)
+                                                                 : stateId;
+  ProjectLogger::diagnostic(lcPartnerPayment(), QStringLiteral("🔍 SaleId aranıyor - basketReferenceCode: ") +
+                                                    quoted(callback.referenceCode()) +
+                                                    QStringLiteral(", startSaleResponse?.result?.id: ") + quoted(stateId));
+  ProjectLogger::diagnostic(lcPartnerPayment(), QStringLiteral("🔍 SaleId bulundu: ") + quoted(chosen) +
+                                                    QStringLiteral(" (basketReferenceCode: ") + quoted(callback.referenceCode()) +
+                                                    QStringLiteral(", state'ten: ") + quoted(stateId) + QLatin1Char(')'));
+  if (!record) {
+    if (callback.referenceCode()) {
+      // Not a sale this till handed to the app (or one already settled).
+      const auto pending = s_.records ? s_.records->read() : std::nullopt;
+      ProjectLogger::error(lcPartnerPayment(),
+                           QStringLiteral("⚠️ Tesvo dönüşü bu cihazın başlattığı bir satışa ait değil, yoksayıldı. Ref: %1, bekleyen: %2")
+                               .arg(*callback.referenceCode(), pending ? pending->saleId : QStringLiteral("yok")));
+      co_return;
+    }
+    co_await handleMissingSaleId(callback);
+    co_return;
+  }
+  if (s_.hidePaymentLoading) s_.hidePaymentLoading();
+  const std::optional<LinkOutcome> outcome = LinkOutcome{callback.isSuccess(), callback.reasonOrDefault()};
+  const SettlementResult result = co_await settle(record->saleId, outcome);
+  if (!self) co_return;
+  Json payload = callback.payload();
+  payload["saleId"] = record->saleId.toStdString();
+  switch (result.kind) {
+    case Settlement::committed:
+    case Settlement::alreadyCommitted:
+      co_await showSaleOutcome(result, result.reason, true);
+      if (!self) co_return;
+      report(result.isSuccess ? t::paymentSucceededTitle() : t::paymentFailedTitle(),
+             result.isSuccess ? t::paymentSucceeded() : t::paymentFailed(result.reason), payload, result.isSuccess);
+      break;
+    case Settlement::unverified:
+    case Settlement::waiting:
+      report(t::paymentUnverifiedTitle(), t::paymentUnverified(), payload, false);
+      break;
+    case Settlement::commitFailed:
+      if (!(s_.isStandalone && s_.isStandalone())) throw ChainError(result.error);
+      ProjectLogger::error(lcPartnerPayment(), QStringLiteral("❌ CommitSale çağrısı başarısız: ") + result.error);
+      if (result.isSuccess) {
+        if (s_.basketPaymentSucceeded) s_.basketPaymentSucceeded(result.saleId);
+      } else if (s_.basketPaymentFailed) {
+        s_.basketPaymentFailed(result.saleId, result.reason);
+      }
+      co_await refreshBasketAndProducts(QStringLiteral("commitSale hatası"), false);
+      if (!self) co_return;
+      report(t::paymentSaveFailedTitle(result.isSuccess), t::paymentSaveFailed(result.error), payload, false);
+      break;
+    case Settlement::noRecord:
+      break;
+  }
+}
+
+QCoro::Task<void> PartnerPaymentCallbacks::handleMissingSaleId(const PartnerReturnLink& callback) {
+  const std::optional<QString> stateRaw = s_.stateSaleId ? s_.stateSaleId() : std::nullopt;
+  if (callback.isSuccess()) {
+    // A payment that may have been taken and that no sale of this till
+    // answers: the cashier is told, not left guessing.
+    ProjectLogger::diagnostic(lcPartnerPayment(), QStringLiteral("⚠️ isSuccess=true ama saleId yok, callback yoksayıldı (basketReferenceCode: ") +
+                                                      quoted(callback.referenceCode()) + QStringLiteral(", stateSaleId: ") +
+                                                      quoted(stateRaw) + QLatin1Char(')'));
+    report(t::unmatchedSuccessTitle(), t::unmatchedSuccess(), callback.payload(), false);
+    co_return;
+  }
+  ProjectLogger::error(lcPartnerPayment(), QStringLiteral("⛔ ❌ Sale ID bulunamadı - basketReferenceCode: ") +
+                                               quoted(callback.referenceCode()) +
+                                               QStringLiteral(", startSaleResponse?.result?.id: ") + quoted(stateRaw));
+  const QPointer<PartnerPaymentCallbacks> self(this);
+  if (s_.hidePaymentLoading) s_.hidePaymentLoading();
+  ProjectLogger::diagnostic(lcPartnerPayment(), QStringLiteral("📢 ExternalDevice: Ödeme başarısız - aktif sepet yükleniyor..."));
+  if (s_.notifySaleConfirmed) s_.notifySaleConfirmed(PartnerSaleOutcome{false, false, std::nullopt});
+  auto warning = s_.warningToast;
+  timers_.singleShot(kFailureToastDelayMs, [warning] {
+    if (warning) warning(t::basketKept());
+  }).detach();
+  try {
+    if (s_.reloadActiveBasket) co_await s_.reloadActiveBasket();
+    ProjectLogger::diagnostic(lcPartnerPayment(), QStringLiteral("✅ Aktif sepet yüklendi"));
+  } catch (...) {
+    ProjectLogger::error(lcPartnerPayment(), QStringLiteral("❌ Aktif sepet yüklenirken hata: ") + currentExceptionText());
+  }
+  if (!self) co_return;
+  throw ChainError(t::saleIdNotFound());
+}
+
+QCoro::Task<PartnerPaymentCallbacks::SettlementResult> PartnerPaymentCallbacks::settle(QString saleId,
+                                                                                    std::optional<LinkOutcome> link) {
+  const QPointer<PartnerPaymentCallbacks> self(this);
+  while (settling_) {
+    const auto running = settling_;
+    co_await running->task();
+    if (!self) co_return SettlementResult{};
+  }
+  const std::optional<PartnerPaymentRecord> record = s_.records ? s_.records->find(saleId) : std::nullopt;
+  if (!record) co_return SettlementResult{};
+  const auto mine = std::make_shared<Completer<bool>>();
+  settling_ = mine;
+  const auto finish = [this, self, mine] {
+    mine->complete(true);
+    if (self && settling_ == mine) settling_.reset();
+  };
+  SettlementResult result;
+  try {
+    result = co_await settleOnce(*record, link);
+  } catch (...) {
+    finish();
+    throw;
+  }
+  finish();
+  if (!self) co_return result;
+  Q_EMIT settled(int(result.kind), result.saleId, result.isSuccess);
+  co_return result;
+}
+
+QCoro::Task<void> PartnerPaymentCallbacks::commitOutcome(QString saleId, bool isSuccess) {
+  if (s_.isStandalone && s_.isStandalone()) {
+    if (!s_.commitSaleOverRest) throw std::runtime_error("sale commit over REST is not available");
+    co_await s_.commitSaleOverRest(isSuccess, saleId);
+    co_return;
+  }
+  if (!s_.confirmSaleOnHub) throw std::runtime_error("SalesPersistentHub not connected, cannot confirm sale");
+  CommitSaleRequest request;
+  request.saleId = saleId;
+  request.isSuccessPayment = isSuccess;
+  request.correlationId = s_.correlationId ? s_.correlationId() : std::nullopt;
+  request.resolvedManually = false;
+  co_await s_.confirmSaleOnHub(request);
+  ProjectLogger::diagnostic(lcPartnerPayment(), QStringLiteral("✅ POS: ConfirmSale SalesPersistentHub ile gönderildi"));
+}
+
+QCoro::Task<PartnerPaymentCallbacks::SettlementResult> PartnerPaymentCallbacks::settleOnce(
+    PartnerPaymentRecord record, std::optional<LinkOutcome> link) {
+  const QPointer<PartnerPaymentCallbacks> self(this);
+  const auto records = s_.records;
+  SettlementResult result;
+  result.saleId = record.saleId;
+
+  // 1. A sale the back-end already settled (a commit that went through
+  //    before the till was ended) is not committed again.
+  SaleBackendStatus saleStatus = SaleBackendStatus::unresolved;
+  if (s_.saleStatus) saleStatus = co_await s_.saleStatus(record.saleId);
+  if (!self) co_return result;
+  if (saleStatus == SaleBackendStatus::completed || saleStatus == SaleBackendStatus::failed ||
+      saleStatus == SaleBackendStatus::cancelled) {
+    ProjectLogger::info(lcPartnerPayment(), QStringLiteral("✅ Tesvo satışı sunucuda zaten sonuçlanmış (%1), tekrar gönderilmiyor. SaleId: %2")
+                                                .arg(toString(saleStatus), record.saleId));
+    co_await records->clear(record.saleId);
+    result.kind = Settlement::alreadyCommitted;
+    result.isSuccess = saleStatus == SaleBackendStatus::completed;
+    result.reason = record.stage == PartnerPaymentRecord::Stage::committing && !record.reason.isEmpty()
+                        ? record.reason
+                        : t::unknownReason();
+    co_return result;
+  }
+
+  // 2. The outcome: what the partner service reported to the back-end.
+  bool isSuccess = false;
+  QString reason;
+  if (record.stage == PartnerPaymentRecord::Stage::committing) {
+    isSuccess = record.isSuccess;
+    reason = record.reason;
+  } else {
+    PartnerPaymentStatus partner;
+    if (s_.partnerStatus) partner = co_await s_.partnerStatus(record.saleId);
+    if (!self) co_return result;
+    ProjectLogger::info(lcPartnerPayment(), QStringLiteral("🔎 Tesvo ödeme durumu: %1. SaleId: %2").arg(toString(partner.kind), record.saleId));
+    if (partner.isPaid()) {
+      isSuccess = true;
+    } else if (partner.isRefused()) {
+      isSuccess = false;
+      reason = !partner.reason.isEmpty() ? partner.reason : link ? link->reason : t::unknownReason();
+    } else if (link && !link->isSuccess) {
+      // The app says it took no money; the basket stays for another try.
+      isSuccess = false;
+      reason = link->reason;
+    } else {
+      result.kind = link ? Settlement::unverified : Settlement::waiting;
+      result.isSuccess = link && link->isSuccess;
+      if (link) {
+        ProjectLogger::error(lcPartnerPayment(),
+                             QStringLiteral("⚠️ Tesvo başarı dönüşü sunucuda doğrulanamadı (%1); satış ödenmiş sayılmadı. SaleId: %2")
+                                 .arg(toString(partner.kind), record.saleId));
+      }
+      co_return result;
+    }
+    if (reason.isEmpty()) reason = t::unknownReason();
+    PartnerPaymentRecord committing = record;
+    committing.stage = PartnerPaymentRecord::Stage::committing;
+    committing.isSuccess = isSuccess;
+    committing.reason = reason;
+    const bool written = co_await records->write(committing);
+    if (!self) co_return result;
+    if (!written) {
+      result.kind = Settlement::commitFailed;
+      result.isSuccess = isSuccess;
+      result.reason = reason;
+      result.error = QStringLiteral("bekleyen ödeme kaydı güncellenemedi");
+      co_return result;
+    }
+  }
+  result.isSuccess = isSuccess;
+  result.reason = reason;
+
+  // 3. The commit; the record goes only once it went through.
+  ProjectLogger::info(lcPartnerPayment(), QStringLiteral("📤 Tesvo sonucu kaydediliyor. SaleId: %1, IsSuccessPayment: %2")
+                                              .arg(record.saleId, isSuccess ? QStringLiteral("true") : QStringLiteral("false")));
+  try {
+    co_await commitOutcome(record.saleId, isSuccess);
+  } catch (...) {
+    if (!self) co_return result;
+    result.kind = Settlement::commitFailed;
+    result.error = currentExceptionText();
+    ProjectLogger::error(lcPartnerPayment(), QStringLiteral("❌ Tesvo sonucu kaydedilemedi, kayıt korunuyor. SaleId: %1: %2")
+                                                 .arg(record.saleId, result.error));
+    co_return result;
+  }
+  if (!self) co_return result;
+  co_await records->clear(record.saleId);
+  result.kind = Settlement::committed;
+  co_return result;
+}
+
+QCoro::Task<void> PartnerPaymentCallbacks::showSaleOutcome(SettlementResult result, QString reason, bool fromLink) {
+  const QPointer<PartnerPaymentCallbacks> self(this);
+  const bool standalone = s_.isStandalone && s_.isStandalone();
+  if (result.isSuccess) {
+    if (s_.basketPaymentSucceeded) s_.basketPaymentSucceeded(result.saleId);
+  } else if (s_.basketPaymentFailed) {
+    s_.basketPaymentFailed(result.saleId, reason);
+  }
+  if (!fromLink && s_.notifySaleConfirmed) {
+    s_.notifySaleConfirmed(PartnerSaleOutcome{true, result.isSuccess, result.saleId});
+  }
+  if (standalone || !fromLink) {
+    co_await refreshBasketAndProducts(QStringLiteral("payment callback"), result.isSuccess);
+    if (!self) co_return;
+    if (result.isSuccess && s_.runOnSaleSuccess) co_await s_.runOnSaleSuccess();
+  }
+}
+
+QCoro::Task<PartnerPaymentCallbacks::SettlementResult> PartnerPaymentCallbacks::recoverPending() {
+  const QPointer<PartnerPaymentCallbacks> self(this);
+  const SettlementResult result = co_await recoverPendingOnce();
+  if (self) ++completedRecoveries_;
+  co_return result;
+}
+
+QCoro::Task<PartnerPaymentCallbacks::SettlementResult> PartnerPaymentCallbacks::recoverPendingOnce() {
+  const QPointer<PartnerPaymentCallbacks> self(this);
+  try {
+    if (s_.settings) co_await s_.settings->init();
+  } catch (...) {
+  }
+  if (!self) co_return SettlementResult{};
+  const std::vector<PartnerPaymentRecord> records = s_.records ? s_.records->readAll() : std::vector<PartnerPaymentRecord>{};
+  // Oldest first; the answer is the newest sale's.
+  SettlementResult last;
+  for (const PartnerPaymentRecord& record : records) {
+    ProjectLogger::info(lcPartnerPayment(),
+                        QStringLiteral("💳 Tesvo'ya gönderilmiş satış bulundu, durum kontrol ediliyor... SaleId: ") + record.saleId);
+    SettlementResult result;
+    try {
+      result = co_await settle(record.saleId, std::nullopt);
+    } catch (...) {
+      ProjectLogger::error(lcPartnerPayment(), QStringLiteral("⚠️ Ödeme kurtarma kontrolü başarısız: ") + currentExceptionText());
+      continue;
+    }
+    if (!self) co_return result;
+    if (result.kind == Settlement::committed || result.kind == Settlement::alreadyCommitted) {
+      if (s_.hidePaymentLoading) s_.hidePaymentLoading();
+      co_await showSaleOutcome(result, result.reason, false);
+      if (!self) co_return result;
+      if (result.isSuccess) {
+        if (s_.successToast) s_.successToast(t::recoveredPayment());
+      } else if (s_.warningToast) {
+        s_.warningToast(t::paymentFailed(result.reason));
+      }
+    }
+    last = result;
+  }
+  co_return last;
+}
+
+}  // namespace oklavo
+
+#include "moc_partner_payment_callbacks.cpp"

@@ -1,0 +1,177 @@
+#pragma once
+// The partner payment app's return links, for the life of the process, and
+// the settlement of the sales handed to the app.
+//
+// A return link is taken up only for an operation this till launched: a
+// sale with a durable partner record, the collection whose pending id is
+// stored, or the refund the cancel flow waits for. A link naming another sale
+// or collection is logged and ignored; a malformed link (unknown or repeated
+// parameters) too. Nothing is marked paid on the word of a link alone: the
+// back-end is asked what the partner service reported, and a success it does
+// not confirm keeps the record for a later check. The record is removed only
+// after the outcome was committed, so a till ended at any step finishes the
+// sale when it runs again (`recoverPending`), committing it exactly once: a
+// sale the back-end already holds as completed or failed is not committed a
+// second time.
+//
+// The same link within 3 s is handled once (the clock is injectable).
+
+#include <QCoroTask>
+#include <QObject>
+#include <QString>
+#include <functional>
+#include <memory>
+#include <optional>
+
+#include "core/partner_payment/partner_payment_record.h"
+#include "core/partner_payment/partner_payment_status.h"
+#include "core/payment_device/commit_sale.h"
+#include "core/payment_device/recovery_route_calls.h"
+#include "core/service/payment_service.h"
+#include "core/utils/clock.h"
+#include "core/utils/completer.h"
+
+namespace oklavo {
+
+class CacheService;
+class DeepLinkSource;
+class PartnerReturnLink;
+
+// A sale outcome published to the screens.
+struct PartnerSaleOutcome {
+  bool isCompletedSale = true;
+  bool isSuccessPayment = false;
+  std::optional<QString> saleId;
+};
+
+struct PartnerCallbackServices {
+  // The product's web host the return link must carry.
+  QString webHost;
+  std::shared_ptr<CacheService> settings;
+  std::shared_ptr<PartnerPaymentRecordStore> records;
+
+  // The take-payment flow's loading state: ends it (wake lock, flag, overlay).
+  std::function<void()> hidePaymentLoading;
+  std::function<bool()> isStandalone;
+  std::function<bool()> hubsBypassed;
+
+  // The back-end.
+  std::function<QCoro::Task<SaleBackendStatus>(QString)> saleStatus;
+  std::function<QCoro::Task<PartnerPaymentStatus>(QString)> partnerStatus;
+  // POST /App/Sale/CommitSale {saleId, isSuccessPayment}; raises on failure.
+  std::function<QCoro::Task<void>(bool, QString)> commitSaleOverRest;
+  // ConfirmSale on the sales hub; raises when it could not be sent.
+  std::function<QCoro::Task<void>(CommitSaleRequest)> confirmSaleOnHub;
+  std::function<QCoro::Task<void>(CommitInvoiceCollectionRequest)> commitCollectionOverRest;
+  std::function<QCoro::Task<void>(CommitInvoiceCollectionRequest)> confirmCollectionOnHub;
+
+  // The basket engine.
+  std::function<std::optional<QString>()> stateSaleId;
+  std::function<std::optional<QString>()> correlationId;
+  std::function<void(QString)> basketPaymentSucceeded;
+  std::function<void(QString, QString)> basketPaymentFailed;
+  std::function<QCoro::Task<void>()> reloadActiveBasket;
+  std::function<QCoro::Task<void>()> reloadProducts;
+
+  // The sale outcome notifier and the after-sale actions.
+  std::function<void(PartnerSaleOutcome)> notifySaleConfirmed;
+  std::function<QCoro::Task<void>()> runOnSaleSuccess;
+
+  // The refund waiting for the partner app.
+  std::function<QCoro::Task<std::optional<QString>>()> pendingCancelSaleId;
+  std::function<QCoro::Task<void>(bool, QString, QString)> handleCancelCallback;
+
+  std::function<void(const QString&)> successToast;
+  std::function<void(const QString&)> warningToast;
+
+  Clock* clock = nullptr;
+  TimerSource* timers = nullptr;
+};
+
+class PartnerPaymentCallbacks : public QObject {
+  Q_OBJECT
+
+ public:
+  static constexpr qint64 kDuplicateWindowMs = 3000;
+  static constexpr qint64 kFailureToastDelayMs = 500;
+
+  // How a settlement of the partner record ended.
+  enum class Settlement {
+    noRecord,          // nothing to settle
+    committed,         // the outcome was committed now
+    alreadyCommitted,  // the back-end held the sale as settled: record removed, nothing sent
+    unverified,        // a success the back-end does not confirm: record kept
+    waiting,           // the partner app has not reported yet: record kept
+    commitFailed,      // the commit did not go through: record kept
+  };
+  struct SettlementResult {
+    Settlement kind = Settlement::noRecord;
+    QString saleId;
+    bool isSuccess = false;
+    QString reason;
+    QString error;
+  };
+
+  explicit PartnerPaymentCallbacks(PartnerCallbackServices services, QObject* parent = nullptr);
+
+  // Handles the links that came before anyone listened, then the link the
+  // till was started with. Later links reach `handleUri` through whoever
+  // follows the source (the start-up wiring).
+  QCoro::Task<void> handleStartupLinks(DeepLinkSource& source);
+  // Handles one link; never throws.
+  QCoro::Task<void> handleUri(QString link, QString source);
+
+  // Settles every stored partner record, oldest first, without a return link (start-up,
+  // resume) and shows its outcome when it was committed.
+  QCoro::Task<SettlementResult> recoverPending();
+  // How many `recoverPending` runs have finished.
+  int completedRecoveries() const { return completedRecoveries_; }
+
+  // Texts of the result report ("📌 <title> - <message>"), for tests.
+  Q_SIGNAL void reported(const QString& title, const QString& message, bool success);
+  // A link was taken up by a handler or refused; for tests and the log.
+  Q_SIGNAL void linkHandled(const QString& link, bool taken);
+  Q_SIGNAL void settled(int kind, const QString& saleId, bool isSuccess);
+
+ private:
+  struct LinkOutcome {
+    bool isSuccess = false;
+    QString reason;
+  };
+
+  QCoro::Task<bool> handleCollection(const PartnerReturnLink& callback);
+  QCoro::Task<bool> handleOrphanCollection(const PartnerReturnLink& callback);
+  QCoro::Task<bool> handleCancel(const PartnerReturnLink& callback);
+  QCoro::Task<void> handleSale(const PartnerReturnLink& callback);
+  QCoro::Task<void> handleMissingSaleId(const PartnerReturnLink& callback);
+  QCoro::Task<void> confirmCollection(CommitInvoiceCollectionRequest request);
+  QCoro::Task<void> refreshBasketAndProducts(QString reason, bool reloadProducts);
+
+  QCoro::Task<SettlementResult> recoverPendingOnce();
+  QCoro::Task<SettlementResult> settle(QString saleId, std::optional<LinkOutcome> link);
+  QCoro::Task<SettlementResult> settleOnce(PartnerPaymentRecord record, std::optional<LinkOutcome> link);
+  QCoro::Task<void> commitOutcome(QString saleId, bool isSuccess);
+  QCoro::Task<void> showSaleOutcome(SettlementResult result, QString reason, bool fromLink);
+
+  void report(const QString& title, const QString& message, const Json& payload, bool success);
+  bool wasRecentlyHandled(const QString& link) const;
+  void remember(const QString& link);
+
+  PartnerCallbackServices s_;
+  Clock& clock_;
+  TimerSource& timers_;
+  QString lastLink_;
+  qint64 lastLinkAtMs_ = 0;
+  bool hasLastLink_ = false;
+  // The settlement under way; a second one waits for it (a return link that
+  // comes while recovery runs is settled after it, with the link's word).
+  std::shared_ptr<Completer<bool>> settling_;
+  int completedRecoveries_ = 0;
+  bool collectionInFlight_ = false;
+  // Collections this process confirmed (the newest 20): a later link for one
+  // of them is not confirmed again.
+  QStringList confirmedCollections_;
+  std::shared_ptr<int> alive_ = std::make_shared<int>(0);
+};
+
+}  // namespace oklavo

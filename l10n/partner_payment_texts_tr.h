@@ -1,0 +1,70 @@
+#pragma once
+// Texts of the partner payment app: its launch, its return links and the
+// recovery of a payment whose return link was missed.
+
+#include <QString>
+
+namespace oklavo::l10n::partner {
+
+inline QString launchFailed() { return QStringLiteral("Tesvo bağlantısı açılamadı"); }
+inline QString launchError() { return QStringLiteral("Tesvo bağlantısı açılırken hata oluştu: "); }
+inline QString refundLaunchFailed() { return QStringLiteral("İade bağlantısı açılamadı."); }
+inline QString refundLaunchError() { return QStringLiteral("İade bağlantısı açılamadı: "); }
+
+inline QString unknownReason() { return QStringLiteral("Bilinmeyen hata"); }
+
+inline QString paymentSucceededTitle() { return QStringLiteral("Ödeme Başarılı"); }
+inline QString paymentFailedTitle() { return QStringLiteral("Ödeme Başarısız"); }
+inline QString paymentSucceeded() { return QStringLiteral("Ödemeniz başarıyla tamamlandı ve kaydedildi."); }
+inline QString paymentFailed(const QString& reason) { return QStringLiteral("Ödeme işlemi başarısız: ") + reason; }
+inline QString paymentSaveFailedTitle(bool success) {
+  return success ? QStringLiteral("Ödeme Başarılı - Kayıt Hatası") : QStringLiteral("Ödeme Başarısız - Kayıt Hatası");
+}
+inline QString paymentSaveFailed(const QString& error) { return QStringLiteral("Ödeme sonucu sisteme kaydedilemedi: ") + error; }
+
+// A success the back-end does not (yet) confirm.
+inline QString paymentUnverifiedTitle() { return QStringLiteral("Ödeme Doğrulanamadı"); }
+inline QString paymentUnverified() {
+  return QStringLiteral("Ödeme sonucu sunucuda doğrulanamadı; satış ödenmiş sayılmadı. Sonuç tekrar kontrol edilecek.");
+}
+// A success link that names no sale this till knows.
+inline QString unmatchedSuccessTitle() { return QStringLiteral("İşlem Başarılı - Satış Bulunamadı"); }
+inline QString unmatchedSuccess() {
+  return QStringLiteral("Ödeme uygulamasından gelen başarılı sonuç bir satışla eşleştirilemedi. Lütfen satışı kontrol edin.");
+}
+
+inline QString escapeTitle(bool success, bool exception) {
+  if (exception) return success ? QStringLiteral("İşlem Başarılı - Kayıt Hatası") : QStringLiteral("İşlem Başarısız - Kayıt Hatası");
+  return success ? QStringLiteral("İşlem Başarılı - Beklenmeyen Hata") : QStringLiteral("İşlem Başarısız - Beklenmeyen Hata");
+}
+inline QString escapeMessage(bool exception, const QString& error) {
+  return exception ? QStringLiteral("İşlem durumu sisteme kaydedilemedi: ") + error
+                   : QStringLiteral("Beklenmeyen hata oluştu: ") + error;
+}
+inline QString saleIdNotFound() { return QStringLiteral("Sale ID bulunamadı"); }
+inline QString basketKept() { return QStringLiteral("İşlem iptal edildi. Sepetiniz korundu."); }
+
+inline QString collectionSucceededTitle() { return QStringLiteral("Tahsilat Başarılı"); }
+inline QString collectionFailedTitle() { return QStringLiteral("Tahsilat Başarısız"); }
+inline QString collectionSucceeded() { return QStringLiteral("Tahsilat tamamlandı."); }
+inline QString collectionFailed(const QString& reason) { return QStringLiteral("Tahsilat işlemi başarısız: ") + reason + QStringLiteral("."); }
+inline QString collectionSaveFailedTitle(bool success) {
+  return success ? QStringLiteral("Tahsilat Başarılı - Kayıt Hatası") : QStringLiteral("Tahsilat Başarısız - Kayıt Hatası");
+}
+inline QString collectionSaveFailed(const QString& error) {
+  return QStringLiteral("Tahsilat sonucu sisteme kaydedilemedi: ") + error + QStringLiteral(".");
+}
+inline QString collectionUnclearTitle() { return QStringLiteral("Tahsilat Durumu Belirsiz"); }
+inline QString collectionUnclear() {
+  return QStringLiteral("Tahsilat kaydı sisteme aktarılamadı, lütfen tahsilat durumunu manuel kontrol edin.");
+}
+
+inline QString refundSucceededTitle() { return QStringLiteral("İade Başarılı"); }
+inline QString refundFailedTitle() { return QStringLiteral("İade Başarısız"); }
+inline QString refundSucceeded() { return QStringLiteral("İade işlemi başarıyla tamamlandı."); }
+inline QString refundFailed(const QString& reason) { return QStringLiteral("İade işlemi başarısız: ") + reason; }
+
+// Resume recovery.
+inline QString recoveredPayment() { return QStringLiteral("Ödeme başarıyla tamamlandı."); }
+
+}  // namespace oklavo::l10n::partner

@@ -1,0 +1,417 @@
+// The return links and the settlement of the sale handed to the partner
+// payment app, over fake back-end calls: which link is taken up, what is
+// committed (once), what stays for recovery, and what the cashier is told.
+
+#include <gtest/gtest.h>
+
+#include <QSignalSpy>
+
+#include "core/cache/key_value_store.h"
+#include "core/cache/payment_pairing_stores.h"
+#include "core/partner_payment/partner_payment_callbacks.h"
+#include "core/partner_payment/partner_payment_record.h"
+#include "core/service/cache_service.h"
+#include "tests/support/async.h"
+#include "tests/support/manual_clock.h"
+
+namespace oklavo {
+namespace {
+
+using testing::awaitTask;
+using Settlement = PartnerPaymentCallbacks::Settlement;
+
+QString link(const QString& query) { return QStringLiteral("https://oklavo.app/tesvo_gateway?") + query; }
+
+class PartnerCallbacks : public ::testing::Test {
+ protected:
+  void SetUp() override {
+    settings = std::make_shared<CacheService>([]() -> QCoro::Task<std::shared_ptr<KeyValueStore>> {
+      co_return std::make_shared<InMemoryKeyValueStore>();
+    });
+    awaitTask(settings->init());
+    records = std::make_shared<PartnerPaymentRecordStore>(settings);
+    PartnerCallbackServices s;
+    s.webHost = QStringLiteral("oklavo.app");
+    s.settings = settings;
+    s.records = records;
+    s.clock = &clock;
+    s.timers = &clock;
+    s.hidePaymentLoading = [this] { ++hides; };
+    s.isStandalone = [this] { return standalone; };
+    s.hubsBypassed = [this] { return hubsBypassed; };
+    s.saleStatus = [this](QString) -> QCoro::Task<SaleBackendStatus> { co_return saleStatus; };
+    s.partnerStatus = [this](QString code) -> QCoro::Task<PartnerPaymentStatus> {
+      lookups.append(code);
+      if (lookupGate) {
+        const auto gate = lookupGate;
+        lookupGate.reset();
+        co_await gate->task();
+      }
+      co_return partnerStatus;
+    };
+    s.commitSaleOverRest = [this](bool ok, QString saleId) -> QCoro::Task<void> {
+      if (commitFails) throw std::runtime_error("Failed to commit sale: 503");
+      restCommits.emplace_back(saleId, ok);
+      co_return;
+    };
+    s.confirmSaleOnHub = [this](CommitSaleRequest request) -> QCoro::Task<void> {
+      if (commitFails) throw std::runtime_error("hub down");
+      hubCommits.push_back(request);
+      co_return;
+    };
+    s.confirmCollectionOnHub = [this](CommitInvoiceCollectionRequest request) -> QCoro::Task<void> {
+      if (commitFails) throw std::runtime_error("CollectionPersistentHub not connected, cannot confirm collection");
+      collections.push_back(request);
+      co_return;
+    };
+    s.stateSaleId = [this] { return stateSaleId; };
+    s.correlationId = [] { return std::optional<QString>(QStringLiteral("corr-1")); };
+    s.basketPaymentSucceeded = [this](QString saleId) { basket.append(QStringLiteral("paid:") + saleId); };
+    s.basketPaymentFailed = [this](QString saleId, QString reason) {
+      basket.append(QStringLiteral("failed:") + saleId + QLatin1Char(':') + reason);
+    };
+    s.reloadActiveBasket = [this]() -> QCoro::Task<void> {
+      ++basketReloads;
+      co_return;
+    };
+    s.reloadProducts = []() -> QCoro::Task<void> { co_return; };
+    s.notifySaleConfirmed = [this](PartnerSaleOutcome outcome) { outcomes.push_back(outcome); };
+    s.runOnSaleSuccess = [this]() -> QCoro::Task<void> {
+      ++afterSale;
+      co_return;
+    };
+    s.pendingCancelSaleId = [this]() -> QCoro::Task<std::optional<QString>> { co_return pendingCancel; };
+    s.handleCancelCallback = [this](bool ok, QString, QString saleId) -> QCoro::Task<void> {
+      cancels.emplace_back(saleId, ok);
+      co_return;
+    };
+    s.successToast = [this](const QString& text) { toasts.append(QStringLiteral("ok:") + text); };
+    s.warningToast = [this](const QString& text) { toasts.append(QStringLiteral("warn:") + text); };
+    callbacks = std::make_unique<PartnerPaymentCallbacks>(std::move(s));
+  }
+
+  void launched(const QString& saleId) {
+    PartnerPaymentRecord record;
+    record.saleId = saleId;
+    record.action = QStringLiteral("payment");
+    record.launchedAt = clock.now();
+    ASSERT_TRUE(awaitTask(records->write(record)));
+  }
+  void handle(const QString& url) { awaitTask(callbacks->handleUri(url, QStringLiteral("stream"))); }
+  bool nothingHappened() const {
+    return hides == 0 && restCommits.empty() && hubCommits.empty() && collections.empty() && basket.isEmpty() &&
+           toasts.isEmpty() && lookups.isEmpty();
+  }
+
+  testing::ManualClock clock;
+  std::shared_ptr<CacheService> settings;
+  std::shared_ptr<PartnerPaymentRecordStore> records;
+  std::unique_ptr<PartnerPaymentCallbacks> callbacks;
+
+  bool standalone = true;
+  bool hubsBypassed = false;
+  bool commitFails = false;
+  SaleBackendStatus saleStatus = SaleBackendStatus::payment;
+  PartnerPaymentStatus partnerStatus{PartnerPaymentStatus::Kind::paid, {}};
+  std::optional<QString> stateSaleId;
+  std::optional<QString> pendingCancel;
+  // Holds the next partner status lookup until completed.
+  std::shared_ptr<Completer<bool>> lookupGate;
+
+  int hides = 0, basketReloads = 0, afterSale = 0;
+  QStringList lookups, basket, toasts;
+  std::vector<std::pair<QString, bool>> restCommits, cancels;
+  std::vector<CommitSaleRequest> hubCommits;
+  std::vector<CommitInvoiceCollectionRequest> collections;
+  std::vector<PartnerSaleOutcome> outcomes;
+};
+
+TEST_F(PartnerCallbacks, AConfirmedSuccessIsCommittedOnceAndTheRecordGoes) {
+  launched(QStringLiteral("501"));
+  handle(link(QStringLiteral("result=true&basketReferenceCode=501")));
+  ASSERT_EQ(restCommits.size(), 1u);
+  EXPECT_EQ(restCommits[0], std::make_pair(QStringLiteral("501"), true));
+  EXPECT_EQ(lookups, QStringList{QStringLiteral("501")});
+  EXPECT_FALSE(records->read());
+  EXPECT_EQ(hides, 1);
+  EXPECT_EQ(basket, QStringList{QStringLiteral("paid:501")});
+  EXPECT_EQ(afterSale, 1);
+  EXPECT_EQ(toasts, QStringList{QStringLiteral("ok:📌 Ödeme Başarılı - Ödemeniz başarıyla tamamlandı ve kaydedildi.")});
+
+  // The same link again after the window: no record, nothing committed twice.
+  clock.advance(5000);
+  handle(link(QStringLiteral("result=true&basketReferenceCode=501")));
+  EXPECT_EQ(restCommits.size(), 1u);
+}
+
+TEST_F(PartnerCallbacks, ASuccessTheBackEndDoesNotConfirmIsNotCountedAsPaid) {
+  for (auto kind : {PartnerPaymentStatus::Kind::pending, PartnerPaymentStatus::Kind::unknown,
+                    PartnerPaymentStatus::Kind::unreachable}) {
+    SCOPED_TRACE(toString(kind).toStdString());
+    toasts.clear();
+    partnerStatus = {kind, {}};
+    launched(QStringLiteral("502"));
+    handle(link(QStringLiteral("result=true&basketReferenceCode=502&reason=") + toString(kind)));
+    EXPECT_TRUE(restCommits.empty());
+    EXPECT_TRUE(basket.isEmpty());
+    ASSERT_TRUE(records->read());
+    EXPECT_EQ(records->read()->stage, PartnerPaymentRecord::Stage::launched);
+    EXPECT_EQ(toasts, QStringList{QStringLiteral("warn:📌 Ödeme Doğrulanamadı - Ödeme sonucu sunucuda doğrulanamadı; "
+                                                 "satış ödenmiş sayılmadı. Sonuç tekrar kontrol edilecek.")});
+  }
+  // Once the partner service has reported, recovery commits it.
+  partnerStatus = {PartnerPaymentStatus::Kind::paid, {}};
+  const auto result = awaitTask(callbacks->recoverPending());
+  EXPECT_EQ(result.kind, Settlement::committed);
+  ASSERT_EQ(restCommits.size(), 1u);
+  EXPECT_TRUE(restCommits[0].second);
+  EXPECT_EQ(outcomes.size(), 1u);
+  EXPECT_TRUE(toasts.contains(QStringLiteral("ok:Ödeme başarıyla tamamlandı.")));
+}
+
+TEST_F(PartnerCallbacks, AFailureIsCommittedAsFailedWithItsReasonAndTheBasketKept) {
+  partnerStatus = {PartnerPaymentStatus::Kind::pending, {}};
+  launched(QStringLiteral("503"));
+  handle(link(QStringLiteral("result=false&reason=Kart%20reddedildi&basketReferenceCode=503")));
+  ASSERT_EQ(restCommits.size(), 1u);
+  EXPECT_FALSE(restCommits[0].second);
+  EXPECT_EQ(basket, QStringList{QStringLiteral("failed:503:Kart reddedildi")});
+  EXPECT_EQ(afterSale, 0);
+  EXPECT_EQ(toasts, QStringList{QStringLiteral("warn:📌 Ödeme Başarısız - Ödeme işlemi başarısız: Kart reddedildi")});
+  EXPECT_FALSE(records->read());
+}
+
+TEST_F(PartnerCallbacks, ThePartnerServicesWordWinsOverTheLink) {
+  // A failure link for a sale the partner service reports paid is committed as paid.
+  launched(QStringLiteral("504"));
+  handle(link(QStringLiteral("result=false&basketReferenceCode=504")));
+  ASSERT_EQ(restCommits.size(), 1u);
+  EXPECT_TRUE(restCommits[0].second);
+  // A success link for one it reports refused is committed as failed.
+  partnerStatus = {PartnerPaymentStatus::Kind::cancelled, QStringLiteral("Kullanıcı iptal etti")};
+  launched(QStringLiteral("505"));
+  handle(link(QStringLiteral("result=true&basketReferenceCode=505")));
+  ASSERT_EQ(restCommits.size(), 2u);
+  EXPECT_FALSE(restCommits[1].second);
+  EXPECT_TRUE(basket.contains(QStringLiteral("failed:505:Kullanıcı iptal etti")));
+}
+
+TEST_F(PartnerCallbacks, LinksForAnotherSaleAndMalformedLinksChangeNothing) {
+  launched(QStringLiteral("506"));
+  QSignalSpy handled(callbacks.get(), &PartnerPaymentCallbacks::linkHandled);
+  for (const QString query : {QStringLiteral("result=true&basketReferenceCode=999"),
+                              QStringLiteral("result=true&basketReferenceCode=506&amount=1"),
+                              QStringLiteral("result=true&result=true&basketReferenceCode=506"),
+                              QStringLiteral("result=true&basketReferenceCode=s-5060")}) {
+    SCOPED_TRACE(query.toStdString());
+    handle(link(query));
+  }
+  handle(QStringLiteral("http://oklavo.app/tesvo_gateway?result=true&basketReferenceCode=506"));
+  handle(QStringLiteral("https://oklavo.app/other?result=true&basketReferenceCode=506"));
+  EXPECT_TRUE(restCommits.empty());
+  EXPECT_TRUE(basket.isEmpty());
+  EXPECT_EQ(hides, 0);
+  ASSERT_TRUE(records->read());
+  EXPECT_EQ(records->read()->saleId, QStringLiteral("506"));
+  EXPECT_EQ(handled.count(), 6);
+}
+
+TEST_F(PartnerCallbacks, TheSameLinkWithinThreeSecondsIsHandledOnce) {
+  commitFails = true;  // keeps the record, so a second handling would commit again
+  launched(QStringLiteral("507"));
+  const QString url = link(QStringLiteral("result=true&basketReferenceCode=507"));
+  handle(url);
+  clock.advance(2999);
+  handle(url);
+  EXPECT_EQ(lookups.size(), 1);
+  clock.advance(1);
+  handle(url);
+  EXPECT_EQ(lookups.size(), 1) << "the record is already committing: no new lookup";
+  EXPECT_EQ(hides, 2);
+}
+
+TEST_F(PartnerCallbacks, AFailedCommitKeepsTheOutcomeAndRecoveryCommitsItOnce) {
+  commitFails = true;
+  launched(QStringLiteral("508"));
+  handle(link(QStringLiteral("result=true&basketReferenceCode=508")));
+  ASSERT_TRUE(records->read());
+  EXPECT_EQ(records->read()->stage, PartnerPaymentRecord::Stage::committing);
+  EXPECT_TRUE(records->read()->isSuccess);
+  EXPECT_TRUE(toasts.last().startsWith(QStringLiteral("warn:📌 Ödeme Başarılı - Kayıt Hatası - Ödeme sonucu sisteme kaydedilemedi: ")));
+
+  // The back-end now refuses to say paid: the outcome already decided stands.
+  commitFails = false;
+  partnerStatus = {PartnerPaymentStatus::Kind::unreachable, {}};
+  EXPECT_EQ(awaitTask(callbacks->recoverPending()).kind, Settlement::committed);
+  ASSERT_EQ(restCommits.size(), 1u);
+  EXPECT_TRUE(restCommits[0].second);
+  EXPECT_FALSE(records->read());
+}
+
+TEST_F(PartnerCallbacks, ASaleTheBackEndAlreadySettledIsNotCommittedAgain) {
+  for (auto [status, paid] : {std::pair{SaleBackendStatus::completed, true}, std::pair{SaleBackendStatus::failed, false}}) {
+    basket.clear();
+    saleStatus = status;
+    launched(QStringLiteral("509"));
+    const auto result = awaitTask(callbacks->recoverPending());
+    EXPECT_EQ(result.kind, Settlement::alreadyCommitted);
+    EXPECT_EQ(result.isSuccess, paid);
+    EXPECT_TRUE(restCommits.empty());
+    EXPECT_TRUE(lookups.isEmpty());
+    EXPECT_FALSE(records->read());
+    EXPECT_EQ(basket.size(), 1);
+  }
+}
+
+TEST_F(PartnerCallbacks, RecoveryWaitsWhileThePartnerAppHasNotReported) {
+  partnerStatus = {PartnerPaymentStatus::Kind::pending, {}};
+  launched(QStringLiteral("510"));
+  EXPECT_EQ(awaitTask(callbacks->recoverPending()).kind, Settlement::waiting);
+  EXPECT_TRUE(restCommits.empty());
+  EXPECT_TRUE(records->read());
+  EXPECT_TRUE(toasts.isEmpty());
+  EXPECT_EQ(awaitTask(PartnerPaymentCallbacks(PartnerCallbackServices{}).recoverPending()).kind, Settlement::noRecord);
+}
+
+TEST_F(PartnerCallbacks, AReturnLinkDuringRecoveryIsSettledAfterItWithItsOwnWord) {
+  // Recovery asks while the partner service has not reported; the app's
+  // failure link comes meanwhile.
+  partnerStatus = {PartnerPaymentStatus::Kind::pending, {}};
+  launched(QStringLiteral("515"));
+  lookupGate = std::make_shared<Completer<bool>>();
+  const auto gate = lookupGate;
+  auto recovery = callbacks->recoverPending();
+  auto returned = callbacks->handleUri(link(QStringLiteral("result=false&reason=Vazge%C3%A7ildi&basketReferenceCode=515")),
+                                       QStringLiteral("stream"));
+  testing::drainEvents();
+  EXPECT_EQ(lookups.size(), 1) << "the link waits for the running settlement";
+  gate->complete(true);
+  EXPECT_EQ(awaitTask(std::move(recovery)).kind, Settlement::waiting);
+  awaitTask(std::move(returned));
+  ASSERT_EQ(restCommits.size(), 1u);
+  EXPECT_FALSE(restCommits[0].second);
+  EXPECT_TRUE(basket.contains(QStringLiteral("failed:515:Vazgeçildi")));
+  EXPECT_FALSE(records->read());
+}
+
+TEST_F(PartnerCallbacks, ANewLaunchKeepsTheRecordOfASaleNotSettledYet) {
+  // The first sale's app never reported; a second sale is launched.
+  partnerStatus = {PartnerPaymentStatus::Kind::pending, {}};
+  launched(QStringLiteral("520"));
+  launched(QStringLiteral("521"));
+  ASSERT_EQ(records->readAll().size(), 2u);
+  // A code-less link answers the sale launched last.
+  handle(link(QStringLiteral("result=false")));
+  ASSERT_EQ(restCommits.size(), 1u);
+  EXPECT_EQ(restCommits[0].first, QStringLiteral("521"));
+  // The first one's return later still finds it.
+  partnerStatus = {PartnerPaymentStatus::Kind::paid, {}};
+  handle(link(QStringLiteral("result=true&basketReferenceCode=520")));
+  ASSERT_EQ(restCommits.size(), 2u);
+  EXPECT_EQ(restCommits[1], std::make_pair(QStringLiteral("520"), true));
+  EXPECT_TRUE(records->readAll().empty());
+
+  // Recovery settles every recorded sale.
+  launched(QStringLiteral("522"));
+  launched(QStringLiteral("523"));
+  const auto result = awaitTask(callbacks->recoverPending());
+  EXPECT_EQ(result.saleId, QStringLiteral("523"));
+  EXPECT_EQ(restCommits.size(), 4u);
+  EXPECT_TRUE(records->readAll().empty());
+}
+
+TEST_F(PartnerCallbacks, OnAConnectedSalesPointTheOutcomeGoesAsConfirmSale) {
+  standalone = false;
+  launched(QStringLiteral("511"));
+  handle(link(QStringLiteral("result=true&basketReferenceCode=511")));
+  ASSERT_EQ(hubCommits.size(), 1u);
+  EXPECT_EQ(hubCommits[0].saleId, QStringLiteral("511"));
+  EXPECT_TRUE(hubCommits[0].isSuccessPayment);
+  EXPECT_EQ(hubCommits[0].correlationId, QStringLiteral("corr-1"));
+  EXPECT_FALSE(hubCommits[0].resolvedManually);
+  EXPECT_TRUE(restCommits.empty());
+  EXPECT_EQ(afterSale, 0) << "the hub's sale-confirmed push does the after-sale work there";
+
+  // A hub that cannot take it: the record stays and the escape report says so.
+  commitFails = true;
+  launched(QStringLiteral("512"));
+  handle(link(QStringLiteral("result=true&basketReferenceCode=512")));
+  EXPECT_TRUE(records->read());
+  EXPECT_EQ(toasts.last(), QStringLiteral("warn:📌 İşlem Başarılı - Kayıt Hatası - İşlem durumu sisteme kaydedilemedi: hub down"));
+}
+
+TEST_F(PartnerCallbacks, ALinkWithoutAReferenceCodeAnswersTheLaunchedSale) {
+  launched(QStringLiteral("513"));
+  handle(link(QStringLiteral("result=true")));
+  ASSERT_EQ(restCommits.size(), 1u);
+  EXPECT_EQ(restCommits[0].first, QStringLiteral("513"));
+}
+
+TEST_F(PartnerCallbacks, WithoutALaunchedSaleASuccessIsReportedAndAFailureKeepsTheBasket) {
+  handle(link(QStringLiteral("result=true")));
+  EXPECT_TRUE(restCommits.empty());
+  EXPECT_EQ(toasts, QStringList{QStringLiteral("warn:📌 İşlem Başarılı - Satış Bulunamadı - Ödeme uygulamasından gelen "
+                                               "başarılı sonuç bir satışla eşleştirilemedi. Lütfen satışı kontrol edin.")});
+  toasts.clear();
+  handle(link(QStringLiteral("result=false")));
+  ASSERT_EQ(outcomes.size(), 1u);
+  EXPECT_FALSE(outcomes[0].isCompletedSale);
+  EXPECT_EQ(basketReloads, 1);
+  EXPECT_EQ(toasts, QStringList{QStringLiteral("warn:📌 İşlem Başarısız - Kayıt Hatası - İşlem durumu sisteme kaydedilemedi: Sale ID bulunamadı")});
+  clock.advance(500);
+  EXPECT_EQ(toasts.last(), QStringLiteral("warn:İşlem iptal edildi. Sepetiniz korundu."));
+}
+
+TEST_F(PartnerCallbacks, APendingCollectionIsKeptUntilItsConfirmationWentThrough) {
+  CurrentCollectionPaymentStore store(settings);
+  ASSERT_TRUE(awaitTask(store.setPendingCollectionId(QStringLiteral("42"))));
+  // Another collection's link: ignored, the pending id stays.
+  handle(link(QStringLiteral("result=true&basketReferenceCode=c-43")));
+  EXPECT_TRUE(collections.empty());
+  EXPECT_EQ(hides, 0);
+  // The confirmation fails: the id stays for the next return.
+  commitFails = true;
+  handle(link(QStringLiteral("result=true&basketReferenceCode=c-42")));
+  EXPECT_EQ(store.pendingCollectionId(), QStringLiteral("42"));
+  EXPECT_EQ(toasts.last(), QStringLiteral("warn:📌 Tahsilat Başarılı - Kayıt Hatası - Tahsilat sonucu sisteme kaydedilemedi: "
+                                          "CollectionPersistentHub not connected, cannot confirm collection."));
+  commitFails = false;
+  clock.advance(3000);
+  handle(link(QStringLiteral("result=true&basketReferenceCode=c-42")));
+  ASSERT_EQ(collections.size(), 1u);
+  EXPECT_EQ(collections[0], (CommitInvoiceCollectionRequest{QStringLiteral("42"), true}));
+  EXPECT_EQ(lookups.last(), QStringLiteral("42")) << "asked by the id the app was opened with";
+  EXPECT_FALSE(store.pendingCollectionId());
+  EXPECT_EQ(toasts.last(), QStringLiteral("ok:📌 Tahsilat Başarılı - Tahsilat tamamlandı."));
+  // Another return for it later (a different link text): not confirmed twice.
+  handle(link(QStringLiteral("result=true&reason=again&basketReferenceCode=c-42")));
+  EXPECT_EQ(collections.size(), 1u);
+}
+
+TEST_F(PartnerCallbacks, ACollectionWhoseRecordWasLostIsConfirmedOnlyAsTheBackEndKnowsIt) {
+  handle(link(QStringLiteral("result=true&basketReferenceCode=c-42")));
+  ASSERT_EQ(collections.size(), 1u);
+  EXPECT_EQ(collections[0], (CommitInvoiceCollectionRequest{QStringLiteral("42"), true}));
+
+  partnerStatus = {PartnerPaymentStatus::Kind::unknown, {}};
+  handle(link(QStringLiteral("result=true&basketReferenceCode=c-44")));
+  handle(link(QStringLiteral("result=true&basketReferenceCode=c-")));
+  EXPECT_EQ(collections.size(), 1u);
+  EXPECT_EQ(toasts.count(QStringLiteral("warn:📌 Tahsilat Durumu Belirsiz - Tahsilat kaydı sisteme aktarılamadı, lütfen "
+                                        "tahsilat durumunu manuel kontrol edin.")),
+            2);
+  EXPECT_TRUE(restCommits.empty());
+}
+
+TEST_F(PartnerCallbacks, APendingRefundTakesTheLinkWhateverItsCode) {
+  pendingCancel = QStringLiteral("900");
+  launched(QStringLiteral("514"));
+  handle(link(QStringLiteral("result=true&basketReferenceCode=514")));
+  ASSERT_EQ(cancels.size(), 1u);
+  EXPECT_EQ(cancels[0], std::make_pair(QStringLiteral("900"), true));
+  EXPECT_TRUE(restCommits.empty());
+  EXPECT_EQ(toasts.last(), QStringLiteral("ok:📌 İade Başarılı - İade işlemi başarıyla tamamlandı."));
+}
+
+}  // namespace
+}  // namespace oklavo

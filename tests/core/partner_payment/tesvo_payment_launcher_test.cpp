@@ -1,0 +1,141 @@
+// Opening the partner payment app: the sale's record is written before the
+// link opens and dropped when it does not, the intent events of each open,
+// and the refund link.
+
+#include <gtest/gtest.h>
+
+#include "core/cache/key_value_store.h"
+#include "core/partner_payment/tesvo_payment_launcher.h"
+#include "core/partner_payment/partner_payment_record.h"
+#include "core/service/cache_service.h"
+#include "tests/support/async.h"
+#include "tests/support/manual_clock.h"
+
+namespace oklavo {
+namespace {
+
+using testing::awaitTask;
+
+class TesvoLauncher : public ::testing::Test {
+ protected:
+  void SetUp() override {
+    settings = std::make_shared<CacheService>([]() -> QCoro::Task<std::shared_ptr<KeyValueStore>> {
+      co_return std::make_shared<InMemoryKeyValueStore>();
+    });
+    awaitTask(settings->init());
+    records = std::make_shared<PartnerPaymentRecordStore>(settings);
+    TesvoPaymentLauncherHooks hooks;
+    hooks.clientType = [this] { return client; };
+    hooks.correlationId = [this] { return correlation; };
+    hooks.showPaymentLoading = [this] { ++loading; };
+    hooks.showErrorAlert = [this](const QString& text) { alerts.append(text); };
+    hooks.openUrl = [this](QString url) -> QCoro::Task<bool> {
+      // What the till knows when the app opens: the sale's record is there.
+      recordAtOpen = records->read().has_value();
+      opened.append(url);
+      if (throws) throw std::runtime_error("no handler");
+      co_return opens;
+    };
+    hooks.logIntentEvent = [this](PosIntentEvent event) { events.push_back(std::move(event)); };
+    hooks.isPendingCollection = [](const QString& id) { return id == QLatin1String("77"); };
+    launcher = std::make_unique<TesvoPaymentLauncher>(QStringLiteral("https://pay.tesvo.app/"), records,
+                                                        std::move(hooks), &clock);
+  }
+
+  testing::ManualClock clock;
+  std::shared_ptr<CacheService> settings;
+  std::shared_ptr<PartnerPaymentRecordStore> records;
+  std::unique_ptr<TesvoPaymentLauncher> launcher;
+  ClientType client = ClientType::POS;
+  std::optional<QString> correlation = QStringLiteral("corr-7");
+  bool opens = true, throws = false, recordAtOpen = false;
+  int loading = 0;
+  QStringList alerts, opened;
+  std::vector<PosIntentEvent> events;
+};
+
+TEST_F(TesvoLauncher, TheSaleIsRecordedBeforeItsLinkOpens) {
+  awaitTask(launcher->launchPaymentApp(QStringLiteral("601"), PaymentType::creditCard));
+  EXPECT_EQ(opened, QStringList{QStringLiteral("https://pay.tesvo.app/601")});
+  EXPECT_TRUE(recordAtOpen);
+  ASSERT_TRUE(records->read());
+  EXPECT_EQ(records->read()->saleId, QStringLiteral("601"));
+  EXPECT_EQ(records->read()->action, QStringLiteral("payment"));
+  EXPECT_EQ(loading, 1);
+  EXPECT_TRUE(alerts.isEmpty());
+  ASSERT_EQ(events.size(), 2u);
+  EXPECT_EQ(events[0].stage, PosIntentStage::sent);
+  EXPECT_EQ(events[1].stage, PosIntentStage::received);
+  EXPECT_EQ(events[1].responseCode, QStringLiteral("urlLauncherNonAndroid"));
+  for (const auto& event : events) {
+    EXPECT_EQ(event.provider, PosIntentProvider::tesvo);
+    EXPECT_EQ(event.correlationId, QStringLiteral("corr-7"));
+    EXPECT_EQ(event.requestPayload, QStringLiteral("https://pay.tesvo.app/601"));
+    EXPECT_EQ(event.action, QStringLiteral("payment"));
+    EXPECT_FALSE(event.saleId);
+  }
+}
+
+TEST_F(TesvoLauncher, ALinkThatDoesNotOpenLeavesNoRecordAndSaysSo) {
+  opens = false;
+  correlation.reset();
+  awaitTask(launcher->launchPaymentApp(QStringLiteral("602"), PaymentType::cash));
+  EXPECT_FALSE(records->read());
+  EXPECT_EQ(loading, 0);
+  EXPECT_EQ(alerts, QStringList{QStringLiteral("Tesvo bağlantısı açılamadı")});
+  ASSERT_EQ(events.size(), 2u);
+  EXPECT_EQ(events[1].stage, PosIntentStage::error);
+  EXPECT_EQ(events[1].errorMessage, QStringLiteral("Aşama: urlLauncherNonAndroid — false döndü"));
+  EXPECT_EQ(events[1].correlationId, QStringLiteral("unknown"));
+
+  throws = true;
+  alerts.clear();
+  awaitTask(launcher->launchPaymentApp(QStringLiteral("603"), PaymentType::cash));
+  EXPECT_EQ(alerts, QStringList{QStringLiteral("Tesvo bağlantısı açılırken hata oluştu: no handler")});
+  EXPECT_FALSE(records->read()) << "no record of a sale whose app did not open";
+  // Without a screen nothing is shown.
+  alerts.clear();
+  throws = false;
+  awaitTask(launcher->launchPaymentAppWithoutContext(QStringLiteral("604")));
+  EXPECT_TRUE(alerts.isEmpty());
+  EXPECT_FALSE(records->read());
+}
+
+TEST_F(TesvoLauncher, ACollectionKeepsNoSaleRecord) {
+  awaitTask(launcher->launchPaymentAppWithoutContext(QStringLiteral("c-42")));
+  EXPECT_EQ(opened, QStringList{QStringLiteral("https://pay.tesvo.app/c-42")});
+  EXPECT_FALSE(records->read());
+  // The collection hub's launch: the bare id of the pending collection.
+  awaitTask(launcher->launchPaymentAppWithoutContext(QStringLiteral("77")));
+  EXPECT_EQ(opened.last(), QStringLiteral("https://pay.tesvo.app/77"));
+  EXPECT_FALSE(records->read());
+  EXPECT_EQ(events.back().action, QStringLiteral("paymentNoContext"));
+}
+
+TEST_F(TesvoLauncher, AnExternalDeviceOpensNothing) {
+  client = ClientType::ExternalDevice;
+  awaitTask(launcher->launchPaymentApp(QStringLiteral("605"), PaymentType::cash));
+  awaitTask(launcher->launchPaymentAppWithoutContext(QStringLiteral("605")));
+  awaitTask(launcher->launchCancellationWithoutContext(QStringLiteral("605"), std::nullopt));
+  EXPECT_TRUE(opened.isEmpty());
+  EXPECT_TRUE(events.empty());
+  EXPECT_TRUE(alerts.isEmpty());
+}
+
+TEST_F(TesvoLauncher, TheRefundLinkNamesTheRefundedSaleAndFailsWhenItCannotOpen) {
+  awaitTask(launcher->launchCancellationWithoutContext(QStringLiteral("700"), QStringLiteral("650")));
+  EXPECT_EQ(opened, QStringList{QStringLiteral("https://pay.tesvo.app/650")});
+  EXPECT_EQ(events.back().action, QStringLiteral("cancellation"));
+  EXPECT_FALSE(records->read());
+  opens = false;
+  try {
+    awaitTask(launcher->launchCancellationWithoutContext(QStringLiteral("701"), std::nullopt));
+    FAIL() << "a refund link that did not open must fail";
+  } catch (const std::logic_error& e) {
+    EXPECT_STREQ(e.what(), "İade bağlantısı açılamadı: İade bağlantısı açılamadı.");
+  }
+  EXPECT_EQ(opened.last(), QStringLiteral("https://pay.tesvo.app/701"));
+}
+
+}  // namespace
+}  // namespace oklavo

@@ -1,0 +1,205 @@
+// A partner-app sale end to end on a standalone POS till, against the
+// simulated back-end and the scriptable partner app (a real program started
+// by the URL launcher): basket, take payment, StartSale, the app opened with
+// the sale's link, its return link handed over the till's socket, the
+// back-end asked, the commit, the basket cleared; and each scripted outcome.
+
+#include <gtest/gtest.h>
+
+#include <QCoreApplication>
+#include <QFileInfo>
+#include <QSignalSpy>
+#include <QStandardPaths>
+
+#include "app/composition/partner_payment_wiring.h"
+#include "app/navigation/app_navigator.h"
+#include "app/overlay/app_alert.h"
+#include "core/config/client_type.h"
+#include "core/partner_payment/partner_payment_callbacks.h"
+#include "core/partner_payment/partner_payment_record.h"
+#include "core/payment_flow/payment_handler_service.h"
+#include "core/payment_flow/sale_outcome_notifiers.h"
+#include "core/service/cache_service.h"
+#include "core/utils/deep_link_source.h"
+#include "core/utils/link_hand_over.h"
+#include "core/utils/url_launcher_helper.h"
+#include "feature/basket/cubit/basket_cubit.h"
+#include "testing/backend/basket_endpoints.h"
+#include "testing/backend/login_endpoints.h"
+#include "testing/backend/partner_endpoints.h"
+#include "testing/backend/sale_endpoints.h"
+#include "testing/backend/sim_sessions.h"
+#include "tests/support/partner_app.h"
+#include "tests/support/sim_session.h"
+
+namespace oklavo {
+namespace {
+
+using namespace std::chrono_literals;
+using testing::awaitTask;
+using testing::waitUntil;
+
+class PartnerAppEndToEnd : public testing::SimSessionTest {
+ protected:
+  void SetUp() override {
+    setBuildClientTypeTextForTesting(QStringLiteral("POS"));
+    resetSaleOutcomeNotifiersForTesting();
+    PaymentHandlerService::resetForTesting();
+    SimSessionTest::SetUp();
+    sim::registerLoginEndpoints(server);
+    book = sim::registerBasketEndpoints(server);
+    ledger = sim::registerSaleEndpoints(server);
+    partner = sim::registerPartnerEndpoints(server);
+    // A paid sale closes its basket on the back-end.
+    ledger->onBooked.push_back([book = book](const sim::SimSaleCommit& commit) {
+      if (commit.isSuccessPayment) book->completeSale(sim::SimSalesLedger::bare(commit.saleId));
+    });
+    const auto session = sim::SimSessions::of(server).issueUserSession(server.data().users.front().id);
+    owner = QStringLiteral("Bearer ") + session.token;
+    ASSERT_TRUE(awaitTask(tokens()->setPosToken(testing::kFakePosToken)));
+    ASSERT_TRUE(awaitTask(tokens()->setUserToken(session.token)));
+    ASSERT_TRUE(awaitTask(tokens()->setRefreshToken(session.refreshToken)));
+    ASSERT_TRUE(awaitTask(tokens()->setTokenExpiresAt(QDateTime::currentDateTime().addSecs(3600))));
+    AppNavigator::alerts().setHostAttached(true);
+
+    app.install(server.baseUrl());
+    awaitTask(partner_payment_wiring::startListener(), 10s);
+    callbacks = Locator::instance().get<PartnerPaymentCallbacks>();
+  }
+  void TearDown() override {
+    auto& alerts = AppNavigator::alerts();
+    while (alerts.hasOpenAlert()) alerts.dismiss();
+    UrlLauncherHelper::instance().setProgramFor(QString(), QString());
+    callbacks.reset();
+    SimSessionTest::TearDown();
+    resetSaleOutcomeNotifiersForTesting();
+    PaymentHandlerService::resetForTesting();
+    setBuildClientTypeTextForTesting(QString());
+  }
+
+  double fillBasket() {
+    sim::SimBasket& basket = book->activeBasketOf(owner);
+    for (const auto& product : book->catalogue()) {
+      if (product.price <= 0 || product.unit != QLatin1String("ADET")) continue;
+      EXPECT_FALSE(book->addLine(basket, product, 1, true).has_value());
+      break;
+    }
+    awaitTask(basketCubit()->getActiveBasket(), 5s);
+    EXPECT_EQ(basketCubit()->state().items.size(), 1u);
+    return double(book->totals(basket).total) / 100.0;
+  }
+
+  // Takes a card payment; answers the started sale's id.
+  QString pay() {
+    PaymentRequest request;
+    request.paymentType = PaymentType::creditCard;
+    request.totalAmount = fillBasket();
+    auto handler = Locator::instance().get<PaymentHandlerService>();
+    const bool handed = awaitTask(handler->handlePayment({}, request), 10s);
+    EXPECT_TRUE(handed);
+    return book->sales().empty() ? QString() : book->sales().back().id;
+  }
+
+  static std::shared_ptr<BasketCubit> basketCubit() { return Locator::instance().get<BasketCubit>(); }
+  static std::optional<PartnerPaymentRecord> record() {
+    return Locator::instance().get<PartnerPaymentRecordStore>()->read();
+  }
+
+  std::shared_ptr<sim::SimBasketBook> book;
+  std::shared_ptr<sim::SimSalesLedger> ledger;
+  std::shared_ptr<sim::SimPartnerService> partner;
+  std::shared_ptr<PartnerPaymentCallbacks> callbacks;
+  testing::PartnerAppLink app;
+  QString owner;
+};
+
+TEST_F(PartnerAppEndToEnd, EachOutcomeOfTheAppIsCommittedOnceWithItsResult) {
+  const struct {
+    sim::SimPartnerScript::Outcome outcome;
+    bool paid;
+    QString reason;
+  } cases[] = {
+      {sim::SimPartnerScript::Outcome::success, true, QString()},
+      {sim::SimPartnerScript::Outcome::failure, false, QStringLiteral("Kart reddedildi")},
+      {sim::SimPartnerScript::Outcome::cancel, false, QStringLiteral("Kullanıcı iptal etti")},
+  };
+  int booked = 0;
+  for (const auto& c : cases) {
+    SCOPED_TRACE(sim::SimPartnerService::outcomeName(c.outcome).toStdString());
+    partner->scriptEvery({c.outcome, 20, c.reason, 0});
+    const QString saleId = pay();
+    ASSERT_FALSE(saleId.isEmpty());
+    const QString soldBasket = book->sales().back().basketId;
+    EXPECT_TRUE(PaymentHandlerService::paymentLoadingActive());
+    ASSERT_TRUE(waitUntil([&] { return ledger->committed(saleId) != nullptr; }, 20s));
+    ASSERT_TRUE(waitUntil([&] { return !record(); }, 10s));
+    const auto* commit = ledger->committed(saleId);
+    EXPECT_EQ(commit->isSuccessPayment, c.paid);
+    EXPECT_EQ(commit->attempts, 1);
+    EXPECT_EQ(ledger->bookedCount(), ++booked);
+    ASSERT_NE(partner->collection(saleId), nullptr);
+    EXPECT_EQ(partner->collection(saleId)->delivered, std::optional<bool>(true));
+    EXPECT_FALSE(PaymentHandlerService::paymentLoadingActive());
+    // The back-end was asked before anything was committed.
+    EXPECT_FALSE(server.requestsTo(sim::kPartnerStatusPath).empty());
+    if (c.paid) {
+      // The till reloaded the back-end's new, empty basket.
+      ASSERT_TRUE(waitUntil(
+          [&] {
+            const auto& state = basketCubit()->state();
+            return state.items.empty() && state.basketId && *state.basketId != soldBasket;
+          },
+          5s));
+    } else {
+      EXPECT_EQ(basketCubit()->state().items.size(), 1u) << "a failed payment keeps the basket";
+      awaitTask(basketCubit()->clear(true), 5s);
+    }
+  }
+}
+
+TEST_F(PartnerAppEndToEnd, AnAppThatNeverReturnsLeavesTheSaleOpenAndRecoveryWaits) {
+  partner->scriptEvery({sim::SimPartnerScript::Outcome::never, 0, {}, 0});
+  const QString saleId = pay();
+  ASSERT_TRUE(waitUntil([&] { return partner->collection(saleId) != nullptr; }, 20s));
+  ASSERT_TRUE(record());
+  EXPECT_EQ(record()->saleId, saleId);
+  const auto result = awaitTask(callbacks->recoverPending(), 10s);
+  EXPECT_EQ(result.kind, PartnerPaymentCallbacks::Settlement::waiting);
+  EXPECT_EQ(ledger->committed(saleId), nullptr);
+  EXPECT_TRUE(record());
+  EXPECT_TRUE(PaymentHandlerService::paymentLoadingActive());
+}
+
+TEST_F(PartnerAppEndToEnd, AForgedSuccessLinkForTheLaunchedSaleIsNotCountedAsPaid) {
+  partner->scriptEvery({sim::SimPartnerScript::Outcome::never, 0, {}, 0});
+  const QString saleId = pay();
+  ASSERT_TRUE(waitUntil([&] { return partner->collection(saleId) != nullptr; }, 20s));
+  // Any program of the user can open a link; the partner service reported nothing paid.
+  QSignalSpy handled(callbacks.get(), &PartnerPaymentCallbacks::linkHandled);
+  DeepLinkSource::instance().deliver(QStringLiteral("https://oklavo.app/tesvo_gateway?result=true&basketReferenceCode=") +
+                                     saleId);
+  ASSERT_TRUE(waitUntil([&] { return handled.count() > 0; }, 10s));
+  EXPECT_EQ(ledger->committed(saleId), nullptr);
+  EXPECT_TRUE(record());
+  EXPECT_EQ(basketCubit()->state().items.size(), 1u);
+}
+
+TEST_F(PartnerAppEndToEnd, AfterARegistryResetTheReturnLinkStillReachesTheTill) {
+  partner->scriptEvery({sim::SimPartnerScript::Outcome::never, 0, {}, 0});
+  const QString saleId = pay();
+  ASSERT_TRUE(waitUntil([&] { return partner->collection(saleId) != nullptr; }, 20s));
+  // A sign-out rebuilds every service; the sale's record stays on the till.
+  awaitTask(Locator::reset(), 10s);
+  callbacks = Locator::instance().get<PartnerPaymentCallbacks>();
+  ASSERT_TRUE(record());
+  QSignalSpy handled(callbacks.get(), &PartnerPaymentCallbacks::linkHandled);
+  DeepLinkSource::instance().deliver(QStringLiteral("https://oklavo.app/tesvo_gateway?result=false&basketReferenceCode=") +
+                                     saleId);
+  ASSERT_TRUE(waitUntil([&] { return handled.count() > 0; }, 10s));
+  ASSERT_TRUE(waitUntil([&] { return ledger->committed(saleId) != nullptr; }, 10s));
+  EXPECT_FALSE(ledger->committed(saleId)->isSuccessPayment);
+  EXPECT_FALSE(record());
+}
+
+}  // namespace
+}  // namespace oklavo

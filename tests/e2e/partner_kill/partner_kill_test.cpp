@@ -1,0 +1,307 @@
+// The till is killed (SIGKILL) at each step of a partner-app payment and
+// started again on the same profile; the simulated back-end's ledger must
+// then show the sale committed exactly once, with the outcome the partner
+// app took. The till is a real child process (the application library's
+// entry and start-up, offscreen, on a temporary profile); the partner app is
+// the scriptable stand-in the till's URL launcher starts. Each step is
+// reached by holding the back-end's answer at that step, or by ending the
+// till from inside the back-end's handler; nothing waits on the clock.
+
+#include <gtest/gtest.h>
+
+#include <QCoreApplication>
+#include <QFile>
+#include <QFileInfo>
+#include <QProcess>
+#include <QTemporaryDir>
+#include <nlohmann/json.hpp>
+
+#include "core/cache/key_value_store.h"
+#include "core/partner_payment/partner_payment_callbacks.h"
+#include "testing/backend/backend_server.h"
+#include "testing/backend/basket_endpoints.h"
+#include "testing/backend/login_endpoints.h"
+#include "testing/backend/partner_endpoints.h"
+#include "testing/backend/sale_endpoints.h"
+#include "testing/backend/sim_sessions.h"
+#include "tests/support/async.h"
+
+namespace oklavo {
+namespace {
+
+using namespace std::chrono_literals;
+using testing::waitUntil;
+using Outcome = sim::SimPartnerScript::Outcome;
+
+const QString kCommit = QStringLiteral("/App/Sale/CommitSale");
+const QString kDetail = QStringLiteral("/App/Sale/GetSaleDetail");
+
+QString besideTests(const QString& relative) {
+  return QFileInfo(QCoreApplication::applicationDirPath() + QLatin1Char('/') + relative).absoluteFilePath();
+}
+
+class Till {
+ public:
+  void start(const QString& profile, const QString& simUrl, const std::optional<QString>& payToken) {
+    lines_.clear();
+    buffer_.clear();
+    process_ = std::make_unique<QProcess>();
+    QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
+    env.insert(QStringLiteral("XDG_DATA_HOME"), profile);
+    env.insert(QStringLiteral("XDG_CONFIG_HOME"), profile + QStringLiteral("/config"));
+    env.insert(QStringLiteral("QT_QPA_PLATFORM"), QStringLiteral("offscreen"));
+    env.insert(QStringLiteral("OKLAVO_PARTNER_SIM_URL"), simUrl);
+    process_->setProcessEnvironment(env);
+    process_->setProcessChannelMode(QProcess::SeparateChannels);
+    process_->setStandardErrorFile(qEnvironmentVariableIsSet("PARTNER_KILL_CHILD_LOG") ? qEnvironmentVariable("PARTNER_KILL_CHILD_LOG") : QProcess::nullDevice(), QIODevice::Append);
+    QObject::connect(process_.get(), &QProcess::readyReadStandardOutput, process_.get(), [this] {
+      buffer_ += process_->readAllStandardOutput();
+      qsizetype end;
+      while ((end = buffer_.indexOf('\n')) >= 0) {
+        lines_.append(QString::fromUtf8(buffer_.left(end)));
+        buffer_.remove(0, end + 1);
+      }
+    });
+    QStringList args;
+    if (payToken) args << QStringLiteral("--pay") << *payToken;
+    process_->start(besideTests(QStringLiteral("partner_till_child")), args);
+    ASSERT_TRUE(process_->waitForStarted(10000));
+  }
+  // The first line that begins with `prefix`, waited for.
+  std::optional<QString> waitFor(const QString& prefix, std::chrono::milliseconds timeout = 30s) {
+    std::optional<QString> found;
+    waitUntil(
+        [&] {
+          for (const QString& line : lines_) {
+            if (line.startsWith(prefix)) found = line;
+          }
+          return found.has_value();
+        },
+        timeout);
+    return found;
+  }
+  void kill() {
+    if (!process_ || process_->state() == QProcess::NotRunning) return;
+    process_->kill();
+    process_->waitForFinished(10000);
+  }
+  qint64 pid() const { return process_ ? process_->processId() : 0; }
+  ~Till() { kill(); }
+
+ private:
+  std::unique_ptr<QProcess> process_;
+  QByteArray buffer_;
+  QStringList lines_;
+};
+
+class PartnerKill : public ::testing::Test {
+ protected:
+  void SetUp() override {
+    ASSERT_TRUE(profile.isValid());
+    ASSERT_TRUE(server.listen());
+    sim::registerLoginEndpoints(server);
+    book = sim::registerBasketEndpoints(server);
+    partner = sim::registerPartnerEndpoints(server);
+    // The sale endpoints answer from a back-end of their own, so that a
+    // commit can be applied and the till ended before it hears the answer.
+    ledger = sim::registerSaleEndpoints(sales);
+    // A paid sale closes its basket on the back-end.
+    ledger->onBooked.push_back([book = book](const sim::SimSaleCommit& commit) {
+      if (commit.isSuccessPayment) book->completeSale(sim::SimSalesLedger::bare(commit.saleId));
+    });
+    for (const auto& [method, path] : {std::pair{"POST", kCommit}, std::pair{"GET", kDetail}}) {
+      server.route(QString::fromLatin1(method), path, [this, path = path](const sim::SimRequest& request) {
+        sim::SimResponse response = sales.handle(request);
+        if (path == kCommit && killOnCommit) {
+          killOnCommit = false;
+          till.kill();
+        }
+        return response;
+      });
+    }
+    const auto session = sim::SimSessions::of(server).issueUserSession(server.data().users.front().id);
+    token = session.token;
+    owner = QStringLiteral("Bearer ") + token;
+    FileKeyValueStore store(settingsPath());
+    ASSERT_TRUE(store.setString(QStringLiteral("oklavo_env_option"), QStringLiteral("custom")));
+    ASSERT_TRUE(store.setString(QStringLiteral("oklavo_custom_base_url"), server.baseUrl()));
+    const QString program = besideTests(QStringLiteral("../testing/partner_app/oklavo_partner_app_sim"));
+    ASSERT_TRUE(QFileInfo(program).isExecutable()) << program.toStdString();
+    ASSERT_TRUE(store.setString(QStringLiteral("partner_app_program"), program));
+  }
+
+  QString settingsPath() const { return profile.path() + QStringLiteral("/Oklavo/settings.json"); }
+  // Whether the till's profile still holds its partner sale record.
+  bool recordStored() const {
+    QFile file(settingsPath());
+    if (!file.open(QIODevice::ReadOnly)) return false;
+    const auto json = nlohmann::json::parse(file.readAll().toStdString(), nullptr, false);
+    return json.is_object() && json.contains("partner_payment_pending");
+  }
+  void fillBasket() {
+    sim::SimBasket& basket = book->activeBasketOf(owner);
+    for (const auto& product : book->catalogue()) {
+      if (product.price <= 0 || product.unit != QLatin1String("ADET")) continue;
+      ASSERT_FALSE(book->addLine(basket, product, 1, true).has_value());
+      return;
+    }
+  }
+  // Starts a paying till; answers the sale it handed to the partner app.
+  QString startPaying(Outcome outcome, int deliverForMs = 0) {
+    partner->scriptEvery({outcome, 0, {}, deliverForMs});
+    fillBasket();
+    till.start(profile.path(), server.baseUrl(), token);
+    const auto launched = till.waitFor(QStringLiteral("STEP launched "));
+    EXPECT_TRUE(launched) << "the till never opened the partner app";
+    return launched ? launched->section(QLatin1Char(' '), 2) : QString();
+  }
+  void restart() {
+    till.start(profile.path(), server.baseUrl(), std::nullopt);
+    ASSERT_TRUE(till.waitFor(QStringLiteral("STEP ready")));
+  }
+  // The sale committed once with the partner app's outcome, nothing left on the till.
+  void expectCommittedOnce(const QString& saleId, Outcome outcome, int salesSoFar) {
+    ASSERT_TRUE(waitUntil([&] { return ledger->committed(saleId) != nullptr && !recordStored(); }, 30s))
+        << "sale " << saleId.toStdString() << " not settled";
+    // The till has finished its start-up work: nothing more may come.
+    ASSERT_TRUE(till.waitFor(QStringLiteral("STEP ready")));
+    testing::drainEvents();
+    const sim::SimSaleCommit* commit = ledger->committed(saleId);
+    EXPECT_EQ(commit->attempts, 1) << "a sale committed more than once";
+    EXPECT_EQ(commit->isSuccessPayment, outcome == Outcome::success);
+    EXPECT_EQ(ledger->bookedCount(), salesSoFar) << "a sale lost or another booked";
+  }
+  static Outcome outcomeOfRun(int run) { return run % 2 == 0 ? Outcome::success : Outcome::failure; }
+
+  QTemporaryDir profile;
+  sim::BackendServer server;
+  sim::BackendServer sales;
+  std::shared_ptr<sim::SimBasketBook> book;
+  std::shared_ptr<sim::SimSalesLedger> ledger;
+  std::shared_ptr<sim::SimPartnerService> partner;
+  QString token, owner;
+  bool killOnCommit = false;
+  Till till;
+  static constexpr int kRuns = 3;
+};
+
+TEST_F(PartnerKill, AfterTheLaunchTheReturnLinkIsLostAndTheRestartedTillAsksTheBackEnd) {
+  for (int run = 0; run < kRuns; ++run) {
+    SCOPED_TRACE(run);
+    server.script(sim::kPartnerLaunchPath, sim::ScriptedReply::held());
+    const QString saleId = startPaying(outcomeOfRun(run));
+    ASSERT_TRUE(waitUntil([&] { return server.heldCount(sim::kPartnerLaunchPath) == 1; }, 30s));
+    till.kill();
+    // The app finishes while no till runs: its return link reaches nobody.
+    server.release(sim::kPartnerLaunchPath);
+    ASSERT_TRUE(waitUntil([&] {
+      const auto* c = partner->collection(saleId);
+      return c && c->delivered == std::optional<bool>(false);
+    }, 30s));
+    EXPECT_EQ(ledger->committed(saleId), nullptr);
+    restart();
+    expectCommittedOnce(saleId, outcomeOfRun(run), run + 1);
+    till.kill();
+  }
+}
+
+TEST_F(PartnerKill, AfterTheLaunchTheAppReturnsToTheRestartedTill) {
+  for (int run = 0; run < kRuns; ++run) {
+    SCOPED_TRACE(run);
+    server.script(sim::kPartnerLaunchPath, sim::ScriptedReply::held());
+    const QString saleId = startPaying(outcomeOfRun(run), 30000);
+    ASSERT_TRUE(waitUntil([&] { return server.heldCount(sim::kPartnerLaunchPath) == 1; }, 30s));
+    till.kill();
+    restart();
+    // The partner app has reported nothing yet: the till waits.
+    EXPECT_TRUE(recordStored());
+    EXPECT_EQ(ledger->committed(saleId), nullptr);
+    server.release(sim::kPartnerLaunchPath);
+    expectCommittedOnce(saleId, outcomeOfRun(run), run + 1);
+    EXPECT_TRUE(waitUntil([&] { return partner->collection(saleId)->delivered == std::optional<bool>(true); }, 30s));
+    till.kill();
+  }
+}
+
+TEST_F(PartnerKill, AfterTheReturnLinkWhileTheTillAsksTheBackEnd) {
+  for (int run = 0; run < kRuns; ++run) {
+    SCOPED_TRACE(run);
+    server.script(sim::kPartnerStatusPath, sim::ScriptedReply::held());
+    const QString saleId = startPaying(outcomeOfRun(run), 30000);
+    ASSERT_TRUE(waitUntil([&] { return server.heldCount(sim::kPartnerStatusPath) == 1; }, 30s));
+    ASSERT_TRUE(waitUntil([&] { return partner->collection(saleId)->delivered == std::optional<bool>(true); }, 30s));
+    till.kill();
+    server.release(sim::kPartnerStatusPath);
+    EXPECT_EQ(ledger->committed(saleId), nullptr);
+    restart();
+    expectCommittedOnce(saleId, outcomeOfRun(run), run + 1);
+    till.kill();
+  }
+}
+
+TEST_F(PartnerKill, DuringTheCommitWhileTheBackEndHoldsIt) {
+  for (int run = 0; run < kRuns; ++run) {
+    SCOPED_TRACE(run);
+    server.script(kCommit, sim::ScriptedReply::held());
+    const QString saleId = startPaying(outcomeOfRun(run), 30000);
+    ASSERT_TRUE(waitUntil([&] { return server.heldCount(kCommit) == 1; }, 30s));
+    ASSERT_TRUE(recordStored());
+    till.kill();
+    // Whether the back-end applies the request of a till that is gone or
+    // not, the restarted till must end with one commit.
+    server.release(kCommit);
+    restart();
+    expectCommittedOnce(saleId, outcomeOfRun(run), run + 1);
+    till.kill();
+  }
+}
+
+TEST_F(PartnerKill, DuringTheCommitThatNeverReachedTheBackEnd) {
+  for (int run = 0; run < kRuns; ++run) {
+    SCOPED_TRACE(run);
+    // Twice: the HTTP stack sends a request again once when its connection
+    // closes before any answer.
+    server.script(kCommit, sim::ScriptedReply::drop());
+    server.script(kCommit, sim::ScriptedReply::drop());
+    const QString saleId = startPaying(outcomeOfRun(run), 30000);
+    // The commit failed; the till keeps the outcome and is ended there.
+    ASSERT_TRUE(till.waitFor(QStringLiteral("STEP settled %1 ").arg(int(PartnerPaymentCallbacks::Settlement::commitFailed))));
+    EXPECT_EQ(ledger->committed(saleId), nullptr);
+    ASSERT_TRUE(recordStored());
+    till.kill();
+    restart();
+    expectCommittedOnce(saleId, outcomeOfRun(run), run + 1);
+    till.kill();
+  }
+}
+
+TEST_F(PartnerKill, DuringTheCommitAfterTheBackEndAppliedItButBeforeTheTillHeard) {
+  for (int run = 0; run < kRuns; ++run) {
+    SCOPED_TRACE(run);
+    killOnCommit = true;
+    const QString saleId = startPaying(outcomeOfRun(run), 30000);
+    ASSERT_TRUE(waitUntil([&] { return ledger->committed(saleId) != nullptr && !killOnCommit; }, 30s));
+    ASSERT_TRUE(recordStored()) << "the till never heard that its commit went through";
+    restart();
+    expectCommittedOnce(saleId, outcomeOfRun(run), run + 1);
+    till.kill();
+  }
+}
+
+TEST_F(PartnerKill, AfterTheCommit) {
+  for (int run = 0; run < kRuns; ++run) {
+    SCOPED_TRACE(run);
+    const QString saleId = startPaying(outcomeOfRun(run), 30000);
+    ASSERT_TRUE(till.waitFor(QStringLiteral("STEP settled ")));
+    ASSERT_TRUE(waitUntil([&] { return ledger->committed(saleId) != nullptr && !recordStored(); }, 30s));
+    till.kill();
+    const auto detailsBefore = server.requestsTo(kDetail).size();
+    restart();
+    expectCommittedOnce(saleId, outcomeOfRun(run), run + 1);
+    EXPECT_EQ(server.requestsTo(kDetail).size(), detailsBefore) << "nothing left to settle after a restart";
+    till.kill();
+  }
+}
+
+}  // namespace
+}  // namespace oklavo

@@ -1,0 +1,94 @@
+// partner_till_child: the till as the host starts it (the application
+// library's entry, its start-up, registry and screens, offscreen), for the
+// test that ends it with SIGKILL halfway through a partner-app payment.
+//   partner_till_child [--pay <user token>]
+// The profile comes from XDG_DATA_HOME, the back-end from the settings the
+// test wrote there. The child tells the test where it is, one line each on
+// standard output:
+//   STEP ready                 the start-up settlement of a partner sale finished
+//   STEP launched <sale id>    (--pay) the partner app was opened for the sale
+//   STEP settled <kind> <sale id> <paid>  a settlement ended
+// With --pay it signs in with the token, loads the basket the test filled and
+// takes a card payment through the take-payment flow.
+
+#include <QGuiApplication>
+#include <QTimer>
+#include <cstdio>
+
+#include "app/app_entry.h"
+#include "app/bootstrap/app_bootstrap.h"
+#include "core/cache/token_cache.h"
+#include "core/config/client_type.h"
+#include "core/config/locator.h"
+#include "core/partner_payment/partner_payment_callbacks.h"
+#include "core/partner_payment/partner_payment_record.h"
+#include "core/payment_flow/payment_handler_service.h"
+#include "core/utils/unawaited.h"
+#include "feature/basket/cubit/basket_cubit.h"
+
+namespace {
+
+void say(const QString& line) {
+  std::fprintf(stdout, "%s\n", line.toUtf8().constData());
+  std::fflush(stdout);
+}
+
+QCoro::Task<void> pay(QString token) {
+  using namespace oklavo;
+  auto tokens = Locator::instance().get<TokenCache>();
+  co_await tokens->setPosToken(QStringLiteral("fake-pos-token"));
+  co_await tokens->setUserToken(token);
+  co_await tokens->setTokenExpiresAt(QDateTime::currentDateTime().addSecs(3600));
+  auto basket = Locator::instance().get<BasketCubit>();
+  co_await basket->getActiveBasket();
+  PaymentRequest request;
+  request.paymentType = PaymentType::creditCard;
+  request.totalAmount = basket->state().totalAmount();
+  auto handler = Locator::instance().get<PaymentHandlerService>();
+  co_await handler->handlePayment({}, request);
+}
+
+}  // namespace
+
+int main(int argc, char** argv) {
+  QGuiApplication app(argc, argv);
+  QCoreApplication::setApplicationName(QStringLiteral("Oklavo"));
+  QStringList arguments = QCoreApplication::arguments();
+  arguments.removeFirst();
+  std::optional<QString> payToken;
+  if (const qsizetype at = arguments.indexOf(QStringLiteral("--pay")); at >= 0 && at + 1 < arguments.size()) {
+    payToken = arguments.at(at + 1);
+    arguments.remove(at, 2);
+  }
+  // A partner-app till: a POS client.
+  oklavo::setBuildClientTypeTextForTesting(QStringLiteral("POS"));
+  oklavo::startApplication(arguments);
+
+  bool connected = false, ready = false, launched = false;
+  QTimer poll;
+  QObject::connect(&poll, &QTimer::timeout, [&] {
+    auto& registry = oklavo::Locator::instance();
+    if (!registry.isRegistered<oklavo::PartnerPaymentCallbacks>()) return;
+    auto callbacks = registry.get<oklavo::PartnerPaymentCallbacks>();
+    if (!connected) {
+      connected = true;
+      QObject::connect(callbacks.get(), &oklavo::PartnerPaymentCallbacks::settled,
+                       [](int kind, const QString& saleId, bool paid) {
+                         say(QStringLiteral("STEP settled %1 %2 %3").arg(kind).arg(saleId, paid ? "1" : "0"));
+                       });
+    }
+    if (!ready && callbacks->completedRecoveries() > 0) {
+      ready = true;
+      say(QStringLiteral("STEP ready"));
+      if (payToken) oklavo::unawaited(pay(*payToken));
+    }
+    if (ready && payToken && !launched && oklavo::PaymentHandlerService::paymentLoadingActive()) {
+      if (const auto record = registry.get<oklavo::PartnerPaymentRecordStore>()->read()) {
+        launched = true;
+        say(QStringLiteral("STEP launched ") + record->saleId);
+      }
+    }
+  });
+  poll.start(5);
+  return QGuiApplication::exec();
+}

@@ -9,6 +9,7 @@
 #include "feature/login/login_module.h"
 #include "feature/point_of_sale_login/point_of_sale_login_module.h"
 #include "feature/pos_waiting/pos_waiting_module.h"
+#include "feature/sales/sales_module.h"
 #include "feature/splash/splash_module.h"
 
 namespace oklavo {
@@ -29,6 +30,7 @@ void registerFeatureQmlTypes(QQmlEngine&) {
   point_of_sale_login_module::addPages(pages);
   login_module::addPages(pages);
   pos_waiting_module::addPages(pages);
+  sales_module::addPages(pages);
 }
 
 }  // namespace oklavo

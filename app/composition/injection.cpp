@@ -60,6 +60,7 @@
 #include "feature/tax/tax_module.h"
 #include "feature/unit/unit_module.h"
 #include "app/composition/sales_basket_adapter.h"
+#include "app/composition/sales_screen_basket_adapter.h"
 
 namespace oklavo {
 
@@ -299,6 +300,11 @@ Locator& configureDependencies(Locator& l) {
   l.registerSingleton<SalesBasketPort>([] { return std::make_shared<SalesBasketAdapter>(); });
   l.registerSingleton<SalesTableContext>([] { return std::make_shared<SalesTableContextAdapter>(); });
   sales_module::registerSalesCubit(l);
+  // The sales screen's view of the basket engine and the scan beep.
+  l.registerLazySingleton<SalesScreenBasket>([] {
+    return std::make_shared<SalesScreenBasketAdapter>(registered<BasketCubit>(),
+                                                      [] { return registered<SoundService>(); });
+  });
   // 174
   unit_module::registerUnitListCubit(l);
   // 177: started by the application root.

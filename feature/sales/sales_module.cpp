@@ -1,5 +1,6 @@
 #include "feature/sales/sales_module.h"
 
+#include "app/navigation/route_pages.h"
 #include "core/config/locator.h"
 #include "core/config/registered.h"
 #include "core/http/http_client.h"
@@ -43,6 +44,14 @@ void registerSalesCubit(Locator& l) {
 
 void registerProductDetailCubit(Locator& l) {
   l.registerFactory<ProductDetailCubit>([] { return std::make_shared<ProductDetailCubit>(registered<ProductRepository>()); });
+}
+
+void addPages(RoutePages& pages) {
+  pages.add(QStringLiteral("SalesRoute"), QUrl(QStringLiteral("qrc:/Oklavo/Feature/Sales/SalesView.qml")));
+  // Until the home screen has a page of its own, home leads to the sales screen.
+  if (pages.pageOf(QStringLiteral("HomeRoute")).isEmpty()) {
+    pages.add(QStringLiteral("HomeRoute"), QUrl(QStringLiteral("qrc:/Oklavo/Feature/Sales/SalesHomeEntry.qml")));
+  }
 }
 
 }  // namespace oklavo::sales_module

@@ -4,6 +4,7 @@
 
 namespace oklavo {
 class Locator;
+class RoutePages;
 }
 
 namespace oklavo::sales_module {
@@ -16,5 +17,8 @@ void registerProductSearchCubit(Locator& locator);   // factory
 // It reaches the basket through `SalesBasketPort` in the registry.
 void registerSalesCubit(Locator& locator);
 void registerProductDetailCubit(Locator& locator);   // factory
+
+// The pages of the sales routes.
+void addPages(RoutePages& pages);
 
 }  // namespace oklavo::sales_module

@@ -240,6 +240,7 @@ TEST_F(StartupTest, RegistrationOrderAndKinds) {
       {"SalesTableContext", K::EagerSingleton},
       {"SalesCubit", K::EagerSingleton},
       {"SalesBasketSync", K::LazySingleton},
+      {"SalesScreenBasket", K::LazySingleton},
       {"UnitListCubit", K::Factory},
       {"PosIntentFlushCoordinator", K::EagerSingleton},
       {"ProductDetailCubit", K::Factory},

@@ -43,6 +43,22 @@ QCoro::Task<void> SalesBasketAdapter::addProductByBarcode(QString barcode) {
   if (auto basket = basketCubit()) co_await basket->addProductByBarcode(std::move(barcode));
 }
 
+std::optional<QString> SalesBasketAdapter::editableLineId(const QString& productId) const {
+  auto basket = basketCubit();
+  if (!basket) return std::nullopt;
+  const auto line = basket->resolveEditableLineForProduct(productId);
+  if (!line) return std::nullopt;
+  return line->lineId;
+}
+
+void SalesBasketAdapter::updateQuantity(const QString& productId, qint64 quantity, const QString& lineId) {
+  if (auto basket = basketCubit()) basket->updateQuantity(productId, quantity, lineId);
+}
+
+void SalesBasketAdapter::updateQuantityDecimal(const QString& productId, double quantity, const QString& lineId) {
+  if (auto basket = basketCubit()) basket->updateQuantityDecimal(productId, quantity, lineId);
+}
+
 std::optional<QString> SalesTableContextAdapter::tableModeTableId() const {
   auto basket = basketCubit();
   return basket ? basket->tableModeTableId() : std::nullopt;

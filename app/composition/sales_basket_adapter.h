@@ -14,6 +14,9 @@ class SalesBasketAdapter final : public SalesBasketPort {
   ScanState scanBarcodeState() const override;
   QCoro::Task<void> addProduct(Product product, double quantity) override;
   QCoro::Task<void> addProductByBarcode(QString barcode) override;
+  std::optional<QString> editableLineId(const QString& productId) const override;
+  void updateQuantity(const QString& productId, qint64 quantity, const QString& lineId) override;
+  void updateQuantityDecimal(const QString& productId, double quantity, const QString& lineId) override;
 };
 
 // The basket engine's table mode, for the sales screens' navigation.

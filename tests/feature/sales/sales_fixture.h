@@ -60,6 +60,9 @@ class HubBasket : public SalesBasketPort {
     barcodes << barcode;
     co_return;
   }
+  std::optional<QString> editableLineId(const QString&) const override { return std::nullopt; }
+  void updateQuantity(const QString&, qint64, const QString&) override {}
+  void updateQuantityDecimal(const QString&, double, const QString&) override {}
 };
 
 class SalesTest : public oklavo::testing::SimSessionTest {

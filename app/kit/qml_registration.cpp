@@ -19,6 +19,9 @@ void substituteFontsOnce() {
   for (const char* family : {"DM Sans", "Manrope", "Inter"}) {
     QFont::insertSubstitutions(QString::fromLatin1(family), fallbacks);
   }
+  // The price display's digits: the shipped seven-segment face; the comma,
+  // which it lacks, comes from the fallbacks.
+  QFont::insertSubstitutions(QStringLiteral("DigitalNumbers"), QStringList{QStringLiteral("DSEG7 Classic")} + fallbacks);
 }
 
 }  // namespace

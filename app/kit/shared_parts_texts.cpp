@@ -1,0 +1,3 @@
+#include "app/kit/shared_parts_texts.h"
+
+#include "moc_shared_parts_texts.cpp"

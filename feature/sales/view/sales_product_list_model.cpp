@@ -1,5 +1,9 @@
 #include "feature/sales/view/sales_product_list_model.h"
 
+#include <QJsonDocument>
+#include <QJsonObject>
+#include <nlohmann/json.hpp>
+
 #include "core/utils/formatters.h"
 #include "feature/sales/view/sales_screen_rules.h"
 
@@ -141,13 +145,12 @@ const Product* SalesProductListModel::productAt(int row) const {
 }
 
 QVariantMap SalesProductListModel::productMap(const Product& p) {
-  QVariantMap out;
-  out.insert(QStringLiteral("id"), p.id.value_or(QString()));
-  out.insert(QStringLiteral("name"), p.name.value_or(QString()));
+  // The product's own JSON form (what the quantity dialog reads), with the
+  // picture address the detail dialog shows.
+  const QByteArray bytes = QByteArray::fromStdString(p.toJson().dump());
+  QVariantMap out = QJsonDocument::fromJson(bytes).object().toVariantMap();
   out.insert(QStringLiteral("imageUrl"), p.fullImageUrl());
-  out.insert(QStringLiteral("unitName"), p.unitName.value_or(QString()));
-  out.insert(QStringLiteral("salesPrice"), p.salesPrice.value_or(0.0));
-  out.insert(QStringLiteral("isFavorite"), p.isFavorite.value_or(false));
+  if (!out.contains(QStringLiteral("id"))) out.insert(QStringLiteral("id"), QString());
   return out;
 }
 

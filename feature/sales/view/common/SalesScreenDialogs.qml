@@ -17,6 +17,9 @@ Item {
             notFound.message = message
             notFound.open()
         }
+        function onWeightPickerRequested(product) {
+            weightPicker.show(product)
+        }
         function onDetailRequested(product) {
             detail.product = product
             detail.open()
@@ -79,6 +82,10 @@ Item {
                 }
             }
         }
+    }
+
+    ProductWeightPickerDialog {
+        id: weightPicker
     }
 
     SalesProductDetailDialog {

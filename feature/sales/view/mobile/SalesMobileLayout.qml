@@ -40,6 +40,12 @@ GradientContainer {
             anchors.verticalCenter: parent.verticalCenter
             action: function() { model.logoTapped() }
         }
+        ReceiptButton {
+            anchors.right: parent.right
+            anchors.rightMargin: 8
+            anchors.verticalCenter: parent.verticalCenter
+            visible: !model.tableMode
+        }
     }
 
     Rectangle {

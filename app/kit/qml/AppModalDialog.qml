@@ -1,5 +1,4 @@
 import QtQuick
-import Oklavo.Kit
 
 // The frame of the shared dialogs: a dimmed barrier over the page and the
 // dialog's content above it. It is drawn inside the page (under the

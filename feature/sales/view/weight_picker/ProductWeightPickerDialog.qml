@@ -9,7 +9,7 @@ AppModalDialog {
     id: dialog
 
     property var product: ({})
-    readonly property ProductWeightPickerModel model: modelLoader.item
+    readonly property ProductWeightPickerModel model: modelLoader.item as ProductWeightPickerModel
     readonly property bool tablet: AppResponsive.isTablet
 
     function show(productRecord) {

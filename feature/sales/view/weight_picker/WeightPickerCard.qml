@@ -1,5 +1,4 @@
 import QtQuick
-import QtQuick.Controls.Basic
 import Oklavo.Kit
 import Oklavo.Feature.Sales
 
@@ -218,7 +217,7 @@ Rectangle {
                 spacing: 6
                 ScaleLiveWeightBar {
                     width: parent.width
-                    model: card.model ? card.model.scaleBar : null
+                    model: card.model ? card.model.scaleBar as ScaleLiveWeightBarModel : null
                 }
                 Item {
                     width: parent.width

@@ -132,6 +132,8 @@ void ProductWeightPickerModel::syncFromCapture(const WeightCaptureState& state) 
   errorText_.clear();
 }
 
+QObject* ProductWeightPickerModel::scaleBarObject() const { return scaleBar_; }
+
 QString ProductWeightPickerModel::imageUrl() const { return product_.fullImageUrl(); }
 
 QString ProductWeightPickerModel::priceText() const {

@@ -72,7 +72,8 @@ class ProductWeightPickerModel : public QObject {
   Q_PROPERTY(QString captureStatusColor READ captureStatusColor NOTIFY changed)
   // "lock" while a stable weight is taken, else "hourglass".
   Q_PROPERTY(QString captureStatusIcon READ captureStatusIcon NOTIFY changed)
-  Q_PROPERTY(ScaleLiveWeightBarModel* scaleBar READ scaleBar CONSTANT)
+  // The live weight bar (a ScaleLiveWeightBarModel of the kit).
+  Q_PROPERTY(QObject* scaleBar READ scaleBarObject CONSTANT)
  public:
   // Services come from the registry when the product is set, unless given.
   explicit ProductWeightPickerModel(QObject* parent = nullptr);
@@ -101,6 +102,7 @@ class ProductWeightPickerModel : public QObject {
   QString captureStatusColor() const;
   QString captureStatusIcon() const;
   ScaleLiveWeightBarModel* scaleBar() const { return scaleBar_; }
+  QObject* scaleBarObject() const;
   // Whether a weight capture follows the scale (gram and kilogram products
   // on a till with a scale).
   bool scaleBound() const { return capture_ != nullptr; }

@@ -5,7 +5,10 @@
 
 #include <gtest/gtest.h>
 
+#include <QQmlApplicationEngine>
 #include <QQmlContext>
+#include <QQuickWindow>
+#include <QTest>
 #include <QQmlEngine>
 #include <QQuickItem>
 #include <QSignalSpy>
@@ -18,6 +21,7 @@
 #include "feature/sales/view/weight_picker/weight_picker_entry.h"
 #include "l10n/dialog_texts_tr.h"
 #include "tests/support/async.h"
+#include "tests/support/qml_items.h"
 #include "tests/support/qt_print.h"
 #include "tests/support/screenshot.h"
 
@@ -403,6 +407,60 @@ TEST_F(WeightPickerModelTest, TheProductArrivesFromQmlAsAJsonObject) {
   EXPECT_EQ(model.productName(), "Kıyma");
   EXPECT_EQ(model.unitLabel(), "Kg");
   EXPECT_EQ(model.priceText(), "₺450.50");
+}
+
+// ---------------------------------------------------------------- the dialog on a page
+
+TEST(WeightPickerDialog, OpensForAProductTakesKeysAndClosesOnAdd) {
+  QQmlApplicationEngine engine;
+  registerKitQmlTypes(engine);
+  registerFeatureQmlTypes(engine);
+  engine.loadData(QByteArrayLiteral(
+                      "import QtQuick\nimport QtQuick.Window\nimport Oklavo.Kit\nimport Oklavo.Feature.Sales\n"
+                      "Window { width: 390; height: 760; visible: true\n"
+                      "  property var result: 'none'\n"
+                      "  Item { anchors.fill: parent\n"
+                      "    ProductWeightPickerDialog { objectName: 'picker'\n"
+                      "      onClosed: (added) => result = added === undefined ? 'nothing' : added } } }\n"),
+                  QUrl(QStringLiteral("qrc:/test/Picker.qml")));
+  ASSERT_FALSE(engine.rootObjects().isEmpty());
+  auto* window = qobject_cast<QQuickWindow*>(engine.rootObjects().first());
+  ASSERT_TRUE(window && QTest::qWaitForWindowExposed(window, 5000));
+  QObject* picker = window->findChild<QObject*>(QStringLiteral("picker"));
+  ASSERT_TRUE(picker);
+  const QVariantMap record{{"id", "p5"}, {"name", "Kuzu Pirzola"}, {"unitName", "kg"}};
+  QMetaObject::invokeMethod(picker, "show", Q_ARG(QVariant, QVariant(record)));
+  testing::drainEvents();
+  ASSERT_TRUE(testing::waitForFrame(window));
+  auto find = [&](const char* name) -> QQuickItem* {
+    QList<QObject*> found;
+    testing::collectNamed(window->contentItem(), QString::fromLatin1(name), found);
+    return found.isEmpty() ? nullptr : qobject_cast<QQuickItem*>(found.first());
+  };
+  for (const char* name : {"weightPickerAddButton", "weightPickerError", "weightPickerField", "numpadKey_3_0"})
+    ASSERT_TRUE(find(name)) << name;
+  auto tap = [&](QQuickItem* item) {
+    ASSERT_TRUE(item);
+    QTest::mouseClick(window, Qt::LeftButton, Qt::NoModifier,
+                      item->mapToScene({item->width() / 2, item->height() / 2}).toPoint());
+    testing::drainEvents();
+  };
+  EXPECT_TRUE(picker->property("opened").toBool());
+  // The barrier does not close it.
+  QTest::mouseClick(window, Qt::LeftButton, Qt::NoModifier, QPoint(3, 3));
+  testing::drainEvents();
+  EXPECT_TRUE(picker->property("opened").toBool());
+
+  tap(find("weightPickerAddButton"));
+  EXPECT_EQ(find("weightPickerError")->property("text").toString(), "Boş olamaz");
+  tap(find("numpadKey_3_0"));  // ","
+  tap(find("numpadKey_1_1"));  // "5"
+  EXPECT_EQ(find("weightPickerField")->property("text").toString(), "0,5");
+  EXPECT_EQ(find("weightPickerError")->property("text").toString(), "Boş olamaz") << "shown until the next submit";
+  tap(find("weightPickerAddButton"));
+  EXPECT_FALSE(picker->property("opened").toBool());
+  EXPECT_EQ(window->property("result").toBool(), true);
+  EXPECT_EQ(window->property("result").typeId(), QMetaType::Bool);
 }
 
 // ---------------------------------------------------------------- drawn

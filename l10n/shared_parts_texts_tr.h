@@ -17,4 +17,28 @@ inline QString basketDiscountLabelWithPercent(const QString& percent) {
   return QStringLiteral("İndirim (%") + percent + QStringLiteral(")");
 }
 
+// ---- scanner overlay
+inline QString scannerCancel() { return QStringLiteral("Vazgeç"); }
+
+// ---- zero-price dialog
+inline QString zeroPriceTitle() { return QStringLiteral("Fiyat girilmemiş ürünler"); }
+inline QString zeroPriceMessage() {
+  return QStringLiteral(
+      "Ödeme yapabilmek için aşağıdaki ürünlerin fiyatlarını girin, \"Fiyat güncelle\" ile kaydedin. "
+      "Tüm fiyatlar güncellenmeden bu ekran kapatılamaz.");
+}
+inline QString zeroPriceClose() { return QStringLiteral("Kapat"); }
+// "Tüm fiyatları güncelleyin (1/3)"
+inline QString zeroPriceUpdateAll(int priced, int total) {
+  return QStringLiteral("Tüm fiyatları güncelleyin (%1/%2)").arg(priced).arg(total);
+}
+inline QString zeroPriceUpdate() { return QStringLiteral("Güncelle"); }
+inline QString zeroPriceDone() { return QStringLiteral("✓"); }
+inline QString zeroPriceHint() { return QStringLiteral("0,00"); }
+inline QString zeroPriceInvalid() { return QStringLiteral("Lütfen geçerli bir fiyat girin."); }
+// "<name> fiyatı güncellendi."
+inline QString zeroPriceUpdated(const QString& productName) {
+  return productName + QStringLiteral(" fiyatı güncellendi.");
+}
+
 }  // namespace oklavo::shared_parts_texts

@@ -162,14 +162,13 @@ TEST_F(StartUpWiring, KitButtonsWithoutAnActionGoBackAndAddressesThatCannotOpenS
   AppNavigator::toasts().hideCurrentSnackBar();
 }
 
-// A route without its screen yet shows its Turkish title and a way on: back
-// to the previous screen, or the account menu's sign-out on the first one.
+// A route without its screen yet shows its Turkish title and a way back; the
+// first screen after sign-in (home, leading to the sales screen) offers the
+// sign-out.
 TEST_F(StartUpWiring, PagesWithoutAScreenLeadBackOrSignOut) {
   start([](TokenCache& t) { ASSERT_TRUE(awaitTask(t.setPosToken(tillToken()))); });
   signInUser();
-  QObject* title = nullptr;
-  ASSERT_TRUE(waitUntil([&] { return (title = findVisible("routePageTitle")) != nullptr; }, 5s));
-  EXPECT_EQ(title->property("text").toString(), QStringLiteral("Ana Sayfa"));
+  ASSERT_TRUE(waitUntil([&] { return findVisible("homeSalesButton") != nullptr; }, 5s));
   EXPECT_FALSE(findVisible("routePageBack")) << "nothing below the first screen";
 
   auto router = AppNavigator::router();
@@ -184,7 +183,7 @@ TEST_F(StartUpWiring, PagesWithoutAScreenLeadBackOrSignOut) {
 
   // Out again: the user signs out, the till stays signed in.
   QObject* signOut = nullptr;
-  ASSERT_TRUE(waitUntil([&] { return (signOut = findVisible("routePageSignOut")) != nullptr; }, 5s));
+  ASSERT_TRUE(waitUntil([&] { return (signOut = findVisible("homeSignOut")) != nullptr; }, 5s));
   ASSERT_TRUE(testing::clickItem(signOut));
   ASSERT_TRUE(waitUntil([] { return topRoute() == QLatin1String("LoginRoute"); }, 10s)) << topRoute().toStdString();
   ASSERT_TRUE(waitUntil([&] { return !server().requestsTo(kLogoutPath).empty(); }, 5s));

@@ -35,7 +35,6 @@ Item {
         radius: 10
         color: "#FFFFFF"
         clip: true
-        layer.enabled: true
 
         TapHandler {
             enabled: !card.busy && !card.soldOut
@@ -104,7 +103,8 @@ Item {
                 font.family: Theme.textFamily
                 font.pixelSize: 13
                 font.weight: Font.Bold
-                lineHeight: 1.2
+                lineHeightMode: Text.FixedHeight
+                lineHeight: 15.6
                 wrapMode: Text.Wrap
                 maximumLineCount: 2
                 elide: Text.ElideRight

@@ -35,7 +35,8 @@ Item {
             height: stepper.h
             radius: 4
             color: "white"
-            FitText {
+            Text {
+                textFormat: Text.PlainText
                 objectName: "salesStepperValue"
                 anchors.fill: parent
                 anchors.leftMargin: 2
@@ -46,8 +47,10 @@ Item {
                 color: "#4C13D8"
                 font.family: Theme.textFamily
                 font.weight: Font.Medium
-                maximumSize: 14
-                minimumSize: 9
+                font.pixelSize: 14
+                fontSizeMode: Text.HorizontalFit
+                minimumPixelSize: 9
+                maximumLineCount: 1
                 opacity: stepper.busy ? 0.6 : 1
                 Behavior on opacity { NumberAnimation { duration: 150 } }
             }

@@ -5,7 +5,6 @@ Rectangle {
     id: card
     radius: 10
     color: "#FFFFFF"
-    layer.enabled: true
     Rectangle {
         id: top
         anchors.left: parent.left

@@ -106,11 +106,13 @@ Item {
             objectName: "salesProductGrid"
             readonly property int columns: root.viewModel.gridColumns
             readonly property real colSpacing: root.viewModel.gridColumnSpacing
-            readonly property real tileWidth: (width - 4 - colSpacing * (columns - 1)) / columns
+            // The cells share the width; a tile sits in its cell so that the
+            // gap between two tiles is the column spacing.
+            readonly property real tileWidth: cellWidth - colSpacing * (columns - 1) / columns
             topMargin: 8
             bottomMargin: 8
             rightMargin: 4
-            cellWidth: tileWidth + colSpacing
+            cellWidth: Math.floor((width - 4) / columns * 100) / 100
             cellHeight: tileWidth / root.viewModel.gridAspect + root.viewModel.gridRowSpacing
             boundsBehavior: Flickable.DragAndOvershootBounds
             reuseItems: true
@@ -138,6 +140,7 @@ Item {
                 height: gridView.cellHeight
                 SalesProductCard {
                     objectName: "salesTile_" + cell.productId
+                    x: (cell.index % gridView.columns) * gridView.colSpacing / gridView.columns
                     width: gridView.tileWidth
                     height: gridView.cellHeight - root.viewModel.gridRowSpacing
                     tablet: !root.phone && root.viewModel.screenWidth <= 1400

@@ -36,11 +36,13 @@ Rectangle {
             width: Math.min(implicitWidth, bar.width - 48)
             spacing: 10
             Item {
-                width: 19
+                // Room for a wide badge, so it never covers the label.
+                width: badge.visible ? Math.max(19, badge.x + badge.width) : 19
                 height: 19
                 anchors.verticalCenter: parent.verticalCenter
-                SvgIcon { anchors.fill: parent; asset: "assets/icons/ic_shopping_cart.svg"; color: "white" }
+                SvgIcon { width: 19; height: 19; asset: "assets/icons/ic_shopping_cart.svg"; color: "white" }
                 Rectangle {
+                    id: badge
                     objectName: "salesBasketBadge"
                     visible: root.viewModel && root.viewModel.basketCount > 0
                     x: 10

@@ -7,11 +7,12 @@
 // BM_ScrollPlainGrid   a grid of the same cells over the same view model,
 //                      each cell one rectangle
 //
-// Counters: frames, p99_ms (99th-percentile frame), worst_ms, mean_ms,
-// loads and worst_at. A frame is the time from moving
-// the grid by one step to the frame being on screen; loads counts the pages
-// that came in behind the grid, worst_at is the worst frame's number. Run alone on one core
-// (`taskset -c 7`); the simulated back-end answers on loopback in-process.
+// Counters: frames, p99_ms (99th-percentile frame), p999_ms, worst_ms,
+// over_33ms (frames slower than two 60 Hz frames), mean_ms, loads
+// (pages that came in behind the grid) and worst_at (the worst frame's
+// number). A frame is the time from moving the grid by one step to the frame
+// being on screen. Run alone on one core (`taskset -c 7`); the simulated
+// back-end answers on loopback in-process.
 
 #include <benchmark/benchmark.h>
 
@@ -217,6 +218,8 @@ void report(benchmark::State& state, Result r) {
   state.counters["worst_ms"] = sorted.empty() ? 0.0 : sorted.back();
   state.counters["mean_ms"] = sorted.empty() ? 0.0 : sum / double(sorted.size());
   state.counters["loads"] = double(r.products);
+  state.counters["over_33ms"] = double(std::count_if(sorted.begin(), sorted.end(), [](double f) { return f > 33.0; }));
+  state.counters["p999_ms"] = at(0.999);
   state.counters["worst_at"] = double(std::max_element(r.frames.begin(), r.frames.end()) - r.frames.begin());
 }
 

@@ -45,14 +45,6 @@ SalesScreenBasketState SalesScreenBasketAdapter::state() const {
   out.updatePrice = opOf(s.updatePriceState);
   out.scanBarcode = opOf(s.scanBarcodeState);
   out.scanBarcodeMessage = s.scanBarcodeState.message();
-  if (s.zeroPriceAlertProductNames) {
-    QStringList names;
-    for (const ZeroPriceAlertItem& item : *s.zeroPriceAlertProductNames) {
-      names << item.productName;
-      out.zeroPriceAlertProductIds << item.productId;
-    }
-    out.zeroPriceAlertProductNames = names;
-  }
   return out;
 }
 
@@ -71,8 +63,6 @@ void SalesScreenBasketAdapter::increment(const QString& productId, const std::op
 }
 
 void SalesScreenBasketAdapter::decrement(const QString& productId) { basket_->decrement(productId); }
-void SalesScreenBasketAdapter::removeProduct(const QString& productId) { basket_->removeProduct(productId); }
-void SalesScreenBasketAdapter::clearZeroPriceAlert() { basket_->clearZeroPriceAlert(); }
 
 QCoro::Task<void> SalesScreenBasketAdapter::getActiveBasket() {
   auto basket = basket_;

@@ -27,8 +27,6 @@ class SalesScreenBasketAdapter final : public SalesScreenBasket {
   QCoro::Task<void> addProduct(Product product, double quantity) override;
   void increment(const QString& productId, const std::optional<Product>& product) override;
   void decrement(const QString& productId) override;
-  void removeProduct(const QString& productId) override;
-  void clearZeroPriceAlert() override;
   QCoro::Task<void> getActiveBasket() override;
   bool isUnauthorized(const std::exception& error) const override;
   void playBeep() override;

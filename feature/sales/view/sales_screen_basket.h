@@ -38,10 +38,6 @@ struct SalesScreenBasketState {
   Op updatePrice = Op::idle;
   Op scanBarcode = Op::idle;
   QString scanBarcodeMessage;
-  // Products waiting for a price (names), none without an alert.
-  std::optional<QStringList> zeroPriceAlertProductNames;
-  // Their product ids, in the same order.
-  QStringList zeroPriceAlertProductIds;
 
   double quantityOf(const QString& productId) const { return quantities.value(productId, 0.0); }
   bool contains(const QString& productId) const { return quantities.contains(productId); }
@@ -66,8 +62,6 @@ class SalesScreenBasket : public QObject {
   virtual QCoro::Task<void> addProduct(Product product, double quantity) = 0;
   virtual void increment(const QString& productId, const std::optional<Product>& product) = 0;
   virtual void decrement(const QString& productId) = 0;
-  virtual void removeProduct(const QString& productId) = 0;
-  virtual void clearZeroPriceAlert() = 0;
   // Fails with the basket engine's failure; `unauthorized` tells an HTTP 401.
   virtual QCoro::Task<void> getActiveBasket() = 0;
   virtual bool isUnauthorized(const std::exception& error) const = 0;

@@ -433,11 +433,6 @@ void SalesScreenViewModel::onBasket() {
   Q_EMIT basketChanged();
   if (stopped_) return;
 
-  // Products added without a price.
-  if (current.zeroPriceAlertProductNames != previous.zeroPriceAlertProductNames && current.zeroPriceAlertProductNames &&
-      !current.zeroPriceAlertProductNames->isEmpty()) {
-    Q_EMIT zeroPriceAlertRequested(*current.zeroPriceAlertProductNames, current.zeroPriceAlertProductIds);
-  }
   // A barcode the basket could not add.
   if (current.scanBarcode != previous.scanBarcode && current.scanBarcode == Op::error) showProductNotFoundDialog();
   // The basket emptied (a completed sale, for example): the search goes.
@@ -462,16 +457,6 @@ void SalesScreenViewModel::handleLoadingOverlay() {
   overlayText_.reset();
   LoadingOverlay::hide();
   if (!phoneLayout_) resetRightPanelIfBasketEmpty();
-}
-
-void SalesScreenViewModel::zeroPriceDismissedEarly(const QStringList& productIds) {
-  if (!basket_) return;
-  for (const QString& id : productIds) basket_->removeProduct(id);
-  basket_->clearZeroPriceAlert();
-}
-
-void SalesScreenViewModel::zeroPriceClosed() {
-  if (basket_) basket_->clearZeroPriceAlert();
 }
 
 // ---- navigation

@@ -1,8 +1,7 @@
 #pragma once
 // The sales screen's bridge to QML, for both layouts: the catalogue column
 // (search field, category bar, product pages), the product cards' taps, the
-// barcode feedback (toast or product-not-found dialog), the zero-price alert,
-// the loading overlay, the phone's bottom bar and the tablet's right panel.
+// barcode feedback (toast or product-not-found dialog), the loading overlay, the phone's bottom bar and the tablet's right panel.
 // It reads the catalogue state holder and the basket (through
 // `SalesScreenBasket`) from the registry and never owns them.
 
@@ -129,8 +128,6 @@ class SalesScreenViewModel : public QObject {
 
   // Dialogs shown by QML answer here.
   Q_INVOKABLE void productNotFoundClosed(bool addProduct);
-  Q_INVOKABLE void zeroPriceDismissedEarly(const QStringList& productIds);
-  Q_INVOKABLE void zeroPriceClosed();
 
   // Navigation.
   Q_INVOKABLE void bottomBarTapped();
@@ -161,7 +158,6 @@ class SalesScreenViewModel : public QObject {
   Q_SIGNAL void detailRequested(const QVariantMap& product);
   Q_SIGNAL void weightPickerRequested(const QVariantMap& product);
   Q_SIGNAL void productNotFoundRequested(const QString& title, const QString& message);
-  Q_SIGNAL void zeroPriceAlertRequested(const QStringList& productNames, const QStringList& productIds);
   Q_SIGNAL void quickAddRequested(const QString& barcode);
   Q_SIGNAL void customerPickerRequested();
   Q_SIGNAL void toastShown(const QString& text);

@@ -3,9 +3,11 @@ import QtQuick.Controls.Basic
 import QtQuick.Templates as T
 import Oklavo.Kit
 import Oklavo.Feature.Sales
+import Oklavo.Feature.Basket
 
 // The dialogs the sales screen opens over itself: the product-not-found
-// dialog and the product detail dialog.
+// dialog, the quantity dialog, the product detail dialog and the zero-price
+// dialog for products added without a price.
 Item {
     id: root
     property SalesScreenViewModel viewModel
@@ -87,6 +89,8 @@ Item {
     ProductWeightPickerDialog {
         id: weightPicker
     }
+
+    ZeroPriceAlertHost {}
 
     SalesProductDetailDialog {
         id: detail

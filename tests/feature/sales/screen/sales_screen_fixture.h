@@ -61,12 +61,17 @@ class SalesScreenTest : public oklavo::testing::SimSessionTest {
     return waitUntil([] { return sales()->state().isLoaded() && !sales()->state().value().isSearching; }, 10s);
   }
 
-  // Waits for `done`, moving the manual clock on meanwhile (the basket's
-  // quantity debounce and the HTTP client's timers run on it).
+  // Waits for `done`, moving the manual clock on meanwhile by at most 2 s
+  // in small steps (the basket's quantity debounce runs on it; so do the
+  // HTTP client's time-outs, which stay far away).
   template <typename F>
   bool settle(F done, std::chrono::milliseconds limit = 10s) {
+    qint64 moved = 0;
     return waitUntil([&] {
-      clock.advance(50);
+      if (moved < 2000) {
+        clock.advance(10);
+        moved += 10;
+      }
       return done();
     }, limit);
   }

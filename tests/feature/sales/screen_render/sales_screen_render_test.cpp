@@ -108,8 +108,14 @@ class SalesScreenRender : public testing::SimSessionTest {
       registerKitQmlTypes(engine);
       registerFeatureQmlTypes(engine);
     };
+    // The search debounce runs on the manual clock: at most 2 s of it per
+    // picture, in small steps, so the HTTP client's time-outs stay away.
+    moved = 0;
     options.ready = [&](QQuickItem* page) {
-      clock.advance(100);
+      if (moved < 2000) {
+        clock.advance(10);
+        moved += 10;
+      }
       auto* vm = findObject<SalesScreenViewModel>(page, "salesScreenViewModel");
       if (!vm || vm->catalogueKind() != QStringLiteral("loaded") || !vm->rightPanelReady()) return false;
       return step(page, *vm);
@@ -121,6 +127,9 @@ class SalesScreenRender : public testing::SimSessionTest {
 
   testing::ManualClock clock;
   DefaultTimeOverride time{clock, clock};
+  // How far the clock moved for the picture being made (a step that starts
+  // something timed sets it back to 0).
+  qint64 moved = 0;
   std::shared_ptr<sim::SimBasketBook> baskets;
   std::shared_ptr<sim::SimCatalogue> catalogue;
 };
@@ -190,6 +199,7 @@ TEST_F(SalesScreenRender, SearchWithHitsAndWithout) {
                                    if (field) field->setProperty("text", text);
                                    vm.searchTextChanged(text);
                                    typed = true;
+                                   moved = 0;
                                    return false;
                                  }
                                  if (vm.contentKind() != QStringLiteral("products_loaded")) return false;

@@ -1,4 +1,5 @@
 #include "app/composition/injection.h"
+#include "app/composition/selected_customer_adapter.h"
 
 #include "core/config/registered.h"
 #include "app/cubit/app_theme_cubit.h"
@@ -121,6 +122,10 @@ Locator& configureDependencies(Locator& l) {
   });
   // 14
   l.registerSingleton<TranslationService>([] { return std::make_shared<TranslationService>(QStringLiteral("tr")); });
+  // 17: the sale's customer; the basket engine reaches it as its customer link.
+  l.registerSingleton<SelectedCustomerCubit>([] { return std::make_shared<SelectedCustomerCubit>(); });
+  l.registerLazySingleton<SelectedCustomerLink>(
+      [] { return std::make_shared<SelectedCustomerAdapter>(registered<SelectedCustomerCubit>()); });
   // 18
   sales_module::registerKeyboardCubit(l);
   // 19

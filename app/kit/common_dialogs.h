@@ -40,6 +40,16 @@ class DialogTextsObject : public QObject {
   Q_PROPERTY(QString tutorialTitle READ tutorialTitle CONSTANT)
   Q_PROPERTY(QString tutorialDescription READ tutorialDescription CONSTANT)
   Q_PROPERTY(QString videoFailed READ videoFailed CONSTANT)
+  Q_PROPERTY(QString customersTitle READ customersTitle CONSTANT)
+  Q_PROPERTY(QString addNewCustomer READ addNewCustomer CONSTANT)
+  Q_PROPERTY(QString save READ save CONSTANT)
+  Q_PROPERTY(QString searchCustomer READ searchCustomer CONSTANT)
+  Q_PROPERTY(QString noCustomerFound READ noCustomerFound CONSTANT)
+  Q_PROPERTY(QString retry READ retry CONSTANT)
+  Q_PROPERTY(QString missingInfoTitle READ missingInfoTitle CONSTANT)
+  Q_PROPERTY(QString missingInfoMessage READ missingInfoMessage CONSTANT)
+  Q_PROPERTY(QString giveUp READ giveUp CONSTANT)
+  Q_PROPERTY(QString edit READ edit CONSTANT)
  public:
   using QObject::QObject;
   static QString pickDate() { return dialog_texts::pickDate(); }
@@ -48,6 +58,16 @@ class DialogTextsObject : public QObject {
   static QString tutorialTitle() { return dialog_texts::tutorialTitle(); }
   static QString tutorialDescription() { return dialog_texts::tutorialDescription(); }
   static QString videoFailed() { return dialog_texts::videoFailed(); }
+  static QString customersTitle() { return dialog_texts::customersTitle(); }
+  static QString addNewCustomer() { return dialog_texts::addNewCustomer(); }
+  static QString save() { return dialog_texts::save(); }
+  static QString searchCustomer() { return dialog_texts::searchCustomer(); }
+  static QString noCustomerFound() { return dialog_texts::noCustomerFound(); }
+  static QString retry() { return dialog_texts::retry(); }
+  static QString missingInfoTitle() { return dialog_texts::missingInfoTitle(); }
+  static QString missingInfoMessage() { return dialog_texts::missingInfoMessage(); }
+  static QString giveUp() { return dialog_texts::giveUp(); }
+  static QString edit() { return dialog_texts::edit(); }
 
   Q_INVOKABLE double confirmWidth(double screenWidth) const { return dialog_sizes::confirmWidth(screenWidth); }
   Q_INVOKABLE double tableManagementWidth(double windowWidth, double maxWidth) const {

@@ -1,4 +1,5 @@
 import QtQuick
+import Oklavo.Kit
 
 // The frame of the shared dialogs: a dimmed barrier over the page and the
 // dialog's content above it. It is drawn inside the page (under the
@@ -8,6 +9,8 @@ import QtQuick
 // `open()` shows it; `close(result)` hides it and reports `closed(result)`
 // once (undefined: closed without a result). A barrier tap closes it without
 // a result when `barrierDismissible`; the back action when `backDismissible`.
+// Its content lies in a KeyboardOverlayScope: it stays where it is while the
+// on-screen keyboard is open, and a KeyboardScrollBody in it makes room.
 FocusScope {
     id: dialog
 
@@ -54,8 +57,10 @@ FocusScope {
         }
     }
 
-    Item {
+    // The content sees the keyboard's height as `KeyboardInset.bottomInset`.
+    KeyboardOverlayScope {
         id: contentArea
+        objectName: "appModalDialogScope"
         anchors.fill: parent
     }
 }

@@ -179,6 +179,8 @@ TEST_F(StartupTest, RegistrationOrderAndKinds) {
       {"CacheService", K::EagerSingleton},
       {"DeviceInfoService", K::EagerSingleton},
       {"TranslationService", K::EagerSingleton},
+      {"SelectedCustomerCubit", K::EagerSingleton},
+      {"SelectedCustomerLink", K::LazySingleton},
       {"KeyboardCubit", K::EagerSingleton},
       {"PriceScreenContextCubit", K::LazySingleton},
       {"NetworkStatusCubit", K::LazySingleton},

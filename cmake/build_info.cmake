@@ -1,5 +1,5 @@
 # The build's configuration values (version, client type, base URLs, flavour,
-# developer password, image store) reach the code through one generated source,
+# developer password, image store, sample video) reach the code through one generated source,
 # <build>/generated/core/config/build_info.cpp, declared by
 # core/config/build_info.h. A changed value rewrites that one file; nothing
 # else recompiles. configure_file leaves the file alone when its text is
@@ -22,6 +22,7 @@ function(oklavo_add_build_info target)
   oklavo_cxx_string_escape(OKLAVO_BUILD_INFO_POS_FLAVOR "${OKLAVO_POS_FLAVOR}")
   oklavo_cxx_string_escape(OKLAVO_BUILD_INFO_DEV_ENV_PASSWORD "${OKLAVO_DEV_ENV_PASSWORD}")
   oklavo_cxx_string_escape(OKLAVO_BUILD_INFO_IMAGE_BASE_URL "${OKLAVO_IMAGE_BASE_URL}")
+  oklavo_cxx_string_escape(OKLAVO_BUILD_INFO_TUTORIAL_VIDEO_URL "${OKLAVO_TUTORIAL_VIDEO_URL}")
   set(generated "${CMAKE_BINARY_DIR}/generated/core/config/build_info.cpp")
   configure_file("${CMAKE_SOURCE_DIR}/core/config/build_info.cpp.in" "${generated}" @ONLY)
   target_sources(${target} PRIVATE "${generated}")

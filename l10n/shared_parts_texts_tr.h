@@ -41,4 +41,25 @@ inline QString zeroPriceUpdated(const QString& productName) {
   return productName + QStringLiteral(" fiyatı güncellendi.");
 }
 
+// ---- quick-add product dialog
+inline QString quickAddTitle() { return QStringLiteral("Hızlı Ürün Ekle"); }
+inline QString quickAddBarcodeHint() { return QStringLiteral("Barkod girin veya okutun"); }
+inline QString quickAddNameLabel() { return QStringLiteral("Ürün Adı"); }
+inline QString quickAddNameHint() { return QStringLiteral("Ürün adı giriniz"); }
+inline QString quickAddUnitsLabel() { return QStringLiteral("Birimler"); }
+inline QString quickAddUnitHint() { return QStringLiteral("Birim seçiniz"); }
+inline QString quickAddVatLabel() { return QStringLiteral("KDV Seç"); }
+inline QString quickAddVatPlaceholder() { return QStringLiteral("KDV %20"); }
+inline QString quickAddVatFailed(const QString& message) { return QStringLiteral("Hata: ") + message; }
+inline QString quickAddNoVat() { return QStringLiteral("KDV bulunamadı"); }
+inline QString quickAddPriceLabel() { return QStringLiteral("Satış Fiyatı (KDV Dahil)"); }
+inline QString quickAddPriceLabelShort() { return QStringLiteral("Satış Fiyatı"); }
+inline QString quickAddPriceLabelVat() { return QStringLiteral("KDV Dahil"); }
+inline QString quickAddPriceHint() { return QStringLiteral("Satış fiyatı giriniz"); }
+inline QString quickAddSubmit() { return QStringLiteral("Ürün Ekle"); }
+inline QString quickAddNameEmpty() { return QStringLiteral("Ürün adı boş olamaz"); }
+inline QString quickAddPriceEmpty() { return QStringLiteral("Satış fiyatı boş olamaz"); }
+inline QString quickAddPriceInvalid() { return QStringLiteral("Geçerli bir fiyat giriniz"); }
+inline QString quickAddVatRequired() { return QStringLiteral("KDV seçimi zorunludur"); }
+
 }  // namespace oklavo::shared_parts_texts

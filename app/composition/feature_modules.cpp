@@ -9,10 +9,29 @@
 #include "feature/login/login_module.h"
 #include "feature/point_of_sale_login/point_of_sale_login_module.h"
 #include "feature/pos_waiting/pos_waiting_module.h"
+#include "feature/quick_product/public/quick_product_links.h"
+#include "feature/sales/cubit/keyboard_cubit.h"
+#include "feature/sales/cubit/sales_cubit.h"
 #include "feature/sales/sales_module.h"
 #include "feature/splash/splash_module.h"
 
 namespace oklavo {
+
+QuickProductLinks quickProductLinksOfRegistry() {
+  return {
+      .disableSalesKeyboard =
+          [] {
+            auto& registry = Locator::instance();
+            if (registry.isRegistered<KeyboardCubit>()) registry.get<KeyboardCubit>()->disableKeyboard();
+          },
+      .refreshSalesProducts = []() -> QCoro::Task<void> {
+        auto& registry = Locator::instance();
+        if (!registry.isRegistered<SalesCubit>()) co_return;
+        const std::shared_ptr<SalesCubit> sales = registry.get<SalesCubit>();
+        co_await sales->refreshProductsOrSearch();
+      },
+  };
+}
 
 void registerFeatureQmlTypes(QQmlEngine&) {
   static bool registered = false;
@@ -24,6 +43,8 @@ void registerFeatureQmlTypes(QQmlEngine&) {
     auto& registry = Locator::instance();
     if (registry.isRegistered<BasketCubit>()) registry.get<BasketCubit>()->resetForNewSlaveSession();
   });
+
+  QuickProductLinks::set(quickProductLinksOfRegistry());
 
   RoutePages& pages = RoutePages::instance();
   splash_module::addPages(pages);

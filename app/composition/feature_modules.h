@@ -13,4 +13,8 @@ namespace oklavo {
 // (RoutePages). Safe to call for every engine.
 void registerFeatureQmlTypes(QQmlEngine& engine);
 
+struct QuickProductLinks;
+// The quick-add dialog's links to the sales catalogue of the current registry.
+QuickProductLinks quickProductLinksOfRegistry();
+
 }  // namespace oklavo

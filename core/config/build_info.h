@@ -21,5 +21,7 @@ QString developerEnvironmentPassword();
 // The product-image store that relative picture paths resolve under, ending
 // in "/" (OKLAVO_IMAGE_BASE_URL).
 QString imageBaseUrl();
+// The sample video of the help buttons (OKLAVO_TUTORIAL_VIDEO_URL).
+QString tutorialVideoUrl();
 
 }  // namespace oklavo::build_info

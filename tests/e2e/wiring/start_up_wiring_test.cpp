@@ -244,6 +244,9 @@ TEST_F(StartUpWiring, ThemeFamiliesComeWithTheTill) {
       EXPECT_EQ(QFontInfo(font).weight(), int(weight)) << family.toStdString() << " " << int(weight);
     }
   }
+  // The price display's digits come from the shipped seven-segment face.
+  EXPECT_TRUE(shipped.contains(QStringLiteral("DSEG7 Classic")));
+  EXPECT_EQ(QFontInfo(QFont(QStringLiteral("DigitalNumbers"))).family(), QStringLiteral("DSEG7 Classic"));
   // Turkish letters are drawn by the shipped family itself.
   EXPECT_TRUE(QFontMetrics(QFont(QStringLiteral("DM Sans"))).inFontUcs4(U'ğ'));
   EXPECT_TRUE(QFontMetrics(QFont(QStringLiteral("DM Sans"))).inFontUcs4(U'İ'));

@@ -309,6 +309,28 @@ Rectangle {
   ASSERT_TRUE(waitUntil([&] { return view.root()->property("parkedCount").toInt() == 1; }, 2s));
 }
 
+TEST_F(ReceiptHeader, ScannerButtonRunsTheCallersActionOrOpensTheSalesScreen) {
+  HeaderWindow view(R"qml(
+Column {
+    property int scans: 0
+    ReceiptPriceHeader { objectName: "withAction"; width: parent.width; scannerAction: () => parent.scans++ }
+    ReceiptPriceHeader { objectName: "plain"; width: parent.width }
+}
+)qml",
+                    {390, 300});
+  ASSERT_NE(view.root(), nullptr) << view.error().toStdString();
+  ASSERT_TRUE(view.frame());
+  QList<QObject*> scanners;
+  testing::collectNamed(view.root(), QStringLiteral("receiptHeaderScanner"), scanners);
+  ASSERT_EQ(scanners.size(), 2);
+  view.click(qobject_cast<QQuickItem*>(scanners[0]));
+  EXPECT_EQ(view.root()->property("scans").toInt(), 1);
+  EXPECT_EQ(router->topRouteName(), QStringLiteral("BasketRoute"));
+  view.click(qobject_cast<QQuickItem*>(scanners[1]));
+  ASSERT_TRUE(waitUntil([&] { return salesArgs() != nullptr; }, 2s));
+  EXPECT_EQ(view.root()->property("scans").toInt(), 1);
+}
+
 TEST_F(ReceiptHeader, EmptyBasketParkButtonIgnoresTaps) {
   registerPark();
   HeaderWindow view("Item { ReceiptPriceHeader { width: parent.width } }", {390, 140});

@@ -32,14 +32,19 @@ Rectangle {
         onPressed: bar.viewModel.logoTapped()
     }
 
+    AddCustomerButtonModel {
+        id: customer
+    }
+
     component BarButton: Rectangle {
         id: button
         property string label: ""
         property string icon: ""
         property bool selected: false
+        property color selectedColor: "#4C13D8"
         signal clicked()
         radius: 5
-        color: selected ? "#4C13D8" : "#EEE9FD"
+        color: selected ? selectedColor : "#EEE9FD"
         Row {
             anchors.centerIn: parent
             width: Math.min(implicitWidth, button.width - 12)
@@ -84,8 +89,10 @@ Rectangle {
             anchors.verticalCenter: parent.verticalCenter
             width: bar.buttonWidth
             height: bar.buttonHeight
-            label: bar.viewModel ? bar.viewModel.text("selectCustomer") : ""
-            icon: "assets/icons/ic_add_customer.svg"
+            label: customer.hasCustomer ? customer.label : (bar.viewModel ? bar.viewModel.text("selectCustomer") : "")
+            icon: customer.hasCustomer ? "assets/icons/ic_user_square.svg" : "assets/icons/ic_add_customer.svg"
+            selected: customer.hasCustomer
+            selectedColor: "#1E9E5A"
             onClicked: bar.viewModel.customerPickerRequested()
         }
         BarButton {
@@ -98,6 +105,9 @@ Rectangle {
             icon: "assets/icons/ic_new_receipt.svg"
             selected: bar.viewModel && bar.viewModel.parkedReceiptsOpen
             onClicked: bar.viewModel.parkedReceiptsPressed()
+        }
+        OpenTutorialVideoButton {
+            anchors.verticalCenter: parent.verticalCenter
         }
     }
 }

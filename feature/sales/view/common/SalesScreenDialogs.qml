@@ -4,6 +4,7 @@ import QtQuick.Templates as T
 import Oklavo.Kit
 import Oklavo.Feature.Sales
 import Oklavo.Feature.Basket
+import Oklavo.Feature.QuickProduct
 
 // The dialogs the sales screen opens over itself: the product-not-found
 // dialog, the quantity dialog, the product detail dialog and the zero-price
@@ -18,6 +19,12 @@ Item {
             notFound.title = title
             notFound.message = message
             notFound.open()
+        }
+        function onQuickAddRequested(barcode) {
+            quickAdd.open(barcode)
+        }
+        function onCustomerPickerRequested() {
+            customerPicker.show()
         }
         function onWeightPickerRequested(product) {
             weightPicker.show(product)
@@ -91,6 +98,20 @@ Item {
     }
 
     ZeroPriceAlertHost {}
+
+    // Opens the quick-add dialog (with the scanned barcode from "Ürün Ekle").
+    AddQuickItem {
+        id: quickAdd
+        visible: false
+    }
+
+    AddCustomerButtonModel {
+        id: customerModel
+    }
+    SelectCustomerDialog {
+        id: customerPicker
+        onClosed: (customer) => customerModel.customerPicked(customer)
+    }
 
     SalesProductDetailDialog {
         id: detail

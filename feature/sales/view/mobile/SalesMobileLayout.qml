@@ -1,6 +1,7 @@
 import QtQuick
 import Oklavo.Kit
 import Oklavo.Feature.Sales
+import Oklavo.Feature.QuickProduct
 
 // The phone layout: the logo and shortcut bar, the catalogue column and the
 // basket bar at the bottom.
@@ -40,11 +41,26 @@ GradientContainer {
             anchors.verticalCenter: parent.verticalCenter
             action: function() { model.logoTapped() }
         }
-        ReceiptButton {
+        Row {
             anchors.right: parent.right
             anchors.rightMargin: 8
             anchors.verticalCenter: parent.verticalCenter
-            visible: !model.tableMode
+            spacing: 8
+            AddCustomerIconButton {
+                anchors.verticalCenter: parent.verticalCenter
+                visible: !model.tableMode
+            }
+            AddQuickItem {
+                anchors.verticalCenter: parent.verticalCenter
+                visible: !model.tableMode
+            }
+            ReceiptButton {
+                anchors.verticalCenter: parent.verticalCenter
+                visible: !model.tableMode
+            }
+            OpenTutorialVideoButton {
+                anchors.verticalCenter: parent.verticalCenter
+            }
         }
     }
 

@@ -203,6 +203,10 @@ TEST_F(SalesScreenRender, SearchWithHitsAndWithout) {
                                    return false;
                                  }
                                  if (vm.contentKind() != QStringLiteral("products_loaded")) return false;
+                                 // The clear button has faded in over the scanner button.
+                                 QQuickItem* clear = visibleItem(page, "salesSearchClear");
+                                 QQuickItem* scanner = visibleItem(page, "scanner");
+                                 if (!clear || clear->opacity() < 1.0 || (scanner && scanner->opacity() > 0.0)) return false;
                                  if (hits) {
                                    QQuickItem* list = visibleItem(page, "salesSearchList");
                                    return list && list->property("count").toInt() > 0;

@@ -108,7 +108,7 @@ TEST(SalesScreenRules, BusyCards) {
 }
 
 TEST(SalesScreenRules, DocumentsAndAddresses) {
-  EXPECT_EQ(fileDisplayName(QStringLiteral("spec.PDF"), std::nullopt), QStringLiteral("TeknikDetay.pdf"));
+  EXPECT_EQ(fileDisplayName(QStringLiteral("kullanim.PDF"), std::nullopt), QStringLiteral("TeknikDetay.pdf"));
   EXPECT_EQ(fileDisplayName(std::nullopt, QStringLiteral("https://x/y.webp")), QStringLiteral("Gorsel.jpeg"));
   EXPECT_EQ(fileDisplayName(QStringLiteral("Kılavuz.docx"), QStringLiteral("https://x/k")),
             QStringLiteral("Kılavuz.docx"));

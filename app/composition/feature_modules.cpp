@@ -15,6 +15,7 @@
 #include "feature/receipt_park/receipt_park_module.h"
 #include "feature/sales/cubit/keyboard_cubit.h"
 #include "feature/sales/cubit/sales_cubit.h"
+#include "feature/sales/sales_module.h"
 #include "feature/splash/splash_module.h"
 
 namespace oklavo {

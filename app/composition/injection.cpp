@@ -67,6 +67,7 @@
 #include "app/composition/partner_payment_wiring.h"
 #include "app/composition/sales_basket_adapter.h"
 #include "app/composition/payment_flow_registration.h"
+#include "app/composition/sales_screen_basket_adapter.h"
 
 namespace oklavo {
 
@@ -318,6 +319,11 @@ Locator& configureDependencies(Locator& l) {
   // The basket screen reaches the sales navigation and the catalogue search through this adapter.
   l.registerSingleton<BasketScreenLinks>([] { return std::make_shared<BasketScreenLinksAdapter>(); });
   sales_module::registerSalesCubit(l);
+  // The sales screen's view of the basket engine and the scan beep.
+  l.registerLazySingleton<SalesScreenBasket>([] {
+    return std::make_shared<SalesScreenBasketAdapter>(registered<BasketCubit>(),
+                                                      [] { return registered<SoundService>(); });
+  });
   // 174
   unit_module::registerUnitListCubit(l);
   // 177: started by the application root.

@@ -25,6 +25,7 @@
 #include "tests/support/qml_items.h"
 #include "tests/support/screenshot.h"
 #include "testing/backend/backend_server.h"
+#include "testing/backend/catalogue_endpoints.h"
 #include "testing/backend/basket_endpoints.h"
 #include "testing/backend/device_endpoints.h"
 #include "testing/backend/hub_endpoints.h"
@@ -89,6 +90,7 @@ struct SimulatedBackend {
     sim::registerSalesPointEndpoints(server);
     devices = sim::registerDeviceEndpoints(server);
     baskets = sim::registerBasketEndpoints(server);
+    catalogue = sim::registerCatalogueEndpoints(server, baskets);
     hubs = &sim::registerHubEndpoints(server, baskets);
     ledger = sim::registerSaleEndpoints(server);
     payments = &sim::registerPaymentHubs(server, *hubs, baskets, ledger);
@@ -96,6 +98,7 @@ struct SimulatedBackend {
   sim::BackendServer server;
   std::shared_ptr<sim::SimDeviceRegistry> devices;
   std::shared_ptr<sim::SimBasketBook> baskets;
+  std::shared_ptr<sim::SimCatalogue> catalogue;
   sim::SimHubs* hubs = nullptr;
   std::shared_ptr<sim::SimSalesLedger> ledger;
   sim::SimPaymentHubs* payments = nullptr;

@@ -260,6 +260,7 @@ TEST_F(StartupTest, RegistrationOrderAndKinds) {
       {"BasketScreenLinks", K::EagerSingleton},
       {"SalesCubit", K::EagerSingleton},
       {"SalesBasketSync", K::LazySingleton},
+      {"SalesScreenBasket", K::LazySingleton},
       {"UnitListCubit", K::Factory},
       {"PosIntentFlushCoordinator", K::EagerSingleton},
       {"ProductDetailCubit", K::Factory},

@@ -14,6 +14,9 @@
 #include "app/theme/brand_fonts.h"
 #include "core/cache/token_cache.h"
 #include "core/utils/url_launcher_helper.h"
+#include "feature/basket/cubit/basket_cubit.h"
+#include "feature/sales/util/weight_dialog_policy.h"
+#include "feature/sales/view/sales_screen_view_model.h"
 #include "testing/backend/sim_sessions.h"
 #include "tests/support/qt_print.h"
 #include "tests/support/running_app.h"
@@ -162,14 +165,13 @@ TEST_F(StartUpWiring, KitButtonsWithoutAnActionGoBackAndAddressesThatCannotOpenS
   AppNavigator::toasts().hideCurrentSnackBar();
 }
 
-// A route without its screen yet shows its Turkish title and a way on: back
-// to the previous screen, or the account menu's sign-out on the first one.
+// A route without its screen yet shows its Turkish title and a way back; the
+// first screen after sign-in (home, leading to the sales screen) offers the
+// sign-out.
 TEST_F(StartUpWiring, PagesWithoutAScreenLeadBackOrSignOut) {
   start([](TokenCache& t) { ASSERT_TRUE(awaitTask(t.setPosToken(tillToken()))); });
   signInUser();
-  QObject* title = nullptr;
-  ASSERT_TRUE(waitUntil([&] { return (title = findVisible("routePageTitle")) != nullptr; }, 5s));
-  EXPECT_EQ(title->property("text").toString(), QStringLiteral("Ana Sayfa"));
+  ASSERT_TRUE(waitUntil([&] { return findVisible("homeSalesButton") != nullptr; }, 5s));
   EXPECT_FALSE(findVisible("routePageBack")) << "nothing below the first screen";
 
   auto router = AppNavigator::router();
@@ -184,12 +186,49 @@ TEST_F(StartUpWiring, PagesWithoutAScreenLeadBackOrSignOut) {
 
   // Out again: the user signs out, the till stays signed in.
   QObject* signOut = nullptr;
-  ASSERT_TRUE(waitUntil([&] { return (signOut = findVisible("routePageSignOut")) != nullptr; }, 5s));
+  ASSERT_TRUE(waitUntil([&] { return (signOut = findVisible("homeSignOut")) != nullptr; }, 5s));
   ASSERT_TRUE(testing::clickItem(signOut));
   ASSERT_TRUE(waitUntil([] { return topRoute() == QLatin1String("LoginRoute"); }, 10s)) << topRoute().toStdString();
   ASSERT_TRUE(waitUntil([&] { return !server().requestsTo(kLogoutPath).empty(); }, 5s));
   EXPECT_FALSE(tokens()->isUserAuthenticated());
   EXPECT_TRUE(tokens()->isPosAuthenticated());
+}
+
+// After sign-in the cashier opens the sales screen from home and a tap on a
+// product tile puts it into the basket on the back-end.
+TEST_F(StartUpWiring, SignedInCashierSellsFromTheSalesScreen) {
+  start([](TokenCache& t) { ASSERT_TRUE(awaitTask(t.setPosToken(tillToken()))); });
+  signInUser();
+  QObject* entry = nullptr;
+  ASSERT_TRUE(waitUntil([&] { return (entry = findVisible("homeSalesButton")) != nullptr; }, 5s));
+  ASSERT_TRUE(testing::clickItem(entry));
+  ASSERT_TRUE(waitUntil([] { return topRoute() == QLatin1String("SalesRoute"); }, 5s)) << topRoute().toStdString();
+
+  SalesScreenViewModel* screen = nullptr;
+  ASSERT_TRUE(waitUntil([&] {
+    screen = qobject_cast<SalesScreenViewModel*>(findVisible("salesScreenViewModel"));
+    return screen && screen->catalogueKind() == QStringLiteral("loaded") && screen->products()->count() > 0;
+  }, 10s)) << (screen ? screen->catalogueKind().toStdString() + " " + screen->errorMessage().toStdString() : "no screen");
+  // A category sold by the piece: a tap adds one (weighed ones ask for the weight).
+  const QVariantList tabs = screen->categories();
+  int tab = 0;
+  while (tab < tabs.size() && tabs.at(tab).toMap().value(QStringLiteral("id")).toString().isEmpty()) ++tab;
+  for (; tab < tabs.size(); ++tab) {
+    screen->selectCategory(tab);
+    ASSERT_TRUE(waitUntil([&] {
+      return screen->contentKind() == QStringLiteral("products_loaded") && screen->selectedCategoryIndex() == tab;
+    }, 10s));
+    const QString unit = screen->products()->data(screen->products()->index(0), SalesProductListModel::SearchUnitLabelRole).toString();
+    if (!WeightDialogPolicy::shouldOpen(unit)) break;
+  }
+  ASSERT_LT(tab, tabs.size());
+  const QString id = screen->products()->data(screen->products()->index(0), SalesProductListModel::ProductIdRole).toString();
+  QObject* tile = nullptr;
+  ASSERT_TRUE(waitUntil([&] { return (tile = findVisible(("salesTile_" + id).toUtf8().constData())) != nullptr; }, 5s));
+  ASSERT_TRUE(testing::clickItem(tile));
+  auto basket = Locator::instance().get<BasketCubit>();
+  ASSERT_TRUE(waitUntil([&] { return basket->state().getProductQuantity(id) == 1.0; }, 10s));
+  ASSERT_TRUE(waitUntil([&] { return screen->basketCount() == 1; }, 5s));
 }
 
 TEST_F(StartUpWiring, ThemeFamiliesComeWithTheTill) {

@@ -1,0 +1,253 @@
+// Frame times of the sales screen's product grid scrolled continuously,
+// offscreen, through the demo catalogue's "all products" tab (load-more
+// keeping its 3-page window), next to the same grid drawing plain
+// rectangles in place of the product cards.
+//
+// BM_ScrollSalesGrid   the sales screen (tablet layout, 1024 x 768)
+// BM_ScrollPlainGrid   a grid of the same cells over the same view model,
+//                      each cell one rectangle
+//
+// Counters: frames, p99_ms (99th-percentile frame), p999_ms, worst_ms,
+// over_33ms (frames slower than two 60 Hz frames), mean_ms, loads
+// (pages that came in behind the grid) and worst_at (the worst frame's
+// number). A frame is the time from moving the grid by one step to the frame
+// being on screen. Run alone on one core (`taskset -c 7`); the simulated
+// back-end answers on loopback in-process.
+
+#include <benchmark/benchmark.h>
+
+#include <QDir>
+#include <QCoroTask>
+#include <QElapsedTimer>
+#include <QGuiApplication>
+#include <QQmlComponent>
+#include <QQmlEngine>
+#include <QQuickItem>
+#include <QQuickWindow>
+#include <QStandardPaths>
+#include <QTemporaryDir>
+#include <algorithm>
+#include <memory>
+#include <vector>
+
+#include "app/composition/feature_modules.h"
+#include "app/composition/injection.h"
+#include "app/kit/qml_registration.h"
+#include "app/theme/brand_fonts.h"
+#include "core/cache/token_cache.h"
+#include "core/config/app_environment.h"
+#include "core/config/locator.h"
+#include "core/service/cache_service.h"
+#include "core/utils/app_directories.h"
+#include "core/utils/persisted_state_store.h"
+#include "feature/sales/view/sales_screen_view_model.h"
+#include "testing/backend/backend_server.h"
+#include "testing/backend/basket_endpoints.h"
+#include "testing/backend/catalogue_endpoints.h"
+#include "tests/support/fake_tokens.h"
+
+namespace {
+
+using namespace oklavo;
+
+template <typename T>
+void runToEnd(QCoro::Task<T> task) {
+  QCoro::waitFor(std::move(task));
+}
+
+// A signed-in till against the in-process simulated back-end.
+struct Till {
+  sim::BackendServer server;
+  Till() {
+    QCoreApplication::setApplicationName(QStringLiteral("oklavo_sales_grid_bench"));
+    QDir(AppDirectories::applicationSupport()).removeRecursively();
+    auto baskets = sim::registerBasketEndpoints(server);
+    sim::registerCatalogueEndpoints(server, baskets);
+    if (!server.listen()) qFatal("the simulated back-end did not start");
+    AppEnvironment::set(std::make_shared<OverriddenBaseUrlConfiguration>(server.baseUrl(), ProdEnv()));
+    PersistedStateStore::setGlobal(std::make_shared<PersistedStateStore>(AppDirectories::persistedStateFolder()));
+    configureDependencies(Locator::instance());
+    runToEnd(Locator::instance().get<CacheService>()->init());
+    auto tokens = Locator::instance().get<TokenCache>();
+    runToEnd(tokens->init());
+    runToEnd(tokens->setPosToken(testing::kFakePosToken));
+    runToEnd(tokens->setUserToken(testing::kFakeUserToken));
+  }
+  ~Till() { runToEnd(Locator::instance().clear()); }
+};
+
+const char* const kPlainGrid = R"(
+import QtQuick
+import Oklavo.Feature.Sales
+Item {
+    width: 1024; height: 768
+    SalesScreenViewModel {
+        id: model
+        objectName: "salesScreenViewModel"
+        screenWidth: 1024
+        Component.onCompleted: { usePhoneLayout(false); start("") }
+    }
+    GridView {
+        objectName: "salesProductGrid"
+        x: 24; y: 270; width: 646; height: 482
+        readonly property real tileWidth: cellWidth - 12 * 4 / 5
+        cellWidth: Math.floor((width - 4) / 5 * 100) / 100
+        cellHeight: tileWidth * 85 / 58 + 16
+        topMargin: 8; bottomMargin: 8; rightMargin: 4
+        clip: true
+        reuseItems: true
+        model: model.products
+        onContentYChanged: model.gridScrolled(contentY - originY + topMargin,
+                                              Math.max(0, contentHeight + topMargin + bottomMargin - height))
+        delegate: Item {
+            id: cell
+            required property int index
+            width: GridView.view.cellWidth; height: GridView.view.cellHeight
+            Rectangle {
+                x: (cell.index % 5) * 12 / 5
+                width: cell.GridView.view.tileWidth; height: parent.height - 16
+                radius: 10; color: "#FFFFFF"; border.color: "#E0E0E0"
+            }
+        }
+    }
+}
+)";
+
+QQuickItem* findNamed(QObject* root, const QString& name) {
+  if (root->objectName() == name) return qobject_cast<QQuickItem*>(root);
+  for (QObject* child : root->children()) {
+    if (QQuickItem* found = findNamed(child, name)) return found;
+  }
+  if (auto* item = qobject_cast<QQuickItem*>(root)) {
+    for (QQuickItem* child : item->childItems()) {
+      if (QQuickItem* found = findNamed(child, name)) return found;
+    }
+  }
+  return nullptr;
+}
+
+struct Result {
+  std::vector<double> frames;
+  int products = 0;
+};
+
+// Scrolls the grid of `qml` (a QML file URL, or inline text) to the end of
+// the catalogue, one step per frame.
+Result scroll(const QUrl& file, const QByteArray& inlineQml) {
+  Till till;
+  QQmlEngine engine;
+  registerKitQmlTypes(engine);
+  registerFeatureQmlTypes(engine);
+  QQuickWindow window;
+  window.resize(1024, 768);
+  QQmlComponent component(&engine);
+  if (inlineQml.isEmpty()) {
+    component.loadUrl(file);
+  } else {
+    component.setData(inlineQml, QUrl(QStringLiteral("qrc:/bench/PlainGrid.qml")));
+  }
+  std::unique_ptr<QObject> root(component.create());
+  if (!root) qFatal("%s", qPrintable(component.errorString()));
+  auto* item = qobject_cast<QQuickItem*>(root.get());
+  item->setParentItem(window.contentItem());
+  item->setSize(QSizeF(1024, 768));
+  window.show();
+
+  bool swapped = false;
+  QObject::connect(&window, &QQuickWindow::frameSwapped, &window, [&] { swapped = true; }, Qt::DirectConnection);
+  const auto nextFrame = [&] {
+    swapped = false;
+    window.update();
+    QElapsedTimer guard;
+    guard.start();
+    while (!swapped && guard.elapsed() < 5000) QCoreApplication::processEvents(QEventLoop::AllEvents, 5);
+  };
+
+  QQuickItem* grid = nullptr;
+  SalesScreenViewModel* vm = nullptr;
+  QElapsedTimer wait;
+  wait.start();
+  while ((!grid || !vm || grid->property("count").toInt() < 30) && wait.elapsed() < 20000) {
+    nextFrame();
+    grid = findNamed(item, QStringLiteral("salesProductGrid"));
+    vm = qobject_cast<SalesScreenViewModel*>(findNamed(item, QStringLiteral("salesScreenViewModel")));
+    if (!vm) vm = item->findChild<SalesScreenViewModel*>(QStringLiteral("salesScreenViewModel"));
+  }
+  Result out;
+  if (!grid || !vm) qFatal("the grid did not show");
+
+  // Past the last product: stop once the grid stands at its end with no
+  // next page coming.
+  constexpr double kStep = 24.0;
+  int idle = 0;
+  QString lastSeen;
+  QElapsedTimer frame;
+  while (idle < 120) {
+    const double originY = grid->property("originY").toDouble();
+    const double maxY = originY + grid->property("contentHeight").toDouble() - grid->height() +
+                        grid->property("bottomMargin").toDouble();
+    const double y = grid->property("contentY").toDouble();
+    frame.start();
+    if (y + kStep <= maxY) {
+      grid->setProperty("contentY", y + kStep);
+      idle = 0;
+    } else {
+      grid->setProperty("contentY", maxY);
+      ++idle;  // at the end: waiting for a next page
+    }
+    nextFrame();
+    out.frames.push_back(double(frame.nsecsElapsed()) / 1e6);
+    const QModelIndex last = vm->products()->index(vm->products()->count() - 1);
+    const QString id = vm->products()->data(last, SalesProductListModel::ProductIdRole).toString();
+    if (id != lastSeen) {
+      lastSeen = id;
+      ++out.products;
+    }
+  }
+  return out;
+}
+
+void report(benchmark::State& state, Result r) {
+  std::vector<double> sorted = r.frames;
+  std::sort(sorted.begin(), sorted.end());
+  const auto at = [&](double q) { return sorted.empty() ? 0.0 : sorted[std::min(sorted.size() - 1, std::size_t(q * double(sorted.size())))]; };
+  double sum = 0;
+  for (double f : sorted) sum += f;
+  state.counters["frames"] = double(sorted.size());
+  state.counters["p99_ms"] = at(0.99);
+  state.counters["worst_ms"] = sorted.empty() ? 0.0 : sorted.back();
+  state.counters["mean_ms"] = sorted.empty() ? 0.0 : sum / double(sorted.size());
+  state.counters["loads"] = double(r.products);
+  state.counters["over_33ms"] = double(std::count_if(sorted.begin(), sorted.end(), [](double f) { return f > 33.0; }));
+  state.counters["p999_ms"] = at(0.999);
+  state.counters["worst_at"] = double(std::max_element(r.frames.begin(), r.frames.end()) - r.frames.begin());
+}
+
+void BM_ScrollSalesGrid(benchmark::State& state) {
+  for (auto _ : state) {
+    report(state, scroll(QUrl(QStringLiteral("qrc:/Oklavo/Feature/Sales/SalesView.qml")), {}));
+  }
+}
+BENCHMARK(BM_ScrollSalesGrid)->Iterations(1)->Unit(benchmark::kSecond);
+
+void BM_ScrollPlainGrid(benchmark::State& state) {
+  for (auto _ : state) report(state, scroll({}, QByteArray(kPlainGrid)));
+}
+BENCHMARK(BM_ScrollPlainGrid)->Iterations(1)->Unit(benchmark::kSecond);
+
+}  // namespace
+
+int main(int argc, char** argv) {
+  if (qEnvironmentVariableIsEmpty("QT_QPA_PLATFORM")) qputenv("QT_QPA_PLATFORM", "offscreen");
+  QTemporaryDir home;
+  qputenv("HOME", home.path().toUtf8());
+  qputenv("XDG_DATA_HOME", (home.path() + QStringLiteral("/data")).toUtf8());
+  qputenv("XDG_CONFIG_HOME", (home.path() + QStringLiteral("/config")).toUtf8());
+  QGuiApplication app(argc, argv);
+  BrandFonts::load();
+  benchmark::Initialize(&argc, argv);
+  if (benchmark::ReportUnrecognizedArguments(argc, argv)) return 1;
+  benchmark::RunSpecifiedBenchmarks();
+  benchmark::Shutdown();
+  return 0;
+}

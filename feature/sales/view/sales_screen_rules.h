@@ -1,0 +1,71 @@
+#pragma once
+// The sales screen's decisions that need no screen: price and quantity texts,
+// unit labels, grid shapes by width, the barcode feedback choice, the loading
+// overlay's text, document names and which document addresses may be opened.
+
+#include <QString>
+#include <QUrl>
+#include <optional>
+
+#include "feature/sales/cubit/sales_state.h"
+#include "feature/sales/view/sales_screen_basket.h"
+
+namespace oklavo::sales_screen {
+
+// Phone layouts up to 600 logical pixels wide (600 included).
+inline bool isPhoneWidth(double width) { return width <= 600.0; }
+
+// "₺" and the price with two decimals and a decimal comma, no grouping;
+// none reads ₺0,00.
+QString tilePriceText(std::optional<double> price);
+// The detail dialog's prices: two decimals with a decimal point (₺12.50).
+QString detailPriceText(std::optional<double> price);
+
+// Whole numbers grouped by three with "." (1.000); fractions with up to three
+// decimals and a decimal point (1.5); ten or more integer digits read
+// "1.000.000.000+".
+QString formatBasketQuantity(double quantity);
+QString formatStepperQuantity(double quantity);
+
+// "piece", "pieces" and "pience" (any case) read "Adet"; none reads "".
+QString localizeUnitName(const std::optional<QString>& unitName);
+// Longer than 15 characters: the first 15 and "...".
+QString truncateCategoryName(const QString& name);
+
+struct GridRule {
+  int columns = 2;
+  double rowSpacing = 12;
+  double columnSpacing = 8;
+  double aspect = 175.0 / 227.0;  // width : height
+  bool operator==(const GridRule&) const = default;
+};
+// The product grid.
+GridRule catalogueGridRule(double width);
+// The placeholder grid: the phone card shape at every width.
+GridRule placeholderGridRule(double width);
+
+// The barcode feedback listener: whether the new state brings a feedback
+// record with a sequence not seen in the previous state.
+bool barcodeFeedbackListenWhen(const SalesState& previous, const SalesState& current);
+enum class BarcodeFeedback { none, addedToast, notFoundDialog };
+// The newer record wins (an equal sequence counts for the added one).
+BarcodeFeedback barcodeFeedbackFor(const SalesState& state);
+
+// The loading overlay's text for a basket state, none when no watched
+// operation is loading. The phone layout also watches the start of a sale.
+std::optional<QString> loadingOverlayText(const SalesScreenBasketState& basket, bool phoneLayout);
+
+// A card is busy while its product is being added, updated or removed. The
+// search rows ignore removals and count updates only while in the basket.
+bool tileBusy(const SalesScreenBasketState& basket, const QString& productId);
+bool searchRowBusy(const SalesScreenBasketState& basket, const QString& productId);
+
+// "TeknikDetay.pdf", "Gorsel.jpeg", the name itself or "Dosya".
+QString fileDisplayName(const std::optional<QString>& name, const std::optional<QString>& url);
+// Documents open only over https, or over http to this machine.
+bool isOpenableDocumentUrl(const QUrl& url);
+
+// "Adisyona Dön · " and the bill's total, or "Sepete Git".
+QString bottomBarLabel(bool tableMode, double totalAmount);
+
+}  // namespace oklavo::sales_screen

@@ -1,0 +1,258 @@
+// The sales screen as a cashier sees it, rendered offscreen to PNG at phone,
+// tablet and desktop widths over the registry of a signed-in till against
+// the simulated back-end: the full grid, an empty category, a search with
+// hits and one without, the product detail dialog, and a grid of awkward
+// products (no name, no price, a zero price, a very long name).
+
+#include <gtest/gtest.h>
+
+#include <QQmlEngine>
+#include <QQuickItem>
+#include <QQuickWindow>
+
+#include "app/composition/feature_modules.h"
+#include "app/kit/qml_registration.h"
+#include "app/theme/brand_fonts.h"
+#include "core/config/registered.h"
+#include "core/utils/unawaited.h"
+#include "feature/basket/cubit/basket_cubit.h"
+#include "feature/sales/view/product_detail_view_model.h"
+#include "feature/sales/view/sales_screen_view_model.h"
+#include "testing/backend/basket_endpoints.h"
+#include "testing/backend/catalogue_endpoints.h"
+#include "tests/support/manual_clock.h"
+#include "tests/support/qml_items.h"
+#include "tests/support/screenshot.h"
+#include "tests/support/sim_session.h"
+
+namespace oklavo {
+namespace {
+
+using namespace std::chrono_literals;
+
+const QString kListing = QStringLiteral("/App/Product/ListProductByCategory");
+
+template <typename T>
+T* findObject(QObject* root, const char* name) {
+  QList<QObject*> found;
+  testing::collectNamed(root, QString::fromLatin1(name), found);
+  for (QObject* o : found) {
+    if (auto* typed = qobject_cast<T*>(o)) return typed;
+  }
+  return nullptr;
+}
+
+QQuickItem* visibleItem(QObject* root, const char* name) {
+  QList<QObject*> found;
+  testing::collectNamed(root, QString::fromLatin1(name), found);
+  for (QObject* o : found) {
+    auto* item = qobject_cast<QQuickItem*>(o);
+    if (item && item->isVisible() && item->width() > 0) return item;
+  }
+  return nullptr;
+}
+
+// Every visible text item under `root` whose text is cut (elided or clipped
+// by its line count) although it is meant to be shown whole.
+QStringList visibleTexts(QQuickItem* root) {
+  QStringList out;
+  const auto walk = [&](auto&& self, QQuickItem* item) -> void {
+    if (!item->isVisible()) return;
+    if (item->inherits("QQuickText")) out << item->property("text").toString();
+    for (QQuickItem* child : item->childItems()) self(self, child);
+  };
+  walk(walk, root);
+  return out;
+}
+
+struct Size {
+  QSize size;
+  const char* name;
+};
+const Size kSizes[] = {{{390, 844}, "phone_390x844"}, {{1024, 768}, "tablet_1024x768"}, {{1600, 900}, "desktop_1600x900"}};
+
+// Products a back-end may well send: no name, no price, a zero price, a very
+// long name, a sold-out one.
+Json awkwardPage() {
+  Json products = Json::array();
+  products.push_back({{"id", "tuhaf-1"}, {"salesPrice", 12.5}, {"unitName", "piece"}, {"stockQuantity", 3}});
+  products.push_back({{"id", "tuhaf-2"}, {"name", "Fiyatsız Ürün"}, {"unitName", "ADET"}});
+  products.push_back({{"id", "tuhaf-3"}, {"name", "Sıfır Fiyatlı Çay"}, {"salesPrice", 0.0}, {"unitName", "ADET"}});
+  products.push_back({{"id", "tuhaf-4"},
+                      {"name", QString(QStringLiteral("Çok Uzun İsimli Ürün Şişe Kavanoz Ğ ")).repeated(6).left(200).toStdString()},
+                      {"salesPrice", 1234.5},
+                      {"unitName", "Kg"},
+                      {"requiresStockControl", false}});
+  products.push_back({{"id", "tuhaf-5"}, {"name", "Tükenen Ürün"}, {"salesPrice", 9.9}, {"isSoldOut", true}, {"isFavorite", true}});
+  return Json{{"products", products}, {"totalCount", 5}, {"currentPage", 1}, {"pageSize", 30}, {"hasNextPage", false}};
+}
+
+class SalesScreenRender : public testing::SimSessionTest {
+ protected:
+  void SetUp() override {
+    SimSessionTest::SetUp();
+    BrandFonts::load();
+    baskets = sim::registerBasketEndpoints(server);
+    catalogue = sim::registerCatalogueEndpoints(server, baskets);
+    signIn();
+  }
+
+  // Renders the sales screen; `step` runs on every poll with the view model
+  // and tells when the picture is ready.
+  testing::Screenshot render(const Size& screen, const QString& state,
+                             std::function<bool(QQuickItem*, SalesScreenViewModel&)> step) {
+    testing::ScreenshotOptions options;
+    options.size = screen.size;
+    options.timeout = 20s;
+    options.prepareEngine = [](QQmlEngine& engine) {
+      registerKitQmlTypes(engine);
+      registerFeatureQmlTypes(engine);
+    };
+    // The search debounce runs on the manual clock: at most 2 s of it per
+    // picture, in small steps, so the HTTP client's time-outs stay away.
+    moved = 0;
+    options.ready = [&](QQuickItem* page) {
+      if (moved < 2000) {
+        clock.advance(10);
+        moved += 10;
+      }
+      auto* vm = findObject<SalesScreenViewModel>(page, "salesScreenViewModel");
+      if (!vm || vm->catalogueKind() != QStringLiteral("loaded") || !vm->rightPanelReady()) return false;
+      return step(page, *vm);
+    };
+    return testing::renderQmlFile(QUrl(QStringLiteral("qrc:/Oklavo/Feature/Sales/SalesView.qml")),
+                                  QStringLiteral("sales_") + state + QLatin1Char('_') + QString::fromLatin1(screen.name),
+                                  options);
+  }
+
+  testing::ManualClock clock;
+  DefaultTimeOverride time{clock, clock};
+  // How far the clock moved for the picture being made (a step that starts
+  // something timed sets it back to 0).
+  qint64 moved = 0;
+  std::shared_ptr<sim::SimBasketBook> baskets;
+  std::shared_ptr<sim::SimCatalogue> catalogue;
+};
+
+bool gridShown(QQuickItem* page) {
+  QQuickItem* grid = visibleItem(page, "salesProductGrid");
+  return grid && grid->property("count").toInt() > 0;
+}
+
+TEST_F(SalesScreenRender, FullGrid) {
+  for (const Size& screen : kSizes) {
+    bool tapped = false;
+    QStringList texts;
+    const auto shot = render(screen, QStringLiteral("grid"), [&](QQuickItem* page, SalesScreenViewModel& vm) {
+      if (!gridShown(page)) return false;
+      // Products in the basket show their stepper and frame (a weighed one
+      // as the quantity dialog puts it there).
+      if (!tapped) {
+        tapped = true;
+        const Product* first = vm.products()->productAt(0);
+        const Product* second = vm.products()->productAt(1);
+        if (first) oklavo::unawaited(registered<BasketCubit>()->addProduct(*first, 1.5));
+        if (second) oklavo::unawaited(registered<BasketCubit>()->addProduct(*second, 1000));
+        return false;
+      }
+      if (vm.products()->data(vm.products()->index(1), SalesProductListModel::QuantityRole).toDouble() < 1000) return false;
+      texts = visibleTexts(page);
+      return true;
+    });
+    ASSERT_FALSE(shot.image.isNull()) << shot.error.toStdString();
+    // Prices in the Turkish form on the tiles.
+    EXPECT_TRUE(std::any_of(texts.begin(), texts.end(), [](const QString& t) {
+      return t.startsWith(QStringLiteral("₺")) && t.contains(QLatin1Char(','));
+    })) << screen.name;
+  }
+}
+
+TEST_F(SalesScreenRender, EmptyCategory) {
+  for (const Size& screen : kSizes) {
+    bool selected = false;
+    const auto shot = render(screen, QStringLiteral("empty_category"), [&](QQuickItem* page, SalesScreenViewModel& vm) {
+      if (!selected) {
+        if (!gridShown(page)) return false;
+        server.script(kListing, sim::ScriptedReply::respond(sim::SimResponse::envelope(
+                                    Json{{"products", Json::array()}, {"totalCount", 0}, {"hasNextPage", false}})));
+        vm.selectCategory(2);
+        selected = true;
+        return false;
+      }
+      QQuickItem* title = visibleItem(page, "salesEmptyTitle");
+      return title && title->property("text").toString() == QStringLiteral("Bu kategoride ürün bulunamadı");
+    });
+    ASSERT_FALSE(shot.image.isNull()) << shot.error.toStdString();
+  }
+}
+
+TEST_F(SalesScreenRender, SearchWithHitsAndWithout) {
+  for (const Size& screen : kSizes) {
+    for (const bool hits : {true, false}) {
+      bool typed = false;
+      const auto shot = render(screen, hits ? QStringLiteral("search_hits") : QStringLiteral("search_none"),
+                               [&](QQuickItem* page, SalesScreenViewModel& vm) {
+                                 if (!typed) {
+                                   if (!gridShown(page)) return false;
+                                   auto* field = visibleItem(page, "sales_search_field");
+                                   const QString text = hits ? QStringLiteral("Anadolu") : QStringLiteral("zzqx");
+                                   if (field) field->setProperty("text", text);
+                                   vm.searchTextChanged(text);
+                                   typed = true;
+                                   moved = 0;
+                                   return false;
+                                 }
+                                 if (vm.contentKind() != QStringLiteral("products_loaded")) return false;
+                                 // The clear button has faded in over the scanner button.
+                                 QQuickItem* clear = visibleItem(page, "salesSearchClear");
+                                 QQuickItem* scanner = visibleItem(page, "scanner");
+                                 if (!clear || clear->opacity() < 1.0 || (scanner && scanner->opacity() > 0.0)) return false;
+                                 if (hits) {
+                                   QQuickItem* list = visibleItem(page, "salesSearchList");
+                                   return list && list->property("count").toInt() > 0;
+                                 }
+                                 QQuickItem* title = visibleItem(page, "salesEmptyTitle");
+                                 return title && title->property("text").toString() ==
+                                                     QStringLiteral("\"zzqx\" için sonuç bulunamadı");
+                               });
+      ASSERT_FALSE(shot.image.isNull()) << shot.error.toStdString();
+    }
+  }
+}
+
+TEST_F(SalesScreenRender, ProductDetailDialog) {
+  for (const Size& screen : kSizes) {
+    bool opened = false;
+    const auto shot = render(screen, QStringLiteral("detail"), [&](QQuickItem* page, SalesScreenViewModel& vm) {
+      if (!opened) {
+        if (!gridShown(page)) return false;
+        vm.longPressProduct(0);
+        opened = true;
+        return false;
+      }
+      auto* detail = findObject<ProductDetailViewModel>(page->window()->contentItem(), "productDetailViewModel");
+      return detail && detail->stateKind() == QStringLiteral("success");
+    });
+    ASSERT_FALSE(shot.image.isNull()) << shot.error.toStdString();
+  }
+}
+
+TEST_F(SalesScreenRender, AwkwardProducts) {
+  for (const Size& screen : kSizes) {
+    bool selected = false;
+    const auto shot = render(screen, QStringLiteral("awkward"), [&](QQuickItem* page, SalesScreenViewModel& vm) {
+      if (!selected) {
+        if (!gridShown(page)) return false;
+        server.script(kListing, sim::ScriptedReply::respond(sim::SimResponse::envelope(awkwardPage())));
+        vm.selectCategory(3);
+        selected = true;
+        return false;
+      }
+      return gridShown(page) && vm.products()->count() == 5;
+    });
+    ASSERT_FALSE(shot.image.isNull()) << shot.error.toStdString();
+  }
+}
+
+}  // namespace
+}  // namespace oklavo

@@ -24,6 +24,7 @@
 #include "core/utils/link_hand_over.h"
 #include "core/utils/url_launcher_helper.h"
 #include "feature/basket/cubit/basket_cubit.h"
+#include "feature/sales/view/payment/tablet_payment_view_model.h"
 #include "testing/backend/basket_endpoints.h"
 #include "testing/backend/login_endpoints.h"
 #include "testing/backend/partner_endpoints.h"
@@ -199,6 +200,36 @@ TEST_F(PartnerAppEndToEnd, AfterARegistryResetTheReturnLinkStillReachesTheTill) 
   ASSERT_TRUE(waitUntil([&] { return ledger->committed(saleId) != nullptr; }, 10s));
   EXPECT_FALSE(ledger->committed(saleId)->isSuccessPayment);
   EXPECT_FALSE(record());
+}
+
+TEST_F(PartnerAppEndToEnd, TheTabletCardPagePaysThroughTheAppOnce) {
+  partner->scriptEvery({sim::SimPartnerScript::Outcome::success, 20, {}, 0});
+  fillBasket();
+  const QString soldBasket = *basketCubit()->state().basketId;
+  TabletPaymentRouteModel route;
+  TabletPaymentViewModel& view = route.view();
+  // The card page starts the payment by itself; more taps on the card change nothing.
+  auto chosen = view.onPaymentMethodSelected(0);
+  view.selectMethod(0);
+  view.selectMethod(0);
+  awaitTask(std::move(chosen), 10s);
+  ASSERT_EQ(view.page(), "card");
+
+  ASSERT_TRUE(waitUntil([&] { return !book->sales().empty(); }, 10s));
+  const QString saleId = book->sales().back().id;
+  ASSERT_TRUE(waitUntil([&] { return ledger->committed(saleId) != nullptr; }, 20s));
+  ASSERT_TRUE(waitUntil([&] { return !record(); }, 10s));
+  EXPECT_EQ(server.requestsTo(QStringLiteral("/App/Sale/StartSale")).size(), 1u);
+  EXPECT_EQ(ledger->bookedCount(), 1);
+  EXPECT_TRUE(ledger->committed(saleId)->isSuccessPayment);
+  EXPECT_EQ(ledger->committed(saleId)->attempts, 1);
+  ASSERT_TRUE(waitUntil(
+      [&] {
+        const auto& state = basketCubit()->state();
+        return state.items.empty() && state.basketId && *state.basketId != soldBasket;
+      },
+      5s));
+  EXPECT_FALSE(PaymentHandlerService::paymentLoadingActive());
 }
 
 }  // namespace

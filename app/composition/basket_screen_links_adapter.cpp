@@ -2,9 +2,11 @@
 
 #include "app/navigation/app_navigator.h"
 #include "core/config/locator.h"
+#include "core/payment_flow/sale_outcome_notifiers.h"
 #include "core/router/app_router.h"
 #include "feature/sales/cubit/sales_cubit.h"
 #include "feature/sales/util/sales_navigation.h"
+#include "feature/sales/view/payment/payment_screen_ports.h"
 
 namespace oklavo {
 
@@ -27,9 +29,19 @@ QCoro::Task<void> BasketScreenLinksAdapter::returnToTablePlanAfterPaymentComplet
   if (router) co_await SalesNavigation::returnToTablePlanAfterPaymentComplete(*router);
 }
 
-// The sale outcome notifiers come with the payment flow; until then no sale
-// refreshed the basket on its own.
-bool BasketScreenLinksAdapter::skipActiveBasketAfterSale() const { return false; }
+QCoro::Task<bool> BasketScreenLinksAdapter::pickSaleCustomer() {
+  auto& registry = Locator::instance();
+  if (!registry.isRegistered<PaymentCustomerPort>()) co_return false;
+  std::shared_ptr<PaymentCustomerPort> customers = registry.get<PaymentCustomerPort>();
+  const std::optional<PaymentCustomer> picked = co_await customers->pick();
+  if (!picked) co_return false;
+  customers->select(*picked);
+  co_return true;
+}
+
+bool BasketScreenLinksAdapter::skipActiveBasketAfterSale() const {
+  return SaleConfirmedNotifier::shouldSkipGetActiveBasketAfterSale();
+}
 
 }  // namespace oklavo
 

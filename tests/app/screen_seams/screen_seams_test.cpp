@@ -1,7 +1,7 @@
 // The seams between the screens as the start-up registry wires them: the
 // sale's customer picked in the kit's dialog over the window (payment
-// screens and the basket's draft alike), and the skipped basket reload right
-// after a sale.
+// screens, the basket's draft and its checkout alike), and the skipped
+// basket reload right after a sale.
 
 #include <gtest/gtest.h>
 
@@ -9,10 +9,13 @@
 #include <QSignalSpy>
 
 #include "app/kit/select_customer_dialog.h"
+#include "app/navigation/app_navigator.h"
+#include "app/overlay/app_alert.h"
 #include "core/config/locator.h"
 #include "core/customer/customers_cubit.h"
 #include "core/customer/selected_customer_cubit.h"
 #include "core/payment_flow/sale_outcome_notifiers.h"
+#include "feature/basket/cubit/basket_cubit.h"
 #include "feature/basket/public/basket_screen_links.h"
 #include "feature/basket/service/basket_links.h"
 #include "feature/basket/view/basket_screen_view_model.h"
@@ -20,6 +23,7 @@
 #include "feature/sales/view/sales_screen_basket.h"
 #include "testing/backend/basket_endpoints.h"
 #include "testing/backend/login_endpoints.h"
+#include "testing/backend/sim_basket.h"
 #include "tests/app/keyboard/qml_test_window.h"
 #include "tests/app/kit/dialogs/dialog_test_support.h"
 #include "tests/support/manual_clock.h"
@@ -73,7 +77,7 @@ class ScreenSeams : public testing::SimSessionTest {
   void SetUp() override {
     SimSessionTest::SetUp();
     sim::registerLoginEndpoints(server);
-    sim::registerBasketEndpoints(server);
+    book = sim::registerBasketEndpoints(server);
     signIn();
     resetSaleOutcomeNotifiersForTesting();
     SaleConfirmedNotifier::setClock(&clock);
@@ -105,6 +109,7 @@ class ScreenSeams : public testing::SimSessionTest {
   }
 
   testing::ManualClock clock;
+  std::shared_ptr<sim::SimBasketBook> book;
   std::shared_ptr<ScriptedCustomers> list = std::make_shared<ScriptedCustomers>();
   const std::vector<CustomerModel> people{customer("c1", "Ayşe Yılmaz", "10000000146"),
                                           customer("c2", "Öztürk Gıda", "1234567890")};
@@ -188,6 +193,39 @@ TEST_F(ScreenSeams, TheBasketDraftPicksThroughTheSamePicker) {
   tapItem(screen.window(), screen.find("selectCustomerClose"));
   EXPECT_FALSE(awaitTask(std::move(none), 3s));
   EXPECT_EQ(saleCustomer()->state().selectedCustomer, people[0]) << "an unanswered picker changes nothing";
+}
+
+TEST_F(ScreenSeams, TheBasketCheckoutAsksForACustomerFromTheLargeSaleTotalOn) {
+  registerCustomerList();
+  QmlTestWindow screen(kPage);
+  ASSERT_TRUE(screen.ok()) << screen.warnings().join('\n').toStdString();
+  AppAlert& alerts = AppNavigator::alerts();
+  alerts.setHostAttached(true);
+  auto links = Locator::instance().get<BasketScreenLinks>();
+  auto basket = Locator::instance().get<BasketCubit>();
+  sim::SimBasket& b = book->activeBasketOf(QStringLiteral("Bearer ") + testing::kFakeUserToken);
+  ASSERT_FALSE(book->addLine(b, book->catalogue().at(0), 3, true));  // 30 lira
+  awaitTask(basket->getActiveBasket(), 5s);
+  EXPECT_TRUE(awaitTask(links->ensureInvoiceInfoComplete(), 2s)) << "a small sale goes on without a customer";
+
+  ASSERT_FALSE(book->addLine(b, book->catalogue().at(3), 42, true));  // 42 kg of cheese: over 12,000
+  awaitTask(basket->getActiveBasket(), 5s);
+  ASSERT_GE(basket->state().totalAmount(), 12000.0);
+  QCoro::Task<bool> refused = links->ensureInvoiceInfoComplete();
+  ASSERT_TRUE(waitUntil([&] { return alerts.hasOpenAlert(); }, 2s));
+  alerts.dismiss();  // "Tamam" of the warning
+  ASSERT_TRUE(openPicker(screen));
+  tapItem(screen.window(), screen.find("selectCustomerClose"));
+  EXPECT_FALSE(awaitTask(std::move(refused), 3s)) << "no customer picked: no payment";
+
+  QCoro::Task<bool> allowed = links->ensureInvoiceInfoComplete();
+  ASSERT_TRUE(waitUntil([&] { return alerts.hasOpenAlert(); }, 2s));
+  alerts.dismiss();
+  ASSERT_TRUE(openPicker(screen));
+  chooseFirst(screen);
+  EXPECT_TRUE(awaitTask(std::move(allowed), 3s));
+  EXPECT_EQ(saleCustomer()->state().selectedCustomer, people[0]);
+  alerts.setHostAttached(false);
 }
 
 TEST_F(ScreenSeams, AfterACompletedSaleTheScreensSkipTheBasketReloadForThreeSeconds) {

@@ -2,6 +2,7 @@ import QtQuick
 import QtQuick.Controls
 import Oklavo.Kit
 import Oklavo.Feature.Basket
+import Oklavo.Feature.QuickProduct
 
 // The basket screen: up to 600 logical pixels the phone layout (basket page
 // and payment page, header, bottom bar), above it the tablet layout (header,
@@ -35,6 +36,7 @@ Rectangle {
         onBillLineRequested: (lineId) => billLineSheet.openFor(lineId)
         onBasketDiscountRequested: discountSheet.open()
         onPageRequested: (index, jump) => pager.currentIndex = index
+        onQuickAddRequested: (barcode) => quickAdd.open(barcode)
     }
     BillViewModel {
         id: bill
@@ -307,6 +309,14 @@ Rectangle {
     BillLineSheet { id: billLineSheet }
     BillOpsSheet { id: opsSheet; bill: bill }
     BasketDialogHost { anchors.fill: parent }
+    // Products added without a price ask for one over the page.
+    ZeroPriceAlertHost {}
+    // "Ürün Ekle" of the product-not-found dialog: the quick-add dialog with
+    // the scanned barcode.
+    AddQuickItem {
+        id: quickAdd
+        visible: false
+    }
     Popup {
         id: scanner
         objectName: "basketScanner"

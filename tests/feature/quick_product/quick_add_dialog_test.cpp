@@ -24,6 +24,7 @@
 #include "testing/backend/basket_endpoints.h"
 #include "testing/backend/catalogue_endpoints.h"
 #include "tests/support/qml_items.h"
+#include "tests/support/qml_window.h"
 #include "tests/support/running_app.h"
 #include "tests/support/screenshot.h"
 #include "tests/support/sim_session.h"
@@ -345,22 +346,14 @@ void clickOn(QQuickItem* item) {
 
 TEST_F(QuickAdd, ViewFromAProductNotFoundDialog) {
   PermissionSource::instance().setProvider([](const QString&) { return true; });
-  QQmlEngine engine;
-  registerKitQmlTypes(engine);
-  registerFeatureQmlTypes(engine);
-  QQmlComponent component(&engine);
-  component.setData("import QtQuick\nimport Oklavo.Kit\nimport Oklavo.Feature.QuickProduct\n"
-                    "KeyboardHost { QuickAddDialog { objectName: \"dialog\" } }",
-                    QUrl(QStringLiteral("qrc:/oklavo/quick_add_view.qml")));
-  std::unique_ptr<QObject> object(component.create());
-  ASSERT_NE(object, nullptr) << component.errorString().toStdString();
-  QQuickWindow window;
-  auto* root = qobject_cast<QQuickItem*>(object.get());
-  root->setParentItem(window.contentItem());
-  root->setSize({390, 760});
-  window.resize(390, 760);
-  window.show();
-  ASSERT_TRUE(waitUntil([&] { return window.isExposed(); }, 2s));
+  testing::QmlSnippetWindow view("import QtQuick\nimport Oklavo.Kit\nimport Oklavo.Feature.QuickProduct\n"
+                                 "KeyboardHost { QuickAddDialog { objectName: \"dialog\" } }",
+                                 {390, 760}, QStringLiteral("qrc:/oklavo/quick_add_view.qml"),
+                                 testing::QmlSnippetWindow::withFeatureTypes);
+  ASSERT_NE(view.root(), nullptr) << view.error().toStdString();
+  ASSERT_TRUE(view.exposed());
+  QQuickItem* root = view.root();
+  QQuickWindow& window = view.window();
   QQuickItem* dialog = findItem(root, "dialog");
   QVariant shown;
   QMetaObject::invokeMethod(dialog, "show", Q_RETURN_ARG(QVariant, shown), Q_ARG(QVariant, QStringLiteral("8690000000004")));
@@ -384,22 +377,14 @@ TEST_F(QuickAdd, ViewFromAProductNotFoundDialog) {
 // makes room and the focused price field stays above the keyboard.
 TEST_F(QuickAdd, PhoneFormKeepsTheFocusedFieldAboveTheKeyboard) {
   PermissionSource::instance().setProvider([](const QString&) { return true; });
-  QQmlEngine engine;
-  registerKitQmlTypes(engine);
-  registerFeatureQmlTypes(engine);
-  QQmlComponent component(&engine);
-  component.setData("import QtQuick\nimport Oklavo.Kit\nimport Oklavo.Feature.QuickProduct\n"
-                    "KeyboardHost { objectName: \"host\"; QuickAddDialog { objectName: \"dialog\" } }",
-                    QUrl(QStringLiteral("qrc:/oklavo/quick_add_keyboard.qml")));
-  std::unique_ptr<QObject> object(component.create());
-  ASSERT_NE(object, nullptr) << component.errorString().toStdString();
-  QQuickWindow window;
-  auto* root = qobject_cast<QQuickItem*>(object.get());
-  root->setParentItem(window.contentItem());
-  root->setSize({390, 700});
-  window.resize(390, 700);
-  window.show();
-  ASSERT_TRUE(waitUntil([&] { return window.isExposed(); }, 2s));
+  testing::QmlSnippetWindow view("import QtQuick\nimport Oklavo.Kit\nimport Oklavo.Feature.QuickProduct\n"
+                                 "KeyboardHost { objectName: \"host\"; QuickAddDialog { objectName: \"dialog\" } }",
+                                 {390, 700}, QStringLiteral("qrc:/oklavo/quick_add_keyboard.qml"),
+                                 testing::QmlSnippetWindow::withFeatureTypes);
+  ASSERT_NE(view.root(), nullptr) << view.error().toStdString();
+  ASSERT_TRUE(view.exposed());
+  QQuickItem* root = view.root();
+  QQuickWindow& window = view.window();
   QQuickItem* dialog = findItem(root, "dialog");
   QVariant shown;
   QMetaObject::invokeMethod(dialog, "show", Q_RETURN_ARG(QVariant, shown), Q_ARG(QVariant, QString()));
@@ -430,22 +415,13 @@ TEST_F(QuickAdd, PhoneFormKeepsTheFocusedFieldAboveTheKeyboard) {
 TEST_F(QuickAdd, PlusButtonOpensTheDialogUnderTheKeyboardHost) {
   QStringList notices;
   Can::setNoticePresenter([&](const QString& text) { notices.append(text); });
-  QQmlEngine engine;
-  registerKitQmlTypes(engine);
-  registerFeatureQmlTypes(engine);
-  QQmlComponent component(&engine);
-  component.setData("import QtQuick\nimport Oklavo.Kit\nimport Oklavo.Feature.QuickProduct\n"
-                    "KeyboardHost { objectName: \"host\"; Item { anchors.fill: parent; AddQuickItem { x: 300; y: 10 } } }",
-                    QUrl(QStringLiteral("qrc:/oklavo/quick_add_button.qml")));
-  std::unique_ptr<QObject> object(component.create());
-  ASSERT_NE(object, nullptr) << component.errorString().toStdString();
-  QQuickWindow window;
-  auto* root = qobject_cast<QQuickItem*>(object.get());
-  root->setParentItem(window.contentItem());
-  root->setSize({390, 700});
-  window.resize(390, 700);
-  window.show();
-  ASSERT_TRUE(waitUntil([&] { return window.isExposed(); }, 2s));
+  testing::QmlSnippetWindow view("import QtQuick\nimport Oklavo.Kit\nimport Oklavo.Feature.QuickProduct\n"
+                                 "KeyboardHost { objectName: \"host\"; Item { anchors.fill: parent; AddQuickItem { x: 300; y: 10 } } }",
+                                 {390, 700}, QStringLiteral("qrc:/oklavo/quick_add_button.qml"),
+                                 testing::QmlSnippetWindow::withFeatureTypes);
+  ASSERT_NE(view.root(), nullptr) << view.error().toStdString();
+  ASSERT_TRUE(view.exposed());
+  QQuickItem* root = view.root();
   QQuickItem* button = findItem(root, "addQuickItem");
   ASSERT_NE(button, nullptr);
 

@@ -102,10 +102,7 @@ QQuickItem* findItem(QQuickItem* root, const char* name) {
   return found.isEmpty() ? nullptr : qobject_cast<QQuickItem*>(found.first());
 }
 
-void clickOn(QQuickItem* item) {
-  const QPointF centre = item->mapToScene(QPointF(item->width() / 2, item->height() / 2));
-  QTest::mouseClick(item->window(), Qt::LeftButton, {}, centre.toPoint());
-}
+using testing::clickOn;
 
 class ButtonsView : public ::testing::Test {
  protected:

@@ -27,7 +27,7 @@
 #include "tests/support/qml_window.h"
 #include "tests/support/running_app.h"
 #include "tests/support/screenshot.h"
-#include "tests/support/sim_session.h"
+#include "tests/support/catalogue_session.h"
 
 namespace oklavo::quick_add_test {
 namespace {
@@ -62,13 +62,10 @@ TEST(QuickAddRules, FlexibleDecimals) {
   EXPECT_EQ(vatEntryLabel({QStringLiteral("k"), std::nullopt, std::nullopt}), QStringLiteral("%0"));
 }
 
-class QuickAdd : public oklavo::testing::SimSessionTest {
+class QuickAdd : public oklavo::testing::CatalogueSessionTest {
  protected:
   void SetUp() override {
-    SimSessionTest::SetUp();
-    baskets = sim::registerBasketEndpoints(server);
-    catalogue = sim::registerCatalogueEndpoints(server, baskets);
-    signIn();
+    CatalogueSessionTest::SetUp();
     toasts.setHostAttached(true);
     refreshes = 0;
     // The application's own links are plugged in with the QML types, once
@@ -108,8 +105,6 @@ class QuickAdd : public oklavo::testing::SimSessionTest {
     return sent.empty() || !sent.back().json ? Json() : *sent.back().json;
   }
 
-  std::shared_ptr<sim::SimBasketBook> baskets;
-  std::shared_ptr<sim::SimCatalogue> catalogue;
   AppScaffoldMessenger toasts;
   BarcodeInputDispatcher barcodes;
   std::optional<QString> cameraCode;
@@ -339,10 +334,7 @@ QQuickItem* findItem(QQuickItem* root, const char* name) {
   return found.isEmpty() ? nullptr : qobject_cast<QQuickItem*>(found.first());
 }
 
-void clickOn(QQuickItem* item) {
-  const QPointF centre = item->mapToScene(QPointF(item->width() / 2, item->height() / 2));
-  QTest::mouseClick(item->window(), Qt::LeftButton, {}, centre.toPoint());
-}
+using testing::clickOn;
 
 TEST_F(QuickAdd, ViewFromAProductNotFoundDialog) {
   PermissionSource::instance().setProvider([](const QString&) { return true; });

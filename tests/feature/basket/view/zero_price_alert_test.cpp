@@ -259,10 +259,7 @@ QQuickItem* findItem(QQuickItem* root, const char* name, int index = 0) {
   return found.size() > index ? qobject_cast<QQuickItem*>(found[index]) : nullptr;
 }
 
-void clickOn(QQuickItem* item) {
-  const QPointF centre = item->mapToScene(QPointF(item->width() / 2, item->height() / 2));
-  QTest::mouseClick(item->window(), Qt::LeftButton, {}, centre.toPoint());
-}
+using testing::clickOn;
 
 TEST_F(ZeroPriceView, TypedPricesGoOutFromTheRowsAndOnlyTheHeaderOrFooterClose) {
   auto items = linesInBasket(2);

@@ -367,17 +367,8 @@ void ReceiptParkViewModel::navigateBackToBasket() {
   appBarBack();
 }
 
-void ReceiptParkViewModel::bottomBack() {
-  if (onBasketActivated_) {
-    onBasketActivated_();
-    return;
-  }
-  if (handlesActivation_) {
-    Q_EMIT basketActivated();
-    return;
-  }
-  appBarBack();
-}
+// The bottom bar's back goes where an activated receipt goes.
+void ReceiptParkViewModel::bottomBack() { navigateBackToBasket(); }
 
 void ReceiptParkViewModel::appBarBack() {
   if (hooks_.showBasket) {

@@ -21,6 +21,10 @@ double basketTotal(const PaymentScreenServices& services) {
   return services.basket ? services.basket->totalAmount() : 0.0;
 }
 
+QString basketIdOf(const PaymentScreenServices& services) {
+  return services.basket ? services.basket->basketId().value_or(QString()) : QString();
+}
+
 void showPaymentWarning(const std::function<void(const QString&)>& warn, const QString& text) {
   if (warn) {
     warn(text);

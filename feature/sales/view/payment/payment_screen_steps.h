@@ -23,6 +23,8 @@ std::optional<QString> selectedCustomerId(const std::shared_ptr<PaymentCustomerP
 
 // The basket's total in lira; 0 without a basket.
 double basketTotal(const PaymentScreenServices& services);
+// The basket's id; empty without a basket or an id.
+QString basketIdOf(const PaymentScreenServices& services);
 
 // Through the screen's own `warn` when it has one, else the app's warning
 // snack bar.

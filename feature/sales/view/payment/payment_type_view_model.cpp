@@ -254,34 +254,34 @@ QCoro::Task<void> PaymentTypeViewModel::completeAccountPayment() {
 
 QCoro::Task<void> PaymentTypeViewModel::onPartialPlanSubmitted(PartialPaymentPlanState plan) {
   if (paying_ || choosing_) co_return;
-  QPointer<PaymentTypeViewModel> self(this);
-  const PartialPaymentPlan built =
-      plan.toPlan(services_.basket ? services_.basket->basketId().value_or(QString()) : QString());
+  const PartialPaymentPlan built = plan.toPlan(basketIdOf(services_));
   if (std::optional<QString> error = built.validationError()) {
     warn(*error);
     co_return;
   }
-  if (planNeedsCustomer(built)) {
-    choosing_ = true;
-    std::optional<PaymentCustomer> customer = co_await customerOrPick(services_.customers);
-    if (!self) co_return;
-    choosing_ = false;
-    if (!customer) co_return;
-  }
-  co_await pay(partialPaymentRequest(customerId(), built));
+  // Into locals first: no temporaries inside the awaited call.
+  const bool needsCustomer = planNeedsCustomer(built);
+  std::function<PaymentRequest()> request = [this, built] { return partialPaymentRequest(customerId(), built); };
+  co_await payAfterCustomer(needsCustomer, std::move(request));
 }
 
 QCoro::Task<void> PaymentTypeViewModel::onProductPlanSubmitted(ProductPaymentPlanState selection) {
   if (selection.selectedKurus() <= 0 || paying_ || choosing_) co_return;
+  const bool needsCustomer = selection.selectedMethod == PaymentType::currentAccount;
+  std::function<PaymentRequest()> request = [this, selection] { return productPaymentRequest(customerId(), selection); };
+  co_await payAfterCustomer(needsCustomer, std::move(request));
+}
+
+QCoro::Task<void> PaymentTypeViewModel::payAfterCustomer(bool needsCustomer, std::function<PaymentRequest()> request) {
   QPointer<PaymentTypeViewModel> self(this);
-  if (selection.selectedMethod == PaymentType::currentAccount) {
+  if (needsCustomer) {
     choosing_ = true;
     std::optional<PaymentCustomer> customer = co_await customerOrPick(services_.customers);
     if (!self) co_return;
     choosing_ = false;
     if (!customer) co_return;
   }
-  co_await pay(productPaymentRequest(customerId(), selection));
+  co_await pay(request());
 }
 
 void PaymentTypeViewModel::onSaleConfirmedSuccess() {

@@ -389,32 +389,29 @@ QCoro::Task<void> TabletPaymentViewModel::handlePaymentCompletion() {
 
 QCoro::Task<void> TabletPaymentViewModel::onPartialPlanSubmitted(PartialPaymentPlanState plan) {
   if (confirming_ || isProcessing_ || !services_.payments) co_return;
-  QPointer<TabletPaymentViewModel> self(this);
-  const PartialPaymentPlan built = plan.toPlan(services_.basket ? services_.basket->basketId().value_or(QString()) : QString());
+  const PartialPaymentPlan built = plan.toPlan(basketIdOf(services_));
   if (std::optional<QString> error = built.validationError()) {
     warn(*error);
     co_return;
   }
   confirming_ = true;
-  if (planNeedsCustomer(built) && !hasCustomer()) {
-    std::optional<PaymentCustomer> picked = co_await customerOrPick(services_.customers);
-    if (!self) co_return;
-    if (!picked) {
-      confirming_ = false;
-      co_return;
-    }
-  }
-  startProcessing();
-  co_await drivePayment(partialPaymentRequest(customerId(), built));
-  if (!self) co_return;
-  confirming_ = false;
+  // Into locals first: no temporaries inside the awaited call.
+  const bool needsCustomer = planNeedsCustomer(built);
+  std::function<PaymentRequest()> request = [this, built] { return partialPaymentRequest(customerId(), built); };
+  co_await payAfterCustomer(needsCustomer, std::move(request));
 }
 
 QCoro::Task<void> TabletPaymentViewModel::onProductPlanSubmitted(ProductPaymentPlanState selection) {
   if (!selection.canSubmit() || confirming_ || isProcessing_ || !services_.payments) co_return;
-  QPointer<TabletPaymentViewModel> self(this);
   confirming_ = true;
-  if (selection.selectedMethod == PaymentType::currentAccount && !hasCustomer()) {
+  const bool needsCustomer = selection.selectedMethod == PaymentType::currentAccount;
+  std::function<PaymentRequest()> request = [this, selection] { return productPaymentRequest(customerId(), selection); };
+  co_await payAfterCustomer(needsCustomer, std::move(request));
+}
+
+QCoro::Task<void> TabletPaymentViewModel::payAfterCustomer(bool needsCustomer, std::function<PaymentRequest()> request) {
+  QPointer<TabletPaymentViewModel> self(this);
+  if (needsCustomer && !hasCustomer()) {
     std::optional<PaymentCustomer> picked = co_await customerOrPick(services_.customers);
     if (!self) co_return;
     if (!picked) {
@@ -423,7 +420,7 @@ QCoro::Task<void> TabletPaymentViewModel::onProductPlanSubmitted(ProductPaymentP
     }
   }
   startProcessing();
-  co_await drivePayment(productPaymentRequest(customerId(), selection));
+  co_await drivePayment(request());
   if (!self) co_return;
   confirming_ = false;
 }

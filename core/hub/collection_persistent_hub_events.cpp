@@ -236,7 +236,9 @@ QCoro::Task<void> CollectionPersistentHubEvents::initiateInvoiceCollection(QStri
   payload["amount"] = amount;
   if (!partyId.isEmpty()) payload["partyId"] = partyId.toStdString();
   const PersistentMessage message = PersistentMessage::create(QStringLiteral("InitiateInvoiceCollection"), payload);
-  co_await sendOrLogFailure(service_, QStringLiteral("InitiateInvoiceCollection"), message.toJson());
+  const QString name = QStringLiteral("InitiateInvoiceCollection");
+  Json envelope = message.toJson();
+  co_await sendOrLogFailure(service_, name, std::move(envelope));
   ProjectLogger::info(lcHubs(), QStringLiteral("CollectionPersistentHub: InitiateInvoiceCollection gönderildi - %1 fatura")
                                     .arg(invoiceIds.size()));
 }
@@ -265,7 +267,9 @@ QCoro::Task<void> CollectionPersistentHubEvents::confirmCollection(CommitInvoice
     ProjectLogger::info(lcHubs(), QStringLiteral("CollectionPersistentHub: ") + kNotConnectedConfirm);
     throw HubError(kNotConnectedConfirm);
   }
-  co_await sendOrLogFailure(service_, QStringLiteral("ConfirmCollection"), message.toJson());
+  const QString name = QStringLiteral("ConfirmCollection");
+  Json envelope = message.toJson();
+  co_await sendOrLogFailure(service_, name, std::move(envelope));
   ProjectLogger::info(lcHubs(), QStringLiteral("CollectionPersistentHub: ConfirmCollection gönderildi"));
 }
 

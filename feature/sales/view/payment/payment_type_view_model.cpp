@@ -156,7 +156,8 @@ QCoro::Task<void> PaymentTypeViewModel::pay(PaymentRequest request) {
   paying_ = true;
   const int outcomesBefore = outcomes_;
   // A failure leaves the plan as it was.
-  const bool started = co_await handOnPayment(services_.payments, QPointer<QObject>(this), std::move(request));
+  const QPointer<QObject> context(this);
+  const bool started = co_await handOnPayment(services_.payments, context, std::move(request));
   if (!self) co_return;
   paying_ = false;
   if (started && outcomes_ == outcomesBefore) {
@@ -281,7 +282,8 @@ QCoro::Task<void> PaymentTypeViewModel::payAfterCustomer(bool needsCustomer, std
     choosing_ = false;
     if (!customer) co_return;
   }
-  co_await pay(request());
+  PaymentRequest payment = request();
+  co_await pay(std::move(payment));
 }
 
 void PaymentTypeViewModel::onSaleConfirmedSuccess() {

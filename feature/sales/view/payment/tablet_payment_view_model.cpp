@@ -346,7 +346,8 @@ void TabletPaymentViewModel::startProcessing() {
 
 QCoro::Task<void> TabletPaymentViewModel::drivePayment(PaymentRequest request) {
   QPointer<TabletPaymentViewModel> self(this);
-  const bool started = co_await handOnPayment(services_.payments, QPointer<QObject>(this), std::move(request));
+  const QPointer<QObject> context(this);
+  const bool started = co_await handOnPayment(services_.payments, context, std::move(request));
   if (!self) co_return;
   if (!started) onPaymentNotStarted();
 }
@@ -420,7 +421,8 @@ QCoro::Task<void> TabletPaymentViewModel::payAfterCustomer(bool needsCustomer, s
     }
   }
   startProcessing();
-  co_await drivePayment(request());
+  PaymentRequest payment = request();
+  co_await drivePayment(std::move(payment));
   if (!self) co_return;
   confirming_ = false;
 }

@@ -156,7 +156,7 @@ Rectangle {
             pageController: page.narrow ? pager : null
             currentPageIndex: page.narrow ? model.pageIndex : 0
             searchController: searchText
-            searchHint: "Sepette ara"
+            searchHint: SharedPartsTexts.basketSearchHint
             scannerAction: page.narrow ? function () { scanner.open() } : null
             onPriceTapped: {
                 if (page.narrow && !model.isEmpty) model.priceButtonTap()

@@ -16,6 +16,7 @@
 #include "feature/basket/view/basket_dialog_bridge.h"
 #include "testing/backend/basket_endpoints.h"
 #include "testing/backend/sim_basket.h"
+#include "tests/support/qml_items.h"
 #include "tests/support/screenshot.h"
 #include "tests/support/sim_session.h"
 
@@ -139,9 +140,28 @@ TEST_F(BasketScreenRender, CounterBasketOnPhoneAndTablet) {
   ASSERT_FALSE(tablet.isNull());
 }
 
-TEST_F(BasketScreenRender, EmptyBasketOnPhone) {
-  const QImage phone = render(QSize(390, 844), QStringLiteral("basket_phone_empty"));
+TEST_F(BasketScreenRender, EmptyBasketOnPhoneAndTablet) {
+  // The empty body is the basket illustration behind the title: no ring or
+  // turning glyph that reads as loading.
+  auto inspect = [](QQuickItem* page) {
+    QList<QObject*> bodies;
+    testing::collectNamed(page, QStringLiteral("basketEmptyBody"), bodies);
+    ASSERT_FALSE(bodies.isEmpty());
+    for (QObject* body : bodies) {
+      for (QObject* child : body->findChildren<QObject*>()) {
+        EXPECT_FALSE(child->inherits("QQuickBusyIndicator")) << "a busy indicator in the empty body";
+        const QString text = child->property("text").toString();
+        for (const QChar c : text) EXPECT_FALSE(c == QChar(0x25CC) || c == QChar(0x25CB)) << text.toStdString();
+      }
+    }
+    QObject* illustration = findNamed(page, QStringLiteral("basketEmptyIllustration"));
+    ASSERT_NE(illustration, nullptr);
+    EXPECT_EQ(illustration->property("asset").toString(), QStringLiteral("assets/icons/ic_empty_basket.svg"));
+  };
+  const QImage phone = render(QSize(390, 844), QStringLiteral("basket_phone_empty"), inspect);
   ASSERT_FALSE(phone.isNull());
+  const QImage tablet = render(QSize(1280, 800), QStringLiteral("basket_tablet_empty"), inspect);
+  ASSERT_FALSE(tablet.isNull());
 }
 
 TEST_F(BasketScreenRender, SheetsOfTheCounterBasket) {

@@ -164,6 +164,48 @@ TEST_F(BasketScreenRender, EmptyBasketOnPhoneAndTablet) {
   ASSERT_FALSE(tablet.isNull());
 }
 
+// The pager follows the basket's page both ways: after the price button took
+// it to the payment page, a page change of the basket alone (the return to
+// the basket page once a sale is confirmed) brings it back.
+TEST_F(BasketScreenRender, ThePagerFollowsTheBasketsPageAfterThePriceButton) {
+  seedCounterBasket();
+  int step = 0;
+  std::vector<int> seen;
+  testing::ScreenshotOptions options;
+  options.size = QSize(390, 844);
+  options.prepareEngine = [](QQmlEngine& engine) {
+    registerKitQmlTypes(engine);
+    registerFeatureQmlTypes(engine);
+  };
+  options.ready = [&](QQuickItem* page) {
+    QObject* model = findNamed(page, QStringLiteral("basketScreenViewModel"));
+    QObject* pager = findNamed(page, QStringLiteral("basketPager"));
+    if (!model || !pager) return false;
+    const int index = pager->property("currentIndex").toInt();
+    switch (step) {
+      case 0:
+        QMetaObject::invokeMethod(model, "priceButtonTap");
+        step = 1;
+        return false;
+      case 1:
+        if (index != 1) return false;
+        seen.push_back(index);
+        basket()->setMobileScreenPageIndex(0);
+        step = 2;
+        return false;
+      default:
+        seen.push_back(index);
+        return true;
+    }
+  };
+  const auto shot = testing::renderQmlFile(QUrl(QStringLiteral("qrc:/Oklavo/Feature/Basket/BasketView.qml")),
+                                           QStringLiteral("basket_phone_back_to_basket"), options);
+  EXPECT_FALSE(shot.image.isNull()) << shot.error.toStdString();
+  BasketDialogBridge::instance().dismissAll();
+  EXPECT_EQ(seen, (std::vector<int>{1, 0}));
+  EXPECT_EQ(basket()->state().mobileScreenPageIndex, 0);
+}
+
 TEST_F(BasketScreenRender, SheetsOfTheCounterBasket) {
   seedCounterBasket();
   const QString line = firstLineId();

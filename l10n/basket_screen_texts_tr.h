@@ -3,10 +3,13 @@
 
 #include <QString>
 
+#include "l10n/shared_parts_texts_tr.h"
+
 namespace oklavo::texts::basket_screen {
 
 // ---- frame and list
-inline QString searchHint() { return QStringLiteral("Sepette ara"); }
+// The search field and the park button are the shared basket header's.
+inline QString searchHint() { return shared_parts_texts::basketSearchHint(); }
 inline QString emptyTitle() { return QStringLiteral("Sepetiniz Boş"); }
 inline QString emptySubtitle() { return QStringLiteral("Ürün ekledikten sonra burada görüntüleyebilirsiniz."); }
 inline QString emptyTableTitle() { return QStringLiteral("Adisyon Boş"); }
@@ -16,7 +19,7 @@ inline QString noMatch(const QString& query) {
 }
 inline QString selectProduct() { return QStringLiteral("Ürün Seç"); }
 inline QString takePayment() { return QStringLiteral("Ödeme Al"); }
-inline QString parkReceipt() { return QStringLiteral("Fiş Beklet"); }
+using shared_parts_texts::parkReceipt;
 inline QString emptyBasketPaymentRefused() { return QStringLiteral("Sepette ürün yokken ödeme ekranına geçemezsiniz."); }
 
 // ---- loading overlay

@@ -2,9 +2,13 @@
 
 #include "app/navigation/app_navigator.h"
 #include "core/config/locator.h"
+#include "core/payment_flow/sale_outcome_notifiers.h"
 #include "core/router/app_router.h"
 #include "feature/sales/cubit/sales_cubit.h"
 #include "feature/sales/util/sales_navigation.h"
+#include "feature/basket/cubit/basket_cubit.h"
+#include "feature/sales/view/payment/payment_customer_rules.h"
+#include "feature/sales/view/payment/payment_screen_ports.h"
 
 namespace oklavo {
 
@@ -13,9 +17,18 @@ void BasketScreenLinksAdapter::clearCatalogueSearch() {
   if (registry.isRegistered<SalesCubit>()) registry.get<SalesCubit>()->clearSearch();
 }
 
-// The customer and invoice-data check belongs to the customer accounts,
-// which this build does not have yet: every payment may go on.
-QCoro::Task<bool> BasketScreenLinksAdapter::ensureInvoiceInfoComplete() { co_return true; }
+// The payment screens' customer rule: from the large-sale total on, a sale
+// without a customer warns and opens the picker; a customer's invoice data
+// are checked by the customer accounts' hook.
+QCoro::Task<bool> BasketScreenLinksAdapter::ensureInvoiceInfoComplete() {
+  auto& registry = Locator::instance();
+  if (!registry.isRegistered<PaymentCustomerPort>()) co_return true;
+  std::shared_ptr<PaymentCustomerPort> customers = registry.get<PaymentCustomerPort>();
+  const double total = registry.isRegistered<BasketCubit>() ? registry.get<BasketCubit>()->state().totalAmount() : 0.0;
+  if (!customers->selected() && total < kLargeSaleThreshold) co_return true;
+  const bool ok = co_await ensureLargeSaleCustomer(customers, QPointer<QObject>(customers.get()), 20);
+  co_return ok;
+}
 
 QCoro::Task<void> BasketScreenLinksAdapter::leaveSalesScreen() {
   std::shared_ptr<AppRouter> router = AppNavigator::router();
@@ -27,9 +40,19 @@ QCoro::Task<void> BasketScreenLinksAdapter::returnToTablePlanAfterPaymentComplet
   if (router) co_await SalesNavigation::returnToTablePlanAfterPaymentComplete(*router);
 }
 
-// The sale outcome notifiers come with the payment flow; until then no sale
-// refreshed the basket on its own.
-bool BasketScreenLinksAdapter::skipActiveBasketAfterSale() const { return false; }
+QCoro::Task<bool> BasketScreenLinksAdapter::pickSaleCustomer() {
+  auto& registry = Locator::instance();
+  if (!registry.isRegistered<PaymentCustomerPort>()) co_return false;
+  std::shared_ptr<PaymentCustomerPort> customers = registry.get<PaymentCustomerPort>();
+  const std::optional<PaymentCustomer> picked = co_await customers->pick();
+  if (!picked) co_return false;
+  customers->select(*picked);
+  co_return true;
+}
+
+bool BasketScreenLinksAdapter::skipActiveBasketAfterSale() const {
+  return SaleConfirmedNotifier::shouldSkipGetActiveBasketAfterSale();
+}
 
 }  // namespace oklavo
 

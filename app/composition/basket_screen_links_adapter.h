@@ -13,6 +13,8 @@ class BasketScreenLinksAdapter final : public BasketScreenLinks {
   QCoro::Task<bool> ensureInvoiceInfoComplete() override;
   QCoro::Task<void> leaveSalesScreen() override;
   QCoro::Task<void> returnToTablePlanAfterPaymentComplete() override;
+  // Through the payment screens' customer of the sale.
+  QCoro::Task<bool> pickSaleCustomer() override;
   bool skipActiveBasketAfterSale() const override;
   std::optional<bool> catalogueSoldOut(const QString& productId) const override;
 };

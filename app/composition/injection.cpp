@@ -312,7 +312,8 @@ Locator& configureDependencies(Locator& l) {
   // The payment screens' neighbours: the basket, the customer of the sale and
   // where a finished payment leaves to.
   l.registerSingleton<PaymentBasketPort>([] { return std::make_shared<PaymentBasketAdapter>(registered<BasketCubit>()); });
-  l.registerSingleton<PaymentCustomerPort>([] { return std::make_shared<PaymentCustomerAdapter>(); });
+  l.registerSingleton<PaymentCustomerPort>(
+      [] { return std::make_shared<PaymentCustomerAdapter>(registered<SelectedCustomerCubit>()); });
   l.registerSingleton<PaymentExitPort>([] { return std::make_shared<PaymentExitAdapter>(); });
   l.registerSingleton<PaymentStarter>([] { return std::make_shared<PaymentStarterAdapter>(); });
   l.registerSingleton<SaleSignalsPort>([] { return std::make_shared<SaleSignalsAdapter>(); });

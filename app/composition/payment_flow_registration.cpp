@@ -185,12 +185,7 @@ void registerCollectionHubEvents(Locator& l) {
   l.registerSingleton<hub::CollectionPersistentHubEvents>([] {
     hub::CollectionHubHooks hooks;
     hooks.configuredGateway = []() -> std::shared_ptr<const PaymentDeviceGateway> {
-      switch (registered<PaymentChannelPolicy>()->posIntegrationType()) {
-        case PosIntegrationType::kpay: return PaymentDeviceGatewayFactory::forId(QStringLiteral("kpay"));
-        case PosIntegrationType::pavo: return PaymentDeviceGatewayFactory::forId(QStringLiteral("pavo"));
-        case PosIntegrationType::tesvo: return nullptr;
-      }
-      return nullptr;
+      return PaymentDeviceGatewayFactory::forIntegration(registered<PaymentChannelPolicy>()->posIntegrationType());
     };
     hooks.launchPartnerApp = [](QString collectionId) -> QCoro::Task<void> {
       auto payments = registered<PaymentHandlerService>();

@@ -1,8 +1,10 @@
 #include "app/composition/payment_screen_adapters.h"
 
+#include "app/kit/select_customer_dialog.h"
 #include "app/navigation/app_navigator.h"
 #include "app/overlay/app_alert.h"
 #include "core/config/registered.h"
+#include "core/customer/selected_customer_cubit.h"
 #include "core/payment_flow/payment_handler_service.h"
 #include "core/payment_flow/sale_outcome_notifiers.h"
 #include "core/router/app_router.h"
@@ -64,22 +66,54 @@ void PaymentBasketAdapter::setMobileScreenPageIndex(int index) {
   if (basket_) basket_->setMobileScreenPageIndex(index);
 }
 
+PaymentCustomerAdapter::PaymentCustomerAdapter(std::shared_ptr<SelectedCustomerCubit> customer)
+    : customer_(std::move(customer)) {
+  if (customer_) connect(customer_.get(), &CubitCore::stateChanged, this, &PaymentCustomerPort::selectedChanged);
+}
+
+PaymentCustomer PaymentCustomerAdapter::toPaymentCustomer(const CustomerModel& customer) {
+  PaymentCustomer out;
+  out.id = customer.id.value_or(QString());
+  out.name = customer.name.value_or(QString());
+  out.commercialTitle = customer.commercialTitle;
+  if (customer.taxInfo) out.taxNumber = customer.taxInfo->number;
+  if (customer.balance) out.balanceText = customer.balance->formattedValue;
+  return out;
+}
+
+std::optional<PaymentCustomer> PaymentCustomerAdapter::selected() const {
+  if (!customer_) return std::nullopt;
+  const std::optional<CustomerModel>& current = customer_->state().selectedCustomer;
+  if (!current) return std::nullopt;
+  return toPaymentCustomer(*current);
+}
+
 void PaymentCustomerAdapter::select(const PaymentCustomer& customer) {
-  if (selected_ == customer) return;
-  selected_ = customer;
-  Q_EMIT selectedChanged();
+  if (!customer_ || selected() == customer) return;
+  // The picked record keeps what the screens do not show (the tax type and office).
+  if (lastPicked_ && toPaymentCustomer(*lastPicked_) == customer) {
+    customer_->selectCustomer(*lastPicked_);
+    return;
+  }
+  CustomerModel model;
+  model.id = customer.id;
+  model.name = customer.name;
+  model.commercialTitle = customer.commercialTitle;
+  if (customer.taxNumber) model.taxInfo = TaxInfo{customer.taxNumber, std::nullopt, std::nullopt};
+  if (customer.balanceText) model.balance = CustomerBalance{std::nullopt, customer.balanceText};
+  customer_->selectCustomer(std::move(model));
 }
 
 void PaymentCustomerAdapter::clear() {
-  if (!selected_) return;
-  selected_.reset();
-  Q_EMIT selectedChanged();
+  if (customer_) customer_->clearCustomer();
 }
 
 QCoro::Task<std::optional<PaymentCustomer>> PaymentCustomerAdapter::pick() {
-  if (!picker_) co_return std::nullopt;
-  std::optional<PaymentCustomer> picked = co_await picker_();
-  co_return picked;
+  QPointer<PaymentCustomerAdapter> self(this);
+  std::optional<CustomerModel> picked = co_await pickCustomerOverWindow();
+  if (!self || !picked) co_return std::nullopt;
+  self->lastPicked_ = picked;
+  co_return toPaymentCustomer(*picked);
 }
 
 QCoro::Task<bool> PaymentCustomerAdapter::showWarning(QString message) {

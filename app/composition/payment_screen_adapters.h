@@ -5,11 +5,13 @@
 #include <functional>
 #include <memory>
 
+#include "core/customer/customer_model.h"
 #include "feature/sales/view/payment/payment_screen_ports.h"
 
 namespace oklavo {
 
 class BasketCubit;
+class SelectedCustomerCubit;
 
 // The registry's basket engine (`PaymentBasketPort`).
 class PaymentBasketAdapter final : public PaymentBasketPort {
@@ -32,16 +34,19 @@ class PaymentBasketAdapter final : public PaymentBasketPort {
   QString startSaleMessage_;
 };
 
-// The customer of the sale for the payment screens. The picker and the
-// invoice-data checks are hooks the customer dialogs fill in; the warning
-// is the process-wide alert.
+// The customer of the sale for the payment screens: the registry's
+// `SelectedCustomerCubit`, one customer for the whole sale. The picker is
+// the kit's customer dialog over the current window; the invoice-data
+// checks are hooks the customer accounts fill in; the warning is the
+// process-wide alert.
 class PaymentCustomerAdapter final : public PaymentCustomerPort {
  public:
-  using Picker = std::function<QCoro::Task<std::optional<PaymentCustomer>>()>;
   using InvoiceCheck = std::function<QCoro::Task<std::optional<QString>>(QString)>;
   using InvoiceEdit = std::function<QCoro::Task<void>(QString, int)>;
 
-  std::optional<PaymentCustomer> selected() const override { return selected_; }
+  explicit PaymentCustomerAdapter(std::shared_ptr<SelectedCustomerCubit> customer);
+
+  std::optional<PaymentCustomer> selected() const override;
   void select(const PaymentCustomer& customer) override;
   void clear();
   QCoro::Task<std::optional<PaymentCustomer>> pick() override;
@@ -49,15 +54,17 @@ class PaymentCustomerAdapter final : public PaymentCustomerPort {
   QCoro::Task<std::optional<QString>> incompleteInvoiceMessage(QString customerId) override;
   QCoro::Task<void> editInvoiceInfo(QString customerId, int horizontalInset) override;
 
-  void setPicker(Picker picker) { picker_ = std::move(picker); }
   void setInvoiceCheck(InvoiceCheck check, InvoiceEdit edit) {
     check_ = std::move(check);
     edit_ = std::move(edit);
   }
 
+  static PaymentCustomer toPaymentCustomer(const CustomerModel& customer);
+
  private:
-  std::optional<PaymentCustomer> selected_;
-  Picker picker_;
+  std::shared_ptr<SelectedCustomerCubit> customer_;
+  // The record the picker last handed back, kept whole for its selection.
+  std::optional<CustomerModel> lastPicked_;
   InvoiceCheck check_;
   InvoiceEdit edit_;
 };

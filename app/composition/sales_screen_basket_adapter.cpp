@@ -2,6 +2,7 @@
 
 #include "app/platform/sound_service.h"
 #include "core/http/http_types.h"
+#include "core/payment_flow/sale_outcome_notifiers.h"
 #include "core/utils/unawaited.h"
 #include "feature/basket/cubit/basket_cubit.h"
 
@@ -50,6 +51,9 @@ SalesScreenBasketState SalesScreenBasketAdapter::state() const {
 
 std::optional<QString> SalesScreenBasketAdapter::tableModeTableId() const { return basket_->tableModeTableId(); }
 std::optional<QString> SalesScreenBasketAdapter::lastScannedBarcode() const { return basket_->lastScannedBarcode(); }
+bool SalesScreenBasketAdapter::shouldSkipActiveBasketLoad() const {
+  return SaleConfirmedNotifier::shouldSkipGetActiveBasketAfterSale();
+}
 bool SalesScreenBasketAdapter::isBarcodeNotFoundDialogOpen() const { return basket_->isBarcodeNotFoundDialogOpen(); }
 void SalesScreenBasketAdapter::setBarcodeNotFoundDialogOpen(bool open) { basket_->setBarcodeNotFoundDialogOpen(open); }
 

@@ -21,8 +21,8 @@ class SalesScreenBasketAdapter final : public SalesScreenBasket {
   std::optional<QString> lastScannedBarcode() const override;
   bool isBarcodeNotFoundDialogOpen() const override;
   void setBarcodeNotFoundDialogOpen(bool open) override;
-  // No sale notifier in this build yet: never skips.
-  bool shouldSkipActiveBasketLoad() const override { return false; }
+  // A sale completed moments ago has just refreshed the basket.
+  bool shouldSkipActiveBasketLoad() const override;
 
   QCoro::Task<void> addProduct(Product product, double quantity) override;
   void increment(const QString& productId, const std::optional<Product>& product) override;

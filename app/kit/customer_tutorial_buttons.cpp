@@ -1,8 +1,7 @@
 #include "app/kit/customer_tutorial_buttons.h"
 
-#include <QJSValue>
-#include <QJsonDocument>
 
+#include "app/kit/select_customer_dialog.h"
 #include "core/config/build_info.h"
 #include "core/config/locator.h"
 #include "core/customer/selected_customer_cubit.h"
@@ -51,16 +50,9 @@ QString AddCustomerButtonModel::label() const {
 }
 
 void AddCustomerButtonModel::customerPicked(const QVariant& picked) {
+  if (!selected_) return;
   // From QML the customer arrives as a script value.
-  const QVariant customer = picked.metaType() == QMetaType::fromType<QJSValue>() ? picked.value<QJSValue>().toVariant() : picked;
-  if (!selected_ || !customer.isValid() || customer.isNull()) return;
-  const QByteArray text = QJsonDocument::fromVariant(customer).toJson(QJsonDocument::Compact);
-  const Json json = Json::parse(text.toStdString(), nullptr, false);
-  if (!json.is_object()) {
-    qCWarning(lcUi) << "customer button: the picker's answer is no customer";
-    return;
-  }
-  selected_->selectCustomer(CustomerModel::fromJson(json));
+  if (std::optional<CustomerModel> customer = customerFromDialogResult(picked)) selected_->selectCustomer(*customer);
 }
 
 void TutorialVideoButtonModel::setVideoUrl(const QString& url) {

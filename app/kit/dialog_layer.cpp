@@ -1,5 +1,6 @@
 #include "app/kit/dialog_layer.h"
 
+#include <QGuiApplication>
 #include <QQmlContext>
 #include <QQmlEngine>
 #include <QQuickWindow>
@@ -37,6 +38,58 @@ QObject* DialogLayer::create(QQuickItem* context, QQmlComponent* component, cons
     QObject::connect(dialog, SIGNAL(closed(QVariant)), dialog, SLOT(deleteLater()));
   }
   return dialog;
+}
+
+QQuickWindow* DialogLayer::currentWindow() {
+  if (auto* focused = qobject_cast<QQuickWindow*>(QGuiApplication::focusWindow())) return focused;
+  for (QWindow* window : QGuiApplication::topLevelWindows()) {
+    auto* quick = qobject_cast<QQuickWindow*>(window);
+    if (quick && quick->isVisible()) return quick;
+  }
+  return nullptr;
+}
+
+QQuickItem* DialogLayer::windowHost(QQuickWindow* window) {
+  if (!window) return nullptr;
+  QQuickItem* content = window->contentItem();
+  // Breadth first: the outermost host, the one over every page.
+  QList<QQuickItem*> level{content};
+  while (!level.isEmpty()) {
+    QList<QQuickItem*> next;
+    for (QQuickItem* item : level) {
+      if (qobject_cast<OnscreenKeyboardHost*>(item)) return item;
+      next.append(item->childItems());
+    }
+    level = std::move(next);
+  }
+  return content;
+}
+
+QCoro::Task<QVariant> DialogLayer::openAndWait(QUrl url, QVariantMap properties, QByteArray showMethod,
+                                               QQuickWindow* window) {
+  if (!window) window = currentWindow();
+  QQuickItem* host = windowHost(window);
+  QQmlEngine* engine = host ? qmlEngine(host) : nullptr;
+  if (!engine && window) engine = qmlEngine(window);
+  if (!host || !engine) {
+    qCWarning(lcUi) << "dialog layer: no window to show" << url.toString();
+    co_return QVariant();
+  }
+  QQmlComponent component(engine, url);
+  QObject* dialog = create(host, &component, properties);
+  if (!dialog) co_return QVariant();
+  auto* waiter = new DialogCloseWaiter(dialog);
+  Completer<QVariant> done = waiter->done;
+  QObject::connect(dialog, SIGNAL(closed(QVariant)), waiter, SLOT(onClosed(QVariant)));
+  // Torn down with its window: closed without a result.
+  QObject::connect(dialog, &QObject::destroyed, [done]() mutable { done.complete(QVariant()); });
+  if (!QMetaObject::invokeMethod(dialog, showMethod.constData())) {
+    qCWarning(lcUi) << "dialog layer: the dialog cannot be shown" << url.toString();
+    dialog->deleteLater();
+    co_return QVariant();
+  }
+  const QVariant result = co_await done.task();
+  co_return result;
 }
 
 }  // namespace oklavo

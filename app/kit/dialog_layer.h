@@ -4,11 +4,14 @@
 // through the keyboard, which stays on top; without a host, over the
 // window's content. As the QML singleton `DialogLayer`.
 
+#include <QCoroTask>
 #include <QObject>
 #include <QQmlComponent>
 #include <QQuickItem>
 #include <QVariantMap>
 #include <QtQml/qqmlregistration.h>
+
+#include "core/utils/completer.h"
 
 namespace oklavo {
 
@@ -29,6 +32,27 @@ class DialogLayer : public QObject {
   Q_INVOKABLE static void discard(QObject* dialog) {
     if (dialog) dialog->deleteLater();
   }
+
+  // For C++ without a view of its own: the window the cashier works in (the
+  // focused one, else the first shown), and the item its page-level dialogs
+  // are made in (its on-screen keyboard host, else its content).
+  static QQuickWindow* currentWindow();
+  static QQuickItem* windowHost(QQuickWindow* window);
+  // Makes the dialog at `url` with `create` in the host of `window` (the
+  // current one when null), calls its `showMethod` and completes with the
+  // result of its `closed` signal; undefined when it cannot be made or is
+  // torn down without closing.
+  static QCoro::Task<QVariant> openAndWait(QUrl url, QVariantMap properties = {}, QByteArray showMethod = "open",
+                                           QQuickWindow* window = nullptr);
+};
+
+// Hands a dialog's `closed(result)` to the C++ that waits for it.
+class DialogCloseWaiter : public QObject {
+  Q_OBJECT
+ public:
+  using QObject::QObject;
+  Completer<QVariant> done;
+  Q_SLOT void onClosed(const QVariant& result) { done.complete(result); }
 };
 
 }  // namespace oklavo

@@ -5,6 +5,18 @@
 
 namespace oklavo {
 
+namespace {
+
+// A copy of `whole` with one member changed: the single-corner and
+// single-size properties go through the setter of the whole set.
+template <typename Whole, typename Member>
+Whole withMember(Whole whole, Member Whole::*member, Member value) {
+  whole.*member = value;
+  return whole;
+}
+
+}  // namespace
+
 QPainterPath roundedWindowPath(const QRectF& window, const CornerRadii& radii) {
   QPainterPath path;
   if (window.isEmpty()) return path;
@@ -47,25 +59,13 @@ void ScannerWindowMask::setWindow(const QRectF& window) {
 }
 
 void ScannerWindowMask::setRadius(qreal radius) { setRadii({radius, radius, radius, radius}); }
-void ScannerWindowMask::setTopLeftRadius(qreal value) {
-  CornerRadii next = radii_;
-  next.topLeft = value;
-  setRadii(next);
-}
-void ScannerWindowMask::setTopRightRadius(qreal value) {
-  CornerRadii next = radii_;
-  next.topRight = value;
-  setRadii(next);
-}
+void ScannerWindowMask::setTopLeftRadius(qreal value) { setRadii(withMember(radii_, &CornerRadii::topLeft, value)); }
+void ScannerWindowMask::setTopRightRadius(qreal value) { setRadii(withMember(radii_, &CornerRadii::topRight, value)); }
 void ScannerWindowMask::setBottomRightRadius(qreal value) {
-  CornerRadii next = radii_;
-  next.bottomRight = value;
-  setRadii(next);
+  setRadii(withMember(radii_, &CornerRadii::bottomRight, value));
 }
 void ScannerWindowMask::setBottomLeftRadius(qreal value) {
-  CornerRadii next = radii_;
-  next.bottomLeft = value;
-  setRadii(next);
+  setRadii(withMember(radii_, &CornerRadii::bottomLeft, value));
 }
 
 void ScannerWindowMask::setRadii(const CornerRadii& radii) {
@@ -115,20 +115,10 @@ void ScanLineModel::setBoxHeight(qreal value) {
 PaymentBottomSheetModel::PaymentBottomSheetModel(QObject* parent) : QObject(parent), size_(sizes_.initial) {}
 
 void PaymentBottomSheetModel::setInitialSize(qreal value) {
-  PaymentSheetSizes next = sizes_;
-  next.initial = value;
-  setSizes(next);
+  setSizes(withMember(sizes_, &PaymentSheetSizes::initial, value));
 }
-void PaymentBottomSheetModel::setMinSize(qreal value) {
-  PaymentSheetSizes next = sizes_;
-  next.minimum = value;
-  setSizes(next);
-}
-void PaymentBottomSheetModel::setMaxSize(qreal value) {
-  PaymentSheetSizes next = sizes_;
-  next.maximum = value;
-  setSizes(next);
-}
+void PaymentBottomSheetModel::setMinSize(qreal value) { setSizes(withMember(sizes_, &PaymentSheetSizes::minimum, value)); }
+void PaymentBottomSheetModel::setMaxSize(qreal value) { setSizes(withMember(sizes_, &PaymentSheetSizes::maximum, value)); }
 
 void PaymentBottomSheetModel::setSizes(const PaymentSheetSizes& sizes) {
   if (sizes == sizes_) return;

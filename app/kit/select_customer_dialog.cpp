@@ -1,9 +1,12 @@
 #include "app/kit/select_customer_dialog.h"
 
+#include <QJSValue>
 #include <QJsonDocument>
 #include <nlohmann/json.hpp>
 
+#include "app/kit/dialog_layer.h"
 #include "app/kit/permission_gate.h"
+#include "core/diagnostics/log_categories.h"
 #include "app/navigation/app_navigator.h"
 #include "core/config/locator.h"
 #include "core/customer/selected_customer_cubit.h"
@@ -81,6 +84,30 @@ QVariant customerVariant(const CustomerModel& customer) {
 }
 
 }  // namespace
+
+std::optional<CustomerModel> customerFromDialogResult(const QVariant& result) {
+  const QVariant customer =
+      result.metaType() == QMetaType::fromType<QJSValue>() ? result.value<QJSValue>().toVariant() : result;
+  if (!customer.isValid() || customer.isNull()) return std::nullopt;
+  const QByteArray text = QJsonDocument::fromVariant(customer).toJson(QJsonDocument::Compact);
+  const Json json = Json::parse(text.toStdString(), nullptr, false);
+  if (!json.is_object()) {
+    qCWarning(lcUi) << "customer picker: the answer is no customer";
+    return std::nullopt;
+  }
+  try {
+    return CustomerModel::fromJson(json);
+  } catch (const std::exception& error) {
+    qCWarning(lcUi) << "customer picker: unreadable customer" << error.what();
+    return std::nullopt;
+  }
+}
+
+QCoro::Task<std::optional<CustomerModel>> pickCustomerOverWindow(QQuickWindow* window) {
+  const QVariant result = co_await DialogLayer::openAndWait(QUrl(QStringLiteral("qrc:/Oklavo/Kit/SelectCustomerDialog.qml")),
+                                                            {}, QByteArrayLiteral("show"), window);
+  co_return customerFromDialogResult(result);
+}
 
 CustomerPickerServices CustomerPickerServices::fromRegistry() {
   CustomerPickerServices out;

@@ -19,6 +19,8 @@
 #include "core/utils/clock.h"
 #include "core/utils/debounce_mixin.h"
 
+class QQuickWindow;
+
 namespace oklavo {
 
 class SelectedCustomerCubit;
@@ -32,6 +34,16 @@ bool isValidTckn(const QString& digits);
 // The list's error text as the cashier sees it.
 QString userFriendlyErrorMessage(const QString& error);
 }  // namespace customer_rules
+
+// The picker's answer as QML hands it on ({id, name, taxInfo, ...}, maybe as
+// a script value); none for no customer.
+std::optional<CustomerModel> customerFromDialogResult(const QVariant& result);
+
+// Opens the picker over `window` (the current one when null), under its
+// on-screen keyboard host; completes with the confirmed customer, or none
+// when it closed otherwise or there is no window to show it in. Picking
+// does not change the sale's customer: the caller selects it.
+QCoro::Task<std::optional<CustomerModel>> pickCustomerOverWindow(QQuickWindow* window = nullptr);
 
 struct CustomerPickerServices {
   // A new customer list for this picker; none: the list cannot load.

@@ -10,6 +10,11 @@ CustomerModel CustomerModel::fromJson(const Json& json) {
   out.id = jsonread::optText(json, {"id"});
   out.name = jsonread::optText(json, {"name"});
   if (const Json* tax = jsonread::optObject(json, {"taxInfo"}, "TaxInfo")) out.taxInfo = TaxInfo::fromJson(*tax);
+  out.commercialTitle = jsonread::optText(json, {"commercialTitle"});
+  if (const Json* balance = jsonread::optObject(json, {"balance"}, "CustomerBalance")) {
+    out.balance = CustomerBalance{jsonread::optNumber(*balance, {"value"}),
+                                  jsonread::optText(*balance, {"formattedValue"})};
+  }
   return out;
 }
 
@@ -18,6 +23,13 @@ Json CustomerModel::toJson() const {
   out["id"] = jsonwrite::orNull(id);
   out["name"] = jsonwrite::orNull(name);
   out["taxInfo"] = taxInfo ? taxInfo->toJson() : Json(nullptr);
+  if (commercialTitle) out["commercialTitle"] = jsonwrite::orNull(commercialTitle);
+  if (balance) {
+    Json b = Json::object();
+    b["value"] = balance->value ? Json(*balance->value) : Json(nullptr);
+    b["formattedValue"] = jsonwrite::orNull(balance->formattedValue);
+    out["balance"] = std::move(b);
+  }
   return out;
 }
 

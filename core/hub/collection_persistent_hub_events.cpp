@@ -42,6 +42,23 @@ InitiatedCollection parseInitiated(const Json& payload) {
   return out;
 }
 
+// Sends a message over the hub; a failure is logged with the message's name
+// and goes on to the caller.
+QCoro::Task<void> sendOrLogFailure(std::shared_ptr<CollectionPersistentHubService> service, QString name,
+                                   Json envelope) {
+  std::exception_ptr failure;
+  try {
+    co_await service->sendDeviceMessage(std::move(envelope));
+  } catch (...) {
+    failure = std::current_exception();
+  }
+  if (failure) {
+    ProjectLogger::error(lcHubs(), QStringLiteral("CollectionPersistentHub: ") + name + QStringLiteral(" gönderilemedi: ") +
+                                       exceptionText(failure));
+    std::rethrow_exception(failure);
+  }
+}
+
 }  // namespace
 
 CollectionPersistentHubEvents::CollectionPersistentHubEvents(std::shared_ptr<CollectionPersistentHubService> service,
@@ -219,18 +236,9 @@ QCoro::Task<void> CollectionPersistentHubEvents::initiateInvoiceCollection(QStri
   payload["amount"] = amount;
   if (!partyId.isEmpty()) payload["partyId"] = partyId.toStdString();
   const PersistentMessage message = PersistentMessage::create(QStringLiteral("InitiateInvoiceCollection"), payload);
-  std::shared_ptr<CollectionPersistentHubService> service = service_;
-  std::exception_ptr failure;
-  try {
-    co_await service->sendDeviceMessage(message.toJson());
-  } catch (...) {
-    failure = std::current_exception();
-  }
-  if (failure) {
-    ProjectLogger::error(lcHubs(), QStringLiteral("CollectionPersistentHub: InitiateInvoiceCollection gönderilemedi: ") +
-                                       exceptionText(failure));
-    std::rethrow_exception(failure);
-  }
+  const QString name = QStringLiteral("InitiateInvoiceCollection");
+  Json envelope = message.toJson();
+  co_await sendOrLogFailure(service_, name, std::move(envelope));
   ProjectLogger::info(lcHubs(), QStringLiteral("CollectionPersistentHub: InitiateInvoiceCollection gönderildi - %1 fatura")
                                     .arg(invoiceIds.size()));
 }
@@ -259,18 +267,9 @@ QCoro::Task<void> CollectionPersistentHubEvents::confirmCollection(CommitInvoice
     ProjectLogger::info(lcHubs(), QStringLiteral("CollectionPersistentHub: ") + kNotConnectedConfirm);
     throw HubError(kNotConnectedConfirm);
   }
-  std::shared_ptr<CollectionPersistentHubService> service = service_;
-  std::exception_ptr failure;
-  try {
-    co_await service->sendDeviceMessage(message.toJson());
-  } catch (...) {
-    failure = std::current_exception();
-  }
-  if (failure) {
-    ProjectLogger::error(lcHubs(), QStringLiteral("CollectionPersistentHub: ConfirmCollection gönderilemedi: ") +
-                                       exceptionText(failure));
-    std::rethrow_exception(failure);
-  }
+  const QString name = QStringLiteral("ConfirmCollection");
+  Json envelope = message.toJson();
+  co_await sendOrLogFailure(service_, name, std::move(envelope));
   ProjectLogger::info(lcHubs(), QStringLiteral("CollectionPersistentHub: ConfirmCollection gönderildi"));
 }
 

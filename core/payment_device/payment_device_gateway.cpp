@@ -134,6 +134,15 @@ std::shared_ptr<const PaymentDeviceGateway> PaymentDeviceGatewayFactory::forId(c
   return it == installed().end() ? nullptr : it->second;
 }
 
+std::shared_ptr<const PaymentDeviceGateway> PaymentDeviceGatewayFactory::forIntegration(PosIntegrationType integration) {
+  switch (integration) {
+    case PosIntegrationType::kpay: return forId(QStringLiteral("kpay"));
+    case PosIntegrationType::pavo: return forId(QStringLiteral("pavo"));
+    case PosIntegrationType::tesvo: return nullptr;
+  }
+  return nullptr;
+}
+
 bool PaymentDeviceGatewayFactory::install(const QString& id, std::shared_ptr<const PaymentDeviceGateway> gateway) {
   if (!isKnownId(id)) return false;
   if (gateway) {

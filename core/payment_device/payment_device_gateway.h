@@ -11,6 +11,7 @@
 #include <memory>
 #include <optional>
 
+#include "core/enum/pos_integration_type.h"
 #include "core/payment_device/payment_device_capabilities.h"
 #include "core/payment_device/payment_device_requests.h"
 #include "core/payment_device/payment_device_result.h"
@@ -120,6 +121,9 @@ class PaymentDeviceGateway {
 class PaymentDeviceGatewayFactory {
  public:
   static std::shared_ptr<const PaymentDeviceGateway> forId(const QString& id);
+  // The installed gateway of the integration's terminal; none for the
+  // integration without one (tesvo).
+  static std::shared_ptr<const PaymentDeviceGateway> forIntegration(PosIntegrationType integration);
   // Installs (or, with nullptr, removes) the gateway for one of the known ids;
   // false for any other id.
   static bool install(const QString& id, std::shared_ptr<const PaymentDeviceGateway> gateway);

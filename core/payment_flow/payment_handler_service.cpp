@@ -177,12 +177,7 @@ void PaymentHandlerService::validateCash(const std::vector<PartialPaymentPart>& 
 
 std::shared_ptr<const PaymentDeviceGateway> PaymentHandlerService::gatewayFor(PosIntegrationType integration) const {
   if (deps_.gatewayFor) return deps_.gatewayFor(integration);
-  switch (integration) {
-    case PosIntegrationType::kpay: return PaymentDeviceGatewayFactory::forId(QStringLiteral("kpay"));
-    case PosIntegrationType::pavo: return PaymentDeviceGatewayFactory::forId(QStringLiteral("pavo"));
-    case PosIntegrationType::tesvo: return nullptr;
-  }
-  return nullptr;
+  return PaymentDeviceGatewayFactory::forIntegration(integration);
 }
 
 // ---------------------------------------------------------------- take payment

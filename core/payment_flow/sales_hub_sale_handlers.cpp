@@ -85,12 +85,7 @@ bool SalesHubSaleHandlers::isSettled(const QString& saleId) const {
 
 std::shared_ptr<const PaymentDeviceGateway> SalesHubSaleHandlers::gatewayFor(PosIntegrationType integration) const {
   if (deps_.gatewayFor) return deps_.gatewayFor(integration);
-  switch (integration) {
-    case PosIntegrationType::kpay: return PaymentDeviceGatewayFactory::forId(QStringLiteral("kpay"));
-    case PosIntegrationType::pavo: return PaymentDeviceGatewayFactory::forId(QStringLiteral("pavo"));
-    case PosIntegrationType::tesvo: return nullptr;
-  }
-  return nullptr;
+  return PaymentDeviceGatewayFactory::forIntegration(integration);
 }
 
 // ---------------------------------------------------------------- the outcome

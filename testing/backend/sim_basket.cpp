@@ -219,12 +219,18 @@ Json SimBasketBook::basketJson(const SimBasket& basket) const {
     item["productName"] = toJson(line.productName);
     item["unit"] = toJson(line.unit);
     item["unitId"] = toJson(line.unit == QLatin1String("KG") ? QStringLiteral("unit-kg") : QStringLiteral("unit-adet"));
-    item["unitPrice"] = lira(line.unitPriceKurus());
+    // The price of one unit after the line's own discount and its share of
+    // the basket discount (the line's net over its quantity); the list price
+    // stays in originalUnitPrice, a changed one in overriddenUnitPrice.
+    const qint64 net = std::max<qint64>(0, a.gross - a.lineDiscount - a.basketShare);
+    item["unitPrice"] = lira(line.quantityMilli > 0 ? divRoundHalfAway(net * 1000, line.quantityMilli)
+                                                    : line.unitPriceKurus());
     item["originalUnitPrice"] = lira(line.originalPriceKurus);
     item["isOverriddenPrice"] = line.overridePriceKurus.has_value();
     item["overriddenUnitPrice"] = line.overridePriceKurus ? Json(lira(*line.overridePriceKurus)) : Json(nullptr);
     item["quantity"] = double(line.quantityMilli) / 1000.0;
-    item["discount"] = lira(a.lineDiscount);
+    // The line's whole discount: its own and its share of the basket's.
+    item["discount"] = lira(a.lineDiscount + a.basketShare);
     item["discountPercentage"] =
         line.discountPercentHundredths ? double(*line.discountPercentHundredths) / 100.0 : 0.0;
     item["basketLineDiscount"] = lira(a.basketShare);

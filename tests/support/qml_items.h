@@ -1,11 +1,13 @@
 #pragma once
 // Finding QML objects by objectName in a scene: QObject children and the
-// items drawn inside an item (a created delegate need not be a QObject child).
+// items drawn inside an item (a created delegate need not be a QObject child);
+// clicking one.
 
 #include <QList>
 #include <QObject>
 #include <QQuickItem>
 #include <QString>
+#include <QTest>
 
 namespace oklavo::testing {
 
@@ -17,6 +19,12 @@ inline void collectNamed(QObject* root, const QString& name, QList<QObject*>& ou
       if (child->parent() != root) collectNamed(child, name, out);
     }
   }
+}
+
+// A left click in the middle of the item, in its window.
+inline void clickOn(QQuickItem* item) {
+  const QPointF centre = item->mapToScene(QPointF(item->width() / 2, item->height() / 2));
+  QTest::mouseClick(item->window(), Qt::LeftButton, {}, centre.toPoint());
 }
 
 }  // namespace oklavo::testing

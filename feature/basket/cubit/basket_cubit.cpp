@@ -93,6 +93,7 @@ void BasketCubit::onClose() { stopTimers(); }
 void BasketCubit::stopTimers() {
   quantityDebounce_.cancelAllDebounces();
   applyDiscountTimeoutTimer_.cancel();
+  cancelLineHubTimeouts();
 }
 
 Json BasketCubit::errorReportState() const {
@@ -335,6 +336,29 @@ void BasketCubit::armApplyDiscountTimeoutTimer() {
   });
 }
 
+void BasketCubit::armLineHubTimeout(OpField field, QString message, const char* command) {
+  for (LineHubTimeout& slot : lineHubTimeouts_) {
+    if (slot.field != field) continue;
+    const QString name = QString::fromLatin1(command);
+    slot.timer = timersOr(timings_.timers).singleShot(timings_.discountConfirmation, [this, field, message, name] {
+      if (!(state().*field).isLoading()) return;
+      publish([&](BasketState& s) {
+        s.*field = BasketOperationState::error(message);
+        if (field == &BasketState::updateQuantityState) s.updatingProductId.reset();
+        if (field == &BasketState::removeProductState) s.removingProductId.reset();
+      });
+      ProjectLogger::info(lcBasket(), QStringLiteral("⏱️ ") + name + QStringLiteral(" hub onayı zaman aşımına uğradı (") +
+                                          QString::number(timings_.discountConfirmation.count()) +
+                                          QStringLiteral(" ms içinde push gelmedi)"));
+    });
+    return;
+  }
+}
+
+void BasketCubit::cancelLineHubTimeouts() {
+  for (LineHubTimeout& slot : lineHubTimeouts_) slot.timer.cancel();
+}
+
 // ============================================================ applying answers
 
 void BasketCubit::updateStateFromResponse(const BasketResponse& response, bool noteIsAuthoritative) {
@@ -417,6 +441,7 @@ void BasketCubit::updateStateFromBasketPayload(const Json& payload) {
   }
   updateStateFromResponse(response);
   applyDiscountTimeoutTimer_.cancel();
+  cancelLineHubTimeouts();
   publish([](BasketState& s) {
     for (OpField field : {&BasketState::addProductState, &BasketState::removeProductState,
                           &BasketState::updateQuantityState, &BasketState::cancelBasketState,
@@ -818,7 +843,15 @@ QCoro::Task<void> BasketCubit::runLineCommand(LineCommand command, QString lineI
       return hub_->updatePriceBasketItem(basketId, correlationId, lineId, value);
     };
     const bool sent = co_await sendOverHub(hubCommand, send);
-    if (!self || sent) co_return;
+    if (!self) co_return;
+    if (sent) {
+      // The pushed basket ends the operation; without one it ends here.
+      const QString timeoutMessage = command == LineCommand::remove     ? l10n().basketRemoveFailed()
+                                     : command == LineCommand::quantity ? l10n().basketQuantityUpdateFailed()
+                                                                        : l10n().basketPriceUpdateFailed();
+      armLineHubTimeout(field, timeoutMessage, hubCommand);
+      co_return;
+    }
     const bool hadLines = !state().items.empty();
     BasketResponse answer;
     if (command == LineCommand::remove) {
@@ -959,7 +992,13 @@ QCoro::Task<void> BasketCubit::applyDiscountProduct(QString lineId, std::optiona
                                         directUnitPrice);
     };
     const bool sent = co_await sendOverHub("ApplyProductDiscount", send);
-    if (!self || sent) co_return;
+    if (!self) co_return;
+    if (sent) {
+      // The pushed basket ends the loading; without one the sheet gets the error.
+      armLineHubTimeout(&BasketState::applyDiscountProductState, l10n().basketDiscountNotConfirmed(),
+                        "ApplyProductDiscount");
+      co_return;
+    }
     Json body = Json::object();
     body["lineId"] = lineId.toStdString();
     if (basketId) body["basketId"] = basketId->toStdString();

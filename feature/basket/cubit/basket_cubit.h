@@ -18,6 +18,7 @@
 #include <QPointer>
 #include <QString>
 #include <QStringList>
+#include <array>
 #include <chrono>
 #include <functional>
 #include <memory>
@@ -207,6 +208,10 @@ class BasketCubit : public BaseCubit<BasketState> {
   static BasketItem mapServerItem(const BasketResultItem& item);
   static bool mapsEqual(const BasketItems& current, const BasketItems& next);
   void armApplyDiscountTimeoutTimer();
+  // A line change sent over the hub waits for the pushed basket as long as a
+  // basket discount does; without it the operation ends in `message`.
+  void armLineHubTimeout(OpField field, QString message, const char* command);
+  void cancelLineHubTimeouts();
   void stopTimers();
 
   // The basket id an add goes to: the state's, else the active basket's
@@ -239,6 +244,15 @@ class BasketCubit : public BaseCubit<BasketState> {
   // One pending quantity send per line, keyed by line id.
   DebounceMixin quantityDebounce_;
   TimerHandle applyDiscountTimeoutTimer_;
+  // One per operation state: line discount, quantity, removal, price.
+  struct LineHubTimeout {
+    OpField field;
+    TimerHandle timer;
+  };
+  std::array<LineHubTimeout, 4> lineHubTimeouts_{{{&BasketState::applyDiscountProductState, {}},
+                                                  {&BasketState::updateQuantityState, {}},
+                                                  {&BasketState::removeProductState, {}},
+                                                  {&BasketState::updatePriceState, {}}}};
 };
 
 }  // namespace oklavo

@@ -22,6 +22,9 @@ class BasketScreenLinks {
   virtual QCoro::Task<void> leaveSalesScreen() = 0;
   // Ends table mode and shows the table plan after a bill was settled.
   virtual QCoro::Task<void> returnToTablePlanAfterPaymentComplete() = 0;
+  // The customer picker; a customer picked there becomes the sale's. True
+  // when the sale has the picked customer, false when none was picked.
+  virtual QCoro::Task<bool> pickSaleCustomer() = 0;
   // A confirmed sale refreshed the basket moments ago.
   virtual bool skipActiveBasketAfterSale() const = 0;
   // Whether the loaded catalogue (its products, else its search results)

@@ -25,7 +25,7 @@ Item {
         anchors.centerIn: parent
         width: Math.min(host.width - 80, host.kind === "note" ? 400 : 360)
         modal: true
-        visible: host.kind !== "" && host.kind !== "park" && host.kind !== "selectCustomer"
+        visible: host.kind !== "" && host.kind !== "park"
         closePolicy: host.kind === "barcodeNotFound" ? Popup.NoAutoClose : Popup.CloseOnPressOutside | Popup.CloseOnEscape
         onClosed: {
             if (BasketDialogBridge.pendingCount > 0 && host.kind !== "") host.dismiss()
@@ -150,11 +150,11 @@ Item {
         }
     }
 
-    // The customer picker is not part of this screen: without one the
-    // request closes unanswered and the draft flow stops.
+    // The park dialog opens over the window on its own: a request for it
+    // here closes unanswered.
     Timer {
         interval: 0
-        running: host.kind === "selectCustomer" || host.kind === "park"
+        running: host.kind === "park"
         onTriggered: host.dismiss()
     }
 

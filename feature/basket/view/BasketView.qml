@@ -2,6 +2,7 @@ import QtQuick
 import QtQuick.Controls
 import Oklavo.Kit
 import Oklavo.Feature.Basket
+import Oklavo.Feature.QuickProduct
 
 // The basket screen: up to 600 logical pixels the phone layout (basket page
 // and payment page, header, bottom bar), above it the tablet layout (header,
@@ -38,6 +39,7 @@ Rectangle {
         // to the basket's page, and a later page change of the basket (the
         // return to the basket page after a sale) would no longer move it.
         onPageRequested: (index, jump) => pager.setCurrentIndex(index)
+        onQuickAddRequested: (barcode) => quickAdd.open(barcode)
     }
     BillViewModel {
         id: bill
@@ -310,6 +312,14 @@ Rectangle {
     BillLineSheet { id: billLineSheet }
     BillOpsSheet { id: opsSheet; bill: bill }
     BasketDialogHost { anchors.fill: parent }
+    // Products added without a price ask for one over the page.
+    ZeroPriceAlertHost {}
+    // "Ürün Ekle" of the product-not-found dialog: the quick-add dialog with
+    // the scanned barcode.
+    AddQuickItem {
+        id: quickAdd
+        visible: false
+    }
     Popup {
         id: scanner
         objectName: "basketScanner"

@@ -7,7 +7,8 @@ import Oklavo.Feature.Basket
 Item {
     id: host
 
-    // False while the screen is covered by another one.
+    // False while the screen is covered by another one (by default: while
+    // the item it sits in is hidden).
     property alias active: watcher.active
     readonly property alias watcher: watcher
     readonly property bool showing: watcher.dialog !== null
@@ -16,7 +17,12 @@ Item {
     visible: showing
     z: 900
 
-    ZeroPriceAlertWatcher { id: watcher }
+    // Only the screen on top opens it: a page covered by another one is
+    // hidden, and its list shows once it is on top again.
+    ZeroPriceAlertWatcher {
+        id: watcher
+        active: host.parent !== null && host.parent.visible
+    }
 
     Connections {
         target: watcher.dialog

@@ -201,28 +201,24 @@ void BasketLineDetailViewModel::submitQuantity() {
   if (quantityBusy()) return;
   const auto line = current();
   if (!line) return;
-  const std::optional<double> value = parseCommaNumber(quantityText_);
-  if (value && *value > 0) {
-    if (*value == line->quantity) return;
-    lastQuantity_ = *value;
-    basket_->updateQuantityDecimal(line->productId, *value);
-    return;
-  }
-  setQuantityText(formatSheetQuantity(line->quantity));
+  applyQuantity(*line, parseCommaNumber(quantityText_));
 }
 
 void BasketLineDetailViewModel::updateQuantityIfNeeded() {
   const auto line = current();
   if (!line) return;
   const QString text = quantityText_.trimmed();
-  const std::optional<double> value = text == QLatin1String(",") ? std::nullopt : parseCommaNumber(text);
+  applyQuantity(*line, text == QLatin1String(",") ? std::nullopt : parseCommaNumber(text));
+}
+
+void BasketLineDetailViewModel::applyQuantity(const BasketItem& line, std::optional<double> value) {
   if (value && *value > 0) {
-    if (*value == line->quantity) return;
+    if (*value == line.quantity) return;
     lastQuantity_ = *value;
-    basket_->updateQuantityDecimal(line->productId, *value);
+    basket_->updateQuantityDecimal(line.productId, *value);
     return;
   }
-  setQuantityText(formatSheetQuantity(line->quantity));
+  setQuantityText(formatSheetQuantity(line.quantity));
 }
 
 void BasketLineDetailViewModel::closing() {

@@ -105,6 +105,9 @@ class BasketLineDetailViewModel : public QObject {
   std::optional<BasketItem> current() const;
   void onState();
   void updateQuantityIfNeeded();
+  // A typed quantity above 0 that differs goes to the basket; anything else
+  // puts the line's quantity back in the field.
+  void applyQuantity(const BasketItem& line, std::optional<double> value);
   QCoro::Task<void> applyFlow();
   QCoro::Task<void> showMinimumWarning();
   std::optional<double> validPreviewValue() const;

@@ -542,16 +542,11 @@ QCoro::Task<void> BasketScreenViewModel::draftFlow() {
   std::shared_ptr<BasketCubit> basket = basket_;
   auto customers = optionalService<SelectedCustomerLink>();
   if (!customers || !customers->selectedCustomerId()) {
-    QVariantMap pick{{QStringLiteral("kind"), QStringLiteral("selectCustomer")}};
-    const QVariant chosen = co_await BasketDialogBridge::instance().ask(pick);
-    if (!self) co_return;
-    const QVariantMap customer = chosen.toMap();
-    const QString id = customer.value(QStringLiteral("id")).toString();
-    if (id.isEmpty()) co_return;
-    if (customers) {
-      const QString name = customer.value(QStringLiteral("name")).toString();
-      customers->selectCustomer(id, name.isEmpty() ? std::nullopt : std::optional<QString>(name));
-    }
+    // The customer picker over the window; the picked customer becomes the sale's.
+    auto links = optionalService<BasketScreenLinks>();
+    if (!links) co_return;
+    const bool picked = co_await links->pickSaleCustomer();
+    if (!self || !picked) co_return;
   }
   QVariantMap request{{QStringLiteral("kind"), QStringLiteral("confirm")},
                       {QStringLiteral("title"), T::menuDraft()},

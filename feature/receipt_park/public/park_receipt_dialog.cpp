@@ -142,20 +142,15 @@ void ParkReceiptDialogModel::finish(const QVariant& result) {
 
 void ParkReceiptDialogModel::save() {
   if (parking() || finished_) return;
-  if (!Can::guard(kPriceChange)) return;
-  cubit_->clearError();
-  const std::optional<QString> basketId = cubit_->basket()->state().basketId;
-  if (!basketId || basketId->isEmpty()) {
-    toasts().showErrorSnackBar(ptexts::basketIdMissing());
-    return;
-  }
-  const auto customers = selectedCustomer();
-  unawaited(cubit_->parkBasket(*basketId, receiptName_.trimmed(), cubit_->state().selectedCategoryId.value_or(QString()),
-                               customers ? customers->selectedCustomerId() : std::nullopt));
+  park(receiptName_.trimmed(), cubit_->state().selectedCategoryId.value_or(QString()));
 }
 
 void ParkReceiptDialogModel::parkWithoutName() {
   if (parking() || finished_) return;
+  park(QString(), QString());
+}
+
+void ParkReceiptDialogModel::park(const QString& name, const QString& categoryId) {
   if (!Can::guard(kPriceChange)) return;
   cubit_->clearError();
   const std::optional<QString> basketId = cubit_->basket()->state().basketId;
@@ -164,7 +159,7 @@ void ParkReceiptDialogModel::parkWithoutName() {
     return;
   }
   const auto customers = selectedCustomer();
-  unawaited(cubit_->parkBasket(*basketId, QString(), QString(), customers ? customers->selectedCustomerId() : std::nullopt));
+  unawaited(cubit_->parkBasket(*basketId, name, categoryId, customers ? customers->selectedCustomerId() : std::nullopt));
 }
 
 void ParkReceiptDialogModel::emptyBasket() {

@@ -122,6 +122,9 @@ class ParkReceiptDialogModel : public QObject {
 
  private:
   void onCubitState();
+  // Parks the basket under `name` in `categoryId`, with the selected
+  // customer: after the right's check and with a basket.
+  void park(const QString& name, const QString& categoryId);
   void finish(const QVariant& result);
   AppScaffoldMessenger& toasts() const;
 

@@ -30,6 +30,17 @@ std::shared_ptr<SelectedCustomerLink> selectedCustomer() {
 
 QVariant orUndefined(const std::optional<QString>& text) { return text ? QVariant(*text) : QVariant(); }
 
+// Puts an owner's flag back to false when a flow ends, however it ends, if
+// the owner is still there.
+template <typename Owner>
+struct FlagReset {
+  QPointer<Owner> owner;
+  bool Owner::*flag;
+  ~FlagReset() {
+    if (owner) owner.data()->*flag = false;
+  }
+};
+
 }  // namespace
 
 int ReceiptParkCardModel::rowCount(const QModelIndex& parent) const {
@@ -271,12 +282,7 @@ QCoro::Task<void> ReceiptParkViewModel::runActivation(int index) {
   // runs starts nothing.
   if (!receipt || !receipt->id || flowRunning_) co_return;
   flowRunning_ = true;
-  struct Done {
-    QPointer<ReceiptParkViewModel> self;
-    ~Done() {
-      if (self) self->flowRunning_ = false;
-    }
-  } done{self};
+  const FlagReset<ReceiptParkViewModel> done{self, &ReceiptParkViewModel::flowRunning_};
 
   if (!cubit->hasActiveBasketItems()) {
     const QString kind = QStringLiteral("activate");
@@ -361,17 +367,8 @@ void ReceiptParkViewModel::navigateBackToBasket() {
   appBarBack();
 }
 
-void ReceiptParkViewModel::bottomBack() {
-  if (onBasketActivated_) {
-    onBasketActivated_();
-    return;
-  }
-  if (handlesActivation_) {
-    Q_EMIT basketActivated();
-    return;
-  }
-  appBarBack();
-}
+// The bottom bar's back goes where an activated receipt goes.
+void ReceiptParkViewModel::bottomBack() { navigateBackToBasket(); }
 
 void ReceiptParkViewModel::appBarBack() {
   if (hooks_.showBasket) {
@@ -387,12 +384,7 @@ QCoro::Task<void> ReceiptParkViewModel::runDelete(int index) {
   const std::optional<ParkingBasket> receipt = receiptAt(index);
   if (!receipt || !receipt->id || flowRunning_) co_return;
   flowRunning_ = true;
-  struct Done {
-    QPointer<ReceiptParkViewModel> self;
-    ~Done() {
-      if (self) self->flowRunning_ = false;
-    }
-  } done{self};
+  const FlagReset<ReceiptParkViewModel> done{self, &ReceiptParkViewModel::flowRunning_};
   const QString name = receipt->name.value_or(QString());
   const QString message =
       name.isEmpty() ? ptexts::deleteReceiptConfirmation() : ptexts::deleteReceiptConfirmationWithName(name);

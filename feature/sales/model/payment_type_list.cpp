@@ -54,12 +54,7 @@ std::vector<SalePaymentMode> availableModes(bool supportsPartialPayment) {
 }  // namespace SalePaymentModeList
 
 std::shared_ptr<const PaymentDeviceGateway> paymentGatewayForIntegration(PosIntegrationType integration) {
-  switch (integration) {
-    case PosIntegrationType::tesvo: return nullptr;
-    case PosIntegrationType::pavo: return PaymentDeviceGatewayFactory::forId(QStringLiteral("pavo"));
-    case PosIntegrationType::kpay: return PaymentDeviceGatewayFactory::forId(QStringLiteral("kpay"));
-  }
-  return nullptr;
+  return PaymentDeviceGatewayFactory::forIntegration(integration);
 }
 
 }  // namespace oklavo

@@ -13,6 +13,7 @@
 #include "core/customer/selected_customer_cubit.h"
 #include "tests/support/async.h"
 #include "tests/support/qml_items.h"
+#include "tests/support/qml_window.h"
 #include "tests/support/screenshot.h"
 
 namespace oklavo::customer_buttons_test {
@@ -101,10 +102,7 @@ QQuickItem* findItem(QQuickItem* root, const char* name) {
   return found.isEmpty() ? nullptr : qobject_cast<QQuickItem*>(found.first());
 }
 
-void clickOn(QQuickItem* item) {
-  const QPointF centre = item->mapToScene(QPointF(item->width() / 2, item->height() / 2));
-  QTest::mouseClick(item->window(), Qt::LeftButton, {}, centre.toPoint());
-}
+using testing::clickOn;
 
 class ButtonsView : public ::testing::Test {
  protected:
@@ -115,10 +113,8 @@ class ButtonsView : public ::testing::Test {
   void TearDown() override { awaitTask(Locator::instance().clear()); }
 
   // The buttons in an app bar under the keyboard host.
-  std::unique_ptr<QObject> show(QQmlEngine& engine, QQuickWindow& window) {
-    registerKitQmlTypes(engine);
-    QQmlComponent component(&engine);
-    component.setData(R"qml(
+  static std::unique_ptr<testing::QmlSnippetWindow> show() {
+    auto view = std::make_unique<testing::QmlSnippetWindow>(R"qml(
 import QtQuick
 import Oklavo.Kit
 KeyboardHost {
@@ -129,28 +125,20 @@ KeyboardHost {
     }
 }
 )qml",
-                      QUrl(QStringLiteral("qrc:/oklavo/buttons_view.qml")));
-    std::unique_ptr<QObject> object(component.create());
-    EXPECT_NE(object, nullptr) << component.errorString().toStdString();
-    if (!object) return object;
-    auto* root = qobject_cast<QQuickItem*>(object.get());
-    root->setParentItem(window.contentItem());
-    root->setSize({390, 700});
-    window.resize(390, 700);
-    window.show();
-    EXPECT_TRUE(waitUntil([&] { return window.isExposed(); }, 2s));
-    return object;
+                                                            QSize(390, 700),
+                                                            QStringLiteral("qrc:/oklavo/buttons_view.qml"));
+    EXPECT_NE(view->root(), nullptr) << view->error().toStdString();
+    EXPECT_TRUE(view->exposed());
+    return view;
   }
 
   std::shared_ptr<SelectedCustomerCubit> selected = std::make_shared<SelectedCustomerCubit>();
 };
 
 TEST_F(ButtonsView, CustomerButtonOpensThePickerAndShowsWhoItReturned) {
-  QQmlEngine engine;
-  QQuickWindow window;
-  auto object = show(engine, window);
-  ASSERT_NE(object, nullptr);
-  auto* root = qobject_cast<QQuickItem*>(object.get());
+  auto view = show();
+  QQuickItem* root = view->root();
+  ASSERT_NE(root, nullptr);
   QQuickItem* button = findItem(root, "customerButton");
   ASSERT_NE(button, nullptr);
   EXPECT_EQ(button->width(), 40);
@@ -166,7 +154,7 @@ TEST_F(ButtonsView, CustomerButtonOpensThePickerAndShowsWhoItReturned) {
   ASSERT_TRUE(QMetaObject::invokeMethod(picker, "close", Q_ARG(QVariant, picked)));
   ASSERT_TRUE(waitUntil([&] { return selected->state().selectedCustomer.has_value(); }, 2s));
   EXPECT_EQ(selected->state().selectedCustomer->id, QStringLiteral("c-1"));
-  ASSERT_TRUE(testing::waitForFrame(&window));
+  ASSERT_TRUE(view->frame());
   EXPECT_TRUE(findItem(root, "addCustomerChosen")->isVisible());
   EXPECT_EQ(findItem(root, "addCustomerName")->property("text").toString(), QStringLiteral("Kır... Dün..."));
   EXPECT_GE(button->width(), 60);
@@ -182,11 +170,9 @@ TEST_F(ButtonsView, CustomerButtonOpensThePickerAndShowsWhoItReturned) {
 }
 
 TEST_F(ButtonsView, HelpButtonOpensTheTutorialWithItsVideo) {
-  QQmlEngine engine;
-  QQuickWindow window;
-  auto object = show(engine, window);
-  ASSERT_NE(object, nullptr);
-  auto* root = qobject_cast<QQuickItem*>(object.get());
+  auto view = show();
+  QQuickItem* root = view->root();
+  ASSERT_NE(root, nullptr);
   clickOn(findItem(root, "helpButton"));
   QQuickItem* tutorial = nullptr;
   ASSERT_TRUE(waitUntil([&] { return (tutorial = findItem(root, "tutorialIntroDialog")) != nullptr; }, 2s));

@@ -16,6 +16,7 @@
 #include "core/router/route_args.h"
 #include "tests/support/async.h"
 #include "tests/support/qml_items.h"
+#include "tests/support/qml_window.h"
 #include "tests/support/screenshot.h"
 
 namespace oklavo::price_display_test {
@@ -113,41 +114,10 @@ TEST(PriceDisplayModelRules, DiscountLineSwitchesTheSmallerSizes) {
 }
 
 // A QML snippet of the kit in a window of its own.
-class KitWindow {
+class KitWindow : public testing::QmlSnippetWindow {
  public:
-  KitWindow(const QByteArray& qml, QSize size) {
-    registerKitQmlTypes(engine_);
-    QQmlComponent component(&engine_);
-    component.setData("import QtQuick\nimport Oklavo.Kit\n" + qml, QUrl(QStringLiteral("qrc:/oklavo/price_test.qml")));
-    object_.reset(component.create());
-    error_ = component.errorString();
-    item_ = qobject_cast<QQuickItem*>(object_.get());
-    if (item_) {
-      item_->setParentItem(window_.contentItem());
-      item_->setSize(QSizeF(size));
-    }
-    window_.resize(size);
-    window_.show();
-    waitUntil([&] { return window_.isExposed(); }, 2s);
-  }
-  QQuickItem* root() const { return item_; }
-  QString error() const { return error_; }
-  QQuickItem* find(const char* name) const {
-    QList<QObject*> found;
-    testing::collectNamed(item_, QString::fromLatin1(name), found);
-    return found.isEmpty() ? nullptr : qobject_cast<QQuickItem*>(found.first());
-  }
-  void click(QQuickItem* target) {
-    const QPointF centre = target->mapToScene(QPointF(target->width() / 2, target->height() / 2));
-    QTest::mouseClick(&window_, Qt::LeftButton, {}, centre.toPoint());
-  }
-
- private:
-  QQmlEngine engine_;
-  QQuickWindow window_;
-  std::unique_ptr<QObject> object_;
-  QQuickItem* item_ = nullptr;
-  QString error_;
+  KitWindow(const QByteArray& qml, QSize size)
+      : QmlSnippetWindow("import QtQuick\nimport Oklavo.Kit\n" + qml, size, QStringLiteral("qrc:/oklavo/price_test.qml")) {}
 };
 
 const QByteArray kButton = R"(

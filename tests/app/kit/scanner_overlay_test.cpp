@@ -10,6 +10,7 @@
 #include "app/kit/scanner_overlay.h"
 #include "tests/support/async.h"
 #include "tests/support/qml_items.h"
+#include "tests/support/qml_window.h"
 #include "tests/support/screenshot.h"
 
 namespace oklavo::scanner_overlay_test {
@@ -101,42 +102,11 @@ TEST(PaymentSheet, OpensAtItsInitialSizeAndDragsBetweenItsBounds) {
   }
 }
 
-class OverlayWindow {
+class OverlayWindow : public testing::QmlSnippetWindow {
  public:
-  OverlayWindow(const QByteArray& qml, QSize size) {
-    registerKitQmlTypes(engine_);
-    QQmlComponent component(&engine_);
-    component.setData("import QtQuick\nimport Oklavo.Kit\n" + qml, QUrl(QStringLiteral("qrc:/oklavo/overlay_test.qml")));
-    object_.reset(component.create());
-    error_ = component.errorString();
-    item_ = qobject_cast<QQuickItem*>(object_.get());
-    if (item_) {
-      item_->setParentItem(window_.contentItem());
-      item_->setSize(QSizeF(size));
-    }
-    window_.resize(size);
-    window_.show();
-    waitUntil([&] { return window_.isExposed(); }, 2s);
-  }
-  QQuickItem* root() const { return item_; }
-  QString error() const { return error_; }
-  QQuickItem* find(const char* name) const {
-    QList<QObject*> found;
-    testing::collectNamed(item_, QString::fromLatin1(name), found);
-    return found.isEmpty() ? nullptr : qobject_cast<QQuickItem*>(found.first());
-  }
-  void clickAt(QPointF at) { QTest::mouseClick(&window_, Qt::LeftButton, {}, at.toPoint()); }
-  void click(QQuickItem* target) {
-    clickAt(target->mapToScene(QPointF(target->width() / 2, target->height() / 2)));
-  }
-  QQuickWindow& window() { return window_; }
-
- private:
-  QQmlEngine engine_;
-  QQuickWindow window_;
-  std::unique_ptr<QObject> object_;
-  QQuickItem* item_ = nullptr;
-  QString error_;
+  OverlayWindow(const QByteArray& qml, QSize size)
+      : QmlSnippetWindow("import QtQuick\nimport Oklavo.Kit\n" + qml, size,
+                         QStringLiteral("qrc:/oklavo/overlay_test.qml")) {}
 };
 
 TEST(ScannerOverlayView, TapsOnTheMaskReachTheViewBelowAndTheButtonsRunTheirActions) {

@@ -22,45 +22,27 @@
 #include "testing/backend/sim_payment_hubs.h"
 #include "testing/backend/sim_sessions.h"
 #include "tests/support/fake_payment_gateway.h"
-#include "tests/support/sim_session.h"
+#include "tests/support/sale_session.h"
 
 namespace oklavo::testing {
 
-class PaymentFlowWorld : public SimSessionTest {
+class PaymentFlowWorld : public SignedInSaleTest {
  protected:
-  explicit PaymentFlowWorld(QString clientType = QStringLiteral("POS")) : clientType_(std::move(clientType)) {}
+  explicit PaymentFlowWorld(QString clientType = QStringLiteral("POS")) : SignedInSaleTest(std::move(clientType)) {}
 
   void SetUp() override {
-    previousClientType_ = buildClientTypeText();
-    setBuildClientTypeTextForTesting(clientType_);
-    resetSaleOutcomeNotifiersForTesting();
-    PaymentHandlerService::resetForTesting();
-    SimSessionTest::SetUp();
-    sim::registerLoginEndpoints(server);
-    book = sim::registerBasketEndpoints(server);
-    ledger = sim::registerSaleEndpoints(server);
+    SignedInSaleTest::SetUp();
+    if (HasFatalFailure()) return;
     hubs = &sim::registerHubEndpoints(server, book);
     hubs->redeliveryInterval = std::chrono::milliseconds(200);
     payments = &sim::registerPaymentHubs(server, *hubs, book, ledger);
-    const auto session = sim::SimSessions::of(server).issueUserSession(server.data().users.front().id);
-    owner = QStringLiteral("Bearer ") + session.token;
-    ASSERT_TRUE(awaitTask(tokens()->setPosToken(kFakePosToken)));
-    ASSERT_TRUE(awaitTask(tokens()->setUserToken(session.token)));
-    ASSERT_TRUE(awaitTask(tokens()->setRefreshToken(session.refreshToken)));
-    ASSERT_TRUE(awaitTask(tokens()->setTokenExpiresAt(QDateTime::currentDateTime().addSecs(3600))));
-    AppNavigator::alerts().setHostAttached(true);
     published = SaleConfirmedNotifier::value().addListener([this](const SaleConfirmedRecord& r) {
       if (r) outcomes.push_back(r);
     });
   }
   void TearDown() override {
-    auto& alerts = AppNavigator::alerts();
-    while (alerts.hasOpenAlert()) alerts.dismiss();
     for (const char* id : {"kpay", "pavo"}) PaymentDeviceGatewayFactory::install(QString::fromLatin1(id), nullptr);
-    SimSessionTest::TearDown();
-    resetSaleOutcomeNotifiersForTesting();
-    PaymentHandlerService::resetForTesting();
-    setBuildClientTypeTextForTesting(previousClientType_);
+    SignedInSaleTest::TearDown();
   }
 
   void useIntegration(PosIntegrationType type) {
@@ -79,17 +61,11 @@ class PaymentFlowWorld : public SimSessionTest {
   // Two products in the user's basket on the back-end, loaded by the till;
   // the total in lira.
   double fillBasket() {
-    sim::SimBasket& basket = book->activeBasketOf(owner);
-    int added = 0;
-    for (const auto& product : book->catalogue()) {
-      if (product.price <= 0 || product.unit != QLatin1String("ADET")) continue;
-      EXPECT_FALSE(book->addLine(basket, product, 2, true).has_value());
-      if (++added == 2) break;
-    }
+    const double total = putProductsInBasket(2, 2);
     awaitTask(basketCubit()->getActiveBasket(), std::chrono::seconds(5));
     // Over the basket hub the answer comes as a push.
     EXPECT_TRUE(waitUntil([] { return basketCubit()->state().items.size() == 2; }, std::chrono::seconds(5)));
-    return double(book->totals(basket).total) / 100.0;
+    return total;
   }
 
   static std::shared_ptr<BasketCubit> basketCubit() { return Locator::instance().get<BasketCubit>(); }
@@ -128,20 +104,13 @@ class PaymentFlowWorld : public SimSessionTest {
     return r;
   }
 
-  std::shared_ptr<sim::SimBasketBook> book;
-  std::shared_ptr<sim::SimSalesLedger> ledger;
   sim::SimHubs* hubs = nullptr;
   sim::SimPaymentHubs* payments = nullptr;
-  QString owner;
   std::shared_ptr<FakePaymentGateway> kpay = std::make_shared<FakePaymentGateway>(
       QStringLiteral("kpay"), QStringLiteral("KPay"), FakePaymentGateway::kpayLikeCapabilities());
   std::shared_ptr<FakePaymentGateway> pavo = std::make_shared<FakePaymentGateway>();
   std::vector<SaleConfirmedRecord> outcomes;
   int published = 0;
-
- private:
-  QString clientType_;
-  QString previousClientType_;
 };
 
 }  // namespace oklavo::testing

@@ -26,7 +26,7 @@
 #include "testing/backend/sim_payment_hubs.h"
 #include "testing/backend/sim_sessions.h"
 #include "tests/support/fake_payment_gateway.h"
-#include "tests/support/sim_session.h"
+#include "tests/support/sale_session.h"
 
 namespace oklavo {
 namespace {
@@ -36,51 +36,28 @@ using testing::awaitTask;
 using testing::drainEvents;
 using testing::waitUntil;
 
-class PaymentScreensEndToEnd : public testing::SimSessionTest {
+class PaymentScreensEndToEnd : public testing::SignedInSaleTest {
  protected:
   void SetUp() override {
-    setBuildClientTypeTextForTesting(QStringLiteral("POS"));
-    resetSaleOutcomeNotifiersForTesting();
-    PaymentHandlerService::resetForTesting();
-    SimSessionTest::SetUp();
-    sim::registerLoginEndpoints(server);
-    book = sim::registerBasketEndpoints(server);
-    ledger = sim::registerSaleEndpoints(server);
+    SignedInSaleTest::SetUp();
+    if (HasFatalFailure()) return;
     hubs = &sim::registerHubEndpoints(server, book);
     sim::registerPaymentHubs(server, *hubs, book, ledger);
-    const auto session = sim::SimSessions::of(server).issueUserSession(server.data().users.front().id);
-    owner = QStringLiteral("Bearer ") + session.token;
-    ASSERT_TRUE(awaitTask(tokens()->setPosToken(testing::kFakePosToken)));
-    ASSERT_TRUE(awaitTask(tokens()->setUserToken(session.token)));
-    ASSERT_TRUE(awaitTask(tokens()->setRefreshToken(session.refreshToken)));
-    ASSERT_TRUE(awaitTask(tokens()->setTokenExpiresAt(QDateTime::currentDateTime().addSecs(3600))));
     ASSERT_TRUE(awaitTask(tokens()->setPosIntegrationType(PosIntegrationType::kpay)));
     PaymentDeviceGatewayFactory::install(QStringLiteral("kpay"), kpay);
-    AppNavigator::alerts().setHostAttached(true);
     if (auto router = AppNavigator::router()) {
       router->replaceAll({AppRoute(RouteName::SalesRoute), AppRoute(RouteName::TabletPaymentRouteRoute)});
     }
   }
   void TearDown() override {
-    auto& alerts = AppNavigator::alerts();
-    while (alerts.hasOpenAlert()) alerts.dismiss();
     PaymentDeviceGatewayFactory::install(QStringLiteral("kpay"), nullptr);
-    SimSessionTest::TearDown();
-    resetSaleOutcomeNotifiersForTesting();
-    PaymentHandlerService::resetForTesting();
-    setBuildClientTypeTextForTesting(QString());
+    SignedInSaleTest::TearDown();
   }
 
   double fillBasket() {
-    sim::SimBasket& basket = book->activeBasketOf(owner);
-    int added = 0;
-    for (const auto& product : book->catalogue()) {
-      if (product.price <= 0 || product.unit != QLatin1String("ADET")) continue;
-      EXPECT_FALSE(book->addLine(basket, product, 2, true).has_value());
-      if (++added == 2) break;
-    }
+    const double total = putProductsInBasket(2, 2);
     awaitTask(Locator::instance().get<BasketCubit>()->getActiveBasket(), 5s);
-    return double(book->totals(basket).total) / 100.0;
+    return total;
   }
 
   static QString topRouteName() {
@@ -88,10 +65,7 @@ class PaymentScreensEndToEnd : public testing::SimSessionTest {
     return router ? router->topRouteName() : QString();
   }
 
-  std::shared_ptr<sim::SimBasketBook> book;
-  std::shared_ptr<sim::SimSalesLedger> ledger;
   sim::SimHubs* hubs = nullptr;
-  QString owner;
   std::shared_ptr<testing::FakePaymentGateway> kpay = std::make_shared<testing::FakePaymentGateway>(
       QStringLiteral("kpay"), QStringLiteral("KPay"), testing::FakePaymentGateway::kpayLikeCapabilities());
 };

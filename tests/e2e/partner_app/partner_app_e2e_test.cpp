@@ -24,13 +24,14 @@
 #include "core/utils/link_hand_over.h"
 #include "core/utils/url_launcher_helper.h"
 #include "feature/basket/cubit/basket_cubit.h"
+#include "feature/sales/view/payment/tablet_payment_view_model.h"
 #include "testing/backend/basket_endpoints.h"
 #include "testing/backend/login_endpoints.h"
 #include "testing/backend/partner_endpoints.h"
 #include "testing/backend/sale_endpoints.h"
 #include "testing/backend/sim_sessions.h"
 #include "tests/support/partner_app.h"
-#include "tests/support/sim_session.h"
+#include "tests/support/sale_session.h"
 
 namespace oklavo {
 namespace {
@@ -39,54 +40,31 @@ using namespace std::chrono_literals;
 using testing::awaitTask;
 using testing::waitUntil;
 
-class PartnerAppEndToEnd : public testing::SimSessionTest {
+class PartnerAppEndToEnd : public testing::SignedInSaleTest {
  protected:
   void SetUp() override {
-    setBuildClientTypeTextForTesting(QStringLiteral("POS"));
-    resetSaleOutcomeNotifiersForTesting();
-    PaymentHandlerService::resetForTesting();
-    SimSessionTest::SetUp();
-    sim::registerLoginEndpoints(server);
-    book = sim::registerBasketEndpoints(server);
-    ledger = sim::registerSaleEndpoints(server);
+    SignedInSaleTest::SetUp();
+    if (HasFatalFailure()) return;
     partner = sim::registerPartnerEndpoints(server);
     // A paid sale closes its basket on the back-end.
     ledger->onBooked.push_back([book = book](const sim::SimSaleCommit& commit) {
       if (commit.isSuccessPayment) book->completeSale(sim::SimSalesLedger::bare(commit.saleId));
     });
-    const auto session = sim::SimSessions::of(server).issueUserSession(server.data().users.front().id);
-    owner = QStringLiteral("Bearer ") + session.token;
-    ASSERT_TRUE(awaitTask(tokens()->setPosToken(testing::kFakePosToken)));
-    ASSERT_TRUE(awaitTask(tokens()->setUserToken(session.token)));
-    ASSERT_TRUE(awaitTask(tokens()->setRefreshToken(session.refreshToken)));
-    ASSERT_TRUE(awaitTask(tokens()->setTokenExpiresAt(QDateTime::currentDateTime().addSecs(3600))));
-    AppNavigator::alerts().setHostAttached(true);
-
     app.install(server.baseUrl());
     awaitTask(partner_payment_wiring::startListener(), 10s);
     callbacks = Locator::instance().get<PartnerPaymentCallbacks>();
   }
   void TearDown() override {
-    auto& alerts = AppNavigator::alerts();
-    while (alerts.hasOpenAlert()) alerts.dismiss();
     UrlLauncherHelper::instance().setProgramFor(QString(), QString());
     callbacks.reset();
-    SimSessionTest::TearDown();
-    resetSaleOutcomeNotifiersForTesting();
-    PaymentHandlerService::resetForTesting();
-    setBuildClientTypeTextForTesting(QString());
+    SignedInSaleTest::TearDown();
   }
 
   double fillBasket() {
-    sim::SimBasket& basket = book->activeBasketOf(owner);
-    for (const auto& product : book->catalogue()) {
-      if (product.price <= 0 || product.unit != QLatin1String("ADET")) continue;
-      EXPECT_FALSE(book->addLine(basket, product, 1, true).has_value());
-      break;
-    }
+    const double total = putProductsInBasket(1, 1);
     awaitTask(basketCubit()->getActiveBasket(), 5s);
     EXPECT_EQ(basketCubit()->state().items.size(), 1u);
-    return double(book->totals(basket).total) / 100.0;
+    return total;
   }
 
   // Takes a card payment; answers the started sale's id.
@@ -105,12 +83,9 @@ class PartnerAppEndToEnd : public testing::SimSessionTest {
     return Locator::instance().get<PartnerPaymentRecordStore>()->read();
   }
 
-  std::shared_ptr<sim::SimBasketBook> book;
-  std::shared_ptr<sim::SimSalesLedger> ledger;
   std::shared_ptr<sim::SimPartnerService> partner;
   std::shared_ptr<PartnerPaymentCallbacks> callbacks;
   testing::PartnerAppLink app;
-  QString owner;
 };
 
 TEST_F(PartnerAppEndToEnd, EachOutcomeOfTheAppIsCommittedOnceWithItsResult) {
@@ -199,6 +174,36 @@ TEST_F(PartnerAppEndToEnd, AfterARegistryResetTheReturnLinkStillReachesTheTill) 
   ASSERT_TRUE(waitUntil([&] { return ledger->committed(saleId) != nullptr; }, 10s));
   EXPECT_FALSE(ledger->committed(saleId)->isSuccessPayment);
   EXPECT_FALSE(record());
+}
+
+TEST_F(PartnerAppEndToEnd, TheTabletCardPagePaysThroughTheAppOnce) {
+  partner->scriptEvery({sim::SimPartnerScript::Outcome::success, 20, {}, 0});
+  fillBasket();
+  const QString soldBasket = *basketCubit()->state().basketId;
+  TabletPaymentRouteModel route;
+  TabletPaymentViewModel& view = route.view();
+  // The card page starts the payment by itself; more taps on the card change nothing.
+  auto chosen = view.onPaymentMethodSelected(0);
+  view.selectMethod(0);
+  view.selectMethod(0);
+  awaitTask(std::move(chosen), 10s);
+  ASSERT_EQ(view.page(), "card");
+
+  ASSERT_TRUE(waitUntil([&] { return !book->sales().empty(); }, 10s));
+  const QString saleId = book->sales().back().id;
+  ASSERT_TRUE(waitUntil([&] { return ledger->committed(saleId) != nullptr; }, 20s));
+  ASSERT_TRUE(waitUntil([&] { return !record(); }, 10s));
+  EXPECT_EQ(server.requestsTo(QStringLiteral("/App/Sale/StartSale")).size(), 1u);
+  EXPECT_EQ(ledger->bookedCount(), 1);
+  EXPECT_TRUE(ledger->committed(saleId)->isSuccessPayment);
+  EXPECT_EQ(ledger->committed(saleId)->attempts, 1);
+  ASSERT_TRUE(waitUntil(
+      [&] {
+        const auto& state = basketCubit()->state();
+        return state.items.empty() && state.basketId && *state.basketId != soldBasket;
+      },
+      5s));
+  EXPECT_FALSE(PaymentHandlerService::paymentLoadingActive());
 }
 
 }  // namespace

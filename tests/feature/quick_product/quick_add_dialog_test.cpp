@@ -24,9 +24,10 @@
 #include "testing/backend/basket_endpoints.h"
 #include "testing/backend/catalogue_endpoints.h"
 #include "tests/support/qml_items.h"
+#include "tests/support/qml_window.h"
 #include "tests/support/running_app.h"
 #include "tests/support/screenshot.h"
-#include "tests/support/sim_session.h"
+#include "tests/support/catalogue_session.h"
 
 namespace oklavo::quick_add_test {
 namespace {
@@ -61,13 +62,10 @@ TEST(QuickAddRules, FlexibleDecimals) {
   EXPECT_EQ(vatEntryLabel({QStringLiteral("k"), std::nullopt, std::nullopt}), QStringLiteral("%0"));
 }
 
-class QuickAdd : public oklavo::testing::SimSessionTest {
+class QuickAdd : public oklavo::testing::CatalogueSessionTest {
  protected:
   void SetUp() override {
-    SimSessionTest::SetUp();
-    baskets = sim::registerBasketEndpoints(server);
-    catalogue = sim::registerCatalogueEndpoints(server, baskets);
-    signIn();
+    CatalogueSessionTest::SetUp();
     toasts.setHostAttached(true);
     refreshes = 0;
     // The application's own links are plugged in with the QML types, once
@@ -107,8 +105,6 @@ class QuickAdd : public oklavo::testing::SimSessionTest {
     return sent.empty() || !sent.back().json ? Json() : *sent.back().json;
   }
 
-  std::shared_ptr<sim::SimBasketBook> baskets;
-  std::shared_ptr<sim::SimCatalogue> catalogue;
   AppScaffoldMessenger toasts;
   BarcodeInputDispatcher barcodes;
   std::optional<QString> cameraCode;
@@ -338,29 +334,18 @@ QQuickItem* findItem(QQuickItem* root, const char* name) {
   return found.isEmpty() ? nullptr : qobject_cast<QQuickItem*>(found.first());
 }
 
-void clickOn(QQuickItem* item) {
-  const QPointF centre = item->mapToScene(QPointF(item->width() / 2, item->height() / 2));
-  QTest::mouseClick(item->window(), Qt::LeftButton, {}, centre.toPoint());
-}
+using testing::clickOn;
 
 TEST_F(QuickAdd, ViewFromAProductNotFoundDialog) {
   PermissionSource::instance().setProvider([](const QString&) { return true; });
-  QQmlEngine engine;
-  registerKitQmlTypes(engine);
-  registerFeatureQmlTypes(engine);
-  QQmlComponent component(&engine);
-  component.setData("import QtQuick\nimport Oklavo.Kit\nimport Oklavo.Feature.QuickProduct\n"
-                    "KeyboardHost { QuickAddDialog { objectName: \"dialog\" } }",
-                    QUrl(QStringLiteral("qrc:/oklavo/quick_add_view.qml")));
-  std::unique_ptr<QObject> object(component.create());
-  ASSERT_NE(object, nullptr) << component.errorString().toStdString();
-  QQuickWindow window;
-  auto* root = qobject_cast<QQuickItem*>(object.get());
-  root->setParentItem(window.contentItem());
-  root->setSize({390, 760});
-  window.resize(390, 760);
-  window.show();
-  ASSERT_TRUE(waitUntil([&] { return window.isExposed(); }, 2s));
+  testing::QmlSnippetWindow view("import QtQuick\nimport Oklavo.Kit\nimport Oklavo.Feature.QuickProduct\n"
+                                 "KeyboardHost { QuickAddDialog { objectName: \"dialog\" } }",
+                                 {390, 760}, QStringLiteral("qrc:/oklavo/quick_add_view.qml"),
+                                 testing::QmlSnippetWindow::withFeatureTypes);
+  ASSERT_NE(view.root(), nullptr) << view.error().toStdString();
+  ASSERT_TRUE(view.exposed());
+  QQuickItem* root = view.root();
+  QQuickWindow& window = view.window();
   QQuickItem* dialog = findItem(root, "dialog");
   QVariant shown;
   QMetaObject::invokeMethod(dialog, "show", Q_RETURN_ARG(QVariant, shown), Q_ARG(QVariant, QStringLiteral("8690000000004")));
@@ -384,22 +369,14 @@ TEST_F(QuickAdd, ViewFromAProductNotFoundDialog) {
 // makes room and the focused price field stays above the keyboard.
 TEST_F(QuickAdd, PhoneFormKeepsTheFocusedFieldAboveTheKeyboard) {
   PermissionSource::instance().setProvider([](const QString&) { return true; });
-  QQmlEngine engine;
-  registerKitQmlTypes(engine);
-  registerFeatureQmlTypes(engine);
-  QQmlComponent component(&engine);
-  component.setData("import QtQuick\nimport Oklavo.Kit\nimport Oklavo.Feature.QuickProduct\n"
-                    "KeyboardHost { objectName: \"host\"; QuickAddDialog { objectName: \"dialog\" } }",
-                    QUrl(QStringLiteral("qrc:/oklavo/quick_add_keyboard.qml")));
-  std::unique_ptr<QObject> object(component.create());
-  ASSERT_NE(object, nullptr) << component.errorString().toStdString();
-  QQuickWindow window;
-  auto* root = qobject_cast<QQuickItem*>(object.get());
-  root->setParentItem(window.contentItem());
-  root->setSize({390, 700});
-  window.resize(390, 700);
-  window.show();
-  ASSERT_TRUE(waitUntil([&] { return window.isExposed(); }, 2s));
+  testing::QmlSnippetWindow view("import QtQuick\nimport Oklavo.Kit\nimport Oklavo.Feature.QuickProduct\n"
+                                 "KeyboardHost { objectName: \"host\"; QuickAddDialog { objectName: \"dialog\" } }",
+                                 {390, 700}, QStringLiteral("qrc:/oklavo/quick_add_keyboard.qml"),
+                                 testing::QmlSnippetWindow::withFeatureTypes);
+  ASSERT_NE(view.root(), nullptr) << view.error().toStdString();
+  ASSERT_TRUE(view.exposed());
+  QQuickItem* root = view.root();
+  QQuickWindow& window = view.window();
   QQuickItem* dialog = findItem(root, "dialog");
   QVariant shown;
   QMetaObject::invokeMethod(dialog, "show", Q_RETURN_ARG(QVariant, shown), Q_ARG(QVariant, QString()));
@@ -430,22 +407,13 @@ TEST_F(QuickAdd, PhoneFormKeepsTheFocusedFieldAboveTheKeyboard) {
 TEST_F(QuickAdd, PlusButtonOpensTheDialogUnderTheKeyboardHost) {
   QStringList notices;
   Can::setNoticePresenter([&](const QString& text) { notices.append(text); });
-  QQmlEngine engine;
-  registerKitQmlTypes(engine);
-  registerFeatureQmlTypes(engine);
-  QQmlComponent component(&engine);
-  component.setData("import QtQuick\nimport Oklavo.Kit\nimport Oklavo.Feature.QuickProduct\n"
-                    "KeyboardHost { objectName: \"host\"; Item { anchors.fill: parent; AddQuickItem { x: 300; y: 10 } } }",
-                    QUrl(QStringLiteral("qrc:/oklavo/quick_add_button.qml")));
-  std::unique_ptr<QObject> object(component.create());
-  ASSERT_NE(object, nullptr) << component.errorString().toStdString();
-  QQuickWindow window;
-  auto* root = qobject_cast<QQuickItem*>(object.get());
-  root->setParentItem(window.contentItem());
-  root->setSize({390, 700});
-  window.resize(390, 700);
-  window.show();
-  ASSERT_TRUE(waitUntil([&] { return window.isExposed(); }, 2s));
+  testing::QmlSnippetWindow view("import QtQuick\nimport Oklavo.Kit\nimport Oklavo.Feature.QuickProduct\n"
+                                 "KeyboardHost { objectName: \"host\"; Item { anchors.fill: parent; AddQuickItem { x: 300; y: 10 } } }",
+                                 {390, 700}, QStringLiteral("qrc:/oklavo/quick_add_button.qml"),
+                                 testing::QmlSnippetWindow::withFeatureTypes);
+  ASSERT_NE(view.root(), nullptr) << view.error().toStdString();
+  ASSERT_TRUE(view.exposed());
+  QQuickItem* root = view.root();
   QQuickItem* button = findItem(root, "addQuickItem");
   ASSERT_NE(button, nullptr);
 

@@ -14,7 +14,7 @@
 #include "testing/backend/catalogue_endpoints.h"
 #include "tests/support/async.h"
 #include "tests/support/manual_clock.h"
-#include "tests/support/sim_session.h"
+#include "tests/support/catalogue_session.h"
 
 namespace oklavo::sales_test {
 
@@ -65,15 +65,8 @@ class HubBasket : public SalesBasketPort {
   void updateQuantityDecimal(const QString&, double, const QString&) override {}
 };
 
-class SalesTest : public oklavo::testing::SimSessionTest {
+class SalesTest : public oklavo::testing::CatalogueSessionTest {
  protected:
-  void SetUp() override {
-    SimSessionTest::SetUp();
-    baskets = sim::registerBasketEndpoints(server);
-    catalogue = sim::registerCatalogueEndpoints(server, baskets);
-    signIn();
-  }
-
   // A catalogue holder of the test's own, timed by `clock`, reaching the
   // registry's basket engine unless given another basket.
   std::unique_ptr<SalesCubit> makeCubit(std::shared_ptr<SalesBasketPort> basket = nullptr) {
@@ -97,8 +90,6 @@ class SalesTest : public oklavo::testing::SimSessionTest {
   }
 
   oklavo::testing::ManualClock clock;
-  std::shared_ptr<sim::SimBasketBook> baskets;
-  std::shared_ptr<sim::SimCatalogue> catalogue;
   std::shared_ptr<CountingSearchRepository> search;
 };
 

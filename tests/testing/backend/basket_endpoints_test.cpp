@@ -127,6 +127,44 @@ TEST(SimBasketArithmetic, LinesAndTotals) {
   }
 }
 
+TEST(SimBasketArithmetic, LinePricesOnTheWireAreAfterTheirDiscounts) {
+  // unitPrice is the price of one unit after the line's own discount and its
+  // share of the basket discount; discount is both together; the list price
+  // stays in originalUnitPrice. A discounted row thus shows its list price
+  // struck and the lower price beside it.
+  struct Case {
+    const char* name;
+    std::function<void(SimBasket&)> build;
+    double unitPrice, originalUnitPrice, discount, basketLineDiscount, lineTotal;
+  };
+  const std::vector<Case> cases = {
+      {"no discount", [](SimBasket&) {}, 15.50, 15.50, 0.0, 0.0, 31.00},
+      {"15 % off two Ayran", [](SimBasket& s) { s.lines[0].discountPercentHundredths = 1500; }, 13.18, 15.50, 4.65,
+       0.0, 26.35},
+      {"4 lira off", [](SimBasket& s) { s.lines[0].discountAmountKurus = 400; }, 13.50, 15.50, 4.0, 0.0, 27.00},
+      {"basket share only", [](SimBasket& s) { s.basketDiscountValue = 200; }, 14.50, 15.50, 2.0, 2.0, 29.00},
+      {"changed price and amount off",
+       [](SimBasket& s) {
+         s.lines[0].overridePriceKurus = 1200;
+         s.lines[0].discountAmountKurus = 400;
+       },
+       10.00, 15.50, 4.0, 0.0, 20.00},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    SimBasketBook book(SimData::demo().products);
+    SimBasket& basket = book.activeBasketOf(QStringLiteral("Bearer t"));
+    ASSERT_FALSE(book.addLine(basket, book.catalogue()[1], 2, false));
+    c.build(basket);
+    const Json item = book.basketJson(basket)["items"][0];
+    EXPECT_DOUBLE_EQ(item["unitPrice"].get<double>(), c.unitPrice);
+    EXPECT_DOUBLE_EQ(item["originalUnitPrice"].get<double>(), c.originalUnitPrice);
+    EXPECT_DOUBLE_EQ(item["discount"].get<double>(), c.discount);
+    EXPECT_DOUBLE_EQ(item["basketLineDiscount"].get<double>(), c.basketLineDiscount);
+    EXPECT_DOUBLE_EQ(item["lineTotal"].get<double>(), c.lineTotal);
+  }
+}
+
 TEST(SimBasketArithmetic, AmountSharesAlwaysAddUp) {
   SimBasketBook book(SimData::demo().products);
   SimBasket& basket = book.activeBasketOf(QStringLiteral("Bearer t"));

@@ -12,6 +12,7 @@
 #include "feature/sales/model/product_payment_item_mapper.h"
 #include "feature/sales/view/payment/payment_customer_rules.h"
 #include "feature/sales/view/payment/payment_screen_common.h"
+#include "feature/sales/view/payment/payment_screen_steps.h"
 #include "feature/sales/view/payment/payment_user_action.h"
 #include "feature/sales/view/payment/sale_confirmed_listener.h"
 #include "l10n/payment_screen_texts_tr.h"
@@ -46,9 +47,7 @@ QCoro::Task<void> CashSalesModel::completePayment() {
   if (busy_ || !pay_) co_return;
   const double total = tender_.totalAmount();
   const double received = tender_.received();
-  const long long receivedKurus = kurusFromLira(received);
-  const long long totalKurus = kurusFromLira(total);
-  if (receivedKurus > 0 && receivedKurus < totalKurus) {
+  if (cashBelowTotal(received, total)) {
     if (warn_) warn_(t::cashBelowTotal());
     co_return;
   }
@@ -60,7 +59,7 @@ QCoro::Task<void> CashSalesModel::completePayment() {
                          .paymentType = PaymentType::cash,
                          .totalAmount = total,
                          .cashAmount = received,
-                         .changeAmount = liraFromKurus(std::max(0LL, receivedKurus > 0 ? receivedKurus - totalKurus : 0))};
+                         .changeAmount = cashChangeAmount(received, total)};
   co_await pay_(std::move(request));
   if (!self) co_return;
   busy_ = false;
@@ -122,19 +121,9 @@ QString PaymentTypeViewModel::accountBalance() const {
   return accountCustomer_ ? phoneOpenAccountFields(*accountCustomer_).balance : QString();
 }
 
-std::optional<QString> PaymentTypeViewModel::customerId() const {
-  if (!services_.customers) return std::nullopt;
-  const std::optional<PaymentCustomer> c = services_.customers->selected();
-  return c ? std::optional(c->id) : std::nullopt;
-}
+std::optional<QString> PaymentTypeViewModel::customerId() const { return selectedCustomerId(services_.customers); }
 
-void PaymentTypeViewModel::warn(const QString& text) {
-  if (options_.warn) {
-    options_.warn(text);
-  } else {
-    AppNavigator::toasts().showWarningSnackBar(text);
-  }
-}
+void PaymentTypeViewModel::warn(const QString& text) { showPaymentWarning(options_.warn, text); }
 
 void PaymentTypeViewModel::changeMode(int mode) {
   const SalePaymentMode next = SalePaymentMode(mode);
@@ -147,20 +136,11 @@ void PaymentTypeViewModel::changeMode(int mode) {
 void PaymentTypeViewModel::rebuildPanels() {
   splitPanel_.reset();
   linePanel_.reset();
-  QPointer<PaymentTypeViewModel> self(this);
-  if (mode_ == SalePaymentMode::partial) {
-    splitPanel_ = std::make_unique<SplitPaymentPanelModel>(
-        services_.basket ? services_.basket->totalAmount() : 0.0, services_.customers,
-        [self](PartialPaymentPlanState plan) -> QCoro::Task<void> {
-          if (self) co_await self->onPartialPlanSubmitted(std::move(plan));
-        });
-  } else if (mode_ == SalePaymentMode::product) {
-    linePanel_ = std::make_unique<LinePaymentPanelModel>(
-        buildProductPaymentSelectableItems(services_.basket ? services_.basket->lines() : std::vector<PaymentBasketLine>{}),
-        nullptr, [self](ProductPaymentPlanState selection) -> QCoro::Task<void> {
-          if (self) co_await self->onProductPlanSubmitted(std::move(selection));
-        });
-  }
+  PaymentModePanels panels = makePaymentModePanels(this, mode_, services_, nullptr,
+                                                   &PaymentTypeViewModel::onPartialPlanSubmitted,
+                                                   &PaymentTypeViewModel::onProductPlanSubmitted);
+  splitPanel_ = std::move(panels.split);
+  linePanel_ = std::move(panels.lines);
   Q_EMIT changed();
 }
 
@@ -175,14 +155,9 @@ QCoro::Task<void> PaymentTypeViewModel::pay(PaymentRequest request) {
   QPointer<PaymentTypeViewModel> self(this);
   paying_ = true;
   const int outcomesBefore = outcomes_;
-  bool started = false;
-  try {
-    const QPointer<QObject> context(this);
-    started = co_await services_.payments->handlePayment(context, std::move(request));
-  } catch (const std::exception& error) {
-    // The payment flow has shown its own alert; the plan stays as it was.
-    qCInfo(lcSales).noquote() << "Ödeme başlatılamadı:" << error.what();
-  }
+  // A failure leaves the plan as it was.
+  const QPointer<QObject> context(this);
+  const bool started = co_await handOnPayment(services_.payments, context, std::move(request));
   if (!self) co_return;
   paying_ = false;
   if (started && outcomes_ == outcomesBefore) {
@@ -214,7 +189,7 @@ QCoro::Task<void> PaymentTypeViewModel::onPaymentTypeSelected(int index) {
   selectedTile_ = index;
   Q_EMIT changed();
   choosing_ = true;
-  const double total = services_.basket ? services_.basket->totalAmount() : 0.0;
+  const double total = basketTotal(services_);
   if ((type == PaymentType::cash || type == PaymentType::creditCard) && total >= kLargeSaleThreshold) {
     const QPointer<QObject> screen(this);
     const bool ok = co_await ensureLargeSaleCustomer(services_.customers, screen, 20);
@@ -274,22 +249,32 @@ QCoro::Task<void> PaymentTypeViewModel::completeAccountPayment() {
   Q_EMIT changed();
   PaymentRequest request{.customerId = id,
                               .paymentType = PaymentType::currentAccount,
-                              .totalAmount = services_.basket ? services_.basket->totalAmount() : 0.0};
+                              .totalAmount = basketTotal(services_)};
   co_await pay(std::move(request));
 }
 
 QCoro::Task<void> PaymentTypeViewModel::onPartialPlanSubmitted(PartialPaymentPlanState plan) {
   if (paying_ || choosing_) co_return;
-  QPointer<PaymentTypeViewModel> self(this);
-  const PartialPaymentPlan built =
-      plan.toPlan(services_.basket ? services_.basket->basketId().value_or(QString()) : QString());
+  const PartialPaymentPlan built = plan.toPlan(basketIdOf(services_));
   if (std::optional<QString> error = built.validationError()) {
     warn(*error);
     co_return;
   }
-  const bool needsCustomer = std::any_of(built.parts.begin(), built.parts.end(), [](const PartialPaymentPart& p) {
-    return p.paymentType == PaymentType::currentAccount;
-  });
+  // Into locals first: no temporaries inside the awaited call.
+  const bool needsCustomer = planNeedsCustomer(built);
+  std::function<PaymentRequest()> request = [this, built] { return partialPaymentRequest(customerId(), built); };
+  co_await payAfterCustomer(needsCustomer, std::move(request));
+}
+
+QCoro::Task<void> PaymentTypeViewModel::onProductPlanSubmitted(ProductPaymentPlanState selection) {
+  if (selection.selectedKurus() <= 0 || paying_ || choosing_) co_return;
+  const bool needsCustomer = selection.selectedMethod == PaymentType::currentAccount;
+  std::function<PaymentRequest()> request = [this, selection] { return productPaymentRequest(customerId(), selection); };
+  co_await payAfterCustomer(needsCustomer, std::move(request));
+}
+
+QCoro::Task<void> PaymentTypeViewModel::payAfterCustomer(bool needsCustomer, std::function<PaymentRequest()> request) {
+  QPointer<PaymentTypeViewModel> self(this);
   if (needsCustomer) {
     choosing_ = true;
     std::optional<PaymentCustomer> customer = co_await customerOrPick(services_.customers);
@@ -297,28 +282,8 @@ QCoro::Task<void> PaymentTypeViewModel::onPartialPlanSubmitted(PartialPaymentPla
     choosing_ = false;
     if (!customer) co_return;
   }
-  PaymentRequest request{.customerId = customerId(),
-                              .paymentType = PaymentType::partial,
-                              .totalAmount = built.totalAmount,
-                              .partialParts = built.parts};
-  co_await pay(std::move(request));
-}
-
-QCoro::Task<void> PaymentTypeViewModel::onProductPlanSubmitted(ProductPaymentPlanState selection) {
-  if (selection.selectedKurus() <= 0 || paying_ || choosing_) co_return;
-  QPointer<PaymentTypeViewModel> self(this);
-  if (selection.selectedMethod == PaymentType::currentAccount) {
-    choosing_ = true;
-    std::optional<PaymentCustomer> customer = co_await customerOrPick(services_.customers);
-    if (!self) co_return;
-    choosing_ = false;
-    if (!customer) co_return;
-  }
-  PaymentRequest request{.customerId = customerId(),
-                              .paymentType = selection.selectedMethod,
-                              .totalAmount = liraFromKurus(selection.selectedKurus()),
-                              .lineIds = selection.selectedLineIdList()};
-  co_await pay(std::move(request));
+  PaymentRequest payment = request();
+  co_await pay(std::move(payment));
 }
 
 void PaymentTypeViewModel::onSaleConfirmedSuccess() {

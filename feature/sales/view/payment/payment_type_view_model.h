@@ -126,6 +126,10 @@ class PaymentTypeViewModel : public QObject {
   // One payment; a call while another runs, or while a started one still
   // waits for its outcome, does nothing.
   QCoro::Task<void> pay(PaymentRequest request);
+  // With `needsCustomer`, the open-account customer first (picked when none
+  // is attached); then the payment `request` builds with the customer of
+  // that moment.
+  QCoro::Task<void> payAfterCustomer(bool needsCustomer, std::function<PaymentRequest()> request);
   // A started payment's outcome has not come yet: no new payment starts.
   bool awaitingOutcome() const { return awaitingOutcome_; }
 

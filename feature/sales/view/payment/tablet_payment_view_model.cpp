@@ -16,6 +16,7 @@
 #include "feature/sales/model/product_payment_item_mapper.h"
 #include "feature/sales/view/payment/payment_customer_rules.h"
 #include "feature/sales/view/payment/payment_screen_common.h"
+#include "feature/sales/view/payment/payment_screen_steps.h"
 #include "feature/sales/view/payment/payment_user_action.h"
 #include "feature/sales/view/payment/sale_confirmed_listener.h"
 #include "l10n/payment_screen_texts_tr.h"
@@ -231,19 +232,9 @@ QString TabletPaymentViewModel::accountBalance() const {
   return c ? tabletOpenAccountFields(*c).balance : QString();
 }
 
-std::optional<QString> TabletPaymentViewModel::customerId() const {
-  if (!services_.customers) return std::nullopt;
-  const std::optional<PaymentCustomer> c = services_.customers->selected();
-  return c ? std::optional(c->id) : std::nullopt;
-}
+std::optional<QString> TabletPaymentViewModel::customerId() const { return selectedCustomerId(services_.customers); }
 
-void TabletPaymentViewModel::warn(const QString& text) {
-  if (options_.warn) {
-    options_.warn(text);
-  } else {
-    AppNavigator::toasts().showWarningSnackBar(text);
-  }
-}
+void TabletPaymentViewModel::warn(const QString& text) { showPaymentWarning(options_.warn, text); }
 
 void TabletPaymentViewModel::pressCashKey(const QString& key) {
   cash_.press(key);
@@ -274,11 +265,11 @@ void TabletPaymentViewModel::setMethod(std::optional<int> index, std::optional<P
   selectedIndex_ = index;
   selectedType_ = type;
   cardPage_.reset();
-  if (type == PaymentType::cash) cash_ = TabletCashTender(services_.basket ? services_.basket->totalAmount() : 0.0);
+  if (type == PaymentType::cash) cash_ = TabletCashTender(basketTotal(services_));
   if (type == PaymentType::creditCard) {
     QPointer<TabletPaymentViewModel> self(this);
     cardPage_ = std::make_unique<TabletCardPaymentPageModel>(
-        services_, customerId(), services_.basket ? services_.basket->totalAmount() : 0.0, options_.loadingTimeout,
+        services_, customerId(), basketTotal(services_), options_.loadingTimeout,
         options_.timers, [self] {
           // Deferred: the page that calls this is destroyed by it.
           if (self) QTimer::singleShot(0, self.data(), [self] {
@@ -308,7 +299,7 @@ QCoro::Task<void> TabletPaymentViewModel::onPaymentMethodSelected(int index) {
       co_return;
     }
   }
-  const double total = services_.basket ? services_.basket->totalAmount() : 0.0;
+  const double total = basketTotal(services_);
   if ((type == PaymentType::cash || type == PaymentType::creditCard) && total >= kLargeSaleThreshold) {
     const QPointer<QObject> screen(this);
     const bool ok = co_await ensureLargeSaleCustomer(services_.customers, screen, 40);
@@ -336,20 +327,11 @@ void TabletPaymentViewModel::onPaymentModeChanged(SalePaymentMode mode) {
 void TabletPaymentViewModel::rebuildPanels() {
   splitPanel_.reset();
   linePanel_.reset();
-  QPointer<TabletPaymentViewModel> self(this);
-  if (mode_ == SalePaymentMode::partial) {
-    splitPanel_ = std::make_unique<SplitPaymentPanelModel>(
-        services_.basket ? services_.basket->totalAmount() : 0.0, services_.customers,
-        [self](PartialPaymentPlanState plan) -> QCoro::Task<void> {
-          if (self) co_await self->onPartialPlanSubmitted(std::move(plan));
-        });
-  } else if (mode_ == SalePaymentMode::product) {
-    linePanel_ = std::make_unique<LinePaymentPanelModel>(
-        std::vector<ProductPaymentSelectableItem>{}, linePlan_,
-        [self](ProductPaymentPlanState selection) -> QCoro::Task<void> {
-          if (self) co_await self->onProductPlanSubmitted(std::move(selection));
-        });
-  }
+  PaymentModePanels panels = makePaymentModePanels(this, mode_, services_, linePlan_,
+                                                   &TabletPaymentViewModel::onPartialPlanSubmitted,
+                                                   &TabletPaymentViewModel::onProductPlanSubmitted);
+  splitPanel_ = std::move(panels.split);
+  linePanel_ = std::move(panels.lines);
   Q_EMIT changed();
 }
 
@@ -364,14 +346,8 @@ void TabletPaymentViewModel::startProcessing() {
 
 QCoro::Task<void> TabletPaymentViewModel::drivePayment(PaymentRequest request) {
   QPointer<TabletPaymentViewModel> self(this);
-  bool started = false;
-  try {
-    const QPointer<QObject> context(this);
-    started = co_await services_.payments->handlePayment(context, std::move(request));
-  } catch (const std::exception& error) {
-    // The payment flow has shown its own alert.
-    qCInfo(lcSales).noquote() << "Ödeme başlatılamadı:" << error.what();
-  }
+  const QPointer<QObject> context(this);
+  const bool started = co_await handOnPayment(services_.payments, context, std::move(request));
   if (!self) co_return;
   if (!started) onPaymentNotStarted();
 }
@@ -381,7 +357,7 @@ QCoro::Task<void> TabletPaymentViewModel::handlePaymentCompletion() {
   QPointer<TabletPaymentViewModel> self(this);
   confirming_ = true;
   const PaymentType type = *selectedType_;
-  const double total = services_.basket ? services_.basket->totalAmount() : 0.0;
+  const double total = basketTotal(services_);
   if (type == PaymentType::cash && total >= kLargeSaleThreshold) {
     const QPointer<QObject> screen(this);
     const bool ok = co_await ensureLargeSaleCustomer(services_.customers, screen, 40);
@@ -395,7 +371,7 @@ QCoro::Task<void> TabletPaymentViewModel::handlePaymentCompletion() {
   PaymentRequest request{.customerId = customerId(), .paymentType = type, .totalAmount = total};
   if (type == PaymentType::cash) {
     const double received = cash_.received();
-    if (received > 0 && kurusFromLira(received) < kurusFromLira(total)) {
+    if (cashBelowTotal(received, total)) {
       warn(t::cashBelowTotal());
       onPaymentNotStarted();
       confirming_ = false;
@@ -403,8 +379,7 @@ QCoro::Task<void> TabletPaymentViewModel::handlePaymentCompletion() {
     }
     // The change is worked out here from what was received, never typed.
     request.cashAmount = received;
-    request.changeAmount = received > 0 ? liraFromKurus(std::max(0LL, kurusFromLira(received) - kurusFromLira(total)))
-                                        : 0.0;
+    request.changeAmount = cashChangeAmount(received, total);
   } else {
     request.showProcessingOverlay = false;
   }
@@ -415,16 +390,28 @@ QCoro::Task<void> TabletPaymentViewModel::handlePaymentCompletion() {
 
 QCoro::Task<void> TabletPaymentViewModel::onPartialPlanSubmitted(PartialPaymentPlanState plan) {
   if (confirming_ || isProcessing_ || !services_.payments) co_return;
-  QPointer<TabletPaymentViewModel> self(this);
-  const PartialPaymentPlan built = plan.toPlan(services_.basket ? services_.basket->basketId().value_or(QString()) : QString());
+  const PartialPaymentPlan built = plan.toPlan(basketIdOf(services_));
   if (std::optional<QString> error = built.validationError()) {
     warn(*error);
     co_return;
   }
   confirming_ = true;
-  const bool needsCustomer = std::any_of(built.parts.begin(), built.parts.end(), [](const PartialPaymentPart& p) {
-    return p.paymentType == PaymentType::currentAccount;
-  });
+  // Into locals first: no temporaries inside the awaited call.
+  const bool needsCustomer = planNeedsCustomer(built);
+  std::function<PaymentRequest()> request = [this, built] { return partialPaymentRequest(customerId(), built); };
+  co_await payAfterCustomer(needsCustomer, std::move(request));
+}
+
+QCoro::Task<void> TabletPaymentViewModel::onProductPlanSubmitted(ProductPaymentPlanState selection) {
+  if (!selection.canSubmit() || confirming_ || isProcessing_ || !services_.payments) co_return;
+  confirming_ = true;
+  const bool needsCustomer = selection.selectedMethod == PaymentType::currentAccount;
+  std::function<PaymentRequest()> request = [this, selection] { return productPaymentRequest(customerId(), selection); };
+  co_await payAfterCustomer(needsCustomer, std::move(request));
+}
+
+QCoro::Task<void> TabletPaymentViewModel::payAfterCustomer(bool needsCustomer, std::function<PaymentRequest()> request) {
+  QPointer<TabletPaymentViewModel> self(this);
   if (needsCustomer && !hasCustomer()) {
     std::optional<PaymentCustomer> picked = co_await customerOrPick(services_.customers);
     if (!self) co_return;
@@ -434,33 +421,8 @@ QCoro::Task<void> TabletPaymentViewModel::onPartialPlanSubmitted(PartialPaymentP
     }
   }
   startProcessing();
-  PaymentRequest request{.customerId = customerId(),
-                                       .paymentType = PaymentType::partial,
-                                       .totalAmount = built.totalAmount,
-                                       .partialParts = built.parts};
-  co_await drivePayment(std::move(request));
-  if (!self) co_return;
-  confirming_ = false;
-}
-
-QCoro::Task<void> TabletPaymentViewModel::onProductPlanSubmitted(ProductPaymentPlanState selection) {
-  if (!selection.canSubmit() || confirming_ || isProcessing_ || !services_.payments) co_return;
-  QPointer<TabletPaymentViewModel> self(this);
-  confirming_ = true;
-  if (selection.selectedMethod == PaymentType::currentAccount && !hasCustomer()) {
-    std::optional<PaymentCustomer> picked = co_await customerOrPick(services_.customers);
-    if (!self) co_return;
-    if (!picked) {
-      confirming_ = false;
-      co_return;
-    }
-  }
-  startProcessing();
-  PaymentRequest request{.customerId = customerId(),
-                                       .paymentType = selection.selectedMethod,
-                                       .totalAmount = liraFromKurus(selection.selectedKurus()),
-                                       .lineIds = selection.selectedLineIdList()};
-  co_await drivePayment(std::move(request));
+  PaymentRequest payment = request();
+  co_await drivePayment(std::move(payment));
   if (!self) co_return;
   confirming_ = false;
 }
@@ -696,7 +658,7 @@ QVariantList TabletPaymentRouteModel::lines() const {
 }
 
 QString TabletPaymentRouteModel::totalText() const {
-  return KurusFormatter::toDisplay(kurusFromLira(services_.basket ? services_.basket->totalAmount() : 0.0));
+  return KurusFormatter::toDisplay(kurusFromLira(basketTotal(services_)));
 }
 
 bool TabletPaymentRouteModel::overlayVisible() const {

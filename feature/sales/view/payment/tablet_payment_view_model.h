@@ -165,6 +165,10 @@ class TabletPaymentViewModel : public QObject {
   QCoro::Task<void> handlePaymentCompletion();
   QCoro::Task<void> onPartialPlanSubmitted(PartialPaymentPlanState plan);
   QCoro::Task<void> onProductPlanSubmitted(ProductPaymentPlanState selection);
+  // With `needsCustomer`, the open-account customer first (picked when none
+  // is attached); then the payment `request` builds with the customer of
+  // that moment.
+  QCoro::Task<void> payAfterCustomer(bool needsCustomer, std::function<PaymentRequest()> request);
 
   // The actions of the no-response page.
   void retryAfterNoResponse();

@@ -106,6 +106,56 @@ TEST_F(BasketDiscountWindow, HubDiscountWithoutPushTimesOut) {
   EXPECT_FALSE(cubit->isDiscountPending());
 }
 
+TEST_F(BasketDiscountWindow, HubLineChangesWithoutTheirPushEndInAnError) {
+  seed(0, 2);
+  seed(1, 3);
+  load();
+  hub->ready = true;
+  struct Case {
+    const char* what;
+    std::function<void()> send;
+    BasketOperationState BasketState::*field;
+    QString message;
+  };
+  const QString first = product(0).id;
+  const std::vector<Case> cases{
+      {"line discount", [&] { awaitTask(cubit->applyDiscountProduct(lineOf(0), 10.0)); },
+       &BasketState::applyDiscountProductState, QStringLiteral("İndirim onaylanamadı, lütfen tekrar deneyin.")},
+      {"quantity",
+       [&] {
+         cubit->increment(first, lineOf(0), std::nullopt);
+         clock.advance(60ms);  // the quantity pause
+         oklavo::testing::drainEvents();
+       },
+       &BasketState::updateQuantityState, QStringLiteral("Miktar güncellenemedi")},
+      {"removal",
+       [&] {
+         cubit->removeProduct(product(1).id, lineOf(1));
+         oklavo::testing::drainEvents();
+       },
+       &BasketState::removeProductState, QStringLiteral("Ürün silinemedi")},
+      {"price", [&] { awaitTask(cubit->updatePrice(first, 12.5)); }, &BasketState::updatePriceState,
+       QStringLiteral("Fiyat güncellenemedi")},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    const std::size_t sentBefore = hub->commands.size();
+    c.send();
+    ASSERT_EQ(hub->commands.size(), sentBefore + 1) << "sent over the hub";
+    clock.advance(399ms);
+    EXPECT_TRUE((state().*c.field).isLoading()) << "waits for the push";
+    clock.advance(1ms);
+    EXPECT_EQ(state().*c.field, BasketOperationState::error(c.message));
+    EXPECT_FALSE(state().updatingProductId);
+    EXPECT_FALSE(state().removingProductId);
+  }
+  // A push in time ends the wait: the window does not fire later.
+  awaitTask(cubit->applyDiscountProduct(lineOf(0), 10.0));
+  cubit->updateStateFromBasketPayload(push(serverBasket()));
+  clock.advance(500ms);
+  EXPECT_TRUE(state().applyDiscountProductState.isIdle());
+}
+
 TEST_F(BasketDiscounts, LineDiscounts) {
   seed(1, 4);  // Ayran 4 x 15.50 = 62.00
   load();

@@ -166,6 +166,14 @@ class BasketFixture : public ::testing::Test {
   void TearDown() override {
     cubit.reset();
     awaitTask(Locator::instance().clear());
+    // A request still under way holds its time-outs on `network`: it runs
+    // out here, while the clock and the server are still there, so that
+    // nothing of it reaches the next test.
+    oklavo::testing::drainEvents();
+    if (network.pendingTimers() > 0) {
+      network.advance(std::chrono::hours(1));
+      EXPECT_TRUE(oklavo::testing::waitUntil([&] { return network.pendingTimers() == 0; }, 5s));
+    }
   }
 
   // The engine's waits run on `clock`: a test moves it forward.

@@ -302,7 +302,7 @@ TEST_F(BasketLines, HubFirstWithRestFallback) {
                                 {"quantity", 2.0},
                                 {"correlationId", state().correlationId->toStdString()}};
   EXPECT_EQ(hub->commands[0].payload.dump(), expectedPayload.dump());
-  clock.advance(1s);
+  clock.advance(150ms);  // inside the hub's confirmation window
   EXPECT_TRUE(state().updateQuantityState.isLoading()) << "waits for the push";
   EXPECT_EQ(state().updatingProductId, product(0).id);
   hub->failSends = true;

@@ -7,6 +7,7 @@
 
 #include <QQmlEngine>
 #include <QQuickItem>
+#include <QQuickWindow>
 
 #include "app/composition/feature_modules.h"
 #include "app/kit/permission_gate.h"
@@ -14,6 +15,7 @@
 #include "feature/basket/cubit/basket_cubit.h"
 #include "feature/basket/public/table_session_ops.h"
 #include "feature/basket/view/basket_dialog_bridge.h"
+#include "feature/basket/view/basket_screen_view_model.h"
 #include "testing/backend/basket_endpoints.h"
 #include "testing/backend/sim_basket.h"
 #include "tests/support/qml_items.h"
@@ -224,6 +226,65 @@ TEST_F(BasketScreenRender, SheetsOfTheCounterBasket) {
     QMetaObject::invokeMethod(model, "openMenu", Q_ARG(bool, true));
     QMetaObject::invokeMethod(model, "chooseMenu", Q_ARG(QString, QStringLiteral("clear")));
   });
+}
+
+TEST_F(BasketScreenRender, ADiscountedRowStrikesItsListPrice) {
+  seedCounterBasket();
+  BasketScreenViewModel vm;
+  const QVariantMap ayran = vm.rows().at(1).toMap();
+  EXPECT_TRUE(ayran.value(QStringLiteral("strike")).toBool());
+  EXPECT_EQ(ayran.value(QStringLiteral("referenceText")).toString(), QStringLiteral("₺15,50"));
+  EXPECT_EQ(ayran.value(QStringLiteral("priceText")).toString(), QStringLiteral("₺13,18"));
+  EXPECT_EQ(ayran.value(QStringLiteral("lineTotalText")).toString(), QStringLiteral("₺26,35"));
+  const QVariantMap bread = vm.rows().at(0).toMap();
+  EXPECT_FALSE(bread.value(QStringLiteral("strike")).toBool());
+}
+
+// The page's own dialogs: products without a price ask for one, and "Ürün
+// Ekle" of the product-not-found dialog opens the quick-add dialog with the
+// scanned barcode.
+TEST_F(BasketScreenRender, ThePageOpensTheZeroPriceAndQuickAddDialogs) {
+  sim::SimBasket& b = book->activeBasketOf(owner());
+  ASSERT_FALSE(book->addLine(b, book->catalogue().at(0), 1, true));
+  ASSERT_FALSE(book->addLine(b, book->catalogue().at(6), 1, true));  // no price
+  bool zeroPriceShown = false;
+  testing::ScreenshotOptions options;
+  options.size = QSize(390, 844);
+  options.prepareEngine = [](QQmlEngine& engine) {
+    registerKitQmlTypes(engine);
+    registerFeatureQmlTypes(engine);
+  };
+  int frames = 0;
+  options.ready = [&](QQuickItem* page) {
+    if (!findNamed(page, QStringLiteral("basketScreenViewModel"))) return false;
+    if (frames++ == 0) awaitTask(basket()->getActiveBasket(), 5s);
+    auto* card = qobject_cast<QQuickItem*>(findNamed(page, QStringLiteral("zeroPriceCard")));
+    zeroPriceShown = card && card->isVisible();
+    return zeroPriceShown && frames > 3;
+  };
+  const auto zeroPrice = testing::renderQmlFile(QUrl(QStringLiteral("qrc:/Oklavo/Feature/Basket/BasketView.qml")),
+                                                QStringLiteral("basket_phone_zero_price"), options);
+  ASSERT_FALSE(zeroPrice.image.isNull()) << zeroPrice.error.toStdString();
+  EXPECT_TRUE(zeroPriceShown);
+  basket()->clearZeroPriceAlert();
+
+  QString shownBarcode;
+  bool quickAddOpen = false;
+  frames = 0;
+  options.ready = [&](QQuickItem* page) {
+    QObject* model = findNamed(page, QStringLiteral("basketScreenViewModel"));
+    if (!model) return false;
+    if (frames++ == 0) QMetaObject::invokeMethod(model, "quickAddRequested", Q_ARG(QString, QStringLiteral("8699999000017")));
+    QObject* dialog = page->window() ? findNamed(page->window()->contentItem(), QStringLiteral("quickAddDialog")) : nullptr;
+    quickAddOpen = dialog && dialog->property("opened").toBool();
+    if (dialog) shownBarcode = dialog->property("initialBarcode").toString();
+    return quickAddOpen && frames > 3;
+  };
+  const auto quickAdd = testing::renderQmlFile(QUrl(QStringLiteral("qrc:/Oklavo/Feature/Basket/BasketView.qml")),
+                                               QStringLiteral("basket_phone_quick_add"), options);
+  ASSERT_FALSE(quickAdd.image.isNull()) << quickAdd.error.toStdString();
+  EXPECT_TRUE(quickAddOpen);
+  EXPECT_EQ(shownBarcode, QStringLiteral("8699999000017"));
 }
 
 TEST_F(BasketScreenRender, TableBillOnPhoneAndTabletWithItsSheets) {

@@ -57,6 +57,20 @@ class FakeLinks : public BasketScreenLinks {
     ++returns;
     co_return;
   }
+  // The picker's answers in order (none: closed without a customer); each
+  // pick is handed to `onPick`, as the real link selects the customer.
+  std::vector<std::optional<std::pair<QString, QString>>> picks;
+  int pickCalls = 0;
+  std::function<void(const QString&, const QString&)> onPick;
+  QCoro::Task<bool> pickSaleCustomer() override {
+    ++pickCalls;
+    if (picks.empty()) co_return false;
+    const auto next = picks.front();
+    picks.erase(picks.begin());
+    if (!next) co_return false;
+    if (onPick) onPick(next->first, next->second);
+    co_return true;
+  }
   bool skipActiveBasketAfterSale() const override { return skipAfterSale; }
   std::optional<bool> catalogueSoldOut(const QString& productId) const override {
     if (!soldOut.contains(productId)) return std::nullopt;

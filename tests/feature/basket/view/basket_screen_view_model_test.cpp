@@ -132,13 +132,28 @@ TEST_F(BasketScreen, DraftWithoutCustomerAsksForOneAndStopsWhenNoneIsChosen) {
   seed(0, 1);
   loadBasket();
   BasketScreenViewModel vm;
+  links->picks.push_back(std::nullopt);
   vm.openMenu(false);
   vm.chooseMenu(QStringLiteral("convertToDraft"));
-  EXPECT_EQ(request().value(QStringLiteral("kind")).toString(), QStringLiteral("selectCustomer"));
-  answer(QVariant());
   ASSERT_TRUE(waitUntil([&] { return vm.idle(); }, 3s));
-  EXPECT_EQ(bridge().pendingCount(), 0);
+  EXPECT_EQ(links->pickCalls, 1);
+  EXPECT_EQ(bridge().pendingCount(), 0) << "no confirmation without a customer";
   EXPECT_EQ(customers->selects, 0);
+}
+
+TEST_F(BasketScreen, DraftWithoutCustomerGoesOnWithThePickedOne) {
+  seed(0, 1);
+  loadBasket();
+  links->onPick = [this](const QString& id, const QString& name) { customers->selectCustomer(id, name); };
+  links->picks.push_back(std::pair{QStringLiteral("C-7"), QStringLiteral("Ayşe Yılmaz")});
+  BasketScreenViewModel vm;
+  vm.openMenu(false);
+  vm.chooseMenu(QStringLiteral("convertToDraft"));
+  EXPECT_EQ(request().value(QStringLiteral("title")).toString(), QStringLiteral("Taslak Oluştur"));
+  EXPECT_EQ(customers->id, QStringLiteral("C-7"));
+  answer(false);
+  ASSERT_TRUE(waitUntil([&] { return vm.idle(); }, 3s));
+  EXPECT_EQ(links->pickCalls, 1);
 }
 
 TEST_F(BasketScreen, OneTapOnePaymentOnThePhoneBar) {

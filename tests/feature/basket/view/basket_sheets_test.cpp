@@ -68,6 +68,26 @@ TEST_F(LineDetailSheet, OverTheHubTheSheetWaitsForThePushedBasket) {
   EXPECT_EQ(closed.count(), 1);
 }
 
+TEST_F(LineDetailSheet, OverTheHubWithoutAPushTheSheetShowsTheErrorAndStaysOpen) {
+  hub->ready = true;
+  BasketLineDetailViewModel vm;
+  vm.setProductId(product(0).id);
+  QSignalSpy closed(&vm, &BasketLineDetailViewModel::closeRequested);
+  vm.selectType(0);
+  typeKeys(vm, {"5"});
+  vm.apply();
+  ASSERT_TRUE(waitUntil([&] { return !hub->commands.empty(); }, 3s));
+  drainEvents();
+  EXPECT_TRUE(vm.applying());
+  // The engine's confirmation window (the fixture's 200 ms) runs out.
+  clock.advance(200ms);
+  drainEvents();
+  EXPECT_FALSE(vm.applying());
+  EXPECT_EQ(closed.count(), 0) << "the sheet stays for another try";
+  EXPECT_EQ(bridge().message(), QStringLiteral("İndirim onaylanamadı, lütfen tekrar deneyin."));
+  EXPECT_EQ(vm.discountText(), QStringLiteral("5"));
+}
+
 TEST_F(LineDetailSheet, MinimumBasketTotalRefusesBeforeAnythingIsSent) {
   serverBasket().lines.pop_back();  // one line: its discount decides the total
   loadBasket();

@@ -236,5 +236,19 @@ TEST_F(BillSheets, OverTheHubTheLineSheetClosesOnThePushedBill) {
   ASSERT_TRUE(waitUntil([&] { return closed.count() == 1; }, 3s));
 }
 
+TEST_F(BillSheets, OverTheHubWithoutAPushTheLineSheetShowsTheErrorAndStaysOpen) {
+  hub->ready = true;
+  BillLineViewModel vm;
+  vm.setLineId(billLine(1));
+  QSignalSpy closed(&vm, &BillLineViewModel::closeRequested);
+  vm.keypad(QStringLiteral("5"));
+  vm.apply();
+  ASSERT_TRUE(waitUntil([&] { return !hub->commands.empty(); }, 3s));
+  drainEvents();
+  clock.advance(200ms);  // the engine's confirmation window in this fixture
+  ASSERT_TRUE(waitUntil([&] { return bridge().message() == QStringLiteral("İndirim onaylanamadı, lütfen tekrar deneyin."); }, 3s));
+  EXPECT_EQ(closed.count(), 0) << "the sheet stays for another try";
+}
+
 }  // namespace
 }  // namespace oklavo::basket_screen_test

@@ -18,6 +18,7 @@
 #include "feature/basket/view/receipt_price_header_model.h"
 #include "tests/feature/basket/cubit/basket_fixture.h"
 #include "tests/support/qml_items.h"
+#include "tests/support/qml_window.h"
 #include "tests/support/screenshot.h"
 
 namespace oklavo::basket_test {
@@ -229,44 +230,11 @@ TEST_F(ReceiptHeader, SearchOpensTheSalesScreenInPlaceOfTheBasket) {
 }
 
 // The header's QML in a window over the registry's basket.
-class HeaderWindow {
+class HeaderWindow : public testing::QmlSnippetWindow {
  public:
-  HeaderWindow(const QByteArray& qml, QSize size) {
-    registerKitQmlTypes(engine_);
-    registerFeatureQmlTypes(engine_);
-    QQmlComponent component(&engine_);
-    component.setData("import QtQuick\nimport Oklavo.Kit\nimport Oklavo.Feature.Basket\n" + qml,
-                      QUrl(QStringLiteral("qrc:/oklavo/header_test.qml")));
-    object_.reset(component.create());
-    error_ = component.errorString();
-    item_ = qobject_cast<QQuickItem*>(object_.get());
-    if (item_) {
-      item_->setParentItem(window_.contentItem());
-      item_->setSize(QSizeF(size));
-    }
-    window_.resize(size);
-    window_.show();
-    waitUntil([&] { return window_.isExposed(); }, 2s);
-  }
-  QQuickItem* root() const { return item_; }
-  QString error() const { return error_; }
-  QQuickItem* find(const char* name) const {
-    QList<QObject*> found;
-    testing::collectNamed(item_, QString::fromLatin1(name), found);
-    return found.isEmpty() ? nullptr : qobject_cast<QQuickItem*>(found.first());
-  }
-  void click(QQuickItem* target) {
-    const QPointF centre = target->mapToScene(QPointF(target->width() / 2, target->height() / 2));
-    QTest::mouseClick(&window_, Qt::LeftButton, {}, centre.toPoint());
-  }
-  bool frame() { return testing::waitForFrame(&window_); }
-
- private:
-  QQmlEngine engine_;
-  QQuickWindow window_;
-  std::unique_ptr<QObject> object_;
-  QQuickItem* item_ = nullptr;
-  QString error_;
+  HeaderWindow(const QByteArray& qml, QSize size)
+      : QmlSnippetWindow("import QtQuick\nimport Oklavo.Kit\nimport Oklavo.Feature.Basket\n" + qml, size,
+                         QStringLiteral("qrc:/oklavo/header_test.qml"), withFeatureTypes) {}
 };
 
 TEST_F(ReceiptHeader, ViewParksAndClearsTheSearchText) {

@@ -14,6 +14,7 @@
 #include "feature/basket/view/zero_price_alert_model.h"
 #include "tests/feature/basket/cubit/basket_fixture.h"
 #include "tests/support/qml_items.h"
+#include "tests/support/qml_window.h"
 #include "tests/support/screenshot.h"
 
 namespace oklavo::basket_test {
@@ -258,28 +259,17 @@ QQuickItem* findItem(QQuickItem* root, const char* name, int index = 0) {
   return found.size() > index ? qobject_cast<QQuickItem*>(found[index]) : nullptr;
 }
 
-void clickOn(QQuickItem* item) {
-  const QPointF centre = item->mapToScene(QPointF(item->width() / 2, item->height() / 2));
-  QTest::mouseClick(item->window(), Qt::LeftButton, {}, centre.toPoint());
-}
+using testing::clickOn;
 
 TEST_F(ZeroPriceView, TypedPricesGoOutFromTheRowsAndOnlyTheHeaderOrFooterClose) {
   auto items = linesInBasket(2);
-  QQmlEngine engine;
-  registerKitQmlTypes(engine);
-  registerFeatureQmlTypes(engine);
-  QQmlComponent component(&engine);
-  component.setData("import QtQuick\nimport Oklavo.Feature.Basket\nItem { ZeroPriceAlertHost { objectName: \"host\" } }",
-                    QUrl(QStringLiteral("qrc:/oklavo/zero_price_view.qml")));
-  std::unique_ptr<QObject> object(component.create());
-  ASSERT_NE(object, nullptr) << component.errorString().toStdString();
-  QQuickWindow window;
-  auto* root = qobject_cast<QQuickItem*>(object.get());
-  root->setParentItem(window.contentItem());
-  root->setSize({390, 700});
-  window.resize(390, 700);
-  window.show();
-  ASSERT_TRUE(waitUntil([&] { return window.isExposed(); }, 2s));
+  testing::QmlSnippetWindow view("import QtQuick\nimport Oklavo.Feature.Basket\nItem { ZeroPriceAlertHost { objectName: \"host\" } }",
+                                 {390, 700}, QStringLiteral("qrc:/oklavo/zero_price_view.qml"),
+                                 testing::QmlSnippetWindow::withFeatureTypes);
+  ASSERT_NE(view.root(), nullptr) << view.error().toStdString();
+  ASSERT_TRUE(view.exposed());
+  QQuickItem* root = view.root();
+  QQuickWindow& window = view.window();
 
   BasketState next = state();
   next.zeroPriceAlertProductNames = ReadOnlyList<ZeroPriceAlertItem>(items);

@@ -5,6 +5,7 @@
 
 #include "core/utils/formatters.h"
 #include "feature/sales/view/payment/cash_tender.h"
+#include "feature/sales/view/payment/payment_screen_steps.h"
 #include "tests/support/qt_print.h"
 
 namespace oklavo {
@@ -72,6 +73,26 @@ TEST(PhoneCashTenderTest, ChangeIsAlwaysReceivedMinusDue) {
     const PhoneCashTender tender = typed<PhoneCashTender>(c.total, c.keys);
     EXPECT_EQ(tender.changeText(), c.change) << c.total;
     EXPECT_DOUBLE_EQ(tender.change(), c.changeValue);
+  }
+}
+
+// What a cash payment hands on: refused when typed but short of the total;
+// the change worked out in kuruş, none when nothing was typed.
+TEST(CashPaymentAmountsTest, ShortAndChange) {
+  struct Case {
+    double received;
+    double total;
+    bool below;
+    double change;
+  };
+  const Case cases[] = {
+      {250.0, 199.90, false, 50.10}, {199.90, 199.90, false, 0.0}, {199.89, 199.90, true, 0.0},
+      {0.0, 199.90, false, 0.0},     {0.004, 1.0, false, 0.0},     {0.1 + 0.2, 0.3, false, 0.0},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(::testing::Message() << c.received << " / " << c.total);
+    EXPECT_EQ(cashBelowTotal(c.received, c.total), c.below);
+    EXPECT_DOUBLE_EQ(cashChangeAmount(c.received, c.total), c.change);
   }
 }
 

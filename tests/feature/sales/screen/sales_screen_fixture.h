@@ -18,7 +18,7 @@
 #include "testing/backend/catalogue_endpoints.h"
 #include "tests/support/async.h"
 #include "tests/support/manual_clock.h"
-#include "tests/support/sim_session.h"
+#include "tests/support/catalogue_session.h"
 
 namespace oklavo::sales_screen_test {
 
@@ -27,15 +27,8 @@ using oklavo::testing::awaitTask;
 using oklavo::testing::drainEvents;
 using oklavo::testing::waitUntil;
 
-class SalesScreenTest : public oklavo::testing::SimSessionTest {
+class SalesScreenTest : public oklavo::testing::CatalogueSessionTest {
  protected:
-  void SetUp() override {
-    SimSessionTest::SetUp();
-    baskets = sim::registerBasketEndpoints(server);
-    catalogue = sim::registerCatalogueEndpoints(server, baskets);
-    signIn();
-  }
-
   void TearDown() override {
     screen.reset();
     SimSessionTest::TearDown();
@@ -101,8 +94,6 @@ class SalesScreenTest : public oklavo::testing::SimSessionTest {
 
   oklavo::testing::ManualClock clock;
   DefaultTimeOverride time{clock, clock};
-  std::shared_ptr<sim::SimBasketBook> baskets;
-  std::shared_ptr<sim::SimCatalogue> catalogue;
   std::unique_ptr<SalesScreenViewModel> screen;
 };
 

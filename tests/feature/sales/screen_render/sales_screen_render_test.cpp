@@ -24,7 +24,7 @@
 #include "tests/support/manual_clock.h"
 #include "tests/support/qml_items.h"
 #include "tests/support/screenshot.h"
-#include "tests/support/sim_session.h"
+#include "tests/support/catalogue_session.h"
 
 namespace oklavo {
 namespace {
@@ -88,14 +88,11 @@ Json awkwardPage() {
   return Json{{"products", products}, {"totalCount", 5}, {"currentPage", 1}, {"pageSize", 30}, {"hasNextPage", false}};
 }
 
-class SalesScreenRender : public testing::SimSessionTest {
+class SalesScreenRender : public testing::CatalogueSessionTest {
  protected:
   void SetUp() override {
-    SimSessionTest::SetUp();
+    CatalogueSessionTest::SetUp();
     BrandFonts::load();
-    baskets = sim::registerBasketEndpoints(server);
-    catalogue = sim::registerCatalogueEndpoints(server, baskets);
-    signIn();
   }
 
   // Renders the sales screen; `step` runs on every poll with the view model
@@ -131,8 +128,6 @@ class SalesScreenRender : public testing::SimSessionTest {
   // How far the clock moved for the picture being made (a step that starts
   // something timed sets it back to 0).
   qint64 moved = 0;
-  std::shared_ptr<sim::SimBasketBook> baskets;
-  std::shared_ptr<sim::SimCatalogue> catalogue;
 };
 
 bool gridShown(QQuickItem* page) {

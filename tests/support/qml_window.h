@@ -1,0 +1,75 @@
+#pragma once
+// A QML snippet created in a window of its own, sized and shown: for driving
+// a view with the mouse and finding its items by objectName.
+
+#include <QByteArray>
+#include <QPointF>
+#include <QQmlComponent>
+#include <QQmlEngine>
+#include <QQuickItem>
+#include <QQuickWindow>
+#include <QSize>
+#include <QString>
+#include <QTest>
+#include <QUrl>
+#include <chrono>
+#include <memory>
+
+#include "app/composition/feature_modules.h"
+#include "app/kit/qml_registration.h"
+#include "tests/support/async.h"
+#include "tests/support/qml_items.h"
+#include "tests/support/screenshot.h"
+
+namespace oklavo::testing {
+
+class QmlSnippetWindow {
+ public:
+  enum Types { kitTypes, withFeatureTypes };
+
+  // `source` is the whole QML text, its imports included; `url` names it in
+  // errors. The kit's QML types are registered, and the features' with
+  // `withFeatureTypes`.
+  QmlSnippetWindow(const QByteArray& source, QSize size, const QString& url, Types types = kitTypes) {
+    registerKitQmlTypes(engine_);
+    if (types == withFeatureTypes) registerFeatureQmlTypes(engine_);
+    QQmlComponent component(&engine_);
+    component.setData(source, QUrl(url));
+    object_.reset(component.create());
+    error_ = component.errorString();
+    item_ = qobject_cast<QQuickItem*>(object_.get());
+    if (item_) {
+      item_->setParentItem(window_.contentItem());
+      item_->setSize(QSizeF(size));
+    }
+    window_.resize(size);
+    window_.show();
+    exposed_ = waitUntil([&] { return window_.isExposed(); }, std::chrono::seconds(2));
+  }
+
+  QQuickItem* root() const { return item_; }
+  QString error() const { return error_; }
+  bool exposed() const { return exposed_; }
+  QQuickWindow& window() { return window_; }
+
+  // The first item of that objectName, or null.
+  QQuickItem* find(const char* name) const {
+    if (!item_) return nullptr;
+    QList<QObject*> found;
+    collectNamed(item_, QString::fromLatin1(name), found);
+    return found.isEmpty() ? nullptr : qobject_cast<QQuickItem*>(found.first());
+  }
+  void clickAt(QPointF at) { QTest::mouseClick(&window_, Qt::LeftButton, {}, at.toPoint()); }
+  void click(QQuickItem* target) { clickAt(target->mapToScene(QPointF(target->width() / 2, target->height() / 2))); }
+  bool frame() { return waitForFrame(&window_); }
+
+ private:
+  QQmlEngine engine_;
+  QQuickWindow window_;
+  std::unique_ptr<QObject> object_;
+  QQuickItem* item_ = nullptr;
+  QString error_;
+  bool exposed_ = false;
+};
+
+}  // namespace oklavo::testing

@@ -11,6 +11,7 @@
 #include "core/payment_flow/payment_without_device.h"
 #include "core/payment_flow/sale_outcome_notifiers.h"
 #include "core/utils/exception_text.h"
+#include "core/utils/formatters.h"
 #include "core/utils/unawaited.h"
 #include "l10n/payment_flow_texts_tr.h"
 
@@ -300,7 +301,8 @@ QCoro::Task<bool> PaymentHandlerService::takePayment(std::function<bool()> mount
 
   // 12.
   if (deps_.ui) {
-    deps_.ui->showSnackBar(texts::saleStartedSnack(saleId.value_or(QStringLiteral("-")), amountText(request.totalAmount)),
+    deps_.ui->showSnackBar(texts::saleStartedSnack(saleId.value_or(QStringLiteral("-")),
+                                                     KurusFormatter::withoutSymbol(qRound64(request.totalAmount * 100.0))),
                            kSnackBarMs);
   }
 

@@ -14,35 +14,48 @@ Item {
 
     signal openLine(string lineId)
 
-    Column {
+    // The empty basket: its illustration over the whole area, the title and
+    // the subtitle centred on it. Nothing here turns or pulses: an empty
+    // basket must not look like one still loading.
+    Item {
         id: emptyBody
         objectName: "basketEmptyBody"
         visible: list.viewModel.isEmpty
-        anchors.centerIn: parent
-        spacing: 8
-        Text {
-            anchors.horizontalCenter: parent.horizontalCenter
-            textFormat: Text.PlainText
-            text: "◌"
-            font.pixelSize: 96
-            color: "#E7E2F3"
+        anchors.fill: parent
+        SvgIcon {
+            objectName: "basketEmptyIllustration"
+            anchors.centerIn: parent
+            width: Math.max(0, Math.min(parent.width, parent.height) - 32)
+            height: width
+            asset: "assets/icons/ic_empty_basket.svg"
+            color: "#EEEAF7"
         }
-        Text {
-            anchors.horizontalCenter: parent.horizontalCenter
-            textFormat: Text.PlainText
-            text: list.viewModel.emptyTitle
-            color: "#4C13D8"
-            font.family: Theme.textFamily
-            font.pixelSize: 22
-            font.weight: Font.Bold
-        }
-        Text {
-            anchors.horizontalCenter: parent.horizontalCenter
-            textFormat: Text.PlainText
-            text: list.viewModel.emptySubtitle
-            color: "#4C13D8"
-            font.family: Theme.textFamily
-            font.pixelSize: 14
+        Column {
+            anchors.centerIn: parent
+            width: parent.width - 32
+            spacing: 8
+            Text {
+                objectName: "basketEmptyTitle"
+                width: parent.width
+                horizontalAlignment: Text.AlignHCenter
+                wrapMode: Text.Wrap
+                textFormat: Text.PlainText
+                text: list.viewModel.emptyTitle
+                color: "#4C13D8"
+                font.family: Theme.textFamily
+                font.pixelSize: 22
+                font.weight: Font.Bold
+            }
+            Text {
+                width: parent.width
+                horizontalAlignment: Text.AlignHCenter
+                wrapMode: Text.Wrap
+                textFormat: Text.PlainText
+                text: list.viewModel.emptySubtitle
+                color: "#4C13D8"
+                font.family: Theme.textFamily
+                font.pixelSize: 14
+            }
         }
     }
 

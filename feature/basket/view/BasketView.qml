@@ -35,7 +35,10 @@ Rectangle {
         onLineDetailRequested: (lineId) => lineSheet.openFor(lineId)
         onBillLineRequested: (lineId) => billLineSheet.openFor(lineId)
         onBasketDiscountRequested: discountSheet.open()
-        onPageRequested: (index, jump) => pager.currentIndex = index
+        // Through setCurrentIndex: an assignment would end the pager's binding
+        // to the basket's page, and a later page change of the basket (the
+        // return to the basket page after a sale) would no longer move it.
+        onPageRequested: (index, jump) => pager.setCurrentIndex(index)
         onQuickAddRequested: (barcode) => quickAdd.open(barcode)
     }
     BillViewModel {

@@ -384,7 +384,7 @@ TEST_F(PaymentHandlerTest, TheRoadFollowsTheIntegrationAfterARestStartSale) {
   EXPECT_EQ(partner->launched[0].first, QStringLiteral("sale-9"));
   EXPECT_TRUE(PaymentHandlerService::paymentLoadingActive());
   EXPECT_EQ(wakeLock->acquired, 1);
-  EXPECT_EQ(ui->texts(QStringLiteral("snack")), std::vector<QString>{QStringLiteral("İşlem: sale-9 • Toplam: ₺80.00")});
+  EXPECT_EQ(ui->texts(QStringLiteral("snack")), std::vector<QString>{QStringLiteral("İşlem: sale-9 • Toplam: ₺80,00")});
 
   // pavo: the terminal, in standalone mode, with the parts and the answer.
   PaymentHandlerService::hidePaymentLoading();
@@ -473,7 +473,7 @@ TEST_F(PaymentHandlerTest, TheHubRoadSendsTheRecordAndWaitsForTheOtherTill) {
   EXPECT_TRUE(hubSent[0]["customerId"].is_null()) << "an empty customer id goes as null";
   EXPECT_EQ(hubSent[0]["plannedPayments"][0]["cashReceivedAmount"], 50.0);
   EXPECT_TRUE(basket->started.empty());
-  EXPECT_EQ(ui->texts(QStringLiteral("snack")), std::vector<QString>{QStringLiteral("İşlem: - • Toplam: ₺45.00")});
+  EXPECT_EQ(ui->texts(QStringLiteral("snack")), std::vector<QString>{QStringLiteral("İşlem: - • Toplam: ₺45,00")});
   EXPECT_TRUE(PaymentHandlerService::paymentLoadingActive());
   EXPECT_TRUE(partner->launched.empty() && device->sales.empty());
 

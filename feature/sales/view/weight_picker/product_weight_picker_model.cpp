@@ -7,6 +7,7 @@
 
 #include "app/kit/scale_live_weight_bar.h"
 #include "core/config/locator.h"
+#include "core/utils/formatters.h"
 #include "core/utils/project_logger.h"
 #include "core/utils/unawaited.h"
 #include "feature/sales/cubit/sales_cubit.h"
@@ -138,7 +139,7 @@ QString ProductWeightPickerModel::imageUrl() const { return product_.fullImageUr
 
 QString ProductWeightPickerModel::priceText() const {
   if (!product_.salesPrice) return {};
-  return QStringLiteral("₺") + QString::number(*product_.salesPrice, 'f', 2);
+  return KurusFormatter::toDisplay(qRound64(*product_.salesPrice * 100.0));
 }
 
 QString ProductWeightPickerModel::stockText() const {
@@ -147,6 +148,9 @@ QString ProductWeightPickerModel::stockText() const {
 }
 
 QString ProductWeightPickerModel::headerUnitLabel() const {
+  // A kilogram product is named by its own unit, as its tile names it: "Gram"
+  // beside a price per kilogram would read as a price per gram.
+  if (unit_ == std::optional<MeasuredUnit>(MeasuredUnit::kilogram)) return dialog_texts::kilogramHeader();
   if (unit_ && isScaleUnit(*unit_)) return dialog_texts::gramHeader();
   return unitLabel();
 }

@@ -216,6 +216,59 @@ TEST(CommonDialogsInAWindow, TheConfirmCloseBoxRunsOnlyOnCloseAndTonesColourTheB
   EXPECT_DOUBLE_EQ(screen.find("appConfirmDialogCard")->width(), 358);
 }
 
+// Tiles beneath the dialogs take taps with a TapHandler, as the sales grid's
+// product cards do; a MouseArea in the middle of each stands for other pages.
+const QByteArray kTilesBeneath = QByteArrayLiteral(
+    "GridView { anchors.fill: parent; cellWidth: 100; cellHeight: 100; model: 120\n"
+    "  delegate: Rectangle { width: 96; height: 96; color: 'lightgray'\n"
+    "    TapHandler { onTapped: log = log.concat(['tile']) }\n"
+    "    MouseArea { anchors.fill: parent; anchors.margins: 30; onClicked: log = log.concat(['area']) } } }\n");
+
+TEST(CommonDialogsInAWindow, ClicksInsideADialogNeverReachThePageBeneath) {
+  QmlTestWindow screen(windowQml(kTilesBeneath +
+                                     "AppModalDialog { id: modal; objectName: 'modal'\n"
+                                     "  onClosed: log = log.concat(['closed'])\n"
+                                     "  Rectangle { objectName: 'card'; anchors.centerIn: parent; width: 300; height: 300\n"
+                                     "    MouseArea { anchors.fill: parent }\n"
+                                     "    Rectangle { objectName: 'key'; width: 80; height: 80; color: 'steelblue'\n"
+                                     "      TapHandler { onTapped: log = log.concat(['key']) } } }\n"
+                                     "  Component.onCompleted: open() }\n",
+                                 1280, 800));
+  ASSERT_TRUE(screen.ok()) << screen.warnings().join('\n').toStdString();
+  QmlTestWindow::settle();
+  auto* root = screen.window();
+  tapItem(root, screen.find("key"));
+  tapItem(root, screen.find("key"));
+  tapItem(root, screen.find("card"));
+  EXPECT_EQ(root->property("log").toStringList(), (QStringList{"key", "key"}));
+  EXPECT_TRUE(screen.find("modal")->property("opened").toBool());
+  QTest::mouseClick(root, Qt::LeftButton, Qt::NoModifier, QPoint(150, 150));  // the barrier
+  testing::drainEvents();
+  EXPECT_EQ(root->property("log").toStringList(), (QStringList{"key", "key", "closed"}));
+  EXPECT_FALSE(screen.find("modal")->property("opened").toBool());
+  QTest::mouseClick(root, Qt::LeftButton, Qt::NoModifier, QPoint(110, 110));  // closed: the tile's again
+  testing::drainEvents();
+  EXPECT_EQ(root->property("log").toStringList(), (QStringList{"key", "key", "closed", "tile"}));
+}
+
+TEST(CommonDialogsInAWindow, TheConfirmDialogsButtonsNeverReachThePageBeneath) {
+  QmlTestWindow screen(windowQml(kTilesBeneath +
+                                     "AppConfirmDialog { objectName: 'confirm'; title: 'Silinsin mi?'; message: 'Emin misiniz?'\n"
+                                     "  onClose: () => { log = log.concat(['close']) }\n"
+                                     "  leftAction: ({ label: 'Vazgeç', tone: 'neutral', onPressed: () => { log = log.concat(['left']) } })\n"
+                                     "  rightAction: ({ label: 'Sil', tone: 'destructive', onPressed: () => { log = log.concat(['right']) } })\n"
+                                     "  Component.onCompleted: open() }\n",
+                                 1280, 800));
+  ASSERT_TRUE(screen.ok()) << screen.warnings().join('\n').toStdString();
+  QmlTestWindow::settle();
+  auto* root = screen.window();
+  tapItem(root, screen.find("appConfirmDialogRight"));
+  tapItem(root, screen.find("appConfirmDialogLeft"));
+  tapItem(root, screen.find("appConfirmDialogCard"));
+  tapItem(root, screen.find("appConfirmDialogClose"));
+  EXPECT_EQ(root->property("log").toStringList(), (QStringList{"right", "left", "close"}));
+}
+
 TEST(CommonDialogsInAWindow, TheDatePickerClosesWithADayTodayOrNothing) {
   ManualClock clock(QDateTime(QDate(2026, 12, 15), QTime(18, 0), Qt::LocalTime));
   DefaultTimeOverride time(clock, clock);

@@ -308,20 +308,43 @@ class SelectCustomerScreenTest : public SelectCustomerTest {
   }
   void TearDown() override { testing::awaitTask(Locator::instance().clear()); }
 
-  static QByteArray page(int width, int height) {
+  // `tiles`: a grid of tiles that take taps with a TapHandler lies beneath.
+  static QByteArray page(int width, int height, bool tiles = false) {
     return QByteArrayLiteral(
                "import QtQuick\nimport QtQuick.Window\nimport Oklavo.Kit\n"
                "Window { width: %W; height: %H; visible: true; color: '#EDEDF2'\n"
                "  property var result: 'pending'\n"
+               "  property int tileTaps: 0\n"
                "  KeyboardHost { objectName: 'host'; anchors.fill: parent\n"
                "    Item { anchors.fill: parent\n"
+               "      %TILES\n"
                "      SelectCustomerDialog { objectName: 'picker'\n"
                "        onClosed: (c) => result = c ? c.name : 'none'\n"
                "        Component.onCompleted: show() } } } }\n")
         .replace("%W", QByteArray::number(width))
-        .replace("%H", QByteArray::number(height));
+        .replace("%H", QByteArray::number(height))
+        .replace("%TILES", tiles ? QByteArrayLiteral(
+                                       "GridView { anchors.fill: parent; cellWidth: 100; cellHeight: 100; model: 120\n"
+                                       "  delegate: Rectangle { width: 96; height: 96; color: 'lightgray'\n"
+                                       "    TapHandler { onTapped: tileTaps++ } } }")
+                                 : QByteArray());
   }
 };
+
+TEST_F(SelectCustomerScreenTest, TapsOnTheRowsNeverReachTheTilesBeneath) {
+  QmlTestWindow screen(page(1280, 800, true));
+  ASSERT_TRUE(screen.ok()) << screen.warnings().join('\n').toStdString();
+  list->loaded(three);
+  QmlTestWindow::settle();
+  auto* window = screen.window();
+  tapItem(window, screen.find("selectCustomerRow_1"));
+  tapItem(window, screen.find("selectCustomerRow_2"));
+  auto* model = screen.find("picker")->property("model").value<SelectCustomerDialogModel*>();
+  ASSERT_TRUE(model);
+  EXPECT_TRUE(model->canSave()) << "the row took the tap";
+  EXPECT_EQ(window->property("tileTaps").toInt(), 0);
+  EXPECT_TRUE(screen.find("picker")->property("opened").toBool());
+}
 
 TEST_F(SelectCustomerScreenTest, PicksACustomerThroughTheDialog) {
   QmlTestWindow screen(page(390, 760));

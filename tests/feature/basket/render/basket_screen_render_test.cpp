@@ -18,6 +18,7 @@
 #include "feature/basket/view/basket_screen_view_model.h"
 #include "testing/backend/basket_endpoints.h"
 #include "testing/backend/sim_basket.h"
+#include "tests/support/qml_items.h"
 #include "tests/support/screenshot.h"
 #include "tests/support/sim_session.h"
 
@@ -141,9 +142,70 @@ TEST_F(BasketScreenRender, CounterBasketOnPhoneAndTablet) {
   ASSERT_FALSE(tablet.isNull());
 }
 
-TEST_F(BasketScreenRender, EmptyBasketOnPhone) {
-  const QImage phone = render(QSize(390, 844), QStringLiteral("basket_phone_empty"));
+TEST_F(BasketScreenRender, EmptyBasketOnPhoneAndTablet) {
+  // The empty body is the basket illustration behind the title: no ring or
+  // turning glyph that reads as loading.
+  auto inspect = [](QQuickItem* page) {
+    QList<QObject*> bodies;
+    testing::collectNamed(page, QStringLiteral("basketEmptyBody"), bodies);
+    ASSERT_FALSE(bodies.isEmpty());
+    for (QObject* body : bodies) {
+      for (QObject* child : body->findChildren<QObject*>()) {
+        EXPECT_FALSE(child->inherits("QQuickBusyIndicator")) << "a busy indicator in the empty body";
+        const QString text = child->property("text").toString();
+        for (const QChar c : text) EXPECT_FALSE(c == QChar(0x25CC) || c == QChar(0x25CB)) << text.toStdString();
+      }
+    }
+    QObject* illustration = findNamed(page, QStringLiteral("basketEmptyIllustration"));
+    ASSERT_NE(illustration, nullptr);
+    EXPECT_EQ(illustration->property("asset").toString(), QStringLiteral("assets/icons/ic_empty_basket.svg"));
+  };
+  const QImage phone = render(QSize(390, 844), QStringLiteral("basket_phone_empty"), inspect);
   ASSERT_FALSE(phone.isNull());
+  const QImage tablet = render(QSize(1280, 800), QStringLiteral("basket_tablet_empty"), inspect);
+  ASSERT_FALSE(tablet.isNull());
+}
+
+// The pager follows the basket's page both ways: after the price button took
+// it to the payment page, a page change of the basket alone (the return to
+// the basket page once a sale is confirmed) brings it back.
+TEST_F(BasketScreenRender, ThePagerFollowsTheBasketsPageAfterThePriceButton) {
+  seedCounterBasket();
+  int step = 0;
+  std::vector<int> seen;
+  testing::ScreenshotOptions options;
+  options.size = QSize(390, 844);
+  options.prepareEngine = [](QQmlEngine& engine) {
+    registerKitQmlTypes(engine);
+    registerFeatureQmlTypes(engine);
+  };
+  options.ready = [&](QQuickItem* page) {
+    QObject* model = findNamed(page, QStringLiteral("basketScreenViewModel"));
+    QObject* pager = findNamed(page, QStringLiteral("basketPager"));
+    if (!model || !pager) return false;
+    const int index = pager->property("currentIndex").toInt();
+    switch (step) {
+      case 0:
+        QMetaObject::invokeMethod(model, "priceButtonTap");
+        step = 1;
+        return false;
+      case 1:
+        if (index != 1) return false;
+        seen.push_back(index);
+        basket()->setMobileScreenPageIndex(0);
+        step = 2;
+        return false;
+      default:
+        seen.push_back(index);
+        return true;
+    }
+  };
+  const auto shot = testing::renderQmlFile(QUrl(QStringLiteral("qrc:/Oklavo/Feature/Basket/BasketView.qml")),
+                                           QStringLiteral("basket_phone_back_to_basket"), options);
+  EXPECT_FALSE(shot.image.isNull()) << shot.error.toStdString();
+  BasketDialogBridge::instance().dismissAll();
+  EXPECT_EQ(seen, (std::vector<int>{1, 0}));
+  EXPECT_EQ(basket()->state().mobileScreenPageIndex, 0);
 }
 
 TEST_F(BasketScreenRender, SheetsOfTheCounterBasket) {

@@ -228,9 +228,9 @@ class WeightPickerModelTest : public ::testing::Test {
 TEST_F(WeightPickerModelTest, UnitKindsChooseTitlesLabelsAndKeys) {
   ProductWeightPickerModel kilo(product("kg"), services(false));
   EXPECT_EQ(kilo.quantityTitle(), "Gramaj");
-  EXPECT_EQ(kilo.headerUnitLabel(), "Gram");
+  EXPECT_EQ(kilo.headerUnitLabel(), "Kilogram") << "named as its tile names it";
   EXPECT_EQ(kilo.unitLabel(), "Kg");
-  EXPECT_EQ(kilo.priceText(), "₺189.90");
+  EXPECT_EQ(kilo.priceText(), "₺189,90");
   EXPECT_EQ(kilo.stockText(), "42");
   EXPECT_EQ(kilo.fieldText(), "") << "the hint shows at first";
   EXPECT_FALSE(kilo.scaleBound()) << "no scale on this till";
@@ -245,6 +245,10 @@ TEST_F(WeightPickerModelTest, UnitKindsChooseTitlesLabelsAndKeys) {
   EXPECT_EQ(liquid.headerUnitLabel(), "lt.");
   EXPECT_EQ(liquid.stockText(), "") << "no stock shown without stock control";
   EXPECT_FALSE(liquid.scaleBound()) << "only gram and kilogram follow the scale";
+
+  ProductWeightPickerModel grams(product("gr"), services());
+  EXPECT_EQ(grams.headerUnitLabel(), "Gram");
+  EXPECT_EQ(grams.unitLabel(), "G");
 
   ProductWeightPickerModel pieces(product("adet"), services());
   EXPECT_TRUE(pieces.isPiece());
@@ -406,7 +410,7 @@ TEST_F(WeightPickerModelTest, TheProductArrivesFromQmlAsAJsonObject) {
   model.setProductMap(QVariantMap{{"id", "p9"}, {"name", "Kıyma"}, {"unitName", "KG"}, {"salesPrice", 450.5}});
   EXPECT_EQ(model.productName(), "Kıyma");
   EXPECT_EQ(model.unitLabel(), "Kg");
-  EXPECT_EQ(model.priceText(), "₺450.50");
+  EXPECT_EQ(model.priceText(), "₺450,50");
 }
 
 // ---------------------------------------------------------------- the dialog on a page
@@ -508,6 +512,65 @@ TEST_F(WeightPickerModelTest, TheDialogDrawsWholeAtPhoneAndTabletWidths) {
       ASSERT_FALSE(shot.image.isNull()) << shot.error.toStdString();
       EXPECT_TRUE(truncated.isEmpty()) << name.toStdString() << ": " << truncated.join(',').toStdString();
     }
+  }
+}
+
+
+// ---------------------------------------------------------------- real clicks over a product grid
+
+// The dialog lies over tiles that take taps with a TapHandler, as the sales
+// grid's product cards do: a click on a key types and never reaches a tile.
+TEST(WeightPickerDialog, ClicksOnTheKeysTypeAndNeverReachTheTileBeneath) {
+  for (const QSize size : {QSize(1280, 800), QSize(390, 760)}) {
+    QQmlApplicationEngine engine;
+    registerKitQmlTypes(engine);
+    registerFeatureQmlTypes(engine);
+    engine.loadData(QStringLiteral(
+                        "import QtQuick\nimport QtQuick.Window\nimport Oklavo.Kit\nimport Oklavo.Feature.Sales\n"
+                        "Window { width: %1; height: %2; visible: true\n"
+                        "  property int tileTaps: 0\n"
+                        "  property int areaTaps: 0\n"
+                        "  Item { anchors.fill: parent\n"
+                        "    GridView { anchors.fill: parent; cellWidth: 120; cellHeight: 120; model: 200\n"
+                        "      delegate: Rectangle { width: 110; height: 110; color: 'lightgray'\n"
+                        "        required property int index\n"
+                        "        TapHandler { onTapped: tileTaps++ }\n"
+                        "        MouseArea { anchors.fill: parent; anchors.margins: 30; onClicked: areaTaps++ } } }\n"
+                        "    ProductWeightPickerDialog { objectName: 'picker' } } }\n")
+                        .arg(size.width())
+                        .arg(size.height())
+                        .toUtf8(),
+                    QUrl(QStringLiteral("qrc:/test/PickerOverGrid.qml")));
+    ASSERT_FALSE(engine.rootObjects().isEmpty());
+    auto* window = qobject_cast<QQuickWindow*>(engine.rootObjects().first());
+    ASSERT_TRUE(window && QTest::qWaitForWindowExposed(window, 5000));
+    QObject* picker = window->findChild<QObject*>(QStringLiteral("picker"));
+    ASSERT_TRUE(picker);
+    const QVariantMap record{{"id", "p5"}, {"name", "Kuzu Pirzola"}, {"unitName", "kg"}};
+    QMetaObject::invokeMethod(picker, "show", Q_ARG(QVariant, QVariant(record)));
+    testing::drainEvents();
+    ASSERT_TRUE(testing::waitForFrame(window));
+    auto find = [&](const char* name) -> QQuickItem* {
+      QList<QObject*> found;
+      testing::collectNamed(window->contentItem(), QString::fromLatin1(name), found);
+      return found.isEmpty() ? nullptr : qobject_cast<QQuickItem*>(found.first());
+    };
+    auto click = [&](QQuickItem* item) {
+      ASSERT_TRUE(item);
+      QTest::mouseClick(window, Qt::LeftButton, Qt::NoModifier,
+                        item->mapToScene({item->width() / 2, item->height() / 2}).toPoint());
+      testing::drainEvents();
+    };
+    click(find("numpadKey_0_1"));  // "2"
+    click(find("numpadKey_3_0"));  // ","
+    click(find("numpadKey_1_1"));  // "5"
+    EXPECT_EQ(find("weightPickerField")->property("text").toString(), "2,5") << size.width();
+    // The barrier and the card's own empty space take the click too.
+    QTest::mouseClick(window, Qt::LeftButton, Qt::NoModifier, QPoint(5, 5));
+    click(find("weightPickerQuantityTitle"));
+    EXPECT_EQ(window->property("tileTaps").toInt(), 0) << size.width();
+    EXPECT_EQ(window->property("areaTaps").toInt(), 0) << size.width();
+    EXPECT_TRUE(picker->property("opened").toBool());
   }
 }
 

@@ -10,7 +10,6 @@ namespace oklavo::dialog_texts {
 inline QString weightTitle() { return QStringLiteral("Gramaj"); }
 inline QString quantityTitle() { return QStringLiteral("Ürün Miktarı"); }
 inline QString gramHeader() { return QStringLiteral("Gram"); }
-inline QString kilogramHeader() { return QStringLiteral("Kilogram"); }
 inline QString piece() { return QStringLiteral("Adet"); }
 inline QString quantityHint() { return QStringLiteral("Ürün miktarını giriniz"); }
 inline QString addToBasket() { return QStringLiteral("Sepete Ekle"); }

@@ -148,9 +148,7 @@ QString ProductWeightPickerModel::stockText() const {
 }
 
 QString ProductWeightPickerModel::headerUnitLabel() const {
-  // A kilogram product is named by its own unit, as its tile names it: "Gram"
-  // beside a price per kilogram would read as a price per gram.
-  if (unit_ == std::optional<MeasuredUnit>(MeasuredUnit::kilogram)) return dialog_texts::kilogramHeader();
+  // Every scale unit (kilogram too) is headed "Gram"; the field names the unit.
   if (unit_ && isScaleUnit(*unit_)) return dialog_texts::gramHeader();
   return unitLabel();
 }

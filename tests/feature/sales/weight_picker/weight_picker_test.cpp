@@ -228,7 +228,7 @@ class WeightPickerModelTest : public ::testing::Test {
 TEST_F(WeightPickerModelTest, UnitKindsChooseTitlesLabelsAndKeys) {
   ProductWeightPickerModel kilo(product("kg"), services(false));
   EXPECT_EQ(kilo.quantityTitle(), "Gramaj");
-  EXPECT_EQ(kilo.headerUnitLabel(), "Kilogram") << "named as its tile names it";
+  EXPECT_EQ(kilo.headerUnitLabel(), "Gram") << "every scale unit is headed Gram";
   EXPECT_EQ(kilo.unitLabel(), "Kg");
   EXPECT_EQ(kilo.priceText(), "₺189,90");
   EXPECT_EQ(kilo.stockText(), "42");

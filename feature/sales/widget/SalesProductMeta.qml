@@ -55,7 +55,6 @@ Item {
             id: unit
             objectName: "productMetaUnit"
             anchors.verticalCenter: parent.verticalCenter
-            clip: true
             width: Math.max(0, Math.min(implicitWidth, meta.width - (stock.visible ? stock.width : 0)))
             text: meta.unitLabel
             color: "#757575"

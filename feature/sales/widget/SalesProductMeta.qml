@@ -2,9 +2,7 @@ import QtQuick
 import Oklavo.Kit
 
 // The unit and stock line of a product ("Tükendi" when sold out), right
-// aligned. When space is short the unit stays whole as long as it can: first
-// the box icon goes, then the line's text shrinks (down to `minimumFontSize`);
-// only then is the unit label cut.
+// aligned; only the unit label gives way when space is short.
 Item {
     id: meta
     property string unitLabel: ""
@@ -13,24 +11,9 @@ Item {
     property string soldOutText: ""
     property bool showStock: true
     property real fontSize: 12
-    property real minimumFontSize: 9
-
-    // Widths at the full font size: the whole line, and without the icon.
-    readonly property real iconWidth: 12 + 3
-    readonly property real fullWidth: unitMetrics.advanceWidth
-                                      + (showStock ? separatorMetrics.advanceWidth + iconWidth + stockMetrics.advanceWidth : 0)
-    readonly property bool iconShown: !showStock || fullWidth <= width
-    readonly property real neededWidth: iconShown ? fullWidth : fullWidth - iconWidth
-    readonly property real shownFontSize: neededWidth <= width || neededWidth <= 0
-                                          ? fontSize
-                                          : Math.max(minimumFontSize, Math.floor(fontSize * width / neededWidth * 2) / 2)
 
     implicitHeight: fontSize + 2
     height: implicitHeight
-
-    TextMetrics { id: unitMetrics; text: meta.unitLabel; font.family: Theme.textFamily; font.pixelSize: meta.fontSize; font.weight: Font.Medium }
-    TextMetrics { id: separatorMetrics; text: " • "; font.family: Theme.textFamily; font.pixelSize: meta.fontSize }
-    TextMetrics { id: stockMetrics; text: meta.stockText; font.family: Theme.textFamily; font.pixelSize: meta.fontSize; font.weight: Font.Medium }
 
     Text {
         textFormat: Text.PlainText
@@ -53,13 +36,12 @@ Item {
         Text {
             textFormat: Text.PlainText
             id: unit
-            objectName: "productMetaUnit"
             anchors.verticalCenter: parent.verticalCenter
             width: Math.max(0, Math.min(implicitWidth, meta.width - (stock.visible ? stock.width : 0)))
             text: meta.unitLabel
             color: "#757575"
             font.family: Theme.textFamily
-            font.pixelSize: meta.shownFontSize
+            font.pixelSize: meta.fontSize
             font.weight: Font.Medium
             elide: Text.ElideRight
         }
@@ -73,26 +55,17 @@ Item {
                 text: " • "
                 color: "#757575"
                 font.family: Theme.textFamily
-                font.pixelSize: meta.shownFontSize
+                font.pixelSize: meta.fontSize
             }
-            SvgIcon {
-                objectName: "productMetaBox"
-                visible: meta.iconShown
-                anchors.verticalCenter: parent.verticalCenter
-                width: 12
-                height: 12
-                asset: "assets/icons/ic_box.svg"
-                color: "#9E9E9E"
-            }
-            Item { visible: meta.iconShown; width: 3; height: 1 }
+            SvgIcon { anchors.verticalCenter: parent.verticalCenter; width: 12; height: 12; asset: "assets/icons/ic_box.svg"; color: "#9E9E9E" }
+            Item { width: 3; height: 1 }
             Text {
                 textFormat: Text.PlainText
-                objectName: "productMetaStock"
                 anchors.verticalCenter: parent.verticalCenter
                 text: meta.stockText
                 color: "#757575"
                 font.family: Theme.textFamily
-                font.pixelSize: meta.shownFontSize
+                font.pixelSize: meta.fontSize
                 font.weight: Font.Medium
             }
         }

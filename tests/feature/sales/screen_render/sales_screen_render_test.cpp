@@ -7,7 +7,6 @@
 #include <gtest/gtest.h>
 
 #include <QQmlEngine>
-#include <optional>
 #include <QQuickItem>
 #include <QQuickWindow>
 
@@ -133,51 +132,6 @@ class SalesScreenRender : public testing::CatalogueSessionTest {
 bool gridShown(QQuickItem* page) {
   QQuickItem* grid = visibleItem(page, "salesProductGrid");
   return grid && grid->property("count").toInt() > 0;
-}
-
-// The unit beside the stock stays whole on a narrow tile: the box icon goes
-// first, then the line shrinks; only a width too small for the smallest font
-// cuts the unit.
-TEST(SalesProductMetaLine, TheUnitStaysWholeWhileTheLineCanShrink) {
-  struct Case {
-    int width;
-    bool iconShown;
-    bool unitWhole;
-  };
-  for (const Case& c : {Case{150, true, true}, Case{62, false, true}, Case{54, false, true}, Case{20, false, false}}) {
-    testing::ScreenshotOptions options;
-    options.size = QSize(200, 40);
-    options.prepareEngine = [](QQmlEngine& engine) {
-      registerKitQmlTypes(engine);
-      registerFeatureQmlTypes(engine);
-    };
-    // Read while the scene is up: the items go with it.
-    std::optional<bool> boxShown;
-    std::optional<bool> unitCut;
-    options.ready = [&](QQuickItem* root) {
-      QList<QObject*> found;
-      testing::collectNamed(root, QStringLiteral("productMetaUnit"), found);
-      testing::collectNamed(root, QStringLiteral("productMetaBox"), found);
-      if (found.size() < 2) return false;
-      auto* unit = qobject_cast<QQuickItem*>(found[0]);
-      auto* box = qobject_cast<QQuickItem*>(found[1]);
-      if (!unit || !box || unit->implicitWidth() <= 0) return false;
-      boxShown = box->isVisible();
-      unitCut = unit->property("truncated").toBool() || unit->width() + 0.5 < unit->implicitWidth();
-      return true;
-    };
-    const QByteArray qml = QStringLiteral(
-                               "import QtQuick\nimport Oklavo.Kit\nimport Oklavo.Feature.Sales\n"
-                               "Rectangle { color: 'white'\n"
-                               "  SalesProductMeta { x: 4; y: 12; width: %1; unitLabel: 'Adet'; stockText: '124' } }\n")
-                               .arg(c.width)
-                               .toUtf8();
-    const auto shot = testing::renderQml(qml, QStringLiteral("product_meta_%1").arg(c.width), options);
-    ASSERT_FALSE(shot.image.isNull()) << shot.error.toStdString();
-    ASSERT_TRUE(boxShown && unitCut) << c.width;
-    EXPECT_EQ(*boxShown, c.iconShown) << c.width;
-    EXPECT_EQ(!*unitCut, c.unitWhole) << c.width;
-  }
 }
 
 TEST_F(SalesScreenRender, FullGrid) {

@@ -31,6 +31,19 @@ Rectangle {
         }
         readonly property url pageUrl: RoutePages.pageOf(routeName)
         source: visible && String(pageUrl) !== "" ? pageUrl : ""
+        // The parked receipts sit in the panel without their app bar, and an
+        // activated receipt brings the panel back to the basket instead of
+        // opening the basket's own route over the whole screen.
+        onLoaded: {
+            if (routeName !== "ReceiptParkRoute" || !item)
+                return
+            item.embedded = true
+            item.handlesActivation = true
+            item.basketActivated.connect(function () {
+                if (panel.viewModel)
+                    panel.viewModel.receiptActivated()
+            })
+        }
     }
 
     Text {

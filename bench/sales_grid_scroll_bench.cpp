@@ -10,13 +10,18 @@
 // Counters: frames, p99_ms (99th-percentile frame), p999_ms, worst_ms,
 // over_33ms (frames slower than two 60 Hz frames), mean_ms, loads
 // (pages that came in behind the grid) and worst_at (the worst frame's
-// number). A frame is the time from moving the grid by one step to the frame
+// number), and of the QML engine's heap: gcs (collections during the
+// scroll), js_live_first and js_live_last (objects the first and the last of
+// them found alive; a heap that does not grow with the pages scrolled keeps
+// the two close). A frame is the time from moving the grid by one step to the frame
 // being on screen. Run alone on one core (`taskset -c 7`); the simulated
 // back-end answers on loopback in-process.
 
 #include <benchmark/benchmark.h>
 
 #include <QDir>
+#include <QLoggingCategory>
+#include <QRegularExpression>
 #include <QCoroTask>
 #include <QElapsedTimer>
 #include <QGuiApplication>
@@ -88,6 +93,7 @@ Item {
         Component.onCompleted: { usePhoneLayout(false); start("") }
     }
     GridView {
+        id: plainGrid
         objectName: "salesProductGrid"
         x: 24; y: 270; width: 646; height: 482
         readonly property real tileWidth: cellWidth - 12 * 4 / 5
@@ -97,8 +103,7 @@ Item {
         clip: true
         reuseItems: true
         model: model.products
-        onContentYChanged: model.gridScrolled(contentY - originY + topMargin,
-                                              Math.max(0, contentHeight + topMargin + bottomMargin - height))
+        Component.onCompleted: model.followGrid(plainGrid)
         delegate: Item {
             id: cell
             required property int index
@@ -129,7 +134,24 @@ QQuickItem* findNamed(QObject* root, const QString& name) {
 struct Result {
   std::vector<double> frames;
   int products = 0;
+  std::vector<double> liveObjects;  // per collection during the scroll
 };
+
+// The QML engine's collector reports, per collection, how many objects it
+// found alive (category "qt.qml.gc.allocatorStats"). The handler keeps that
+// number and drops the rest of the report.
+std::vector<double>* gLiveObjects = nullptr;
+QtMessageHandler gPreviousHandler = nullptr;
+
+void collectorReports(QtMsgType type, const QMessageLogContext& context, const QString& message) {
+  if (context.category && qstrcmp(context.category, "qt.qml.gc.allocatorStats") == 0) {
+    static const QRegularExpression marked(QStringLiteral("^\\s*(\\d+) objects marked"));
+    const QRegularExpressionMatch m = marked.match(message);
+    if (m.hasMatch() && gLiveObjects) gLiveObjects->push_back(m.captured(1).toDouble());
+    return;
+  }
+  if (gPreviousHandler) gPreviousHandler(type, context, message);
+}
 
 // Scrolls the grid of `qml` (a QML file URL, or inline text) to the end of
 // the catalogue, one step per frame.
@@ -175,6 +197,7 @@ Result scroll(const QUrl& file, const QByteArray& inlineQml) {
   }
   Result out;
   if (!grid || !vm) qFatal("the grid did not show");
+  gLiveObjects = &out.liveObjects;
 
   // Past the last product: stop once the grid stands at its end with no
   // next page coming.
@@ -204,6 +227,7 @@ Result scroll(const QUrl& file, const QByteArray& inlineQml) {
       ++out.products;
     }
   }
+  gLiveObjects = nullptr;
   return out;
 }
 
@@ -221,6 +245,9 @@ void report(benchmark::State& state, Result r) {
   state.counters["over_33ms"] = double(std::count_if(sorted.begin(), sorted.end(), [](double f) { return f > 33.0; }));
   state.counters["p999_ms"] = at(0.999);
   state.counters["worst_at"] = double(std::max_element(r.frames.begin(), r.frames.end()) - r.frames.begin());
+  state.counters["gcs"] = double(r.liveObjects.size());
+  state.counters["js_live_first"] = r.liveObjects.empty() ? 0.0 : r.liveObjects.front();
+  state.counters["js_live_last"] = r.liveObjects.empty() ? 0.0 : r.liveObjects.back();
 }
 
 void BM_ScrollSalesGrid(benchmark::State& state) {
@@ -243,6 +270,8 @@ int main(int argc, char** argv) {
   qputenv("HOME", home.path().toUtf8());
   qputenv("XDG_DATA_HOME", (home.path() + QStringLiteral("/data")).toUtf8());
   qputenv("XDG_CONFIG_HOME", (home.path() + QStringLiteral("/config")).toUtf8());
+  QLoggingCategory::setFilterRules(QStringLiteral("qt.qml.gc.allocatorStats.debug=true"));
+  gPreviousHandler = qInstallMessageHandler(collectorReports);
   QGuiApplication app(argc, argv);
   BrandFonts::load();
   benchmark::Initialize(&argc, argv);

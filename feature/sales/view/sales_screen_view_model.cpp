@@ -1,5 +1,8 @@
 #include "feature/sales/view/sales_screen_view_model.h"
 
+#include <QMetaMethod>
+#include <algorithm>
+
 #include <QPointer>
 
 #include "app/cubit/price_screen_context_cubit.h"
@@ -327,6 +330,28 @@ void SalesScreenViewModel::gridScrolled(double position, double maxExtent) {
   if (!paginationArmed_ || !searchQuery().isEmpty()) return;
   paginationArmed_ = false;
   unawaited(sales_->loadMoreProductsByCategory());
+}
+
+void SalesScreenViewModel::followGrid(QQuickItem* grid) {
+  for (const QMetaObject::Connection& c : std::as_const(gridConnections_)) disconnect(c);
+  gridConnections_.clear();
+  followedGrid_ = grid;
+  if (!grid) return;
+  // Only a move of the content counts, as the next page is asked for while
+  // scrolling (a growing content height alone asks for nothing).
+  const int moved = grid->metaObject()->indexOfSignal("contentYChanged()");
+  const QMetaMethod slot = metaObject()->method(metaObject()->indexOfSlot("followedGridMoved()"));
+  if (moved >= 0) gridConnections_.append(connect(grid, grid->metaObject()->method(moved), this, slot));
+}
+
+void SalesScreenViewModel::followedGridMoved() {
+  QQuickItem* grid = followedGrid_.data();
+  if (!grid) return;
+  const double topMargin = grid->property("topMargin").toDouble();
+  const double bottomMargin = grid->property("bottomMargin").toDouble();
+  const double position = grid->property("contentY").toDouble() - grid->property("originY").toDouble() + topMargin;
+  const double extent = grid->property("contentHeight").toDouble() + topMargin + bottomMargin - grid->height();
+  gridScrolled(position, std::max(0.0, extent));
 }
 
 // ---- cards

@@ -117,6 +117,10 @@ class SalesScreenViewModel : public QObject {
   // The grid's scroll position: past 80 % of the extent asks for the next
   // page once, until the position goes back below the mark.
   Q_INVOKABLE void gridScrolled(double position, double maxExtent);
+  // Follows a grid's scroll position from here (told once, when the grid
+  // is made), so that scrolling runs no script per frame; a grid followed
+  // before is let go.
+  Q_INVOKABLE void followGrid(QQuickItem* grid);
 
   // Cards: `search` tells the search rows from the grid tiles.
   Q_INVOKABLE void tapProduct(int row, bool search);
@@ -190,6 +194,9 @@ class SalesScreenViewModel : public QObject {
   bool started_ = false;
   bool stopped_ = false;
   bool paginationArmed_ = true;
+  QPointer<QQuickItem> followedGrid_;
+  QList<QMetaObject::Connection> gridConnections_;  // to the followed grid
+  Q_SLOT void followedGridMoved();
   bool productNotFoundOpenHere_ = false;
   bool rightPanelReady_ = false;
   int rightPanelPage_ = 0;

@@ -109,6 +109,8 @@ Item {
             // The cells share the width; a tile sits in its cell so that the
             // gap between two tiles is the column spacing.
             readonly property real tileWidth: cellWidth - colSpacing * (columns - 1) / columns
+            // Read once for all tiles, not by every tile made.
+            readonly property string soldOutText: root.viewModel.text("soldOut")
             topMargin: 8
             bottomMargin: 8
             rightMargin: 4
@@ -118,8 +120,9 @@ Item {
             reuseItems: true
             clip: true
             model: root.viewModel.products
-            onContentYChanged: root.viewModel.gridScrolled(contentY - originY + topMargin,
-                                                           Math.max(0, contentHeight + topMargin + bottomMargin - height))
+            // The view model follows the scroll position itself: no script
+            // runs per scrolled frame.
+            Component.onCompleted: root.viewModel.followGrid(gridView)
             onDragEnded: if (contentY - originY + topMargin < -60) root.viewModel.refresh()
             delegate: Item {
                 id: cell
@@ -155,7 +158,7 @@ Item {
                     quantity: cell.quantity
                     stepperText: cell.stepperText
                     busy: cell.busy
-                    soldOutText: root.viewModel.text("soldOut")
+                    soldOutText: gridView.soldOutText
                     onTapped: root.viewModel.tapProduct(cell.index, false)
                     onLongPressed: root.viewModel.longPressProduct(cell.index)
                     onIncrement: root.viewModel.incrementProduct(cell.index, false)

@@ -6,7 +6,11 @@
 
 #include <gtest/gtest.h>
 
+#include <QQmlComponent>
+#include <QQmlEngine>
+#include <QQuickItem>
 #include <QSignalSpy>
+#include <memory>
 
 #include "feature/sales/util/weight_dialog_policy.h"
 #include "feature/sales/view/product_detail_view_model.h"
@@ -232,6 +236,49 @@ TEST_F(SalesScreenTest, LoadMoreAsksOncePerPassAndKeepsThreePages) {
   drainEvents();
   EXPECT_FALSE(vm.isLoadingMore());
   EXPECT_EQ(vm.products()->count(), hits);
+}
+
+// The grid hands its scroll position over by being followed, not per frame:
+// only the grid followed last asks for pages, and a grid that goes away is
+// let go.
+TEST_F(SalesScreenTest, AFollowedGridAsksForTheNextPageWhileScrolled) {
+  auto& vm = open(1024);
+  const auto loaded = [&](int n) {
+    return waitUntil([&] { return vm.products()->count() == n && !vm.isLoadingMore(); }, 10s);
+  };
+  QQmlEngine engine;
+  QQmlComponent component(&engine);
+  component.setData("import QtQuick\nFlickable { width: 100; height: 100; contentHeight: 1000 }", QUrl());
+  std::unique_ptr<QObject> first(component.create());
+  std::unique_ptr<QObject> second(component.create());
+  ASSERT_TRUE(first && second) << qPrintable(component.errorString());
+  auto* firstGrid = qobject_cast<QQuickItem*>(first.get());
+  vm.followGrid(firstGrid);
+
+  firstGrid->setProperty("contentY", 500.0);  // below 80 % of the 900 pixels
+  drainEvents();
+  EXPECT_EQ(vm.products()->count(), 30);
+  firstGrid->setProperty("contentY", 750.0);
+  ASSERT_TRUE(loaded(60));
+
+  // Another grid takes over: the first one's scrolling asks for nothing.
+  vm.followGrid(qobject_cast<QQuickItem*>(second.get()));
+  firstGrid->setProperty("contentY", 0.0);
+  firstGrid->setProperty("contentY", 800.0);
+  drainEvents();
+  EXPECT_FALSE(vm.isLoadingMore());
+  EXPECT_EQ(vm.products()->count(), 60);
+  second->setProperty("contentY", 100.0);  // back below the mark, then past it
+  second->setProperty("contentY", 800.0);
+  ASSERT_TRUE(loaded(90));
+
+  second.reset();
+  vm.followGrid(nullptr);
+  first->setProperty("contentY", 0.0);
+  first->setProperty("contentY", 900.0);
+  drainEvents();
+  EXPECT_EQ(vm.products()->count(), 90);
+  EXPECT_FALSE(vm.isLoadingMore());
 }
 
 TEST_F(SalesScreenTest, FavouriteFromTheDetailUpdatesTheTile) {

@@ -18,6 +18,12 @@ Rectangle {
 
     readonly property bool narrow: page.width <= 600
     readonly property alias viewModel: model
+    // In the tablet sales screen's right panel the line detail and the
+    // basket discount are pages of the panel: the view asks for them instead
+    // of opening its own sheets.
+    property bool panelPages: false
+    signal lineDetailPageRequested(string productId)
+    signal discountPageRequested()
 
     objectName: "basketView"
     focus: true
@@ -32,9 +38,19 @@ Rectangle {
         objectName: "basketScreenViewModel"
         narrow: page.narrow
         overlayContext: page
-        onLineDetailRequested: (lineId) => lineSheet.openFor(lineId)
+        onLineDetailRequested: (lineId) => {
+            if (page.panelPages)
+                page.lineDetailPageRequested(model.lineProductId(lineId))
+            else
+                lineSheet.openFor(lineId)
+        }
         onBillLineRequested: (lineId) => billLineSheet.openFor(lineId)
-        onBasketDiscountRequested: discountSheet.open()
+        onBasketDiscountRequested: {
+            if (page.panelPages)
+                page.discountPageRequested()
+            else
+                discountSheet.open()
+        }
         // Through setCurrentIndex: an assignment would end the pager's binding
         // to the basket's page, and a later page change of the basket (the
         // return to the basket page after a sale) would no longer move it.

@@ -92,6 +92,11 @@ std::optional<BasketItem> BasketScreenViewModel::line(const QString& lineId) con
   return *found;
 }
 
+QString BasketScreenViewModel::lineProductId(const QString& lineId) const {
+  const auto found = line(lineId);
+  return found ? found->productId : QString();
+}
+
 QVariantMap BasketScreenViewModel::rowFor(int index, const BasketItem& item) const {
   const BasketState& s = state();
   const QString symbol = s.currencySymbol();

@@ -100,6 +100,8 @@ class BasketScreenViewModel : public QObject {
   Q_INVOKABLE void removeLine(const QString& lineId);
   // A tap on a row: the bill line sheet in table mode, else the line detail.
   Q_INVOKABLE void openLine(const QString& lineId);
+  // The product of a line of the current basket, empty when it is gone.
+  Q_INVOKABLE QString lineProductId(const QString& lineId) const;
 
   // ---- pager and header (phone)
   Q_INVOKABLE void setPage(int index);

@@ -1,8 +1,9 @@
 // The sales screen as a cashier sees it, rendered offscreen to PNG at phone,
 // tablet and desktop widths over the registry of a signed-in till against
 // the simulated back-end: the full grid, an empty category, a search with
-// hits and one without, the product detail dialog, and a grid of awkward
-// products (no name, no price, a zero price, a very long name).
+// hits and one without, the product detail dialog, a grid of awkward
+// products (no name, no price, a zero price, a very long name), and the
+// tablet's right panel on a line's detail page and on the discount page.
 
 #include <gtest/gtest.h>
 
@@ -11,11 +12,13 @@
 #include <QQuickWindow>
 
 #include "app/composition/feature_modules.h"
+#include "app/kit/permission_gate.h"
 #include "app/kit/qml_registration.h"
 #include "app/theme/brand_fonts.h"
 #include "core/config/registered.h"
 #include "core/utils/unawaited.h"
 #include "feature/basket/cubit/basket_cubit.h"
+#include "feature/basket/view/basket_screen_view_model.h"
 #include "feature/sales/view/product_detail_view_model.h"
 #include "feature/sales/view/sales_screen_view_model.h"
 #include "testing/backend/basket_endpoints.h"
@@ -247,6 +250,122 @@ TEST_F(SalesScreenRender, AwkwardProducts) {
     });
     ASSERT_FALSE(shot.image.isNull()) << shot.error.toStdString();
   }
+}
+
+
+// The tablet's right panel moved by the basket view's own triggers: a line's
+// tap shows its detail page in the panel (not the phone's bottom sheet), the
+// menu's discount shows the discount page, and "Vazgeç" on either brings the
+// basket back, with the line forgotten. Each page is kept as a PNG.
+TEST_F(SalesScreenRender, RightPanelPages) {
+  const Size screen{{1280, 800}, "tablet_1280x800"};
+  enum class Phase { addLine, openDetail, onDetail, backFromDetail, openDiscount, onDiscount, backFromDiscount, done };
+  Phase phase = Phase::addLine;
+  QString productId;
+  QStringList detailTexts;
+  QStringList discountTexts;
+  QStringList pictures;
+  bool sheetOpened = false;
+  // A cashier who may change prices: the discount and the detail's keypad.
+  PermissionSource::instance().setProvider([](const QString& key) {
+    return key == QStringLiteral("SalesModule.Transaction.PriceChange") ||
+           key == QStringLiteral("SalesModule.Transaction.DeleteBasketItem");
+  });
+  PermissionSource::instance().notifyChanged();
+
+  const auto savePicture = [&](QQuickItem* page, const QString& name) {
+    const QImage image = page->window()->grabWindow();
+    const QString path = testing::screenshotDir() + QStringLiteral("/sales_panel_") + name + QLatin1Char('_') +
+                         QString::fromLatin1(screen.name) + QStringLiteral(".png");
+    if (!image.isNull() && image.save(path)) pictures << path;
+  };
+  // A Popup's form is drawn in the window's overlay, the panel's pages in
+  // the panel itself.
+  const auto inPanel = [](QQuickItem* page, QQuickItem* item) {
+    QQuickItem* panel = visibleItem(page, "salesRightPanel");
+    for (QQuickItem* p = item; p; p = p->parentItem()) {
+      if (p == panel) return true;
+    }
+    return false;
+  };
+
+  const auto shot = render(screen, QStringLiteral("panel_basket"), [&](QQuickItem* page, SalesScreenViewModel& vm) {
+    QQuickItem* root = page->window()->contentItem();
+    if (visibleItem(root, "basketLineDetailSheet") || visibleItem(root, "basketDiscountSheet")) sheetOpened = true;
+    auto* basketVm = findObject<BasketScreenViewModel>(page, "basketScreenViewModel");
+    switch (phase) {
+      case Phase::addLine: {
+        if (!gridShown(page) || !basketVm) return false;
+        const Product* first = vm.products()->productAt(0);
+        if (!first) return false;
+        productId = first->id.value_or(QString());
+        oklavo::unawaited(registered<BasketCubit>()->addProduct(*first, 2));
+        phase = Phase::openDetail;
+        return false;
+      }
+      case Phase::openDetail: {
+        const auto& items = registered<BasketCubit>()->state().items;
+        if (items.size() == 0 || !basketVm) return false;
+        EXPECT_EQ(vm.rightPanelPage(), 0);
+        basketVm->openLine(items.begin()->lineId);
+        phase = Phase::onDetail;
+        return false;
+      }
+      case Phase::onDetail: {
+        QQuickItem* form = visibleItem(page, ("product_detail_" + productId).toUtf8().constData());
+        if (vm.rightPanelPage() != 2 || !form || !inPanel(page, form)) return false;
+        if (!testing::waitForFrame(page->window())) return false;
+        EXPECT_EQ(vm.detailLineProductId(), productId);
+        EXPECT_EQ(visibleItem(page, "basketView"), nullptr) << "the basket stays hidden under the detail page";
+        detailTexts = visibleTexts(form);
+        savePicture(page, QStringLiteral("detail"));
+        QQuickItem* cancel = visibleItem(form, "detailCancel");
+        if (!cancel) return false;
+        testing::clickOn(cancel);
+        phase = Phase::backFromDetail;
+        return false;
+      }
+      case Phase::backFromDetail:
+        if (vm.rightPanelPage() != 0 || !visibleItem(page, "basketView")) return false;
+        EXPECT_EQ(vm.detailLineProductId(), QString());
+        EXPECT_EQ(visibleItem(page, ("product_detail_" + productId).toUtf8().constData()), nullptr);
+        phase = Phase::openDiscount;
+        return false;
+      case Phase::openDiscount:
+        if (!basketVm) return false;
+        // The tablet basket's actions menu, with its discount entry.
+        basketVm->openMenu(true);
+        basketVm->chooseMenu(QStringLiteral("discount"));
+        phase = Phase::onDiscount;
+        return false;
+      case Phase::onDiscount: {
+        QQuickItem* form = visibleItem(page, "basketDiscountForm");
+        if (vm.rightPanelPage() != 3 || !form || !inPanel(page, form)) return false;
+        if (!testing::waitForFrame(page->window())) return false;
+        discountTexts = visibleTexts(form);
+        savePicture(page, QStringLiteral("discount"));
+        QQuickItem* cancel = visibleItem(form, "discountCancel");
+        if (!cancel) return false;
+        testing::clickOn(cancel);
+        phase = Phase::backFromDiscount;
+        return false;
+      }
+      case Phase::backFromDiscount:
+        if (vm.rightPanelPage() != 0 || !visibleItem(page, "basketView")) return false;
+        EXPECT_EQ(visibleItem(page, "basketDiscountForm"), nullptr);
+        phase = Phase::done;
+        return false;
+      case Phase::done:
+        return testing::waitForFrame(page->window());
+    }
+    return false;
+  });
+  ASSERT_FALSE(shot.image.isNull()) << shot.error.toStdString() << " (stuck in phase " << int(phase) << ")";
+  EXPECT_FALSE(sheetOpened) << "the tablet opened a bottom sheet instead of a panel page";
+  EXPECT_EQ(pictures.size(), 2) << pictures.join(QStringLiteral(", ")).toStdString();
+  EXPECT_TRUE(detailTexts.contains(QStringLiteral("İşlemi Uygula"))) << detailTexts.join(QStringLiteral(" | ")).toStdString();
+  EXPECT_TRUE(detailTexts.contains(QStringLiteral("2"))) << detailTexts.join(QStringLiteral(" | ")).toStdString();
+  EXPECT_TRUE(discountTexts.contains(QStringLiteral("Vazgeç"))) << discountTexts.join(QStringLiteral(" | ")).toStdString();
 }
 
 }  // namespace

@@ -1,6 +1,5 @@
 import QtQuick
 import QtQuick.Controls
-import Oklavo.Kit
 import Oklavo.Feature.Basket
 
 // The discount of the whole basket (or bill) as a bottom sheet.

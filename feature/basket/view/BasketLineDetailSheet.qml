@@ -1,6 +1,5 @@
 import QtQuick
 import QtQuick.Controls
-import Oklavo.Kit
 import Oklavo.Feature.Basket
 
 // The line detail as a bottom sheet.

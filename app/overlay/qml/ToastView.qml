@@ -62,16 +62,38 @@ Item {
         easing.type: Easing.InCubic
     }
 
+    // The box lies in a layer of the window's popup overlay, above every
+    // dialog there (popups, sheets, their dimming) and above the dialogs of
+    // the pages; the layer is only as big as the box, so it takes no tap
+    // elsewhere, and a tap on it does not close a dialog beneath.
+    Popup {
+        id: layer
+
+        objectName: "toastLayer"
+        parent: Overlay.overlay
+        z: 100000
+        modal: false
+        dim: false
+        focus: false
+        closePolicy: Popup.NoAutoClose
+        padding: 0
+        background: null
+        visible: box.shownNow
+        x: 12
+        width: view.width - 24
+        height: box.implicitHeight
+        y: view.height - height
+           - (view.toasts ? view.toasts.bottomOffset(view.viewInset, view.safeAreaBottom) : 32)
+        contentItem: box
+    }
+
     Rectangle {
         id: box
 
+        readonly property bool shownNow: view.toasts !== undefined && view.toasts !== null && view.toasts.hasToast
         objectName: "toastBox"
-        visible: view.toasts !== undefined && view.toasts !== null && view.toasts.hasToast
-        x: 12
-        width: view.width - 24
-        height: Math.max(56, content.implicitHeight + 24)
-        y: view.height - height
-           - (view.toasts ? view.toasts.bottomOffset(view.viewInset, view.safeAreaBottom) : 32)
+        visible: box.shownNow
+        implicitHeight: Math.max(56, content.implicitHeight + 24)
         radius: 12
         color: view.toasts ? (view.colors[view.toasts.kind] || "#1976D2") : "#1976D2"
         opacity: view.shown

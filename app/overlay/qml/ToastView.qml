@@ -1,5 +1,6 @@
 import QtQuick
 import QtQuick.Controls.Basic
+import QtQuick.Templates as T
 import Oklavo.Kit
 
 // The toast now showing: a rounded box in its kind's colour near the bottom,
@@ -70,7 +71,7 @@ Item {
         id: layer
 
         objectName: "toastLayer"
-        parent: Overlay.overlay
+        parent: T.Overlay.overlay
         z: 100000
         modal: false
         dim: false

@@ -8,7 +8,7 @@ import Oklavo.Feature.Basket
 Popup {
     id: sheet
 
-    readonly property var viewModel: formLoader.item ? formLoader.item.viewModel : null
+    readonly property var viewModel: formLoader.item ? (formLoader.item as BasketDiscountForm).viewModel : null
 
     objectName: "basketDiscountSheet"
     parent: Overlay.overlay

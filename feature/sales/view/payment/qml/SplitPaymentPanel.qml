@@ -1,5 +1,4 @@
 import QtQuick
-import QtQuick.Controls
 import Oklavo.Kit
 import Oklavo.Feature.Sales
 

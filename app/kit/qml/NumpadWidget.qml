@@ -39,10 +39,7 @@ Item {
                 id: cell
                 required property string modelData
                 required property int index
-                // A PIN has digits only: the "." key is drawn inert.
-                readonly property bool inert: modelData === "."
                 objectName: "pinKey_" + index
-                opacity: inert ? 0.35 : 1
                 width: pad.cellWidth
                 height: pad.cellHeight
                 color: tap.pressed ? Qt.rgba(pad.foregroundColor.r, pad.foregroundColor.g, pad.foregroundColor.b, 0.1)
@@ -75,7 +72,6 @@ Item {
                 }
                 TapHandler {
                     id: tap
-                    enabled: !cell.inert
                     onTapped: pinModel.press(cell.index)
                 }
             }

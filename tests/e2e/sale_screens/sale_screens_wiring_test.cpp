@@ -7,6 +7,7 @@
 #include <gtest/gtest.h>
 
 #include <QSignalSpy>
+#include <algorithm>
 #include <QTest>
 
 #include "app/overlay/app_scaffold_messenger.h"
@@ -29,6 +30,12 @@ using testing::awaitTask;
 using testing::findVisible;
 using testing::topRoute;
 using testing::waitUntil;
+
+// One key press and release per character, as a keyboard (or a scanner
+// typing like one) gives them.
+void typeKeys(QQuickWindow* window, const QString& text) {
+  for (const QChar c : text) QTest::keyClick(window, c.toLatin1());
+}
 
 class SaleScreens : public ::testing::Test {
  protected:
@@ -138,7 +145,7 @@ TEST_F(SaleScreens, CodesTypedIntoTheSearchFieldEachAddTheirProduct) {
     const std::vector<sim::SimProduct> products = pieceProducts(3);
     ASSERT_EQ(products.size(), 3u);
     for (const sim::SimProduct& p : products) {
-      QTest::keyClicks(window, p.barcode);
+      typeKeys(window, p.barcode);
       QTest::keyClick(window, Qt::Key_Return);
       // Straight after Enter the field is empty again, before the code's
       // search has even been answered.
@@ -160,7 +167,7 @@ TEST_F(SaleScreens, CodesTypedIntoTheSearchFieldEachAddTheirProduct) {
     // An unknown code stays in the field, selected: the next code typed
     // replaces it instead of joining it.
     QSignalSpy notFound(screen, &SalesScreenViewModel::productNotFoundRequested);
-    QTest::keyClicks(window, QStringLiteral("8699999999994"));
+    typeKeys(window, QStringLiteral("8699999999994"));
     QTest::keyClick(window, Qt::Key_Return);
     ASSERT_TRUE(waitUntil([&] { return notFound.count() == 1; }, 10s));
     EXPECT_EQ(field->property("text").toString(), QStringLiteral("8699999999994"));
@@ -172,15 +179,34 @@ TEST_F(SaleScreens, CodesTypedIntoTheSearchFieldEachAddTheirProduct) {
     QQuickItem* toast = nullptr;
     ASSERT_TRUE(waitUntil([&] { return (toast = qobject_cast<QQuickItem*>(findVisible("toastBox"))) != nullptr; }, 5s));
     const QPointF centre = toast->mapToScene(QPointF(toast->width() / 2, toast->height() / 2));
+    // The item drawn on top at that point: children in paint order (by z,
+    // then by their order), the last one that holds the point first.
+    const auto topChildAt = [&](QQuickItem* parent) -> QQuickItem* {
+      QList<QQuickItem*> children = parent->childItems();
+      std::stable_sort(children.begin(), children.end(), [](QQuickItem* a, QQuickItem* b) { return a->z() < b->z(); });
+      for (auto it = children.rbegin(); it != children.rend(); ++it) {
+        if ((*it)->isVisible() && (*it)->contains((*it)->mapFromScene(centre))) return *it;
+      }
+      return nullptr;
+    };
     QQuickItem* top = window->contentItem();
     for (QQuickItem* next = top; next;) {
       top = next;
-      next = top->childAt(top->mapFromScene(centre).x(), top->mapFromScene(centre).y());
+      next = topChildAt(top);
     }
     bool inToast = false;
     for (QQuickItem* up = top; up; up = up->parentItem()) inToast = inToast || up == toast;
-    EXPECT_TRUE(inToast) << "drawn over the toast: " << top->metaObject()->className() << " "
-                         << top->objectName().toStdString();
+    QString chain;
+    for (QQuickItem* up = top; up; up = up->parentItem()) {
+      chain += QString::fromLatin1(up->metaObject()->className()) + QLatin1Char(':') + up->objectName() +
+               QStringLiteral(" z=") + QString::number(up->z()) + QStringLiteral(" < ");
+    }
+    QString own;
+    for (QQuickItem* up = toast; up; up = up->parentItem()) {
+      own += QString::fromLatin1(up->metaObject()->className()) + QLatin1Char(':') + up->objectName() +
+             QStringLiteral(" z=") + QString::number(up->z()) + QStringLiteral(" < ");
+    }
+    EXPECT_TRUE(inToast) << "drawn over the toast: " << chain.toStdString() << " toast: " << own.toStdString();
     AppNavigator::toasts().hideCurrentSnackBar();
 
     awaitTask(basket()->clear(), 10s);

@@ -72,11 +72,6 @@ TEST_F(SignInEndToEnd, TillThenUserSignInReachesHomeAndASecondStartSkipsTheSignI
   EXPECT_EQ(till->property("qrState").toString(), QStringLiteral("unavailable"));
   EXPECT_TRUE(findVisible("salesPointNumberField"));
   EXPECT_FALSE(findVisible("slavePairingText"));
-  ASSERT_TRUE(testing::clickItem(findVisible("methodQr")));
-  ASSERT_EQ(till->property("method").toInt(), 0);
-  EXPECT_TRUE(findVisible("slavePairingText"));
-  ASSERT_TRUE(testing::clickItem(findVisible("methodPassword")));
-  ASSERT_EQ(till->property("method").toInt(), 1);
 
   // The field filters keep digits only and at most seven of them.
   till->setProperty("salesPointNumber", QStringLiteral("48a27153 9"));

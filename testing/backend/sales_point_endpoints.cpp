@@ -60,7 +60,7 @@ void registerSalesPointEndpoints(BackendServer& server) {
     if (*pin != point.pinCode) return camelReply(401, nullptr, {}, QStringLiteral("Şifre hatalı"));
     Json result = Json::object();
     result["token"] = toJson(sessions.issueTillToken(point.number));
-    result["posIntegrationType"] = nullptr;
+    result["posIntegrationType"] = point.posIntegrationType.isEmpty() ? Json(nullptr) : toJson(point.posIntegrationType);
     result["salesPointType"] = "Standalone";
     return camelReply(200, std::move(result));
   });

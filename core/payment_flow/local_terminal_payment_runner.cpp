@@ -113,11 +113,17 @@ QCoro::Task<void> LocalTerminalPaymentRunner::runSale(Sale sale) {
   } release{lease};
 
   std::exception_ptr failure;
+  // No co_return inside the try block (the compiler destroys the frame's
+  // locals twice there): each way out leaves the loop.
   try {
+    do {
     const auto gateway = sale.gateway;
+    // Named, not a temporary of the awaited expression (which this compiler
+    // destroys twice).
+    PaymentDeviceGateway::Action launch = [gateway, request]() { return gateway->startSale(request); };
     const PaymentDeviceResult result = co_await gateway->execute(
         PaymentDeviceOperation::sale, sale.mode == Mode::connected ? PaymentDeviceMode::connected : PaymentDeviceMode::standalone,
-        [gateway, request]() { return gateway->startSale(request); });
+        launch);
     if (result.foreignSale || !isAuthoritative(result)) {
       const bool busy = isBusy(result);
       decision(QStringLiteral("handler:result:handleLocalDevicePayment"), sale.saleId,
@@ -129,7 +135,7 @@ QCoro::Task<void> LocalTerminalPaymentRunner::runSale(Sale sale) {
       } else {
         showUnresolved();
       }
-      co_return;
+      break;
     }
     RecoveryReceiptSlot receipt = std::make_shared<std::optional<CommitSaleResult>>();
     PaymentDeviceFinalizationService finalization(store);
@@ -140,9 +146,9 @@ QCoro::Task<void> LocalTerminalPaymentRunner::runSale(Sale sale) {
       decision(QStringLiteral("handler:branch:handleLocalDevicePayment:finalizationFailed"), sale.saleId,
                QStringLiteral("finalization=%1 resultStatus=%2").arg(toString(done.kind), paymentDeviceStatusName(result.status)));
       showUnresolved();
-      co_return;
+      break;
     }
-    if (mode == PendingDevicePaymentMode::connected) co_return;  // the other till shows the outcome
+    if (mode == PendingDevicePaymentMode::connected) break;  // the other till shows the outcome
     if (result.status == PaymentDeviceStatus::success) {
       if (hooks_.basketPaymentSucceeded) hooks_.basketPaymentSucceeded(sale.saleId);
       if (hooks_.saleConfirmed) hooks_.saleConfirmed(sale.saleId, true);
@@ -165,6 +171,7 @@ QCoro::Task<void> LocalTerminalPaymentRunner::runSale(Sale sale) {
         }
       }
     }
+    } while (false);
   } catch (...) {
     failure = std::current_exception();
   }
@@ -216,13 +223,14 @@ QCoro::Task<void> LocalTerminalPaymentRunner::runCollection(std::shared_ptr<cons
   std::exception_ptr failure;
   std::optional<PendingDevicePayment> record;
   try {
+    do {
     PaymentDevicePendingStore store(hooks_.settings(), hooks_.clock);
     const PendingRecordCreateResult created = co_await store.createIfEmpty(PendingDevicePayment::forCollection(
         collectionId, collectionId, amount, gateway->id(), PendingDevicePaymentMode::connected,
         clockOr(hooks_.clock).now()));
     if (created.kind != PendingRecordCreateResult::Kind::created || !created.record) {
       showUnresolved();
-      co_return;
+      break;
     }
     record = created.record;
     std::optional<PaymentDeviceOperationLease> lease;
@@ -234,14 +242,14 @@ QCoro::Task<void> LocalTerminalPaymentRunner::runCollection(std::shared_ptr<cons
     request.orderNo = collectionId;
     request.amount = amount;
     request.saleReason = QStringLiteral("Cari Islem Tahsilati");
-    const PaymentDeviceResult result = co_await gateway->execute(
-        PaymentDeviceOperation::collection, PaymentDeviceMode::connected,
-        [gateway, request]() { return gateway->collect(request); });
+    PaymentDeviceGateway::Action launch = [gateway, request]() { return gateway->collect(request); };
+    const PaymentDeviceResult result =
+        co_await gateway->execute(PaymentDeviceOperation::collection, PaymentDeviceMode::connected, launch);
     if (!isAuthoritative(result)) {
       if (lease) lease->release();
       co_await markUnknown(*record, isBusy(result));
       showUnresolved();
-      co_return;
+      break;
     }
     PaymentDeviceFinalizationService finalization(store);
     const PaymentDeviceFinalizationResult done = co_await finalization.finalize(
@@ -249,6 +257,7 @@ QCoro::Task<void> LocalTerminalPaymentRunner::runCollection(std::shared_ptr<cons
         collectionId, std::nullopt, recoveryRouteCalls(*record, result, hooks_.routes ? hooks_.routes() : RecoveryRouteServices{}));
     if (lease) lease->release();
     if (!done.isFinalized()) showUnresolved();
+    } while (false);
   } catch (...) {
     failure = std::current_exception();
   }

@@ -106,12 +106,13 @@ std::optional<PavoSuspendedSale> PavoSuspendedSaleFlow::findSale(const std::vect
 QCoro::Task<void> PavoSuspendedSaleFlow::completeOnPos(std::optional<QString> orderNo, QString saleId) {
   auto self = shared_from_this();
   try {
+    do {
     const QString key = keyOf(orderNo, saleId);
     const std::optional<PavoSuspendedSale> sale = findSale(controller().state().sales, key, saleId);
     const std::optional<double> amount = sale ? sale->amountDue() : std::nullopt;
     if (!amount || *amount <= 0) {
       if (deps_.showWarningToast) deps_.showWarningToast(pavotexts::suspendedAmountMissing());
-      co_return;
+      break;
     }
     const PavoPaymentResponse answer = co_await deps_.client->addPaymentAndFinalizeSale(
         PavoSalePayloadMapper::addPaymentAndFinalizeSale(key, sale->saleNumber, *amount, deps_.client->now()));
@@ -131,7 +132,7 @@ QCoro::Task<void> PavoSuspendedSaleFlow::completeOnPos(std::optional<QString> or
                                         .arg(answer.data ? QString::number(answer.data->statusId) : QStringLiteral("null"),
                                              answer.errorCode.value_or(QStringLiteral("null")),
                                              answer.message.value_or(QStringLiteral("null"))));
-      co_return;
+      break;
     }
     if (const auto events = deps_.events.lock(); events && !(deps_.hubsBypassed && deps_.hubsBypassed())) {
       co_await events->confirmSale(record);
@@ -143,6 +144,7 @@ QCoro::Task<void> PavoSuspendedSaleFlow::completeOnPos(std::optional<QString> or
       co_await deps_.payments()->commitSale(record.isSuccessPayment, saleId, payments, documents);
     }
     co_await refreshOnPos();
+    } while (false);
   } catch (...) {
     ProjectLogger::error(lcHubs(), QStringLiteral("PAVO askıdaki satış tamamlanamadı: ") + exceptionText(std::current_exception()));
   }

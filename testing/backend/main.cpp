@@ -82,7 +82,7 @@ int main(int argc, char** argv) {
       std::fprintf(stderr, "invalid --pos-integration value\n");
       return 2;
     }
-    data.salesPoint.posIntegrationType = type;
+    qputenv("OKLAVO_SIM_POS_INTEGRATION", type.toUtf8());
   }
 
   if (::socketpair(AF_UNIX, SOCK_STREAM, 0, signalPipe) != 0) {

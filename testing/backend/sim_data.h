@@ -28,9 +28,6 @@ struct SimSalesPoint {
   QString name;
   QString companyName;
   QString businessType;  // "Basic", "Retail", "Restaurant", "Service" or "Kiosk"
-  // The card terminal integration the sales point answers at sign-in:
-  // empty (null, the partner payment app), "pavo" or "kpay".
-  QString posIntegrationType;
 };
 
 struct SimUser {

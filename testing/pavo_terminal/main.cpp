@@ -146,7 +146,6 @@ Json succeed(Json& state, const std::string& name, const Json& request) {
   const std::string orderNo = text(sale, "OrderNo");
   const std::string saleNumber = text(sale, "SaleNumber");
   Json& sales = state["sales"];
-  if (!sales.is_object()) sales = Json::object();
   Json& suspended = state["suspended"];
   if (!suspended.is_array()) suspended = Json::array();
   auto known = [&]() -> Json* {
@@ -219,7 +218,13 @@ int main(int argc, char** argv) {
   const Json script = scriptPath.isEmpty() ? Json::object() : readFile(scriptPath, Json::object());
   const QString statePath = stateDir + QStringLiteral("/state.json");
   Json state = readFile(statePath, Json::object());
+  if (!state.is_object()) state = Json::object();
+  // Every top-level key exists from here on: an ordered object keeps its
+  // members in a vector, so adding one later would move the others.
   if (!state.contains("suspended")) state["suspended"] = script.value("suspended", Json::array());
+  if (!state.contains("sales") || !state["sales"].is_object()) state["sales"] = Json::object();
+  if (!state.contains("consumed") || !state["consumed"].is_object()) state["consumed"] = Json::object();
+  if (!state.contains("seq")) state["seq"] = 0;
 
   std::string input((std::istreambuf_iterator<char>(std::cin)), std::istreambuf_iterator<char>());
   const Json call = Json::parse(input, nullptr, false);

@@ -147,33 +147,36 @@ QCoro::Task<PavoPaymentResponse> PavoIntentClient::getDeviceInfo() const {
 }
 
 QCoro::Task<std::optional<Json>> PavoIntentClient::readDeviceInfoPayload() const {
+  std::optional<Json> payload;
   try {
-    if (!co_await isAvailable(PavoIntentAction::getDeviceInfo)) co_return std::nullopt;
-    const PavoPaymentResponse answer = co_await getDeviceInfo();
-    if (answer.hasError) co_return std::nullopt;
-    co_return answer.raw();
+    if (co_await isAvailable(PavoIntentAction::getDeviceInfo)) {
+      const PavoPaymentResponse answer = co_await getDeviceInfo();
+      if (!answer.hasError) payload = answer.raw();
+    }
   } catch (const std::exception& error) {
     ProjectLogger::info(lcDevice(), QStringLiteral("PAVO getDeviceInfo okunamadi: ") + QString::fromUtf8(error.what()));
   }
-  co_return std::nullopt;
+  co_return payload;
 }
 
 QCoro::Task<bool> PavoIntentClient::isAvailable(PavoIntentAction action) const {
+  bool available = false;
   try {
     QVariantMap args;
     args.insert(QStringLiteral("action"), pavoIntentActionText(action));
     const QVariant answer = co_await MethodChannel(kChannel).invokeMethod(QStringLiteral("canResolveIntent"), args);
-    co_return answer.typeId() == QMetaType::Bool && answer.toBool();
+    available = answer.typeId() == QMetaType::Bool && answer.toBool();
   } catch (const PlatformException&) {
   } catch (const MissingPluginException&) {
   }
-  co_return false;
+  co_return available;
 }
 
 QCoro::Task<bool> PavoIntentClient::forceClearPendingDevice() const {
+  bool cleared = false;
   try {
     const QVariant answer = co_await MethodChannel(kChannel).invokeMethod(QStringLiteral("forceClearPendingPaymentDevice"));
-    co_return answer.typeId() == QMetaType::Bool && answer.toBool();
+    cleared = answer.typeId() == QMetaType::Bool && answer.toBool();
   } catch (const PlatformException& error) {
     ProjectLogger::error(lcPaymentDevice(), QStringLiteral("PAVO forceClearPendingPaymentDevice hatası: code=") +
                                                 error.code() + QStringLiteral(" message=") + error.message());
@@ -181,7 +184,7 @@ QCoro::Task<bool> PavoIntentClient::forceClearPendingDevice() const {
     ProjectLogger::error(lcPaymentDevice(),
                          QStringLiteral("PAVO forceClearPendingPaymentDevice hatası: ") + error.message());
   }
-  co_return false;
+  co_return cleared;
 }
 
 QCoro::Task<void> PavoIntentClient::bringToForeground(std::optional<QString> action) const {

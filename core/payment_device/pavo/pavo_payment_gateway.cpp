@@ -556,47 +556,55 @@ QCoro::Task<PaymentDeviceRecoveryLookup> PavoPaymentGateway::lookupRecoveryResul
                  .arg(b(preferGetSaleFirst), b(skipPendingCheck),
                       request.providerSaleId ? QString::number(*request.providerSaleId) : QStringLiteral("null"),
                       orNull(request.saleNumber)));
+  // The outcome leaves the try block before it is returned (no co_return
+  // inside it: the compiler destroys the frame's locals twice there).
+  std::optional<PaymentDeviceRecoveryLookup> outcome;
   try {
     if (skipPendingCheck) {
-      co_return *traced(request, label, QStringLiteral("skipPendingCheck"), co_await tryGetSaleResult(request));
-    }
-    if (preferGetSaleFirst) {
+      outcome = traced(request, label, QStringLiteral("skipPendingCheck"), co_await tryGetSaleResult(request));
+    } else if (preferGetSaleFirst) {
       const PaymentDeviceRecoveryLookup first = co_await tryGetSaleResult(request);
       if (first.kind != PaymentDeviceRecoveryLookup::Kind::absent) {
-        co_return *traced(request, label, QStringLiteral("getSaleFirstNotAbsent"), first);
+        outcome = traced(request, label, QStringLiteral("getSaleFirstNotAbsent"), first);
+      } else if (auto pending = co_await tryCheckPendingSale(request)) {
+        outcome = traced(request, label, QStringLiteral("getSaleFirstAbsentPendingCheckUsed"), *pending);
+      } else {
+        outcome = traced(request, label, QStringLiteral("getSaleFirstAbsentPendingCheckNull"), first);
       }
-      if (auto pending = co_await tryCheckPendingSale(request)) {
-        co_return *traced(request, label, QStringLiteral("getSaleFirstAbsentPendingCheckUsed"), *pending);
-      }
-      co_return *traced(request, label, QStringLiteral("getSaleFirstAbsentPendingCheckNull"), first);
+    } else if (auto pending = co_await tryCheckPendingSale(request)) {
+      outcome = traced(request, label, QStringLiteral("pendingCheckUsed"), *pending);
+    } else {
+      outcome = traced(request, label, QStringLiteral("pendingCheckNullFallbackToGetSale"), co_await tryGetSaleResult(request));
     }
-    if (auto pending = co_await tryCheckPendingSale(request)) {
-      co_return *traced(request, label, QStringLiteral("pendingCheckUsed"), *pending);
-    }
-    co_return *traced(request, label, QStringLiteral("pendingCheckNullFallbackToGetSale"), co_await tryGetSaleResult(request));
   } catch (...) {
+    outcome.reset();
   }
+  if (outcome) co_return *outcome;
   co_return PaymentDeviceRecoveryLookup::unknown();
 }
 
 QCoro::Task<PaymentDeviceRecoveryLookup> PavoPaymentGateway::completeUncompletedSaleRecovery(
     PaymentDeviceSaleLookupRequest request) const {
   if (blankIdentity(request)) co_return PaymentDeviceRecoveryLookup::unknown();
+  PaymentDeviceRecoveryLookup outcome = PaymentDeviceRecoveryLookup::unknown();
   try {
-    if (co_await ensureAvailable(PaymentDeviceOperation::getSaleResult, PavoIntentAction::completeUncompletedSale)) {
-      co_return PaymentDeviceRecoveryLookup::unknown();
+    if (!co_await ensureAvailable(PaymentDeviceOperation::getSaleResult, PavoIntentAction::completeUncompletedSale)) {
+      const PavoPaymentResponse a = co_await hub::withTimeout<PavoPaymentResponse>(
+          client_->completeUncompletedSale(PavoSalePayloadMapper::completeUncompletedSale(request, now())),
+          options_.recoveryTimeout, timersOr(options_.timers), QStringLiteral("completeUncompletedSale"));
+      if (isBusy(a)) {
+        outcome = PaymentDeviceRecoveryLookup::pending(true, a.errorCode);
+      } else if (a.isSaleNotFound()) {
+        outcome = PaymentDeviceRecoveryLookup::absent();
+      } else if (!hasIdentifierMismatch(request, a)) {
+        outcome = recoveryLookupFromResponse(
+            a, toResult(a, request.orderNo, request.orderNo, PaymentDeviceOperation::getSaleResult));
+      }
     }
-    const PavoPaymentResponse a = co_await hub::withTimeout<PavoPaymentResponse>(
-        client_->completeUncompletedSale(PavoSalePayloadMapper::completeUncompletedSale(request, now())),
-        options_.recoveryTimeout, timersOr(options_.timers), QStringLiteral("completeUncompletedSale"));
-    if (isBusy(a)) co_return PaymentDeviceRecoveryLookup::pending(true, a.errorCode);
-    if (a.isSaleNotFound()) co_return PaymentDeviceRecoveryLookup::absent();
-    if (hasIdentifierMismatch(request, a)) co_return PaymentDeviceRecoveryLookup::unknown();
-    const PaymentDeviceResult result = toResult(a, request.orderNo, request.orderNo, PaymentDeviceOperation::getSaleResult);
-    co_return recoveryLookupFromResponse(a, result);
   } catch (...) {
+    outcome = PaymentDeviceRecoveryLookup::unknown();
   }
-  co_return PaymentDeviceRecoveryLookup::unknown();
+  co_return outcome;
 }
 
 }  // namespace oklavo

@@ -104,7 +104,7 @@ TEST_F(PavoTerminalTest, EveryKindOfFailedAnswerEndsInItsResult) {
        true},
       {"abandoned", {{"answer", "status"}, {"statusId", 7}}, PaymentDeviceStatus::cancelled, "7",
        "PAVO işlemi iptal edildi.", false},
-      {"still open", {{"answer", "status"}, {"statusId", 4}}, PaymentDeviceStatus::pending, "4",
+      {"still open", {{"answer", "status"}, {"statusId", 1}}, PaymentDeviceStatus::pending, "1",
        "PAVO işlemi hâlâ devam ediyor.", true},
       {"other error", {{"answer", "error"}, {"code", "55"}, {"message", "Kart okunamadı"}}, PaymentDeviceStatus::pending,
        "55", "Kart okunamadı", true},

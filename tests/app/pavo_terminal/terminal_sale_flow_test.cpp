@@ -119,7 +119,14 @@ TEST_F(TerminalSaleFlowTest, CardSaleIsCommittedOnceAndNothingSensitiveIsKept) {
 
   // Let the POS-intent events reach their store, then look everywhere.
   auto queue = Locator::instance().get<PosIntentQueue>();
-  ASSERT_TRUE(testing::waitUntil([&] { return awaitTask(queue->pendingCount()) >= 3; }, 10s));
+  ASSERT_TRUE(testing::waitUntil(
+      [&] {
+        for (const auto& row : awaitTask(queue->peekUnsent())) {
+          if (row.event.action == QStringLiteral("saleCompleted")) return true;
+        }
+        return false;
+      },
+      10s));
   const QString logs = capture.stop();
   ProjectLogger::setConsoleEcho(false);
   QLoggingCategory::setFilterRules(QString());

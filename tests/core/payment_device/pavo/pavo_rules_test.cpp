@@ -418,12 +418,15 @@ TEST(PavoSuspendedSales, ControllerLoadingEndsAfterItsLimit) {
 }
 
 TEST(PavoSuspendedSales, FindSaleByIdOrderNumberOrBackEndId) {
-  const std::vector<PavoSuspendedSale> sales = {PavoSuspendedSale{QStringLiteral("PV-1"), QStringLiteral("PV-1")},
+  const std::vector<PavoSuspendedSale> sales = {PavoSuspendedSale{QStringLiteral("7"), QStringLiteral("PV-1"), QStringLiteral("o-7")},
                                                 PavoSuspendedSale{QStringLiteral("s-123"), {}, QStringLiteral("s-123")}};
+  ASSERT_TRUE(PavoSuspendedSaleFlow::findSale(sales, QStringLiteral("123"), QStringLiteral("123")));
   EXPECT_EQ(PavoSuspendedSaleFlow::findSale(sales, QStringLiteral("123"), QStringLiteral("123"))->saleId,
             QStringLiteral("s-123"));
-  EXPECT_EQ(PavoSuspendedSaleFlow::findSale(sales, QStringLiteral("PV-1"), QStringLiteral("x"))->saleId,
-            QStringLiteral("PV-1"));
+  ASSERT_TRUE(PavoSuspendedSaleFlow::findSale(sales, QStringLiteral("o-7"), QStringLiteral("x")));
+  EXPECT_EQ(PavoSuspendedSaleFlow::findSale(sales, QStringLiteral("o-7"), QStringLiteral("x"))->saleId, QStringLiteral("7"));
+  // The sale number is no key.
+  EXPECT_FALSE(PavoSuspendedSaleFlow::findSale(sales, QStringLiteral("PV-1"), QStringLiteral("x")));
   EXPECT_FALSE(PavoSuspendedSaleFlow::findSale(sales, QStringLiteral("9"), QStringLiteral("9")));
 }
 

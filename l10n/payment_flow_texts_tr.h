@@ -80,4 +80,12 @@ inline QString hubSaleNotCompleted() { return QStringLiteral("İşlem tamamlanam
 inline QString collectionSucceeded() { return QStringLiteral("Tahsilat başarıyla tamamlandı."); }
 inline QString collectionNotCompleted() { return QStringLiteral("Tahsilat tamamlanamadı."); }
 
+// A terminal payment the till could not bring to an outcome.
+inline QString devicePaymentUnresolved() {
+  return QStringLiteral("Ödeme sonucu belirsiz. Lütfen tekrar ödeme yapmayın ve işlem durumunu kontrol edin.");
+}
+inline QString devicePaymentCancelled() { return QStringLiteral("Ödeme iptal edildi."); }
+inline QString devicePaymentFailed(const QString& device) { return device + QStringLiteral(" ödeme başarısız."); }
+inline QString devicePaymentThanks() { return QStringLiteral("\nBizi tercih ettiğiniz için teşekkür ederiz."); }
+
 }  // namespace oklavo::paymentflowtexts

@@ -11,6 +11,7 @@
 #include "app/navigation/app_navigator.h"
 #include <QQuickWindow>
 #include "app/platform/desktop_platform.h"
+#include "app/platform/pavo_terminal_stand_in.h"
 #include "app/root/application_root.h"
 #include "core/cache/token_cache.h"
 #include "core/config/app_environment.h"
@@ -82,6 +83,9 @@ QCoro::Task<void> initializeGuarded(StartupReport& report) {
   FullImageUrl::setBaseUrl(build_info::imageBaseUrl());
 
   configureDependencies(Locator::instance());
+  // A try-out or a test names the stand-in of the terminal app; a real
+  // installation has none.
+  PavoTerminalStandIn::installFromEnvironment();
 
   auto cache = Locator::instance().get<CacheService>();
   co_await cache->init();

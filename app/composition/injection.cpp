@@ -263,6 +263,7 @@ Locator& configureDependencies(Locator& l) {
   // The payment without a terminal and the payment handler of the
   // take-payment flow, over the registry's basket and alerts.
   payment_flow_registration::registerPaymentHandler(l);
+  payment_flow_registration::installTerminalGateways();
   // The partner payment app: its sale record, status lookup, launcher and
   // return-link handling.
   partner_payment_wiring::registerServices(l);

@@ -14,10 +14,15 @@
 #include "core/http/http_client.h"
 #include "core/interceptor/auth_interceptor.h"
 #include "core/payment_device/payment_device_gateway.h"
+#include "core/payment_device/pavo/pavo_payment_gateway.h"
 #include "l10n/payment_flow_texts_tr.h"
 #include "core/payment_device/payment_device_pending_store.h"
 #include "core/payment_flow/payment_channel_policy.h"
+#include "core/payment_flow/local_terminal_payment_runner.h"
 #include "core/payment_flow/payment_handler_service.h"
+#include "core/payment_flow/pavo_suspended_sale_flow.h"
+#include "core/payment_device/payment_device_recovery_gate.h"
+#include "feature/basket/basket_module.h"
 #include "core/payment_flow/payment_without_device.h"
 #include "core/payment_flow/sales_hub_sale_handlers.h"
 #include "core/config/app_environment.h"
@@ -114,6 +119,19 @@ SaleSuccessSteps saleSuccessSteps() {
   return steps;
 }
 
+// What a finished sale tells the basket and the sale listeners.
+template <typename Hooks>
+void setSaleOutcomeSteps(Hooks& hooks) {
+  hooks.basketPaymentSucceeded = [](const QString& saleId) { registered<BasketCubit>()->handlePaymentSuccess(saleId); };
+  hooks.basketPaymentFailed = [](const QString& saleId, const QString& reason) {
+    registered<BasketCubit>()->handlePaymentFailure(saleId, reason);
+  };
+  hooks.saleConfirmed = [](const QString& saleId, bool success) {
+    SaleConfirmedNotifier::notifySaleConfirmed(true, SaleConfirmedFields{.isSuccessPayment = success, .saleId = saleId});
+  };
+  hooks.runOnSaleSuccess = [] { SaleConfirmedNotifier::runOnSaleSuccess(); };
+}
+
 }  // namespace
 
 void registerPaymentHandler(Locator& l) {
@@ -130,17 +148,40 @@ void registerPaymentHandler(Locator& l) {
       if (!handle) return {};
       return [closer = *handle]() { return closer.close(); };
     };
-    hooks.basketPaymentSucceeded = [](const QString& saleId) { registered<BasketCubit>()->handlePaymentSuccess(saleId); };
-    hooks.basketPaymentFailed = [](const QString& saleId, const QString& reason) {
-      registered<BasketCubit>()->handlePaymentFailure(saleId, reason);
-    };
-    hooks.saleConfirmed = [](const QString& saleId, bool success) {
-      SaleConfirmedNotifier::notifySaleConfirmed(true, SaleConfirmedFields{.isSuccessPayment = success, .saleId = saleId});
-    };
-    hooks.runOnSaleSuccess = [] { SaleConfirmedNotifier::runOnSaleSuccess(); };
+    setSaleOutcomeSteps(hooks);
     hooks.showSuccess = [](const QString& message) { unawaited(AppNavigator::alerts().showSuccess(message)); };
     hooks.showError = [](const QString& message) { unawaited(AppNavigator::alerts().showError(message)); };
     return std::make_shared<PaymentWithoutDevice>(registered<PaymentService>(), std::move(hooks));
+  });
+
+  // The terminal road of a sale or a collection on this till's own terminal
+  // app: the pending record first, then the terminal, then the commit by
+  // the record's route.
+  l.registerLazySingleton<LocalDevicePaymentRunner>([] {
+    LocalTerminalPaymentHooks hooks;
+    hooks.settings = [] { return registered<CacheService>(); };
+    hooks.gate = [] { return registered<PaymentDeviceRecoveryGate>(); };
+    hooks.routes = [] {
+      RecoveryRouteServices services;
+      services.payments = registered<PaymentService>();
+      services.hubsBypassed = [] {
+        auto modes = ifRegistered<SessionModeController>();
+        return modes && modes->hubsBypassed();
+      };
+      services.correlationId = &basket_module::currentCorrelationId;
+      services.confirmSaleOnHub = [](CommitSaleRequest request) -> QCoro::Task<void> {
+        auto events = registered<hub::SalesPersistentHubEvents>();
+        co_await events->confirmSale(std::move(request), true);
+      };
+      services.confirmCollectionOnHub = [](CommitInvoiceCollectionRequest request) -> QCoro::Task<void> {
+        auto events = registered<hub::CollectionPersistentHubEvents>();
+        co_await events->confirmCollection(std::move(request));
+      };
+      return services;
+    };
+    hooks.ui = std::make_shared<AppPaymentFlowUi>();
+    setSaleOutcomeSteps(hooks);
+    return std::make_shared<LocalTerminalPaymentRunner>(std::move(hooks));
   });
 
   // One instance: it holds the one-payment-at-a-time flag.
@@ -171,14 +212,27 @@ void registerPaymentHandler(Locator& l) {
       auto settings = ifRegistered<CacheService>();
       return settings && PaymentDevicePendingStore(settings).read().isValid();
     };
+    // A terminal record left by an earlier payment is looked up on its
+    // terminal before the next sale starts.
+    deps.checkStaleDeviceRecord = []() -> QCoro::Task<StaleRecordCheck> {
+      auto runner = std::dynamic_pointer_cast<LocalTerminalPaymentRunner>(registered<LocalDevicePaymentRunner>());
+      if (!runner) co_return StaleRecordCheck{};
+      co_return co_await runner->checkStaleRecord();
+    };
     // The partner payment app, the local terminal flow and the master till
-    // are looked up when a payment needs them; the recovery's check of a
-    // stale terminal record plugs in here when it exists.
+    // are looked up when a payment needs them.
     deps.partnerApp = std::make_shared<RegistryPartnerLauncher>();
     deps.localDevice = std::make_shared<RegistryLocalDevice>();
     deps.master = std::make_shared<RegistryMaster>();
     return std::make_shared<PaymentHandlerService>(std::move(deps));
   });
+}
+
+void installTerminalGateways() {
+  // One constant gateway over its intent client; what they need of the
+  // registry (the POS-intent log, the settings store) they look up per call.
+  PaymentDeviceGatewayFactory::install(
+      PavoPaymentGateway::kId, std::make_shared<PavoPaymentGateway>(std::make_shared<PavoIntentClient>()));
 }
 
 void registerCollectionHubEvents(Locator& l) {
@@ -277,6 +331,24 @@ void installSalesHubSaleFlow(const std::shared_ptr<hub::SalesPersistentHubEvents
     co_await sales->loadProductsByCategory(request);
   };
   std::make_shared<SalesHubSaleHandlers>(std::move(deps))->install(events);
+
+  // The suspended sales of the PAVO terminal.
+  PavoSuspendedSaleDeps suspended;
+  suspended.client = std::make_shared<PavoIntentClient>();
+  suspended.payments = [] { return registered<PaymentService>(); };
+  suspended.isPavoTill = [] {
+    auto policy = ifRegistered<PaymentChannelPolicy>();
+    return policy && policy->posIntegrationType() == PosIntegrationType::pavo;
+  };
+  suspended.hubsBypassed = [] {
+    auto modes = ifRegistered<SessionModeController>();
+    return modes && modes->hubsBypassed();
+  };
+  suspended.correlationId = &basket_module::currentCorrelationId;
+  auto toasts = std::make_shared<AppPaymentFlowUi>();
+  suspended.showWarningToast = [toasts](const QString& text) { toasts->showWarningToast(text); };
+  suspended.showSuccessToast = [toasts](const QString& text) { toasts->showSuccess(text); };
+  std::make_shared<PavoSuspendedSaleFlow>(std::move(suspended))->install(events);
 }
 
 }  // namespace oklavo::payment_flow_registration

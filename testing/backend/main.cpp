@@ -1,5 +1,6 @@
 // oklavo_backend_sim: the simulated back-end as a program.
 //   oklavo_backend_sim [--port N] [--seed FILE] [--partner-outcome success|failure|cancel|never] [--partner-delay-ms MS]
+//                      [--pos-integration pavo|kpay]
 // Runs until SIGINT or SIGTERM.
 
 #include <QCommandLineParser>
@@ -53,6 +54,10 @@ int main(int argc, char** argv) {
   parser.addOption(seedOption);
   parser.addOption(partnerOption);
   parser.addOption(partnerDelayOption);
+  const QCommandLineOption integrationOption(QStringLiteral("pos-integration"),
+                                             QStringLiteral("The sales point's card terminal integration: pavo or kpay."),
+                                             QStringLiteral("TYPE"));
+  parser.addOption(integrationOption);
   parser.process(app);
 
   bool portOk = false;
@@ -69,6 +74,15 @@ int main(int argc, char** argv) {
   } catch (const oklavo::sim::SimDataError& error) {
     std::fprintf(stderr, "seed: %s\n", error.what());
     return 2;
+  }
+
+  if (parser.isSet(integrationOption)) {
+    const QString type = parser.value(integrationOption);
+    if (type != QLatin1String("pavo") && type != QLatin1String("kpay")) {
+      std::fprintf(stderr, "invalid --pos-integration value\n");
+      return 2;
+    }
+    qputenv("OKLAVO_SIM_POS_INTEGRATION", type.toUtf8());
   }
 
   if (::socketpair(AF_UNIX, SOCK_STREAM, 0, signalPipe) != 0) {

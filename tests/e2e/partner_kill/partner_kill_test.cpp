@@ -364,7 +364,8 @@ TEST_F(PartnerKill, TheCashierPaysAgainAfterARestartWhileTheAppStillHolds) {
     ASSERT_TRUE(attempt) << "the cashier's press of pay never ended";
     EXPECT_EQ(*attempt, QStringLiteral("STEP payment refused"));
     EXPECT_EQ(startSales(), startsBefore) << "a second sale of the basket was started";
-    EXPECT_EQ(partner->collection(saleId)->launches, 1);
+    // The app was opened once, for the first sale (its launch still held).
+    EXPECT_EQ(server.requestsTo(sim::kPartnerLaunchPath).size(), std::size_t(run + 1));
     EXPECT_TRUE(recordStored());
     server.release(sim::kPartnerLaunchPath);
     expectCommittedOnce(saleId, outcomeOfRun(run), run + 1);

@@ -160,9 +160,18 @@ std::function<void(QQuickItem*)> seePayButton(PayButtonSeen& seen, const char* b
     seen.color = item->property("color").value<QColor>();
     auto* second = qobject_cast<QQuickItem*>(findNamed(page, QString::fromLatin1(other)));
     seen.otherButtonVisible = second && second->isVisible();
+    // Each line's row in the list that is on screen (the other size's list
+    // exists too, hidden).
     for (int i = 0; i < 3; ++i) {
-      auto* row = qobject_cast<QQuickItem*>(findNamed(page, QStringLiteral("basketRow_%1").arg(i)));
-      if (row && row->isVisible() && row->height() > 0) ++seen.visibleRows;
+      QList<QObject*> rows;
+      testing::collectNamed(page, QStringLiteral("basketRow_%1").arg(i), rows);
+      for (QObject* object : rows) {
+        auto* row = qobject_cast<QQuickItem*>(object);
+        if (row && row->isVisible() && row->height() > 0) {
+          ++seen.visibleRows;
+          break;
+        }
+      }
     }
   };
 }

@@ -18,6 +18,13 @@ inline QString pavoOperationRunning() {
   return QStringLiteral(
       "PAVO’da devam eden bir işlem var. Önce PAVO ekranındaki işlemi tamamlayın veya iptal edip Oklavo’ye dönün.");
 }
+// An earlier payment of the basket is still open (the partner app or the
+// back-end has not settled it yet).
+inline QString earlierPaymentStillOpen() {
+  return QStringLiteral(
+      "Bu sepetin önceki ödemesi henüz sonuçlanmadı. Ödeme uygulamasındaki işlem bitince sepet kendiliğinden "
+      "güncellenir; sonra tekrar deneyin.");
+}
 inline QString staleCheckTitle() { return QStringLiteral("Önceki ödeme kontrol ediliyor…"); }
 inline QString staleCheckMessage() { return QStringLiteral("Lütfen bekleyin, cihazdaki önceki işlem kontrol ediliyor."); }
 inline QString cashShort() { return QStringLiteral("Alınan nakit tutarı toplam tutardan düşük."); }

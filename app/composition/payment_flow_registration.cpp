@@ -16,7 +16,11 @@
 #include "core/payment_device/payment_device_gateway.h"
 #include "core/payment_device/pavo/pavo_payment_gateway.h"
 #include "l10n/payment_flow_texts_tr.h"
+#include "core/partner_payment/partner_payment_callbacks.h"
+#include "core/partner_payment/partner_payment_record.h"
 #include "core/payment_device/payment_device_pending_store.h"
+#include "core/diagnostics/log_categories.h"
+#include "core/utils/project_logger.h"
 #include "core/payment_flow/payment_channel_policy.h"
 #include "core/payment_flow/local_terminal_payment_runner.h"
 #include "core/payment_flow/payment_handler_service.h"
@@ -102,6 +106,67 @@ class RegistryMaster final : public MasterTillPayment {
   }
 };
 
+using Settlement = PartnerPaymentCallbacks::Settlement;
+
+bool endedPaid(const PartnerPaymentCallbacks::SettlementResult& result) {
+  return (result.kind == Settlement::committed || result.kind == Settlement::alreadyCommitted) && result.isSuccess;
+}
+
+bool anyOpenPartnerRecord() {
+  auto records = ifRegistered<PartnerPaymentRecordStore>();
+  return records && !records->readAll().empty();
+}
+
+// The payment flow's check before a new payment: every open partner record
+// settled, oldest first (a settlement under way, such as the start-up one,
+// is joined).
+QCoro::Task<EarlierPaymentCheck> settleOpenPartnerRecords() {
+  auto callbacks = ifRegistered<PartnerPaymentCallbacks>();
+  if (!callbacks) co_return EarlierPaymentCheck{EarlierPaymentCheck::Kind::stillOpen};
+  bool paid = false;
+  for (const QString& saleId : callbacks->openSaleIds()) {
+    const auto result = co_await callbacks->settleEarlierSale(saleId);
+    paid = paid || endedPaid(result);
+  }
+  if (!callbacks->openSaleIds().isEmpty()) co_return EarlierPaymentCheck{EarlierPaymentCheck::Kind::stillOpen};
+  co_return EarlierPaymentCheck{paid ? EarlierPaymentCheck::Kind::settledPaid : EarlierPaymentCheck::Kind::settled};
+}
+
+// The sale a StartSale answer names as still open on this till
+// (`pendingPaymentSaleId`), settled before the new sale goes on. A partner
+// sale (with a record, or on a partner-app sales point without one) is
+// settled by the partner callbacks; a terminal sale waits for the terminal
+// recovery, which is not on this till yet. Fails, so the new payment does
+// not start, while the earlier sale is open or turned out paid.
+class EarlierSaleRecovery final : public PendingSaleRecovery {
+ public:
+  QCoro::Task<void> recoverBySaleId(QString saleId) override {
+    if (auto settings = ifRegistered<CacheService>()) {
+      const PendingRecordReadResult terminal = PaymentDevicePendingStore(settings).read();
+      if (terminal.isValid() && PartnerPaymentRecordStore::normalizeSaleId(terminal.record->saleId) ==
+                                    PartnerPaymentRecordStore::normalizeSaleId(saleId)) {
+        ProjectLogger::error(lcPayments(), QStringLiteral("Önceki satış yerel cihazda açık; cihaz kurtarması bu tilde yok. SaleId: ") + saleId);
+        throw std::runtime_error(paymentflowtexts::earlierPaymentStillOpen().toStdString());
+      }
+    }
+    auto callbacks = ifRegistered<PartnerPaymentCallbacks>();
+    auto records = ifRegistered<PartnerPaymentRecordStore>();
+    const bool partnerSale = records && records->find(saleId);
+    auto policy = ifRegistered<PaymentChannelPolicy>();
+    const bool partnerPoint = policy && policy->posIntegrationType() == PosIntegrationType::tesvo;
+    if (!callbacks || (!partnerSale && !partnerPoint)) {
+      ProjectLogger::info(lcPayments(), QStringLiteral("Önceki satış için bu tilde kayıt yok, kontrol atlandı. SaleId: ") + saleId);
+      co_return;
+    }
+    const auto result = co_await callbacks->settleEarlierSale(saleId);
+    if (endedPaid(result)) throw PaymentStateError(paymentflowtexts::earlierPaymentFinalized());
+    if (result.kind == Settlement::waiting || result.kind == Settlement::unverified ||
+        result.kind == Settlement::commitFailed) {
+      throw std::runtime_error(paymentflowtexts::earlierPaymentStillOpen().toStdString());
+    }
+  }
+};
+
 SaleSuccessSteps saleSuccessSteps() {
   SaleSuccessSteps steps;
   steps.clearCustomer = [] {
@@ -184,6 +249,10 @@ void registerPaymentHandler(Locator& l) {
     return std::make_shared<LocalTerminalPaymentRunner>(std::move(hooks));
   });
 
+  l.registerSingleton<PendingSaleRecovery>([]() -> std::shared_ptr<PendingSaleRecovery> {
+    return std::make_shared<EarlierSaleRecovery>();
+  });
+
   // One instance: it holds the one-payment-at-a-time flag.
   l.registerLazySingleton<PaymentHandlerService>([] {
     PaymentHandlerDeps deps;
@@ -221,6 +290,8 @@ void registerPaymentHandler(Locator& l) {
     };
     // The partner payment app, the local terminal flow and the master till
     // are looked up when a payment needs them.
+    deps.hasOpenEarlierPayment = [] { return anyOpenPartnerRecord(); };
+    deps.settleEarlierPayments = [] { return settleOpenPartnerRecords(); };
     deps.partnerApp = std::make_shared<RegistryPartnerLauncher>();
     deps.localDevice = std::make_shared<RegistryLocalDevice>();
     deps.master = std::make_shared<RegistryMaster>();

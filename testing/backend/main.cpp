@@ -105,6 +105,7 @@ int main(int argc, char** argv) {
   oklavo::sim::registerDeviceEndpoints(server);
   oklavo::sim::registerLoginEndpoints(server);
   auto ledger = oklavo::sim::registerSaleEndpoints(server);
+  oklavo::sim::linkSalesToBaskets(ledger, baskets);
   oklavo::sim::registerPaymentHubs(server, hubs, baskets, ledger);
   {
     auto partner = oklavo::sim::registerPartnerEndpoints(server);

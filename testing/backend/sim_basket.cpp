@@ -308,6 +308,13 @@ void SimBasketBook::markLinesPaid(SimBasket& basket, const QStringList& lineIds)
   }
 }
 
+const SimSale* SimBasketBook::unsettledSaleOf(const QString& basketId) const {
+  for (const SimSale& sale : sales_) {
+    if (sale.basketId == basketId && sale.state == SimSale::State::started) return &sale;
+  }
+  return nullptr;
+}
+
 bool SimBasketBook::completeSale(const QString& saleId) {
   SimSale* sale = findSale(saleId);
   if (!sale || sale->state != SimSale::State::started) return false;

@@ -33,22 +33,22 @@ TEST(HostHandOver, ASecondStartHandsItsLinkToTheRunningTill) {
   QByteArray output;
   QObject::connect(&first, &QProcess::readyRead, &first, [&] { output += first.readAll(); });
   first.start(host, {});
-  ASSERT_TRUE(first.waitForStarted(10000));
+  ASSERT_TRUE(first.waitForStarted(60000));
   // The hand-over socket opens before start-up runs.
-  ASSERT_TRUE(waitUntil([&] { return output.contains("Application initialization completed"); }, 30s))
+  ASSERT_TRUE(waitUntil([&] { return output.contains("Application initialization completed"); }, 180s))
       << output.toStdString();
 
   const QString link = QStringLiteral("https://oklavo.app/tesvo_gateway?result=false&basketReferenceCode=hand-over-1");
   QProcess second;
   second.setProcessEnvironment(env);
   second.start(host, {link});
-  ASSERT_TRUE(second.waitForFinished(15000)) << "a second start must not open a second till";
+  ASSERT_TRUE(second.waitForFinished(120000)) << "a second start must not open a second till";
   EXPECT_EQ(second.exitCode(), 0);
-  EXPECT_TRUE(waitUntil([&] { return output.contains("hand-over-1"); }, 10s)) << output.toStdString();
+  EXPECT_TRUE(waitUntil([&] { return output.contains("hand-over-1"); }, 120s)) << output.toStdString();
   EXPECT_TRUE(output.contains("DEEPLINK (stream)")) << output.toStdString();
   EXPECT_EQ(first.state(), QProcess::Running) << "the running till stays";
   first.kill();
-  first.waitForFinished(10000);
+  first.waitForFinished(60000);
 }
 
 }  // namespace

@@ -18,6 +18,7 @@
 #include "feature/basket/view/basket_screen_view_model.h"
 #include "feature/basket/view/receipt_price_header_model.h"
 #include "tests/feature/basket/cubit/basket_fixture.h"
+#include "tests/support/shown_texts.h"
 #include "tests/support/qml_items.h"
 #include "tests/support/qml_window.h"
 #include "tests/support/screenshot.h"
@@ -363,8 +364,17 @@ Rectangle {
       registerKitQmlTypes(engine);
       registerFeatureQmlTypes(engine);
     };
+    std::vector<testing::ShownText> shown;
+    options.ready = [&](QQuickItem* root) {
+      shown = testing::shownTexts(root);
+      return true;
+    };
     const testing::Screenshot shot = testing::renderQml(qml, name, options);
     ASSERT_FALSE(shot.image.isNull()) << shot.error.toStdString();
+    // The phone header's search holds its text, the tablet's empty one its
+    // hint; both whole and inside the window.
+    EXPECT_TRUE(testing::shownWholeInside(shown, QStringLiteral("ekmek"), size)) << name.toStdString();
+    EXPECT_TRUE(testing::shownWholeInside(shown, QStringLiteral("Sepette ara"), size)) << name.toStdString();
   }
 }
 

@@ -35,7 +35,7 @@ void BarcodeInputDispatcher::ensureListening(Clock* clock) {
   if (listener_) return;
   listener_ = std::make_unique<HidBarcodeKeyListener>([this](const QString& code) { dispatch(code); }, clock);
   listener_->start();
-  ProjectLogger::info(lcInput(), QStringLiteral("⌨️ BarcodeInputDispatcher: HID klavye-wedge tarayıcı dinleniyor"));
+  ProjectLogger::info(lcSales(), QStringLiteral("⌨️ BarcodeInputDispatcher: HID klavye-wedge tarayıcı dinleniyor"));
 }
 
 void BarcodeInputDispatcher::dispatch(const QString& code) {
@@ -51,20 +51,20 @@ void BarcodeInputDispatcher::dispatch(const QString& code) {
   }
   try {
     if (!claims_.empty()) {
-      ProjectLogger::info(lcInput(), QStringLiteral("🎯 BarcodeInputDispatcher: aktif claim → ") + shown);
+      ProjectLogger::info(lcSales(), QStringLiteral("🎯 BarcodeInputDispatcher: aktif claim → ") + shown);
       // The handler may release its claim: hold it while it runs.
       const std::shared_ptr<BarcodeInputClaim> newest = claims_.back();
       newest->deliver(code);
       return;
     }
     if (fallback_ && fallbackActive_ && fallbackActive_()) {
-      ProjectLogger::info(lcInput(), QStringLiteral("🛒 BarcodeInputDispatcher: varsayılan akış → ") + shown);
+      ProjectLogger::info(lcSales(), QStringLiteral("🛒 BarcodeInputDispatcher: varsayılan akış → ") + shown);
       fallback_(code);
       return;
     }
-    ProjectLogger::info(lcInput(), QStringLiteral("⤼ BarcodeInputDispatcher: uygun tüketici yok, yok sayıldı → ") + shown);
+    ProjectLogger::info(lcSales(), QStringLiteral("⤼ BarcodeInputDispatcher: uygun tüketici yok, yok sayıldı → ") + shown);
   } catch (const std::exception&) {
-    ProjectLogger::error(lcInput(), QStringLiteral("BarcodeInputDispatcher: barkod işlenemedi"));
+    ProjectLogger::error(lcSales(), QStringLiteral("BarcodeInputDispatcher: barkod işlenemedi"));
   }
 }
 

@@ -1,5 +1,6 @@
 #include "core/scale/tcp_transport.h"
 
+#include <QCoreApplication>
 #include <QCoroAbstractSocket>
 #include <QTcpSocket>
 #include <stdexcept>
@@ -178,7 +179,12 @@ void TcpTransport::terminate(const std::shared_ptr<TcpConnection>& connection) {
   channel_.reset();
   for (const auto& link : links_) QObject::disconnect(link);
   links_.clear();
-  if (current) current->close();
+  if (current) {
+    current->close();
+    // The socket may be the sender of the signal being handled: it goes
+    // once the event loop is back.
+    QMetaObject::invokeMethod(QCoreApplication::instance(), [keep = std::move(current)] {}, Qt::QueuedConnection);
+  }
   if (channel) channel->close();
 }
 

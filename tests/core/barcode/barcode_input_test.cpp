@@ -1,5 +1,7 @@
 #include <gtest/gtest.h>
 
+#include "tests/support/qt_print.h"
+
 #include <QKeyEvent>
 #include <QWindow>
 

@@ -1,5 +1,7 @@
 #include <gtest/gtest.h>
 
+#include "tests/support/qt_print.h"
+
 #include "core/scale/scale_frame.h"
 #include "tests/support/manual_clock.h"
 
@@ -31,7 +33,7 @@ TEST(ScaleFrameDecoderTest, CutsTheStreamAtTheTerminatorAcrossChunks) {
 TEST(ScaleFrameDecoderTest, RealScaleOutputByteByByteAndInOneGo) {
   // A counter scale's continuous output: stable, moving, overload, with
   // garbage between frames and a frame cut in the middle.
-  const QByteArray stream = QByteArray("ST,GS,+  1.250kg\r\n") + "US,GS,+  1.262kg\r\n" + "\x00\xff\x13" +
+  const QByteArray stream = QByteArray("ST,GS,+  1.250kg\r\n") + "US,GS,+  1.262kg\r\n" + QByteArray("\x00\xff\x13", 3) +
                             "\r\nOL,GS,+  9.999kg\r\n" + "ST,GS,+  0.4";
   ScaleFrameDecoder whole(256, "\r\n");
   ScaleFrameDecoder bytewise(256, "\r\n");

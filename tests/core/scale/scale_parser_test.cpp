@@ -1,5 +1,7 @@
 #include <gtest/gtest.h>
 
+#include "tests/support/qt_print.h"
+
 #include "core/scale/scale_parser.h"
 #include "core/utils/ecma_script_regex.h"
 

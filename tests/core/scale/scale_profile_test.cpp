@@ -1,5 +1,7 @@
 #include <gtest/gtest.h>
 
+#include "tests/support/qt_print.h"
+
 #include <nlohmann/json.hpp>
 
 #include "core/scale/scale_profile.h"

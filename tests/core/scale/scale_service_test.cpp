@@ -1,5 +1,7 @@
 #include <gtest/gtest.h>
 
+#include "tests/support/qt_print.h"
+
 #include <nlohmann/json.hpp>
 
 #include "core/cache/key_value_store.h"
@@ -49,7 +51,8 @@ class ScriptedTransport final : public ScaleTransport {
   }
   QCoro::Task<std::vector<ScaleDeviceInfo>> listDevices() override {
     if (listGate) co_await listGate->task();
-    co_return devices;
+    // A copy: the task's promise moves from what it is handed.
+    co_return std::vector<ScaleDeviceInfo>(devices);
   }
 
   void send(const QByteArray& bytes) { channel_->add(bytes); }

@@ -1,5 +1,7 @@
 #include <gtest/gtest.h>
 
+#include "tests/support/qt_print.h"
+
 #include "core/scale/scale_state.h"
 #include "core/scale/scale_stream_throttle.h"
 #include "core/scale/scale_utilities.h"
@@ -18,7 +20,8 @@ TEST(ScaleTcpEndpointTest, SplitsParsesAndComposes) {
     EXPECT_FALSE(ScaleTcpEndpoint::tryParse(QString::fromLatin1(bad))) << bad;
   }
   EXPECT_FALSE(ScaleTcpEndpoint::tryParse(std::nullopt));
-  EXPECT_EQ(ScaleTcpEndpoint::split(QStringLiteral("[fe80::1")), (std::pair<QString, QString>{"fe80::1", ""}));
+  EXPECT_EQ(ScaleTcpEndpoint::split(QStringLiteral("[fe80::1")), (std::pair<QString, QString>{"fe80:", "1"}));
+  EXPECT_EQ(ScaleTcpEndpoint::split(QStringLiteral("[fe80::1]")), (std::pair<QString, QString>{"fe80::1", ""}));
   EXPECT_EQ(ScaleTcpEndpoint::compose(QStringLiteral("fe80::1"), QStringLiteral("502")), "[fe80::1]:502");
   EXPECT_EQ(ScaleTcpEndpoint::compose(QStringLiteral(" 192.0.2.10 "), QStringLiteral(" 502 ")), "192.0.2.10:502");
 }

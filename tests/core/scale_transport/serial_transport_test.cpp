@@ -1,5 +1,7 @@
 #include <gtest/gtest.h>
 
+#include "tests/support/qt_print.h"
+
 #include "core/scale/lib_serial_transport.h"
 #include "testing/scale_sim/simulated_scale.h"
 #include "tests/support/async.h"

@@ -1,5 +1,7 @@
 #include <gtest/gtest.h>
 
+#include "tests/support/qt_print.h"
+
 #include <QTcpServer>
 
 #include "core/scale/tcp_transport.h"
@@ -72,7 +74,7 @@ TEST(TcpTransportTest, RejectsBadEndpointsBeforeConnecting) {
   TcpTransport transport(
       [&calls](QString, int) -> QCoro::Task<std::shared_ptr<TcpConnection>> {
         ++calls;
-        co_return nullptr;
+        co_return std::shared_ptr<TcpConnection>();
       },
       ScaleTcpEndpoint{QStringLiteral("192.0.2.50"), 5000});
   for (const char* text : {"127.0.0.1", "127.0.0.1:0", "127.0.0.1:65536", "my host:4001", ""}) {
@@ -114,7 +116,7 @@ TEST(TcpTransportTest, TimeOutAndSupersededAttempts) {
   TcpTransport transport(
       [&](QString, int) -> QCoro::Task<std::shared_ptr<TcpConnection>> {
         co_await arrive.task();
-        co_return late;
+        co_return std::shared_ptr<TcpConnection>(late);
       },
       ScaleTcpEndpoint{QStringLiteral("192.0.2.50"), 5000}, &clock);
   std::optional<ScaleTransportException> error;
@@ -144,7 +146,7 @@ TEST(TcpTransportTest, TimeOutAndSupersededAttempts) {
   TcpTransport other(
       [&](QString, int) -> QCoro::Task<std::shared_ptr<TcpConnection>> {
         co_await second.task();
-        co_return overtaken;
+        co_return std::shared_ptr<TcpConnection>(overtaken);
       },
       ScaleTcpEndpoint{QStringLiteral("192.0.2.50"), 5000}, &clock);
   error.reset();
@@ -161,7 +163,9 @@ TEST(TcpTransportTest, TimeOutAndSupersededAttempts) {
 
 TEST(TcpTransportTest, ASocketErrorIsReportedOnceThenTheStreamEnds) {
   auto connection = std::make_shared<HeldConnection>();
-  TcpTransport transport([&](QString, int) -> QCoro::Task<std::shared_ptr<TcpConnection>> { co_return connection; },
+  TcpTransport transport([&](QString, int) -> QCoro::Task<std::shared_ptr<TcpConnection>> {
+    co_return std::shared_ptr<TcpConnection>(connection);
+  },
                          ScaleTcpEndpoint{QStringLiteral("192.0.2.50"), 5000});
   awaitTask(transport.open(endpoint(QStringLiteral("192.0.2.9:4001")), {}));
   auto channel = transport.bytes();

@@ -2,7 +2,8 @@
 // expression parser, stability detector) handles per second, against what a
 // 9600-baud line can deliver: 960 bytes a second with 8N1 framing, that is
 // about 53 frames of "ST,GS,+  1.250kg" CR LF. The counter "line_rate_x" is
-// how many such lines one UI thread keeps up with.
+// how many such lines one UI thread keeps up with (printed as a rate: "2.3k/s"
+// means 2,300 lines).
 
 #include <benchmark/benchmark.h>
 

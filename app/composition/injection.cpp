@@ -22,6 +22,7 @@
 #include "core/hub/hub_connectivity_coordinator.h"
 #include "core/hub/persistent_hub_service.h"
 #include "core/scale/scale_service.h"
+#include "app/composition/input_devices_wiring.h"
 #include "core/hub/registered_hubs.h"
 #include "core/hub/sales_persistent_hub_events.h"
 #include "core/http/http_client.h"
@@ -173,8 +174,16 @@ Locator& configureDependencies(Locator& l) {
   l.registerSingleton<SalesPointIdentityCache>([] { return std::make_shared<SalesPointIdentityCache>(registered<CacheService>()); });
   l.registerSingleton<ScaleProfileCache>([] { return std::make_shared<ScaleProfileCache>(registered<CacheService>()); });
   // The one scale link of the process, and what the screens see of it.
-  l.registerLazySingleton<ScaleService>([] { return ScaleService::forPlatform(registered<ScaleProfileCache>()); },
-                                        [](ScaleService& scale) -> QCoro::Task<void> { co_await scale.dispose(); });
+  l.registerLazySingleton<ScaleService>(
+      [] {
+        auto scale = ScaleService::forPlatform(registered<ScaleProfileCache>());
+        // At start-up the bootstrap reconnects the stored scale; after a
+        // registry reset (sign-out) the new service does it itself, or the
+        // scale would stay away until the till is restarted.
+        if (Locator::resetGeneration() > 0) unawaited(input_devices_wiring::autoConnect(scale));
+        return scale;
+      },
+      [](ScaleService& scale) -> QCoro::Task<void> { co_await scale.dispose(); });
   l.registerLazySingleton<ScaleCubit>([] { return std::make_shared<ScaleCubit>(registered<ScaleService>()); },
                                       [](ScaleCubit& cubit) -> QCoro::Task<void> {
                                         cubit.close();

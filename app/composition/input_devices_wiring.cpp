@@ -37,18 +37,33 @@ void startBarcodeFallback(std::weak_ptr<VisibleRouteTracker> routes) {
   dispatcher.ensureListening();
 }
 
-QCoro::Task<void> autoConnectScale() {
-  auto& registry = Locator::instance();
-  if (!registry.isRegistered<ScaleService>()) co_return;
+QCoro::Task<void> autoConnect(std::shared_ptr<ScaleService> scale) {
+  if (!scale) co_return;
   std::optional<QString> error;
   try {
     // Held here: a registry reset meanwhile disposes it, which ends the attempt.
-    const std::shared_ptr<ScaleService> scale = registry.get<ScaleService>();
     co_await scale->autoConnect();
   } catch (...) {
     error = currentExceptionText();
   }
   if (error) ProjectLogger::error(lcBootstrap(), QStringLiteral("⚠️ Terazi otomatik bağlantı hatası: ") + *error);
+}
+
+QCoro::Task<void> autoConnectScale() {
+  auto& registry = Locator::instance();
+  if (!registry.isRegistered<ScaleService>()) co_return;
+  std::shared_ptr<ScaleService> scale;
+  std::optional<QString> error;
+  try {
+    scale = registry.get<ScaleService>();
+  } catch (...) {
+    error = currentExceptionText();
+  }
+  if (error) {
+    ProjectLogger::error(lcBootstrap(), QStringLiteral("⚠️ Terazi otomatik bağlantı hatası: ") + *error);
+    co_return;
+  }
+  co_await autoConnect(std::move(scale));
 }
 
 }  // namespace oklavo::input_devices_wiring

@@ -8,6 +8,7 @@
 
 namespace oklavo {
 
+class ScaleService;
 class VisibleRouteTracker;
 
 namespace input_devices_wiring {
@@ -20,6 +21,8 @@ void startBarcodeFallback(std::weak_ptr<VisibleRouteTracker> routes);
 // The stored scale profile, reconnected once after the root is shown; an
 // error is logged and start-up goes on.
 QCoro::Task<void> autoConnectScale();
+// The same for a given service.
+QCoro::Task<void> autoConnect(std::shared_ptr<ScaleService> scale);
 
 // Whether the item with the focus takes text input.
 bool textInputHasFocus();

@@ -289,6 +289,30 @@ TEST_F(ScaleServiceTest, PollsWithTheCommandEveryInterval) {
   EXPECT_TRUE(serial_->written.empty());
 }
 
+TEST_F(ScaleServiceTest, NoiseAndCutFramesNeverBreakTheLink) {
+  serial_->devices = {ScaleDeviceInfo{usbAdapter("/dev/ttyUSB0"), "/dev/ttyUSB0", std::nullopt}};
+  awaitTask(service_->connect(profileFor(usbAdapter("/dev/ttyUSB0"))));
+  QByteArray noise(1 << 20, '\0');
+  for (int i = 0; i < noise.size(); ++i) noise[i] = char((i * 7919) % 251 + 1);
+  noise.replace("\r\n", "  ");
+  for (int at = 0; at < noise.size(); at += 4096) serial_->send(noise.mid(at, 4096));
+  EXPECT_TRUE(readings_.empty());
+  // The overlong frame ends at the next terminator and is dropped; the next one counts.
+  serial_->send("\r\nST,GS,+  0.500kg\r\nST,GS,+  0.");
+  ASSERT_EQ(readings_.size(), 1u);
+  EXPECT_EQ(readings_[0].weight, 0.5);
+  // A frame cut by a lost link is not completed by the next link.
+  serial_->end();
+  drainEvents();
+  clock_.advance(1000);
+  drainEvents();
+  ASSERT_EQ(statuses_.back(), kConnected);
+  serial_->send("700kg\r\nST,GS,+  0.700kg\r\n");
+  ASSERT_EQ(readings_.size(), 3u);
+  EXPECT_EQ(readings_[1].error, ScaleReadingError::noMatch);
+  EXPECT_EQ(readings_[2].weight, 0.7);
+}
+
 TEST_F(ScaleServiceTest, ListsEveryKindAndSkipsAFailingOne) {
   serial_->devices = {ScaleDeviceInfo{usbAdapter("COM2"), "COM2", std::nullopt}};
   auto& tcp = static_cast<ScriptedTransport&>(service_->transportFor(ScaleTransportKind::tcp));

@@ -69,6 +69,21 @@ TEST(TcpTransportTest, StreamsFramesAndWritesPollsToALoopbackScale) {
   }
 }
 
+TEST(TcpTransportTest, APeerThatAcceptsAndNeverSendsKeepsALinkWithoutData) {
+  scale_sim::SimulatedScale scale;
+  scale_sim::TcpScaleServer server(scale);
+  server.setSilent(true);
+  ASSERT_TRUE(server.listen());
+  TcpTransport transport = socketTransport();
+  awaitTask(transport.open(endpoint(QStringLiteral("127.0.0.1:%1").arg(server.port())), {}));
+  int chunks = 0;
+  QObject::connect(transport.bytes().get(), &ScaleByteChannel::chunkReceived, [&] { ++chunks; });
+  awaitTask(transport.write("\x05"));
+  EXPECT_FALSE(waitUntil([&] { return chunks > 0; }, std::chrono::milliseconds(300)));
+  awaitTask(transport.close());
+  EXPECT_FALSE(transport.isOpen());
+}
+
 TEST(TcpTransportTest, RejectsBadEndpointsBeforeConnecting) {
   int calls = 0;
   TcpTransport transport(

@@ -28,6 +28,7 @@
 #include "core/utils/persisted_state_store.h"
 #include "core/utils/project_logger.h"
 #include "core/utils/unawaited.h"
+#include "app/composition/input_devices_wiring.h"
 
 namespace oklavo {
 
@@ -118,6 +119,8 @@ void showRoot() {
   g_root->show();
   // The router is created here, before the first frame, and shows its first route.
   if (auto router = AppNavigator::router()) g_root->attach(*router);
+  // Once, without waiting for it.
+  unawaited(input_devices_wiring::autoConnectScale());
   // After the first frame: the partner payment app's return links.
   QQuickWindow* window = nullptr;
   if (QQmlApplicationEngine* engine = g_root->engine()) {

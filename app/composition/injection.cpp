@@ -21,6 +21,8 @@
 #include "core/hub/collection_persistent_hub_events.h"
 #include "core/hub/hub_connectivity_coordinator.h"
 #include "core/hub/persistent_hub_service.h"
+#include "core/scale/scale_service.h"
+#include "app/composition/input_devices_wiring.h"
 #include "core/hub/registered_hubs.h"
 #include "core/hub/sales_persistent_hub_events.h"
 #include "core/http/http_client.h"
@@ -171,6 +173,22 @@ Locator& configureDependencies(Locator& l) {
   l.registerSingleton<OnboardingCache>([] { return std::make_shared<OnboardingCache>(registered<CacheService>()); });
   l.registerSingleton<SalesPointIdentityCache>([] { return std::make_shared<SalesPointIdentityCache>(registered<CacheService>()); });
   l.registerSingleton<ScaleProfileCache>([] { return std::make_shared<ScaleProfileCache>(registered<CacheService>()); });
+  // The one scale link of the process, and what the screens see of it.
+  l.registerLazySingleton<ScaleService>(
+      [] {
+        auto scale = ScaleService::forPlatform(registered<ScaleProfileCache>());
+        // At start-up the bootstrap reconnects the stored scale; after a
+        // registry reset (sign-out) the new service does it itself, or the
+        // scale would stay away until the till is restarted.
+        if (Locator::resetGeneration() > 0) unawaited(input_devices_wiring::autoConnect(scale));
+        return scale;
+      },
+      [](ScaleService& scale) -> QCoro::Task<void> { co_await scale.dispose(); });
+  l.registerLazySingleton<ScaleCubit>([] { return std::make_shared<ScaleCubit>(registered<ScaleService>()); },
+                                      [](ScaleCubit& cubit) -> QCoro::Task<void> {
+                                        cubit.close();
+                                        co_return;
+                                      });
   l.registerSingleton<TokenCache>([] {
     return std::make_shared<TokenCache>(registered<CacheService>(), TokenCache::platformSecureStorage());
   });

@@ -194,16 +194,17 @@ TEST_F(FileKeyValueStoreTest, FileIsReadableByItsOwnerOnly) {
             QFileDevice::ReadOwner | QFileDevice::WriteOwner);
 }
 
-TEST_F(FileKeyValueStoreTest, MissingFolderIsCreatedAndUnreadableFileFailsTheOpen) {
+TEST_F(FileKeyValueStoreTest, MissingFolderIsCreatedAndAFolderInTheFilesPlaceIsKeptAside) {
   const QString nested = dir_.filePath(QStringLiteral("a/b/settings.json"));
   FileKeyValueStore created(nested);
   EXPECT_TRUE(created.setInt(QStringLiteral("n"), 1));
   EXPECT_TRUE(QFile::exists(nested));
 
-  // Something that exists but cannot be read as a file must not be replaced.
-  ASSERT_TRUE(QDir().mkpath(path()));
-  EXPECT_THROW(open(), std::runtime_error);
-  EXPECT_TRUE(QFileInfo(path()).isDir());
+  // Something that exists but is not a file is never replaced: it is kept
+  // aside with what it holds, and the store starts empty.
+  ASSERT_TRUE(QDir().mkpath(path() + QStringLiteral("/inner")));
+  EXPECT_TRUE(open()->keys().isEmpty());
+  EXPECT_TRUE(QFileInfo(path() + QStringLiteral(".corrupt/inner")).isDir());
 }
 
 TEST(InMemoryKeyValueStore, RejectsUnstorableValuesAndFailedWritesKeepTheOldValue) {

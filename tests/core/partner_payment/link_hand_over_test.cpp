@@ -21,6 +21,7 @@
 #include "tests/support/manual_clock.h"
 
 #ifdef Q_OS_UNIX
+#include <grp.h>
 #include <unistd.h>
 #endif
 
@@ -141,16 +142,22 @@ TEST(LinkHandOver, TheSocketFolderIsTheUsersOwnAndClosedToOthers) {
 // nothing: the sender checks who listens before it writes.
 TEST(LinkHandOver, AListenerOfAnotherUserIsRefused) {
   if (::geteuid() != 0) GTEST_SKIP() << "needs to start a listener as another user";
-  QTemporaryDir root;
+  const QString python = QStringLiteral("/usr/bin/python3");
+  if (!QFileInfo(python).isExecutable()) GTEST_SKIP() << "needs /usr/bin/python3";
+  // In the system's shared temporary folder: the other user must reach it
+  // (the test's own temporary folder is closed to others).
+  QTemporaryDir root(QStringLiteral("/tmp/oklavo-squat-XXXXXX"));
   ASSERT_TRUE(root.isValid());
   QFile::setPermissions(root.path(), QFile::Permissions::fromInt(0x7777));
   const QString path = root.path() + QStringLiteral("/squat");
   const QString got = root.path() + QStringLiteral("/got");
   QProcess squatter;
+  // The listener runs as "nobody" (a program another user can run: not a
+  // shim in root's home).
   squatter.setChildProcessModifier([] {
-    if (::setgid(65534) != 0 || ::setuid(65534) != 0) ::_exit(3);
+    if (::setgroups(0, nullptr) != 0 || ::setgid(65534) != 0 || ::setuid(65534) != 0) ::_exit(3);
   });
-  squatter.start(QStringLiteral("python3"),
+  squatter.start(python,
                  {QStringLiteral("-c"),
                   QStringLiteral("import socket,sys\n"
                                  "s=socket.socket(socket.AF_UNIX);s.bind(sys.argv[1]);s.listen(8)\n"

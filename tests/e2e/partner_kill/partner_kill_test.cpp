@@ -56,6 +56,9 @@ class Till {
     env.insert(QStringLiteral("XDG_CONFIG_HOME"), profile + QStringLiteral("/config"));
     env.insert(QStringLiteral("QT_QPA_PLATFORM"), QStringLiteral("offscreen"));
     env.insert(QStringLiteral("OKLAVO_PARTNER_SIM_URL"), simUrl);
+    // The partner link opens the stand-in: named by the run's environment.
+    env.insert(QStringLiteral("OKLAVO_PARTNER_APP_PROGRAM"),
+               besideTests(QStringLiteral("../testing/partner_app/oklavo_partner_app_sim")));
     process_->setProcessEnvironment(env);
     process_->setProcessChannelMode(QProcess::SeparateChannels);
     process_->setStandardErrorFile(qEnvironmentVariableIsSet("PARTNER_KILL_CHILD_LOG") ? qEnvironmentVariable("PARTNER_KILL_CHILD_LOG") : QProcess::nullDevice(), QIODevice::Append);
@@ -156,7 +159,6 @@ class PartnerKill : public ::testing::Test {
     ASSERT_TRUE(store.setString(QStringLiteral("oklavo_custom_base_url"), server.baseUrl()));
     const QString program = besideTests(QStringLiteral("../testing/partner_app/oklavo_partner_app_sim"));
     ASSERT_TRUE(QFileInfo(program).isExecutable()) << program.toStdString();
-    ASSERT_TRUE(store.setString(QStringLiteral("partner_app_program"), program));
   }
 
   QString settingsPath() const { return profile.path() + QStringLiteral("/Oklavo/settings.json"); }

@@ -23,7 +23,11 @@ Json userData(const SimData& data, const SimUser& user, const SimUserSession& se
   result["token"] = toJson(session.token);
   result["refreshToken"] = toJson(session.refreshToken);
   result["salesPointType"] = "Standalone";
-  result["posIntegrationType"] = nullptr;
+  if (data.salesPoint.posIntegrationType > 0) {
+    result["posIntegrationType"] = data.salesPoint.posIntegrationType;
+  } else {
+    result["posIntegrationType"] = nullptr;
+  }
   result["expiresIn"] = session.expiresIn;
   result["permissions"] = std::move(permissions);
   result["businessType"] = toJson(data.salesPoint.businessType);

@@ -60,7 +60,11 @@ void registerSalesPointEndpoints(BackendServer& server) {
     if (*pin != point.pinCode) return camelReply(401, nullptr, {}, QStringLiteral("Şifre hatalı"));
     Json result = Json::object();
     result["token"] = toJson(sessions.issueTillToken(point.number));
-    result["posIntegrationType"] = nullptr;
+    if (point.posIntegrationType > 0) {
+      result["posIntegrationType"] = point.posIntegrationType;
+    } else {
+      result["posIntegrationType"] = nullptr;
+    }
     result["salesPointType"] = "Standalone";
     return camelReply(200, std::move(result));
   });

@@ -214,17 +214,8 @@ QCoro::Task<bool> KPayReceiptService::print(LiveReceiptRequest request) {
   std::exception_ptr failure;
   try {
     Assembly a;
-    a.lines = std::move(request.lines);
-    a.total = request.total;
-    a.paymentLabel = request.paymentLabel;
-    a.saleId = request.saleId;
     a.transactionNo = saleRefCode(request.saleId);
-    a.commit = request.commit;
-    a.customer = request.customer;
-    a.basketDiscountAmount = request.basketDiscountAmount;
-    a.basketDiscountPercent = request.basketDiscountPercent;
-    a.cashReceived = request.cashReceived;
-    a.cashChange = request.cashChange;
+    a.sale = std::move(request);
     printed = co_await assembleAndPrint(std::move(a), co_await loadIdentity());
   } catch (...) {
     failure = std::current_exception();
@@ -261,11 +252,12 @@ QCoro::Task<bool> KPayReceiptService::assembleAndPrint(Assembly a, std::optional
   if (!printer) throw std::runtime_error("receipt printer is not registered");
   SunmiReceipt receipt;
   receipt.dateTime = clockOr(deps_.clock).now();
-  receipt.lines = std::move(a.lines);
-  receipt.total = a.total;
-  receipt.paymentLabel = a.paymentLabel;
-  receipt.basketDiscountAmount = a.basketDiscountAmount;
-  receipt.basketDiscountPercent = a.basketDiscountPercent;
+  LiveReceiptRequest& sale = a.sale;
+  receipt.lines = std::move(sale.lines);
+  receipt.total = sale.total;
+  receipt.paymentLabel = sale.paymentLabel;
+  receipt.basketDiscountAmount = sale.basketDiscountAmount;
+  receipt.basketDiscountPercent = sale.basketDiscountPercent;
   if (identity) {
     receipt.businessName = identity->companyName;
     receipt.businessTitle = identity->commercialTitle;
@@ -276,18 +268,18 @@ QCoro::Task<bool> KPayReceiptService::assembleAndPrint(Assembly a, std::optional
     receipt.businessTaxOffice = identity->taxOffice;
     receipt.logoUrl = identity->logoUrl;
   }
-  if (a.commit) {
-    receipt.invoiceNumber = a.commit->invoiceNumber;
-    receipt.ettn = a.commit->ettn;
-    receipt.pdfUrl = a.commit->pdfUrl;
-    receipt.documentType = documentTypeLabel(a.commit->documentType);
+  if (sale.commit) {
+    receipt.invoiceNumber = sale.commit->invoiceNumber;
+    receipt.ettn = sale.commit->ettn;
+    receipt.pdfUrl = sale.commit->pdfUrl;
+    receipt.documentType = documentTypeLabel(sale.commit->documentType);
   }
   receipt.transactionNo = a.transactionNo;
-  receipt.customer = a.customer;
+  receipt.customer = sale.customer;
   receipt.cashierName = a.cashierName ? a.cashierName : cashierName();
-  receipt.cashReceived = a.cashReceived;
-  receipt.cashChange = a.cashChange;
-  const bool printed = co_await printer->printIfAvailable(std::move(receipt), a.saleId);
+  receipt.cashReceived = sale.cashReceived;
+  receipt.cashChange = sale.cashChange;
+  const bool printed = co_await printer->printIfAvailable(std::move(receipt), sale.saleId);
   co_return printed;
 }
 
@@ -483,18 +475,18 @@ QCoro::Task<bool> KPayReceiptService::printFromSaleDetail(QString saleId, bool w
       } else {
         const auto [change, received] = cashFromSaleDetail(*detail);
         Assembly a;
-        a.lines = std::move(data.lines);
-        a.total = data.total;
-        a.basketDiscountAmount = data.basketDiscount;
-        a.paymentLabel = paymentLabelFromSaleDetail(*detail);
-        a.saleId = saleId;
+        a.sale.lines = std::move(data.lines);
+        a.sale.total = data.total;
+        a.sale.basketDiscountAmount = data.basketDiscount;
+        a.sale.paymentLabel = paymentLabelFromSaleDetail(*detail);
+        a.sale.saleId = saleId;
+        a.sale.commit = found;
+        a.sale.customer = customerFromSaleDetail(*detail);
+        a.sale.cashReceived = received;
+        a.sale.cashChange = change;
         const auto id = trimmedOrNone(textAt(*detail, "id"));
         a.transactionNo = id ? *id : saleRefCode(saleId);
-        a.commit = found;
-        a.customer = customerFromSaleDetail(*detail);
         a.cashierName = trimmedOrNone(textAt(*detail, "employeeName"));
-        a.cashReceived = received;
-        a.cashChange = change;
         const Identity loaded = co_await identity.task();
         printed = co_await assembleAndPrint(std::move(a), loaded);
       }

@@ -144,18 +144,10 @@ class KPayReceiptService : public std::enable_shared_from_this<KPayReceiptServic
   static std::optional<double> vatRateOf(const std::vector<std::pair<qint64, double>>& taxes);
 
  private:
+  // A sale's receipt inputs with its printed number and cashier.
   struct Assembly {
-    std::vector<SunmiReceiptLine> lines;
-    double total = 0;
-    QString paymentLabel;
-    QString saleId;
+    LiveReceiptRequest sale;
     QString transactionNo;
-    std::optional<CommitSaleResult> commit;
-    std::optional<SunmiReceiptCustomer> customer;
-    double basketDiscountAmount = 0;
-    std::optional<double> basketDiscountPercent;
-    std::optional<double> cashReceived;
-    std::optional<double> cashChange;
     std::optional<QString> cashierName;
   };
   QCoro::Task<bool> assembleAndPrint(Assembly assembly, std::optional<ReceiptBusinessIdentity> identity);

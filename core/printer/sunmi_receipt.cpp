@@ -2,53 +2,20 @@
 
 #include <QHash>
 #include <QStringList>
+#include <nlohmann/json.hpp>
+
+#include "core/model/text_form.h"
 
 namespace oklavo {
 
 namespace {
 
-QString text(const QString& value);
-QString text(double value);
-QString text(bool value);
-QString text(const QDateTime& value);
-QString text(const SunmiReceiptCustomer& value);
-QString text(const std::vector<SunmiReceiptLine>& lines);
 size_t hashOf(double value, size_t seed);
 size_t hashOf(bool value, size_t seed);
 size_t hashOf(const QString& value, size_t seed);
 size_t hashOf(const QDateTime& value, size_t seed);
 size_t hashOf(const SunmiReceiptCustomer& value, size_t seed);
 size_t hashOf(const std::vector<SunmiReceiptLine>& lines, size_t seed);
-
-QString text(const QString& value) { return value; }
-QString text(double value) { return QString::number(value, 'g', 15); }
-QString text(bool value) { return value ? QStringLiteral("true") : QStringLiteral("false"); }
-QString text(const QDateTime& value) { return value.toString(Qt::ISODateWithMs); }
-template <typename T>
-QString text(const std::optional<T>& value) {
-  return value ? text(*value) : QStringLiteral("null");
-}
-QString text(const SunmiReceiptCustomer& value) { return value.toString(); }
-QString text(const std::vector<SunmiReceiptLine>& lines) {
-  QStringList parts;
-  for (const auto& line : lines) parts << line.toString();
-  return QLatin1Char('[') + parts.join(QStringLiteral(", ")) + QLatin1Char(']');
-}
-
-class Form {
- public:
-  explicit Form(const char* type) : type_(QString::fromLatin1(type)) {}
-  template <typename T>
-  Form& add(const char* name, const T& value) {
-    fields_ << QString::fromLatin1(name) + QStringLiteral(": ") + text(value);
-    return *this;
-  }
-  QString done() const { return type_ + QLatin1Char('(') + fields_.join(QStringLiteral(", ")) + QLatin1Char(')'); }
-
- private:
-  QString type_;
-  QStringList fields_;
-};
 
 size_t hashOf(double value, size_t seed) { return ::qHash(value, seed); }
 size_t hashOf(bool value, size_t seed) { return ::qHash(value, seed); }
@@ -74,58 +41,58 @@ size_t combine(size_t seed, const T&... values) {
 }  // namespace
 
 QString SunmiReceiptLine::toString() const {
-  return Form("SunmiReceiptLine")
-      .add("name", name)
-      .add("quantity", quantity)
-      .add("total", total)
-      .add("unitPrice", unitPrice)
-      .add("discountAmount", discountAmount)
-      .add("discountPercent", discountPercent)
-      .add("unit", unit)
-      .add("vatRate", vatRate)
-      .add("netTotal", netTotal)
-      .add("isOverriddenPrice", isOverriddenPrice)
-      .add("originalUnitPrice", originalUnitPrice)
-      .add("overriddenUnitPrice", overriddenUnitPrice)
-      .done();
+  return RecordTextForm("SunmiReceiptLine")
+      .field("name", name)
+      .field("quantity", quantity)
+      .field("total", total)
+      .field("unitPrice", unitPrice)
+      .field("discountAmount", discountAmount)
+      .field("discountPercent", discountPercent)
+      .field("unit", unit)
+      .field("vatRate", vatRate)
+      .field("netTotal", netTotal)
+      .field("isOverriddenPrice", isOverriddenPrice)
+      .field("originalUnitPrice", originalUnitPrice)
+      .field("overriddenUnitPrice", overriddenUnitPrice)
+      .str();
 }
 
 QString SunmiReceiptCustomer::toString() const {
-  return Form("SunmiReceiptCustomer")
-      .add("name", name)
-      .add("taxNumber", taxNumber)
-      .add("taxOffice", taxOffice)
-      .add("address", address)
-      .add("isCompany", isCompany)
-      .done();
+  return RecordTextForm("SunmiReceiptCustomer")
+      .field("name", name)
+      .field("taxNumber", taxNumber)
+      .field("taxOffice", taxOffice)
+      .field("address", address)
+      .field("isCompany", isCompany)
+      .str();
 }
 
 QString SunmiReceipt::toString() const {
-  return Form("SunmiReceipt")
-      .add("dateTime", dateTime)
-      .add("lines", lines)
-      .add("total", total)
-      .add("paymentLabel", paymentLabel)
-      .add("basketDiscountAmount", basketDiscountAmount)
-      .add("basketDiscountPercent", basketDiscountPercent)
-      .add("businessName", businessName)
-      .add("businessTitle", businessTitle)
-      .add("businessAddress", businessAddress)
-      .add("businessPhone", businessPhone)
-      .add("businessEmail", businessEmail)
-      .add("businessTaxNumber", businessTaxNumber)
-      .add("businessTaxOffice", businessTaxOffice)
-      .add("logoUrl", logoUrl)
-      .add("invoiceNumber", invoiceNumber)
-      .add("ettn", ettn)
-      .add("pdfUrl", pdfUrl)
-      .add("documentType", documentType)
-      .add("transactionNo", transactionNo)
-      .add("customer", customer)
-      .add("cashierName", cashierName)
-      .add("cashReceived", cashReceived)
-      .add("cashChange", cashChange)
-      .done();
+  return RecordTextForm("SunmiReceipt")
+      .field("dateTime", dateTime)
+      .field("lines", lines)
+      .field("total", total)
+      .field("paymentLabel", paymentLabel)
+      .field("basketDiscountAmount", basketDiscountAmount)
+      .field("basketDiscountPercent", basketDiscountPercent)
+      .field("businessName", businessName)
+      .field("businessTitle", businessTitle)
+      .field("businessAddress", businessAddress)
+      .field("businessPhone", businessPhone)
+      .field("businessEmail", businessEmail)
+      .field("businessTaxNumber", businessTaxNumber)
+      .field("businessTaxOffice", businessTaxOffice)
+      .field("logoUrl", logoUrl)
+      .field("invoiceNumber", invoiceNumber)
+      .field("ettn", ettn)
+      .field("pdfUrl", pdfUrl)
+      .field("documentType", documentType)
+      .field("transactionNo", transactionNo)
+      .field("customer", customer)
+      .field("cashierName", cashierName)
+      .field("cashReceived", cashReceived)
+      .field("cashChange", cashChange)
+      .str();
 }
 
 size_t qHash(const SunmiReceiptLine& l, size_t seed) {

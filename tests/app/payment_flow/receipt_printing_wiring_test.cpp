@@ -23,7 +23,7 @@ using namespace std::chrono_literals;
 using testing::waitUntil;
 
 QString printerProgram() {
-  return QFileInfo(QCoreApplication::applicationDirPath() + QStringLiteral("/../../testing/printer/oklavo_printer_sim"))
+  return QFileInfo(QCoreApplication::applicationDirPath() + QStringLiteral("/../testing/printer/oklavo_printer_sim"))
       .absoluteFilePath();
 }
 

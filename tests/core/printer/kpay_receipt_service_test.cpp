@@ -264,7 +264,7 @@ TEST_F(KPayReceiptServiceTest, TheLiveReceiptCarriesTheBasketAndTheOutcome) {
   request.lines = KPayReceiptService::linesFromBasket({basketItem(30), basketItem(12.5)});
   request.total = 42.5;
   request.paymentLabel = QStringLiteral("Nakit");
-  request.saleId = QStringLiteral("501");
+  request.saleId = QStringLiteral("77");
   request.cashReceived = 50;
   request.cashChange = 7.5;
   CommitSaleResult invoice;
@@ -275,7 +275,7 @@ TEST_F(KPayReceiptServiceTest, TheLiveReceiptCarriesTheBasketAndTheOutcome) {
   ASSERT_EQ(printed.size(), 1u);
   const QStringList t = textsOf(printed[0]);
   EXPECT_TRUE(t.contains(QStringLiteral("OKLAVO MARKET")));
-  EXPECT_TRUE(t.contains(QStringLiteral("FİŞ NO: s-501")));
+  EXPECT_TRUE(t.contains(QStringLiteral("FİŞ NO: s-77")));
   EXPECT_TRUE(t.contains(QStringLiteral("TÜR: e-FATURA")));
   EXPECT_TRUE(t.contains(QStringLiteral("FATURA NO: INV1")));
   EXPECT_TRUE(t.contains(QStringLiteral("ÖDEME: NAKİT")));

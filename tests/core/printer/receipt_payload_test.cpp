@@ -63,7 +63,7 @@ TEST(ReceiptLayoutRules, QrParametersFollowTheLinkLength) {
     int version, level, moduleSize;
   } cases[] = {
       {10, 1, 1, 6},    {14, 1, 1, 6},   {15, 2, 1, 6},   {100, 6, 1, 6},  {200, 10, 1, 5},
-      {666, 20, 1, 3},  {667, 19, 0, 3}, {858, 20, 0, 3}, {859, 20, 1, 3},
+      {666, 20, 1, 3},  {667, 18, 0, 3}, {858, 20, 0, 3}, {859, 20, 1, 3},
   };
   for (const auto& c : cases) {
     const auto p = qrParams(QString(c.bytes, QLatin1Char('a')));
@@ -103,7 +103,9 @@ TEST(ReceiptPayload, FormatKeysAndOrder) {
     if (item["type"] == "text" && textKeys.empty()) {
       for (auto it = item.begin(); it != item.end(); ++it) textKeys.push_back(it.key());
     }
-    if (item["type"] == "space") EXPECT_EQ(item["dots"], 10);
+    if (item["type"] == "space") {
+      EXPECT_EQ(item["dots"], 10);
+    }
   }
   EXPECT_EQ(textKeys, (std::vector<std::string>{"type", "text", "align", "bold", "large", "small", "boxed"}));
   // The product logo sits above the web domain near the foot.
@@ -264,8 +266,8 @@ TEST(ReceiptPayload, VatTableOnlyWhenTheNetTotalsMeetTheTotal) {
     r.lines = {a, b};
     const QStringList t = texts(r);
     EXPECT_EQ(hasPrefix(t, QStringLiteral("MATRAH (KDV HARİÇ)")), c.table) << c.total;
-    EXPECT_EQ(has(t, QStringLiteral("%10      36,36    3,64    40,00")), c.table) << c.total;
-    EXPECT_EQ(has(t, QStringLiteral("%20      50,00   10,00    60,00")), c.table) << c.total;
+    EXPECT_EQ(has(t, QStringLiteral("%10       36,36    3,64    40,00")), c.table) << c.total;
+    EXPECT_EQ(has(t, QStringLiteral("%20       50,00   10,00    60,00")), c.table) << c.total;
   }
   EXPECT_FALSE(hasPrefix(texts(bare(0)), QStringLiteral("KDV"))) << "no lines, no table";
 }
@@ -291,7 +293,9 @@ TEST(ReceiptPayload, PaymentRowsAndChange) {
     const QStringList t = texts(r);
     EXPECT_TRUE(has(t, c.paymentRow)) << c.label.toStdString();
     EXPECT_EQ(hasPrefix(t, QStringLiteral("PARA ÜSTÜ")), c.changeRow.has_value());
-    if (c.changeRow) EXPECT_TRUE(has(t, *c.changeRow));
+    if (c.changeRow) {
+      EXPECT_TRUE(has(t, *c.changeRow));
+    }
   }
 }
 

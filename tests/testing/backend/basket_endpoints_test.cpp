@@ -165,6 +165,20 @@ TEST(SimBasketArithmetic, LinePricesOnTheWireAreAfterTheirDiscounts) {
   }
 }
 
+// Half a kilogram at 84,05 a kilogram: the line is 42,03 (rounded), and the
+// unit price stays 84,05 (not 42,03 divided back by 0,5).
+TEST(SimBasketArithmetic, AnUndiscountedWeighedLineKeepsItsUnitPrice) {
+  SimBasketBook book(SimData::demo().products);
+  SimBasket& basket = book.activeBasketOf(QStringLiteral("Bearer t"));
+  SimProduct cheese = book.catalogue()[1];
+  cheese.price = 84.05;
+  cheese.unit = QStringLiteral("KG");
+  ASSERT_FALSE(book.addLine(basket, cheese, 0.5, false));
+  const Json item = book.basketJson(basket)["items"][0];
+  EXPECT_DOUBLE_EQ(item["unitPrice"].get<double>(), 84.05);
+  EXPECT_DOUBLE_EQ(item["lineTotal"].get<double>(), 42.03);
+}
+
 TEST(SimBasketArithmetic, AmountSharesAlwaysAddUp) {
   SimBasketBook book(SimData::demo().products);
   SimBasket& basket = book.activeBasketOf(QStringLiteral("Bearer t"));

@@ -1,4 +1,5 @@
 #include "app/composition/injection.h"
+#include "app/composition/receipt_printing_registration.h"
 #include "app/composition/selected_customer_adapter.h"
 
 #include "core/config/registered.h"
@@ -355,6 +356,8 @@ Locator& configureDependencies(Locator& l) {
       });
   // 178
   sales_module::registerProductDetailCubit(l);
+  // The receipt printer (lazy) and the receipts of KPay sales points.
+  receipt_printing_registration::registerServices(l);
   l.registerSingleton<HubConnectionStarter>([] {
     auto sales = registered<hub::SalesPersistentHubEvents>();
     return std::make_shared<LiveHubConnectionStarter>(

@@ -1,6 +1,8 @@
 #include "app/composition/payment_flow_registration.h"
 
+#include "app/composition/kpay_without_terminal.h"
 #include "app/composition/payment_flow_adapters.h"
+#include "app/composition/receipt_printing_registration.h"
 #include "app/kit/loading_overlay.h"
 #include "app/navigation/app_navigator.h"
 #include "app/overlay/app_alert.h"
@@ -216,6 +218,7 @@ void registerPaymentHandler(Locator& l) {
     setSaleOutcomeSteps(hooks);
     hooks.showSuccess = [](const QString& message) { unawaited(AppNavigator::alerts().showSuccess(message)); };
     hooks.showError = [](const QString& message) { unawaited(AppNavigator::alerts().showError(message)); };
+    hooks.takeReceipt = &receipt_printing_registration::takeLiveReceipt;
     return std::make_shared<PaymentWithoutDevice>(registered<PaymentService>(), std::move(hooks));
   });
 
@@ -277,6 +280,7 @@ void registerPaymentHandler(Locator& l) {
       co_await events->startSale(std::move(record));
     };
     deps.withoutDevice = [] { return registered<PaymentWithoutDevice>(); };
+    deps.gatewayFor = &KPayWithoutTerminalGateway::orInstalled;
     deps.hasPendingDeviceRecord = [] {
       auto settings = ifRegistered<CacheService>();
       return settings && PaymentDevicePendingStore(settings).read().isValid();
@@ -394,6 +398,8 @@ void installSalesHubSaleFlow(const std::shared_ptr<hub::SalesPersistentHubEvents
     return read.isValid() && read.record->saleId == saleId &&
            read.record->lifecycle != PendingDevicePaymentLifecycle::finalized;
   };
+  deps.gatewayFor = &KPayWithoutTerminalGateway::orInstalled;
+  deps.printFromSaleDetail = [](QString saleId) { receipt_printing_registration::printFromSaleDetail(saleId, true); };
   deps.reloadProducts = []() -> QCoro::Task<void> {
     auto sales = ifRegistered<SalesCubit>();
     if (!sales) co_return;

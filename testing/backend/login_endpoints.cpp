@@ -24,7 +24,7 @@ Json userData(const SimData& data, const SimUser& user, const SimUserSession& se
   result["token"] = toJson(session.token);
   result["refreshToken"] = toJson(session.refreshToken);
   result["salesPointType"] = "Standalone";
-  result["posIntegrationType"] = posIntegrationValue();
+  result["posIntegrationType"] = posIntegrationValue(data.salesPoint.posIntegrationType);
   result["expiresIn"] = session.expiresIn;
   result["permissions"] = std::move(permissions);
   result["businessType"] = toJson(data.salesPoint.businessType);

@@ -50,14 +50,14 @@ int main(int argc, char** argv) {
   const QCommandLineOption partnerDelayOption(QStringLiteral("partner-delay-ms"),
                                               QStringLiteral("How long the simulated partner payment app takes."),
                                               QStringLiteral("MS"), QStringLiteral("1500"));
+  const QCommandLineOption integrationOption(QStringLiteral("pos-integration"),
+                                             QStringLiteral("The sales point's payment terminal: none, pavo or kpay."),
+                                             QStringLiteral("NAME"), QStringLiteral("none"));
+  parser.addOption(integrationOption);
   parser.addOption(portOption);
   parser.addOption(seedOption);
   parser.addOption(partnerOption);
   parser.addOption(partnerDelayOption);
-  const QCommandLineOption integrationOption(QStringLiteral("pos-integration"),
-                                             QStringLiteral("The sales point's card terminal integration: pavo or kpay."),
-                                             QStringLiteral("TYPE"));
-  parser.addOption(integrationOption);
   parser.process(app);
 
   bool portOk = false;
@@ -76,13 +76,16 @@ int main(int argc, char** argv) {
     return 2;
   }
 
-  if (parser.isSet(integrationOption)) {
-    const QString type = parser.value(integrationOption);
-    if (type != QLatin1String("pavo") && type != QLatin1String("kpay")) {
+  {
+    const QString integration = parser.value(integrationOption);
+    if (integration == QLatin1String("pavo")) {
+      data.salesPoint.posIntegrationType = 2;
+    } else if (integration == QLatin1String("kpay")) {
+      data.salesPoint.posIntegrationType = 3;
+    } else if (integration != QLatin1String("none")) {
       std::fprintf(stderr, "invalid --pos-integration value\n");
       return 2;
     }
-    qputenv("OKLAVO_SIM_POS_INTEGRATION", type.toUtf8());
   }
 
   if (::socketpair(AF_UNIX, SOCK_STREAM, 0, signalPipe) != 0) {

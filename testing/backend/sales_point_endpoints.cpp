@@ -61,7 +61,7 @@ void registerSalesPointEndpoints(BackendServer& server) {
     if (*pin != point.pinCode) return camelReply(401, nullptr, {}, QStringLiteral("Şifre hatalı"));
     Json result = Json::object();
     result["token"] = toJson(sessions.issueTillToken(point.number));
-    result["posIntegrationType"] = posIntegrationValue();
+    result["posIntegrationType"] = posIntegrationValue(point.posIntegrationType);
     result["salesPointType"] = "Standalone";
     return camelReply(200, std::move(result));
   });

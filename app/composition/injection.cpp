@@ -224,6 +224,7 @@ Locator& configureDependencies(Locator& l) {
     auto events = std::make_shared<hub::SalesPersistentHubEvents>(registered<hub::SalesPersistentHubService>());
     events->refreshActiveBasket = &refreshActiveBasketAfterReconnect;
     payment_flow_registration::installSalesHubSaleFlow(events);
+    sale_cancel_module::installSalesHubCancelHandlers(*events);
     return events;
   });
   // 102
@@ -327,13 +328,15 @@ Locator& configureDependencies(Locator& l) {
   });
   // 174
   unit_module::registerUnitListCubit(l);
-  // 177: started by the application root.
-  l.registerSingleton<PosIntentFlushCoordinator>(
-      [] { return std::make_shared<PosIntentFlushCoordinator>(registered<PosIntentLogger>()); },
-      [](PosIntentFlushCoordinator& coordinator) -> QCoro::Task<void> {
-        coordinator.dispose();
-        co_return;
-      });
+  // 177: started by the application root, which keeps the first one for the
+  // whole process; no dispose function, so a registry reset leaves it running,
+  // and each upload goes through the logger of the registry of that moment.
+  l.registerSingleton<PosIntentFlushCoordinator>([] {
+    return std::make_shared<PosIntentFlushCoordinator>([]() -> std::shared_ptr<PosIntentLogger> {
+      auto& r = Locator::instance();
+      return r.isRegistered<PosIntentLogger>() ? r.get<PosIntentLogger>() : nullptr;
+    });
+  });
   // 178
   sales_module::registerProductDetailCubit(l);
   l.registerSingleton<HubConnectionStarter>([] {

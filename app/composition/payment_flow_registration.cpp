@@ -2,6 +2,7 @@
 
 #include "app/composition/payment_flow_adapters.h"
 #include "app/kit/loading_overlay.h"
+#include "core/payment_flow/payment_flow_open_ends.h"
 #include "app/navigation/app_navigator.h"
 #include "app/overlay/app_alert.h"
 #include "core/cache/token_cache.h"
@@ -177,6 +178,7 @@ void registerPaymentHandler(Locator& l) {
     deps.partnerApp = std::make_shared<RegistryPartnerLauncher>();
     deps.localDevice = std::make_shared<RegistryLocalDevice>();
     deps.master = std::make_shared<RegistryMaster>();
+    noteOpenEnds(deps);
     return std::make_shared<PaymentHandlerService>(std::move(deps));
   });
 }
@@ -237,6 +239,7 @@ void registerCollectionHubEvents(Locator& l) {
                       })
           .detach();
     };
+    noteOpenEnds(hooks);
     return std::make_shared<hub::CollectionPersistentHubEvents>(registered<hub::CollectionPersistentHubService>(),
                                                                 registered<CacheService>(), std::move(hooks));
   });
@@ -276,6 +279,7 @@ void installSalesHubSaleFlow(const std::shared_ptr<hub::SalesPersistentHubEvents
     request.isRefresh = true;
     co_await sales->loadProductsByCategory(request);
   };
+  noteOpenEnds(deps);
   std::make_shared<SalesHubSaleHandlers>(std::move(deps))->install(events);
 }
 

@@ -1,7 +1,5 @@
 #include "app/kit/scale_live_weight_bar.h"
 
-#include <QHash>
-
 #include "l10n/dialog_texts_tr.h"
 
 namespace oklavo {
@@ -17,16 +15,7 @@ QString scaleBarWeightText(double weight, const std::optional<QString>& unit) {
 }
 
 QString scaleReadingErrorText(const ScaleReadingError& error) {
-  static const QHash<QString, QString> texts{
-      {QStringLiteral("emptyFrame"), QStringLiteral("Boş satır")},
-      {QStringLiteral("noMatch"), QStringLiteral("Desenle eşleşmedi")},
-      {QStringLiteral("invalidPattern"), QStringLiteral("Geçersiz desen")},
-      {QStringLiteral("missingGroup"), QStringLiteral("Ağırlık grubu bulunamadı")},
-      {QStringLiteral("invalidNumber"), QStringLiteral("Sayı okunamadı")},
-      {QStringLiteral("decimalSeparatorMismatch"), QStringLiteral("Ondalık ayracı verideki ayraçla uyuşmuyor")},
-      {QStringLiteral("fieldOutOfRange"), QStringLiteral("Alan aralığı satır dışında")},
-  };
-  return texts.value(error.code, error.code);
+  return dialog_texts::scaleReadingError(error.code);
 }
 
 ScaleBarFace scaleBarFace(const ScaleState& state) {

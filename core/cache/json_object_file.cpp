@@ -9,6 +9,7 @@
 #include <stdexcept>
 
 #include "core/diagnostics/log_categories.h"
+#include "core/utils/project_logger.h"
 
 namespace oklavo {
 
@@ -95,7 +96,7 @@ void JsonObjectFile::report(const QString& message) const {
   if (reporter_) {
     reporter_(message);
   } else {
-    qCWarning(lcStorage).noquote() << message;
+    ProjectLogger::error(lcStorage(), message);
   }
 }
 

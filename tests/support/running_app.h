@@ -132,4 +132,17 @@ inline void stopApp() {
   awaitTask(Locator::instance().clear(), std::chrono::seconds(10));
 }
 
+// A suite whose cases share one simulated back-end; the application they
+// start is stopped when the suite ends.
+class RunningAppSuite : public ::testing::Test {
+ protected:
+  static void SetUpTestSuite() { backend_ = new SimulatedBackend; }
+  static void TearDownTestSuite() {
+    stopApp();
+    delete backend_;
+    backend_ = nullptr;
+  }
+  static inline SimulatedBackend* backend_ = nullptr;
+};
+
 }  // namespace oklavo::testing

@@ -38,9 +38,11 @@ class RegistryWiringTest : public oklavo::testing::SimSessionTest {
     sim::registerLoginEndpoints(server);
     hubs = &sim::registerHubEndpoints(server, sim::registerBasketEndpoints(server));
     server.route(QStringLiteral("POST"), QStringLiteral("/App/Diagnostics/PosIntentEvents"), [this](const sim::SimRequest& r) {
+      QString authorization;
       for (const auto& [name, value] : r.headers) {
-        if (name.compare(QLatin1String("authorization"), Qt::CaseInsensitive) == 0) uploadAuthorizations << value;
+        if (name.compare(QLatin1String("authorization"), Qt::CaseInsensitive) == 0) authorization = value;
       }
+      uploadAuthorizations << authorization;
       return sim::SimResponse::json(200, sim::Json(true));
     });
     signInWithSession();

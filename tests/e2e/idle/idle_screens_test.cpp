@@ -11,7 +11,6 @@
 #include <QQuickWindow>
 #include <QTimer>
 
-#include "core/utils/unawaited.h"
 #include "tests/support/qt_print.h"
 #include "tests/support/running_app.h"
 
@@ -87,7 +86,7 @@ class IdleScreens : public testing::RunningAppSuite {
   static void go(RouteName route) {
     auto router = AppNavigator::router();
     ASSERT_TRUE(router);
-    unawaited(router->push(AppRoute{route}));
+    router->push(route);
   }
 };
 

@@ -1,4 +1,7 @@
 #include "app/composition/injection.h"
+
+#include "feature/customers/customers_module.h"
+#include "feature/customers/public/invoice_info_check.h"
 #include "app/composition/selected_customer_adapter.h"
 
 #include "core/config/registered.h"
@@ -312,8 +315,18 @@ Locator& configureDependencies(Locator& l) {
   // The payment screens' neighbours: the basket, the customer of the sale and
   // where a finished payment leaves to.
   l.registerSingleton<PaymentBasketPort>([] { return std::make_shared<PaymentBasketAdapter>(registered<BasketCubit>()); });
-  l.registerSingleton<PaymentCustomerPort>(
-      [] { return std::make_shared<PaymentCustomerAdapter>(registered<SelectedCustomerCubit>()); });
+  l.registerSingleton<PaymentCustomerPort>([] {
+    auto adapter = std::make_shared<PaymentCustomerAdapter>(registered<SelectedCustomerCubit>());
+    // The payment screens' invoice-data check: the customer accounts' rules
+    // over the back-end's customer detail, and their form in a dialog.
+    adapter->setInvoiceCheck([](QString id) { return invoice_info_check::incompleteMessage(std::move(id)); },
+                             [](QString id, int inset) -> QCoro::Task<void> {
+                               co_await invoice_info_check::editInvoiceInfo(std::move(id), inset);
+                             });
+    return adapter;
+  });
+  // The customer list, form and look-ups, and the picker's invoice editor.
+  customers_module::registerServices(l);
   l.registerSingleton<PaymentExitPort>([] { return std::make_shared<PaymentExitAdapter>(); });
   l.registerSingleton<PaymentStarter>([] { return std::make_shared<PaymentStarterAdapter>(); });
   l.registerSingleton<SaleSignalsPort>([] { return std::make_shared<SaleSignalsAdapter>(); });

@@ -30,6 +30,7 @@
 #include "core/utils/unawaited.h"
 #include "feature/basket/cubit/basket_cubit.h"
 #include "feature/basket/service/basket_links.h"
+#include "feature/customers/public/invoice_info_check.h"
 #include "feature/sales/util/sales_navigation.h"
 
 namespace oklavo::payment_flow_registration {
@@ -165,6 +166,17 @@ void registerPaymentHandler(Locator& l) {
     deps.salesHubStartSale = [](Json record) -> QCoro::Task<void> {
       auto events = registered<hub::SalesPersistentHubEvents>();
       co_await events->startSale(std::move(record));
+    };
+    // Before every payment: a large sale needs a customer, a customer needs
+    // complete invoice data.
+    deps.invoiceInfoComplete = [](std::function<bool()> mounted) -> QCoro::Task<bool> {
+      const bool ok = co_await invoice_info_check::ensureComplete(
+          [] {
+            auto basket = ifRegistered<BasketCubit>();
+            return basket ? basket->state().totalAmount() : 0.0;
+          },
+          std::move(mounted));
+      co_return ok;
     };
     deps.withoutDevice = [] { return registered<PaymentWithoutDevice>(); };
     deps.hasPendingDeviceRecord = [] {

@@ -203,7 +203,7 @@ QCoro::Task<bool> PaymentHandlerService::run(std::function<bool()> mounted, Paym
   // 2. Invoice information of the customer.
   qCInfo(lcPayments).noquote() << "Payment: fatura bilgisi kontrol ediliyor";
   bool proceed = true;
-  if (deps_.invoiceInfoComplete) proceed = co_await deps_.invoiceInfoComplete();
+  if (deps_.invoiceInfoComplete) proceed = co_await deps_.invoiceInfoComplete(mounted);
   qCInfo(lcPayments).noquote() << "Payment: fatura kontrolu bitti devam=" + boolText(proceed);
   if (!mounted() || !proceed) co_return false;
 

@@ -7,6 +7,20 @@
 # qmllint and qmlcachegen.
 set(QT_QML_OUTPUT_DIRECTORY ${CMAKE_BINARY_DIR}/qml)
 
+# qmlcachegen through a wrapper that makes its output reproducible (see
+# cmake/qmlcachegen-stable.in), so a fresh clone hits the compiler cache.
+get_target_property(OKLAVO_REAL_QMLCACHEGEN Qt6::qmlcachegen IMPORTED_LOCATION)
+if(NOT OKLAVO_REAL_QMLCACHEGEN)
+  get_target_property(OKLAVO_REAL_QMLCACHEGEN Qt6::qmlcachegen IMPORTED_LOCATION_RELWITHDEBINFO)
+endif()
+set(OKLAVO_QMLCACHEGEN "")
+if(OKLAVO_REAL_QMLCACHEGEN AND CMAKE_HOST_UNIX)
+  set(OKLAVO_QMLCACHEGEN ${CMAKE_BINARY_DIR}/tools/qmlcachegen-stable)
+  configure_file(${CMAKE_SOURCE_DIR}/cmake/qmlcachegen-stable.in ${OKLAVO_QMLCACHEGEN}
+    @ONLY FILE_PERMISSIONS OWNER_READ OWNER_WRITE OWNER_EXECUTE GROUP_READ GROUP_EXECUTE
+    WORLD_READ WORLD_EXECUTE)
+endif()
+
 # The modules declared so far, for the start-up registration below.
 set_property(GLOBAL PROPERTY OKLAVO_QML_MODULES "")
 
@@ -50,6 +64,9 @@ function(oklavo_qml_module target)
   # NO_PLUGIN: the modules are linked into the app library, their types are
   # registered by the generated qml_register_types_<URI>() (see below).
   string(REPLACE "." "/" uri_path "${ARG_URI}")
+  if(OKLAVO_QMLCACHEGEN)
+    set_target_properties(${target} PROPERTIES QT_QMLCACHEGEN_EXECUTABLE ${OKLAVO_QMLCACHEGEN})
+  endif()
   qt_add_qml_module(${target}
     URI ${ARG_URI}
     VERSION 1.0

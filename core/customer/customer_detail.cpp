@@ -76,7 +76,8 @@ QCoro::Task<std::optional<CustomerDetail>> CustomerDetailService::getCustomerDet
   http::HttpClient::Query query{{QStringLiteral("Id"), partyId}};
   if (page) query.emplace_back(QStringLiteral("Page"), QString::number(*page));
   if (pageSize) query.emplace_back(QStringLiteral("PageSize"), QString::number(*pageSize));
-  const http::Response response = co_await client->get(QStringLiteral("/App/Party/GetDetail"), std::move(query));
+  const QString path = QStringLiteral("/App/Party/GetDetail");
+  const http::Response response = co_await client->get(path, std::move(query));
   const int status = response.statusCode.value_or(0);
   if (status < 200 || status > 299) {
     throw http::HttpFailure(http::FailureKind::BadResponse, response.request, response,

@@ -42,7 +42,8 @@ QCoro::Task<void> CustomersCubit::loadCustomers(std::optional<int> page, std::op
   const CustomersState before = state();
   if (firstPage) {
     emitIfCurrent(generation, CustomersState::loading());
-    co_await request(generation, page, pageSize, std::move(searchTerm), {}, true);
+    std::vector<CustomerModel> none;
+    co_await request(generation, page, pageSize, std::move(searchTerm), std::move(none), true);
     co_return;
   }
   if (!before.isLoaded()) {
@@ -52,13 +53,16 @@ QCoro::Task<void> CustomersCubit::loadCustomers(std::optional<int> page, std::op
   CustomersState more = before;
   more.isLoadingMore = true;
   emitIfCurrent(generation, more);
-  co_await request(generation, page, pageSize, std::move(searchTerm), before.customers, true);
+  std::vector<CustomerModel> keep = before.customers;
+  co_await request(generation, page, pageSize, std::move(searchTerm), std::move(keep), true);
 }
 
 QCoro::Task<void> CustomersCubit::loadCustomersPage(int page, std::optional<QString> searchTerm) {
   const int generation = ++requestGeneration_;
   emitIfCurrent(generation, CustomersState::loading());
-  co_await request(generation, page, kTabletPageSize, std::move(searchTerm), {}, false);
+  std::vector<CustomerModel> none;
+  const std::optional<int> pageSize = kTabletPageSize;
+  co_await request(generation, page, pageSize, std::move(searchTerm), std::move(none), false);
 }
 
 QCoro::Task<void> CustomersCubit::request(int generation, std::optional<int> page, std::optional<int> pageSize,

@@ -15,7 +15,8 @@ QCoro::Task<ApiResult<CustomersResult>> CustomersService::getCustomers(std::opti
   if (searchTerm) query.emplace_back(QStringLiteral("SearchTerm"), *searchTerm);
   if (page) query.emplace_back(QStringLiteral("Page"), QString::number(*page));
   if (pageSize) query.emplace_back(QStringLiteral("PageSize"), QString::number(*pageSize));
-  const http::Response response = co_await client->get(QStringLiteral("/App/Party/ListCustomers"), std::move(query));
+  const QString path = QStringLiteral("/App/Party/ListCustomers");
+  const http::Response response = co_await client->get(path, std::move(query));
   co_return ApiResult<CustomersResult>::fromJson(replyBody(response), &CustomersResult::fromJson);
 }
 

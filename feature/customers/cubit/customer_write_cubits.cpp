@@ -222,7 +222,9 @@ QCoro::Task<void> CitySearchCubit::searchCity(std::optional<QString> searchKey) 
   emit(CitySearchState{CitySearchState::Kind::loading, {}, {}});
   CitySearchState next;
   try {
-    next = CitySearchState{CitySearchState::Kind::success, co_await service->listCities(std::move(searchKey)), {}};
+    std::vector<City> rows = co_await service->listCities(std::move(searchKey));
+    next.kind = CitySearchState::Kind::success;
+    next.rows = std::move(rows);
   } catch (const std::exception& error) {
     next = CitySearchState{CitySearchState::Kind::error, {}, QString::fromUtf8(error.what())};
   }
@@ -238,8 +240,9 @@ QCoro::Task<void> DistrictSearchCubit::searchDistrict(int cityId, std::optional<
   emit(DistrictSearchState{DistrictSearchState::Kind::loading, {}, {}});
   DistrictSearchState next;
   try {
-    next = DistrictSearchState{DistrictSearchState::Kind::success,
-                               co_await service->listDistricts(cityId, std::move(searchKey)), {}};
+    std::vector<District> rows = co_await service->listDistricts(cityId, std::move(searchKey));
+    next.kind = DistrictSearchState::Kind::success;
+    next.rows = std::move(rows);
   } catch (const std::exception& error) {
     next = DistrictSearchState{DistrictSearchState::Kind::error, {}, QString::fromUtf8(error.what())};
   }

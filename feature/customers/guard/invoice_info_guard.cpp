@@ -69,7 +69,8 @@ QCoro::Task<bool> ensureSelectedCustomerInvoiceInfoComplete(InvoiceGuardDeps dep
       logPath("path=context-unmounted-after-warning, returning false");
       co_return false;
     }
-    const bool saved = deps.editDetail ? co_await deps.editDetail(*detail, inset) : false;
+    bool saved = false;
+    if (deps.editDetail) saved = co_await deps.editDetail(*detail, inset);
     if (!saved) co_return false;
     if (!mounted(deps)) {
       logPath("path=context-unmounted-after-edit, returning false");

@@ -10,7 +10,8 @@ namespace oklavo {
 QCoro::Task<AddCustomerApiService::Reply> AddCustomerApiService::addCustomer(AddCustomerRequestModel request) {
   std::shared_ptr<http::HttpClient> client = client_;
   Json body = request.toJson();
-  http::Response response = co_await client->post(QStringLiteral("/App/Party/Create"), std::move(body));
+  const QString path = QStringLiteral("/App/Party/Create");
+  http::Response response = co_await client->post(path, std::move(body));
   Reply out;
   if (!response.body.trimmed().isEmpty()) out.model = AddCustomerResponseModel::fromJson(replyBody(response));
   out.raw = std::move(response);
@@ -20,7 +21,8 @@ QCoro::Task<AddCustomerApiService::Reply> AddCustomerApiService::addCustomer(Add
 QCoro::Task<UpdateCustomerResponseModel> UpdateCustomerApiService::updateCustomer(UpdateCustomerRequestModel request) {
   std::shared_ptr<http::HttpClient> client = client_;
   Json body = request.toJson();
-  http::Response response = co_await client->put(QStringLiteral("/App/Party/Update"), std::move(body));
+  const QString path = QStringLiteral("/App/Party/Update");
+  http::Response response = co_await client->put(path, std::move(body));
   const int status = response.statusCode.value_or(0);
   if (status < 200 || status > 299) {
     const QString message = QStringLiteral("PUT /App/Party/Update answered %1").arg(status);
@@ -34,7 +36,8 @@ QCoro::Task<std::vector<City>> GeoLocationApiService::listCities(std::optional<Q
   std::shared_ptr<http::HttpClient> client = client_;
   http::HttpClient::Query query;
   if (searchKey) query.emplace_back(QStringLiteral("SearchKey"), *searchKey);
-  const http::Response response = co_await client->get(QStringLiteral("/GeoLocation/ListCity"), std::move(query));
+  const QString path = QStringLiteral("/GeoLocation/ListCity");
+  const http::Response response = co_await client->get(path, std::move(query));
   co_return readCityList(replyBody(response));
 }
 
@@ -42,7 +45,8 @@ QCoro::Task<std::vector<District>> GeoLocationApiService::listDistricts(int city
   std::shared_ptr<http::HttpClient> client = client_;
   http::HttpClient::Query query{{QStringLiteral("CityId"), QString::number(cityId)}};
   if (searchKey) query.emplace_back(QStringLiteral("SearchKey"), *searchKey);
-  const http::Response response = co_await client->get(QStringLiteral("/GeoLocation/ListDistrict"), std::move(query));
+  const QString path = QStringLiteral("/GeoLocation/ListDistrict");
+  const http::Response response = co_await client->get(path, std::move(query));
   co_return readDistrictList(replyBody(response));
 }
 

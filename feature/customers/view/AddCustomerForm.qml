@@ -1,6 +1,7 @@
 import QtQuick
 import QtQuick.Controls.Basic
 import Oklavo.Kit
+import Oklavo.Feature.Customers
 
 // The fields and the bottom bar of the customer form; the page and the
 // dialog wrap it. All checks, the request and the outcome live in the model.
@@ -169,7 +170,7 @@ Item {
                     Text {
                         textFormat: Text.PlainText
                         anchors.centerIn: parent
-                        text: (formView.form.phonePrefix === "+90" ? "🇹🇷 " : "⚑ ") + formView.form.phonePrefix
+                        text: (formView.form.phonePrefix === "+90" ? "TR  " : "US  ") + formView.form.phonePrefix
                         color: "#1D1D1F"
                         font.family: "DM Sans"
                         font.pixelSize: formView.large ? 16 : 14

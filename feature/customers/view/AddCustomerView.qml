@@ -1,5 +1,6 @@
 import QtQuick
 import Oklavo.Kit
+import Oklavo.Feature.Customers
 
 // The page of AddCustomerRoute: the back button, "Müşteriler" or "Müşteri
 // Düzenle", the tutorial button, and the customer form.

@@ -1,5 +1,6 @@
 import QtQuick
 import Oklavo.Kit
+import Oklavo.Feature.Customers
 
 // The customer form in a dialog (the tablet list's add, the invoice-data
 // edit): aligned to the top centre, at most 800 wide and 90 % of the height.

@@ -1,5 +1,6 @@
 import QtQuick
 import Oklavo.Kit
+import Oklavo.Feature.Customers
 
 // One labelled field of the customer form: a filled single-line field (or a
 // tile that opens a picker), its message under it. Every edit goes to the
@@ -49,7 +50,8 @@ Column {
             rightPadding: field.picker ? 40 : 20
             background: null
             readOnly: field.picker
-            focusPolicy: field.picker ? Qt.NoFocus : Qt.StrongFocus
+            activeFocusOnPress: !field.picker
+            activeFocusOnTab: !field.picker
             useOnscreenKeyboard: !field.picker
             keyboardType: field.keyboardType
             textInputAction: field.textInputAction

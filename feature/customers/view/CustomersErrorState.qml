@@ -1,5 +1,6 @@
 import QtQuick
 import Oklavo.Kit
+import Oklavo.Feature.Customers
 
 // The failed list: an error icon, "Bir hata oluştu", the message and
 // "Tekrar Dene".

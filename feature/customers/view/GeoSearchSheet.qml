@@ -1,6 +1,7 @@
 import QtQuick
 import QtQuick.Controls.Basic
 import Oklavo.Kit
+import Oklavo.Feature.Customers
 
 // The province or district pick sheet from the bottom: the title, the search
 // field, the list. `closed(row)` gives {id, name, cityId} of the tapped row,

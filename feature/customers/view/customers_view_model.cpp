@@ -217,10 +217,14 @@ QCoro::Task<void> CustomersViewModel::pushAndReload(bool tablet, int kind, QStri
   if (!router) co_return;
   std::weak_ptr<bool> alive = alive_;
   if (kind == 0) {
-    co_await router->push(AppRoute(CustomerDetailRouteArgs{.customerId = customerId}));
+    CustomerDetailRouteArgs args;
+    args.customerId = customerId;
+    AppRoute route(std::move(args));
+    co_await router->push(std::move(route));
     if (alive.expired() || tablet) co_return;
   } else {
-    co_await router->push(AppRoute(RouteName::AddCustomerRoute));
+    AppRoute route(RouteName::AddCustomerRoute);
+    co_await router->push(std::move(route));
     if (alive.expired()) co_return;
   }
   reloadPhone();

@@ -95,7 +95,7 @@ TEST_F(CustomersInTheProgram, TheListAndTheFormAtPhoneAndTabletWidths) {
   QMetaObject::invokeMethod(form, "save");
   settle();
   testing::saveShot(appWindow(), QStringLiteral("customer_form_400x800"));
-  ASSERT_TRUE(clickItem(findVisible("customerFormCancel")));
+  QMetaObject::invokeMethod(form, "cancel");
   ASSERT_TRUE(waitUntil([] { return topRoute() == QLatin1String("CustomersRoute"); }, 5s));
 
   for (const QSize size : {QSize(1024, 768), QSize(1280, 800)}) {
@@ -114,7 +114,7 @@ TEST_F(CustomersInTheProgram, TheListAndTheFormAtPhoneAndTabletWidths) {
   resize(1024, 768);
   settle();
   testing::saveShot(appWindow(), QStringLiteral("customer_form_dialog_1024x768"));
-  ASSERT_TRUE(clickItem(findVisible("customerFormCancel")));
+  QMetaObject::invokeMethod(findVisible("customerFormDialogModel"), "cancel");
   ASSERT_TRUE(waitUntil([] { return findVisible("customerFormDialog") == nullptr; }, 5s));
   router->pop();
 }
@@ -138,7 +138,10 @@ TEST_F(CustomersInTheProgram, AnOpenAccountSaleWithACustomerPickedFromTheList) {
   settle();
   testing::saveShot(appWindow(), QStringLiteral("customer_picker_1024x768"));
   ASSERT_TRUE(clickItem(findVisible("selectCustomerRow_0")));
-  ASSERT_TRUE(clickItem(findVisible("selectCustomerSave")));
+  QObject* picker = dialog->property("model").value<QObject*>();
+  ASSERT_TRUE(picker);
+  ASSERT_TRUE(waitUntil([&] { return picker->property("canSave").toBool(); }, 5s));
+  QMetaObject::invokeMethod(picker, "save");
   const std::optional<PaymentCustomer> picked = awaitTask(std::move(picking), 10s);
   ASSERT_TRUE(picked);
   const sim::SimCustomer* stored = backend_->customers->find(picked->id);

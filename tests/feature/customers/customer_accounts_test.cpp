@@ -48,7 +48,13 @@ class CustomerAccounts : public testing::SignedInSaleTest {
   void SetUp() override {
     SignedInSaleTest::SetUp();
     customers = sim::registerCustomerEndpoints(server);
+    AppNavigator::toasts().setHostAttached(true);
     AppNavigator::toasts().hideCurrentSnackBar();
+  }
+  void TearDown() override {
+    AppNavigator::toasts().hideCurrentSnackBar();
+    AppNavigator::toasts().setHostAttached(false);
+    SignedInSaleTest::TearDown();
   }
 
   // Signs the second demo user in: no write-customer permission.
@@ -163,8 +169,8 @@ TEST_F(CustomerAccounts, AddAPersonAndACompanyThenEditOne) {
   person.setText(QStringLiteral("street"), QStringLiteral("Moda Cad. 5"));  // hidden for a person: not sent
   person.setText(QStringLiteral("email"), QStringLiteral("deniz@ornek.com.tr"));
   person.save();
-  ASSERT_TRUE(waitUntil([&] { return stored(QStringLiteral("Deniz Ersoy")) != nullptr; }, 5s));
-  EXPECT_EQ(toast(), QStringLiteral("Müşteri başarıyla eklendi"));
+  ASSERT_TRUE(waitUntil([&] { return toast() == QStringLiteral("Müşteri başarıyla eklendi"); }, 5s)) << toast().toStdString();
+  ASSERT_TRUE(stored(QStringLiteral("Deniz Ersoy")));
   const sim::SimCustomer* d = stored(QStringLiteral("Deniz Ersoy"));
   EXPECT_EQ(d->personType, 1);
   EXPECT_EQ(d->address, QStringLiteral("Moda Cad. 5, Kadıköy, İstanbul"));
@@ -178,8 +184,10 @@ TEST_F(CustomerAccounts, AddAPersonAndACompanyThenEditOne) {
   company.setHasOpeningBalance(true);
   company.setText(QStringLiteral("amount"), QStringLiteral("150000"));
   company.setBalanceType(1);
+  AppNavigator::toasts().hideCurrentSnackBar();
   company.save();
-  ASSERT_TRUE(waitUntil([&] { return stored(QStringLiteral("Ersoy Kuruyemis")) != nullptr; }, 5s));
+  ASSERT_TRUE(waitUntil([&] { return toast() == QStringLiteral("Müşteri başarıyla eklendi"); }, 5s)) << toast().toStdString();
+  ASSERT_TRUE(stored(QStringLiteral("Ersoy Kuruyemis")));
   const sim::SimCustomer* e = stored(QStringLiteral("Ersoy Kuruyemis"));
   EXPECT_EQ(e->personType, 0);
   EXPECT_EQ(e->taxOffice, QStringLiteral("Çankaya"));
@@ -196,6 +204,7 @@ TEST_F(CustomerAccounts, AddAPersonAndACompanyThenEditOne) {
   EXPECT_EQ(edit.values()["street"].toString(), QString()) << "the address was the district and city alone";
   EXPECT_EQ(edit.values()["taxOffice"].toString(), QStringLiteral("Çankaya"));
   edit.setText(QStringLiteral("street"), QStringLiteral("Tunalı Hilmi Cad. 12"));
+  AppNavigator::toasts().hideCurrentSnackBar();
   edit.save();
   ASSERT_TRUE(waitUntil([&] { return toast() == QStringLiteral("Müşteri başarıyla güncellendi"); }, 5s));
   EXPECT_EQ(customers->find(e->id)->address, QStringLiteral("Tunalı Hilmi Cad. 12, Çankaya, Ankara"));
@@ -342,7 +351,8 @@ class InvoiceGuard : public CustomerAccounts {
     };
     d.pickCustomer = [this]() -> QCoro::Task<std::optional<CustomerModel>> {
       ++picks;
-      co_return pick;
+      std::optional<CustomerModel> answer = pick;
+      co_return answer;
     };
     return d;
   }

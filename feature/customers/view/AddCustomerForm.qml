@@ -15,7 +15,7 @@ Item {
     objectName: "addCustomerForm"
 
     function pickCity() {
-        const sheet = DialogLayer.create(formView, geoSheet, { kind: "city", cityId: 0 })
+        const sheet = DialogLayer.create(formView, geoSheet, { kind: "city", cityId: 0 }) as GeoSearchSheet
         if (!sheet)
             return
         sheet.closed.connect((row) => { if (row) formView.form.pickCity(row.id, row.name) })
@@ -24,14 +24,14 @@ Item {
     function pickDistrict() {
         if (!formView.form.districtTapped())
             return
-        const sheet = DialogLayer.create(formView, geoSheet, { kind: "district", cityId: formView.form.currentCityId() })
+        const sheet = DialogLayer.create(formView, geoSheet, { kind: "district", cityId: formView.form.currentCityId() }) as GeoSearchSheet
         if (!sheet)
             return
         sheet.closed.connect((row) => { if (row) formView.form.pickDistrictFor(row.cityId, row.id, row.name) })
         sheet.show()
     }
     function pickDate() {
-        const picker = DialogLayer.create(formView, datePicker, {})
+        const picker = DialogLayer.create(formView, datePicker, {}) as AppDatePickerDialog
         if (!picker)
             return
         picker.closed.connect((date) => { if (date) formView.form.setBalanceDate(date) })

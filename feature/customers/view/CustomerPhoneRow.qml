@@ -1,6 +1,5 @@
 import QtQuick
 import Oklavo.Kit
-import Oklavo.Feature.Customers
 
 // One row of the phone list (65 high): the person or building icon, the name
 // cut with an ellipsis, the signed balance in violet (zero or more) or red;

@@ -1,6 +1,5 @@
 import QtQuick
 import Oklavo.Kit
-import Oklavo.Feature.Customers
 
 // A placeholder row while the customers load: a small square and a bar (and
 // on tablets a centred and a right-aligned bar), shimmering.

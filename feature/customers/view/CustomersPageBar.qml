@@ -1,6 +1,5 @@
 import QtQuick
 import QtQuick.Controls.Basic
-import Oklavo.Kit
 import Oklavo.Feature.Customers
 
 // The page bar of the tablet table: previous, the page numbers ("..." for a

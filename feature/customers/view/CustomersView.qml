@@ -32,7 +32,7 @@ Rectangle {
     Component.onDestruction: vm.teardown()
 
     function openAddDialog() {
-        const dialog = DialogLayer.create(page, addDialogComponent, {})
+        const dialog = DialogLayer.create(page, addDialogComponent, {}) as CustomerFormDialog
         if (!dialog)
             return
         dialog.closed.connect((result) => vm.addDialogClosed(result === true))
@@ -151,7 +151,7 @@ Rectangle {
         id: phoneLayout
         Item {
             id: phone
-            Component.onCompleted: Qt.callLater(() => vm.start(false))
+            Component.onCompleted: vm.start(false)
 
             Row {
                 id: searchRow
@@ -297,7 +297,7 @@ Rectangle {
         id: tabletLayout
         Item {
             id: tabletItem
-            Component.onCompleted: Qt.callLater(() => vm.start(true))
+            Component.onCompleted: vm.start(true)
 
             Item {
                 id: header

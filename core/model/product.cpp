@@ -2,8 +2,6 @@
 
 #include <nlohmann/json.hpp>
 
-#include "core/model/wire_values.h"
-
 #include "core/model/basket_json.h"
 #include "core/utils/full_image_url.h"
 
@@ -29,11 +27,11 @@ Product Product::fromJson(const Json& json) {
   jsonread::requireObject(json, "Product");
   Product out;
   out.id = text(json, "id");
-  out.name = displayName(json, "name");
+  out.name = text(json, "name");
   out.salesPrice = number(json, "salesPrice");
   out.stockQuantity = integer(json, "stockQuantity");
-  out.unitName = displayName(json, "unitName");
-  out.unitShortName = displayName(json, "unitShortName");
+  out.unitName = text(json, "unitName");
+  out.unitShortName = text(json, "unitShortName");
   out.image = text(json, "image");
   out.images = records<ProductImage>(json, "images", &ProductImage::fromJson).value_or(ReadOnlyList<ProductImage>{});
   out.description = text(json, "description");

@@ -104,15 +104,8 @@ QCoro::Task<std::optional<Json>> PaymentService::postCommitSale(std::shared_ptr<
     response = co_await client->post(QString::fromUtf8("/App/Sale/CommitSale"), body, noAuthRetry());
   } catch (...) {
     const QString error = currentExceptionText();
-    std::optional<int> answered;
-    try {
-      throw;
-    } catch (const http::HttpFailure& failure) {
-      answered = failure.statusCode();
-    } catch (...) {
-    }
     ProjectLogger::error(lcPayments(), QString::fromUtf8("❌ CommitSale hatası: ") + error);
-    throw CommitSaleError(QString::fromUtf8("Failed to commit sale: ") + error, answered);
+    throw CommitSaleError(QString::fromUtf8("Failed to commit sale: ") + error);
   }
   const int status = response.statusCode.value_or(0);
   ProjectLogger::info(lcPayments(), QString::fromUtf8("✅ CommitSale yanıtı alındı. SaleId: %1, StatusCode: %2")
@@ -122,7 +115,7 @@ QCoro::Task<std::optional<Json>> PaymentService::postCommitSale(std::shared_ptr<
   if (status >= 400) {
     const QString error = QString::fromUtf8("CommitSale refused with status %1").arg(status);
     ProjectLogger::error(lcPayments(), QString::fromUtf8("❌ CommitSale hatası: ") + error);
-    throw CommitSaleError(QString::fromUtf8("Failed to commit sale: ") + error, status);
+    throw CommitSaleError(QString::fromUtf8("Failed to commit sale: ") + error);
   }
   co_return response.json();
 }

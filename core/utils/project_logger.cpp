@@ -7,7 +7,6 @@
 #include "core/config/locator.h"
 #include "core/diagnostics/client_diagnostic_logger.h"
 #include "core/diagnostics/relay_file_log.h"
-#include "core/utils/log_text.h"
 
 namespace oklavo {
 namespace {
@@ -25,16 +24,15 @@ bool gReporting = false;
 
 void ProjectLogger::info(const QLoggingCategory& area, const QString& line) {
   if (!area.isInfoEnabled()) return;
-  const QString clean = boundedLogLine(scrub(line));
+  const QString clean = scrub(line);
   echo("info", area, clean, std::nullopt);
   mirrorToFile(clean);
 }
 
 void ProjectLogger::error(const QLoggingCategory& area, const QString& line,
                           const std::optional<QString>& stackTrace) {
-  const QString clean = boundedLogLine(scrub(line));
-  const std::optional<QString> trace =
-      stackTrace ? std::optional<QString>(boundedLogLine(scrub(*stackTrace), kMaxLogTraceChars)) : std::nullopt;
+  const QString clean = scrub(line);
+  const std::optional<QString> trace = stackTrace ? std::optional<QString>(scrub(*stackTrace)) : std::nullopt;
   echo("error", area, clean, trace);
   mirrorToFile(clean);
   reportToClientDiagnostics(clean, trace);
@@ -42,7 +40,7 @@ void ProjectLogger::error(const QLoggingCategory& area, const QString& line,
 
 void ProjectLogger::diagnostic(const QLoggingCategory& area, const QString& line) {
   if (!area.isDebugEnabled()) return;
-  const QString clean = boundedLogLine(scrub(line));
+  const QString clean = scrub(line);
   echo("diagnostic", area, clean, std::nullopt);
   mirrorToFile(clean);
   if (DiagnosticSwitches::diagnosticForwarding()) reportToClientDiagnostics(clean, std::nullopt);

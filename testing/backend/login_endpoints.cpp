@@ -1,5 +1,4 @@
 #include "testing/backend/login_endpoints.h"
-#include "testing/backend/sim_integration.h"
 
 #include "testing/backend/backend_server.h"
 #include "testing/backend/sim_sessions.h"
@@ -24,7 +23,7 @@ Json userData(const SimData& data, const SimUser& user, const SimUserSession& se
   result["token"] = toJson(session.token);
   result["refreshToken"] = toJson(session.refreshToken);
   result["salesPointType"] = "Standalone";
-  result["posIntegrationType"] = posIntegrationValue(data.salesPoint.posIntegrationType);
+  result["posIntegrationType"] = nullptr;
   result["expiresIn"] = session.expiresIn;
   result["permissions"] = std::move(permissions);
   result["businessType"] = toJson(data.salesPoint.businessType);

@@ -1,5 +1,4 @@
 #include "testing/backend/sales_point_endpoints.h"
-#include "testing/backend/sim_integration.h"
 
 #include <QDateTime>
 
@@ -61,7 +60,7 @@ void registerSalesPointEndpoints(BackendServer& server) {
     if (*pin != point.pinCode) return camelReply(401, nullptr, {}, QStringLiteral("Şifre hatalı"));
     Json result = Json::object();
     result["token"] = toJson(sessions.issueTillToken(point.number));
-    result["posIntegrationType"] = posIntegrationValue(point.posIntegrationType);
+    result["posIntegrationType"] = nullptr;
     result["salesPointType"] = "Standalone";
     return camelReply(200, std::move(result));
   });

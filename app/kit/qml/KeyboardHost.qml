@@ -15,8 +15,6 @@ OnscreenKeyboardHost {
     property color activeKeyColor: "#4C13D8"
     property color activeKeyTextColor: "#FFFFFF"
 
-    keyboardItem: keyboardView
-
     Item {
         id: contentArea
         anchors.fill: parent

@@ -2,13 +2,11 @@ import QtQuick
 import QtQuick.Controls
 import Oklavo.Feature.Basket
 
-// The discount of the whole basket (or bill) as a bottom sheet. Each opening
-// makes the form afresh: it starts from the basket, not from the value and
-// type typed the last time.
+// The discount of the whole basket (or bill) as a bottom sheet.
 Popup {
     id: sheet
 
-    readonly property var viewModel: formLoader.item ? (formLoader.item as BasketDiscountForm).viewModel : null
+    readonly property alias viewModel: form.viewModel
 
     objectName: "basketDiscountSheet"
     parent: Overlay.overlay
@@ -21,12 +19,9 @@ Popup {
 
     background: Rectangle { color: "#FFFFFF"; radius: 24 }
 
-    Loader {
-        id: formLoader
+    BasketDiscountForm {
+        id: form
         anchors.fill: parent
-        active: sheet.visible
-        sourceComponent: BasketDiscountForm {
-            onCloseRequested: sheet.close()
-        }
+        onCloseRequested: sheet.close()
     }
 }

@@ -16,10 +16,6 @@ Item {
     readonly property real h: large ? 26 : 24
     height: h
 
-    // A tap between the stepper's buttons is the stepper's too: it does
-    // nothing, and the tile under it adds nothing.
-    ControlTapHandler {}
-
     Row {
         anchors.fill: parent
         anchors.leftMargin: 8
@@ -32,7 +28,7 @@ Item {
             radius: 4
             color: "#4C13D8"
             Text { textFormat: Text.PlainText; anchors.centerIn: parent; text: "−"; color: "white"; font.pixelSize: stepper.h * 0.62; font.bold: true }
-            ControlTapHandler { onTapped: if (!stepper.busy) stepper.decrement() }
+            TapHandler { enabled: !stepper.busy; onTapped: stepper.decrement() }
         }
         Rectangle {
             width: parent.width - 2 * stepper.h - 8
@@ -58,7 +54,7 @@ Item {
                 opacity: stepper.busy ? 0.6 : 1
                 Behavior on opacity { NumberAnimation { duration: 150 } }
             }
-            ControlTapHandler { onTapped: if (!stepper.busy) stepper.valueTapped() }
+            TapHandler { enabled: !stepper.busy; onTapped: stepper.valueTapped() }
         }
         Rectangle {
             objectName: "salesStepperPlus"
@@ -67,7 +63,7 @@ Item {
             radius: 4
             color: "#4C13D8"
             Text { textFormat: Text.PlainText; anchors.centerIn: parent; text: "+"; color: "white"; font.pixelSize: stepper.h * 0.62; font.bold: true }
-            ControlTapHandler { onTapped: if (!stepper.busy) stepper.increment() }
+            TapHandler { enabled: !stepper.busy; onTapped: stepper.increment() }
         }
     }
 }

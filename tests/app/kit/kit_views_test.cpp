@@ -9,7 +9,6 @@
 #include <QTemporaryDir>
 #include <QTest>
 
-#include "app/kit/network_svg_icon.h"
 #include "app/kit/kit_bridge.h"
 #include "core/config/app_environment.h"
 #include "core/config/build_info.h"
@@ -59,7 +58,7 @@ class View {
     component.completeCreate();
     window_.resize(size);
     window_.show();
-    oklavo::testing::waitUntil([&] { return window_.isExposed(); }, 30s);
+    oklavo::testing::waitUntil([&] { return window_.isExposed(); }, 2s);
   }
 
   QQuickItem* root() const { return item_; }
@@ -315,7 +314,7 @@ Item {
     SCOPED_TRACE(failing);
     View view(qml);
     view.root()->setProperty("address", url(failing));
-    EXPECT_TRUE(oklavo::testing::waitUntil([&] { return view.find<QObject>("shortCodeTile") != nullptr; }, 30s));
+    EXPECT_TRUE(oklavo::testing::waitUntil([&] { return view.find<QObject>("shortCodeTile") != nullptr; }, 5s));
   }
   View view(qml);
   view.root()->setProperty("address", url("ok.png"));
@@ -323,7 +322,7 @@ Item {
   ASSERT_TRUE(oklavo::testing::waitUntil([&] {
     picture = view.find("cachedPicture");
     return picture && picture->property("status").toInt() == 1 && picture->isVisible();
-  }, 30s));
+  }, 5s));
   EXPECT_EQ(picture->property("decodedSize").toSize(), QSize(56, 28));  // pixel ratio 1 offscreen
   // A released tile may wait for deferred deletion; it must not be shown.
   auto* tile = view.find("shortCodeTile");
@@ -342,15 +341,12 @@ Item {
     return oklavo::testing::waitUntil([&] { 
       auto* shown = view.find("fallback");
       return (shown && shown->isVisible()) == fallback;
-    }, 30s);
+    }, 5s);
   };
   {
     View view(qml);
     view.root()->setProperty("address", url("missing.svg"));
-    // The fallback shows while the icon loads, so wait for the failure to be
-    // remembered, not only for the request to arrive.
-    ASSERT_TRUE(oklavo::testing::waitUntil(
-        [&] { return NetworkSvgIconCache::instance().entry(url("missing.svg")).has_value(); }, 30s));
+    ASSERT_TRUE(oklavo::testing::waitUntil([&] { return hits("missing.svg") == 1; }, 5s));
     EXPECT_TRUE(shows(view, true));
   }
   {

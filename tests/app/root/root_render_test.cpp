@@ -51,8 +51,7 @@ TEST(RootRender, RoutedPageWithToastAndAlert) {
       return false;
     }
     // The picture is taken once the toast has slid in completely.
-    // The toast lies in the window's popup overlay, above the alerts and dialogs.
-    auto* box = toastBox(root->window()->contentItem());
+    auto* box = toastBox(root);
     return AppNavigator::alerts().hasOpenAlert() && box && box->isVisible() && box->opacity() >= 1.0;
   };
 

@@ -12,7 +12,7 @@ Rectangle {
     readonly property alias field: input
     signal scanPressed()
 
-    readonly property real suffixSize: AppResponsive.isMobile ? 24 : 32
+    readonly property real suffixSize: root.width > 600 ? 32 : 24
 
     height: 48
     radius: 4
@@ -24,9 +24,6 @@ Rectangle {
         function onSearchTextReset(text) {
             if (input.text !== text)
                 input.text = text
-        }
-        function onSearchTextSelectRequested() {
-            input.selectAll()
         }
     }
 
@@ -40,11 +37,7 @@ Rectangle {
         height: 28
         iconSize: 28
         asset: "assets/icons/ic_keyboard.svg"
-        iconColor: root.viewModel && root.viewModel.keyboardEnabled ? "transparent" : "#000000"
-        onPressed: {
-            root.viewModel.keyboardIconPressed(input.activeFocus)
-            input.keyboardBinding.toggleKeyboard()
-        }
+        onPressed: root.viewModel.keyboardIconPressed(input.activeFocus)
     }
 
     AdaptiveTextField {
@@ -63,11 +56,7 @@ Rectangle {
         font.pixelSize: 15
         background: null
         inputMethodHints: Qt.ImhNoAutoUppercase | Qt.ImhNoPredictiveText
-        // Enter keeps the focus here: the next code a scanner types comes
-        // straight into the field.
-        textInputAction: "none"
         onTextEdited: root.viewModel.searchTextChanged(text)
-        onSubmitted: (text) => root.viewModel.searchSubmitted(text)
         onPressed: root.viewModel.searchFieldTapped()
     }
 

@@ -67,4 +67,12 @@ inline QString refundFailed(const QString& reason) { return QStringLiteral("İad
 // Resume recovery.
 inline QString recoveredPayment() { return QStringLiteral("Ödeme başarıyla tamamlandı."); }
 
+// An open sale the partner service never saw, given up.
+inline QString appNeverAnswered() { return QStringLiteral("Ödeme uygulamasından yanıt alınamadı"); }
+// The back-end refused a sale's outcome for good.
+inline QString commitRefusedTitle() { return QStringLiteral("Ödeme Sonucu Kaydedilemedi"); }
+inline QString commitRefused(const QString& error) {
+  return QStringLiteral("Sunucu ödeme sonucunu kabul etmedi, sepet sunucudaki hâliyle yüklendi: ") + error;
+}
+
 }  // namespace oklavo::l10n::partner

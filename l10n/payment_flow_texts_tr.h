@@ -18,6 +18,13 @@ inline QString pavoOperationRunning() {
   return QStringLiteral(
       "PAVO’da devam eden bir işlem var. Önce PAVO ekranındaki işlemi tamamlayın veya iptal edip Oklavo’ye dönün.");
 }
+// An earlier payment of the basket is still open (the partner app or the
+// back-end has not settled it yet).
+inline QString earlierPaymentStillOpen() {
+  return QStringLiteral(
+      "Bu sepetin önceki ödemesi henüz sonuçlanmadı. Ödeme uygulamasındaki işlem bitince sepet kendiliğinden "
+      "güncellenir; sonra tekrar deneyin.");
+}
 inline QString staleCheckTitle() { return QStringLiteral("Önceki ödeme kontrol ediliyor…"); }
 inline QString staleCheckMessage() { return QStringLiteral("Lütfen bekleyin, cihazdaki önceki işlem kontrol ediliyor."); }
 inline QString cashShort() { return QStringLiteral("Alınan nakit tutarı toplam tutardan düşük."); }
@@ -79,5 +86,13 @@ inline QString hubSaleNotCompleted() { return QStringLiteral("İşlem tamamlanam
 // Outcomes pushed by the collection hub.
 inline QString collectionSucceeded() { return QStringLiteral("Tahsilat başarıyla tamamlandı."); }
 inline QString collectionNotCompleted() { return QStringLiteral("Tahsilat tamamlanamadı."); }
+
+// A terminal payment the till could not bring to an outcome.
+inline QString devicePaymentUnresolved() {
+  return QStringLiteral("Ödeme sonucu belirsiz. Lütfen tekrar ödeme yapmayın ve işlem durumunu kontrol edin.");
+}
+inline QString devicePaymentCancelled() { return QStringLiteral("Ödeme iptal edildi."); }
+inline QString devicePaymentFailed(const QString& device) { return device + QStringLiteral(" ödeme başarısız."); }
+inline QString devicePaymentThanks() { return QStringLiteral("\nBizi tercih ettiğiniz için teşekkür ederiz."); }
 
 }  // namespace oklavo::paymentflowtexts

@@ -11,6 +11,7 @@
 #include "app/navigation/app_navigator.h"
 #include <QQuickWindow>
 #include "app/platform/desktop_platform.h"
+#include "app/platform/pavo_terminal_stand_in.h"
 #include "app/root/application_root.h"
 #include "core/cache/token_cache.h"
 #include "core/config/app_environment.h"
@@ -27,6 +28,7 @@
 #include "core/utils/persisted_state_store.h"
 #include "core/utils/project_logger.h"
 #include "core/utils/unawaited.h"
+#include "app/composition/input_devices_wiring.h"
 
 namespace oklavo {
 
@@ -82,6 +84,9 @@ QCoro::Task<void> initializeGuarded(StartupReport& report) {
   FullImageUrl::setBaseUrl(build_info::imageBaseUrl());
 
   configureDependencies(Locator::instance());
+  // A try-out or a test names the stand-in of the terminal app; a real
+  // installation has none.
+  PavoTerminalStandIn::installFromEnvironment();
 
   auto cache = Locator::instance().get<CacheService>();
   co_await cache->init();
@@ -114,6 +119,8 @@ void showRoot() {
   g_root->show();
   // The router is created here, before the first frame, and shows its first route.
   if (auto router = AppNavigator::router()) g_root->attach(*router);
+  // Once, without waiting for it.
+  unawaited(input_devices_wiring::autoConnectScale());
   // After the first frame: the partner payment app's return links.
   QQuickWindow* window = nullptr;
   if (QQmlApplicationEngine* engine = g_root->engine()) {

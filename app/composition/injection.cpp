@@ -1,4 +1,5 @@
 #include "app/composition/injection.h"
+#include "app/composition/receipt_printing_registration.h"
 #include "app/composition/selected_customer_adapter.h"
 
 #include "core/config/registered.h"
@@ -21,6 +22,8 @@
 #include "core/hub/collection_persistent_hub_events.h"
 #include "core/hub/hub_connectivity_coordinator.h"
 #include "core/hub/persistent_hub_service.h"
+#include "core/scale/scale_service.h"
+#include "app/composition/input_devices_wiring.h"
 #include "core/hub/registered_hubs.h"
 #include "core/hub/sales_persistent_hub_events.h"
 #include "core/http/http_client.h"
@@ -171,6 +174,22 @@ Locator& configureDependencies(Locator& l) {
   l.registerSingleton<OnboardingCache>([] { return std::make_shared<OnboardingCache>(registered<CacheService>()); });
   l.registerSingleton<SalesPointIdentityCache>([] { return std::make_shared<SalesPointIdentityCache>(registered<CacheService>()); });
   l.registerSingleton<ScaleProfileCache>([] { return std::make_shared<ScaleProfileCache>(registered<CacheService>()); });
+  // The one scale link of the process, and what the screens see of it.
+  l.registerLazySingleton<ScaleService>(
+      [] {
+        auto scale = ScaleService::forPlatform(registered<ScaleProfileCache>());
+        // At start-up the bootstrap reconnects the stored scale; after a
+        // registry reset (sign-out) the new service does it itself, or the
+        // scale would stay away until the till is restarted.
+        if (Locator::resetGeneration() > 0) unawaited(input_devices_wiring::autoConnect(scale));
+        return scale;
+      },
+      [](ScaleService& scale) -> QCoro::Task<void> { co_await scale.dispose(); });
+  l.registerLazySingleton<ScaleCubit>([] { return std::make_shared<ScaleCubit>(registered<ScaleService>()); },
+                                      [](ScaleCubit& cubit) -> QCoro::Task<void> {
+                                        cubit.close();
+                                        co_return;
+                                      });
   l.registerSingleton<TokenCache>([] {
     return std::make_shared<TokenCache>(registered<CacheService>(), TokenCache::platformSecureStorage());
   });
@@ -263,6 +282,7 @@ Locator& configureDependencies(Locator& l) {
   // The payment without a terminal and the payment handler of the
   // take-payment flow, over the registry's basket and alerts.
   payment_flow_registration::registerPaymentHandler(l);
+  payment_flow_registration::installTerminalGateways();
   // The partner payment app: its sale record, status lookup, launcher and
   // return-link handling.
   partner_payment_wiring::registerServices(l);
@@ -336,6 +356,8 @@ Locator& configureDependencies(Locator& l) {
       });
   // 178
   sales_module::registerProductDetailCubit(l);
+  // The receipt printer (lazy) and the receipts of KPay sales points.
+  receipt_printing_registration::registerServices(l);
   l.registerSingleton<HubConnectionStarter>([] {
     auto sales = registered<hub::SalesPersistentHubEvents>();
     return std::make_shared<LiveHubConnectionStarter>(

@@ -1,5 +1,7 @@
 #include "app/composition/partner_payment_wiring.h"
 
+#include <QDir>
+
 #include "app/navigation/app_navigator.h"
 #include "app/overlay/app_alert.h"
 #include "app/overlay/app_scaffold_messenger.h"
@@ -256,14 +258,27 @@ void registerServices(Locator& l) {
   l.registerSingleton<PartnerPaymentCallbacks>([] { return std::make_shared<PartnerPaymentCallbacks>(callbackServices()); });
 }
 
+QString partnerAppStandIn() {
+  QString program = qEnvironmentVariable("OKLAVO_PARTNER_APP_PROGRAM");
+  if (program.isEmpty()) program = build_info::testPartnerAppProgram();
+  if (program.isEmpty()) return {};
+  if (!QDir::isAbsolutePath(program)) {
+    ProjectLogger::error(lcPartnerPayment(), QStringLiteral("⚠️ Partner uygulama yerine geçen program tam yol değil, kullanılmadı"));
+    return {};
+  }
+  return program;
+}
+
 QCoro::Task<void> startListener() {
   auto& registry = Locator::instance();
   if (!registry.isRegistered<PartnerPaymentCallbacks>()) co_return;
   auto cache = registered<CacheService>();
   co_await cache->init();
-  // Tests and scripts/run point the partner link at the stand-in program.
-  if (const auto program = cache->getString(QStringLiteral("partner_app_program")); program && !program->isEmpty()) {
-    UrlLauncherHelper::instance().setProgramFor(build_info::partnerAppBaseUrl(), *program);
+  // Tests and scripts/run point the partner link at the stand-in program,
+  // through the environment of the run or a test build's option; never
+  // through the settings file, which names no program to run.
+  if (const QString program = partnerAppStandIn(); !program.isEmpty()) {
+    UrlLauncherHelper::instance().setProgramFor(build_info::partnerAppBaseUrl(), program);
   }
   // Once per process: every later link goes to the registry's handler of
   // the moment (a registry reset builds a new one), kept alive while it works.

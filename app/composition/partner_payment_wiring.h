@@ -31,10 +31,15 @@ void registerServices(Locator& locator);
 PaymentResumeServices resumeServices();
 
 // After the first frame: starts listening for return links (the initial link
-// included), maps the partner link to the configured stand-in program when
-// one is set ("partner_app_program"), and settles a partner sale left over by
+// included), maps the partner link to the stand-in program when a test run
+// names one (`partnerAppStandIn`), and settles a partner sale left over by
 // an earlier run of the till.
 QCoro::Task<void> startListener();
+
+// The program that stands in for the partner payment app: the environment's
+// OKLAVO_PARTNER_APP_PROGRAM, else the test build's option; an absolute path,
+// or empty (the real app is opened).
+QString partnerAppStandIn();
 
 }  // namespace partner_payment_wiring
 }  // namespace oklavo

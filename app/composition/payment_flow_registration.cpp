@@ -1,6 +1,8 @@
 #include "app/composition/payment_flow_registration.h"
 
+#include "app/composition/kpay_without_terminal.h"
 #include "app/composition/payment_flow_adapters.h"
+#include "app/composition/receipt_printing_registration.h"
 #include "app/kit/loading_overlay.h"
 #include "app/navigation/app_navigator.h"
 #include "app/overlay/app_alert.h"
@@ -14,10 +16,19 @@
 #include "core/http/http_client.h"
 #include "core/interceptor/auth_interceptor.h"
 #include "core/payment_device/payment_device_gateway.h"
+#include "core/payment_device/pavo/pavo_payment_gateway.h"
 #include "l10n/payment_flow_texts_tr.h"
+#include "core/partner_payment/partner_payment_callbacks.h"
+#include "core/partner_payment/partner_payment_record.h"
 #include "core/payment_device/payment_device_pending_store.h"
+#include "core/diagnostics/log_categories.h"
+#include "core/utils/project_logger.h"
 #include "core/payment_flow/payment_channel_policy.h"
+#include "core/payment_flow/local_terminal_payment_runner.h"
 #include "core/payment_flow/payment_handler_service.h"
+#include "core/payment_flow/pavo_suspended_sale_flow.h"
+#include "core/payment_device/payment_device_recovery_gate.h"
+#include "feature/basket/basket_module.h"
 #include "core/payment_flow/payment_without_device.h"
 #include "core/payment_flow/sales_hub_sale_handlers.h"
 #include "core/config/app_environment.h"
@@ -97,6 +108,67 @@ class RegistryMaster final : public MasterTillPayment {
   }
 };
 
+using Settlement = PartnerPaymentCallbacks::Settlement;
+
+bool endedPaid(const PartnerPaymentCallbacks::SettlementResult& result) {
+  return (result.kind == Settlement::committed || result.kind == Settlement::alreadyCommitted) && result.isSuccess;
+}
+
+bool anyOpenPartnerRecord() {
+  auto records = ifRegistered<PartnerPaymentRecordStore>();
+  return records && !records->readAll().empty();
+}
+
+// The payment flow's check before a new payment: every open partner record
+// settled, oldest first (a settlement under way, such as the start-up one,
+// is joined).
+QCoro::Task<EarlierPaymentCheck> settleOpenPartnerRecords() {
+  auto callbacks = ifRegistered<PartnerPaymentCallbacks>();
+  if (!callbacks) co_return EarlierPaymentCheck{EarlierPaymentCheck::Kind::stillOpen};
+  bool paid = false;
+  for (const QString& saleId : callbacks->openSaleIds()) {
+    const auto result = co_await callbacks->settleEarlierSale(saleId);
+    paid = paid || endedPaid(result);
+  }
+  if (!callbacks->openSaleIds().isEmpty()) co_return EarlierPaymentCheck{EarlierPaymentCheck::Kind::stillOpen};
+  co_return EarlierPaymentCheck{paid ? EarlierPaymentCheck::Kind::settledPaid : EarlierPaymentCheck::Kind::settled};
+}
+
+// The sale a StartSale answer names as still open on this till
+// (`pendingPaymentSaleId`), settled before the new sale goes on. A partner
+// sale (with a record, or on a partner-app sales point without one) is
+// settled by the partner callbacks; a terminal sale waits for the terminal
+// recovery, which is not on this till yet. Fails, so the new payment does
+// not start, while the earlier sale is open or turned out paid.
+class EarlierSaleRecovery final : public PendingSaleRecovery {
+ public:
+  QCoro::Task<void> recoverBySaleId(QString saleId) override {
+    if (auto settings = ifRegistered<CacheService>()) {
+      const PendingRecordReadResult terminal = PaymentDevicePendingStore(settings).read();
+      if (terminal.isValid() && PartnerPaymentRecordStore::normalizeSaleId(terminal.record->saleId) ==
+                                    PartnerPaymentRecordStore::normalizeSaleId(saleId)) {
+        ProjectLogger::error(lcPayments(), QStringLiteral("Önceki satış yerel cihazda açık; cihaz kurtarması bu tilde yok. SaleId: ") + saleId);
+        throw std::runtime_error(paymentflowtexts::earlierPaymentStillOpen().toStdString());
+      }
+    }
+    auto callbacks = ifRegistered<PartnerPaymentCallbacks>();
+    auto records = ifRegistered<PartnerPaymentRecordStore>();
+    const bool partnerSale = records && records->find(saleId);
+    auto policy = ifRegistered<PaymentChannelPolicy>();
+    const bool partnerPoint = policy && policy->posIntegrationType() == PosIntegrationType::tesvo;
+    if (!callbacks || (!partnerSale && !partnerPoint)) {
+      ProjectLogger::info(lcPayments(), QStringLiteral("Önceki satış için bu tilde kayıt yok, kontrol atlandı. SaleId: ") + saleId);
+      co_return;
+    }
+    const auto result = co_await callbacks->settleEarlierSale(saleId);
+    if (endedPaid(result)) throw PaymentStateError(paymentflowtexts::earlierPaymentFinalized());
+    if (result.kind == Settlement::waiting || result.kind == Settlement::unverified ||
+        result.kind == Settlement::commitFailed) {
+      throw std::runtime_error(paymentflowtexts::earlierPaymentStillOpen().toStdString());
+    }
+  }
+};
+
 SaleSuccessSteps saleSuccessSteps() {
   SaleSuccessSteps steps;
   steps.clearCustomer = [] {
@@ -112,6 +184,19 @@ SaleSuccessSteps saleSuccessSteps() {
     unawaited(SalesNavigation::returnToTablePlanAfterPaymentComplete(*router));
   };
   return steps;
+}
+
+// What a finished sale tells the basket and the sale listeners.
+template <typename Hooks>
+void setSaleOutcomeSteps(Hooks& hooks) {
+  hooks.basketPaymentSucceeded = [](const QString& saleId) { registered<BasketCubit>()->handlePaymentSuccess(saleId); };
+  hooks.basketPaymentFailed = [](const QString& saleId, const QString& reason) {
+    registered<BasketCubit>()->handlePaymentFailure(saleId, reason);
+  };
+  hooks.saleConfirmed = [](const QString& saleId, bool success) {
+    SaleConfirmedNotifier::notifySaleConfirmed(true, SaleConfirmedFields{.isSuccessPayment = success, .saleId = saleId});
+  };
+  hooks.runOnSaleSuccess = [] { SaleConfirmedNotifier::runOnSaleSuccess(); };
 }
 
 }  // namespace
@@ -130,17 +215,45 @@ void registerPaymentHandler(Locator& l) {
       if (!handle) return {};
       return [closer = *handle]() { return closer.close(); };
     };
-    hooks.basketPaymentSucceeded = [](const QString& saleId) { registered<BasketCubit>()->handlePaymentSuccess(saleId); };
-    hooks.basketPaymentFailed = [](const QString& saleId, const QString& reason) {
-      registered<BasketCubit>()->handlePaymentFailure(saleId, reason);
-    };
-    hooks.saleConfirmed = [](const QString& saleId, bool success) {
-      SaleConfirmedNotifier::notifySaleConfirmed(true, SaleConfirmedFields{.isSuccessPayment = success, .saleId = saleId});
-    };
-    hooks.runOnSaleSuccess = [] { SaleConfirmedNotifier::runOnSaleSuccess(); };
+    setSaleOutcomeSteps(hooks);
     hooks.showSuccess = [](const QString& message) { unawaited(AppNavigator::alerts().showSuccess(message)); };
     hooks.showError = [](const QString& message) { unawaited(AppNavigator::alerts().showError(message)); };
+    hooks.takeReceipt = &receipt_printing_registration::takeLiveReceipt;
     return std::make_shared<PaymentWithoutDevice>(registered<PaymentService>(), std::move(hooks));
+  });
+
+  // The terminal road of a sale or a collection on this till's own terminal
+  // app: the pending record first, then the terminal, then the commit by
+  // the record's route.
+  l.registerLazySingleton<LocalDevicePaymentRunner>([] {
+    LocalTerminalPaymentHooks hooks;
+    hooks.settings = [] { return registered<CacheService>(); };
+    hooks.gate = [] { return registered<PaymentDeviceRecoveryGate>(); };
+    hooks.routes = [] {
+      RecoveryRouteServices services;
+      services.payments = registered<PaymentService>();
+      services.hubsBypassed = [] {
+        auto modes = ifRegistered<SessionModeController>();
+        return modes && modes->hubsBypassed();
+      };
+      services.correlationId = &basket_module::currentCorrelationId;
+      services.confirmSaleOnHub = [](CommitSaleRequest request) -> QCoro::Task<void> {
+        auto events = registered<hub::SalesPersistentHubEvents>();
+        co_await events->confirmSale(std::move(request), true);
+      };
+      services.confirmCollectionOnHub = [](CommitInvoiceCollectionRequest request) -> QCoro::Task<void> {
+        auto events = registered<hub::CollectionPersistentHubEvents>();
+        co_await events->confirmCollection(std::move(request));
+      };
+      return services;
+    };
+    hooks.ui = std::make_shared<AppPaymentFlowUi>();
+    setSaleOutcomeSteps(hooks);
+    return std::make_shared<LocalTerminalPaymentRunner>(std::move(hooks));
+  });
+
+  l.registerSingleton<PendingSaleRecovery>([]() -> std::shared_ptr<PendingSaleRecovery> {
+    return std::make_shared<EarlierSaleRecovery>();
   });
 
   // One instance: it holds the one-payment-at-a-time flag.
@@ -167,18 +280,34 @@ void registerPaymentHandler(Locator& l) {
       co_await events->startSale(std::move(record));
     };
     deps.withoutDevice = [] { return registered<PaymentWithoutDevice>(); };
+    deps.gatewayFor = &KPayWithoutTerminalGateway::orInstalled;
     deps.hasPendingDeviceRecord = [] {
       auto settings = ifRegistered<CacheService>();
       return settings && PaymentDevicePendingStore(settings).read().isValid();
     };
+    // A terminal record left by an earlier payment is looked up on its
+    // terminal before the next sale starts.
+    deps.checkStaleDeviceRecord = []() -> QCoro::Task<StaleRecordCheck> {
+      auto runner = std::dynamic_pointer_cast<LocalTerminalPaymentRunner>(registered<LocalDevicePaymentRunner>());
+      if (!runner) co_return StaleRecordCheck{};
+      co_return co_await runner->checkStaleRecord();
+    };
     // The partner payment app, the local terminal flow and the master till
-    // are looked up when a payment needs them; the recovery's check of a
-    // stale terminal record plugs in here when it exists.
+    // are looked up when a payment needs them.
+    deps.hasOpenEarlierPayment = [] { return anyOpenPartnerRecord(); };
+    deps.settleEarlierPayments = [] { return settleOpenPartnerRecords(); };
     deps.partnerApp = std::make_shared<RegistryPartnerLauncher>();
     deps.localDevice = std::make_shared<RegistryLocalDevice>();
     deps.master = std::make_shared<RegistryMaster>();
     return std::make_shared<PaymentHandlerService>(std::move(deps));
   });
+}
+
+void installTerminalGateways() {
+  // One constant gateway over its intent client; what they need of the
+  // registry (the POS-intent log, the settings store) they look up per call.
+  PaymentDeviceGatewayFactory::install(
+      PavoPaymentGateway::kId, std::make_shared<PavoPaymentGateway>(std::make_shared<PavoIntentClient>()));
 }
 
 void registerCollectionHubEvents(Locator& l) {
@@ -269,6 +398,8 @@ void installSalesHubSaleFlow(const std::shared_ptr<hub::SalesPersistentHubEvents
     return read.isValid() && read.record->saleId == saleId &&
            read.record->lifecycle != PendingDevicePaymentLifecycle::finalized;
   };
+  deps.gatewayFor = &KPayWithoutTerminalGateway::orInstalled;
+  deps.printFromSaleDetail = [](QString saleId) { receipt_printing_registration::printFromSaleDetail(saleId, true); };
   deps.reloadProducts = []() -> QCoro::Task<void> {
     auto sales = ifRegistered<SalesCubit>();
     if (!sales) co_return;
@@ -277,6 +408,24 @@ void installSalesHubSaleFlow(const std::shared_ptr<hub::SalesPersistentHubEvents
     co_await sales->loadProductsByCategory(request);
   };
   std::make_shared<SalesHubSaleHandlers>(std::move(deps))->install(events);
+
+  // The suspended sales of the PAVO terminal.
+  PavoSuspendedSaleDeps suspended;
+  suspended.client = std::make_shared<PavoIntentClient>();
+  suspended.payments = [] { return registered<PaymentService>(); };
+  suspended.isPavoTill = [] {
+    auto policy = ifRegistered<PaymentChannelPolicy>();
+    return policy && policy->posIntegrationType() == PosIntegrationType::pavo;
+  };
+  suspended.hubsBypassed = [] {
+    auto modes = ifRegistered<SessionModeController>();
+    return modes && modes->hubsBypassed();
+  };
+  suspended.correlationId = &basket_module::currentCorrelationId;
+  auto toasts = std::make_shared<AppPaymentFlowUi>();
+  suspended.showWarningToast = [toasts](const QString& text) { toasts->showWarningToast(text); };
+  suspended.showSuccessToast = [toasts](const QString& text) { toasts->showSuccess(text); };
+  std::make_shared<PavoSuspendedSaleFlow>(std::move(suspended))->install(events);
 }
 
 }  // namespace oklavo::payment_flow_registration

@@ -17,6 +17,10 @@ namespace oklavo::payment_flow_registration {
 // engine.
 void registerPaymentHandler(Locator& locator);
 
+// The terminal gateways the factory hands out by id ("pavo"): the PAVO
+// terminal app over its intent channel.
+void installTerminalGateways();
+
 // The collection hub's message layer (its registry place, before the basket
 // hub's events).
 void registerCollectionHubEvents(Locator& locator);

@@ -102,6 +102,7 @@ void KeyboardModifierState::press(const KeyboardKey& key) {
     if (!latched_.erase(key.action)) latched_.insert(key.action);
     return;
   }
+  if (key.action == KeyboardActions::shift) shiftTapped_ = !shiftTapped_;
   ++held_[key.action];
 }
 
@@ -113,6 +114,7 @@ void KeyboardModifierState::release(const KeyboardKey& key) {
 }
 
 bool KeyboardModifierState::isOn(const QString& action) const {
+  if (action == KeyboardActions::shift && shiftTapped_) return true;
   return latched_.count(action) != 0 || held_.count(action) != 0;
 }
 

@@ -88,12 +88,17 @@ class TurkishDesktopKeyboardLayout {
   static double heightForWidth(double width) { return width / aspectRatio; }
 };
 
-// Which action keys are on. A non-sticky key (shift) is on while held; a
-// sticky key (caps lock) turns on at one press and off at the next.
+// Which action keys are on. A sticky key (caps lock) turns on at one press
+// and off at the next. Shift works with one finger: a tap turns it on for the
+// next character (a second tap turns it off again), and it is also on while
+// held; the character typed turns it off. Other non-sticky keys are on while
+// held.
 class KeyboardModifierState {
  public:
   void press(const KeyboardKey& key);
   void release(const KeyboardKey& key);
+  // A text key was typed: a shift turned on by a tap goes off.
+  void typed() { shiftTapped_ = false; }
 
   bool isOn(const QString& action) const;
   bool shiftActive() const { return isOn(KeyboardActions::shift); }
@@ -105,6 +110,7 @@ class KeyboardModifierState {
  private:
   std::map<QString, int> held_;
   std::set<QString> latched_;
+  bool shiftTapped_ = false;
 };
 
 }  // namespace oklavo

@@ -174,6 +174,23 @@ void OnscreenKeyboardFieldBinding::onKeyDown(const KeyboardKey& key) {
   performInputAction();
 }
 
+void OnscreenKeyboardFieldBinding::toggleKeyboard() {
+  QQuickItem* field = listened_;
+  if (!host_ || !field || !keyboardEnabled()) return;
+  if (host_->isKeyboardOpen() && host_->attachedField() == field) {
+    host_->closeKeyboard();
+    return;
+  }
+  if (!field->hasActiveFocus()) {
+    field->forceActiveFocus();  // the focus change opens the keyboard
+    if (host_->isKeyboardOpen()) return;
+  }
+  host_->attach(field);
+  host_->selectMode(keyboardMode());
+  host_->openKeyboard();
+  placeKeyboardLater();
+}
+
 void OnscreenKeyboardFieldBinding::performInputAction() {
   QPointer<QQuickItem> field = field_;
   if (!field) return;

@@ -84,6 +84,9 @@ class OnscreenKeyboardFieldBinding : public QObject, public QQmlParserStatus {
   // none is set), then `submitted`. "next" and "previous" move the focus
   // along the focus chain; "done", "go", "search" and "send" remove it.
   Q_INVOKABLE void performInputAction();
+  // A keyboard button beside the field: closes the keyboard open for this
+  // field, else focuses the field and opens the keyboard for it.
+  Q_INVOKABLE void toggleKeyboard();
 
   Q_SIGNAL void fieldChanged();
   Q_SIGNAL void settingsChanged();

@@ -1,7 +1,12 @@
 #include "app/keyboard/onscreen_keyboard_host.h"
 
+#include <QKeyEvent>
+#include <QPointerEvent>
 #include <QQuickWindow>
+#include <QTimer>
 #include <vector>
+
+#include "core/utils/clock.h"
 
 namespace oklavo {
 
@@ -111,17 +116,84 @@ QVariantList OnscreenKeyboardHost::keyFaces() const {
 qreal OnscreenKeyboardHost::keyboardWidth() const { return onscreenKeyboardWidthFor(width()); }
 
 qreal OnscreenKeyboardHost::keyboardHeight() const {
-  return TurkishDesktopKeyboardLayout::heightForWidth(keyboardWidth());
+  return onscreenKeyboardHeightFor(keyboardWidth(), int(modes_.at(mode_).size()), height());
 }
 
 void OnscreenKeyboardHost::geometryChange(const QRectF& newGeometry, const QRectF& oldGeometry) {
   QQuickItem::geometryChange(newGeometry, oldGeometry);
-  if (newGeometry.width() != oldGeometry.width()) Q_EMIT keyboardSizeChanged();
+  if (newGeometry.size() != oldGeometry.size()) Q_EMIT keyboardSizeChanged();
+}
+
+void OnscreenKeyboardHost::itemChange(ItemChange change, const ItemChangeData& value) {
+  QQuickItem::itemChange(change, value);
+  if (change != ItemSceneChange) return;
+  if (watchedWindow_) watchedWindow_->removeEventFilter(this);
+  watchedWindow_ = value.window;
+  if (watchedWindow_) watchedWindow_->installEventFilter(this);
+}
+
+void OnscreenKeyboardHost::setKeyboardItem(QQuickItem* item) {
+  if (keyboardItem_ == item) return;
+  keyboardItem_ = item;
+  Q_EMIT keyboardItemChanged();
+}
+
+namespace {
+bool containsScenePoint(const QQuickItem* item, QPointF scenePoint) {
+  return item && item->isVisible() && item->contains(item->mapFromScene(scenePoint));
+}
+}  // namespace
+
+bool OnscreenKeyboardHost::eventFilter(QObject* watched, QEvent* event) {
+  if (watched != watchedWindow_) return QQuickItem::eventFilter(watched, event);
+  if (!open_) {
+    // Closed by a tap outside or its close key: a tap into the field that
+    // still has the focus brings it back.
+    if (event->type() == QEvent::MouseButtonPress || event->type() == QEvent::TouchBegin) {
+      const auto* pointer = static_cast<QPointerEvent*>(event);
+      if (!pointer->points().isEmpty() && field_ && field_->hasActiveFocus() &&
+          containsScenePoint(field_, pointer->points().first().scenePosition())) {
+        openKeyboard();
+      }
+    }
+    return QQuickItem::eventFilter(watched, event);
+  }
+  switch (event->type()) {
+    case QEvent::KeyPress:
+      // Escape closes the keyboard first; the dialog under it stays.
+      if (static_cast<QKeyEvent*>(event)->key() == Qt::Key_Escape) {
+        closeKeyboard();
+        return true;
+      }
+      break;
+    case QEvent::MouseButtonPress:
+    case QEvent::TouchBegin: {
+      const auto* pointer = static_cast<QPointerEvent*>(event);
+      if (pointer->points().isEmpty()) break;
+      const QPointF at = pointer->points().first().scenePosition();
+      const bool inKeyboard = containsScenePoint(keyboardItem_, at);
+      const bool inField = containsScenePoint(field_, at);
+      if (!outsideTapCloses(inKeyboard, inField, openedAtMs_ ? defaultClock().steadyMs() - *openedAtMs_ : 1'000'000)) break;
+      // After the press is delivered: a tap into another field of the
+      // keyboard moves the keyboard there instead of closing it.
+      QPointer<QQuickItem> fieldBefore = field_;
+      QPointer<OnscreenKeyboardHost> self(this);
+      QTimer::singleShot(0, this, [self, fieldBefore] {
+        if (!self || !self->open_) return;
+        if (self->field_ != fieldBefore) return;
+        self->closeKeyboard();
+      });
+      break;
+    }
+    default: break;
+  }
+  return QQuickItem::eventFilter(watched, event);
 }
 
 void OnscreenKeyboardHost::openKeyboard() {
   if (open_) return;
   open_ = true;
+  openedAtMs_ = defaultClock().steadyMs();
   Q_EMIT keyboardOpenChanged();
 }
 
@@ -144,6 +216,7 @@ void OnscreenKeyboardHost::selectMode(const QString& name) {
   Q_EMIT modeChanged();
   Q_EMIT rowsChanged();
   Q_EMIT keyFacesChanged();
+  Q_EMIT keyboardSizeChanged();
 }
 
 void OnscreenKeyboardHost::attach(QQuickItem* field) {
@@ -218,7 +291,13 @@ void OnscreenKeyboardHost::pressKey(const KeyboardKey& key) {
       Q_EMIT keyFacesChanged();
     }
   } else {
+    const bool wasShift = shiftActive();
     typeText(modifiers_.typedText(key));
+    modifiers_.typed();
+    if (wasShift != shiftActive()) {
+      Q_EMIT modifiersChanged();
+      Q_EMIT keyFacesChanged();
+    }
   }
   // Copied: a listener may remove itself or others.
   std::vector<KeyDownListener> listeners;

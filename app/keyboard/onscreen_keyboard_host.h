@@ -12,6 +12,7 @@
 #include <QVariantList>
 #include <functional>
 #include <map>
+#include <optional>
 #include <QtQml/qqmlregistration.h>
 
 #include "app/keyboard/keyboard_layout.h"
@@ -38,6 +39,8 @@ class OnscreenKeyboardHost : public QQuickItem {
   Q_PROPERTY(QQuickItem* attachedField READ attachedField NOTIFY attachedFieldChanged)
   Q_PROPERTY(qreal keyboardWidth READ keyboardWidth NOTIFY keyboardSizeChanged)
   Q_PROPERTY(qreal keyboardHeight READ keyboardHeight NOTIFY keyboardSizeChanged)
+  // The item that draws the keys: a press on it is no tap outside.
+  Q_PROPERTY(QQuickItem* keyboardItem READ keyboardItem WRITE setKeyboardItem NOTIFY keyboardItemChanged)
 
  public:
   enum Alignment { TopCenter, BottomCenter };
@@ -66,13 +69,18 @@ class OnscreenKeyboardHost : public QQuickItem {
   bool shiftActive() const { return modifiers_.shiftActive(); }
   bool capsLockActive() const { return modifiers_.capsLockActive(); }
   QQuickItem* attachedField() const { return field_; }
-  // The keyboard is as wide as the rule for the host's width gives and keeps
-  // the layout's aspect ratio.
+  // The keyboard is as wide as the rule for the host's width gives, and as
+  // high as its rule for that width, the mode's rows and the host's height.
   qreal keyboardWidth() const;
   qreal keyboardHeight() const;
+  QQuickItem* keyboardItem() const { return keyboardItem_; }
+  void setKeyboardItem(QQuickItem* item);
 
+  // Open, the keyboard closes on a press outside it and its field (not
+  // within 350 ms of opening), on Escape and on its own close key.
   Q_INVOKABLE void openKeyboard();
   Q_INVOKABLE void closeKeyboard();
+
   Q_INVOKABLE void alignTopCenter() { setAlignment(KeyboardAlignment::TopCenter); }
   Q_INVOKABLE void alignBottomCenter() { setAlignment(KeyboardAlignment::BottomCenter); }
   void setAlignment(KeyboardAlignment alignment);
@@ -108,9 +116,12 @@ class OnscreenKeyboardHost : public QQuickItem {
   Q_SIGNAL void modifiersChanged();
   Q_SIGNAL void attachedFieldChanged();
   Q_SIGNAL void keyboardSizeChanged();
+  Q_SIGNAL void keyboardItemChanged();
 
  protected:
   void geometryChange(const QRectF& newGeometry, const QRectF& oldGeometry) override;
+  void itemChange(ItemChange change, const ItemChangeData& value) override;
+  bool eventFilter(QObject* watched, QEvent* event) override;
 
  private:
   const KeyboardKey* keyAt(int row, int column) const;
@@ -126,6 +137,9 @@ class OnscreenKeyboardHost : public QQuickItem {
   QPointer<QQuickItem> field_;
   QMetaObject::Connection fieldDestroyed_;
   std::map<int, KeyDownListener> listeners_;
+  QPointer<QQuickItem> keyboardItem_;
+  QPointer<QQuickWindow> watchedWindow_;
+  std::optional<qint64> openedAtMs_;  // steady time of the last opening
   int nextListenerId_ = 1;
 };
 

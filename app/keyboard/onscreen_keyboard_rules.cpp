@@ -2,6 +2,8 @@
 
 #include <algorithm>
 
+#include "app/kit/responsive.h"
+
 namespace oklavo {
 
 QString keyboardModeFor(const std::optional<KeyboardType>& type) {
@@ -29,7 +31,22 @@ KeyboardAlignment keyboardAlignmentFor(double fieldCentreY, double screenHeight)
   return fieldCentreY > screenHeight / 2 ? KeyboardAlignment::TopCenter : KeyboardAlignment::BottomCenter;
 }
 
-double onscreenKeyboardWidthFor(double screenWidth) { return std::min(screenWidth / 2, 600.0); }
+double onscreenKeyboardWidthFor(double screenWidth) {
+  if (widthClassFor(screenWidth) == WidthClass::Mobile) return std::max(0.0, screenWidth);
+  return std::min(screenWidth / 2, 600.0);
+}
+
+double onscreenKeyboardHeightFor(double keyboardWidth, int rows, double screenHeight) {
+  const int n = std::max(1, rows);
+  const double keys = std::max(TurkishDesktopKeyboardLayout::heightForWidth(keyboardWidth),
+                               n * kMinimumKeyHeight + (n + 1) * kKeyboardGap);
+  const double total = keys + kKeyboardStrip;
+  return screenHeight > 0 ? std::min(total, screenHeight / 2) : total;
+}
+
+bool outsideTapCloses(bool insideKeyboard, bool insideField, qint64 msSinceOpened) {
+  return !insideKeyboard && !insideField && msSinceOpened >= 350;
+}
 
 bool keyboardEnterSubmits(const KeyboardKey& key, bool fieldHasPrimaryFocus, std::optional<int> maxLines) {
   return fieldHasPrimaryFocus && key.isAction() && key.action == KeyboardActions::enter && maxLines == 1;

@@ -3,6 +3,7 @@
 // the keyboard is used at all, where it is placed and how wide it is.
 
 #include <QString>
+#include <QtGlobal>
 #include <optional>
 
 #include "app/keyboard/keyboard_layout.h"
@@ -34,8 +35,24 @@ enum class KeyboardAlignment { TopCenter, BottomCenter };
 // occupy: top when the field's centre is below the middle, else bottom.
 KeyboardAlignment keyboardAlignmentFor(double fieldCentreY, double screenHeight);
 
-// The smaller of half the screen width and 600 logical pixels.
+// A screen of the phone class: its whole width; a wider one: the smaller of
+// half the screen width and 600 logical pixels.
 double onscreenKeyboardWidthFor(double screenWidth);
+
+// The keyboard's height for its width, its number of key rows and the
+// screen's height: the layout's aspect ratio, but never keys lower than
+// `kMinimumKeyHeight` (fingers on a phone), and never more than half the
+// screen. `gap` lies around and between the rows; `strip` is the bar above
+// the keys that holds the keyboard's close key.
+inline constexpr double kMinimumKeyHeight = 44;
+inline constexpr double kKeyboardGap = 4;
+inline constexpr double kKeyboardStrip = 36;
+double onscreenKeyboardHeightFor(double keyboardWidth, int rows, double screenHeight);
+
+// Whether a press at that moment closes the open keyboard: outside the
+// keyboard and its field, and not within 350 ms of its opening (the tap
+// that opened it still ending).
+bool outsideTapCloses(bool insideKeyboard, bool insideField, qint64 msSinceOpened);
 
 // The keyboard's Enter acts as a hardware Enter only on a focused
 // single-line field (maximum lines exactly 1; none means unlimited).

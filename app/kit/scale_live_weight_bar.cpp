@@ -17,16 +17,16 @@ QString scaleBarWeightText(double weight, const std::optional<QString>& unit) {
 }
 
 QString scaleReadingErrorText(const ScaleReadingError& error) {
-  static const QHash<QString, QString> texts{
-      {QStringLiteral("emptyFrame"), QStringLiteral("Boş satır")},
-      {QStringLiteral("noMatch"), QStringLiteral("Desenle eşleşmedi")},
-      {QStringLiteral("invalidPattern"), QStringLiteral("Geçersiz desen")},
-      {QStringLiteral("missingGroup"), QStringLiteral("Ağırlık grubu bulunamadı")},
-      {QStringLiteral("invalidNumber"), QStringLiteral("Sayı okunamadı")},
-      {QStringLiteral("decimalSeparatorMismatch"), QStringLiteral("Ondalık ayracı verideki ayraçla uyuşmuyor")},
-      {QStringLiteral("fieldOutOfRange"), QStringLiteral("Alan aralığı satır dışında")},
-  };
-  return texts.value(error.code, error.code);
+  switch (error) {
+    case ScaleReadingError::emptyFrame: return QStringLiteral("Boş satır");
+    case ScaleReadingError::noMatch: return QStringLiteral("Desenle eşleşmedi");
+    case ScaleReadingError::invalidPattern: return QStringLiteral("Geçersiz desen");
+    case ScaleReadingError::missingGroup: return QStringLiteral("Ağırlık grubu bulunamadı");
+    case ScaleReadingError::invalidNumber: return QStringLiteral("Sayı okunamadı");
+    case ScaleReadingError::decimalSeparatorMismatch: return QStringLiteral("Ondalık ayracı verideki ayraçla uyuşmuyor");
+    case ScaleReadingError::fieldOutOfRange: return QStringLiteral("Alan aralığı satır dışında");
+  }
+  return toString(error);
 }
 
 ScaleBarFace scaleBarFace(const ScaleState& state) {

@@ -2,6 +2,7 @@
 
 #include <QFile>
 #include <QPointer>
+#include <QScreen>
 #include <QSslCertificate>
 #include <QSslConfiguration>
 #include <QWindow>
@@ -29,6 +30,13 @@ void WindowsWindowService::attach(QWindow& window) {
   const bool first = g_window != &window;
   g_window = &window;
   if (!g_windowEnsured) return;
+  // The window first takes the screen's free area itself: where nothing
+  // applies the full-screen state (no window manager, a kiosk session) a
+  // window bigger than a small screen would put the sign-in off-screen.
+  if (const QScreen* screen = window.screen()) {
+    const QRect free = screen->availableGeometry();
+    if (free.isValid()) window.setGeometry(free);
+  }
   window.showFullScreen();
   window.requestActivate();
   if (first) {

@@ -29,6 +29,7 @@
 #include "core/router/app_router.h"
 #include "core/router/route_observers.h"
 #include "app/composition/feature_modules.h"
+#include "app/composition/input_devices_wiring.h"
 #include "app/composition/partner_payment_wiring.h"
 #include "app/root/payment_resume_recovery.h"
 
@@ -37,6 +38,7 @@ namespace oklavo {
 ApplicationRoot::ApplicationRoot(ClientType clientType, Hooks hooks, QObject* parent)
     : QObject(parent), clientType_(clientType), hooks_(std::move(hooks)) {
   tracker_ = std::make_shared<VisibleRouteTracker>([this](const QString& name) { onVisibleRouteChanged(name); });
+  input_devices_wiring::startBarcodeFallback(tracker_);
   startPosIntentUploads();
   startLifecycleRecovery();
 }

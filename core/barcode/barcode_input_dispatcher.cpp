@@ -2,7 +2,14 @@
 
 #include <algorithm>
 
+#include "core/barcode/hid_barcode_key_listener.h"
+#include "core/diagnostics/log_categories.h"
+#include "core/utils/project_logger.h"
+
 namespace oklavo {
+
+BarcodeInputDispatcher::BarcodeInputDispatcher() = default;
+BarcodeInputDispatcher::~BarcodeInputDispatcher() = default;
 
 BarcodeInputDispatcher& BarcodeInputDispatcher::instance() {
   static BarcodeInputDispatcher dispatcher;
@@ -19,14 +26,48 @@ void BarcodeInputDispatcher::release(const std::shared_ptr<BarcodeInputClaim>& c
   claims_.erase(std::remove(claims_.begin(), claims_.end(), claim), claims_.end());
 }
 
+void BarcodeInputDispatcher::registerFallback(std::function<bool()> isActive, BarcodeHandler handler) {
+  fallbackActive_ = std::move(isActive);
+  fallback_ = std::move(handler);
+}
+
+void BarcodeInputDispatcher::ensureListening(Clock* clock) {
+  if (listener_) return;
+  listener_ = std::make_unique<HidBarcodeKeyListener>([this](const QString& code) { dispatch(code); }, clock);
+  listener_->start();
+  ProjectLogger::info(lcSales(), QStringLiteral("⌨️ BarcodeInputDispatcher: HID klavye-wedge tarayıcı dinleniyor"));
+}
+
 void BarcodeInputDispatcher::dispatch(const QString& code) {
-  if (!claims_.empty()) {
-    // The handler may release its claim: hold it while it runs.
-    const std::shared_ptr<BarcodeInputClaim> newest = claims_.back();
-    newest->deliver(code);
-    return;
+  struct BusyScope {
+    BarcodeBusyFlag& flag;
+    explicit BusyScope(BarcodeBusyFlag& f) : flag(f) { flag.set(true); }
+    ~BusyScope() { flag.set(false); }
+  } scope(busy_);
+  // The code came from a device: keep the log line short and printable.
+  QString shown;
+  for (const QChar c : code.left(64)) {
+    shown += c.isPrint() ? QString(c) : QStringLiteral("\\x%1").arg(c.unicode(), 2, 16, QLatin1Char('0'));
   }
-  if (fallback_) fallback_(code);
+  try {
+    if (!claims_.empty()) {
+      ProjectLogger::info(lcSales(), QStringLiteral("🎯 BarcodeInputDispatcher: aktif claim → ") + shown);
+      // The handler may release its claim: hold it while it runs.
+      const std::shared_ptr<BarcodeInputClaim> newest = claims_.back();
+      newest->deliver(code);
+      return;
+    }
+    if (fallback_ && fallbackActive_ && fallbackActive_()) {
+      ProjectLogger::info(lcSales(), QStringLiteral("🛒 BarcodeInputDispatcher: varsayılan akış → ") + shown);
+      fallback_(code);
+      return;
+    }
+    ProjectLogger::info(lcSales(), QStringLiteral("⤼ BarcodeInputDispatcher: uygun tüketici yok, yok sayıldı → ") + shown);
+  } catch (const std::exception&) {
+    ProjectLogger::error(lcSales(), QStringLiteral("BarcodeInputDispatcher: barkod işlenemedi"));
+  }
 }
 
 }  // namespace oklavo
+
+#include "moc_barcode_input_dispatcher.cpp"

@@ -28,5 +28,8 @@ QString tutorialVideoUrl();
 // carry (OKLAVO_PRODUCT_WEB_HOST).
 QString partnerAppBaseUrl();
 QString productWebHost();
+// A test build's stand-in of the partner payment app, the program its links
+// open (OKLAVO_TEST_PARTNER_APP_PROGRAM); empty in a real build.
+QString testPartnerAppProgram();
 
 }  // namespace oklavo::build_info

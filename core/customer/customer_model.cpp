@@ -2,15 +2,17 @@
 
 #include <nlohmann/json.hpp>
 
+#include "core/model/wire_values.h"
+
 namespace oklavo {
 
 CustomerModel CustomerModel::fromJson(const Json& json) {
   jsonread::requireObject(json, "CustomerModel");
   CustomerModel out;
   out.id = jsonread::optText(json, {"id"});
-  out.name = jsonread::optText(json, {"name"});
+  out.name = jsonread::optName(json, {"name"});
   if (const Json* tax = jsonread::optObject(json, {"taxInfo"}, "TaxInfo")) out.taxInfo = TaxInfo::fromJson(*tax);
-  out.commercialTitle = jsonread::optText(json, {"commercialTitle"});
+  out.commercialTitle = jsonread::optName(json, {"commercialTitle"});
   if (const Json* balance = jsonread::optObject(json, {"balance"}, "CustomerBalance")) {
     out.balance = CustomerBalance{jsonread::optNumber(*balance, {"value"}),
                                   jsonread::optText(*balance, {"formattedValue"})};

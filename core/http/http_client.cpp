@@ -419,7 +419,17 @@ QCoro::Task<Response> QtNetworkTransport::send(const RequestOptions& requestIn) 
     // A reply without a status; the status rule turns it into a failure.
     co_return Response{std::nullopt, std::move(outcome.headers), std::move(outcome.body), request};
   }
-  throw HttpFailure(kindForError(outcome.error), request, std::nullopt, outcome.errorText);
+  FailureKind kind = kindForError(outcome.error);
+  // The server was reached and ended the exchange itself (a reply cut off,
+  // or the connection closed instead of answered): that is a bad answer, not
+  // a missing connection.
+  if (outcome.error == QNetworkReply::RemoteHostClosedError ||
+      (outcome.statusCode && kind == FailureKind::ConnectionError)) {
+    kind = FailureKind::BadResponse;
+  }
+  std::optional<Response> response;
+  if (outcome.statusCode) response = Response{outcome.statusCode, {}, {}, request};
+  throw HttpFailure(kind, request, std::move(response), outcome.errorText);
 }
 
 // ------------------------------------------------------------------ HttpClient

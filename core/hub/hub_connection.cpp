@@ -6,6 +6,7 @@
 
 #include "core/http/http_client.h"
 #include "core/utils/json_limits.h"
+#include "core/utils/log_text.h"
 #include "core/utils/project_logger.h"
 
 namespace oklavo::hub {
@@ -62,6 +63,15 @@ HubConnection::~HubConnection() {
 }
 
 void HubConnection::log(const QString& line) const { ProjectLogger::info(lcHubs(), options_.logName + QStringLiteral(": ") + line); }
+
+void HubConnection::logDropped(const QString& line) {
+  ++droppedMessages_;
+  if (droppedMessages_ <= kDroppedMessagesLogged) {
+    log(line);
+  } else if (droppedMessages_ == kDroppedMessagesLogged + 1) {
+    log(QStringLiteral("further dropped messages of this connection are counted, not logged"));
+  }
+}
 
 void HubConnection::on(const QString& method, Handler handler) { handlers_[method.toLower()] = std::move(handler); }
 
@@ -136,6 +146,7 @@ QCoro::Task<void> HubConnection::start() {
   handshakeDone_ = false;
   transportStopped_ = false;
   reader_ = HubRecordReader(options_.maxRecordChars);
+  droppedMessages_ = 0;
   connectionId_.reset();
   handshake_.emplace();
   const auto checkStopped = [this] {
@@ -203,6 +214,11 @@ QCoro::Task<void> HubConnection::stop() {
     case HubConnectionState::Connecting:
       stopRequested_ = true;
       if (handshake_) handshake_->complete(kStoppedDuringStart);
+      // A web socket still opening is aborted, not left waiting.
+      if (transport_ && !transportStopped_) {
+        auto stopping = transport_->stop();
+        Q_UNUSED(stopping);
+      }
       co_return;
     case HubConnectionState::Connected:
       break;
@@ -311,7 +327,7 @@ void HubConnection::onRecord(const QString& record) {
     return;
   }
   if (!message || !message->is_object()) {
-    log(QStringLiteral("record that is not a JSON object dropped (%1 characters)").arg(record.size()));
+    logDropped(QStringLiteral("record that is not a JSON object dropped (%1 characters)").arg(record.size()));
     return;
   }
   onMessage(*message);
@@ -320,7 +336,7 @@ void HubConnection::onRecord(const QString& record) {
 void HubConnection::onMessage(const Json& message) {
   auto type = message.find("type");
   if (type == message.end() || !type->is_number_integer()) {
-    log(QStringLiteral("message without a type dropped"));
+    logDropped(QStringLiteral("message without a type dropped"));
     return;
   }
   switch (HubMessageType(type->get<int>())) {
@@ -333,7 +349,7 @@ void HubConnection::onMessage(const Json& message) {
       }
       auto handler = handlers_.find(target->toLower());
       if (handler == handlers_.end()) {
-        log(QStringLiteral("no handler for the method '%1'").arg(*target));
+        logDropped(QStringLiteral("no handler for the method '%1'").arg(networkLogText(*target)));
       } else {
         auto arguments = message.find("arguments");
         const Json args = arguments != message.end() && arguments->is_array() ? *arguments : Json::array();
@@ -341,9 +357,10 @@ void HubConnection::onMessage(const Json& message) {
         try {
           copy(args);
         } catch (const std::exception& error) {
-          log(QStringLiteral("handler of '%1' failed: %2").arg(*target, QString::fromUtf8(error.what())));
+          log(QStringLiteral("handler of '%1' failed: %2")
+                  .arg(networkLogText(*target), networkLogText(QString::fromUtf8(error.what()))));
         } catch (...) {
-          log(QStringLiteral("handler of '%1' failed").arg(*target));
+          log(QStringLiteral("handler of '%1' failed").arg(networkLogText(*target)));
         }
       }
       if (invocationId && state_ == HubConnectionState::Connected) {
@@ -360,7 +377,7 @@ void HubConnection::onMessage(const Json& message) {
       const std::optional<QString> invocationId = textOf(message, "invocationId");
       auto pending = invocationId ? pending_.find(*invocationId) : pending_.end();
       if (pending == pending_.end()) {
-        log(QStringLiteral("completion for an unknown invocation dropped"));
+        logDropped(QStringLiteral("completion for an unknown invocation dropped"));
         return;
       }
       Completer<Outcome> done = pending->second;
@@ -379,12 +396,12 @@ void HubConnection::onMessage(const Json& message) {
       return;
     case HubMessageType::close: {
       const std::optional<QString> error = textOf(message, "error");
-      log(QStringLiteral("close message received") + (error ? QStringLiteral(": ") + *error : QString()));
+      log(QStringLiteral("close message received") + (error ? QStringLiteral(": ") + networkLogText(*error) : QString()));
       closeWith(error ? std::optional<QString>(QStringLiteral("Server returned an error on close: ") + *error) : std::nullopt);
       return;
     }
     default:
-      log(QStringLiteral("message of unknown type %1 dropped").arg(type->get<int>()));
+      logDropped(QStringLiteral("message of unknown type %1 dropped").arg(type->get<int>()));
       return;
   }
 }
@@ -408,6 +425,8 @@ void HubConnection::closeWith(std::optional<QString> error) {
   state_ = HubConnectionState::Disconnected;
   serverTimeoutTimer_.cancel();
   keepAliveTimer_.cancel();
+  // A half record of the closed connection is not kept.
+  reader_ = HubRecordReader(options_.maxRecordChars);
   auto pending = std::move(pending_);
   pending_.clear();
   for (auto& [id, done] : pending) done.complete(Outcome{Json(), kClosedDuringInvocation});
@@ -418,7 +437,7 @@ void HubConnection::closeWith(std::optional<QString> error) {
     auto stopping = transport_->stop();
     Q_UNUSED(stopping);
   }
-  log(QStringLiteral("closed") + (error ? QStringLiteral(": ") + *error : QString()));
+  log(QStringLiteral("closed") + (error ? QStringLiteral(": ") + networkLogText(*error) : QString()));
   const auto callbacks = closeCallbacks_;
   for (const auto& callback : callbacks) {
     try {

@@ -95,6 +95,12 @@ class HubConnection : public std::enable_shared_from_this<HubConnection> {
   int pendingInvocations() const { return int(pending_.size()); }
   // Records read from the server since the connection object was made.
   int recordsReceived() const { return recordsReceived_; }
+  // Messages of this connection dropped as unreadable or unwanted; only the
+  // first kDroppedMessagesLogged of them are logged.
+  int droppedMessages() const { return droppedMessages_; }
+  static constexpr int kDroppedMessagesLogged = 50;
+  // Characters of a record not yet complete, held until its end arrives.
+  qsizetype bufferedChars() const { return reader_.buffered(); }
 
  private:
   struct Outcome {
@@ -111,6 +117,7 @@ class HubConnection : public std::enable_shared_from_this<HubConnection> {
   void resetServerTimeout();
   void sendRecord(const QString& record);
   void log(const QString& line) const;
+  void logDropped(const QString& line);
 
   HubConnectionOptions options_;
   std::unique_ptr<HubTransport> transport_;
@@ -127,6 +134,7 @@ class HubConnection : public std::enable_shared_from_this<HubConnection> {
   std::vector<CloseCallback> closeCallbacks_;
   std::map<QString, Completer<Outcome>> pending_;
   int recordsReceived_ = 0;
+  int droppedMessages_ = 0;
   quint64 nextInvocationId_ = 0;
   TimerHandle serverTimeoutTimer_;
   TimerHandle keepAliveTimer_;

@@ -183,7 +183,7 @@ std::shared_ptr<HubConnection> PersistentHubService::buildConnection(int generat
   options.accessTokenFactory = tokenFactory;
   options.transport = env_.transportFactory
                           ? env_.transportFactory(tokenFactory)
-                          : std::make_unique<PingingWebSocketTransport>(HubPingPolicy::current, tokenFactory, env_.timers);
+                          : std::make_unique<PingingWebSocketTransport>(HubPingPolicy::current, tokenFactory, env_.timers, env_.clock);
   options.httpTimeout = kHttpTimeout;
   options.logName = profile_.hubName;
   options.timers = env_.timers;

@@ -8,6 +8,11 @@
 //
 // Plain ws:// is opened only to a loopback address, as the HTTP client sends
 // plain http only there: the upgrade request carries the user's token.
+//
+// What a hostile peer can make it hold is bounded: an upgrade that is not
+// answered within kUpgradeTimeout fails (and `stop` aborts one still
+// opening), and an open socket that receives more than kBudgetBytes or
+// kBudgetMessages within one kBudgetWindow is closed with an error.
 
 #include <QCoroTask>
 #include <QObject>
@@ -29,9 +34,13 @@ class PingingWebSocketTransport final : public HubTransport {
 
   // The largest message the socket takes in; a larger one closes it.
   static constexpr qint64 kMaxIncomingMessageBytes = 32 * 1024 * 1024;
+  static constexpr std::chrono::milliseconds kUpgradeTimeout{15000};
+  static constexpr std::chrono::milliseconds kBudgetWindow{10000};
+  static constexpr qint64 kBudgetBytes = 64 * 1024 * 1024;
+  static constexpr int kBudgetMessages = 2000;
 
   PingingWebSocketTransport(std::chrono::milliseconds pingInterval, TokenFactory accessTokenFactory,
-                            TimerSource* timers = nullptr);
+                            TimerSource* timers = nullptr, Clock* clock = nullptr);
   ~PingingWebSocketTransport() override;
 
   QCoro::Task<void> connect(QString url) override;
@@ -48,16 +57,30 @@ class PingingWebSocketTransport final : public HubTransport {
   // A ping went out and its pong has not come back yet.
   bool awaitingPong() const { return awaitingPong_; }
 
+  // Web sockets of all transports of the process that are not yet
+  // destroyed (opening, open or closing).
+  static int liveSockets();
+
  private:
   void watch(QWebSocket* socket);
   void onPingTick();
   void closeAfterFailure();
   void reportClose();
+  // Counts one incoming message against the budget; false once it is spent.
+  bool withinBudget(qint64 bytes);
 
   std::chrono::milliseconds pingInterval_;
   TokenFactory tokenFactory_;
   TimerSource& timers_;
+  Clock& clock_;
   std::unique_ptr<QWebSocket> socket_;
+  // The socket of a `connect` still waiting for its upgrade, and how to end
+  // that wait.
+  QWebSocket* opening_ = nullptr;
+  std::function<void(QString)> abortOpening_;
+  qint64 windowStartMs_ = 0;
+  qint64 windowBytes_ = 0;
+  int windowMessages_ = 0;
   std::unique_ptr<QObject> context_;  // owns the signal connections of the socket
   TimerHandle pingTimer_;
   bool awaitingPong_ = false;

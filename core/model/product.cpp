@@ -2,6 +2,8 @@
 
 #include <nlohmann/json.hpp>
 
+#include "core/model/wire_values.h"
+
 #include "core/model/basket_json.h"
 #include "core/utils/full_image_url.h"
 
@@ -27,11 +29,11 @@ Product Product::fromJson(const Json& json) {
   jsonread::requireObject(json, "Product");
   Product out;
   out.id = text(json, "id");
-  out.name = text(json, "name");
+  out.name = displayName(json, "name");
   out.salesPrice = number(json, "salesPrice");
   out.stockQuantity = integer(json, "stockQuantity");
-  out.unitName = text(json, "unitName");
-  out.unitShortName = text(json, "unitShortName");
+  out.unitName = displayName(json, "unitName");
+  out.unitShortName = displayName(json, "unitShortName");
   out.image = text(json, "image");
   out.images = records<ProductImage>(json, "images", &ProductImage::fromJson).value_or(ReadOnlyList<ProductImage>{});
   out.description = text(json, "description");

@@ -2,6 +2,8 @@
 
 #include <nlohmann/json.hpp>
 
+#include "core/model/wire_values.h"
+
 #include "core/model/text_form.h"
 
 namespace oklavo {
@@ -10,7 +12,7 @@ UserInfo UserInfo::fromJson(const Json& json) {
   jsonread::requireObject(json, "UserInfo");
   UserInfo out;
   out.id = jsonread::optText(json, {"id"});
-  out.name = jsonread::optText(json, {"name"});
+  out.name = jsonread::optName(json, {"name"});
   out.email = jsonread::optText(json, {"email"});
   out.imageUrl = jsonread::optText(json, {"imageUrl"});
   return out;

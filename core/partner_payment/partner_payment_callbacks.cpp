@@ -5,6 +5,7 @@
 #include <nlohmann/json.hpp>
 
 #include "core/cache/payment_pairing_stores.h"
+#include "core/http/http_types.h"
 #include "core/partner_payment/partner_return_link.h"
 #include "core/service/cache_service.h"
 #include "core/utils/deep_link_source.h"
@@ -30,6 +31,22 @@ class ChainError : public std::runtime_error {
  public:
   explicit ChainError(const QString& message) : std::runtime_error(message.toStdString()) {}
 };
+
+// A commit the back-end answered with a refusal that sending it again
+// cannot change (a 4xx answer other than an authorisation, time-out or
+// rate limit). Transport failures and 5xx answers are tried again.
+bool refusedForGood(std::exception_ptr failure) {
+  std::optional<int> status;
+  try {
+    std::rethrow_exception(failure);
+  } catch (const CommitSaleError& e) {
+    status = e.statusCode();
+  } catch (const http::HttpFailure& e) {
+    status = e.statusCode();
+  } catch (...) {
+  }
+  return status && *status >= 400 && *status < 500 && *status != 401 && *status != 408 && *status != 429;
+}
 
 }  // namespace
 
@@ -337,6 +354,7 @@ QCoro::Task<void> PartnerPaymentCallbacks::handleSale(const PartnerReturnLink& c
       report(t::paymentUnverifiedTitle(), t::paymentUnverified(), payload, false);
       break;
     case Settlement::commitFailed:
+      scheduleRecheck();
       if (!(s_.isStandalone && s_.isStandalone())) throw ChainError(result.error);
       ProjectLogger::error(lcPartnerPayment(), QStringLiteral("❌ CommitSale çağrısı başarısız: ") + result.error);
       if (result.isSuccess) {
@@ -348,9 +366,15 @@ QCoro::Task<void> PartnerPaymentCallbacks::handleSale(const PartnerReturnLink& c
       if (!self) co_return;
       report(t::paymentSaveFailedTitle(result.isSuccess), t::paymentSaveFailed(result.error), payload, false);
       break;
+    case Settlement::refused:
+      co_await refreshBasketAndProducts(QStringLiteral("commitSale reddedildi"), false);
+      if (!self) co_return;
+      report(t::commitRefusedTitle(), t::commitRefused(result.error), payload, false);
+      break;
     case Settlement::noRecord:
       break;
   }
+  if (self) scheduleRecheck();
 }
 
 QCoro::Task<void> PartnerPaymentCallbacks::handleMissingSaleId(const PartnerReturnLink& callback) {
@@ -475,6 +499,16 @@ QCoro::Task<PartnerPaymentCallbacks::SettlementResult> PartnerPaymentCallbacks::
       // The app says it took no money; the basket stays for another try.
       isSuccess = false;
       reason = link->reason;
+    } else if (partner.kind == PartnerPaymentStatus::Kind::unknown && record.launchedAt.isValid() &&
+               record.launchedAt.msecsTo(clock_.now()) >= kUnknownGiveUpMs) {
+      // Long after the launch the partner service has never seen a payment
+      // for the sale: nothing was charged, and the basket is freed.
+      ProjectLogger::error(lcPartnerPayment(),
+                           QStringLiteral("⚠️ Tesvo satışı için ödeme servisinde hiçbir işlem yok (%1 dk), başarısız kaydediliyor. SaleId: %2")
+                               .arg(record.launchedAt.msecsTo(clock_.now()) / 60000)
+                               .arg(record.saleId));
+      isSuccess = false;
+      reason = t::appNeverAnswered();
     } else {
       result.kind = link ? Settlement::unverified : Settlement::waiting;
       result.isSuccess = link && link->isSuccess;
@@ -506,12 +540,25 @@ QCoro::Task<PartnerPaymentCallbacks::SettlementResult> PartnerPaymentCallbacks::
   // 3. The commit; the record goes only once it went through.
   ProjectLogger::info(lcPartnerPayment(), QStringLiteral("📤 Tesvo sonucu kaydediliyor. SaleId: %1, IsSuccessPayment: %2")
                                               .arg(record.saleId, isSuccess ? QStringLiteral("true") : QStringLiteral("false")));
+  std::exception_ptr commitFailure;
   try {
     co_await commitOutcome(record.saleId, isSuccess);
   } catch (...) {
+    commitFailure = std::current_exception();
+  }
+  if (commitFailure) {
     if (!self) co_return result;
+    result.error = exceptionText(commitFailure);
+    if (refusedForGood(commitFailure)) {
+      // Sending it again cannot change the answer: the record goes, and the
+      // basket is shown as the back-end holds it.
+      ProjectLogger::error(lcPartnerPayment(), QStringLiteral("❌ Tesvo sonucu sunucu tarafından reddedildi, kayıt siliniyor. SaleId: %1: %2")
+                                                   .arg(record.saleId, result.error));
+      co_await records->clear(record.saleId);
+      result.kind = Settlement::refused;
+      co_return result;
+    }
     result.kind = Settlement::commitFailed;
-    result.error = currentExceptionText();
     ProjectLogger::error(lcPartnerPayment(), QStringLiteral("❌ Tesvo sonucu kaydedilemedi, kayıt korunuyor. SaleId: %1: %2")
                                                  .arg(record.saleId, result.error));
     co_return result;
@@ -562,25 +609,130 @@ QCoro::Task<PartnerPaymentCallbacks::SettlementResult> PartnerPaymentCallbacks::
                         QStringLiteral("💳 Tesvo'ya gönderilmiş satış bulundu, durum kontrol ediliyor... SaleId: ") + record.saleId);
     SettlementResult result;
     try {
-      result = co_await settle(record.saleId, std::nullopt);
+      result = co_await settleAndShow(record.saleId);
     } catch (...) {
       ProjectLogger::error(lcPartnerPayment(), QStringLiteral("⚠️ Ödeme kurtarma kontrolü başarısız: ") + currentExceptionText());
       continue;
     }
     if (!self) co_return result;
-    if (result.kind == Settlement::committed || result.kind == Settlement::alreadyCommitted) {
-      if (s_.hidePaymentLoading) s_.hidePaymentLoading();
-      co_await showSaleOutcome(result, result.reason, false);
-      if (!self) co_return result;
-      if (result.isSuccess) {
-        if (s_.successToast) s_.successToast(t::recoveredPayment());
-      } else if (s_.warningToast) {
-        s_.warningToast(t::paymentFailed(result.reason));
-      }
-    }
     last = result;
   }
+  scheduleRecheck();
   co_return last;
+}
+
+QCoro::Task<PartnerPaymentCallbacks::SettlementResult> PartnerPaymentCallbacks::settleAndShow(QString saleId) {
+  const QPointer<PartnerPaymentCallbacks> self(this);
+  const SettlementResult result = co_await settle(saleId, std::nullopt);
+  if (!self) co_return result;
+  if (result.kind == Settlement::committed || result.kind == Settlement::alreadyCommitted) {
+    if (s_.hidePaymentLoading) s_.hidePaymentLoading();
+    co_await showSaleOutcome(result, result.reason, false);
+    if (!self) co_return result;
+    if (result.isSuccess) {
+      if (s_.successToast) s_.successToast(t::recoveredPayment());
+    } else if (s_.warningToast) {
+      s_.warningToast(t::paymentFailed(result.reason));
+    }
+  } else if (result.kind == Settlement::refused) {
+    if (s_.hidePaymentLoading) s_.hidePaymentLoading();
+    co_await refreshBasketAndProducts(QStringLiteral("commitSale reddedildi"), false);
+    if (!self) co_return result;
+    if (s_.warningToast) s_.warningToast(t::commitRefused(result.error));
+  }
+  co_return result;
+}
+
+QCoro::Task<PartnerPaymentCallbacks::SettlementResult> PartnerPaymentCallbacks::settleEarlierSale(QString saleId) {
+  const QPointer<PartnerPaymentCallbacks> self(this);
+  try {
+    if (s_.settings) co_await s_.settings->init();
+  } catch (...) {
+  }
+  if (!self) co_return SettlementResult{};
+  SettlementResult result;
+  if (s_.records && s_.records->find(saleId)) {
+    result = co_await settleAndShow(saleId);
+  } else {
+    result = co_await settleWithoutRecord(saleId);
+  }
+  if (self) scheduleRecheck();
+  co_return result;
+}
+
+QCoro::Task<PartnerPaymentCallbacks::SettlementResult> PartnerPaymentCallbacks::settleWithoutRecord(QString saleId) {
+  const QPointer<PartnerPaymentCallbacks> self(this);
+  SettlementResult result;
+  result.saleId = saleId;
+  SaleBackendStatus saleStatus = SaleBackendStatus::unresolved;
+  if (s_.saleStatus) saleStatus = co_await s_.saleStatus(saleId);
+  if (!self) co_return result;
+  if (saleStatus == SaleBackendStatus::completed || saleStatus == SaleBackendStatus::failed ||
+      saleStatus == SaleBackendStatus::cancelled) {
+    result.kind = Settlement::alreadyCommitted;
+    result.isSuccess = saleStatus == SaleBackendStatus::completed;
+    // A paid basket is shown as the back-end holds it now.
+    if (result.isSuccess) co_await refreshBasketAndProducts(QStringLiteral("önceki satış sunucuda tamamlanmış"), true);
+    co_return result;
+  }
+  PartnerPaymentStatus partner;
+  if (s_.partnerStatus) partner = co_await s_.partnerStatus(saleId);
+  if (!self) co_return result;
+  ProjectLogger::info(lcPartnerPayment(), QStringLiteral("🔎 Kaydı olmayan önceki satış: Tesvo durumu %1. SaleId: %2")
+                                              .arg(toString(partner.kind), saleId));
+  bool isSuccess = false;
+  if (partner.isPaid()) {
+    isSuccess = true;
+  } else if (partner.isRefused()) {
+    result.reason = partner.reason.isEmpty() ? t::unknownReason() : partner.reason;
+  } else if (partner.kind == PartnerPaymentStatus::Kind::unknown) {
+    // This till never handed the sale to the app and the partner service
+    // never saw it: nothing was charged.
+    result.reason = t::appNeverAnswered();
+  } else {
+    // Pending at the partner, or the back-end out of reach: still open.
+    result.kind = Settlement::waiting;
+    co_return result;
+  }
+  result.isSuccess = isSuccess;
+  std::exception_ptr failure;
+  try {
+    co_await commitOutcome(saleId, isSuccess);
+  } catch (...) {
+    failure = std::current_exception();
+  }
+  if (!self) co_return result;
+  if (failure) {
+    result.error = exceptionText(failure);
+    result.kind = refusedForGood(failure) ? Settlement::refused : Settlement::commitFailed;
+    ProjectLogger::error(lcPartnerPayment(), QStringLiteral("❌ Önceki satışın sonucu kaydedilemedi. SaleId: %1: %2").arg(saleId, result.error));
+    co_return result;
+  }
+  result.kind = Settlement::committed;
+  if (isSuccess) {
+    // Money was taken for it: the basket goes as after any paid sale.
+    co_await showSaleOutcome(result, result.reason, false);
+  }
+  co_return result;
+}
+
+QStringList PartnerPaymentCallbacks::openSaleIds() const {
+  QStringList ids;
+  if (!s_.records) return ids;
+  for (const PartnerPaymentRecord& record : s_.records->readAll()) ids << record.saleId;
+  return ids;
+}
+
+void PartnerPaymentCallbacks::scheduleRecheck() {
+  if (recheck_.isActive() || openSaleIds().isEmpty()) return;
+  const QPointer<PartnerPaymentCallbacks> self(this);
+  recheck_ = timers_.singleShot(kRecheckMs, [self] {
+    if (!self) return;
+    ProjectLogger::info(lcPartnerPayment(), QStringLiteral("⏱️ Açık Tesvo ödeme kayıtları yeniden kontrol ediliyor"));
+    unawaited([](QPointer<PartnerPaymentCallbacks> callbacks) -> QCoro::Task<void> {
+      if (callbacks) co_await callbacks->recoverPending();
+    }(self));
+  });
 }
 
 }  // namespace oklavo

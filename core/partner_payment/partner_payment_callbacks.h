@@ -15,10 +15,22 @@
 // second time.
 //
 // The same link within 3 s is handled once (the clock is injectable).
+//
+// No record waits for ever: while any record is open it is checked again
+// every minute (on the injectable timers), at start-up and resume, and when
+// the cashier asks to pay again (`settleEarlierSale`, the take-payment
+// flow's check). A commit that did not reach the back-end is sent again at
+// each check until the back-end acknowledges it, or refuses it for good (a
+// 4xx answer: the record is dropped and the cashier told). A sale the
+// partner service still knows nothing about ten minutes after its launch
+// was never paid in the app: it is committed as failed and its basket can be
+// paid again. A payment the partner service holds as pending stays until the
+// partner side ends it (paid, failed or cancelled there).
 
 #include <QCoroTask>
 #include <QObject>
 #include <QString>
+#include <QStringList>
 #include <functional>
 #include <memory>
 #include <optional>
@@ -94,6 +106,11 @@ class PartnerPaymentCallbacks : public QObject {
  public:
   static constexpr qint64 kDuplicateWindowMs = 3000;
   static constexpr qint64 kFailureToastDelayMs = 500;
+  // How often an open record is checked again.
+  static constexpr qint64 kRecheckMs = 60 * 1000;
+  // How long after its launch a sale the partner service knows nothing
+  // about is given up as not paid.
+  static constexpr qint64 kUnknownGiveUpMs = 10 * 60 * 1000;
 
   // How a settlement of the partner record ended.
   enum class Settlement {
@@ -103,6 +120,7 @@ class PartnerPaymentCallbacks : public QObject {
     unverified,        // a success the back-end does not confirm: record kept
     waiting,           // the partner app has not reported yet: record kept
     commitFailed,      // the commit did not go through: record kept
+    refused,           // the back-end refused the commit for good: record removed
   };
   struct SettlementResult {
     Settlement kind = Settlement::noRecord;
@@ -127,6 +145,18 @@ class PartnerPaymentCallbacks : public QObject {
   // How many `recoverPending` runs have finished.
   int completedRecoveries() const { return completedRecoveries_; }
 
+  // Settles the earlier sale `saleId` before another payment of its basket
+  // starts, and shows its outcome when it was committed. A sale without a
+  // record on this till was never handed to the app by it: the back-end's
+  // word decides (settled there, or paid, refused or never seen by the
+  // partner service; never seen is committed as failed). `waiting` when
+  // it is still open.
+  QCoro::Task<SettlementResult> settleEarlierSale(QString saleId);
+  // The sales whose partner records are open, oldest first.
+  QStringList openSaleIds() const;
+  // Whether a re-check of the open records is scheduled.
+  bool recheckScheduled() const { return recheck_.isActive(); }
+
   // Texts of the result report ("📌 <title> - <message>"), for tests.
   Q_SIGNAL void reported(const QString& title, const QString& message, bool success);
   // A link was taken up by a handler or refused; for tests and the log.
@@ -148,6 +178,11 @@ class PartnerPaymentCallbacks : public QObject {
   QCoro::Task<void> refreshBasketAndProducts(QString reason, bool reloadProducts);
 
   QCoro::Task<SettlementResult> recoverPendingOnce();
+  // `settle` and, for a committed outcome, what the cashier sees of it.
+  QCoro::Task<SettlementResult> settleAndShow(QString saleId);
+  QCoro::Task<SettlementResult> settleWithoutRecord(QString saleId);
+  // Starts the next re-check when records are open and none is scheduled.
+  void scheduleRecheck();
   QCoro::Task<SettlementResult> settle(QString saleId, std::optional<LinkOutcome> link);
   QCoro::Task<SettlementResult> settleOnce(PartnerPaymentRecord record, std::optional<LinkOutcome> link);
   QCoro::Task<void> commitOutcome(QString saleId, bool isSuccess);
@@ -167,6 +202,7 @@ class PartnerPaymentCallbacks : public QObject {
   // comes while recovery runs is settled after it, with the link's word).
   std::shared_ptr<Completer<bool>> settling_;
   int completedRecoveries_ = 0;
+  TimerHandle recheck_;
   bool collectionInFlight_ = false;
   // Collections this process confirmed (the newest 20): a later link for one
   // of them is not confirmed again.

@@ -12,6 +12,7 @@
 #include "core/payment_flow/sale_outcome_notifiers.h"
 #include "core/utils/exception_text.h"
 #include "core/utils/formatters.h"
+#include "core/utils/project_logger.h"
 #include "core/utils/unawaited.h"
 #include "l10n/payment_flow_texts_tr.h"
 
@@ -215,6 +216,9 @@ QCoro::Task<bool> PaymentHandlerService::run(std::function<bool()> mounted, Paym
     const bool onMaster = co_await payOnMaster(std::move(request), basket);
     co_return onMaster;
   }
+
+  // The earlier payments of this till, whatever road took them.
+  if (!(co_await earlierPaymentsSettled(request.showProcessingOverlay))) co_return false;
 
   // 4. The channel.
   const PaymentChannelInputs inputs = deps_.channel ? deps_.channel() : PaymentChannelInputs{};
@@ -426,6 +430,41 @@ QCoro::Task<StaleRecordCheck> PaymentHandlerService::recoverStaleRecord(bool may
     co_return none;
   }
   co_return found;
+}
+
+QCoro::Task<bool> PaymentHandlerService::earlierPaymentsSettled(bool mayShowWaiting) {
+  const auto keep = shared_from_this();
+  if (!deps_.hasOpenEarlierPayment || !deps_.hasOpenEarlierPayment() || !deps_.settleEarlierPayments) co_return true;
+  ProjectLogger::info(lcPayments(), QStringLiteral("Payment: sonuçlanmamış önceki ödeme kaydı var, yeni ödeme öncesi kontrol ediliyor"));
+  std::optional<int> owned;
+  if (mayShowWaiting && deps_.ui) owned = deps_.ui->showLoading(texts::staleCheckTitle(), texts::staleCheckMessage());
+  EarlierPaymentCheck found{EarlierPaymentCheck::Kind::stillOpen};
+  std::exception_ptr failure;
+  try {
+    found = co_await deps_.settleEarlierPayments();
+  } catch (...) {
+    failure = std::current_exception();
+  }
+  if (owned && deps_.ui) deps_.ui->dismissIfOwned(*owned);
+  if (failure) {
+    // Not knowing is not settled: the new payment waits.
+    ProjectLogger::error(lcPayments(), QStringLiteral("Payment: önceki ödeme kontrolü başarısız: ") + exceptionText(failure));
+    found.kind = EarlierPaymentCheck::Kind::stillOpen;
+  }
+  switch (found.kind) {
+    case EarlierPaymentCheck::Kind::settled:
+      ProjectLogger::info(lcPayments(), QStringLiteral("Payment: önceki ödeme sonuçlandı (ödenmedi), yeni ödeme başlıyor"));
+      co_return true;
+    case EarlierPaymentCheck::Kind::settledPaid:
+      ProjectLogger::info(lcPayments(), QStringLiteral("Payment: önceki ödeme tamamlanmış, yeni ödeme başlatılmadı"));
+      if (deps_.ui) deps_.ui->showWarning(texts::earlierPaymentFinalized());
+      co_return false;
+    case EarlierPaymentCheck::Kind::stillOpen:
+      break;
+  }
+  ProjectLogger::info(lcPayments(), QStringLiteral("Payment: önceki ödeme hâlâ açık, yeni ödeme başlatılmadı"));
+  if (deps_.ui) deps_.ui->showWarning(texts::earlierPaymentStillOpen());
+  co_return false;
 }
 
 // ---------------------------------------------------------------- failures

@@ -8,7 +8,9 @@
 // reaches its master directly hands the whole payment to the master.
 //
 // One payment runs at a time: a second call while one is still running
-// starts nothing and answers false.
+// starts nothing and answers false. No payment starts while an earlier one of
+// this till is not settled (whatever road took it): the earlier one is
+// checked first, and the new one goes on only once it ended unpaid.
 //
 // The process-wide payment loading state (a flag and the wake lock) is true
 // while a payment started here waits for an outside party; whoever sees that
@@ -64,6 +66,17 @@ struct StaleRecordCheck {
   bool finalized = false;
 };
 
+// What settling the earlier payments of this till found before another one
+// starts.
+struct EarlierPaymentCheck {
+  enum class Kind {
+    settled,      // none is open any more and no money of this basket was taken
+    settledPaid,  // an earlier payment turned out paid: the basket was updated
+    stillOpen,    // one is still waiting for its outcome
+  };
+  Kind kind = Kind::settled;
+};
+
 struct PaymentHandlerDeps {
   std::function<bool()> isOffline;
   // The customer invoice-information guard; unset passes.
@@ -86,6 +99,12 @@ struct PaymentHandlerDeps {
   // silent check of it; unset: no record.
   std::function<bool()> hasPendingDeviceRecord;
   std::function<QCoro::Task<StaleRecordCheck>()> checkStaleDeviceRecord;
+  // The earlier payments of this till whose outcome is not settled (the
+  // partner app's sale records): whether one is open, known at once from
+  // the durable records, and settling them (asking the back-end and the
+  // partner service) before another payment starts. Unset: none.
+  std::function<bool()> hasOpenEarlierPayment;
+  std::function<QCoro::Task<EarlierPaymentCheck>()> settleEarlierPayments;
   std::shared_ptr<MasterTillPayment> master;
   std::shared_ptr<PaymentErrorReports> reports;
   Clock* clock = nullptr;
@@ -137,6 +156,9 @@ class PaymentHandlerService : public std::enable_shared_from_this<PaymentHandler
                                 std::shared_ptr<PaymentBasket> basket, qint64 startedMs);
   QCoro::Task<bool> payOnMaster(PaymentRequest request, std::shared_ptr<PaymentBasket> basket);
   QCoro::Task<StaleRecordCheck> recoverStaleRecord(bool mayShowWaiting);
+  // Settles the open earlier payments while the check alert shows; true when
+  // this payment may go on.
+  QCoro::Task<bool> earlierPaymentsSettled(bool mayShowWaiting);
   QCoro::Task<void> startSaleViaHub(PaymentRequest request, std::vector<PartialPaymentPart> parts,
                                     std::shared_ptr<PaymentBasket> basket);
   QCoro::Task<StartedSale> startSaleViaRest(PaymentRequest request, std::vector<PartialPaymentPart> parts,

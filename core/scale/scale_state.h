@@ -1,8 +1,8 @@
 #pragma once
-// What the screens see of the weighing scale: the connection status and the
-// latest parsed reading, held by `ScaleCubit`. The scale service (transports,
-// framing, parsing, stability) feeds it; a till without a scale service has no
-// `ScaleCubit` registered.
+// What the screens see of the weighing scale: the connection status, the
+// device in use and the latest reading, held by `ScaleCubit`, which follows
+// the scale service. Repeated readings are dropped and at most one reading
+// per 100 ms reaches the state.
 
 #include <QDateTime>
 #include <QString>
@@ -10,9 +10,17 @@
 #include <optional>
 #include <variant>
 
+#include "core/scale/scale_profile.h"
+#include "core/scale/scale_reading.h"
+#include "core/scale/scale_stream_throttle.h"
 #include "core/utils/base_cubit.h"
 
 namespace oklavo {
+
+class ScaleService;
+
+enum class ScaleConnectionFailure { deviceNotFound, openFailed, permissionDenied, noDeviceSelected, unsupported };
+QString toString(ScaleConnectionFailure failure);
 
 struct ScaleDisconnected {
   bool operator==(const ScaleDisconnected&) const = default;
@@ -24,36 +32,19 @@ struct ScaleConnected {
   bool operator==(const ScaleConnected&) const = default;
 };
 struct ScaleReconnecting {
-  int attempt = 0;
+  int attempt = 1;
   bool operator==(const ScaleReconnecting&) const = default;
 };
 struct ScaleFailed {
-  QString reason;
-  QString detail;
+  ScaleConnectionFailure reason = ScaleConnectionFailure::openFailed;
+  std::optional<QString> detail;
   bool operator==(const ScaleFailed&) const = default;
 };
 using ScaleConnectionStatus = std::variant<ScaleDisconnected, ScaleConnecting, ScaleConnected, ScaleReconnecting, ScaleFailed>;
 
 inline bool isScaleConnected(const ScaleConnectionStatus& status) { return std::holds_alternative<ScaleConnected>(status); }
-
-// Why a frame did not give a weight.
-struct ScaleReadingError {
-  QString code;
-  QString detail;
-  bool operator==(const ScaleReadingError&) const = default;
-};
-
-// One parsed reading, as the scale sent it.
-struct ScaleReading {
-  QString raw;
-  QDateTime at;
-  std::optional<double> weight;
-  std::optional<QString> unit;
-  std::optional<bool> stable;
-  std::optional<ScaleReadingError> error;
-
-  bool operator==(const ScaleReading&) const = default;
-};
+// "ScaleConnectionStatus.connected()", "ScaleConnectionStatus.reconnecting(attempt: 2)", …
+QString toString(const ScaleConnectionStatus& status);
 
 // The unit a weighed product is sold in.
 enum class ScaleProductUnit { gram, kilogram };
@@ -62,21 +53,40 @@ struct ScaleState {
   ScaleConnectionStatus status = ScaleDisconnected{};
   // Shared, so that a listener can tell the very reading it saw last.
   std::shared_ptr<const ScaleReading> reading;
+  // The device of the service's connected profile, else of its active one.
+  std::optional<ScaleDeviceRef> deviceRef;
 
   bool operator==(const ScaleState& other) const {
-    if (!(status == other.status)) return false;
+    if (!(status == other.status) || !(deviceRef == other.deviceRef)) return false;
     if (reading == other.reading) return true;
     return reading && other.reading && *reading == *other.reading;
   }
+  QString toString() const;
 };
 
-// The scale's state holder. The scale service publishes through `publish`.
 class ScaleCubit : public BaseCubit<ScaleState> {
  public:
+  // A holder that only `publish` moves (screens' tests).
   explicit ScaleCubit(ScaleState initial = {}, QObject* parent = nullptr) : BaseCubit(std::move(initial), parent) {}
+  // Follows the service: its status at once, its readings thinned.
+  explicit ScaleCubit(std::shared_ptr<ScaleService> service, TimerSource* timers = nullptr, QObject* parent = nullptr);
+  ~ScaleCubit() override;
   QString cubitName() const override { return QStringLiteral("ScaleCubit"); }
 
   void publish(ScaleState next) { emit(std::move(next)); }
+
+ protected:
+  void onClose() override;
+
+ private:
+  void onStatus(const ScaleConnectionStatus& status);
+  void onReading(const ScaleReading& reading);
+
+  std::shared_ptr<ScaleService> service_;
+  std::unique_ptr<ThrottleLatest<ScaleReading>> throttle_;
+  std::optional<ScaleReading> lastDistinct_;
+  QMetaObject::Connection statusLink_;
+  QMetaObject::Connection readingLink_;
 };
 
 namespace ScaleWeightConverter {

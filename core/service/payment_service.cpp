@@ -104,8 +104,15 @@ QCoro::Task<std::optional<Json>> PaymentService::postCommitSale(std::shared_ptr<
     response = co_await client->post(QString::fromUtf8("/App/Sale/CommitSale"), body, noAuthRetry());
   } catch (...) {
     const QString error = currentExceptionText();
+    std::optional<int> answered;
+    try {
+      throw;
+    } catch (const http::HttpFailure& failure) {
+      answered = failure.statusCode();
+    } catch (...) {
+    }
     ProjectLogger::error(lcPayments(), QString::fromUtf8("❌ CommitSale hatası: ") + error);
-    throw CommitSaleError(QString::fromUtf8("Failed to commit sale: ") + error);
+    throw CommitSaleError(QString::fromUtf8("Failed to commit sale: ") + error, answered);
   }
   const int status = response.statusCode.value_or(0);
   ProjectLogger::info(lcPayments(), QString::fromUtf8("✅ CommitSale yanıtı alındı. SaleId: %1, StatusCode: %2")
@@ -115,7 +122,7 @@ QCoro::Task<std::optional<Json>> PaymentService::postCommitSale(std::shared_ptr<
   if (status >= 400) {
     const QString error = QString::fromUtf8("CommitSale refused with status %1").arg(status);
     ProjectLogger::error(lcPayments(), QString::fromUtf8("❌ CommitSale hatası: ") + error);
-    throw CommitSaleError(QString::fromUtf8("Failed to commit sale: ") + error);
+    throw CommitSaleError(QString::fromUtf8("Failed to commit sale: ") + error, status);
   }
   co_return response.json();
 }

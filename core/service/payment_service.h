@@ -67,7 +67,14 @@ struct SaleInvoiceValidationResult {
 // A commit that did not reach the back-end or that it refused.
 class CommitSaleError : public std::runtime_error {
  public:
-  explicit CommitSaleError(const QString& message) : std::runtime_error(message.toStdString()) {}
+  explicit CommitSaleError(const QString& message, std::optional<int> statusCode = std::nullopt)
+      : std::runtime_error(message.toStdString()), statusCode_(statusCode) {}
+  // The back-end's answer status when it answered (none when it could not
+  // be reached).
+  std::optional<int> statusCode() const { return statusCode_; }
+
+ private:
+  std::optional<int> statusCode_;
 };
 
 // A cancellation commit that did not succeed in three tries.

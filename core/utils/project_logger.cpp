@@ -7,6 +7,7 @@
 #include "core/config/locator.h"
 #include "core/diagnostics/client_diagnostic_logger.h"
 #include "core/diagnostics/relay_file_log.h"
+#include "core/utils/log_text.h"
 
 namespace oklavo {
 namespace {
@@ -24,15 +25,16 @@ bool gReporting = false;
 
 void ProjectLogger::info(const QLoggingCategory& area, const QString& line) {
   if (!area.isInfoEnabled()) return;
-  const QString clean = scrub(line);
+  const QString clean = boundedLogLine(scrub(line));
   echo("info", area, clean, std::nullopt);
   mirrorToFile(clean);
 }
 
 void ProjectLogger::error(const QLoggingCategory& area, const QString& line,
                           const std::optional<QString>& stackTrace) {
-  const QString clean = scrub(line);
-  const std::optional<QString> trace = stackTrace ? std::optional<QString>(scrub(*stackTrace)) : std::nullopt;
+  const QString clean = boundedLogLine(scrub(line));
+  const std::optional<QString> trace =
+      stackTrace ? std::optional<QString>(boundedLogLine(scrub(*stackTrace), kMaxLogTraceChars)) : std::nullopt;
   echo("error", area, clean, trace);
   mirrorToFile(clean);
   reportToClientDiagnostics(clean, trace);
@@ -40,7 +42,7 @@ void ProjectLogger::error(const QLoggingCategory& area, const QString& line,
 
 void ProjectLogger::diagnostic(const QLoggingCategory& area, const QString& line) {
   if (!area.isDebugEnabled()) return;
-  const QString clean = scrub(line);
+  const QString clean = boundedLogLine(scrub(line));
   echo("diagnostic", area, clean, std::nullopt);
   mirrorToFile(clean);
   if (DiagnosticSwitches::diagnosticForwarding()) reportToClientDiagnostics(clean, std::nullopt);

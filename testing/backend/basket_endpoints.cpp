@@ -367,6 +367,13 @@ class Endpoints {
                    sale.amountKurus = due;
                    sale.plannedPayments = payments;
                    sale.customerId = textField(body, "customerId");
+                   sale.owner = owner;
+                   // An earlier sale of this basket that is not settled yet is
+                   // named in the answer, so the till settles it first.
+                   std::optional<QString> pending = book.nextPendingPaymentSaleId;
+                   if (!pending && book.strictSales) {
+                     if (const SimSale* earlier = book.unsettledSaleOf(target->id)) pending = earlier->id;
+                   }
                    const SimSale& started = book.addSale(std::move(sale));
 
                    Json exportItems = Json::array();
@@ -381,8 +388,7 @@ class Endpoints {
                                               {"saleGroup", {{"items", std::move(exportItems)}, {"plannedPayments", payments}}},
                                               {"basketDiscount", basketJson["basketDiscount"]},
                                               {"customer", basketJson["customer"]}};
-                   result["pendingPaymentSaleId"] =
-                       book.nextPendingPaymentSaleId ? toJson(*book.nextPendingPaymentSaleId) : Json(nullptr);
+                   result["pendingPaymentSaleId"] = pending ? toJson(*pending) : Json(nullptr);
                    book.nextPendingPaymentSaleId.reset();
                    return SimBasketBook::answer(std::move(result));
                  }, true));

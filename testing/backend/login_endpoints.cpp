@@ -1,4 +1,5 @@
 #include "testing/backend/login_endpoints.h"
+#include "testing/backend/sim_integration.h"
 
 #include "testing/backend/backend_server.h"
 #include "testing/backend/sim_sessions.h"
@@ -23,7 +24,7 @@ Json userData(const SimData& data, const SimUser& user, const SimUserSession& se
   result["token"] = toJson(session.token);
   result["refreshToken"] = toJson(session.refreshToken);
   result["salesPointType"] = "Standalone";
-  result["posIntegrationType"] = nullptr;
+  result["posIntegrationType"] = posIntegrationValue(data.salesPoint.posIntegrationType);
   result["expiresIn"] = session.expiresIn;
   result["permissions"] = std::move(permissions);
   result["businessType"] = toJson(data.salesPoint.businessType);

@@ -1,5 +1,6 @@
 // oklavo_backend_sim: the simulated back-end as a program.
 //   oklavo_backend_sim [--port N] [--seed FILE] [--partner-outcome success|failure|cancel|never] [--partner-delay-ms MS]
+//                      [--pos-integration pavo|kpay]
 // Runs until SIGINT or SIGTERM.
 
 #include <QCommandLineParser>
@@ -49,6 +50,10 @@ int main(int argc, char** argv) {
   const QCommandLineOption partnerDelayOption(QStringLiteral("partner-delay-ms"),
                                               QStringLiteral("How long the simulated partner payment app takes."),
                                               QStringLiteral("MS"), QStringLiteral("1500"));
+  const QCommandLineOption integrationOption(QStringLiteral("pos-integration"),
+                                             QStringLiteral("The sales point's payment terminal: none, pavo or kpay."),
+                                             QStringLiteral("NAME"), QStringLiteral("none"));
+  parser.addOption(integrationOption);
   parser.addOption(portOption);
   parser.addOption(seedOption);
   parser.addOption(partnerOption);
@@ -71,6 +76,18 @@ int main(int argc, char** argv) {
     return 2;
   }
 
+  {
+    const QString integration = parser.value(integrationOption);
+    if (integration == QLatin1String("pavo")) {
+      data.salesPoint.posIntegrationType = 2;
+    } else if (integration == QLatin1String("kpay")) {
+      data.salesPoint.posIntegrationType = 3;
+    } else if (integration != QLatin1String("none")) {
+      std::fprintf(stderr, "invalid --pos-integration value\n");
+      return 2;
+    }
+  }
+
   if (::socketpair(AF_UNIX, SOCK_STREAM, 0, signalPipe) != 0) {
     std::perror("socketpair");
     return 1;
@@ -91,6 +108,7 @@ int main(int argc, char** argv) {
   oklavo::sim::registerDeviceEndpoints(server);
   oklavo::sim::registerLoginEndpoints(server);
   auto ledger = oklavo::sim::registerSaleEndpoints(server);
+  oklavo::sim::linkSalesToBaskets(ledger, baskets);
   oklavo::sim::registerPaymentHubs(server, hubs, baskets, ledger);
   {
     auto partner = oklavo::sim::registerPartnerEndpoints(server);

@@ -60,6 +60,9 @@ std::shared_ptr<SimSalesLedger> registerSaleEndpoints(BackendServer& server) {
                                    QStringLiteral("isSuccessPayment zorunludur."));
     }
     const SimSalesLedger::CommitOutcome outcome = ledger->commit(*r.json);
+    if (outcome == SimSalesLedger::CommitOutcome::unknownSale) {
+      return SimBasketBook::refuse(QStringLiteral("Error.SaleNotFound"), 404, QStringLiteral("Satış bulunamadı."));
+    }
     if (outcome == SimSalesLedger::CommitOutcome::conflicting) {
       return SimBasketBook::refuse(QStringLiteral("Error.SaleAlreadyCommitted"), 409,
                                    QStringLiteral("Satış daha önce farklı bir sonuçla kaydedildi."));
@@ -107,6 +110,25 @@ std::shared_ptr<SimSalesLedger> registerSaleEndpoints(BackendServer& server) {
                  return SimResponse::raw(204, {}, {});
                });
   return ledger;
+}
+
+void linkSalesToBaskets(const std::shared_ptr<SimSalesLedger>& ledger, const std::shared_ptr<SimBasketBook>& book) {
+  book->strictSales = true;
+  const std::weak_ptr<SimBasketBook> weak = book;
+  ledger->knowsSale = [weak](const QString& saleId) {
+    const auto b = weak.lock();
+    return b && b->findSale(saleId) != nullptr;
+  };
+  ledger->onBooked.push_back([weak](const SimSaleCommit& commit) {
+    const auto b = weak.lock();
+    if (!b) return;
+    const QString id = SimSalesLedger::bare(commit.saleId);
+    if (commit.isSuccessPayment) {
+      b->completeSale(id);
+    } else if (SimSale* sale = b->findSale(id); sale && sale->state == SimSale::State::started) {
+      sale->state = SimSale::State::failed;
+    }
+  });
 }
 
 }  // namespace oklavo::sim

@@ -22,4 +22,13 @@ namespace oklavo::sim {
 
 std::shared_ptr<SimSalesLedger> registerSaleEndpoints(BackendServer& server);
 
+class SimBasketBook;
+// Makes the ledger and the baskets one back-end, as strict as a real one: a
+// commit of a sale that was never started is refused (404
+// "Error.SaleNotFound"), a booked sale settles its started sale (paid: its
+// lines or basket are paid; failed: the basket can be paid again), and a
+// StartSale on a basket whose earlier sale is not settled names it as
+// `pendingPaymentSaleId`.
+void linkSalesToBaskets(const std::shared_ptr<SimSalesLedger>& ledger, const std::shared_ptr<SimBasketBook>& book);
+
 }  // namespace oklavo::sim

@@ -1,4 +1,5 @@
 #include "testing/backend/sales_point_endpoints.h"
+#include "testing/backend/sim_integration.h"
 
 #include <QDateTime>
 
@@ -60,7 +61,7 @@ void registerSalesPointEndpoints(BackendServer& server) {
     if (*pin != point.pinCode) return camelReply(401, nullptr, {}, QStringLiteral("Şifre hatalı"));
     Json result = Json::object();
     result["token"] = toJson(sessions.issueTillToken(point.number));
-    result["posIntegrationType"] = nullptr;
+    result["posIntegrationType"] = posIntegrationValue(point.posIntegrationType);
     result["salesPointType"] = "Standalone";
     return camelReply(200, std::move(result));
   });

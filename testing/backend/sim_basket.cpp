@@ -222,9 +222,13 @@ Json SimBasketBook::basketJson(const SimBasket& basket) const {
     // The price of one unit after the line's own discount and its share of
     // the basket discount (the line's net over its quantity); the list price
     // stays in originalUnitPrice, a changed one in overriddenUnitPrice.
+    // Without a discount the unit price itself: a net rounded to kuruş and
+    // divided back by a fractional quantity is off by a kuruş (0,5 kg at
+    // 84,05 would read 84,06).
     const qint64 net = std::max<qint64>(0, a.gross - a.lineDiscount - a.basketShare);
-    item["unitPrice"] = lira(line.quantityMilli > 0 ? divRoundHalfAway(net * 1000, line.quantityMilli)
-                                                    : line.unitPriceKurus());
+    const bool discounted = a.lineDiscount + a.basketShare != 0;
+    item["unitPrice"] = lira(discounted && line.quantityMilli > 0 ? divRoundHalfAway(net * 1000, line.quantityMilli)
+                                                                  : line.unitPriceKurus());
     item["originalUnitPrice"] = lira(line.originalPriceKurus);
     item["isOverriddenPrice"] = line.overridePriceKurus.has_value();
     item["overriddenUnitPrice"] = line.overridePriceKurus ? Json(lira(*line.overridePriceKurus)) : Json(nullptr);
@@ -302,6 +306,13 @@ void SimBasketBook::markLinesPaid(SimBasket& basket, const QStringList& lineIds)
     line->paid = true;
     line->paidBasketShareKurus = share;
   }
+}
+
+const SimSale* SimBasketBook::unsettledSaleOf(const QString& basketId) const {
+  for (const SimSale& sale : sales_) {
+    if (sale.basketId == basketId && sale.state == SimSale::State::started) return &sale;
+  }
+  return nullptr;
 }
 
 bool SimBasketBook::completeSale(const QString& saleId) {

@@ -118,6 +118,8 @@ struct SimSale {
   qint64 amountKurus = 0;
   Json plannedPayments;
   std::optional<QString> customerId;
+  // The Authorization value of the till that started it.
+  QString owner;
   enum class State { started, paid, failed } state = State::started;
 };
 
@@ -172,6 +174,12 @@ class SimBasketBook {
 
   // Given to the next StartSale answer as `pendingPaymentSaleId`, once.
   std::optional<QString> nextPendingPaymentSaleId;
+  // As a real back-end (set by `linkSalesToBaskets`): a StartSale on a
+  // basket whose earlier sale is not settled names that sale as
+  // `pendingPaymentSaleId`.
+  bool strictSales = false;
+  // The oldest started sale of the basket that is neither paid nor failed.
+  const SimSale* unsettledSaleOf(const QString& basketId) const;
   // `paymentProvider` of StartSale answers.
   std::optional<int> paymentProvider = 2;
 

@@ -28,6 +28,9 @@ struct SimSalesPoint {
   QString name;
   QString companyName;
   QString businessType;  // "Basic", "Retail", "Restaurant", "Service" or "Kiosk"
+  // The payment terminal integration the sign-in replies name: 0 none (the
+  // partner payment app), 2 PAVO, 3 KPay.
+  int posIntegrationType = 0;
 };
 
 struct SimUser {

@@ -309,14 +309,30 @@ void SimHubs::onText(Client& client, const QString& text) {
 }
 
 void SimHubs::onMessage(Client& client, const Json& message) {
+  // A record the server cannot read that still names an invocation is
+  // answered with a completion error, never left waiting.
+  const std::optional<QString> invocationId = textOf(message, "invocationId");
+  auto unreadable = [&](const QString& why) {
+    if (invocationId) complete(client, QString(), invocationId, nullptr, QStringLiteral("Failed to invoke: ") + why);
+  };
   auto type = message.find("type");
-  if (type == message.end() || !type->is_number_integer()) return;
+  if (type == message.end() || !type->is_number_integer()) {
+    unreadable(QStringLiteral("the message has no type."));
+    return;
+  }
   switch (type->get<int>()) {
     case 1: {
       const auto target = textOf(message, "target");
-      if (!target) return;
       auto args = message.find("arguments");
-      invoke(client, *target, args != message.end() && args->is_array() ? *args : Json::array(), textOf(message, "invocationId"));
+      if (!target || target->isEmpty()) {
+        unreadable(QStringLiteral("the invocation names no target."));
+        return;
+      }
+      if (args != message.end() && !args->is_array()) {
+        unreadable(QStringLiteral("the invocation's arguments are not a list."));
+        return;
+      }
+      invoke(client, *target, args != message.end() ? *args : Json::array(), invocationId);
       return;
     }
     case 6:
@@ -325,7 +341,12 @@ void SimHubs::onMessage(Client& client, const Json& message) {
     case 7:
       remove(client.id);
       return;
+    case 2:  // stream items, completions and cancels name no invocation of the client's to answer
+    case 3:
+    case 5:
+      return;
     default:
+      unreadable(QStringLiteral("message type %1 is not supported.").arg(type->get<int>()));
       return;
   }
 }

@@ -43,6 +43,12 @@ void SimPartnerService::delivered(const QString& referenceCode, bool delivered) 
   collections_[referenceCode].delivered = delivered;
 }
 
+void SimPartnerService::endSession(const QString& referenceCode, QString reason) {
+  SimPartnerCollection& entry = collections_[referenceCode];
+  entry.status = QStringLiteral("cancelled");
+  entry.reason = std::move(reason);
+}
+
 QString SimPartnerService::statusOf(const QString& referenceCode) const {
   const auto it = collections_.find(referenceCode);
   return it == collections_.end() || it->second.status.isEmpty() ? QStringLiteral("unknown") : it->second.status;

@@ -44,6 +44,10 @@ class SimPartnerService {
   // outcome is reported to the back-end here, before the app returns.
   SimPartnerScript launch(const QString& referenceCode);
   void delivered(const QString& referenceCode, bool delivered);
+  // The partner service ends a payment its app never finished (its session
+  // ran out, or it was cancelled on the partner's side): the code is then
+  // reported as cancelled.
+  void endSession(const QString& referenceCode, QString reason = QStringLiteral("Ödeme oturumu sona erdi"));
 
   // "paid", "failed", "cancelled", "pending" or "unknown".
   QString statusOf(const QString& referenceCode) const;

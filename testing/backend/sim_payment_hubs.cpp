@@ -85,6 +85,7 @@ std::optional<QString> SimPaymentHubs::salesMessage(const QString& owner, const 
     confirmingMessageId_ = text(envelope, "messageId");
     const SimSalesLedger::CommitOutcome outcome = ledger_->commit(payload);
     confirmingMessageId_.reset();
+    if (outcome == SimSalesLedger::CommitOutcome::unknownSale) return QStringLiteral("Error.SaleNotFound");
     if (outcome == SimSalesLedger::CommitOutcome::conflicting) return QStringLiteral("Error.SaleAlreadyCommitted");
     if (outcome == SimSalesLedger::CommitOutcome::repeated && pushSaleOutcomes) {
       // The same outcome again: the back-end answers it again.
@@ -95,7 +96,7 @@ std::optional<QString> SimPaymentHubs::salesMessage(const QString& owner, const 
                    {"operationId", toJson(text(envelope, "messageId").value_or(QString()))},
                    {"isTerminal", true},
                    {"status", booked->isSuccessPayment ? 2 : 1}};
-      pushLater(SimHub::sales, QString(), QStringLiteral("SaleConfirmed"), std::move(push));
+      pushLater(SimHub::sales, starterOf(booked->saleId), QStringLiteral("SaleConfirmed"), std::move(push));
     }
     return std::nullopt;
   }
@@ -161,7 +162,14 @@ void SimPaymentHubs::onBooked(const SimSaleCommit& commit) {
                {"isTerminal", true},
                {"status", commit.isSuccessPayment ? 2 : 1}};
   if (confirmingMessageId_) push["operationId"] = toJson(*confirmingMessageId_);
-  pushLater(SimHub::sales, QString(), QStringLiteral("SaleConfirmed"), std::move(push));
+  pushLater(SimHub::sales, starterOf(commit.saleId), QStringLiteral("SaleConfirmed"), std::move(push));
+}
+
+QString SimPaymentHubs::starterOf(const QString& saleId) const {
+  if (!book_) return {};
+  const SimSale* sale = book_->findSale(SimSalesLedger::bare(saleId));
+  // A sale the back-end did not start here (the demo sales) goes to every till.
+  return sale ? sale->owner : QString();
 }
 
 // ---------------------------------------------------------------- collection hub

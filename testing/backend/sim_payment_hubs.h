@@ -79,6 +79,9 @@ class SimPaymentHubs : public QObject {
   std::optional<QString> collectionMessage(const QString& owner, const Json& envelope);
   void startSale(const QString& owner, const Json& payload);
   void onBooked(const SimSaleCommit& commit);
+  // The till (its Authorization value) that started the sale; a sale's
+  // confirmation goes to it only.
+  QString starterOf(const QString& saleId) const;
   // Books a collection outcome; the refusal's error code, or none.
   std::optional<QString> bookCollection(const QString& collectionId, bool success);
   void pushLater(SimHub hub, const QString& owner, const QString& type, Json payload,

@@ -56,6 +56,7 @@ SimSalesLedger::CommitOutcome SimSalesLedger::commit(const nlohmann::ordered_jso
     ++it->second.attempts;
     return it->second.isSuccessPayment == paid ? CommitOutcome::repeated : CommitOutcome::conflicting;
   }
+  if (knowsSale && !knowsSale(key) && !statuses_.count(key) && !paid_.count(key)) return CommitOutcome::unknownSale;
   SimSaleCommit c;
   c.saleId = saleId;
   c.attempts = 1;

@@ -34,7 +34,12 @@ struct SimSaleCommit {
 
 class SimSalesLedger {
  public:
-  enum class CommitOutcome { booked, repeated, conflicting };
+  enum class CommitOutcome { booked, repeated, conflicting, unknownSale };
+
+  // Whether a sale id was ever started; when set, a commit of another sale
+  // is refused (`unknownSale`), as a real back-end refuses it. Sales added
+  // as completed or with a status are known.
+  std::function<bool(const QString& bareSaleId)> knowsSale;
 
   // A completed sale (status 2) with the detail's "payments" list as the
   // back-end writes it, and its total.

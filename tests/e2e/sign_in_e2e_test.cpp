@@ -66,14 +66,12 @@ TEST_F(SignInEndToEnd, TillThenUserSignInReachesHomeAndASecondStartSkipsTheSignI
   ASSERT_TRUE(waitUntil([] { return topRoute() == QLatin1String("PointOfSaleLoginRoute"); }, 10s)) << topRoute().toStdString();
   QObject* till = nullptr;
   ASSERT_TRUE(waitUntil([&] { return (till = findVisible("tillSignInViewModel")) != nullptr; }, 5s));
-  // The screen opens on the QR way, which this till cannot offer yet; the
-  // cashier switches to the password form.
-  EXPECT_EQ(till->property("method").toInt(), 0);
+  // This till cannot pair by QR yet: the screen opens on the password form
+  // (the QR way still says why when chosen).
+  EXPECT_EQ(till->property("method").toInt(), 1);
   EXPECT_EQ(till->property("qrState").toString(), QStringLiteral("unavailable"));
-  EXPECT_TRUE(findVisible("slavePairingText"));
-  EXPECT_FALSE(findVisible("salesPointNumberField"));
-  ASSERT_TRUE(testing::clickItem(findVisible("methodPassword")));
-  ASSERT_EQ(till->property("method").toInt(), 1);
+  EXPECT_TRUE(findVisible("salesPointNumberField"));
+  EXPECT_FALSE(findVisible("slavePairingText"));
 
   // The field filters keep digits only and at most seven of them.
   till->setProperty("salesPointNumber", QStringLiteral("48a27153 9"));

@@ -17,12 +17,14 @@
 #include "core/cache/token_cache.h"
 #include "core/config/error_message_config.h"
 #include "core/http/http_client.h"
+#include "core/interceptor/rate_limit_interceptor.h"
 #include "core/permission/permission_cubit.h"
 #include "core/permission/sales_point_module_cubit.h"
 #include "core/service/cache_service.h"
 #include "core/service/login_serial_source.h"
 #include "core/service/network_module.h"
 #include "core/utils/clock.h"
+#include "core/utils/rate_limit_message.h"
 #include "tests/support/manual_clock.h"
 #include "feature/login/cubit/login_cubit.h"
 #include "feature/login/cubit/sales_point_users_cubit.h"
@@ -457,6 +459,86 @@ TEST_F(HostileReplies, PlainHttpGoesOnlyToLoopback) {
     } catch (const http::HttpFailure& failure) {
       EXPECT_EQ(failure.kind(), http::FailureKind::ConnectionError) << url.toStdString();
     }
+  }
+}
+
+}  // namespace
+}  // namespace oklavo
+
+namespace oklavo {
+namespace {
+
+// What a cashier is told for a throttled, refused or cut-off reply at each
+// sign-in step: the step's own text, and the rate-limit notice wherever the
+// shared client gives one; never the no-internet text.
+TEST_F(HostileReplies, ThrottledRefusedAndCutRepliesGetTheirOwnTexts) {
+  std::vector<QString> toasts;
+  auto notifier = std::make_shared<RateLimitNotifier>(
+      RateLimitNotifier::kCooldown, [&](const QString& message, std::chrono::milliseconds) { toasts.push_back(message); },
+      time.get());
+  client = NetworkModule::apiClient(server.baseUrl(), QStringLiteral("1.0.11"), QStringLiteral("ExternalDevice"),
+                                    {.auth = std::make_shared<testing::BearerFromTokenCache>(tokens),
+                                     .rateLimit = std::make_shared<RateLimitInterceptor>(notifier)});
+  const auto transport = [](const char* kind) {
+    return ErrorMessageConfig::getTransportFailureMessage(QString::fromLatin1(kind)).value();
+  };
+  const QString throttled = RateLimitMessage::combined(l10n(), 30);
+  const QString signInGeneric = l10n().loginErrorGeneric();
+  const QString pinWrong = QStringLiteral("PIN kodu hatalı. Kodu kontrol edip tekrar deneyin.");
+  const QString unauthorised = QStringLiteral("Yetkisiz erişim. Lütfen tekrar giriş yapın.");
+  const QString badAnswer = transport("badResponse");
+
+  const HostileReply tooMany =
+      HostileReply::raw("HTTP/1.1 429 Too Many Requests\r\nRetry-After: 30\r\nContent-Length: 0\r\n\r\n", {});
+  const HostileReply refused = HostileReply::raw("HTTP/1.1 401 Unauthorized\r\nContent-Length: 0\r\n\r\n", {});
+  HostileReply cut = HostileReply::raw(
+      "HTTP/1.1 200 OK\r\nContent-Type: application/json\r\nContent-Length: 1000\r\n\r\n", tokenReply("t").left(60));
+  cut.closeAfter = true;
+  HostileReply closed = HostileReply::raw({}, {});
+  closed.closeAfter = true;
+
+  struct Row {
+    const char* name;
+    Step step;
+    HostileReply reply;
+    QString text;        // the step's failure text; empty: it ends rate-limited
+    bool toast = false;  // the shared rate-limit notice is shown
+  };
+  const std::vector<Row> rows = {
+      {"429 at the till sign-in", Step::TillSignIn, tooMany, signInGeneric, true},
+      {"429 on the user list", Step::UserList, tooMany, badAnswer, true},
+      {"429 at the PIN sign-in", Step::PinSignIn, tooMany, {}, false},
+      // The till sign-in's 401 is its wrong till password.
+      {"401 at the till sign-in", Step::TillSignIn, refused, pinWrong},
+      {"401 on the user list", Step::UserList, refused, unauthorised},
+      {"401 at the PIN sign-in", Step::PinSignIn, refused, signInGeneric},
+      {"reply cut off at the till sign-in", Step::TillSignIn, cut, signInGeneric},
+      {"reply cut off on the user list", Step::UserList, cut, badAnswer},
+      {"reply cut off at the PIN sign-in", Step::PinSignIn, cut, signInGeneric},
+      {"connection closed unanswered at the till sign-in", Step::TillSignIn, closed, signInGeneric},
+      {"connection closed unanswered on the user list", Step::UserList, closed, badAnswer},
+      {"connection closed unanswered at the PIN sign-in", Step::PinSignIn, closed, signInGeneric},
+  };
+  for (const Row& row : rows) {
+    SCOPED_TRACE(row.name);
+    ASSERT_TRUE(testing::awaitTask(tokens->clearAllTokens()));
+    freshTransport();
+    toasts.clear();
+    // Past the notice's cool-down of the row before.
+    time->advance(RateLimitNotifier::kCooldown);
+    const HostileReply reply = row.reply;
+    server.setScript([reply](const HostileRequest&) { return reply; });
+    start(row.step);
+    ASSERT_TRUE(waitUntil([&] { return done; }, 20s));
+    EXPECT_EQ(failureText(row.step), row.text);
+    if (row.text.isEmpty()) {
+      ASSERT_EQ(row.step, Step::PinSignIn);
+      EXPECT_TRUE(loginCubit->state().isRateLimited());
+      EXPECT_EQ(loginCubit->state().retryAfterSeconds, std::optional<qint64>(30));
+    }
+    EXPECT_NE(failureText(row.step), transport("connectionError"));
+    EXPECT_EQ(toasts, row.toast ? std::vector<QString>{throttled} : std::vector<QString>{});
+    running.reset();
   }
 }
 

@@ -58,6 +58,9 @@ struct HostileReply {
   qint64 chunkBytes = 0;
   bool paced = false;
   qint64 streamBytes = 0;
+  // Raw only: the server closes the connection once `head` and `body` are
+  // written (a reply cut off, or no reply at all).
+  bool closeAfter = false;
 
   static HostileReply raw(QByteArray head, QByteArray body) {
     HostileReply r;
@@ -150,7 +153,12 @@ class HostileServer {
       socket->write(c.reply->head);
       if (c.reply->kind == HostileReply::Kind::Raw) {
         socket->write(c.reply->body);
+        const bool close = c.reply->closeAfter;
         c.reply.reset();  // ready for the next request on this connection
+        if (close) {
+          socket->disconnectFromHost();
+          return;
+        }
       } else {
         sendMore(socket, c, false);
       }

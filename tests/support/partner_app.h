@@ -42,8 +42,8 @@ struct PartnerAppLink {
     ASSERT_TRUE(handOver.start(partnerAppHandOverName()));
     QObject::connect(&handOver, &LinkHandOverServer::argumentsReceived, &handOver,
                      [](const QStringList& arguments) { DeepLinkSource::instance().deliverArguments(arguments); });
-    auto cache = Locator::instance().get<CacheService>();
-    ASSERT_TRUE(awaitTask(cache->cacheString(QStringLiteral("partner_app_program"), partnerAppProgram())));
+    // The run's environment names the stand-in; the settings never do.
+    qputenv("OKLAVO_PARTNER_APP_PROGRAM", partnerAppProgram().toUtf8());
   }
   LinkHandOverServer handOver;
 };

@@ -15,6 +15,8 @@ OnscreenKeyboardHost {
     property color activeKeyColor: "#4C13D8"
     property color activeKeyTextColor: "#FFFFFF"
 
+    keyboardItem: keyboardView
+
     Item {
         id: contentArea
         anchors.fill: parent

@@ -1,20 +1,54 @@
 import QtQuick
 
-// The keys of the host's current mode. A key acts when it goes down; shift
-// stays on while held, caps lock until pressed again.
+// The keys of the host's current mode under a strip with the keyboard's own
+// close key. A key acts when it goes down; a tap on shift shifts the next
+// character, caps lock stays until pressed again.
 Rectangle {
     id: view
 
     property var host
 
     readonly property real gap: 4
+    // The strip's height (the host's rule counts it in the keyboard's height).
+    readonly property real strip: 36
     color: host ? host.keyboardColor : "#E4E5EA"
     radius: 8
+
+    // Presses on the keyboard's background stay on the keyboard.
+    TapHandler { gesturePolicy: TapHandler.WithinBounds }
+
+    Rectangle {
+        id: closeKey
+        objectName: "onscreenKeyboardClose"
+        anchors.right: parent.right
+        anchors.top: parent.top
+        anchors.margins: view.gap
+        width: 56
+        height: view.strip - view.gap
+        radius: 5
+        color: closeTap.pressed ? (view.host ? view.host.activeKeyColor : "#4C13D8")
+                                : (view.host ? view.host.actionKeyColor : "#CBCDD4")
+        Text {
+            textFormat: Text.PlainText
+            anchors.centerIn: parent
+            text: "\u2328\u2193"
+            color: closeTap.pressed ? (view.host ? view.host.activeKeyTextColor : "#FFFFFF")
+                                    : (view.host ? view.host.keyTextColor : "#1D1D1F")
+            font.pixelSize: 18
+            font.family: "DejaVu Sans"
+        }
+        TapHandler {
+            id: closeTap
+            gesturePolicy: TapHandler.ReleaseWithinBounds
+            onTapped: if (view.host) view.host.closeKeyboard()
+        }
+    }
 
     Column {
         id: rowsColumn
         anchors.fill: parent
         anchors.margins: view.gap
+        anchors.topMargin: view.strip
         spacing: view.gap
 
         Repeater {

@@ -1,5 +1,6 @@
 import QtQuick
 import QtQuick.Controls.Basic
+import QtQuick.Templates as T
 import Oklavo.Kit
 
 // The toast now showing: a rounded box in its kind's colour near the bottom,
@@ -62,115 +63,135 @@ Item {
         easing.type: Easing.InCubic
     }
 
-    Rectangle {
-        id: box
+    // The box lies in a layer of the window's popup overlay, above every
+    // dialog there (popups, sheets, their dimming) and above the dialogs of
+    // the pages; the layer is only as big as the box, so it takes no tap
+    // elsewhere, and a tap on it does not close a dialog beneath.
+    Popup {
+        id: layer
 
-        objectName: "toastBox"
-        visible: view.toasts !== undefined && view.toasts !== null && view.toasts.hasToast
+        objectName: "toastLayer"
+        parent: T.Overlay.overlay
+        z: 100000
+        modal: false
+        dim: false
+        focus: false
+        closePolicy: Popup.NoAutoClose
+        padding: 0
+        background: null
+        visible: box.shownNow
         x: 12
         width: view.width - 24
-        height: Math.max(56, content.implicitHeight + 24)
+        height: box.implicitHeight
         y: view.height - height
            - (view.toasts ? view.toasts.bottomOffset(view.viewInset, view.safeAreaBottom) : 32)
-        radius: 12
-        color: view.toasts ? (view.colors[view.toasts.kind] || "#1976D2") : "#1976D2"
-        opacity: view.shown
-        transform: Translate { y: (1 - view.shown) * 0.18 * box.height }
+        contentItem: Rectangle {
+            id: box
 
-        // A soft shadow under the box.
-        Rectangle {
-            z: -1
-            anchors.fill: parent
-            anchors.topMargin: 3
-            anchors.bottomMargin: -3
-            radius: parent.radius
-            color: Qt.rgba(0, 0, 0, 0.18)
-        }
+            readonly property bool shownNow: view.toasts !== undefined && view.toasts !== null && view.toasts.hasToast
+            objectName: "toastBox"
+            visible: box.shownNow
+            implicitHeight: Math.max(56, content.implicitHeight + 24)
+            radius: 12
+            color: view.toasts ? (view.colors[view.toasts.kind] || "#1976D2") : "#1976D2"
+            opacity: view.shown
+            transform: Translate { y: (1 - view.shown) * 0.18 * box.height }
 
-        TapHandler {
-            enabled: view.toasts && !view.toasts.closing
-            onTapped: view.toasts.dismissToast(view.toasts.toastId)
-        }
-        DragHandler {
-            target: null
-            xAxis.enabled: true
-            yAxis.enabled: false
-            enabled: view.toasts && !view.toasts.closing
-            onActiveChanged: if (!active) view.toasts.dismissToast(view.toasts.toastId)
-        }
-
-        Row {
-            id: content
-
-            anchors.verticalCenter: parent.verticalCenter
-            x: 12
-            width: parent.width - 24
-            spacing: 12
-
+            // A soft shadow under the box.
             Rectangle {
-                width: 36
-                height: 36
-                radius: 18
-                anchors.verticalCenter: parent.verticalCenter
-                color: Qt.rgba(1, 1, 1, 0.2)
-                Text {
-                    textFormat: Text.PlainText
-                    anchors.centerIn: parent
-                    color: "white"
-                    font.pixelSize: 18
-                    font.bold: true
-                    text: view.toasts ? (view.icons[view.toasts.kind] || "i") : ""
-                }
+                z: -1
+                anchors.fill: parent
+                anchors.topMargin: 3
+                anchors.bottomMargin: -3
+                radius: parent.radius
+                color: Qt.rgba(0, 0, 0, 0.18)
             }
 
-            Column {
-                anchors.verticalCenter: parent.verticalCenter
-                width: content.width - 48 - (action.visible ? action.width + 12 : 0)
-                spacing: 4
-
-                Text {
-                    textFormat: Text.PlainText
-                    objectName: "toastMessage"
-                    width: parent.width
-                    wrapMode: Text.Wrap
-                    color: "white"
-                    font.pixelSize: 15
-                    font.weight: Font.DemiBold
-                    text: view.toasts ? view.toasts.message : ""
-                }
-                Text {
-                    textFormat: Text.PlainText
-                    visible: view.toasts && view.toasts.reportStyle && text.length > 0
-                    width: parent.width
-                    wrapMode: Text.Wrap
-                    color: Qt.rgba(1, 1, 1, 0.7)
-                    font.pixelSize: 13
-                    text: view.toasts ? view.toasts.contactLine : ""
-                }
-            }
-
-            Button {
-                id: action
-
-                visible: view.toasts && view.toasts.actionLabel.length > 0
-                anchors.verticalCenter: parent.verticalCenter
+            TapHandler {
                 enabled: view.toasts && !view.toasts.closing
-                text: view.toasts ? view.toasts.actionLabel : ""
-                onClicked: view.toasts.triggerAction(view.toasts.toastId)
-                contentItem: Text {
-                    textFormat: Text.PlainText
-                    text: action.text
-                    color: "white"
-                    font.pixelSize: 15
-                    font.bold: true
-                    horizontalAlignment: Text.AlignHCenter
-                    verticalAlignment: Text.AlignVCenter
-                }
-                background: Rectangle {
-                    implicitWidth: 72
-                    implicitHeight: 48
-                    radius: 8
+                onTapped: view.toasts.dismissToast(view.toasts.toastId)
+            }
+            DragHandler {
+                target: null
+                xAxis.enabled: true
+                yAxis.enabled: false
+                enabled: view.toasts && !view.toasts.closing
+                onActiveChanged: if (!active) view.toasts.dismissToast(view.toasts.toastId)
+            }
+
+            Row {
+                id: content
+
+                anchors.verticalCenter: parent.verticalCenter
+                x: 12
+                width: parent.width - 24
+                spacing: 12
+
+                Rectangle {
+                    width: 36
+                    height: 36
+                    radius: 18
+                    anchors.verticalCenter: parent.verticalCenter
                     color: Qt.rgba(1, 1, 1, 0.2)
+                    Text {
+                        textFormat: Text.PlainText
+                        anchors.centerIn: parent
+                        color: "white"
+                        font.pixelSize: 18
+                        font.bold: true
+                        text: view.toasts ? (view.icons[view.toasts.kind] || "i") : ""
+                    }
+                }
+
+                Column {
+                    anchors.verticalCenter: parent.verticalCenter
+                    width: content.width - 48 - (action.visible ? action.width + 12 : 0)
+                    spacing: 4
+
+                    Text {
+                        textFormat: Text.PlainText
+                        objectName: "toastMessage"
+                        width: parent.width
+                        wrapMode: Text.Wrap
+                        color: "white"
+                        font.pixelSize: 15
+                        font.weight: Font.DemiBold
+                        text: view.toasts ? view.toasts.message : ""
+                    }
+                    Text {
+                        textFormat: Text.PlainText
+                        visible: view.toasts && view.toasts.reportStyle && text.length > 0
+                        width: parent.width
+                        wrapMode: Text.Wrap
+                        color: Qt.rgba(1, 1, 1, 0.7)
+                        font.pixelSize: 13
+                        text: view.toasts ? view.toasts.contactLine : ""
+                    }
+                }
+
+                Button {
+                    id: action
+
+                    visible: view.toasts && view.toasts.actionLabel.length > 0
+                    anchors.verticalCenter: parent.verticalCenter
+                    enabled: view.toasts && !view.toasts.closing
+                    text: view.toasts ? view.toasts.actionLabel : ""
+                    onClicked: view.toasts.triggerAction(view.toasts.toastId)
+                    contentItem: Text {
+                        textFormat: Text.PlainText
+                        text: action.text
+                        color: "white"
+                        font.pixelSize: 15
+                        font.bold: true
+                        horizontalAlignment: Text.AlignHCenter
+                        verticalAlignment: Text.AlignVCenter
+                    }
+                    background: Rectangle {
+                        implicitWidth: 72
+                        implicitHeight: 48
+                        radius: 8
+                        color: Qt.rgba(1, 1, 1, 0.2)
+                    }
                 }
             }
         }

@@ -6,6 +6,7 @@
 #include <QStringList>
 
 #include "core/model/basket_json.h"
+#include "core/model/wire_values.h"
 #include "core/model/reply_meta_json.h"
 
 namespace oklavo {
@@ -48,22 +49,22 @@ BasketResultItem BasketResultItem::fromJson(const Json& json) {
   BasketResultItem out;
   out.lineId = text(json, "lineId");
   out.productId = text(json, "productId");
-  out.productName = text(json, "productName");
+  out.productName = displayName(json, "productName");
   out.unit = text(json, "unit");
   out.unitId = text(json, "unitId");
-  out.unitPrice = number(json, "unitPrice");
-  out.originalUnitPrice = number(json, "originalUnitPrice");
+  out.unitPrice = amount(json, "unitPrice");
+  out.originalUnitPrice = amount(json, "originalUnitPrice");
   out.isOverriddenPrice = boolean(json, "isOverriddenPrice");
-  out.overriddenUnitPrice = number(json, "overriddenUnitPrice");
-  out.quantity = number(json, "quantity");
-  out.discount = number(json, "discount");
-  out.discountPercentage = number(json, "discountPercentage");
-  out.basketLineDiscount = number(json, "basketLineDiscount");
+  out.overriddenUnitPrice = amount(json, "overriddenUnitPrice");
+  out.quantity = amount(json, "quantity");
+  out.discount = finiteNumber(json, "discount");
+  out.discountPercentage = finiteNumber(json, "discountPercentage");
+  out.basketLineDiscount = finiteNumber(json, "basketLineDiscount");
   out.imageUrl = text(json, "imageUrl");
-  out.lineTotal = number(json, "lineTotal");
+  out.lineTotal = amount(json, "lineTotal");
   out.taxes = records<BasketTax>(json, "taxes", &BasketTax::fromJson);
   out.isPaid = boolean(json, "isPaid");
-  out.taxTotal = number(json, "taxTotal");
+  out.taxTotal = finiteNumber(json, "taxTotal");
   out.barcodes = texts(json, "barcodes");
   out.isComplimentary = boolean(json, "isComplimentary");
   out.note = text(json, "note");
@@ -126,10 +127,10 @@ QString BasketResultItem::toString() const {
 
 BasketSummary BasketSummary::fromJson(const Json& json) {
   jsonread::requireObject(json, "BasketSummary");
-  return BasketSummary{number(json, "taxTotal"),           number(json, "discountTotal"),
-                       number(json, "total"),              number(json, "subTotal"),
-                       integer(json, "count"),             number(json, "basketDiscountTotal"),
-                       number(json, "complimentaryTotal")};
+  return BasketSummary{finiteNumber(json, "taxTotal"),      finiteNumber(json, "discountTotal"),
+                       finiteNumber(json, "total"),         finiteNumber(json, "subTotal"),
+                       integer(json, "count"),              finiteNumber(json, "basketDiscountTotal"),
+                       finiteNumber(json, "complimentaryTotal")};
 }
 
 Json BasketSummary::toJson() const {
@@ -178,7 +179,7 @@ QString BasketDiscount::toString() const {
 
 BasketCustomerInfo BasketCustomerInfo::fromJson(const Json& json) {
   jsonread::requireObject(json, "BasketCustomerInfo");
-  return BasketCustomerInfo{text(json, "customerId"), text(json, "name"), text(json, "surname")};
+  return BasketCustomerInfo{text(json, "customerId"), displayName(json, "name"), displayName(json, "surname")};
 }
 
 Json BasketCustomerInfo::toJson() const {

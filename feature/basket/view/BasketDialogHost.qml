@@ -159,32 +159,11 @@ Item {
     }
 
     // The plain message bar of the sheets.
-    Rectangle {
-        id: messageBar
-        objectName: "basketMessageBar"
-        visible: BasketDialogBridge.message !== ""
+    BasketMessageBar {
         anchors.bottom: parent.bottom
         anchors.horizontalCenter: parent.horizontalCenter
         anchors.bottomMargin: 16
         width: Math.min(parent.width - 32, 520)
-        height: messageText.implicitHeight + 24
-        radius: 6
-        color: "#323232"
         z: 10
-        Text {
-            id: messageText
-            anchors.centerIn: parent
-            width: parent.width - 24
-            textFormat: Text.PlainText
-            text: BasketDialogBridge.message
-            wrapMode: Text.WordWrap
-            color: "#FFFFFF"
-            font.pixelSize: 14
-        }
-        Timer {
-            interval: 4000
-            running: messageBar.visible
-            onTriggered: BasketDialogBridge.clearMessage()
-        }
     }
 }

@@ -34,7 +34,7 @@ Item {
             textFormat: Text.PlainText
             text: typeButton.label
             color: discount.discountType === typeButton.type ? "#FFFFFF" : "#4C13D8"
-            font.family: "DMSans"
+            font.family: "DM Sans"
             font.pixelSize: 20
             font.weight: Font.Medium
         }

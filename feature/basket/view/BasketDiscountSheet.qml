@@ -2,11 +2,13 @@ import QtQuick
 import QtQuick.Controls
 import Oklavo.Feature.Basket
 
-// The discount of the whole basket (or bill) as a bottom sheet.
+// The discount of the whole basket (or bill) as a bottom sheet. Each opening
+// makes the form afresh: it starts from the basket, not from the value and
+// type typed the last time.
 Popup {
     id: sheet
 
-    readonly property alias viewModel: form.viewModel
+    readonly property var viewModel: formLoader.item ? (formLoader.item as BasketDiscountForm).viewModel : null
 
     objectName: "basketDiscountSheet"
     parent: Overlay.overlay
@@ -19,9 +21,12 @@ Popup {
 
     background: Rectangle { color: "#FFFFFF"; radius: 24 }
 
-    BasketDiscountForm {
-        id: form
+    Loader {
+        id: formLoader
         anchors.fill: parent
-        onCloseRequested: sheet.close()
+        active: sheet.visible
+        sourceComponent: BasketDiscountForm {
+            onCloseRequested: sheet.close()
+        }
     }
 }

@@ -4,7 +4,7 @@ import Oklavo.Kit
 import Oklavo.Feature.Basket
 import Oklavo.Feature.QuickProduct
 
-// The basket screen: up to 600 logical pixels the phone layout (basket page
+// The basket screen: in a window of the phone screen class the phone layout (basket page
 // and payment page, header, bottom bar), above it the tablet layout (header,
 // lines, bottom bar). In table mode the bill's title, bars and sheets.
 Rectangle {
@@ -16,7 +16,9 @@ Rectangle {
     // Where the phone pager's payment page comes from.
     property url paymentPageSource: "qrc:/Oklavo/Feature/Sales/PaymentTypeView.qml"
 
-    readonly property bool narrow: page.width <= 600
+    // The window's screen class decides, also for the basket inside the
+    // tablet sales screen's right panel (a third of a tablet's width).
+    readonly property bool narrow: AppResponsive.isMobile
     readonly property alias viewModel: model
     // In the tablet sales screen's right panel the line detail and the
     // basket discount are pages of the panel: the view asks for them instead
@@ -67,6 +69,15 @@ Rectangle {
     TextFieldController {
         id: searchText
         onTextChanged: model.searchText = searchText.text
+    }
+    // The view model ends a search itself (the price button during a
+    // search): the header's field empties with it.
+    Connections {
+        target: model
+        function onSearchChanged() {
+            if (model.searchText !== searchText.text)
+                searchText.text = model.searchText
+        }
     }
 
     Timer {
@@ -310,7 +321,9 @@ Rectangle {
                 anchors.fill: parent
                 anchors.margins: 16
                 spacing: 8
-                BasketActionsMenuButton { viewModel: model; withDiscount: false }
+                // The discount entry where a discount page is given: the
+                // sales screen's right panel (the basket route has none).
+                BasketActionsMenuButton { viewModel: model; withDiscount: page.panelPages }
                 AppPrimaryActionButton {
                     objectName: "basketPayTablet"
                     width: parent.width - 67

@@ -324,13 +324,26 @@ void BasketScreenViewModel::removeLine(const QString& lineId) {
   const auto item = line(lineId);
   if (!item || !basket_) return;
   guarded(QStringLiteral("SepetUrunSil"), [&] {
-    basket_->removeProduct(item->productId, item->lineId);
-    if (auto sales = optionalService<SalesBasketSync>()) {
-      try {
-        sales->clearSelection();
-      } catch (...) {
-      }
+    // Only that product's mark in the catalogue goes: once the line has
+    // left the basket the marks follow the basket again (the others stay).
+    if (std::shared_ptr<SalesBasketSync> sales = optionalService<SalesBasketSync>()) {
+      auto once = std::make_shared<QMetaObject::Connection>();
+      const QString removedLine = item->lineId;
+      *once = connect(basket_.get(), &CubitCore::stateChanged, this, [this, once, sales, removedLine] {
+        if (!basket_) return;
+        const BasketState& now = basket_->state();
+        if (now.items.contains(removedLine)) {
+          if (now.removeProductState.isError()) disconnect(*once);
+          return;
+        }
+        disconnect(*once);
+        try {
+          sales->syncWithBasket();
+        } catch (...) {
+        }
+      });
     }
+    basket_->removeProduct(item->productId, item->lineId);
   })();
 }
 
@@ -405,11 +418,14 @@ QCoro::Task<void> BasketScreenViewModel::backFromBasketFlow() {
     co_return;
   }
   if (!isEmpty()) {
-    // The park dialog of the parked receipts, when they are there; the
-    // basket stays the active one on the server either way.
+    // The save-to-pending question of the parked receipts, when they are
+    // there: parked or emptied, the cashier goes home; closed without an
+    // answer, the basket screen stays.
     std::shared_ptr<ParkReceiptDialogOpener> opener = optionalService<ParkReceiptDialogOpener>();
-    if (opener) co_await opener->openFullDialog(overlayContext_);
-    if (!self) co_return;
+    if (opener) {
+      const std::optional<bool> answer = co_await opener->openSaveToPending(overlayContext_);
+      if (!self || !answer) co_return;
+    }
   }
   if (auto router = AppNavigator::router()) router->replace(RouteName::HomeRoute);
 }

@@ -29,7 +29,7 @@ GradientContainer {
         id: bar
         anchors.left: parent.left
         anchors.right: parent.right
-        compact: page.width < 601
+        compact: AppResponsive.isMobile
         onMenuRequested: drawer.open()
     }
 
@@ -40,7 +40,7 @@ GradientContainer {
             id: column
             // Phone: 3 % of the height under the headline, 32 between the
             // other items; tablet and desktop: 6 % between picker and PIN.
-            readonly property bool phone: page.width < 601
+            readonly property bool phone: AppResponsive.isMobile
             spacing: 0
             width: parent ? parent.width : 400
 
@@ -55,7 +55,7 @@ GradientContainer {
                 minimumPixelSize: 24
                 color: Theme.onSecondary
                 font.family: Theme.textFamily
-                font.pixelSize: page.width > 1400 ? 36 : 28
+                font.pixelSize: AppResponsive.windowWidth > 1400 ? 36 : 28
                 font.weight: Font.Bold
             }
             Item { width: 1; height: column.phone ? page.height * 0.03 : 32 }

@@ -19,6 +19,9 @@ TillSignInViewModel::TillSignInViewModel(QObject* parent)
     : QObject(parent), cubit_(Locator::instance().get<PointOfSaleLoginCubit>()) {
   connect(cubit_.get(), &CubitCore::stateChanged, this, [this] { onState(); });
   connectLinkedTillSide();
+  // A till without the linked-till side cannot pair by QR: it opens on the
+  // password form instead of a way that only says it is not available.
+  if (!side_) method_ = LoginMethod::password;
 }
 
 TillSignInViewModel::~TillSignInViewModel() {

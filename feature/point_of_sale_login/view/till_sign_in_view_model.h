@@ -34,7 +34,8 @@ class TillSignInViewModel : public QObject {
   Q_PROPERTY(bool loading READ loading NOTIFY stateChanged)
   Q_PROPERTY(bool developerDialogOpen READ developerDialogOpen NOTIFY developerEntranceChanged)
   Q_PROPERTY(bool environmentSelectorOpen READ environmentSelectorOpen NOTIFY developerEntranceChanged)
-  // The way in: 0 QR (a linked till, chosen when the screen opens), 1 the password form.
+  // The way in: 0 QR (a linked till, chosen when the screen opens), 1 the password form
+  // (chosen when the screen opens on a till that cannot pair by QR).
   Q_PROPERTY(int method READ method NOTIFY methodChanged)
   Q_PROPERTY(QString qrMethodLabel READ qrMethodLabel CONSTANT)
   Q_PROPERTY(QString passwordMethodLabel READ passwordMethodLabel CONSTANT)

@@ -10,7 +10,7 @@ Item {
     signal finished
 
     readonly property alias categoryModel: model
-    readonly property bool tablet: width > 600 && width <= 1400
+    readonly property bool tablet: AppResponsive.isTablet
 
     AddCategoryDialogModel {
         id: model

@@ -14,7 +14,7 @@ Item {
     signal finished(var result)
 
     readonly property alias dialogModel: model
-    readonly property bool tablet: width > 600
+    readonly property bool tablet: !AppResponsive.isMobile
     readonly property bool full: model.mode === "full"
 
     ParkReceiptDialogModel {

@@ -5,6 +5,8 @@
 #include <QQuickItem>
 #include <QQuickWindow>
 
+#include "app/kit/dialog_layer.h"
+#include "app/kit/permission_gate.h"
 #include "core/diagnostics/log_categories.h"
 #include "core/utils/completer.h"
 
@@ -14,12 +16,23 @@ QCoro::Task<void> ParkReceiptDialogWindowOpener::openFullDialog(QQuickItem* cont
   co_await open(context, AddReceiptDialogMode::full);
 }
 
+QCoro::Task<std::optional<bool>> ParkReceiptDialogWindowOpener::openSaveToPending(QQuickItem* context) {
+  const QVariant result = co_await open(context, AddReceiptDialogMode::saveToPending);
+  if (result.typeId() != QMetaType::Bool) co_return std::nullopt;
+  co_return result.toBool();
+}
+
 QCoro::Task<QVariant> ParkReceiptDialogWindowOpener::open(QQuickItem* context, AddReceiptDialogMode mode) {
   QQmlEngine* engine = context ? qmlEngine(context) : nullptr;
   QQuickWindow* window = context ? context->window() : nullptr;
   if (!engine || !window) co_return QVariant();
+  // Parking is all the full form does: without the right it does not open.
+  if (mode == AddReceiptDialogMode::full && !Can::guard(QStringLiteral("SalesModule.Transaction.PriceChange"))) {
+    co_return QVariant();
+  }
   QQmlComponent component(engine, QUrl(QStringLiteral("qrc:/Oklavo/Feature/ReceiptPark/ReceiptParkDialog.qml")));
-  QQuickItem* content = window->contentItem();
+  QQuickItem* content = DialogLayer::windowHost(window);
+  if (!content) co_return QVariant();
   QObject* created = component.createWithInitialProperties(
       {{QStringLiteral("mode"), mode == AddReceiptDialogMode::full ? QStringLiteral("full") : QStringLiteral("saveToPending")},
        {QStringLiteral("width"), content->width()},

@@ -311,6 +311,12 @@ void SalesCubit::searchProducts(const QString& text) {
   emitLoaded(std::move(next));
 }
 
+QCoro::Task<void> SalesCubit::searchNow(QString text) {
+  debounceTimer_.stop();
+  if (text.trimmed().isEmpty()) co_return;
+  co_await runSearch(std::move(text), false);
+}
+
 void SalesCubit::clearSearch() {
   debounceTimer_.stop();
   ++searchRequestCounter_;
@@ -330,9 +336,13 @@ QCoro::Task<void> SalesCubit::runSearch(QString text, bool refresh) {
   const SearchType type = SearchUtils::analyzeInput(text);
   const quint64 searchNumber = ++searchRequestCounter_;
   if (!refresh) {
-    snapshot.isSearching = true;
-    snapshot.searchQuery = type == SearchType::barcode ? QString() : text;
-    emitLoaded(snapshot);
+    // The searching state; the answer goes on top of the snapshot itself, so
+    // a code that is not found keeps its search text.
+    SalesLoaded searching = snapshot;
+    searching.isSearching = true;
+    searching.searchQuery = type == SearchType::barcode ? QString() : text;
+    emitLoaded(searching);
+    if (type == SearchType::productName) snapshot.searchQuery = text;
   }
   // Only name searches are dropped when stale: a scanned barcode still goes
   // into the basket, whatever the screen did meanwhile.

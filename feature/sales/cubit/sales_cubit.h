@@ -88,6 +88,11 @@ class SalesCubit : public BaseCubit<SalesState>, public SalesBasketSync {
   QCoro::Task<void> refreshProductsOrSearch();
   // Debounced; a blank text clears the search at once.
   void searchProducts(const QString& text);
+  // Whether a debounced search is waiting for its quiet time.
+  bool isSearchPending() const { return debounceTimer_.isActive(); }
+  // Runs the search for `text` now, without the debounce (a code the
+  // cashier ended with Enter); the pending debounced search is dropped.
+  QCoro::Task<void> searchNow(QString text);
   void clearSearch();
   // True when the product was handed to the basket engine.
   QCoro::Task<bool> addToBasketById(QString productId, double quantity = 1.0);

@@ -1,8 +1,9 @@
 import QtQuick
+import Oklavo.Kit
 import Oklavo.Feature.Sales
 
-// The page of the sales route: the phone layout up to 600 logical pixels of
-// width, the tablet layout above. Crossing the breakpoint starts the layout
+// The page of the sales route: the phone layout in a window of the phone
+// screen class, the tablet layout otherwise. Crossing the breakpoint starts the layout
 // afresh.
 Item {
     id: page
@@ -14,7 +15,7 @@ Item {
 
     objectName: "salesView"
 
-    readonly property bool phone: width <= 600
+    readonly property bool phone: AppResponsive.isMobile
     readonly property string initialSearchQuery: routeArguments && routeArguments.initialSearchQuery
                                                  ? String(routeArguments.initialSearchQuery) : ""
 

@@ -7,13 +7,15 @@
 #include <QUrl>
 #include <optional>
 
+#include "app/kit/responsive.h"
 #include "feature/sales/cubit/sales_state.h"
 #include "feature/sales/view/sales_screen_basket.h"
 
 namespace oklavo::sales_screen {
 
-// Phone layouts up to 600 logical pixels wide (600 included).
-inline bool isPhoneWidth(double width) { return width <= 600.0; }
+// Phone layouts in a window of the kit's phone screen class (the window's
+// width given here).
+inline bool isPhoneWidth(double width) { return widthClassFor(width) == WidthClass::Mobile; }
 
 // "₺" and the price with two decimals and a decimal comma, no grouping;
 // none reads ₺0,00.

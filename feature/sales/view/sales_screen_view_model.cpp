@@ -77,6 +77,7 @@ SalesScreenViewModel::SalesScreenViewModel(QObject* parent)
   if (basket_) previousBasket_ = basket_->state();
   connect(sales_.get(), &CubitCore::stateChanged, this, [this] { onCatalogue(); });
   if (basket_) connect(basket_.get(), &SalesScreenBasket::changed, this, [this] { onBasket(); });
+  if (keyboard_) connect(keyboard_.get(), &CubitCore::stateChanged, this, &SalesScreenViewModel::keyboardChanged);
   if (sales_->state().isLoaded()) products_.setProducts(sales_->state().value().displayProducts(), previousBasket_);
 }
 
@@ -116,6 +117,8 @@ bool SalesScreenViewModel::searchActive() const {
   return !v.searchQuery.isEmpty() || !v.searchResults.empty();
 }
 
+bool SalesScreenViewModel::keyboardEnabled() const { return keyboard_ && keyboard_->state().isEnabled; }
+
 QString SalesScreenViewModel::searchQuery() const {
   return sales_->state().isLoaded() ? sales_->state().value().searchQuery : QString();
 }
@@ -148,8 +151,13 @@ void SalesScreenViewModel::onCatalogue() {
   previousSales_ = current;
   if (current.isLoaded()) {
     products_.setProducts(current.value().displayProducts(), basket_ ? basket_->state() : SalesScreenBasketState{});
-    // A new grid starts armed.
-    if (!previous.isLoaded() || previous.value().searchQuery.isEmpty() != current.value().searchQuery.isEmpty()) {
+    // A new grid starts armed, and so does the grid once a next page came
+    // in (or failed): with three pages kept, the oldest falls out as the
+    // newest comes and the grid stays past the mark, so the next scroll
+    // there asks for the following page (scrolling on never stops at the
+    // end of the window).
+    if (!previous.isLoaded() || previous.value().searchQuery.isEmpty() != current.value().searchQuery.isEmpty() ||
+        (previous.value().isLoadingMore && !current.value().isLoadingMore)) {
       paginationArmed_ = true;
     }
   }
@@ -167,9 +175,26 @@ void SalesScreenViewModel::handleBarcodeFeedback() {
   const SalesState& state = sales_->state();
   switch (sales_screen::barcodeFeedbackFor(state)) {
     case sales_screen::BarcodeFeedback::addedToast:
+      // The code typed into the field went into the basket: the field
+      // empties for the next one (a name typed since stays).
+      if (SearchUtils::isBarcode(fieldText_.trimmed()) && !sales_->isSearchPending()) {
+        fieldText_.clear();
+        Q_EMIT searchTextReset(QString());
+      }
       showSuccess(state.value().barcodeAddedFeedback->searchQuery + t::addedToBasketSuffix());
       break;
-    case sales_screen::BarcodeFeedback::notFoundDialog: showProductNotFoundDialog(); break;
+    case sales_screen::BarcodeFeedback::notFoundDialog: {
+      // The code stays the search text and shows in the field, selected, so
+      // the next code typed replaces it instead of joining it.
+      const QString code = state.value().barcodeNotFoundFeedback->searchQuery;
+      if (fieldText_.trimmed().isEmpty() || fieldText_.trimmed() == code.trimmed()) {
+        fieldText_ = code;
+        Q_EMIT searchTextReset(code);
+        Q_EMIT searchTextSelectRequested();
+      }
+      showProductNotFoundDialog();
+      break;
+    }
     case sales_screen::BarcodeFeedback::none: break;
   }
 }
@@ -254,6 +279,7 @@ void SalesScreenViewModel::stop() {
 // ---- search field
 
 void SalesScreenViewModel::searchTextChanged(const QString& raw) {
+  fieldText_ = raw;
   qCDebug(lcSales).noquote() << "[IndependentSearchField] onChanged \"" + raw + "\" length=" << raw.size();
   const QString text = raw.trimmed();
   if (text.isEmpty()) {
@@ -274,13 +300,40 @@ void SalesScreenViewModel::searchTextChanged(const QString& raw) {
   sales_->searchProducts(text);
 }
 
+void SalesScreenViewModel::searchSubmitted(const QString& raw) {
+  const QString text = raw.trimmed();
+  if (stopped_ || !SearchUtils::isBarcode(text)) return;
+  // The code's own debounced search has already run when no search waits:
+  // it must not go into the basket twice.
+  const bool waiting = sales_->isSearchPending();
+  fieldText_.clear();
+  Q_EMIT searchTextReset(QString());
+  if (!waiting) return;
+  scanQueue_.append(text);
+  if (!scanRunning_) unawaited(runScanQueue());
+}
+
+QCoro::Task<void> SalesScreenViewModel::runScanQueue() {
+  const std::weak_ptr<bool> alive = alive_;
+  QPointer<SalesScreenViewModel> self(this);
+  auto sales = sales_;
+  scanRunning_ = true;
+  while (!alive.expired() && self && !self->stopped_ && !self->scanQueue_.isEmpty()) {
+    const QString code = self->scanQueue_.takeFirst();
+    co_await sales->searchNow(code);
+  }
+  if (!alive.expired() && self) self->scanRunning_ = false;
+}
+
 void SalesScreenViewModel::clearSearch() {
+  fieldText_.clear();
   Q_EMIT searchTextReset(QString());
   sales_->clearSearch();
 }
 
 void SalesScreenViewModel::applyScannedBarcode(const QString& code) {
   if (code.isEmpty() || stopped_) return;
+  fieldText_ = code;
   Q_EMIT searchTextReset(code);
   sales_->searchProducts(code);
 }

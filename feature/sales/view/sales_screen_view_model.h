@@ -34,6 +34,8 @@ class SalesScreenViewModel : public QObject {
   Q_PROPERTY(int selectedCategoryIndex READ selectedCategoryIndex NOTIFY categoriesChanged)
   // A search is shown: the category bar hides and the pages do not swipe.
   Q_PROPERTY(bool searchActive READ searchActive NOTIFY catalogueChanged)
+  // The search field's keyboard switch (its icon keeps its colours while on).
+  Q_PROPERTY(bool keyboardEnabled READ keyboardEnabled NOTIFY keyboardChanged)
   Q_PROPERTY(QString searchQuery READ searchQuery NOTIFY catalogueChanged)
   // "shimmer", "product_loading", "products_loaded" or "error".
   Q_PROPERTY(QString contentKind READ contentKind NOTIFY catalogueChanged)
@@ -70,6 +72,7 @@ class SalesScreenViewModel : public QObject {
   QVariantList categories() const;
   int selectedCategoryIndex() const;
   bool searchActive() const;
+  bool keyboardEnabled() const;
   QString searchQuery() const;
   QString contentKind() const;
   bool isLoadingMore() const;
@@ -105,6 +108,11 @@ class SalesScreenViewModel : public QObject {
 
   // Search field.
   Q_INVOKABLE void searchTextChanged(const QString& text);
+  // Enter in the search field. A barcode (typed, or from a scanner that
+  // types into the focused field) is searched at once, one after another,
+  // and the field empties at once for the next code; a name only ends the
+  // typing (its search runs as typed).
+  Q_INVOKABLE void searchSubmitted(const QString& text);
   Q_INVOKABLE void clearSearch();
   Q_INVOKABLE void applyScannedBarcode(const QString& code);
   Q_INVOKABLE void searchFieldTapped();
@@ -152,6 +160,7 @@ class SalesScreenViewModel : public QObject {
   const std::optional<QString>& overlayText() const { return overlayText_; }
 
   Q_SIGNAL void catalogueChanged();
+  Q_SIGNAL void keyboardChanged();
   Q_SIGNAL void categoriesChanged();
   Q_SIGNAL void screenWidthChanged();
   Q_SIGNAL void basketChanged();
@@ -159,6 +168,9 @@ class SalesScreenViewModel : public QObject {
   Q_SIGNAL void overlayContextChanged();
   // The search field should show this text.
   Q_SIGNAL void searchTextReset(const QString& text);
+  // The search field should select its whole text (a code that was not
+  // found: it stays in view, and the next code typed replaces it).
+  Q_SIGNAL void searchTextSelectRequested();
   Q_SIGNAL void detailRequested(const QVariantMap& product);
   Q_SIGNAL void weightPickerRequested(const QVariantMap& product);
   Q_SIGNAL void productNotFoundRequested(const QString& title, const QString& message);
@@ -172,6 +184,7 @@ class SalesScreenViewModel : public QObject {
   QCoro::Task<void> runStart(QString initialSearchQuery);
   QCoro::Task<void> loadActiveBasket();
   QCoro::Task<void> runRefresh();
+  QCoro::Task<void> runScanQueue();
   void onCatalogue();
   void onBasket();
   void handleBarcodeFeedback();
@@ -194,6 +207,11 @@ class SalesScreenViewModel : public QObject {
   bool started_ = false;
   bool stopped_ = false;
   bool paginationArmed_ = true;
+  // What the search field holds (as last typed or reset).
+  QString fieldText_;
+  // Codes ended with Enter that wait for their search, oldest first.
+  QStringList scanQueue_;
+  bool scanRunning_ = false;
   QPointer<QQuickItem> followedGrid_;
   QList<QMetaObject::Connection> gridConnections_;  // to the followed grid
   Q_SLOT void followedGridMoved();

@@ -16,6 +16,10 @@ Item {
     readonly property real h: large ? 26 : 24
     height: h
 
+    // A tap between the stepper's buttons is the stepper's too: it does
+    // nothing, and the tile under it adds nothing.
+    ControlTapHandler {}
+
     Row {
         anchors.fill: parent
         anchors.leftMargin: 8
@@ -28,7 +32,7 @@ Item {
             radius: 4
             color: "#4C13D8"
             Text { textFormat: Text.PlainText; anchors.centerIn: parent; text: "−"; color: "white"; font.pixelSize: stepper.h * 0.62; font.bold: true }
-            TapHandler { enabled: !stepper.busy; onTapped: stepper.decrement() }
+            ControlTapHandler { onTapped: if (!stepper.busy) stepper.decrement() }
         }
         Rectangle {
             width: parent.width - 2 * stepper.h - 8
@@ -54,7 +58,7 @@ Item {
                 opacity: stepper.busy ? 0.6 : 1
                 Behavior on opacity { NumberAnimation { duration: 150 } }
             }
-            TapHandler { enabled: !stepper.busy; onTapped: stepper.valueTapped() }
+            ControlTapHandler { onTapped: if (!stepper.busy) stepper.valueTapped() }
         }
         Rectangle {
             objectName: "salesStepperPlus"
@@ -63,7 +67,7 @@ Item {
             radius: 4
             color: "#4C13D8"
             Text { textFormat: Text.PlainText; anchors.centerIn: parent; text: "+"; color: "white"; font.pixelSize: stepper.h * 0.62; font.bold: true }
-            TapHandler { enabled: !stepper.busy; onTapped: stepper.increment() }
+            ControlTapHandler { onTapped: if (!stepper.busy) stepper.increment() }
         }
     }
 }

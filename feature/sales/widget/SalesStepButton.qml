@@ -28,5 +28,5 @@ Rectangle {
         font.weight: Font.DemiBold
         lineHeight: 1.0
     }
-    TapHandler { enabled: button.active; onTapped: button.clicked() }
+    ControlTapHandler { onTapped: if (button.active) button.clicked() }
 }

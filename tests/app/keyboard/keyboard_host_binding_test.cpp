@@ -7,6 +7,7 @@
 #include "app/keyboard/onscreen_keyboard_field_binding.h"
 #include "app/keyboard/onscreen_keyboard_host.h"
 #include "tests/app/keyboard/qml_test_window.h"
+#include "tests/support/manual_clock.h"
 
 namespace oklavo {
 namespace {
@@ -103,10 +104,14 @@ TEST_F(KeyboardHostBindingTest, TypesIntoTheFocusedFieldWithShiftCapsLockAndBack
   type("stanbul");
   EXPECT_EQ(text("name"), QStringLiteral("İstanbul"));
 
-  // Shift is on only while held.
+  // A tap on shift shifts the next character only.
   tap("shift");
+  EXPECT_TRUE(host->shiftActive());
   tap("a");
-  EXPECT_EQ(text("name"), QStringLiteral("İstanbula"));
+  EXPECT_FALSE(host->shiftActive());
+  tap("a");
+  EXPECT_EQ(text("name"), QStringLiteral("İstanbulAa"));
+  tap("backspace");
   tap("backspace");
 
   // Caps lock stays on until pressed again; with shift held as well the
@@ -246,8 +251,11 @@ TEST_F(KeyboardHostBindingTest, KeyboardGoesOnTheHalfTheFieldDoesNotOccupy) {
   EXPECT_EQ(host->alignment(), OnscreenKeyboardHost::TopCenter);
   focus("name");
   EXPECT_EQ(host->alignment(), OnscreenKeyboardHost::BottomCenter);
+  // Half of the 1000 px window; the keys' 2.5 : 1 would leave them 32 px
+  // high, so the five rows get 44 px each (with the gaps: 244), and the
+  // strip of the close key is added.
   EXPECT_DOUBLE_EQ(host->keyboardWidth(), 500);
-  EXPECT_DOUBLE_EQ(host->keyboardHeight(), 200);
+  EXPECT_DOUBLE_EQ(host->keyboardHeight(), 244 + 36);
 }
 
 TEST_F(KeyboardHostBindingTest, ReplacingTheFieldMovesTheFocusListening) {
@@ -277,9 +285,85 @@ TEST_F(KeyboardHostBindingTest, RendersTheKeyboard) {
   ASSERT_FALSE(image.isNull());
   const QString path = QDir::current().filePath(QStringLiteral("onscreen_keyboard.png"));
   EXPECT_TRUE(image.save(path)) << path.toStdString();
-  // The keyboard is drawn in the bottom half, centred, 500 x 200.
+  // The keyboard is drawn in the bottom half, centred, 500 x 280.
   const QColor keyboardColor = image.pixelColor(image.width() / 2, image.height() - 3);
   EXPECT_EQ(keyboardColor, QColor(0xE4, 0xE5, 0xEA));
+}
+
+// The open keyboard closes, with real mouse and key events, on a press
+// outside it and its field (not within 350 ms of opening), on Escape and on
+// its own close key; a press on its keys or into the field keeps it, and a
+// press into the still focused field brings it back.
+TEST_F(KeyboardHostBindingTest, ClosesOnATapOutsideOnEscapeAndOnItsOwnKey) {
+  testing::ManualClock clock;
+  DefaultTimeOverride time{clock, clock};
+  QQuickWindow* window = screen.window();
+  const auto click = [&](QQuickItem* on, QPointF at = QPointF(-1, -1)) {
+    const QPointF local = at.x() < 0 ? QPointF(on->width() / 2, on->height() / 2) : at;
+    QTest::mouseClick(window, Qt::LeftButton, Qt::NoModifier, on->mapToScene(local).toPoint());
+    QmlTestWindow::settle();
+  };
+  auto* keyboard = screen.find(QStringLiteral("onscreenKeyboardView"));
+  ASSERT_NE(keyboard, nullptr);
+  QQuickItem* name = item("name");
+
+  click(name);
+  ASSERT_TRUE(host->isKeyboardOpen());
+  // The tap that opened it is still ending: a press outside at once is ignored.
+  click(item("button"));
+  EXPECT_TRUE(host->isKeyboardOpen());
+  clock.advance(400);
+  click(keyboard, QPointF(2, 2));  // the keyboard's own background
+  click(name);
+  EXPECT_TRUE(host->isKeyboardOpen());
+  click(item("button"));
+  EXPECT_FALSE(host->isKeyboardOpen());
+  EXPECT_TRUE(name->hasActiveFocus()) << "a scanner still types into the field";
+
+  click(name);  // the focused field: the keyboard again
+  ASSERT_TRUE(host->isKeyboardOpen());
+  clock.advance(400);
+  QTest::keyClick(window, Qt::Key_Escape);
+  QmlTestWindow::settle();
+  EXPECT_FALSE(host->isKeyboardOpen());
+
+  click(name);
+  ASSERT_TRUE(host->isKeyboardOpen());
+  auto* closeKey = screen.find(QStringLiteral("onscreenKeyboardClose"));
+  ASSERT_NE(closeKey, nullptr);
+  click(closeKey);
+  EXPECT_FALSE(host->isKeyboardOpen());
+  EXPECT_EQ(text("name"), QString()) << "the close key typed something";
+}
+
+// On a phone the keyboard takes the whole width and its keys are at least
+// 40 px high.
+TEST(OnscreenKeyboardOnAPhone, KeysAreFingerHigh) {
+  QmlTestWindow phone(R"(
+import QtQuick
+import QtQuick.Window
+import Oklavo.Kit
+Window {
+    width: 400; height: 800; visible: true
+    KeyboardHost {
+        objectName: "host"
+        anchors.fill: parent
+        AdaptiveTextField { objectName: "name"; x: 20; y: 20; width: 300 }
+    }
+}
+)");
+  ASSERT_TRUE(phone.ok()) << phone.warnings().join('\n').toStdString();
+  auto* host = phone.find<OnscreenKeyboardHost>(QStringLiteral("host"));
+  ASSERT_NE(host, nullptr);
+  phone.find(QStringLiteral("name"))->forceActiveFocus();
+  QmlTestWindow::settle();
+  ASSERT_TRUE(host->isKeyboardOpen());
+  EXPECT_DOUBLE_EQ(host->keyboardWidth(), 400);
+  QQuickItem* key = phone.find(QStringLiteral("key_1_1"));  // "q"
+  ASSERT_NE(key, nullptr);
+  EXPECT_GE(key->height(), 40.0);
+  const QImage image = phone.window()->grabWindow();
+  EXPECT_TRUE(image.save(QDir::current().filePath(QStringLiteral("onscreen_keyboard_phone_400x800.png"))));
 }
 
 }  // namespace

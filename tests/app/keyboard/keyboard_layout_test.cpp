@@ -153,7 +153,7 @@ TEST_F(KeyboardLayoutTest, RowsFillTheWidthInProportionToWeights) {
   EXPECT_DOUBLE_EQ(TurkishDesktopKeyboardLayout::heightForWidth(1000), 400);
 }
 
-TEST_F(KeyboardLayoutTest, ShiftWhileHeldCapsLockUntilPressedAgain) {
+TEST_F(KeyboardLayoutTest, ShiftWhileHeldOrTappedCapsLockUntilPressedAgain) {
   KeyboardModifierState state;
   const KeyboardKey& capsLock = text[2][0];
   const KeyboardKey& leftShift = text[3][0];
@@ -181,9 +181,34 @@ TEST_F(KeyboardLayoutTest, ShiftWhileHeldCapsLockUntilPressedAgain) {
   EXPECT_EQ(state.typedText(q), QStringLiteral("q"));
   EXPECT_EQ(state.typedText(i), QStringLiteral("i"));
   state.release(leftShift);
+  state.typed();  // the character typed ends the shift of that tap
   state.press(capsLock);
   EXPECT_FALSE(state.capsLockActive());
   EXPECT_EQ(state.typedText(q), QStringLiteral("q"));
+}
+
+// Shift with one finger: a tap shifts the next character only, a second
+// tap before it takes the shift back, and caps lock is not touched.
+TEST_F(KeyboardLayoutTest, ATapOnShiftShiftsTheNextCharacter) {
+  KeyboardModifierState state;
+  const KeyboardKey& shift = text[3][0];
+  const KeyboardKey& q = *findText(text, QStringLiteral("q"));
+  const KeyboardKey& dotless = *findText(text, QStringLiteral("ı"));
+
+  state.press(shift);
+  state.release(shift);
+  EXPECT_TRUE(state.shiftActive());
+  EXPECT_EQ(state.typedText(dotless), QStringLiteral("I"));
+  state.typed();
+  EXPECT_FALSE(state.shiftActive());
+  EXPECT_EQ(state.typedText(q), QStringLiteral("q"));
+
+  state.press(shift);
+  state.release(shift);
+  state.press(shift);
+  state.release(shift);
+  EXPECT_FALSE(state.shiftActive());
+  EXPECT_FALSE(state.capsLockActive());
 }
 
 }  // namespace

@@ -37,6 +37,37 @@ TEST(OnscreenKeyboardRulesTest, PlacementAndWidth) {
   EXPECT_EQ(keyboardAlignmentFor(10, 800), KeyboardAlignment::BottomCenter);
   EXPECT_DOUBLE_EQ(onscreenKeyboardWidthFor(1000), 500);
   EXPECT_DOUBLE_EQ(onscreenKeyboardWidthFor(1920), 600);
+  // A phone's keyboard takes the screen's whole width.
+  EXPECT_DOUBLE_EQ(onscreenKeyboardWidthFor(400), 400);
+  EXPECT_DOUBLE_EQ(onscreenKeyboardWidthFor(600), 600);
+  EXPECT_DOUBLE_EQ(onscreenKeyboardWidthFor(601), 300.5);
+}
+
+// Keys are never lower than 44 px: on a 400 x 800 phone the text keyboard's
+// five rows are 44 px each; a wide keyboard keeps its 2.5 : 1 keys; never more
+// than half the screen.
+TEST(OnscreenKeyboardRulesTest, HeightKeepsKeysFingerHigh) {
+  struct Case {
+    double width;
+    int rows;
+    double screenHeight;
+    double height;
+  };
+  const Case cases[] = {
+      {400, 5, 800, 5 * 44 + 6 * 4 + 36},   // phone, text
+      {400, 4, 800, 4 * 44 + 5 * 4 + 36},   // phone, numeric pad
+      {1000, 5, 2000, 400 + 36},            // the layout's own ratio
+      {400, 5, 300, 150},                   // a very low screen: half of it
+  };
+  for (const Case& c : cases) {
+    EXPECT_DOUBLE_EQ(onscreenKeyboardHeightFor(c.width, c.rows, c.screenHeight), c.height) << c.width << " " << c.rows;
+    const double keys = onscreenKeyboardHeightFor(c.width, c.rows, c.screenHeight) - kKeyboardStrip;
+    if (c.screenHeight >= 800) EXPECT_GE((keys - (c.rows + 1) * kKeyboardGap) / c.rows, 40.0);
+  }
+  EXPECT_FALSE(outsideTapCloses(true, false, 5000));
+  EXPECT_FALSE(outsideTapCloses(false, true, 5000));
+  EXPECT_FALSE(outsideTapCloses(false, false, 349));
+  EXPECT_TRUE(outsideTapCloses(false, false, 350));
 }
 
 TEST(OnscreenKeyboardRulesTest, EnterSubmitsOnlyFocusedSingleLineFields) {

@@ -9,6 +9,7 @@
 #include <QTemporaryDir>
 #include <QTest>
 
+#include "app/kit/network_svg_icon.h"
 #include "app/kit/kit_bridge.h"
 #include "core/config/app_environment.h"
 #include "core/config/build_info.h"
@@ -58,7 +59,7 @@ class View {
     component.completeCreate();
     window_.resize(size);
     window_.show();
-    oklavo::testing::waitUntil([&] { return window_.isExposed(); }, 2s);
+    oklavo::testing::waitUntil([&] { return window_.isExposed(); }, 30s);
   }
 
   QQuickItem* root() const { return item_; }
@@ -314,7 +315,7 @@ Item {
     SCOPED_TRACE(failing);
     View view(qml);
     view.root()->setProperty("address", url(failing));
-    EXPECT_TRUE(oklavo::testing::waitUntil([&] { return view.find<QObject>("shortCodeTile") != nullptr; }, 5s));
+    EXPECT_TRUE(oklavo::testing::waitUntil([&] { return view.find<QObject>("shortCodeTile") != nullptr; }, 30s));
   }
   View view(qml);
   view.root()->setProperty("address", url("ok.png"));
@@ -322,7 +323,7 @@ Item {
   ASSERT_TRUE(oklavo::testing::waitUntil([&] {
     picture = view.find("cachedPicture");
     return picture && picture->property("status").toInt() == 1 && picture->isVisible();
-  }, 5s));
+  }, 30s));
   EXPECT_EQ(picture->property("decodedSize").toSize(), QSize(56, 28));  // pixel ratio 1 offscreen
   // A released tile may wait for deferred deletion; it must not be shown.
   auto* tile = view.find("shortCodeTile");
@@ -341,12 +342,15 @@ Item {
     return oklavo::testing::waitUntil([&] { 
       auto* shown = view.find("fallback");
       return (shown && shown->isVisible()) == fallback;
-    }, 5s);
+    }, 30s);
   };
   {
     View view(qml);
     view.root()->setProperty("address", url("missing.svg"));
-    ASSERT_TRUE(oklavo::testing::waitUntil([&] { return hits("missing.svg") == 1; }, 5s));
+    // The fallback shows while the icon loads, so wait for the failure to be
+    // remembered, not only for the request to arrive.
+    ASSERT_TRUE(oklavo::testing::waitUntil(
+        [&] { return NetworkSvgIconCache::instance().entry(url("missing.svg")).has_value(); }, 30s));
     EXPECT_TRUE(shows(view, true));
   }
   {

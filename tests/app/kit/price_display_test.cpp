@@ -14,6 +14,7 @@
 #include "core/config/locator.h"
 #include "core/router/app_router.h"
 #include "core/router/route_args.h"
+#include "tests/support/shown_texts.h"
 #include "tests/support/async.h"
 #include "tests/support/qml_items.h"
 #include "tests/support/qml_window.h"
@@ -245,11 +246,23 @@ Rectangle {
 )qml";
   for (const auto& [size, name] : {std::pair{QSize(390, 460), QStringLiteral("price_display_phone")},
                                    std::pair{QSize(900, 460), QStringLiteral("price_display_tablet")}}) {
+    SCOPED_TRACE(name.toStdString());
     testing::ScreenshotOptions options;
     options.size = size;
     options.prepareEngine = [](QQmlEngine& engine) { registerKitQmlTypes(engine); };
+    std::vector<testing::ShownText> shown;
+    options.ready = [&](QQuickItem* root) {
+      shown = testing::shownTexts(root);
+      return true;
+    };
     const testing::Screenshot shot = testing::renderQml(qml, name, options);
     ASSERT_FALSE(shot.image.isNull()) << shot.error.toStdString();
+    // What the picture must show: the currencies and the discount lines,
+    // whole and inside the window.
+    for (const QString& text : {QStringLiteral("₺"), QStringLiteral("€"), QStringLiteral("$"),
+                                QStringLiteral("İndirim (%10)"), QStringLiteral("İndirim")}) {
+      EXPECT_TRUE(testing::shownWholeInside(shown, text, size)) << text.toStdString();
+    }
   }
 }
 

@@ -51,7 +51,8 @@ TEST(RootRender, RoutedPageWithToastAndAlert) {
       return false;
     }
     // The picture is taken once the toast has slid in completely.
-    auto* box = toastBox(root);
+    // The toast lies in the window's popup overlay, above the alerts and dialogs.
+    auto* box = toastBox(root->window()->contentItem());
     return AppNavigator::alerts().hasOpenAlert() && box && box->isVisible() && box->opacity() >= 1.0;
   };
 

@@ -2,12 +2,16 @@
 
 #include <gtest/gtest.h>
 #include <sys/resource.h>
+#include <sys/stat.h>
 
 #include <QDir>
 #include <QFile>
+#include <QFileInfo>
 #include <QTemporaryDir>
 #include <csignal>
+#include <functional>
 #include <limits>
+#include <vector>
 
 #include "tests/support/files.h"
 
@@ -108,6 +112,46 @@ TEST_F(FileKeyValueStoreTest, DamagedFileIsReportedSetAsideAndTheStoreStartsEmpt
   }
 }
 
+// Only a regular file of bounded size is read: anything else at the path is
+// set aside like a damaged file (never blocking the start) and the store
+// starts empty and works.
+TEST_F(FileKeyValueStoreTest, WhatIsNotABoundedRegularFileIsSetAsideWithoutBlocking) {
+  struct Case {
+    const char* name;
+    std::function<void(const QString&)> make;
+  };
+  const std::vector<Case> cases = {
+      {"a pipe", [](const QString& p) { ASSERT_EQ(::mkfifo(QFile::encodeName(p).constData(), 0600), 0); }},
+      {"a folder", [](const QString& p) { ASSERT_TRUE(QDir().mkpath(p + QStringLiteral("/inner"))); }},
+      {"a link to nothing", [](const QString& p) { ASSERT_TRUE(QFile::link(p + QStringLiteral(".nowhere"), p)); }},
+      {"a link to a device", [](const QString& p) { ASSERT_TRUE(QFile::link(QStringLiteral("/dev/zero"), p)); }},
+      {"an oversized file",
+       [](const QString& p) {
+         QFile file(p);
+         ASSERT_TRUE(file.open(QIODevice::WriteOnly));
+         ASSERT_TRUE(file.resize(16 * 1024 * 1024 + 1));
+       }},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    reports_.clear();
+    QDir(path() + QStringLiteral(".corrupt")).removeRecursively();
+    QFile::remove(path() + QStringLiteral(".corrupt"));
+    c.make(path());
+    if (::testing::Test::HasFatalFailure()) return;
+
+    auto store = open();
+    EXPECT_TRUE(store->keys().isEmpty());
+    ASSERT_EQ(reports_.size(), 1);
+    EXPECT_TRUE(reports_.first().contains(path())) << reports_.first().toStdString();
+    EXPECT_TRUE(reports_.first().contains(QStringLiteral("kept as"))) << reports_.first().toStdString();
+    EXPECT_FALSE(QFileInfo(path()).exists() || QFileInfo(path()).isSymLink());
+    EXPECT_TRUE(store->setString(QStringLiteral("k"), QStringLiteral("v")));
+    EXPECT_EQ(open()->getString(QStringLiteral("k")), QStringLiteral("v"));
+    QFile::remove(path());
+  }
+}
+
 TEST_F(FileKeyValueStoreTest, LeftoverTemporaryFileOfAnInterruptedSaveIsIgnored) {
   { ASSERT_TRUE(open()->setString(QStringLiteral("token"), QStringLiteral("old"))); }
   // What a save that died before its rename leaves behind.
@@ -150,16 +194,17 @@ TEST_F(FileKeyValueStoreTest, FileIsReadableByItsOwnerOnly) {
             QFileDevice::ReadOwner | QFileDevice::WriteOwner);
 }
 
-TEST_F(FileKeyValueStoreTest, MissingFolderIsCreatedAndUnreadableFileFailsTheOpen) {
+TEST_F(FileKeyValueStoreTest, MissingFolderIsCreatedAndAFolderInTheFilesPlaceIsKeptAside) {
   const QString nested = dir_.filePath(QStringLiteral("a/b/settings.json"));
   FileKeyValueStore created(nested);
   EXPECT_TRUE(created.setInt(QStringLiteral("n"), 1));
   EXPECT_TRUE(QFile::exists(nested));
 
-  // Something that exists but cannot be read as a file must not be replaced.
-  ASSERT_TRUE(QDir().mkpath(path()));
-  EXPECT_THROW(open(), std::runtime_error);
-  EXPECT_TRUE(QFileInfo(path()).isDir());
+  // Something that exists but is not a file is never replaced: it is kept
+  // aside with what it holds, and the store starts empty.
+  ASSERT_TRUE(QDir().mkpath(path() + QStringLiteral("/inner")));
+  EXPECT_TRUE(open()->keys().isEmpty());
+  EXPECT_TRUE(QFileInfo(path() + QStringLiteral(".corrupt/inner")).isDir());
 }
 
 TEST(InMemoryKeyValueStore, RejectsUnstorableValuesAndFailedWritesKeepTheOldValue) {

@@ -156,13 +156,13 @@ TEST_F(HttpClientTest, ClosedPortIsAConnectionError) {
   EXPECT_FALSE(failure->response());
 }
 
-TEST_F(HttpClientTest, DroppedConnectionIsAConnectionError) {
+TEST_F(HttpClientTest, AConnectionTheServerClosedUnansweredIsABadAnswerNotAMissingConnection) {
   // Qt resends a request whose connection closed before any reply, so every
-  // attempt is dropped.
+  // attempt is dropped. The server was reached: the network is there.
   for (int i = 0; i < 3; ++i) server.script(QStringLiteral("/ok"), ScriptedReply::drop());
   const auto failure = failureOf(client->get(QStringLiteral("/ok")));
   ASSERT_TRUE(failure);
-  EXPECT_EQ(failure->kind(), FailureKind::ConnectionError);
+  EXPECT_EQ(failure->kind(), FailureKind::BadResponse);
   EXPECT_FALSE(failure->response());
   EXPECT_FALSE(server.requestsTo(QStringLiteral("/ok")).empty());
 }

@@ -3,13 +3,27 @@
 
 #include <gtest/gtest.h>
 
+#include <QDir>
+#include <QFile>
+#include <QFileInfo>
+#include <QSysInfo>
 #include <QLocalSocket>
+#include <QProcess>
 #include <QSignalSpy>
+#include <QTemporaryDir>
 #include <QUuid>
+#include <memory>
+#include <vector>
 
 #include "core/utils/deep_link_source.h"
 #include "core/utils/link_hand_over.h"
 #include "tests/support/async.h"
+#include "tests/support/manual_clock.h"
+
+#ifdef Q_OS_UNIX
+#include <grp.h>
+#include <unistd.h>
+#endif
 
 namespace oklavo {
 namespace {
@@ -72,6 +86,120 @@ TEST(LinkHandOver, AStaleSocketOfAnEndedTillIsTakenOverAndNoTillMeansNoHandOver)
   }
   LinkHandOverServer second;
   EXPECT_TRUE(second.start(name));
+}
+
+TEST(LinkHandOver, IdleConnectionsTimeOutAndTheNewestAlwaysGetsIn) {
+  testing::ManualClock clock;
+  LinkHandOverServer server(nullptr, &clock);
+  const QString name = uniqueName();
+  ASSERT_TRUE(server.start(name));
+  QSignalSpy received(&server, &LinkHandOverServer::argumentsReceived);
+  std::vector<std::unique_ptr<QLocalSocket>> idle;
+  for (int i = 0; i < LinkHandOverServer::kMaxConnections + 20; ++i) {
+    idle.push_back(std::make_unique<QLocalSocket>());
+    idle.back()->connectToServer(name);
+  }
+  ASSERT_TRUE(waitUntil([&] { return server.openConnections() == LinkHandOverServer::kMaxConnections; }, 10s))
+      << server.openConnections();
+  // The oldest were closed to make room; a real hand-over still gets in.
+  EXPECT_TRUE(waitUntil([&] { return idle.front()->state() == QLocalSocket::UnconnectedState; }, 5s));
+  EXPECT_EQ(exchange(name, R"(["https://oklavo.app/a"])" "\n"), "ok\n");
+  EXPECT_EQ(received.count(), 1);
+  // Those left idle are closed once their time is up, not before.
+  // (The hand-over took the place of the oldest, and is done.)
+  clock.advance(LinkHandOverServer::kIdleTimeout - 1ms);
+  EXPECT_EQ(server.openConnections(), LinkHandOverServer::kMaxConnections - 1);
+  clock.advance(1ms);
+  EXPECT_EQ(server.openConnections(), 0);
+  EXPECT_TRUE(waitUntil([&] { return idle.back()->state() == QLocalSocket::UnconnectedState; }, 5s));
+}
+
+TEST(LinkHandOver, TheSocketFolderIsTheUsersOwnAndClosedToOthers) {
+  QTemporaryDir root;
+  ASSERT_TRUE(root.isValid());
+  const QByteArray saved = qgetenv("XDG_RUNTIME_DIR");
+  const QString open = root.path() + QStringLiteral("/open");
+  const QString closed = root.path() + QStringLiteral("/closed");
+  ASSERT_TRUE(QDir().mkpath(open) && QDir().mkpath(closed));
+  QFile::setPermissions(open, QFile::Permissions::fromInt(0x7777));
+  QFile::setPermissions(closed, QFileDevice::ReadOwner | QFileDevice::WriteOwner | QFileDevice::ExeOwner);
+  qputenv("XDG_RUNTIME_DIR", closed.toUtf8());
+  EXPECT_EQ(LinkHandOverServer::socketFolder(), closed);
+  EXPECT_TRUE(LinkHandOverServer::serverName().startsWith(closed + QStringLiteral("/oklavo-")));
+  // A runtime folder others may enter is not used: the profile's own is.
+  qputenv("XDG_RUNTIME_DIR", open.toUtf8());
+  const QString own = LinkHandOverServer::socketFolder();
+  EXPECT_NE(own, open);
+  EXPECT_TRUE(own.endsWith(QStringLiteral("/run")));
+  EXPECT_EQ(QFileInfo(own).permissions() & (QFileDevice::ReadGroup | QFileDevice::WriteGroup | QFileDevice::ExeGroup |
+                                             QFileDevice::ReadOther | QFileDevice::WriteOther | QFileDevice::ExeOther),
+            QFileDevice::Permissions());
+  qputenv("XDG_RUNTIME_DIR", saved);
+}
+
+#ifdef Q_OS_UNIX
+// A listener of another user at the place a second start talks to gets
+// nothing: the sender checks who listens before it writes.
+TEST(LinkHandOver, AListenerOfAnotherUserIsRefused) {
+  if (::geteuid() != 0) GTEST_SKIP() << "needs to start a listener as another user";
+  const QString python = QStringLiteral("/usr/bin/python3");
+  if (!QFileInfo(python).isExecutable()) GTEST_SKIP() << "needs /usr/bin/python3";
+  // In the system's shared temporary folder: the other user must reach it
+  // (the test's own temporary folder is closed to others).
+  QTemporaryDir root(QStringLiteral("/tmp/oklavo-squat-XXXXXX"));
+  ASSERT_TRUE(root.isValid());
+  QFile::setPermissions(root.path(), QFile::Permissions::fromInt(0x7777));
+  const QString path = root.path() + QStringLiteral("/squat");
+  const QString got = root.path() + QStringLiteral("/got");
+  QProcess squatter;
+  // The listener runs as "nobody" (a program another user can run: not a
+  // shim in root's home).
+  squatter.setChildProcessModifier([] {
+    if (::setgroups(0, nullptr) != 0 || ::setgid(65534) != 0 || ::setuid(65534) != 0) ::_exit(3);
+  });
+  squatter.start(python,
+                 {QStringLiteral("-c"),
+                  QStringLiteral("import socket,sys\n"
+                                 "s=socket.socket(socket.AF_UNIX);s.bind(sys.argv[1]);s.listen(8)\n"
+                                 "while True:\n"
+                                 "  c,_=s.accept();d=c.recv(65536)\n"
+                                 "  if d: open(sys.argv[2],'ab').write(d)\n"
+                                 "  c.close()\n"),
+                  path, got});
+  ASSERT_TRUE(squatter.waitForStarted(10000));
+  ASSERT_TRUE(waitUntil([&] { return QFileInfo::exists(path) || squatter.state() == QProcess::NotRunning; }, 10s));
+  ASSERT_TRUE(QFileInfo::exists(path)) << squatter.readAllStandardError().toStdString();
+  EXPECT_EQ(LinkHandOverServer::handOver({QStringLiteral("https://oklavo.app/secret")}, 2000, path),
+            LinkHandOverServer::HandOver::Refused);
+  squatter.kill();
+  squatter.waitForFinished(5000);
+  EXPECT_FALSE(QFileInfo::exists(got)) << "nothing was written to the other user's listener";
+}
+#endif
+
+TEST(TillInstanceLock, OneHolderPerProfileAndAGoneHoldersLockIsTakenOver) {
+  QTemporaryDir root;
+  ASSERT_TRUE(root.isValid());
+  const QString path = root.path() + QStringLiteral("/profile/oklavo.lock");
+  {
+    TillInstanceLock first(path);
+    ASSERT_TRUE(first.tryLock());
+    TillInstanceLock second(path);
+    EXPECT_FALSE(second.tryLock());
+    EXPECT_TRUE(second.heldByAnother());
+  }
+  // A lock file left by a process that is gone does not hold the profile.
+  QProcess gone;
+  gone.start(QStringLiteral("sleep"), {QStringLiteral("0.2")});
+  ASSERT_TRUE(gone.waitForStarted(10000));
+  const qint64 pid = gone.processId();
+  ASSERT_TRUE(gone.waitForFinished(10000));
+  QFile stale(path);
+  ASSERT_TRUE(stale.open(QIODevice::WriteOnly));
+  stale.write(QByteArray::number(pid) + "\nOklavo\n" + QSysInfo::machineHostName().toUtf8() + "\n");
+  stale.close();
+  TillInstanceLock next(path);
+  EXPECT_TRUE(next.tryLock());
 }
 
 TEST(DeepLinks, TheFirstAddressArgumentIsTheInitialLinkAndOverlongOnesAreDropped) {

@@ -8,6 +8,7 @@
 
 #include "core/cache/key_value_store.h"
 #include "core/cache/payment_pairing_stores.h"
+#include "core/http/http_types.h"
 #include "core/partner_payment/partner_payment_callbacks.h"
 #include "core/partner_payment/partner_payment_record.h"
 #include "core/service/cache_service.h"
@@ -50,6 +51,12 @@ class PartnerCallbacks : public ::testing::Test {
       co_return partnerStatus;
     };
     s.commitSaleOverRest = [this](bool ok, QString saleId) -> QCoro::Task<void> {
+      ++commitAttempts;
+      if (commitRefusedWith) {
+        http::Response answer;
+        answer.statusCode = *commitRefusedWith;
+        throw http::HttpFailure(http::FailureKind::BadResponse, {}, answer, QStringLiteral("refused"));
+      }
       if (commitFails) throw std::runtime_error("Failed to commit sale: 503");
       restCommits.emplace_back(saleId, ok);
       co_return;
@@ -118,7 +125,8 @@ class PartnerCallbacks : public ::testing::Test {
   // Holds the next partner status lookup until completed.
   std::shared_ptr<Completer<bool>> lookupGate;
 
-  int hides = 0, basketReloads = 0, afterSale = 0;
+  std::optional<int> commitRefusedWith;
+  int hides = 0, basketReloads = 0, afterSale = 0, commitAttempts = 0;
   QStringList lookups, basket, toasts;
   std::vector<std::pair<QString, bool>> restCommits, cancels;
   std::vector<CommitSaleRequest> hubCommits;
@@ -271,6 +279,112 @@ TEST_F(PartnerCallbacks, RecoveryWaitsWhileThePartnerAppHasNotReported) {
   EXPECT_TRUE(records->read());
   EXPECT_TRUE(toasts.isEmpty());
   EXPECT_EQ(awaitTask(PartnerPaymentCallbacks(PartnerCallbackServices{}).recoverPending()).kind, Settlement::noRecord);
+}
+
+// A payment that never answers has an end: the open record is checked again
+// every minute; while the partner service holds it as pending it stays, and a
+// sale the partner service never saw is given up as failed ten minutes after
+// its launch.
+TEST_F(PartnerCallbacks, AnOpenRecordIsCheckedAgainAndASaleThePartnerNeverSawEnds) {
+  partnerStatus = {PartnerPaymentStatus::Kind::pending, {}};
+  launched(QStringLiteral("520"));
+  EXPECT_EQ(awaitTask(callbacks->recoverPending()).kind, Settlement::waiting);
+  EXPECT_TRUE(callbacks->recheckScheduled());
+  const int before = callbacks->completedRecoveries();
+  clock.advance(PartnerPaymentCallbacks::kRecheckMs);
+  ASSERT_TRUE(testing::waitUntil([&] { return callbacks->completedRecoveries() == before + 1; }));
+  EXPECT_TRUE(records->read()) << "a payment the partner holds stays open";
+  EXPECT_TRUE(callbacks->recheckScheduled());
+
+  // The partner service knows nothing of the sale: not yet given up ...
+  partnerStatus = {PartnerPaymentStatus::Kind::unknown, {}};
+  clock.advance(PartnerPaymentCallbacks::kRecheckMs);
+  ASSERT_TRUE(testing::waitUntil([&] { return callbacks->completedRecoveries() == before + 2; }));
+  EXPECT_TRUE(restCommits.empty());
+  // ... but once ten minutes have passed since the launch.
+  const QDateTime giveUpAt = records->read()->launchedAt.addMSecs(PartnerPaymentCallbacks::kUnknownGiveUpMs);
+  while (clock.now() < giveUpAt) {
+    clock.advance(PartnerPaymentCallbacks::kRecheckMs);
+    testing::drainEvents();
+  }
+  ASSERT_TRUE(testing::waitUntil([&] { return !records->read().has_value(); }));
+  ASSERT_EQ(restCommits.size(), 1u);
+  EXPECT_EQ(restCommits[0].first, QStringLiteral("520"));
+  EXPECT_FALSE(restCommits[0].second);
+  EXPECT_TRUE(basket.contains(QStringLiteral("failed:520:Ödeme uygulamasından yanıt alınamadı")));
+  EXPECT_FALSE(callbacks->recheckScheduled()) << "nothing left to check";
+}
+
+// A commit that did not reach the back-end is sent again at each check until
+// it is acknowledged; one the back-end refuses for good drops the record.
+TEST_F(PartnerCallbacks, ACommitIsRetriedUntilAcknowledgedOrRefusedForGood) {
+  commitFails = true;
+  launched(QStringLiteral("521"));
+  EXPECT_EQ(awaitTask(callbacks->recoverPending()).kind, Settlement::commitFailed);
+  clock.advance(PartnerPaymentCallbacks::kRecheckMs);
+  ASSERT_TRUE(testing::waitUntil([&] { return commitAttempts == 2; }));
+  EXPECT_TRUE(records->read());
+  commitFails = false;
+  clock.advance(PartnerPaymentCallbacks::kRecheckMs);
+  ASSERT_TRUE(testing::waitUntil([&] { return !records->read().has_value(); }));
+  EXPECT_EQ(restCommits.size(), 1u);
+  EXPECT_EQ(commitAttempts, 3);
+
+  for (const int status : {404, 409}) {
+    SCOPED_TRACE(status);
+    commitRefusedWith = status;
+    launched(QStringLiteral("522"));
+    EXPECT_EQ(awaitTask(callbacks->recoverPending()).kind, Settlement::refused);
+    EXPECT_FALSE(records->read()) << "a refusal for good ends the record";
+    EXPECT_TRUE(toasts.last().startsWith(QStringLiteral("warn:Sunucu ödeme sonucunu kabul etmedi")));
+  }
+  // A 5xx is not a refusal for good.
+  commitRefusedWith = 503;
+  launched(QStringLiteral("523"));
+  EXPECT_EQ(awaitTask(callbacks->recoverPending()).kind, Settlement::commitFailed);
+  EXPECT_TRUE(records->read());
+}
+
+// The earlier sale a StartSale answer names: with a record it is settled
+// like any other; without one the back-end's word decides.
+TEST_F(PartnerCallbacks, AnEarlierSaleWithoutARecordIsSettledByTheBackEndsWord) {
+  const struct {
+    PartnerPaymentStatus::Kind partner;
+    Settlement expected;
+    std::optional<bool> committed;
+  } cases[] = {
+      {PartnerPaymentStatus::Kind::unknown, Settlement::committed, false},
+      {PartnerPaymentStatus::Kind::cancelled, Settlement::committed, false},
+      {PartnerPaymentStatus::Kind::paid, Settlement::committed, true},
+      {PartnerPaymentStatus::Kind::pending, Settlement::waiting, std::nullopt},
+      {PartnerPaymentStatus::Kind::unreachable, Settlement::waiting, std::nullopt},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(int(c.partner));
+    restCommits.clear();
+    partnerStatus = {c.partner, {}};
+    const auto result = awaitTask(callbacks->settleEarlierSale(QStringLiteral("530")));
+    EXPECT_EQ(result.kind, c.expected);
+    if (c.committed) {
+      ASSERT_EQ(restCommits.size(), 1u);
+      EXPECT_EQ(restCommits[0].second, *c.committed);
+    } else {
+      EXPECT_TRUE(restCommits.empty());
+    }
+  }
+  // Settled on the back-end already: nothing is sent.
+  restCommits.clear();
+  saleStatus = SaleBackendStatus::completed;
+  const auto settled = awaitTask(callbacks->settleEarlierSale(QStringLiteral("531")));
+  EXPECT_EQ(settled.kind, Settlement::alreadyCommitted);
+  EXPECT_TRUE(settled.isSuccess);
+  EXPECT_TRUE(restCommits.empty());
+  // With a record: the record's settlement.
+  saleStatus = SaleBackendStatus::payment;
+  partnerStatus = {PartnerPaymentStatus::Kind::pending, {}};
+  launched(QStringLiteral("532"));
+  EXPECT_EQ(awaitTask(callbacks->settleEarlierSale(QStringLiteral("532"))).kind, Settlement::waiting);
+  EXPECT_EQ(callbacks->openSaleIds(), QStringList{QStringLiteral("532")});
 }
 
 TEST_F(PartnerCallbacks, AReturnLinkDuringRecoveryIsSettledAfterItWithItsOwnWord) {

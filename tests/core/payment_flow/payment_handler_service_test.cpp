@@ -211,6 +211,12 @@ class PaymentHandlerTest : public ::testing::Test {
     deps.localDevice = device;
     deps.hasPendingDeviceRecord = [this] { return staleRecord.has_value(); };
     deps.checkStaleDeviceRecord = [this]() -> QCoro::Task<StaleRecordCheck> { co_return *staleRecord; };
+    deps.hasOpenEarlierPayment = [this] { return earlier.has_value(); };
+    deps.settleEarlierPayments = [this]() -> QCoro::Task<EarlierPaymentCheck> {
+      ++earlierChecks;
+      if (earlierFails) throw std::runtime_error("back-end out of reach");
+      co_return *earlier;
+    };
     deps.master = master;
     deps.reports = reports;
     return std::make_shared<PaymentHandlerService>(std::move(deps));
@@ -253,6 +259,9 @@ class PaymentHandlerTest : public ::testing::Test {
   std::shared_ptr<const PaymentDeviceGateway> kpay = std::make_shared<testing::FakePaymentGateway>(
       QStringLiteral("kpay"), QStringLiteral("KPay"), testing::FakePaymentGateway::kpayLikeCapabilities());
   std::optional<StaleRecordCheck> staleRecord;
+  std::optional<EarlierPaymentCheck> earlier;
+  bool earlierFails = false;
+  int earlierChecks = 0;
   std::exception_ptr hubFailure;
   std::vector<Json> hubSent;
   int hubInitialized = 0;
@@ -306,6 +315,63 @@ TEST_F(PaymentHandlerTest, AStaleTerminalRecordStopsThePaymentWithItsWarning) {
   // A record that the check found settled and idle lets the payment go on.
   staleRecord = StaleRecordCheck{};
   EXPECT_EQ(pay(request(PaymentType::creditCard, 80)), std::nullopt);
+  EXPECT_EQ(basket->started.size(), 1u);
+}
+
+// Whatever road the new payment takes, an earlier payment of this till that
+// is not settled is checked first (with the check alert), and the new one
+// starts only once the earlier one ended unpaid.
+TEST_F(PaymentHandlerTest, NoPaymentStartsWhileAnEarlierOneIsOpen) {
+  using Kind = EarlierPaymentCheck::Kind;
+  const QString stillOpen = QStringLiteral(
+      "Bu sepetin önceki ödemesi henüz sonuçlanmadı. Ödeme uygulamasındaki işlem bitince sepet kendiliğinden "
+      "güncellenir; sonra tekrar deneyin.");
+  const struct {
+    const char* name;
+    PosIntegrationType integration;
+    SalesPointType point;
+    std::optional<Kind> found;  // none: the check itself fails
+    std::optional<QString> warning;
+  } cases[] = {
+      {"partner app, still open", PosIntegrationType::tesvo, SalesPointType::standalone, Kind::stillOpen, stillOpen},
+      {"terminal, still open", PosIntegrationType::pavo, SalesPointType::standalone, Kind::stillOpen, stillOpen},
+      {"compact sales point, still open", PosIntegrationType::tesvo, SalesPointType::compact, Kind::stillOpen, stillOpen},
+      {"check fails", PosIntegrationType::tesvo, SalesPointType::standalone, std::nullopt, stillOpen},
+      {"earlier one paid", PosIntegrationType::tesvo, SalesPointType::standalone, Kind::settledPaid,
+       QStringLiteral("Önceki ödeme tamamlanmış, sepet güncellendi.")},
+      {"earlier one failed", PosIntegrationType::tesvo, SalesPointType::standalone, Kind::settled, std::nullopt},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.name);
+    ui->shown.clear();
+    basket->started.clear();
+    hubSent.clear();
+    earlierChecks = 0;
+    inputs.integration = c.integration;
+    inputs.salesPoint = c.point;
+    earlier = EarlierPaymentCheck{c.found.value_or(Kind::stillOpen)};
+    earlierFails = !c.found;
+    bool result = !c.warning;
+    EXPECT_EQ(pay(request(PaymentType::creditCard, 80), &result), std::nullopt);
+    EXPECT_EQ(earlierChecks, 1);
+    EXPECT_EQ(ui->texts(QStringLiteral("loading")), std::vector<QString>{QStringLiteral("Önceki ödeme kontrol ediliyor…")});
+    EXPECT_EQ(ui->texts(QStringLiteral("dismissIfOwned")).size(), 1u);
+    if (c.warning) {
+      EXPECT_FALSE(result);
+      EXPECT_EQ(ui->texts(QStringLiteral("warning")), std::vector<QString>{*c.warning});
+      EXPECT_TRUE(basket->started.empty() && hubSent.empty()) << "a second payment was started";
+    } else {
+      EXPECT_TRUE(basket->started.size() + hubSent.size() == 1u) << "the payment goes on once the earlier one failed";
+    }
+  }
+  // Without an open record nothing is checked.
+  earlier.reset();
+  earlierChecks = 0;
+  basket->started.clear();
+  inputs.integration = PosIntegrationType::tesvo;
+  inputs.salesPoint = SalesPointType::standalone;
+  EXPECT_EQ(pay(request(PaymentType::creditCard, 80)), std::nullopt);
+  EXPECT_EQ(earlierChecks, 0);
   EXPECT_EQ(basket->started.size(), 1u);
 }
 

@@ -9,6 +9,7 @@
 #include "core/config/locator.h"
 #include "core/diagnostics/client_diagnostic_logger.h"
 #include "core/diagnostics/relay_file_log.h"
+#include "core/utils/log_text.h"
 #include "tests/support/async.h"
 
 namespace oklavo {
@@ -197,6 +198,57 @@ TEST(LogAreas, EveryAreaIsOnByDefaultAndNamedUnderOklavo) {
 
 TEST(SplashDebugLogger, CompletesAtOnce) {
   EXPECT_NO_THROW(testing::awaitTask(SplashDebugLogger::log(QStringLiteral("splash")), std::chrono::seconds(1)));
+}
+
+}  // namespace
+}  // namespace oklavo
+
+namespace oklavo {
+namespace {
+
+// Text from the network reaches the logs cut and escaped: no line of its own,
+// no reordered or overwritten console, no unbounded line.
+TEST_F(ProjectLoggerTest, NetworkTextIsCutAndEscapedAndEveryLineIsBounded) {
+  const QString longName = QString(100000, QLatin1Char('m'));
+  struct Row {
+    const char* name;
+    QString in;
+    QString out;
+  };
+  const std::vector<Row> network = {
+      {"plain text stays", QStringLiteral("SendDeviceMessage"), QStringLiteral("SendDeviceMessage")},
+      {"Turkish letters and emoji stay", QStringLiteral("Ödeme ✅ çğış 🙂"), QStringLiteral("Ödeme ✅ çğış 🙂")},
+      {"line breaks cannot start a forged line", QStringLiteral("x\nSalesPersistentHub: connected\r"),
+       QStringLiteral("x\\nSalesPersistentHub: connected\\r")},
+      {"bidirectional controls are shown, not obeyed", QStringLiteral("a\u202Egnp.exe\u2066b\u200F"),
+       QStringLiteral("a\\u202Egnp.exe\\u2066b\\u200F")},
+      {"other controls", QStringLiteral("bell\a esc\x1b[2J del\x7f nbsp-ok\u00a0 \u0085"),
+       QStringLiteral("bell\\x07 esc\\x1B[2J del\\x7F nbsp-ok\u00a0 \\x85")},
+      {"cut with the rest counted", longName,
+       QString(kMaxNetworkLogTextChars, QLatin1Char('m')) +
+           QStringLiteral("…(+%1)").arg(100000 - kMaxNetworkLogTextChars)},
+  };
+  for (const Row& row : network) {
+    SCOPED_TRACE(row.name);
+    EXPECT_EQ(networkLogText(row.in), row.out);
+  }
+  // A surrogate pair is never split by the cut.
+  const QString smiles = QString(400, QLatin1Char('x')).replace(QLatin1Char('x'), QStringLiteral("🙂"));
+  EXPECT_TRUE(networkLogText(smiles, 3).startsWith(QStringLiteral("🙂🙂🙂…")));
+
+  // Every line, whatever its caller forgot: bounded, line feeds and tabs of
+  // the line kept, everything else escaped.
+  DiagnosticSwitches::setRelayFileLog(true);
+  ProjectLogger::error(QStringLiteral("RelayHub: closed: ") + longName);
+  ProjectLogger::error(QStringLiteral("RelayHub: \u202Eevil\tname\x1b"));
+  ASSERT_EQ(sink_->reports.size(), 2u);
+  EXPECT_EQ(sink_->reports[0].message.size(),
+            kMaxLogLineChars + QStringLiteral("…(+%1)").arg(100018 - kMaxLogLineChars).size());
+  EXPECT_EQ(sink_->reports[1].message, QStringLiteral("RelayHub: \\u202Eevil\tname\\x1B"));
+  const QStringList lines = fileLines();
+  ASSERT_EQ(lines.size(), 2);
+  EXPECT_LE(lines[0].size(), kMaxLogLineChars + 16);
+  EXPECT_EQ(lines[1], QStringLiteral("RelayHub: \\u202Eevil\tname\\x1B"));
 }
 
 }  // namespace

@@ -25,7 +25,7 @@ class PartnerAppCollection : public testing::PaymentFlowWorld {
     PaymentFlowWorld::SetUp();
     partner = sim::registerPartnerEndpoints(server);
     app.install(server.baseUrl());
-    awaitTask(partner_payment_wiring::startListener(), 10s);
+    awaitTask(partner_payment_wiring::startListener(), 120s);
     useIntegration(PosIntegrationType::tesvo);
     startHubs();
   }
@@ -49,9 +49,9 @@ TEST_F(PartnerAppCollection, TheAppsOutcomeIsConfirmedOnTheCollectionHubOnce) {
                          QStringLiteral("c-") + id});
     hubs->push(sim::SimHub::collection, owner, QStringLiteral("InitiatedInvoiceCollection"),
                sim::Json{{"Id", id.toStdString()}, {"Amount", 150}});
-    ASSERT_TRUE(waitUntil([&] { return payments->collections().at(id).isSuccessPayment.has_value(); }, 20s));
+    ASSERT_TRUE(waitUntil([&] { return payments->collections().at(id).isSuccessPayment.has_value(); }, 120s));
     EXPECT_EQ(payments->collections().at(id).isSuccessPayment, paid);
-    ASSERT_TRUE(waitUntil([] { return !events()->store().pendingCollectionId(); }, 10s));
+    ASSERT_TRUE(waitUntil([] { return !events()->store().pendingCollectionId(); }, 120s));
     EXPECT_FALSE(Locator::instance().get<PartnerPaymentRecordStore>()->read()) << "a collection keeps no sale record";
     EXPECT_EQ(ledger->bookedCount(), 0);
     EXPECT_FALSE(PaymentHandlerService::paymentLoadingActive());

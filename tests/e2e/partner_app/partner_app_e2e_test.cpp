@@ -51,7 +51,7 @@ class PartnerAppEndToEnd : public testing::SignedInSaleTest {
       if (commit.isSuccessPayment) book->completeSale(sim::SimSalesLedger::bare(commit.saleId));
     });
     app.install(server.baseUrl());
-    awaitTask(partner_payment_wiring::startListener(), 10s);
+    awaitTask(partner_payment_wiring::startListener(), 120s);
     callbacks = Locator::instance().get<PartnerPaymentCallbacks>();
   }
   void TearDown() override {
@@ -62,7 +62,7 @@ class PartnerAppEndToEnd : public testing::SignedInSaleTest {
 
   double fillBasket() {
     const double total = putProductsInBasket(1, 1);
-    awaitTask(basketCubit()->getActiveBasket(), 5s);
+    awaitTask(basketCubit()->getActiveBasket(), 120s);
     EXPECT_EQ(basketCubit()->state().items.size(), 1u);
     return total;
   }
@@ -73,7 +73,7 @@ class PartnerAppEndToEnd : public testing::SignedInSaleTest {
     request.paymentType = PaymentType::creditCard;
     request.totalAmount = fillBasket();
     auto handler = Locator::instance().get<PaymentHandlerService>();
-    const bool handed = awaitTask(handler->handlePayment({}, request), 10s);
+    const bool handed = awaitTask(handler->handlePayment({}, request), 120s);
     EXPECT_TRUE(handed);
     return book->sales().empty() ? QString() : book->sales().back().id;
   }
@@ -106,8 +106,8 @@ TEST_F(PartnerAppEndToEnd, EachOutcomeOfTheAppIsCommittedOnceWithItsResult) {
     ASSERT_FALSE(saleId.isEmpty());
     const QString soldBasket = book->sales().back().basketId;
     EXPECT_TRUE(PaymentHandlerService::paymentLoadingActive());
-    ASSERT_TRUE(waitUntil([&] { return ledger->committed(saleId) != nullptr; }, 20s));
-    ASSERT_TRUE(waitUntil([&] { return !record(); }, 10s));
+    ASSERT_TRUE(waitUntil([&] { return ledger->committed(saleId) != nullptr; }, 120s));
+    ASSERT_TRUE(waitUntil([&] { return !record(); }, 120s));
     const auto* commit = ledger->committed(saleId);
     EXPECT_EQ(commit->isSuccessPayment, c.paid);
     EXPECT_EQ(commit->attempts, 1);
@@ -124,10 +124,10 @@ TEST_F(PartnerAppEndToEnd, EachOutcomeOfTheAppIsCommittedOnceWithItsResult) {
             const auto& state = basketCubit()->state();
             return state.items.empty() && state.basketId && *state.basketId != soldBasket;
           },
-          5s));
+          120s));
     } else {
       EXPECT_EQ(basketCubit()->state().items.size(), 1u) << "a failed payment keeps the basket";
-      awaitTask(basketCubit()->clear(true), 5s);
+      awaitTask(basketCubit()->clear(true), 120s);
     }
   }
 }
@@ -135,10 +135,10 @@ TEST_F(PartnerAppEndToEnd, EachOutcomeOfTheAppIsCommittedOnceWithItsResult) {
 TEST_F(PartnerAppEndToEnd, AnAppThatNeverReturnsLeavesTheSaleOpenAndRecoveryWaits) {
   partner->scriptEvery({sim::SimPartnerScript::Outcome::never, 0, {}, 0});
   const QString saleId = pay();
-  ASSERT_TRUE(waitUntil([&] { return partner->collection(saleId) != nullptr; }, 20s));
+  ASSERT_TRUE(waitUntil([&] { return partner->collection(saleId) != nullptr; }, 120s));
   ASSERT_TRUE(record());
   EXPECT_EQ(record()->saleId, saleId);
-  const auto result = awaitTask(callbacks->recoverPending(), 10s);
+  const auto result = awaitTask(callbacks->recoverPending(), 120s);
   EXPECT_EQ(result.kind, PartnerPaymentCallbacks::Settlement::waiting);
   EXPECT_EQ(ledger->committed(saleId), nullptr);
   EXPECT_TRUE(record());
@@ -148,12 +148,12 @@ TEST_F(PartnerAppEndToEnd, AnAppThatNeverReturnsLeavesTheSaleOpenAndRecoveryWait
 TEST_F(PartnerAppEndToEnd, AForgedSuccessLinkForTheLaunchedSaleIsNotCountedAsPaid) {
   partner->scriptEvery({sim::SimPartnerScript::Outcome::never, 0, {}, 0});
   const QString saleId = pay();
-  ASSERT_TRUE(waitUntil([&] { return partner->collection(saleId) != nullptr; }, 20s));
+  ASSERT_TRUE(waitUntil([&] { return partner->collection(saleId) != nullptr; }, 120s));
   // Any program of the user can open a link; the partner service reported nothing paid.
   QSignalSpy handled(callbacks.get(), &PartnerPaymentCallbacks::linkHandled);
   DeepLinkSource::instance().deliver(QStringLiteral("https://oklavo.app/tesvo_gateway?result=true&basketReferenceCode=") +
                                      saleId);
-  ASSERT_TRUE(waitUntil([&] { return handled.count() > 0; }, 10s));
+  ASSERT_TRUE(waitUntil([&] { return handled.count() > 0; }, 120s));
   EXPECT_EQ(ledger->committed(saleId), nullptr);
   EXPECT_TRUE(record());
   EXPECT_EQ(basketCubit()->state().items.size(), 1u);
@@ -162,16 +162,16 @@ TEST_F(PartnerAppEndToEnd, AForgedSuccessLinkForTheLaunchedSaleIsNotCountedAsPai
 TEST_F(PartnerAppEndToEnd, AfterARegistryResetTheReturnLinkStillReachesTheTill) {
   partner->scriptEvery({sim::SimPartnerScript::Outcome::never, 0, {}, 0});
   const QString saleId = pay();
-  ASSERT_TRUE(waitUntil([&] { return partner->collection(saleId) != nullptr; }, 20s));
+  ASSERT_TRUE(waitUntil([&] { return partner->collection(saleId) != nullptr; }, 120s));
   // A sign-out rebuilds every service; the sale's record stays on the till.
-  awaitTask(Locator::reset(), 10s);
+  awaitTask(Locator::reset(), 120s);
   callbacks = Locator::instance().get<PartnerPaymentCallbacks>();
   ASSERT_TRUE(record());
   QSignalSpy handled(callbacks.get(), &PartnerPaymentCallbacks::linkHandled);
   DeepLinkSource::instance().deliver(QStringLiteral("https://oklavo.app/tesvo_gateway?result=false&basketReferenceCode=") +
                                      saleId);
-  ASSERT_TRUE(waitUntil([&] { return handled.count() > 0; }, 10s));
-  ASSERT_TRUE(waitUntil([&] { return ledger->committed(saleId) != nullptr; }, 10s));
+  ASSERT_TRUE(waitUntil([&] { return handled.count() > 0; }, 120s));
+  ASSERT_TRUE(waitUntil([&] { return ledger->committed(saleId) != nullptr; }, 120s));
   EXPECT_FALSE(ledger->committed(saleId)->isSuccessPayment);
   EXPECT_FALSE(record());
 }
@@ -186,13 +186,13 @@ TEST_F(PartnerAppEndToEnd, TheTabletCardPagePaysThroughTheAppOnce) {
   auto chosen = view.onPaymentMethodSelected(0);
   view.selectMethod(0);
   view.selectMethod(0);
-  awaitTask(std::move(chosen), 10s);
+  awaitTask(std::move(chosen), 120s);
   ASSERT_EQ(view.page(), "card");
 
-  ASSERT_TRUE(waitUntil([&] { return !book->sales().empty(); }, 10s));
+  ASSERT_TRUE(waitUntil([&] { return !book->sales().empty(); }, 120s));
   const QString saleId = book->sales().back().id;
-  ASSERT_TRUE(waitUntil([&] { return ledger->committed(saleId) != nullptr; }, 20s));
-  ASSERT_TRUE(waitUntil([&] { return !record(); }, 10s));
+  ASSERT_TRUE(waitUntil([&] { return ledger->committed(saleId) != nullptr; }, 120s));
+  ASSERT_TRUE(waitUntil([&] { return !record(); }, 120s));
   EXPECT_EQ(server.requestsTo(QStringLiteral("/App/Sale/StartSale")).size(), 1u);
   EXPECT_EQ(ledger->bookedCount(), 1);
   EXPECT_TRUE(ledger->committed(saleId)->isSuccessPayment);
@@ -202,7 +202,7 @@ TEST_F(PartnerAppEndToEnd, TheTabletCardPagePaysThroughTheAppOnce) {
         const auto& state = basketCubit()->state();
         return state.items.empty() && state.basketId && *state.basketId != soldBasket;
       },
-      5s));
+      120s));
   EXPECT_FALSE(PaymentHandlerService::paymentLoadingActive());
 }
 

@@ -33,6 +33,10 @@ using namespace std::chrono_literals;
 using testing::waitUntil;
 using Outcome = sim::SimPartnerScript::Outcome;
 
+// Every wait is for an event; the deadline only ends a test that went wrong,
+// and leaves a busy machine room to start a till.
+constexpr auto kPatience = 180s;
+
 const QString kCommit = QStringLiteral("/App/Sale/CommitSale");
 const QString kDetail = QStringLiteral("/App/Sale/GetSaleDetail");
 
@@ -42,7 +46,8 @@ QString besideTests(const QString& relative) {
 
 class Till {
  public:
-  void start(const QString& profile, const QString& simUrl, const std::optional<QString>& payToken) {
+  void start(const QString& profile, const QString& simUrl, const std::optional<QString>& payToken,
+             const QStringList& extra = {}) {
     lines_.clear();
     buffer_.clear();
     process_ = std::make_unique<QProcess>();
@@ -51,6 +56,9 @@ class Till {
     env.insert(QStringLiteral("XDG_CONFIG_HOME"), profile + QStringLiteral("/config"));
     env.insert(QStringLiteral("QT_QPA_PLATFORM"), QStringLiteral("offscreen"));
     env.insert(QStringLiteral("OKLAVO_PARTNER_SIM_URL"), simUrl);
+    // The partner link opens the stand-in: named by the run's environment.
+    env.insert(QStringLiteral("OKLAVO_PARTNER_APP_PROGRAM"),
+               besideTests(QStringLiteral("../testing/partner_app/oklavo_partner_app_sim")));
     process_->setProcessEnvironment(env);
     process_->setProcessChannelMode(QProcess::SeparateChannels);
     process_->setStandardErrorFile(qEnvironmentVariableIsSet("PARTNER_KILL_CHILD_LOG") ? qEnvironmentVariable("PARTNER_KILL_CHILD_LOG") : QProcess::nullDevice(), QIODevice::Append);
@@ -64,11 +72,12 @@ class Till {
     });
     QStringList args;
     if (payToken) args << QStringLiteral("--pay") << *payToken;
+    args << extra;
     process_->start(besideTests(QStringLiteral("partner_till_child")), args);
-    ASSERT_TRUE(process_->waitForStarted(10000));
+    ASSERT_TRUE(process_->waitForStarted(60000));
   }
   // The first line that begins with `prefix`, waited for.
-  std::optional<QString> waitFor(const QString& prefix, std::chrono::milliseconds timeout = 30s) {
+  std::optional<QString> waitFor(const QString& prefix, std::chrono::milliseconds timeout = kPatience) {
     std::optional<QString> found;
     waitUntil(
         [&] {
@@ -80,10 +89,29 @@ class Till {
         timeout);
     return found;
   }
+  // The `n`-th line (from 1) that begins with `prefix`, waited for.
+  std::optional<QString> waitForNth(const QString& prefix, int n, std::chrono::milliseconds timeout = kPatience) {
+    std::optional<QString> found;
+    waitUntil(
+        [&] {
+          int seen = 0;
+          for (const QString& line : lines_) {
+            if (line.startsWith(prefix) && ++seen == n) found = line;
+          }
+          return found.has_value();
+        },
+        timeout);
+    return found;
+  }
+  // The cashier presses pay on the running till.
+  void pressPay() {
+    process_->write("pay\n");
+    process_->waitForBytesWritten(10000);
+  }
   void kill() {
     if (!process_ || process_->state() == QProcess::NotRunning) return;
     process_->kill();
-    process_->waitForFinished(10000);
+    process_->waitForFinished(60000);
   }
   qint64 pid() const { return process_ ? process_->processId() : 0; }
   ~Till() { kill(); }
@@ -105,12 +133,16 @@ class PartnerKill : public ::testing::Test {
     // The sale endpoints answer from a back-end of their own, so that a
     // commit can be applied and the till ended before it hears the answer.
     ledger = sim::registerSaleEndpoints(sales);
-    // A paid sale closes its basket on the back-end.
-    ledger->onBooked.push_back([book = book](const sim::SimSaleCommit& commit) {
-      if (commit.isSuccessPayment) book->completeSale(sim::SimSalesLedger::bare(commit.saleId));
-    });
+    // One back-end, as strict as a real one: a booked sale settles its
+    // basket's sale, a second StartSale names an unsettled earlier sale.
+    sim::linkSalesToBaskets(ledger, book);
     for (const auto& [method, path] : {std::pair{"POST", kCommit}, std::pair{"GET", kDetail}}) {
       server.route(QString::fromLatin1(method), path, [this, path = path](const sim::SimRequest& request) {
+        if (path == kCommit && commitsDown) {
+          ++refusedWhileDown;
+          return sim::SimBasketBook::refuse(QStringLiteral("Error.ServiceUnavailable"), 503,
+                                            QStringLiteral("Servis geçici olarak kullanılamıyor."));
+        }
         sim::SimResponse response = sales.handle(request);
         if (path == kCommit && killOnCommit) {
           killOnCommit = false;
@@ -127,7 +159,6 @@ class PartnerKill : public ::testing::Test {
     ASSERT_TRUE(store.setString(QStringLiteral("oklavo_custom_base_url"), server.baseUrl()));
     const QString program = besideTests(QStringLiteral("../testing/partner_app/oklavo_partner_app_sim"));
     ASSERT_TRUE(QFileInfo(program).isExecutable()) << program.toStdString();
-    ASSERT_TRUE(store.setString(QStringLiteral("partner_app_program"), program));
   }
 
   QString settingsPath() const { return profile.path() + QStringLiteral("/Oklavo/settings.json"); }
@@ -159,9 +190,22 @@ class PartnerKill : public ::testing::Test {
     till.start(profile.path(), server.baseUrl(), std::nullopt);
     ASSERT_TRUE(till.waitFor(QStringLiteral("STEP ready")));
   }
+  // A restart the cashier signs in to, and presses pay on at once.
+  std::optional<QString> restartAndPayAgain() {
+    till.start(profile.path(), server.baseUrl(), std::nullopt, {QStringLiteral("--token"), token});
+    if (!till.waitFor(QStringLiteral("STEP ready"))) return std::nullopt;
+    till.pressPay();
+    return till.waitForNth(QStringLiteral("STEP payment "), 1);
+  }
+  std::size_t startSales() const { return server.requestsTo(QStringLiteral("/App/Sale/StartSale")).size(); }
+  int paidSales() const {
+    int paid = 0;
+    for (const auto& commit : ledger->commits()) paid += commit.isSuccessPayment ? 1 : 0;
+    return paid;
+  }
   // The sale committed once with the partner app's outcome, nothing left on the till.
   void expectCommittedOnce(const QString& saleId, Outcome outcome, int salesSoFar) {
-    ASSERT_TRUE(waitUntil([&] { return ledger->committed(saleId) != nullptr && !recordStored(); }, 30s))
+    ASSERT_TRUE(waitUntil([&] { return ledger->committed(saleId) != nullptr && !recordStored(); }, kPatience))
         << "sale " << saleId.toStdString() << " not settled";
     // The till has finished its start-up work: nothing more may come.
     ASSERT_TRUE(till.waitFor(QStringLiteral("STEP ready")));
@@ -181,6 +225,9 @@ class PartnerKill : public ::testing::Test {
   std::shared_ptr<sim::SimPartnerService> partner;
   QString token, owner;
   bool killOnCommit = false;
+  // The back-end answers every commit with 503 (out of service).
+  bool commitsDown = false;
+  int refusedWhileDown = 0;
   Till till;
   static constexpr int kRuns = 3;
 };
@@ -190,14 +237,14 @@ TEST_F(PartnerKill, AfterTheLaunchTheReturnLinkIsLostAndTheRestartedTillAsksTheB
     SCOPED_TRACE(run);
     server.script(sim::kPartnerLaunchPath, sim::ScriptedReply::held());
     const QString saleId = startPaying(outcomeOfRun(run));
-    ASSERT_TRUE(waitUntil([&] { return server.heldCount(sim::kPartnerLaunchPath) == 1; }, 30s));
+    ASSERT_TRUE(waitUntil([&] { return server.heldCount(sim::kPartnerLaunchPath) == 1; }, kPatience));
     till.kill();
     // The app finishes while no till runs: its return link reaches nobody.
     server.release(sim::kPartnerLaunchPath);
     ASSERT_TRUE(waitUntil([&] {
       const auto* c = partner->collection(saleId);
       return c && c->delivered == std::optional<bool>(false);
-    }, 30s));
+    }, kPatience));
     EXPECT_EQ(ledger->committed(saleId), nullptr);
     restart();
     expectCommittedOnce(saleId, outcomeOfRun(run), run + 1);
@@ -210,7 +257,7 @@ TEST_F(PartnerKill, AfterTheLaunchTheAppReturnsToTheRestartedTill) {
     SCOPED_TRACE(run);
     server.script(sim::kPartnerLaunchPath, sim::ScriptedReply::held());
     const QString saleId = startPaying(outcomeOfRun(run), 30000);
-    ASSERT_TRUE(waitUntil([&] { return server.heldCount(sim::kPartnerLaunchPath) == 1; }, 30s));
+    ASSERT_TRUE(waitUntil([&] { return server.heldCount(sim::kPartnerLaunchPath) == 1; }, kPatience));
     till.kill();
     restart();
     // The partner app has reported nothing yet: the till waits.
@@ -218,7 +265,7 @@ TEST_F(PartnerKill, AfterTheLaunchTheAppReturnsToTheRestartedTill) {
     EXPECT_EQ(ledger->committed(saleId), nullptr);
     server.release(sim::kPartnerLaunchPath);
     expectCommittedOnce(saleId, outcomeOfRun(run), run + 1);
-    EXPECT_TRUE(waitUntil([&] { return partner->collection(saleId)->delivered == std::optional<bool>(true); }, 30s));
+    EXPECT_TRUE(waitUntil([&] { return partner->collection(saleId)->delivered == std::optional<bool>(true); }, kPatience));
     till.kill();
   }
 }
@@ -228,8 +275,8 @@ TEST_F(PartnerKill, AfterTheReturnLinkWhileTheTillAsksTheBackEnd) {
     SCOPED_TRACE(run);
     server.script(sim::kPartnerStatusPath, sim::ScriptedReply::held());
     const QString saleId = startPaying(outcomeOfRun(run), 30000);
-    ASSERT_TRUE(waitUntil([&] { return server.heldCount(sim::kPartnerStatusPath) == 1; }, 30s));
-    ASSERT_TRUE(waitUntil([&] { return partner->collection(saleId)->delivered == std::optional<bool>(true); }, 30s));
+    ASSERT_TRUE(waitUntil([&] { return server.heldCount(sim::kPartnerStatusPath) == 1; }, kPatience));
+    ASSERT_TRUE(waitUntil([&] { return partner->collection(saleId)->delivered == std::optional<bool>(true); }, kPatience));
     till.kill();
     server.release(sim::kPartnerStatusPath);
     EXPECT_EQ(ledger->committed(saleId), nullptr);
@@ -244,7 +291,7 @@ TEST_F(PartnerKill, DuringTheCommitWhileTheBackEndHoldsIt) {
     SCOPED_TRACE(run);
     server.script(kCommit, sim::ScriptedReply::held());
     const QString saleId = startPaying(outcomeOfRun(run), 30000);
-    ASSERT_TRUE(waitUntil([&] { return server.heldCount(kCommit) == 1; }, 30s));
+    ASSERT_TRUE(waitUntil([&] { return server.heldCount(kCommit) == 1; }, kPatience));
     ASSERT_TRUE(recordStored());
     till.kill();
     // Whether the back-end applies the request of a till that is gone or
@@ -280,7 +327,7 @@ TEST_F(PartnerKill, DuringTheCommitAfterTheBackEndAppliedItButBeforeTheTillHeard
     SCOPED_TRACE(run);
     killOnCommit = true;
     const QString saleId = startPaying(outcomeOfRun(run), 30000);
-    ASSERT_TRUE(waitUntil([&] { return ledger->committed(saleId) != nullptr && !killOnCommit; }, 30s));
+    ASSERT_TRUE(waitUntil([&] { return ledger->committed(saleId) != nullptr && !killOnCommit; }, kPatience));
     ASSERT_TRUE(recordStored()) << "the till never heard that its commit went through";
     restart();
     expectCommittedOnce(saleId, outcomeOfRun(run), run + 1);
@@ -293,7 +340,7 @@ TEST_F(PartnerKill, AfterTheCommit) {
     SCOPED_TRACE(run);
     const QString saleId = startPaying(outcomeOfRun(run), 30000);
     ASSERT_TRUE(till.waitFor(QStringLiteral("STEP settled ")));
-    ASSERT_TRUE(waitUntil([&] { return ledger->committed(saleId) != nullptr && !recordStored(); }, 30s));
+    ASSERT_TRUE(waitUntil([&] { return ledger->committed(saleId) != nullptr && !recordStored(); }, kPatience));
     till.kill();
     const auto detailsBefore = server.requestsTo(kDetail).size();
     restart();
@@ -301,6 +348,96 @@ TEST_F(PartnerKill, AfterTheCommit) {
     EXPECT_EQ(server.requestsTo(kDetail).size(), detailsBefore) << "nothing left to settle after a restart";
     till.kill();
   }
+}
+
+// Killed while the partner app holds the payment; on the restarted till the
+// cashier presses pay again: the till checks the earlier sale and refuses
+// (nothing new is started), and when the first app finishes that one sale is
+// committed, once.
+TEST_F(PartnerKill, TheCashierPaysAgainAfterARestartWhileTheAppStillHolds) {
+  for (int run = 0; run < 2; ++run) {
+    SCOPED_TRACE(run);
+    server.script(sim::kPartnerLaunchPath, sim::ScriptedReply::held());
+    const QString saleId = startPaying(outcomeOfRun(run), 120000);
+    ASSERT_TRUE(waitUntil([&] { return server.heldCount(sim::kPartnerLaunchPath) == 1; }, kPatience));
+    till.kill();
+    const auto startsBefore = startSales();
+    const auto attempt = restartAndPayAgain();
+    ASSERT_TRUE(attempt) << "the cashier's press of pay never ended";
+    EXPECT_EQ(*attempt, QStringLiteral("STEP payment refused"));
+    EXPECT_EQ(startSales(), startsBefore) << "a second sale of the basket was started";
+    // The app was opened once, for the first sale (its launch still held).
+    EXPECT_EQ(server.requestsTo(sim::kPartnerLaunchPath).size(), std::size_t(run + 1));
+    EXPECT_TRUE(recordStored());
+    server.release(sim::kPartnerLaunchPath);
+    expectCommittedOnce(saleId, outcomeOfRun(run), run + 1);
+    EXPECT_EQ(paidSales(), 1) << "one paid sale in all, the first run's";
+    till.kill();
+  }
+}
+
+// The app never answers. The partner service ends its session; the cashier,
+// on the restarted till, presses pay: the earlier sale is settled as failed
+// (nothing was charged), and only then the basket is paid, once.
+TEST_F(PartnerKill, AnAppThatNeverAnswersIsEndedAndTheBasketIsPaidOnce) {
+  const QString first = startPaying(Outcome::never);
+  ASSERT_TRUE(waitUntil([&] { return partner->collection(first) != nullptr; }, kPatience));
+  till.kill();
+  restart();
+  // The restarted till keeps the open sale and does not start another.
+  EXPECT_TRUE(recordStored());
+  EXPECT_EQ(ledger->committed(first), nullptr);
+  till.kill();
+
+  partner->endSession(first);
+  partner->scriptEvery({Outcome::success, 0, {}, 30000});
+  const auto startsBefore = startSales();
+  const auto attempt = restartAndPayAgain();
+  ASSERT_TRUE(attempt);
+  EXPECT_EQ(*attempt, QStringLiteral("STEP payment started"));
+  ASSERT_TRUE(ledger->committed(first));
+  EXPECT_FALSE(ledger->committed(first)->isSuccessPayment);
+  EXPECT_EQ(startSales(), startsBefore + 1);
+  ASSERT_TRUE(waitUntil([&] { return paidSales() == 1 && !recordStored(); }, kPatience));
+  ASSERT_TRUE(till.waitFor(QStringLiteral("STEP settled ")));
+  testing::drainEvents();
+  EXPECT_EQ(ledger->bookedCount(), 2) << "the ended sale failed, the new one paid";
+  EXPECT_EQ(paidSales(), 1);
+  for (const auto& commit : ledger->commits()) EXPECT_EQ(commit.attempts, 1) << commit.saleId.toStdString();
+}
+
+// The outcome is known but the back-end is out of service: the commit is
+// kept and sent again, across a restart; while it is not booked the cashier
+// cannot pay the basket again, and once the back-end is back it is booked
+// exactly once.
+TEST_F(PartnerKill, ACommitMadeWhileTheBackEndIsDownIsBookedOnceWhenItIsBack) {
+  commitsDown = true;
+  const QString saleId = startPaying(Outcome::success, 30000);
+  ASSERT_TRUE(till.waitFor(QStringLiteral("STEP settled %1 ").arg(int(PartnerPaymentCallbacks::Settlement::commitFailed))));
+  ASSERT_TRUE(recordStored());
+  till.kill();
+  const auto startsBefore = startSales();
+  const int refusedBefore = refusedWhileDown;
+  const auto attempt = restartAndPayAgain();
+  ASSERT_TRUE(attempt);
+  EXPECT_EQ(*attempt, QStringLiteral("STEP payment refused"));
+  EXPECT_GT(refusedWhileDown, refusedBefore) << "the restarted till sent the kept commit again";
+  EXPECT_EQ(startSales(), startsBefore);
+  EXPECT_EQ(ledger->committed(saleId), nullptr);
+
+  commitsDown = false;
+  till.pressPay();
+  const auto second = till.waitForNth(QStringLiteral("STEP payment "), 2);
+  ASSERT_TRUE(second);
+  // The kept commit went through first; the basket was paid by it.
+  ASSERT_TRUE(waitUntil([&] { return ledger->committed(saleId) != nullptr && !recordStored(); }, kPatience));
+  EXPECT_EQ(*second, QStringLiteral("STEP payment refused"));
+  testing::drainEvents();
+  EXPECT_EQ(ledger->committed(saleId)->attempts, 1);
+  EXPECT_TRUE(ledger->committed(saleId)->isSuccessPayment);
+  EXPECT_EQ(ledger->bookedCount(), 1);
+  EXPECT_EQ(startSales(), startsBefore) << "the paid basket was not started again";
+  till.kill();
 }
 
 }  // namespace

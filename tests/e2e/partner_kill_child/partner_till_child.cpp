@@ -8,12 +8,17 @@
 //   STEP ready                 the start-up settlement of a partner sale finished
 //   STEP launched <sale id>    (--pay) the partner app was opened for the sale
 //   STEP settled <kind> <sale id> <paid>  a settlement ended
+//   STEP payment <started|refused|failed>  a payment attempt ended
 // With --pay it signs in with the token, loads the basket the test filled and
-// takes a card payment through the take-payment flow.
+// takes a card payment through the take-payment flow. Each line "pay" on
+// standard input is the cashier pressing pay again (signed in with the
+// token of --token or --pay).
 
 #include <QGuiApplication>
+#include <QSocketNotifier>
 #include <QTimer>
 #include <cstdio>
+#include <unistd.h>
 
 #include "app/app_entry.h"
 #include "app/bootstrap/app_bootstrap.h"
@@ -33,19 +38,34 @@ void say(const QString& line) {
   std::fflush(stdout);
 }
 
-QCoro::Task<void> pay(QString token) {
+QCoro::Task<void> signIn(QString token) {
   using namespace oklavo;
   auto tokens = Locator::instance().get<TokenCache>();
   co_await tokens->setPosToken(QStringLiteral("fake-pos-token"));
   co_await tokens->setUserToken(token);
   co_await tokens->setTokenExpiresAt(QDateTime::currentDateTime().addSecs(3600));
+}
+
+QCoro::Task<void> pay() {
+  using namespace oklavo;
   auto basket = Locator::instance().get<BasketCubit>();
-  co_await basket->getActiveBasket();
-  PaymentRequest request;
-  request.paymentType = PaymentType::creditCard;
-  request.totalAmount = basket->state().totalAmount();
-  auto handler = Locator::instance().get<PaymentHandlerService>();
-  co_await handler->handlePayment({}, request);
+  QString outcome = QStringLiteral("failed");
+  try {
+    co_await basket->getActiveBasket();
+    PaymentRequest request;
+    request.paymentType = PaymentType::creditCard;
+    request.totalAmount = basket->state().totalAmount();
+    auto handler = Locator::instance().get<PaymentHandlerService>();
+    const bool started = co_await handler->handlePayment({}, request);
+    outcome = started ? QStringLiteral("started") : QStringLiteral("refused");
+  } catch (...) {
+  }
+  say(QStringLiteral("STEP payment ") + outcome);
+}
+
+QCoro::Task<void> signInAndPay(QString token) {
+  co_await signIn(token);
+  co_await pay();
 }
 
 }  // namespace
@@ -55,9 +75,13 @@ int main(int argc, char** argv) {
   QCoreApplication::setApplicationName(QStringLiteral("Oklavo"));
   QStringList arguments = QCoreApplication::arguments();
   arguments.removeFirst();
-  std::optional<QString> payToken;
+  std::optional<QString> payToken, signInToken;
   if (const qsizetype at = arguments.indexOf(QStringLiteral("--pay")); at >= 0 && at + 1 < arguments.size()) {
     payToken = arguments.at(at + 1);
+    arguments.remove(at, 2);
+  }
+  if (const qsizetype at = arguments.indexOf(QStringLiteral("--token")); at >= 0 && at + 1 < arguments.size()) {
+    signInToken = arguments.at(at + 1);
     arguments.remove(at, 2);
   }
   // A partner-app till: a POS client.
@@ -80,7 +104,11 @@ int main(int argc, char** argv) {
     if (!ready && callbacks->completedRecoveries() > 0) {
       ready = true;
       say(QStringLiteral("STEP ready"));
-      if (payToken) oklavo::unawaited(pay(*payToken));
+      if (payToken) {
+        oklavo::unawaited(signInAndPay(*payToken));
+      } else if (signInToken) {
+        oklavo::unawaited(signIn(*signInToken));
+      }
     }
     if (ready && payToken && !launched && oklavo::PaymentHandlerService::paymentLoadingActive()) {
       if (const auto record = registry.get<oklavo::PartnerPaymentRecordStore>()->read()) {
@@ -90,5 +118,23 @@ int main(int argc, char** argv) {
     }
   });
   poll.start(5);
+  // The cashier's later presses of pay, one "pay" line each.
+  QSocketNotifier input(STDIN_FILENO, QSocketNotifier::Read);
+  QByteArray typed;
+  QObject::connect(&input, &QSocketNotifier::activated, [&] {
+    char chunk[256];
+    const ssize_t n = ::read(STDIN_FILENO, chunk, sizeof chunk);
+    if (n <= 0) {
+      input.setEnabled(false);
+      return;
+    }
+    typed.append(chunk, n);
+    qsizetype end;
+    while ((end = typed.indexOf('\n')) >= 0) {
+      const QByteArray line = typed.left(end).trimmed();
+      typed.remove(0, end + 1);
+      if (line == "pay" && ready) oklavo::unawaited(pay());
+    }
+  });
   return QGuiApplication::exec();
 }

@@ -5,6 +5,7 @@
 
 #include "feature/basket/service/transaction_service.h"
 #include "testing/backend/basket_endpoints.h"
+#include "testing/backend/sale_endpoints.h"
 #include "tests/support/async.h"
 #include "tests/support/qt_print.h"
 
@@ -165,6 +166,20 @@ TEST(SimBasketArithmetic, LinePricesOnTheWireAreAfterTheirDiscounts) {
   }
 }
 
+// Half a kilogram at 84,05 a kilogram: the line is 42,03 (rounded), and the
+// unit price stays 84,05 (not 42,03 divided back by 0,5).
+TEST(SimBasketArithmetic, AnUndiscountedWeighedLineKeepsItsUnitPrice) {
+  SimBasketBook book(SimData::demo().products);
+  SimBasket& basket = book.activeBasketOf(QStringLiteral("Bearer t"));
+  SimProduct cheese = book.catalogue()[1];
+  cheese.price = 84.05;
+  cheese.unit = QStringLiteral("KG");
+  ASSERT_FALSE(book.addLine(basket, cheese, 0.5, false));
+  const Json item = book.basketJson(basket)["items"][0];
+  EXPECT_DOUBLE_EQ(item["unitPrice"].get<double>(), 84.05);
+  EXPECT_DOUBLE_EQ(item["lineTotal"].get<double>(), 42.03);
+}
+
 TEST(SimBasketArithmetic, AmountSharesAlwaysAddUp) {
   SimBasketBook book(SimData::demo().products);
   SimBasket& basket = book.activeBasketOf(QStringLiteral("Bearer t"));
@@ -253,6 +268,53 @@ TEST_F(SimBasketEndpoints, StartSaleChecksThePlan) {
   ASSERT_TRUE(book->completeSale(*ok.result->id));
   EXPECT_EQ(book->find(id)->status, SimBasketStatus::completed);
   EXPECT_EQ(start(31.0).meta->errorCode, QStringLiteral("Error.CannotPaymentIfNotActiveBasket"));
+}
+
+// As a real back-end: a second StartSale on a basket whose earlier sale is
+// not settled names that sale, a commit of a sale it never started is
+// refused, and a settled sale no longer stands in the way.
+TEST_F(SimBasketEndpoints, AStrictBackEndNamesTheUnsettledSaleAndRefusesUnknownCommits) {
+  auto ledger = registerSaleEndpoints(server);
+  linkSalesToBaskets(ledger, book);
+  const QString id = *add(1, 2).result->id;  // 31.00
+  auto start = [&] {
+    StartSaleRequest request{id, SaleGroup{{}, {PlannedPayment{PaymentType::cash, 31.0, std::nullopt, std::nullopt}}, std::nullopt},
+                             std::nullopt, std::nullopt};
+    return awaitTask(service->startSale(kAuth, request));
+  };
+  auto commit = [&](const QString& saleId, bool paid) {
+    SimRequest request;
+    request.method = QStringLiteral("POST");
+    request.path = request.encodedPath = QStringLiteral("/App/Sale/CommitSale");
+    request.headers.emplace_back(QStringLiteral("Authorization"), kAuth);
+    request.json = Json{{"saleId", saleId.toStdString()}, {"isSuccessPayment", paid}};
+    return server.handle(request).status;
+  };
+  const StartSaleResponse first = start();
+  ASSERT_TRUE(first.isSuccess());
+  EXPECT_FALSE(first.result->pendingPaymentSaleId);
+  const StartSaleResponse second = start();
+  ASSERT_TRUE(second.isSuccess());
+  EXPECT_EQ(second.result->pendingPaymentSaleId, first.result->id);
+  EXPECT_EQ(book->findSale(*second.result->id)->owner, kAuth);
+
+  EXPECT_EQ(commit(QStringLiteral("sale-never-started"), true), 404);
+  EXPECT_EQ(ledger->bookedCount(), 0);
+
+  // Both settled as not paid: the basket is free again.
+  EXPECT_EQ(commit(*first.result->id, false), 200);
+  EXPECT_EQ(start().result->pendingPaymentSaleId, second.result->id);
+  EXPECT_EQ(commit(*second.result->id, false), 200);
+  for (const SimSale& sale : book->sales()) {
+    if (sale.state == SimSale::State::started) EXPECT_EQ(commit(sale.id, false), 200);
+  }
+  const StartSaleResponse fresh = start();
+  ASSERT_TRUE(fresh.isSuccess());
+  EXPECT_FALSE(fresh.result->pendingPaymentSaleId);
+  // Paid: the basket is closed and cannot be paid again.
+  EXPECT_EQ(commit(*fresh.result->id, true), 200);
+  EXPECT_EQ(book->find(id)->status, SimBasketStatus::completed);
+  EXPECT_EQ(start().meta->errorCode, QStringLiteral("Error.CannotPaymentIfNotActiveBasket"));
 }
 
 }  // namespace

@@ -12,7 +12,7 @@ Rectangle {
     readonly property alias field: input
     signal scanPressed()
 
-    readonly property real suffixSize: root.width > 600 ? 32 : 24
+    readonly property real suffixSize: AppResponsive.isMobile ? 24 : 32
 
     height: 48
     radius: 4
@@ -24,6 +24,9 @@ Rectangle {
         function onSearchTextReset(text) {
             if (input.text !== text)
                 input.text = text
+        }
+        function onSearchTextSelectRequested() {
+            input.selectAll()
         }
     }
 
@@ -37,7 +40,11 @@ Rectangle {
         height: 28
         iconSize: 28
         asset: "assets/icons/ic_keyboard.svg"
-        onPressed: root.viewModel.keyboardIconPressed(input.activeFocus)
+        iconColor: root.viewModel && root.viewModel.keyboardEnabled ? "transparent" : "#000000"
+        onPressed: {
+            root.viewModel.keyboardIconPressed(input.activeFocus)
+            input.keyboardBinding.toggleKeyboard()
+        }
     }
 
     AdaptiveTextField {
@@ -56,7 +63,11 @@ Rectangle {
         font.pixelSize: 15
         background: null
         inputMethodHints: Qt.ImhNoAutoUppercase | Qt.ImhNoPredictiveText
+        // Enter keeps the focus here: the next code a scanner types comes
+        // straight into the field.
+        textInputAction: "none"
         onTextEdited: root.viewModel.searchTextChanged(text)
+        onSubmitted: (text) => root.viewModel.searchSubmitted(text)
         onPressed: root.viewModel.searchFieldTapped()
     }
 

@@ -112,4 +112,15 @@ Rectangle {
             }
         }
     }
+
+    // The basket's own message bar lies in the basket view, hidden under
+    // these pages: a refused discount of the page shows here.
+    BasketMessageBar {
+        visible: (panel.detailShown || panel.discountShown) && BasketDialogBridge.message !== ""
+        anchors.bottom: parent.bottom
+        anchors.horizontalCenter: parent.horizontalCenter
+        anchors.bottomMargin: 16
+        width: parent.width - 32
+        z: 10
+    }
 }

@@ -60,6 +60,21 @@ TEST_F(BasketLoading, FailuresEndInTheLoadStateAndArePassedOn) {
          t.server.script(kActive, ScriptedReply::respond(sim::SimResponse::json(200, {{"result", {{"id", 5}}}})));
        },
        generic, true},
+      // A line below zero would make the basket's total negative and payable.
+      {"a line with a negative total",
+       [](BasketLoading& t) {
+         t.server.script(kActive, ScriptedReply::respond(sim::SimResponse::json(
+                                      200, {{"meta", {{"statusCode", 200}}},
+                                            {"result",
+                                             {{"id", "b-neg"},
+                                              {"items", Json::array({{{"lineId", "l1"},
+                                                                      {"productId", "p1"},
+                                                                      {"productName", "Çay"},
+                                                                      {"quantity", 1},
+                                                                      {"unitPrice", -999999.99},
+                                                                      {"lineTotal", -999999.99}}})}}}})));
+       },
+       generic, true},
       {"connection dropped",
        [](BasketLoading& t) {
          // The platform repeats a request once when a kept-alive connection closes.
@@ -99,6 +114,7 @@ TEST_F(BasketLoading, FailuresEndInTheLoadStateAndArePassedOn) {
     EXPECT_EQ(threw, c.throws);
     EXPECT_EQ(state().loadBasketState, BasketOperationState::error(c.message));
     EXPECT_EQ(state().items, before);
+    EXPECT_GE(state().totalAmount(), 0.0);
   }
 }
 

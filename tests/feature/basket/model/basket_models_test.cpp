@@ -101,6 +101,45 @@ TEST(BasketResponseReading, WrongKindsFailTheWholeRead) {
   EXPECT_THROW(BasketResponse::fromJson(Json::array()), JsonReadError);
 }
 
+// A price, quantity or line total below zero, or beyond any finite number,
+// makes the whole answer malformed: nothing of it is shown or payable.
+TEST(BasketResponseReading, NegativeOrNonFiniteAmountsAreMalformed) {
+  const std::vector<std::pair<const char*, const char*>> cases = {
+      {"negative unit price", R"("unitPrice": -999999.99)"},
+      {"negative quantity", R"("quantity": -1)"},
+      {"negative line total", R"("lineTotal": -0.01)"},
+      {"negative original unit price", R"("originalUnitPrice": -5)"},
+      {"negative overridden unit price", R"("overriddenUnitPrice": -5)"},
+      {"unit price beyond double", R"("unitPrice": 1e400)"},
+      {"quantity beyond double", R"("quantity": -1e400)"},
+      {"discount beyond double", R"("discount": 1e999)"},
+  };
+  for (const auto& [name, fields] : cases) {
+    SCOPED_TRACE(name);
+    Json body;
+    try {
+      body = basketWithItem(fields);
+    } catch (const Json::exception&) {
+      continue;  // a reader that refuses the number itself refuses the answer too
+    }
+    EXPECT_THROW(BasketResponse::fromJson(body), JsonReadError);
+  }
+  // Zero and positive amounts, and a negative total the server sent (the
+  // state then sums its lines), are read.
+  const BasketResponse fine = BasketResponse::fromJson(
+      basketWithItem(R"("unitPrice": 0, "quantity": 0.5, "lineTotal": 0, "discount": 0)"));
+  ASSERT_TRUE(fine.result.has_value());
+  EXPECT_NO_THROW(BasketResponse::fromJson(parse(R"({"result": {"summary": {"total": -5}}})")));
+}
+
+// A name with bidirectional controls shows as it reads, never reversed.
+TEST(BasketResponseReading, NamesDropBidirectionalControls) {
+  const BasketResponse read = BasketResponse::fromJson(basketWithItem(
+      "\"productName\": \"\u202Eilb\u00e7\u2066 Tost\u2069\", \"unitPrice\": 5, \"quantity\": 1, \"lineTotal\": 5"));
+  ASSERT_TRUE(read.result && read.result->items && !read.result->items->empty());
+  EXPECT_EQ(read.result->items->begin()->productName, std::optional<QString>(QStringLiteral("ilbç Tost")));
+}
+
 TEST(BasketResponseWriting, NullsWrittenAndStatusAsCode) {
   BasketResult result;
   result.id = QStringLiteral("b1");

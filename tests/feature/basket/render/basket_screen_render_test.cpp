@@ -95,8 +95,10 @@ class BasketScreenRender : public testing::SimSessionTest {
   }
 
   // Renders the route page; `open` runs once the page is up (it opens a
-  // sheet), the picture is taken a few frames later.
-  QImage render(QSize size, const QString& name, std::function<void(QQuickItem*)> open = {}) {
+  // sheet), the picture is taken a few frames later, right after `inspect`
+  // looked at the page as it is drawn.
+  QImage render(QSize size, const QString& name, std::function<void(QQuickItem*)> open = {},
+                std::function<void(QQuickItem*)> inspect = {}) {
     int frames = 0;
     testing::ScreenshotOptions options;
     options.size = size;
@@ -107,7 +109,9 @@ class BasketScreenRender : public testing::SimSessionTest {
     options.ready = [&](QQuickItem* page) {
       if (!findNamed(page, QStringLiteral("basketScreenViewModel"))) return false;
       if (frames == 0 && open) open(page);
-      return ++frames > 3;
+      if (++frames <= 3) return false;
+      if (inspect) inspect(page);
+      return true;
     };
     const auto shot = testing::renderQmlFile(QUrl(QStringLiteral("qrc:/Oklavo/Feature/Basket/BasketView.qml")), name, options);
     EXPECT_FALSE(shot.image.isNull()) << shot.error.toStdString();
@@ -131,15 +135,85 @@ class BasketScreenRender : public testing::SimSessionTest {
   std::shared_ptr<StillSession> session = std::make_shared<StillSession>();
 };
 
+// Where the pay button is drawn and what it shows, read from the item tree
+// while the page is on screen.
+struct PayButtonSeen {
+  bool found = false;
+  bool visible = false;
+  bool enabled = false;
+  QString label;
+  QRectF rect;  // in the window
+  QColor color;
+  int visibleRows = 0;
+  bool otherButtonVisible = true;
+};
+
+std::function<void(QQuickItem*)> seePayButton(PayButtonSeen& seen, const char* button, const char* other) {
+  return [&seen, button, other](QQuickItem* page) {
+    auto* item = qobject_cast<QQuickItem*>(findNamed(page, QString::fromLatin1(button)));
+    if (!item) return;
+    seen.found = true;
+    seen.visible = item->isVisible();
+    seen.enabled = item->property("enabledAction").toBool();
+    seen.label = item->property("label").toString();
+    seen.rect = item->mapRectToScene(QRectF(0, 0, item->width(), item->height()));
+    seen.color = item->property("color").value<QColor>();
+    auto* second = qobject_cast<QQuickItem*>(findNamed(page, QString::fromLatin1(other)));
+    seen.otherButtonVisible = second && second->isVisible();
+    // Each line's row in the list that is on screen (the other size's list
+    // exists too, hidden).
+    for (int i = 0; i < 3; ++i) {
+      QList<QObject*> rows;
+      testing::collectNamed(page, QStringLiteral("basketRow_%1").arg(i), rows);
+      for (QObject* object : rows) {
+        auto* row = qobject_cast<QQuickItem*>(object);
+        if (row && row->isVisible() && row->height() > 0) {
+          ++seen.visibleRows;
+          break;
+        }
+      }
+    }
+  };
+}
+
+// The button's own colour where no text reaches: a few pixels inside its
+// left edge, at half its height (the label is centred, 16 px in at least).
+void expectDrawnUncovered(const QImage& picture, const PayButtonSeen& seen) {
+  const QPoint probe(int(seen.rect.left()) + 5, int(seen.rect.center().y()));
+  ASSERT_TRUE(picture.rect().contains(probe));
+  const QColor drawn = picture.pixelColor(probe);
+  EXPECT_LE(std::abs(drawn.red() - seen.color.red()), 12) << drawn.name().toStdString();
+  EXPECT_LE(std::abs(drawn.green() - seen.color.green()), 12) << drawn.name().toStdString();
+  EXPECT_LE(std::abs(drawn.blue() - seen.color.blue()), 12) << drawn.name().toStdString();
+}
+
 TEST_F(BasketScreenRender, CounterBasketOnPhoneAndTablet) {
   seedCounterBasket();
-  const QImage phone = render(QSize(390, 844), QStringLiteral("basket_phone"));
-  ASSERT_FALSE(phone.isNull());
-  // The purple "Ödeme Al" near the bottom of the phone bar.
-  const QColor pay = phone.pixelColor(phone.width() / 2, phone.height() - 60);
-  EXPECT_GT(pay.blue(), pay.green()) << pay.name().toStdString();
-  const QImage tablet = render(QSize(1280, 800), QStringLiteral("basket_tablet"));
-  ASSERT_FALSE(tablet.isNull());
+  const struct {
+    QSize size;
+    const char* name;
+    const char* button;
+    const char* other;
+  } cases[] = {{QSize(390, 844), "basket_phone", "basketPayPhone", "basketPayTablet"},
+               {QSize(1280, 800), "basket_tablet", "basketPayTablet", "basketPayPhone"}};
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.name);
+    PayButtonSeen seen;
+    const QImage picture = render(c.size, QString::fromLatin1(c.name), {}, seePayButton(seen, c.button, c.other));
+    ASSERT_FALSE(picture.isNull());
+    ASSERT_TRUE(seen.found);
+    // The cashier's "Ödeme Al", live, inside the window along its bottom,
+    // and the other size's button is not shown.
+    EXPECT_TRUE(seen.visible);
+    EXPECT_TRUE(seen.enabled);
+    EXPECT_EQ(seen.label, QStringLiteral("Ödeme Al"));
+    EXPECT_FALSE(seen.otherButtonVisible);
+    EXPECT_TRUE(QRectF(0, 0, c.size.width(), c.size.height()).contains(seen.rect)) << seen.rect.y();
+    EXPECT_GT(seen.rect.top(), c.size.height() * 0.7);
+    EXPECT_GE(seen.rect.height(), 48);
+    EXPECT_EQ(seen.visibleRows, 3) << "every line of the basket is listed";
+    expectDrawnUncovered(picture, seen);
+  }
 }
 
 TEST_F(BasketScreenRender, EmptyBasketOnPhoneAndTablet) {

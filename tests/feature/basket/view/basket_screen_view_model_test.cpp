@@ -82,9 +82,15 @@ TEST_F(BasketScreen, SwipeDeleteNeedsTheDeleteRight) {
             0u);
   grant({kDelete});
   const QString doomed = lineId(0);
+  const int clearedBefore = sales->cleared;
+  const int syncedBefore = sales->synced;
   vm.removeLine(doomed);
   ASSERT_TRUE(waitUntil([&] { return !now().items.contains(doomed); }, 3s));
   EXPECT_EQ(serverBasket().lines.size(), 1u);
+  // Only that product's mark leaves the catalogue: the marks follow the
+  // basket again instead of all being dropped.
+  ASSERT_TRUE(waitUntil([&] { return sales->synced > syncedBefore; }, 3s));
+  EXPECT_EQ(sales->cleared, clearedBefore);
 }
 
 TEST_F(BasketScreen, ActionsMenuChecksRightsWhenOpenedAndEmptiesAfterConfirmation) {

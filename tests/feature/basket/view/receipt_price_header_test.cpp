@@ -15,8 +15,10 @@
 #include "core/router/route_args.h"
 #include "core/utils/completer.h"
 #include "feature/basket/public/park_receipt_dialog.h"
+#include "feature/basket/view/basket_screen_view_model.h"
 #include "feature/basket/view/receipt_price_header_model.h"
 #include "tests/feature/basket/cubit/basket_fixture.h"
+#include "tests/support/shown_texts.h"
 #include "tests/support/qml_items.h"
 #include "tests/support/qml_window.h"
 #include "tests/support/screenshot.h"
@@ -39,6 +41,13 @@ class FakeParkDialog : public ParkReceiptDialogOpener {
     (void)parked;
   }
   void close() { closing->complete(true); }
+  int savePendingOpened = 0;
+  std::optional<bool> savePendingAnswer;
+  QCoro::Task<std::optional<bool>> openSaveToPending(QQuickItem* context) override {
+    ++savePendingOpened;
+    lastContext = context;
+    co_return savePendingAnswer;
+  }
 };
 
 TEST(ReceiptHeaderRules, LayoutByTheSettingsAndTableMode) {
@@ -355,10 +364,43 @@ Rectangle {
       registerKitQmlTypes(engine);
       registerFeatureQmlTypes(engine);
     };
+    std::vector<testing::ShownText> shown;
+    options.ready = [&](QQuickItem* root) {
+      shown = testing::shownTexts(root);
+      return true;
+    };
     const testing::Screenshot shot = testing::renderQml(qml, name, options);
     ASSERT_FALSE(shot.image.isNull()) << shot.error.toStdString();
+    // The phone header's search holds its text, the tablet's empty one its
+    // hint; both whole and inside the window.
+    EXPECT_TRUE(testing::shownWholeInside(shown, QStringLiteral("ekmek"), size)) << name.toStdString();
+    EXPECT_TRUE(testing::shownWholeInside(shown, QStringLiteral("Sepette ara"), size)) << name.toStdString();
+  }
+}
+
+// The phone basket's "‹" with lines asks the save-to-pending question:
+// closed without an answer the basket screen stays; parked or emptied, the
+// cashier goes home. An empty basket goes home at once.
+TEST_F(ReceiptHeader, BackFromTheBasketAsksToSaveToPending) {
+  registerPark();
+  seed(0, 1);
+  load();
+  BasketScreenViewModel vm;
+  struct Case {
+    std::optional<bool> answer;
+    const char* route;
+  };
+  for (const Case& c : {Case{std::nullopt, "BasketRoute"}, Case{true, "HomeRoute"}, Case{false, "HomeRoute"}}) {
+    router->replaceAll({RouteName::BasketRoute});
+    const int before = park->savePendingOpened;
+    park->savePendingAnswer = c.answer;
+    vm.backFromBasket();
+    ASSERT_TRUE(waitUntil([&] { return park->savePendingOpened == before + 1; }, 3s));
+    testing::drainEvents();
+    EXPECT_EQ(router->topRouteName(), QString::fromLatin1(c.route)) << (c.answer ? int(*c.answer) : -1);
+    EXPECT_EQ(park->opened, 0) << "the full form opened";
   }
 }
 
 }  // namespace
-}  // namespace oklavo::basket_test
+}  // namespace oklavo

@@ -60,9 +60,9 @@ class TillSignInMethod : public testing::SimSessionTest {
   int basketResets = 0;
 };
 
-TEST_F(TillSignInMethod, OpensOnTheQrWayWhichSaysItIsNotAvailableWithoutTheLinkedTillSide) {
+TEST_F(TillSignInMethod, OpensOnThePasswordFormWithoutTheLinkedTillSideAndItsQrWaySaysWhy) {
   TillSignInViewModel model;
-  EXPECT_EQ(model.method(), 0);
+  EXPECT_EQ(model.method(), 1);
   EXPECT_EQ(model.qrMethodLabel(), QStringLiteral("QR ile bağlan"));
   EXPECT_EQ(model.passwordMethodLabel(), QStringLiteral("Şifre ile giriş"));
   EXPECT_EQ(model.qrState(), QStringLiteral("unavailable"));
@@ -70,10 +70,12 @@ TEST_F(TillSignInMethod, OpensOnTheQrWayWhichSaysItIsNotAvailableWithoutTheLinke
   EXPECT_TRUE(model.sessionNotice().isEmpty());
   model.start();
   QSignalSpy switched(&model, &TillSignInViewModel::methodChanged);
-  model.selectMethod(1);
+  model.selectMethod(0);
+  model.selectMethod(0);
+  EXPECT_EQ(model.method(), 0);
   model.selectMethod(1);
   EXPECT_EQ(model.method(), 1);
-  EXPECT_EQ(switched.size(), 1);
+  EXPECT_EQ(switched.size(), 2);
   EXPECT_EQ(router->topRouteName(), QStringLiteral("PointOfSaleLoginRoute"));
 }
 

@@ -11,6 +11,7 @@
 #include "app/composition/feature_modules.h"
 #include "app/kit/qml_registration.h"
 #include "feature/receipt_park/public/park_receipt_dialog.h"
+#include "app/keyboard/onscreen_keyboard_host.h"
 #include "app/kit/permission_gate.h"
 #include "feature/basket/public/park_receipt_dialog.h"
 #include "feature/receipt_park/view/receipt_park_view_model.h"
@@ -212,9 +213,39 @@ TEST_F(ReceiptParkRender, TheAddCategoryDialog) {
 TEST_F(ReceiptParkRender, TheBasketHeadersOpenerShowsTheDialogOverTheWindow) {
   // The registry's opener, as the basket header and basket screen reach it.
   auto opener = Locator::instance().get<ParkReceiptDialogOpener>();
+  QStringList notices;
+  Can::setNoticePresenter([&](const QString& text) { notices << text; });
+  // A cashier without the right to park: the form does not open at all.
+  PermissionSource::instance().setProvider([](const QString&) { return false; });
+  {
+    auto opts = options(QSize(400, 800));
+    bool done = false;
+    bool started = false;
+    bool opened = false;
+    opts.ready = [&](QQuickItem* page) {
+      if (!started) {
+        started = true;
+        auto run = [](std::shared_ptr<ParkReceiptDialogOpener> by, QQuickItem* context, bool* finished) -> QCoro::Task<void> {
+          co_await by->openFullDialog(context);
+          *finished = true;
+        };
+        run(opener, page, &done);
+      }
+      opened = opened || named(page->window()->contentItem(), "parkReceiptDialogModel") != nullptr;
+      return done;
+    };
+    const auto shot = testing::renderQml(QByteArrayLiteral("import QtQuick\nItem { }\n"), QStringLiteral("park_dialog_refused"),
+                                         opts, QUrl(QStringLiteral("qrc:/oklavo/render.qml")));
+    ASSERT_FALSE(shot.image.isNull()) << shot.error.toStdString();
+    EXPECT_FALSE(opened);
+    EXPECT_EQ(notices, QStringList{QStringLiteral("Bu işlem için yetkiniz bulunmuyor.")});
+  }
+  PermissionSource::instance().setProvider([](const QString&) { return true; });
+
   int step = 0;
   bool completed = false;
   bool shown = false;
+  bool underKeyboard = false;
   auto opts = options(QSize(400, 800));
   opts.ready = [&](QQuickItem* page) {
     if (step == 0) {
@@ -231,6 +262,9 @@ TEST_F(ReceiptParkRender, TheBasketHeadersOpenerShowsTheDialogOverTheWindow) {
     if (step == 1) {
       if (!model) return false;
       shown = true;
+      // Made under the on-screen keyboard host: its name field types there.
+      auto* dialog = qobject_cast<QQuickItem*>(model->parent());
+      underKeyboard = dialog && OnscreenKeyboardHost::findFrom(dialog) != nullptr;
       step = 2;
       return false;
     }
@@ -241,11 +275,15 @@ TEST_F(ReceiptParkRender, TheBasketHeadersOpenerShowsTheDialogOverTheWindow) {
     }
     return completed;
   };
-  const auto shot = testing::renderQml(QByteArrayLiteral("import QtQuick\nItem { }\n"), QStringLiteral("park_dialog_opened_by_opener"),
-                                       opts, QUrl(QStringLiteral("qrc:/oklavo/render.qml")));
+  const auto shot = testing::renderQml(
+      QByteArrayLiteral("import QtQuick\nimport Oklavo.Kit\nKeyboardHost { Item { anchors.fill: parent } }\n"),
+      QStringLiteral("park_dialog_opened_by_opener"), opts, QUrl(QStringLiteral("qrc:/oklavo/render.qml")));
   ASSERT_FALSE(shot.image.isNull()) << shot.error.toStdString();
   EXPECT_TRUE(shown);
+  EXPECT_TRUE(underKeyboard);
   EXPECT_TRUE(completed);
+  PermissionSource::instance().setProvider({});
+  Can::setNoticePresenter({});
 }
 
 }  // namespace

@@ -213,18 +213,24 @@ TEST_F(SalesScreenTest, LoadMoreAsksOncePerPassAndKeepsThreePages) {
   drainEvents();
   EXPECT_EQ(vm.products()->count(), 30);
   vm.gridScrolled(800, 1000);
+  vm.gridScrolled(950, 1000);  // while the page loads: no second request
   ASSERT_TRUE(loaded(60));
-  vm.gridScrolled(950, 1000);  // still past the mark: no second request
   drainEvents();
   EXPECT_EQ(vm.products()->count(), 60);
   vm.gridScrolled(500, 2000);
   vm.gridScrolled(1700, 2000);
   ASSERT_TRUE(loaded(90));
   const QString firstOfSecondPage = role(30, Role::ProductIdRole).toString();
+  const QString firstOfThirdPage = role(60, Role::ProductIdRole).toString();
   vm.gridScrolled(100, 3000);
   vm.gridScrolled(2900, 3000);
   // The window holds three pages: the oldest leaves as the newest comes.
-  ASSERT_TRUE(settle([&] { return role(0, Role::ProductIdRole).toString() == firstOfSecondPage; }, 10s));
+  ASSERT_TRUE(settle([&] { return role(0, Role::ProductIdRole).toString() == firstOfSecondPage && !vm.isLoadingMore(); }, 10s));
+  EXPECT_EQ(vm.products()->count(), 90);
+  // The grid keeps its extent and stays past the mark: scrolling on there
+  // asks for the next page again, without going back up first.
+  vm.gridScrolled(2950, 3000);
+  ASSERT_TRUE(settle([&] { return role(0, Role::ProductIdRole).toString() == firstOfThirdPage && !vm.isLoadingMore(); }, 10s));
   EXPECT_EQ(vm.products()->count(), 90);
 
   // A search never asks for more.

@@ -17,7 +17,7 @@ std::shared_ptr<const ScaleReading> reading(std::optional<double> weight, std::o
   r->weight = weight;
   r->unit = std::move(unit);
   r->stable = stable;
-  if (withError) r->error = ScaleReadingError{QStringLiteral("overload"), QString()};
+  if (withError) r->error = ScaleReadingError::invalidNumber;
   return r;
 }
 

@@ -38,7 +38,7 @@ TEST_F(SalesTest, TheWeightPickerAddsAWeighedProductAndThenReplacesItsQuantity) 
     ProductWeightPickerModel model;  // services from the registry
     model.setProductMap(asMap(*weighed));
     EXPECT_EQ(model.quantityTitle(), "Gramaj");
-    EXPECT_FALSE(model.scaleBound()) << "this till has no scale";
+    EXPECT_FALSE(model.scaleSectionShown()) << "no scale is connected to this till";
     for (const QString& key : keys) model.keyTapped(key);
     bool closed = false;
     QObject::connect(&model, &ProductWeightPickerModel::closeRequested, [&] { closed = true; });

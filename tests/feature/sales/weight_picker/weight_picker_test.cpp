@@ -139,7 +139,7 @@ std::shared_ptr<const ScaleReading> reading(std::optional<double> weight, std::o
   r->weight = weight;
   r->unit = unit;
   r->stable = stable;
-  if (withError) r->error = ScaleReadingError{QStringLiteral("noMatch"), QString()};
+  if (withError) r->error = ScaleReadingError::noMatch;
   return r;
 }
 
@@ -150,7 +150,7 @@ TEST(ScaleLiveWeightBar, FaceByStatusAndReading) {
   };
   const std::vector<Case> cases{
       {ScaleState{ScaleDisconnected{}, nullptr}, {}},
-      {ScaleState{ScaleFailed{"x", "y"}, reading(1, true)}, {}},
+      {ScaleState{ScaleFailed{ScaleConnectionFailure::openFailed, QStringLiteral("y")}, reading(1, true)}, {}},
       {ScaleState{ScaleReconnecting{2}, reading(1, true)}, {true, "Terazi bağlantısı yeniden kuruluyor", "", "#B42318"}},
       {ScaleState{ScaleConnected{}, nullptr}, {true, "Terazi verisi bekleniyor", "Durum bilinmiyor", "#B54708"}},
       {ScaleState{ScaleConnected{}, reading(1.5, true, "kg")}, {true, "1.500 kg", "Stabil", "#067647"}},

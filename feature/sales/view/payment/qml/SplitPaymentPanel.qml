@@ -1,5 +1,4 @@
 import QtQuick
-import QtQuick.Controls
 import Oklavo.Kit
 import Oklavo.Feature.Sales
 
@@ -46,7 +45,8 @@ Item {
                 radius: 8
                 border.width: 1
                 border.color: "#4C13D8"
-                TextField {
+                // Types through the on-screen keyboard's decimal pad.
+                AdaptiveTextField {
                     objectName: "partialPaymentAmountField"
                     anchors.fill: parent
                     leftPadding: 28
@@ -54,6 +54,8 @@ Item {
                     placeholderText: PaymentTexts.text("amountHint")
                     text: panel.model ? panel.model.entryText : ""
                     font.pixelSize: 20
+                    keyboardType: OnscreenKeyboardFieldBinding.Number
+                    decimalAllowed: true
                     inputMethodHints: Qt.ImhFormattedNumbersOnly
                     onTextEdited: panel.model.typeText(text)
                 }

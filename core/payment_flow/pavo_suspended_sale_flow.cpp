@@ -1,0 +1,249 @@
+#include "core/payment_flow/pavo_suspended_sale_flow.h"
+
+#include <nlohmann/json.hpp>
+
+#include "core/diagnostics/log_categories.h"
+#include "core/hub/sales_persistent_hub_events.h"
+#include "core/payment_device/pavo/pavo_payload_mapper.h"
+#include "core/service/payment_service.h"
+#include "core/utils/exception_text.h"
+#include "core/utils/project_logger.h"
+#include "core/utils/unawaited.h"
+#include "l10n/pavo_texts_tr.h"
+
+namespace oklavo {
+
+namespace {
+QString keyOf(const std::optional<QString>& orderNo, const QString& saleId) {
+  return orderNo && !orderNo->isEmpty() ? *orderNo : saleId;
+}
+}  // namespace
+
+PavoSuspendedSaleFlow::PavoSuspendedSaleFlow(PavoSuspendedSaleDeps deps) : deps_(std::move(deps)) {}
+
+PavoSuspendedSalesController& PavoSuspendedSaleFlow::controller() const {
+  return deps_.controller ? *deps_.controller : PavoSuspendedSalesController::instance();
+}
+
+void PavoSuspendedSaleFlow::install(const std::shared_ptr<hub::SalesPersistentHubEvents>& hubEvents) {
+  deps_.events = hubEvents;
+  const std::shared_ptr<PavoSuspendedSaleFlow> weak = shared_from_this();
+  auto& events = *hubEvents;
+  events.setMessageHandler(QStringLiteral("GetSuspendedSale"), [weak](const Json&) {
+    auto self = weak;
+    if (!self || !self->deps_.isPavoTill || !self->deps_.isPavoTill()) return;
+    unawaited([](std::shared_ptr<PavoSuspendedSaleFlow> flow) -> QCoro::Task<void> {
+      try {
+        co_await flow->refreshOnPos();
+      } catch (const std::exception& e) {
+        ProjectLogger::info(lcHubs(), QStringLiteral("PAVO askı listesi alınamadı: ") + QString::fromUtf8(e.what()));
+      }
+    }(self));
+  });
+  events.setMessageHandler(QStringLiteral("SelectedSuspendedSale"), [weak](const Json& payload) {
+    auto self = weak;
+    if (!self) return;
+    const hub::HubPayload read(payload);
+    unawaited(self->completeOnPos(read.stringOrNull("orderNo"), read.string("saleId")));
+  });
+  events.setMessageHandler(QStringLiteral("CancelledSuspendedSale"), [weak](const Json& payload) {
+    auto self = weak;
+    if (!self) return;
+    const hub::HubPayload read(payload);
+    unawaited([](std::shared_ptr<PavoSuspendedSaleFlow> flow, std::optional<QString> orderNo, QString saleId)
+                  -> QCoro::Task<void> { co_await flow->abandonOnPos(std::move(orderNo), std::move(saleId)); }(
+        self, read.stringOrNull("orderNo"), read.string("saleId")));
+  });
+  events.setMessageHandler(QStringLiteral("SaleSuspended"), [weak](const Json& payload) {
+    if (auto self = weak) self->onSaleSuspended(payload);
+  });
+  events.setMessageHandler(QStringLiteral("CommittedCancelSuspendedSale"), [weak](const Json& payload) {
+    if (auto self = weak) self->onCommittedCancelSuspendedSale(payload);
+  });
+}
+
+QCoro::Task<std::vector<PavoSuspendedSale>> PavoSuspendedSaleFlow::queryOnPos() {
+  auto self = shared_from_this();
+  ProjectLogger::info(lcHubs(), QStringLiteral("PAVO askı listesi POS üzerinden yenileniyor..."));
+  const PavoPaymentResponse answer = co_await deps_.client->listPendingSaleWithDetail();
+  std::vector<PavoSuspendedSale> sales = parsePavoSuspendedSales(answer);
+  controller().setSales(sales);
+  ProjectLogger::info(lcHubs(), QStringLiteral("PAVO askı listesi alındı: %1 adet").arg(sales.size()));
+  co_return sales;
+}
+
+QCoro::Task<void> PavoSuspendedSaleFlow::publish(std::vector<Json> items) {
+  const auto events = deps_.events.lock();
+  if (items.empty() || !events) co_return;
+  if (deps_.hubsBypassed && deps_.hubsBypassed()) co_return;
+  const QString label = QStringLiteral("SetSuspendedSale count:%1").arg(items.size());
+  co_await events->send(hub::SalesPersistentMessage::setSuspendedSale(std::move(items), std::nullopt, std::nullopt),
+                              label);
+}
+
+QCoro::Task<std::vector<PavoSuspendedSale>> PavoSuspendedSaleFlow::refreshOnPos() {
+  auto self = shared_from_this();
+  std::vector<PavoSuspendedSale> sales = co_await queryOnPos();
+  std::vector<Json> items;
+  for (const PavoSuspendedSale& s : sales) {
+    if (std::optional<Json> item = s.toSetSuspendedSaleItem()) items.push_back(std::move(*item));
+  }
+  co_await publish(std::move(items));
+  co_return sales;
+}
+
+std::optional<PavoSuspendedSale> PavoSuspendedSaleFlow::findSale(const std::vector<PavoSuspendedSale>& sales,
+                                                                 const QString& key, const QString& saleId) {
+  for (const PavoSuspendedSale& s : sales) {
+    if (s.saleId == saleId) return s;
+    if (s.orderNo && *s.orderNo == key) return s;
+    const QString text = s.orderNo ? *s.orderNo : s.saleId;
+    if (text.startsWith(QLatin1String("s-")) && text.mid(2) == saleId) return s;
+  }
+  return std::nullopt;
+}
+
+QCoro::Task<void> PavoSuspendedSaleFlow::completeOnPos(std::optional<QString> orderNo, QString saleId) {
+  auto self = shared_from_this();
+  try {
+    do {
+    const QString key = keyOf(orderNo, saleId);
+    const std::optional<PavoSuspendedSale> sale = findSale(controller().state().sales, key, saleId);
+    const std::optional<double> amount = sale ? sale->amountDue() : std::nullopt;
+    if (!amount || *amount <= 0) {
+      if (deps_.showWarningToast) deps_.showWarningToast(pavotexts::suspendedAmountMissing());
+      break;
+    }
+    const PavoPaymentResponse answer = co_await deps_.client->addPaymentAndFinalizeSale(
+        PavoSalePayloadMapper::addPaymentAndFinalizeSale(key, sale->saleNumber, *amount, deps_.client->now()));
+    CommitSaleRequest record;
+    record.saleId = saleId;
+    record.correlationId = deps_.correlationId ? deps_.correlationId() : std::nullopt;
+    record.resolvedManually = false;
+    if (answer.isSuccessful() && answer.data) {
+      record.isSuccessPayment = true;
+      record.addedPayments = ReadOnlyList<CommitSaleAddedPayment>(PavoCommitMapper::toCommitAddedPayments(*answer.data));
+      record.financialDocuments =
+          ReadOnlyList<CommitSaleFinancialDocument>(PavoCommitMapper::toCommitFinancialDocuments(*answer.data));
+    } else if (answer.isAbandoned() || answer.isFailed()) {
+      record.isSuccessPayment = false;
+    } else {
+      ProjectLogger::info(lcHubs(), QStringLiteral("PAVO askı tamamlama terminal değil: status=%1 error=%2 message=%3")
+                                        .arg(answer.data ? QString::number(answer.data->statusId) : QStringLiteral("null"),
+                                             answer.errorCode.value_or(QStringLiteral("null")),
+                                             answer.message.value_or(QStringLiteral("null"))));
+      break;
+    }
+    if (const auto events = deps_.events.lock(); events && !(deps_.hubsBypassed && deps_.hubsBypassed())) {
+      co_await events->confirmSale(record);
+    } else {
+      std::optional<std::vector<CommitSaleAddedPayment>> payments;
+      std::optional<std::vector<CommitSaleFinancialDocument>> documents;
+      if (record.addedPayments) payments.emplace(record.addedPayments->begin(), record.addedPayments->end());
+      if (record.financialDocuments) documents.emplace(record.financialDocuments->begin(), record.financialDocuments->end());
+      co_await deps_.payments()->commitSale(record.isSuccessPayment, saleId, payments, documents);
+    }
+    co_await refreshOnPos();
+    } while (false);
+  } catch (...) {
+    ProjectLogger::error(lcHubs(), QStringLiteral("PAVO askıdaki satış tamamlanamadı: ") + exceptionText(std::current_exception()));
+  }
+}
+
+QCoro::Task<bool> PavoSuspendedSaleFlow::abandonOnPos(std::optional<QString> orderNo, QString saleId) {
+  auto self = shared_from_this();
+  const QString key = keyOf(orderNo, saleId);
+  bool abandoned = false;
+  try {
+    const PavoPaymentResponse answer =
+        co_await deps_.client->abandonSuspendedSale(PavoSalePayloadMapper::abandonSuspendedSale(key, deps_.client->now()));
+    abandoned = !answer.hasError && answer.isAbandoned();
+  } catch (...) {
+    ProjectLogger::error(lcHubs(), QStringLiteral("PAVO askıdaki satış iptal edilemedi: ") + exceptionText(std::current_exception()));
+  }
+  try {
+    if (const auto events = deps_.events.lock(); events && !(deps_.hubsBypassed && deps_.hubsBypassed())) {
+      co_await events->send(hub::SalesPersistentMessage::commitCancelSuspendedSale(
+                                      saleId, abandoned, key, deps_.correlationId ? deps_.correlationId() : std::nullopt),
+                                  QStringLiteral("CommitCancelSuspendedSale ") + saleId);
+    } else if (abandoned) {
+      co_await deps_.payments()->commitCancelSuspendedSale(saleId);
+    }
+  } catch (...) {
+    ProjectLogger::info(lcHubs(), QStringLiteral("CommitCancelSuspendedSale backend bildirimi başarısız (cihaz iptali=%1): saleId=%2 error=%3")
+                                      .arg(abandoned ? QStringLiteral("true") : QStringLiteral("false"), saleId,
+                                           exceptionText(std::current_exception())));
+  }
+  try {
+    co_await refreshOnPos();
+  } catch (...) {
+    ProjectLogger::info(lcHubs(), QStringLiteral("PAVO askı listesi iptal sonrası yenilenemedi: ") +
+                                      exceptionText(std::current_exception()));
+  }
+  co_return abandoned;
+}
+
+QCoro::Task<void> PavoSuspendedSaleFlow::requestSuspendedSales() {
+  auto self = shared_from_this();
+  controller().markLoading();
+  const auto events = deps_.events.lock();
+  if (!events) throw std::runtime_error("sales hub is not available");
+  co_await events->send(hub::SalesPersistentMessage::getSuspendedSale(), QStringLiteral("GetSuspendedSale"));
+}
+
+QCoro::Task<void> PavoSuspendedSaleFlow::selectSuspendedSale(QString saleId, std::optional<QString> correlationId,
+                                                            std::optional<QString> orderNo) {
+  auto self = shared_from_this();
+  const auto events = deps_.events.lock();
+  if (!events) throw std::runtime_error("sales hub is not available");
+  co_await events->send(hub::SalesPersistentMessage::selectSuspendedSale(saleId, orderNo, correlationId),
+                        QStringLiteral("SelectSuspendedSale ") + saleId);
+}
+
+QCoro::Task<void> PavoSuspendedSaleFlow::cancelSuspendedSale(QString saleId, std::optional<QString> correlationId,
+                                                            std::optional<QString> orderNo) {
+  auto self = shared_from_this();
+  const auto events = deps_.events.lock();
+  if (!events) throw std::runtime_error("sales hub is not available");
+  co_await events->send(hub::SalesPersistentMessage::cancelSuspendedSale(saleId, orderNo, correlationId),
+                        QStringLiteral("CancelSuspendedSale ") + saleId);
+}
+
+void PavoSuspendedSaleFlow::onSaleSuspended(const Json& payload) {
+  const hub::HubPayload read(payload);
+  const QString error = read.string("error");
+  if (!error.isEmpty()) {
+    controller().setError(error);
+    return;
+  }
+  std::vector<PavoSuspendedSale> sales;
+  if (const Json* list = read.raw("sales"); list && list->is_array()) {
+    for (const Json& item : *list) {
+      if (!item.is_object()) continue;
+      PavoSuspendedSale sale = PavoSuspendedSale::fromJson(item);
+      if (!sale.saleId.isEmpty()) sales.push_back(std::move(sale));
+    }
+  }
+  controller().setSales(std::move(sales));
+}
+
+void PavoSuspendedSaleFlow::onCommittedCancelSuspendedSale(const Json& payload) {
+  const hub::HubPayload outer(payload);
+  const Json* nested = outer.raw("requestData");
+  const Json& source = nested && nested->is_object() ? *nested : payload;
+  const hub::HubPayload read(source);
+  const QString saleId = read.string("saleId");
+  bool success = false;
+  try {
+    success = read.boolOrNull("isSuccess").value_or(false);
+  } catch (...) {
+  }
+  if (success && !saleId.isEmpty()) {
+    controller().removeSale(saleId);
+    if (deps_.showSuccessToast) deps_.showSuccessToast(pavotexts::suspendedCancelled());
+  } else if (deps_.showWarningToast) {
+    deps_.showWarningToast(pavotexts::suspendedNotCancelled());
+  }
+}
+
+}  // namespace oklavo

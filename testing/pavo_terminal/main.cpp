@@ -1,0 +1,333 @@
+// The stand-in of the PAVO terminal app. One run answers one call of the
+// till's payment terminal channel: the call comes on standard input as
+// {"method": ..., "arguments": {...}} and the answer goes to standard output
+// as {"reply": <value>} or {"error": {"code": ..., "message": ...}}.
+//
+// What it answers comes from a script (OKLAVO_PAVO_TERMINAL_SCRIPT, a JSON
+// file; without one every action succeeds):
+//   {"available": true, "packageName": "com.oklavo.pos",
+//    "steps": {"completeSale": [{"answer": "error", "code": "90"}, {"answer": "success"}], ...},
+//    "suspended": [{"OrderNo": "s-12", "SaleNumber": "PV-9", "StatusId": 1, "TotalPrice": 50.0}]}
+// The steps of an action are used in order, the last one again once all are
+// used. Answers: success, error (code, message), status (statusId, hasError,
+// remaining), otherOrder, notFound, raw (text as the reply), huge (a reply of
+// 10 MB), platformError (code, message), never (no answer), crash (ends
+// mid-call); each may wait delayMs first.
+//
+// The terminal's memory (sales it took, suspended sales, used steps) and a
+// journal of every call (calls.jsonl) are kept in OKLAVO_PAVO_TERMINAL_STATE
+// (a folder; default: next to the script, else the temporary folder).
+
+#include <QCoreApplication>
+#include <QDir>
+#include <QFile>
+#include <QSaveFile>
+#include <QThread>
+#include <cstdio>
+#include <cstdlib>
+#include <iostream>
+#include <nlohmann/json.hpp>
+#include <string>
+
+using Json = nlohmann::ordered_json;
+
+namespace {
+
+const char* kPrefix = "pavopay.intent.action.";
+
+struct Names {
+  const char* dotted;
+  const char* name;
+};
+const Names kNames[] = {
+    {"complete.sale", "completeSale"},
+    {"cancel.sale", "cancelSale"},
+    {"get.sale", "getSale"},
+    {"check.pending.sale", "checkPendingSale"},
+    {"complete.uncompleted.sale", "completeUncompletedSale"},
+    {"list.pending.sale.with.detail", "listPendingSaleWithDetail"},
+    {"abandon.suspended.sale", "abandonSuspendedSale"},
+    {"add.payment.and.finalize.sale", "addPaymentAndFinalizeSale"},
+    {"start.multi.payment.sale", "startMultiPaymentSale"},
+    {"current.sale", "currentSale"},
+    {"get.device.info", "getDeviceInfo"},
+};
+
+std::string actionName(const std::string& action) {
+  if (action.rfind(kPrefix, 0) != 0) return {};
+  const std::string dotted = action.substr(std::string(kPrefix).size());
+  for (const Names& n : kNames) {
+    if (dotted == n.dotted) return n.name;
+  }
+  return {};
+}
+
+Json readFile(const QString& path, Json fallback) {
+  QFile f(path);
+  if (!f.open(QIODevice::ReadOnly)) return fallback;
+  Json parsed = Json::parse(f.readAll().toStdString(), nullptr, false);
+  return parsed.is_discarded() ? fallback : parsed;
+}
+
+void writeFile(const QString& path, const Json& value) {
+  QSaveFile f(path);
+  if (!f.open(QIODevice::WriteOnly)) return;
+  f.write(QByteArray::fromStdString(value.dump(2)));
+  f.commit();
+}
+
+void answer(const Json& out) {
+  const std::string text = out.dump();
+  std::fwrite(text.data(), 1, text.size(), stdout);
+  std::fputc('\n', stdout);
+  std::fflush(stdout);
+}
+
+std::string text(const Json& object, const char* key, const std::string& fallback = {}) {
+  if (!object.is_object()) return fallback;
+  const auto it = object.find(key);
+  if (it == object.end() || it->is_null()) return fallback;
+  return it->is_string() ? it->get<std::string>() : it->dump();
+}
+
+double amountOf(const Json& sale) {
+  for (const char* key : {"TotalPrice", "TotalAmount", "GrossPrice"}) {
+    const auto it = sale.find(key);
+    if (it != sale.end() && it->is_number()) return it->get<double>();
+  }
+  return 0;
+}
+
+Json saleData(Json& state, const Json& sale, long long statusId, double remaining = 0) {
+  const long long seq = state.value("seq", 0LL) + 1;
+  state["seq"] = seq;
+  const double total = amountOf(sale);
+  Json payment = {{"Id", 7000 + seq},
+                  {"SaleId", 5000 + seq},
+                  {"StatusId", 2},
+                  {"PaymentAmount", total - remaining},
+                  {"PaymentTypeId", 2},
+                  {"PaymentMediatorId", 2},
+                  {"CurrencyCode", "TRY"},
+                  {"ExchangeRate", 1.0},
+                  {"OnlinePayment",
+                   {{"CardNo", "4111111111111111"},
+                    {"AuthorizationCode", "AUTH" + std::to_string(100000 + seq)},
+                    {"TransactionNo", std::to_string(900000 + seq)},
+                    {"BatchNo", "12"},
+                    {"AcquirerName", "Sim Bank"},
+                    {"ResponseCode", "00"}}}};
+  Json document = {{"Id", 8000 + seq},
+                   {"InvoiceNo", "SIM2026" + std::to_string(100000 + seq)},
+                   {"DocumentNo", std::to_string(seq)},
+                   {"Type", {{"Id", 1}, {"Name", "e-Arşiv"}, {"Cancellable", true}}}};
+  return {{"Id", 5000 + seq},
+          {"StatusId", statusId},
+          {"SaleNumber", "PV-" + std::to_string(seq)},
+          {"OrderNo", text(sale, "OrderNo")},
+          {"GrossPrice", total},
+          {"TotalPrice", total},
+          {"RemainingPaymentAmount", remaining},
+          {"SaleInquieryLink", "http://127.0.0.1/sim/sale/" + std::to_string(seq)},
+          {"AddedPayments", Json::array({payment})},
+          {"FinancialDocuments", Json::array({document})},
+          {"SaleDate", "2026-03-14T10:00:00"}};
+}
+
+Json ok(Json data) { return {{"HasError", false}, {"ErrorCode", nullptr}, {"Message", nullptr}, {"Data", std::move(data)}}; }
+Json failure(const std::string& code, const std::string& message) {
+  return {{"HasError", true}, {"ErrorCode", code}, {"Message", message}};
+}
+Json notFound() { return failure("404", "Satış bulunamadı."); }
+
+// The terminal's own answer to a successful step of `name`.
+Json succeed(Json& state, const std::string& name, const Json& request) {
+  const Json sale = request.contains("Sale") ? request["Sale"] : Json::object();
+  const std::string orderNo = text(sale, "OrderNo");
+  const std::string saleNumber = text(sale, "SaleNumber");
+  Json& sales = state["sales"];
+  Json& suspended = state["suspended"];
+  if (!suspended.is_array()) suspended = Json::array();
+  auto known = [&]() -> Json* {
+    for (auto& [key, data] : sales.items()) {
+      if ((!orderNo.empty() && key == orderNo) || (!saleNumber.empty() && text(data, "SaleNumber") == saleNumber)) {
+        return &data;
+      }
+    }
+    return nullptr;
+  };
+  if (name == "completeSale" || name == "currentSale") {
+    Json data = saleData(state, sale, 6);
+    sales[orderNo] = data;
+    return ok(data);
+  }
+  if (name == "addPaymentAndFinalizeSale") {
+    Json paid = sale;
+    for (auto it = suspended.begin(); it != suspended.end(); ++it) {
+      if (text(*it, "OrderNo") == orderNo || (!saleNumber.empty() && text(*it, "SaleNumber") == saleNumber)) {
+        paid["OrderNo"] = text(*it, "OrderNo");
+        suspended.erase(it);
+        break;
+      }
+    }
+    Json data = saleData(state, paid, 6);
+    sales[text(paid, "OrderNo")] = data;
+    return ok(data);
+  }
+  if (name == "getSale" || name == "checkPendingSale" || name == "completeUncompletedSale") {
+    Json* data = known();
+    if (!data) return notFound();
+    if (name == "completeUncompletedSale") (*data)["StatusId"] = 6;
+    return ok(*data);
+  }
+  if (name == "cancelSale") {
+    Json* data = known();
+    if (!data) return notFound();
+    (*data)["StatusId"] = 11;
+    return ok(*data);
+  }
+  if (name == "listPendingSaleWithDetail") return ok({{"Sales", suspended}});
+  if (name == "abandonSuspendedSale") {
+    for (auto it = suspended.begin(); it != suspended.end(); ++it) {
+      if (text(*it, "OrderNo") == orderNo) {
+        Json data = *it;
+        data["StatusId"] = 7;
+        suspended.erase(it);
+        return ok(data);
+      }
+    }
+    return notFound();
+  }
+  if (name == "getDeviceInfo") {
+    return ok({{"DeviceInfo", {{"SerialNumber", "PAVO-SIM-0001"}, {"NetworkStatus", true}}}});
+  }
+  return failure("400", "Bilinmeyen işlem.");
+}
+
+}  // namespace
+
+int main(int argc, char** argv) {
+  QCoreApplication app(argc, argv);
+  const QString scriptPath = qEnvironmentVariable("OKLAVO_PAVO_TERMINAL_SCRIPT");
+  QString stateDir = qEnvironmentVariable("OKLAVO_PAVO_TERMINAL_STATE");
+  if (stateDir.isEmpty()) {
+    stateDir = scriptPath.isEmpty() ? QDir::tempPath() + QStringLiteral("/oklavo_pavo_terminal")
+                                    : scriptPath + QStringLiteral(".state");
+  }
+  QDir().mkpath(stateDir);
+  const Json script = scriptPath.isEmpty() ? Json::object() : readFile(scriptPath, Json::object());
+  const QString statePath = stateDir + QStringLiteral("/state.json");
+  Json state = readFile(statePath, Json::object());
+  if (!state.is_object()) state = Json::object();
+  // Every top-level key exists from here on: an ordered object keeps its
+  // members in a vector, so adding one later would move the others.
+  if (!state.contains("suspended")) state["suspended"] = script.value("suspended", Json::array());
+  if (!state.contains("sales") || !state["sales"].is_object()) state["sales"] = Json::object();
+  if (!state.contains("consumed") || !state["consumed"].is_object()) state["consumed"] = Json::object();
+  if (!state.contains("seq")) state["seq"] = 0;
+
+  std::string input((std::istreambuf_iterator<char>(std::cin)), std::istreambuf_iterator<char>());
+  const Json call = Json::parse(input, nullptr, false);
+  if (call.is_discarded() || !call.is_object()) {
+    answer({{"error", {{"code", "BAD_CALL"}, {"message", "the call is not JSON"}}}});
+    return 2;
+  }
+  const std::string method = text(call, "method");
+  const Json args = call.value("arguments", Json::object());
+  const std::string name = actionName(text(args, "action"));
+
+  {
+    QFile journal(stateDir + QStringLiteral("/calls.jsonl"));
+    if (journal.open(QIODevice::Append)) {
+      Json line = {{"method", method}, {"action", name}};
+      if (args.contains("jsonData")) line["jsonData"] = text(args, "jsonData");
+      if (args.contains("foregroundOnBusy")) line["foregroundOnBusy"] = args["foregroundOnBusy"];
+      for (const char* key : {"inputKey", "saleJson"}) {
+        if (args.contains(key)) line[key] = true;
+      }
+      if (method == "bringPaymentDeviceToForeground") line["foregroundAction"] = args.value("action", Json());
+      journal.write(QByteArray::fromStdString(line.dump() + "\n"));
+    }
+  }
+
+  if (method == "getCallerPackageName") {
+    answer({{"reply", script.value("packageName", std::string("com.oklavo.pos"))}});
+    return 0;
+  }
+  if (method == "canResolveIntent") {
+    bool available = true;
+    if (script.contains("available")) {
+      const Json& a = script["available"];
+      if (a.is_boolean()) available = a.get<bool>();
+      if (a.is_object() && a.contains(name) && a[name].is_boolean()) available = a[name].get<bool>();
+    }
+    answer({{"reply", available}});
+    return 0;
+  }
+  if (method == "forceClearPendingPaymentDevice") {
+    answer({{"reply", true}});
+    return 0;
+  }
+  if (method == "bringPaymentDeviceToForeground") {
+    answer({{"reply", nullptr}});
+    return 0;
+  }
+  if (method != "launchIntent") {
+    answer({{"error", {{"code", "NOT_IMPLEMENTED"}, {"message", method}}}});
+    return 0;
+  }
+
+  // The next step of this action.
+  Json step = {{"answer", "success"}};
+  if (script.contains("steps") && script["steps"].contains(name) && script["steps"][name].is_array() &&
+      !script["steps"][name].empty()) {
+    const Json& steps = script["steps"][name];
+    const long long used = state["consumed"].value(name, 0LL);
+    step = steps[std::min<std::size_t>(std::size_t(used), steps.size() - 1)];
+    state["consumed"][name] = used + 1;
+  }
+  const Json request = Json::parse(text(args, "jsonData", "{}"), nullptr, false);
+  const Json sale = request.is_object() && request.contains("Sale") ? request["Sale"] : Json::object();
+  const std::string kind = text(step, "answer", "success");
+
+  Json reply;
+  bool raw = false;
+  std::string rawText;
+  if (kind == "success") {
+    reply = succeed(state, name, request.is_object() ? request : Json::object());
+  } else if (kind == "error") {
+    reply = failure(text(step, "code"), text(step, "message", "PAVO hata"));
+  } else if (kind == "notFound") {
+    reply = notFound();
+  } else if (kind == "status") {
+    Json data = saleData(state, sale, step.value("statusId", 0LL), step.value("remaining", 0.0));
+    reply = {{"HasError", step.value("hasError", false)}, {"ErrorCode", step.value("code", Json())}, {"Data", data}};
+  } else if (kind == "otherOrder") {
+    Json other = sale;
+    other["OrderNo"] = text(step, "orderNo", "s-999999");
+    reply = ok(saleData(state, other, 6));
+  } else if (kind == "raw") {
+    raw = true;
+    rawText = text(step, "text");
+  } else if (kind == "huge") {
+    raw = true;
+    rawText = "{\"HasError\":false,\"Message\":\"" + std::string(10 * 1024 * 1024, 'x') + "\"}";
+  } else if (kind == "platformError") {
+    writeFile(statePath, state);
+    if (step.contains("delayMs")) QThread::msleep(step["delayMs"].get<unsigned long>());
+    answer({{"error", {{"code", text(step, "code", "PLATFORM")}, {"message", text(step, "message")}}}});
+    return 0;
+  }
+  writeFile(statePath, state);
+  if (kind == "never") {
+    for (;;) QThread::sleep(60);
+  }
+  if (kind == "crash") std::abort();
+  if (step.contains("delayMs")) QThread::msleep(step["delayMs"].get<unsigned long>());
+  if (raw) {
+    answer({{"reply", rawText}});
+  } else {
+    answer({{"reply", reply.dump()}});
+  }
+  return 0;
+}

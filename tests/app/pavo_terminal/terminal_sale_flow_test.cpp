@@ -1,0 +1,203 @@
+// A card sale on this till's PAVO terminal as the registry wires it: the
+// pending record first, the stand-in terminal, the commit to the simulated
+// back-end, and what the till keeps of it afterwards. No log line, POS-intent
+// event or stored file holds the customer's identity number, phone, address
+// or the card data in the clear.
+
+#include <gtest/gtest.h>
+
+#include <QDirIterator>
+#include <QLoggingCategory>
+#include <QStandardPaths>
+#include <QTemporaryFile>
+#include <cstdio>
+#include <nlohmann/json.hpp>
+#include <unistd.h>
+
+#include "core/payment_device/pavo/pavo_payment_gateway.h"
+#include "core/payment_device/payment_device_pending_store.h"
+#include "core/payment_flow/local_terminal_payment_runner.h"
+#include "core/payment_flow/payment_flow_ports.h"
+#include "core/pos_intent/pos_intent_logger.h"
+#include "core/service/cache_service.h"
+#include "core/utils/app_directories.h"
+#include "core/utils/project_logger.h"
+#include "testing/backend/sale_endpoints.h"
+#include "testing/backend/sim_sales_ledger.h"
+#include "tests/support/pavo_terminal.h"
+#include "tests/support/sim_session.h"
+
+namespace oklavo {
+namespace {
+
+using namespace std::chrono_literals;
+using testing::awaitTask;
+using Json = nlohmann::ordered_json;
+
+// Everything the process writes to its standard error while it lives.
+class StderrCapture {
+ public:
+  StderrCapture() {
+    file_.open();
+    std::fflush(stderr);
+    saved_ = dup(2);
+    dup2(file_.handle(), 2);
+  }
+  ~StderrCapture() { stop(); }
+  QString stop() {
+    if (saved_ >= 0) {
+      std::fflush(stderr);
+      dup2(saved_, 2);
+      close(saved_);
+      saved_ = -1;
+    }
+    QFile f(file_.fileName());
+    return f.open(QIODevice::ReadOnly) ? QString::fromUtf8(f.readAll()) : QString();
+  }
+
+ private:
+  QTemporaryFile file_;
+  int saved_ = -1;
+};
+
+LocalDevicePaymentRunner::Sale cardSale(const QString& saleId, double total) {
+  LocalDevicePaymentRunner::Sale sale;
+  sale.gateway = PaymentDeviceGatewayFactory::forId("pavo");
+  sale.mode = LocalDevicePaymentRunner::Mode::standalone;
+  sale.parts = {{total, PaymentType::creditCard, {}}};
+  sale.paymentType = PaymentType::creditCard;
+  sale.saleId = saleId;
+  sale.totalAmount = total;
+  sale.saleExportDto = Json::parse(R"({
+      "saleGroup": {"items": [{"productName": "Çay", "quantity": 2, "unitPrice": 25, "lineTotal": 50}]},
+      "customer": {"customerType": 1, "name": "Ayşe", "surname": "Yılmaz", "identityNumber": "10000000146",
+                   "phone": {"phoneNumber": "5321234567"}, "address": "Bağdat Caddesi 42", "city": "İstanbul"}})");
+  return sale;
+}
+
+class TerminalSaleFlowTest : public testing::SimSessionTest {
+ protected:
+  void SetUp() override {
+    SimSessionTest::SetUp();
+    ledger = sim::registerSaleEndpoints(server);
+    signIn();
+    terminal = std::make_unique<testing::PavoTerminal>();
+    terminal->install();
+  }
+  void TearDown() override {
+    terminal.reset();
+    SimSessionTest::TearDown();
+  }
+  std::shared_ptr<sim::SimSalesLedger> ledger;
+  std::unique_ptr<testing::PavoTerminal> terminal;
+};
+
+TEST_F(TerminalSaleFlowTest, CardSaleIsCommittedOnceAndNothingSensitiveIsKept) {
+  QLoggingCategory::setFilterRules(QStringLiteral("oklavo.*.debug=true"));
+  ProjectLogger::setConsoleEcho(true);
+  StderrCapture capture;
+
+  auto runner = Locator::instance().get<LocalDevicePaymentRunner>();
+  awaitTask(runner->runSale(cardSale(QStringLiteral("s-1001"), 50)), 60s);
+
+  const sim::SimSaleCommit* commit = ledger->committed(QStringLiteral("s-1001"));
+  ASSERT_NE(commit, nullptr);
+  EXPECT_EQ(commit->attempts, 1);
+  EXPECT_TRUE(commit->isSuccessPayment);
+  EXPECT_EQ(commit->addedPaymentCount, 1);
+  EXPECT_EQ(commit->financialDocumentCount, 1);
+  EXPECT_EQ(commit->body.at("addedPayments").at(0).at("onlinePayment").at("cardNo"), "***1111");
+  EXPECT_EQ(PaymentDevicePendingStore(Locator::instance().get<CacheService>()).read().kind,
+            PendingRecordReadResult::Kind::absent);
+  EXPECT_EQ(terminal->launches(), std::vector<std::string>{"completeSale"});
+
+  // The customer went to the terminal.
+  const auto calls = terminal->calls();
+  const auto launch = std::find_if(calls.begin(), calls.end(), [](const Json& c) { return c["method"] == "launchIntent"; });
+  ASSERT_NE(launch, calls.end());
+  EXPECT_EQ(Json::parse((*launch)["jsonData"].get<std::string>())["Sale"]["CustomerParty"]["TaxNumber"], "10000000146");
+
+  // Let the POS-intent events reach their store, then look everywhere.
+  auto queue = Locator::instance().get<PosIntentQueue>();
+  ASSERT_TRUE(testing::waitUntil(
+      [&] {
+        for (const auto& row : awaitTask(queue->peekUnsent())) {
+          if (row.event.action == QStringLiteral("saleCompleted")) return true;
+        }
+        return false;
+      },
+      10s));
+  const QString logs = capture.stop();
+  ProjectLogger::setConsoleEcho(false);
+  QLoggingCategory::setFilterRules(QString());
+  EXPECT_TRUE(logs.contains(QLatin1String("PAVO intent launch: action=pavopay.intent.action.complete.sale")));
+
+  QString stored;
+  for (const auto& event : awaitTask(queue->peekUnsent())) stored += QString::fromStdString(event.event.toJson().dump());
+  for (const QString& root : {AppDirectories::applicationSupport(),
+                              QStandardPaths::writableLocation(QStandardPaths::AppDataLocation)}) {
+    QDirIterator files(root, QDir::Files, QDirIterator::Subdirectories);
+    while (files.hasNext()) {
+      QFile f(files.next());
+      if (f.open(QIODevice::ReadOnly)) stored += QString::fromUtf8(f.readAll());
+    }
+  }
+  EXPECT_TRUE(stored.contains(QLatin1String("completeSale")));
+  for (const char* secret : {"10000000146", "5321234567", "Bağdat Caddesi", "4111111111111111", "AUTH100001"}) {
+    SCOPED_TRACE(secret);
+    EXPECT_FALSE(logs.contains(QString::fromUtf8(secret)));
+    EXPECT_FALSE(stored.contains(QString::fromUtf8(secret)));
+  }
+}
+
+TEST_F(TerminalSaleFlowTest, AnUnsettledEarlierPaymentKeepsTheTerminalClosed) {
+  PaymentDevicePendingStore store(Locator::instance().get<CacheService>());
+  ASSERT_EQ(awaitTask(store.createIfEmpty(PendingDevicePayment::forSale(QStringLiteral("s-2001"), 20, QStringLiteral("pavo"),
+                                                                       PendingDevicePaymentMode::standalone,
+                                                                       QDateTime::currentDateTime())))
+                .kind,
+            PendingRecordCreateResult::Kind::created);
+  auto runner = Locator::instance().get<LocalDevicePaymentRunner>();
+  awaitTask(runner->runSale(cardSale(QStringLiteral("s-2002"), 20)), 60s);
+  EXPECT_TRUE(terminal->launches().empty());
+  EXPECT_EQ(ledger->committed(QStringLiteral("s-2002")), nullptr);
+  EXPECT_EQ(store.read().record->saleId, QStringLiteral("s-2001"));
+}
+
+TEST_F(TerminalSaleFlowTest, AnAnswerThatIsNotFinalLeavesTheRecordForRecovery) {
+  terminal->setScript(Json{{"steps", {{"completeSale", {{{"answer", "crash"}}}}, {"getSale", {{{"answer", "notFound"}}}}}}});
+  auto runner = Locator::instance().get<LocalDevicePaymentRunner>();
+  awaitTask(runner->runSale(cardSale(QStringLiteral("s-3001"), 30)), 60s);
+  EXPECT_EQ(ledger->committed(QStringLiteral("s-3001")), nullptr);
+  const PendingRecordReadResult read = PaymentDevicePendingStore(Locator::instance().get<CacheService>()).read();
+  ASSERT_TRUE(read.isValid());
+  EXPECT_EQ(read.record->saleId, QStringLiteral("s-3001"));
+  EXPECT_EQ(read.record->lifecycle, PendingDevicePaymentLifecycle::deviceResultUnknown);
+
+  // The cashier tries again: the terminal stays closed while the first is open.
+  terminal->clearJournal();
+  awaitTask(runner->runSale(cardSale(QStringLiteral("s-3002"), 30)), 60s);
+  EXPECT_TRUE(terminal->launches().empty());
+
+  // Before the next take-payment the earlier record is looked up: a busy
+  // terminal keeps it, the terminal's final answer commits it once.
+  auto local = std::dynamic_pointer_cast<LocalTerminalPaymentRunner>(runner);
+  ASSERT_TRUE(local);
+  terminal->resetState();
+  terminal->setScript(Json{{"steps", {{"checkPendingSale", {{{"answer", "error"}, {"code", "90"}}}}}}});
+  const StaleRecordCheck busy = awaitTask(local->checkStaleRecord(), 60s);
+  EXPECT_EQ(busy.busyCode, QStringLiteral("90"));
+  EXPECT_FALSE(busy.finalized);
+  terminal->resetState();
+  terminal->setScript(Json{{"steps", {{"checkPendingSale", {{{"answer", "status"}, {"statusId", 6}}}}}}});
+  const StaleRecordCheck settled = awaitTask(local->checkStaleRecord(), 60s);
+  EXPECT_TRUE(settled.finalized);
+  ASSERT_NE(ledger->committed(QStringLiteral("s-3001")), nullptr);
+  EXPECT_EQ(ledger->committed(QStringLiteral("s-3001"))->attempts, 1);
+  EXPECT_EQ(PaymentDevicePendingStore(Locator::instance().get<CacheService>()).read().kind,
+            PendingRecordReadResult::Kind::absent);
+  EXPECT_FALSE(awaitTask(local->checkStaleRecord(), 60s).finalized);
+}
+
+}  // namespace
+}  // namespace oklavo

@@ -1,0 +1,199 @@
+// The scale and the keyboard-wedge scanner through the real start-up,
+// registry and screens: a simulated scale on TCP and on a pseudo-terminal
+// drives the weight picker (stable, moving, overload, unplugged and plugged
+// in again); a code typed as a scanner's fast key presses on the sales
+// screen puts the product into the basket.
+
+#include <gtest/gtest.h>
+
+#include <QKeyEvent>
+#include <nlohmann/json.hpp>
+
+#include "app/kit/scale_live_weight_bar.h"
+#include "core/cache/token_cache.h"
+#include "core/scale/scale_service.h"
+#include "core/scale/serial_port_backend.h"
+#include "core/model/product.h"
+#include "feature/basket/cubit/basket_cubit.h"
+#include "feature/sales/view/sales_screen_view_model.h"
+#include "feature/sales/view/weight_picker/product_weight_picker_model.h"
+#include "testing/backend/sim_catalogue.h"
+#include "testing/backend/sim_sessions.h"
+#include "testing/scale_sim/simulated_scale.h"
+#include "tests/support/running_app.h"
+
+namespace oklavo {
+namespace {
+
+using namespace std::chrono_literals;
+using testing::awaitTask;
+using testing::findVisible;
+using testing::topRoute;
+using testing::waitUntil;
+
+QString profileText(const ScaleDeviceRef& device) {
+  ScaleProfile profile;
+  profile.deviceRef = device;
+  return QString::fromStdString(profile.toJson().dump());
+}
+
+Product cheese() {
+  Product p;
+  p.id = QStringLiteral("p-cheese");
+  p.name = QStringLiteral("Beyaz Peynir");
+  p.salesPrice = 189.9;
+  p.unitName = QStringLiteral("kg");
+  return p;
+}
+
+std::shared_ptr<ScaleCubit> scaleCubit() { return Locator::instance().get<ScaleCubit>(); }
+
+bool weightIs(double kg, std::optional<bool> stable) {
+  const auto& reading = scaleCubit()->state().reading;
+  return isScaleConnected(scaleCubit()->state().status) && reading && reading->weight &&
+         std::abs(*reading->weight - kg) < 1e-9 && reading->stable == stable;
+}
+
+class InputDevices : public ::testing::Test {
+ protected:
+  static void SetUpTestSuite() { backend_ = new testing::SimulatedBackend; }
+  static void TearDownTestSuite() {
+    testing::stopApp();
+    delete backend_;
+    backend_ = nullptr;
+  }
+
+  void start(const QString& scaleProfile) {
+    testing::startApp(*backend_, false, [&](FileKeyValueStore& store) {
+      ASSERT_TRUE(store.setString(QStringLiteral("scale_profile"), scaleProfile));
+    });
+  }
+
+  // The weight picker of a product sold by the kilogram, as the sales screen
+  // opens it, on what the registry holds.
+  void weighOnThePicker(scale_sim::SimulatedScale& scale, const std::function<void()>& unplug,
+                        const std::function<void()>& plugBackIn) {
+    ASSERT_TRUE(waitUntil([] { return weightIs(1.25, true); }, 10s))
+        << toString(scaleCubit()->state().status).toStdString();
+    ProductWeightPickerModel picker(cheese(), WeightPickerServices::fromRegistry());
+    ASSERT_TRUE(picker.scaleBound());
+    EXPECT_TRUE(picker.scaleSectionShown());
+    ASSERT_TRUE(waitUntil([&] { return picker.canAdd(); }, 5s));
+    EXPECT_EQ(picker.rawQuantity(), "1.25");
+    EXPECT_EQ(picker.scaleBar()->stateText(), "Stabil");
+
+    // Moving, then overloaded: nothing is taken.
+    scale.setWeight(0.6);
+    scale.setCondition(scale_sim::ScaleCondition::moving);
+    ASSERT_TRUE(waitUntil([] { return weightIs(0.6, false); }, 5s));
+    picker.reweigh();
+    EXPECT_FALSE(picker.canAdd());
+    EXPECT_EQ(picker.scaleBar()->stateText(), "Stabil değil");
+    scale.setCondition(scale_sim::ScaleCondition::overload);
+    ASSERT_TRUE(waitUntil([] {
+      const auto& r = scaleCubit()->state().reading;
+      return r && r->error.has_value();
+    }, 5s));
+    EXPECT_FALSE(picker.canAdd());
+    scale.setCondition(scale_sim::ScaleCondition::stable);
+    ASSERT_TRUE(waitUntil([&] { return picker.canAdd(); }, 5s));
+    EXPECT_EQ(picker.rawQuantity(), "0.6");
+
+    // Pulled out: the picker says the scale is reconnecting; plugged in
+    // again, the weight comes back.
+    unplug();
+    ASSERT_TRUE(waitUntil([] { return std::holds_alternative<ScaleReconnecting>(scaleCubit()->state().status); }, 5s));
+    ASSERT_TRUE(waitUntil([&] { return picker.scaleBar()->mainText() == QStringLiteral("Terazi bağlantısı yeniden kuruluyor"); }, 2s))
+        << picker.scaleBar()->mainText().toStdString();
+    plugBackIn();
+    scale.setWeight(2.0);
+    ASSERT_TRUE(waitUntil([] { return weightIs(2.0, true); }, 15s)) << toString(scaleCubit()->state().status).toStdString();
+    picker.reweigh();
+    ASSERT_TRUE(waitUntil([&] { return picker.canAdd(); }, 5s));
+    EXPECT_EQ(picker.rawQuantity(), "2");
+  }
+
+  static inline testing::SimulatedBackend* backend_ = nullptr;
+};
+
+TEST_F(InputDevices, ANetworkScaleDrivesTheWeightPicker) {
+  scale_sim::SimulatedScale scale;
+  scale.setWeight(1.25);
+  scale_sim::TcpScaleServer server(scale);
+  ASSERT_TRUE(server.listen());
+  start(profileText(ScaleDeviceRef{ScaleTransportKind::tcp, 0, 0, std::nullopt,
+                                   QStringLiteral("127.0.0.1:%1").arg(server.port())}));
+  weighOnThePicker(scale, [&] { server.dropClients(); }, [] {});
+}
+
+TEST_F(InputDevices, ASerialScaleDrivesTheWeightPickerAndIsFoundAgainAfterReplugging) {
+  scale_sim::SimulatedScale scale;
+  scale.setWeight(1.25);
+  auto ports = std::make_shared<scale_sim::PtySerialBackend>(scale);
+  SerialPortBackendOverride installed(ports);
+  const SerialPortDescriptor adapter{0x0403, 0x6001, QStringLiteral("A9X1"), QStringLiteral("USB Serial"), QStringLiteral("FTDI")};
+  QString port = ports->plug(adapter);
+  ASSERT_FALSE(port.isEmpty());
+  // Stored under a name the adapter no longer has: found by its serial number.
+  start(profileText(ScaleDeviceRef{ScaleTransportKind::libSerial, 0x0403, 0x6001, QStringLiteral("A9X1"),
+                                   QStringLiteral("/dev/ttyUSB0")}));
+  weighOnThePicker(
+      scale, [&] { ports->unplug(port); }, [&] { port = ports->plug(adapter); });
+  EXPECT_EQ(Locator::instance().get<ScaleService>()->connectedProfile()->deviceRef->serialNumber, "A9X1");
+  testing::stopApp();
+}
+
+// A scanner types its code as key presses a few milliseconds apart and ends
+// it with Enter; with no text field focused the code reaches the basket.
+TEST_F(InputDevices, AWedgeScanOnTheSalesScreenAddsTheProduct) {
+  // A signed-in till (the splash decides after its one-second wait).
+  testing::startApp(*backend_, false);
+  auto tokens = Locator::instance().get<TokenCache>();
+  awaitTask(tokens->clearAllTokens());
+  ASSERT_TRUE(awaitTask(tokens->setPosToken(sim::SimSessions::of(backend_->server).issueTillToken(QStringLiteral("4827153")))));
+  QObject* user = nullptr;
+  ASSERT_TRUE(waitUntil([&] { return (user = findVisible("userSignInViewModel")) != nullptr; }, 10s));
+  ASSERT_TRUE(waitUntil([&] { return user->property("users").toList().size() == 3; }, 10s));
+  QMetaObject::invokeMethod(user, "selectUser", Q_ARG(QVariant, user->property("users").toList().front()));
+  user->setProperty("pin", QStringLiteral("1234"));
+  QMetaObject::invokeMethod(user, "submit");
+  ASSERT_TRUE(waitUntil([] { return topRoute() == QLatin1String("HomeRoute"); }, 10s)) << topRoute().toStdString();
+  QObject* entry = nullptr;
+  ASSERT_TRUE(waitUntil([&] { return (entry = findVisible("homeSalesButton")) != nullptr; }, 5s));
+  ASSERT_TRUE(testing::clickItem(entry));
+  ASSERT_TRUE(waitUntil([] { return topRoute() == QLatin1String("SalesRoute"); }, 5s)) << topRoute().toStdString();
+  SalesScreenViewModel* screen = nullptr;
+  ASSERT_TRUE(waitUntil([&] {
+    screen = qobject_cast<SalesScreenViewModel*>(findVisible("salesScreenViewModel"));
+    return screen && screen->catalogueKind() == QStringLiteral("loaded") && screen->products()->count() > 0;
+  }, 10s));
+
+  const QString id = screen->products()->data(screen->products()->index(0), SalesProductListModel::ProductIdRole).toString();
+  const sim::SimCatalogueProduct* product = backend_->catalogue->find(id);
+  ASSERT_TRUE(product);
+  const QString code = product->product.barcode;
+  ASSERT_EQ(code.size(), 13);
+
+  QQuickWindow* window = testing::appWindow();
+  ASSERT_TRUE(window);
+  // Nothing that takes text has the focus.
+  window->contentItem()->forceActiveFocus();
+  if (QQuickItem* focus = window->activeFocusItem(); focus && focus->flags().testFlag(QQuickItem::ItemAcceptsInputMethod)) {
+    focus->setFocus(false);
+  }
+  for (const QChar c : code) {
+    QKeyEvent press(QEvent::KeyPress, Qt::Key_0 + (c.unicode() - u'0'), Qt::NoModifier, QString(c));
+    QCoreApplication::sendEvent(window, &press);
+    QKeyEvent release(QEvent::KeyRelease, Qt::Key_0 + (c.unicode() - u'0'), Qt::NoModifier, QString(c));
+    QCoreApplication::sendEvent(window, &release);
+  }
+  QKeyEvent enter(QEvent::KeyPress, Qt::Key_Return, Qt::NoModifier, QStringLiteral("\r"));
+  QCoreApplication::sendEvent(window, &enter);
+
+  auto basket = Locator::instance().get<BasketCubit>();
+  ASSERT_TRUE(waitUntil([&] { return basket->state().getProductQuantity(id) == 1.0; }, 10s));
+  ASSERT_TRUE(waitUntil([&] { return screen->basketCount() == 1; }, 5s));
+}
+
+}  // namespace
+}  // namespace oklavo

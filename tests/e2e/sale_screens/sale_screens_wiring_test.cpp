@@ -1,0 +1,351 @@
+// The sale screens as a cashier uses them, through the real start-up,
+// registry and screens against the simulated back-end, with real mouse and
+// key events on the till's window: codes typed into the search field one
+// after another, a tap on a tile's quantity, the tablet basket in the sales
+// screen's right panel and its way to the tablet payment route.
+
+#include <gtest/gtest.h>
+
+#include <QSignalSpy>
+#include <algorithm>
+#include <QTest>
+
+#include "app/overlay/app_scaffold_messenger.h"
+#include "core/cache/token_cache.h"
+#include "feature/basket/cubit/basket_cubit.h"
+#include "feature/sales/cubit/sales_cubit.h"
+#include "feature/sales/util/weight_dialog_policy.h"
+#include "feature/sales/view/sales_screen_view_model.h"
+#include "testing/backend/sim_catalogue.h"
+#include "testing/backend/sim_sessions.h"
+#include "tests/support/qt_print.h"
+#include "tests/support/running_app.h"
+
+namespace oklavo {
+namespace {
+
+using namespace std::chrono_literals;
+using testing::appWindow;
+using testing::awaitTask;
+using testing::findVisible;
+using testing::topRoute;
+using testing::waitUntil;
+
+// One key press and release per character, as a keyboard (or a scanner
+// typing like one) gives them.
+void typeKeys(QQuickWindow* window, const QString& text) {
+  for (const QChar c : text) QTest::keyClick(window, c.toLatin1());
+}
+
+class SaleScreens : public ::testing::Test {
+ protected:
+  static void SetUpTestSuite() { backend_ = new testing::SimulatedBackend; }
+  static void TearDownTestSuite() {
+    testing::stopApp();
+    delete backend_;
+    backend_ = nullptr;
+  }
+
+  static sim::BackendServer& server() { return backend_->server; }
+
+  // A signed-in till and cashier on the sales screen, in a window of `size`.
+  static SalesScreenViewModel* openSalesScreen(QSize size) {
+    testing::startApp(*backend_, false);
+    auto tokens = Locator::instance().get<TokenCache>();
+    awaitTask(tokens->clearAllTokens());
+    EXPECT_TRUE(awaitTask(tokens->setPosToken(sim::SimSessions::of(server()).issueTillToken(QStringLiteral("4827153")))));
+    QQuickWindow* window = appWindow();
+    if (!window) return nullptr;
+    // The till keeps its window full screen; here it is a plain window of
+    // the size under test.
+    QObject::disconnect(window, &QWindow::windowStateChanged, nullptr, nullptr);
+    window->showNormal();
+    window->resize(size);
+    if (!waitUntil([&] { return window->size() == size; }, 5s)) return nullptr;
+
+    QObject* user = nullptr;
+    if (!waitUntil([&] { return (user = findVisible("userSignInViewModel")) != nullptr; }, 10s)) return nullptr;
+    if (!waitUntil([&] { return user->property("users").toList().size() == 3; }, 10s)) return nullptr;
+    QMetaObject::invokeMethod(user, "selectUser", Q_ARG(QVariant, user->property("users").toList().front()));
+    user->setProperty("pin", QStringLiteral("1234"));
+    QMetaObject::invokeMethod(user, "submit");
+    if (!waitUntil([] { return topRoute() == QLatin1String("HomeRoute"); }, 10s)) return nullptr;
+    QObject* entry = nullptr;
+    if (!waitUntil([&] { return (entry = findVisible("homeSalesButton")) != nullptr; }, 5s)) return nullptr;
+    testing::clickItem(entry);
+    if (!waitUntil([] { return topRoute() == QLatin1String("SalesRoute"); }, 5s)) return nullptr;
+    SalesScreenViewModel* screen = nullptr;
+    waitUntil([&] {
+      screen = qobject_cast<SalesScreenViewModel*>(findVisible("salesScreenViewModel"));
+      return screen && screen->catalogueKind() == QStringLiteral("loaded") && screen->products()->count() > 0;
+    }, 10s);
+    return screen;
+  }
+
+  // Products of the demo catalogue sold by the piece.
+  static std::vector<sim::SimProduct> pieceProducts(std::size_t count) {
+    std::vector<sim::SimProduct> out;
+    for (const sim::SimCatalogueProduct* p : backend_->catalogue->listing(std::nullopt)) {
+      if (!p->weighed() && p->product.price > 0 && !p->product.barcode.isEmpty()) out.push_back(p->product);
+      if (out.size() == count) break;
+    }
+    return out;
+  }
+
+  static std::shared_ptr<BasketCubit> basket() { return Locator::instance().get<BasketCubit>(); }
+
+  // Picks a category sold by the piece and returns the first product's id.
+  static QString pieceTileProduct(SalesScreenViewModel& screen) {
+    const QVariantList tabs = screen.categories();
+    for (int tab = 0; tab < tabs.size(); ++tab) {
+      if (tabs.at(tab).toMap().value(QStringLiteral("id")).toString().isEmpty()) continue;
+      screen.selectCategory(tab);
+      if (!waitUntil([&] {
+            return screen.contentKind() == QStringLiteral("products_loaded") && screen.selectedCategoryIndex() == tab;
+          }, 10s)) {
+        return QString();
+      }
+      const Product* first = screen.products()->productAt(0);
+      if (first && !WeightDialogPolicy::shouldOpen(first->unitName)) return first->id.value_or(QString());
+    }
+    return QString();
+  }
+
+  static QQuickItem* tileChild(const QString& productId, const char* childName) {
+    auto* tile = qobject_cast<QQuickItem*>(findVisible(("salesTile_" + productId).toUtf8().constData()));
+    if (!tile) return nullptr;
+    QList<QObject*> found;
+    testing::collectNamed(tile, QString::fromLatin1(childName), found);
+    for (QObject* o : found) {
+      auto* item = qobject_cast<QQuickItem*>(o);
+      if (item && item->isVisible()) return item;
+    }
+    return nullptr;
+  }
+
+  static inline testing::SimulatedBackend* backend_ = nullptr;
+};
+
+// Codes typed into the search field as fast key events, each ended with
+// Enter (as a scanner that types into the focused field sends them): each
+// goes into the basket once, and the field is empty and keeps the focus for
+// the next one, on the phone and on the tablet layout.
+TEST_F(SaleScreens, CodesTypedIntoTheSearchFieldEachAddTheirProduct) {
+  for (const QSize size : {QSize(400, 800), QSize(1280, 800)}) {
+    SCOPED_TRACE(size.width());
+    SalesScreenViewModel* screen = openSalesScreen(size);
+    ASSERT_TRUE(screen) << topRoute().toStdString();
+    ASSERT_TRUE(waitUntil([] { return basket()->state().items.size() == 0; }, 10s));
+    QQuickWindow* window = appWindow();
+    auto* field = qobject_cast<QQuickItem*>(findVisible("sales_search_field"));
+    ASSERT_TRUE(field);
+    ASSERT_TRUE(testing::clickItem(field));
+    ASSERT_TRUE(waitUntil([&] { return field->hasActiveFocus(); }, 5s));
+
+    const std::vector<sim::SimProduct> products = pieceProducts(3);
+    ASSERT_EQ(products.size(), 3u);
+    for (const sim::SimProduct& p : products) {
+      typeKeys(window, p.barcode);
+      QTest::keyClick(window, Qt::Key_Return);
+      // Straight after Enter the field is empty again, before the code's
+      // search has even been answered.
+      EXPECT_EQ(field->property("text").toString(), QString()) << p.barcode.toStdString();
+    }
+    ASSERT_TRUE(waitUntil([&] {
+      const BasketState& s = basket()->state();
+      return s.items.size() == 3 && s.getProductQuantity(products[0].id) == 1.0 &&
+             s.getProductQuantity(products[1].id) == 1.0 && s.getProductQuantity(products[2].id) == 1.0;
+    }, 15s)) << basket()->state().items.size();
+    // The debounced search of a code ended with Enter does not run as well.
+    EXPECT_FALSE(Locator::instance().get<SalesCubit>()->isSearchPending());
+    EXPECT_EQ(basket()->state().items.size(), 3u);
+    EXPECT_EQ(basket()->state().getProductQuantity(products[0].id), 1.0);
+    EXPECT_EQ(field->property("text").toString(), QString());
+    EXPECT_TRUE(field->hasActiveFocus());
+    EXPECT_EQ(screen->searchQuery(), QString());
+
+    // An unknown code stays in the field, selected: the next code typed
+    // replaces it instead of joining it.
+    QSignalSpy notFound(screen, &SalesScreenViewModel::productNotFoundRequested);
+    typeKeys(window, QStringLiteral("8699999999994"));
+    QTest::keyClick(window, Qt::Key_Return);
+    ASSERT_TRUE(waitUntil([&] { return notFound.count() == 1; }, 10s));
+    EXPECT_EQ(field->property("text").toString(), QStringLiteral("8699999999994"));
+    EXPECT_EQ(field->property("selectedText").toString(), QStringLiteral("8699999999994"));
+    EXPECT_EQ(screen->searchQuery(), QStringLiteral("8699999999994"));
+
+    // A toast shows above the not-found dialog and its dimming.
+    AppNavigator::toasts().showWarningSnackBar(QStringLiteral("Uyarı"));
+    QQuickItem* toast = nullptr;
+    ASSERT_TRUE(waitUntil([&] { return (toast = qobject_cast<QQuickItem*>(findVisible("toastBox"))) != nullptr; }, 5s));
+    const QPointF centre = toast->mapToScene(QPointF(toast->width() / 2, toast->height() / 2));
+    // The item drawn on top at that point: children in paint order (by z,
+    // then by their order), the last one that holds the point first.
+    const auto topChildAt = [&](QQuickItem* parent) -> QQuickItem* {
+      QList<QQuickItem*> children = parent->childItems();
+      std::stable_sort(children.begin(), children.end(), [](QQuickItem* a, QQuickItem* b) { return a->z() < b->z(); });
+      for (auto it = children.rbegin(); it != children.rend(); ++it) {
+        if ((*it)->isVisible() && (*it)->contains((*it)->mapFromScene(centre))) return *it;
+      }
+      return nullptr;
+    };
+    QQuickItem* top = window->contentItem();
+    for (QQuickItem* next = top; next;) {
+      top = next;
+      next = topChildAt(top);
+    }
+    bool inToast = false;
+    for (QQuickItem* up = top; up; up = up->parentItem()) inToast = inToast || up == toast;
+    QString chain;
+    for (QQuickItem* up = top; up; up = up->parentItem()) {
+      chain += QString::fromLatin1(up->metaObject()->className()) + QLatin1Char(':') + up->objectName() +
+               QStringLiteral(" z=") + QString::number(up->z()) + QStringLiteral(" < ");
+    }
+    QString own;
+    for (QQuickItem* up = toast; up; up = up->parentItem()) {
+      own += QString::fromLatin1(up->metaObject()->className()) + QLatin1Char(':') + up->objectName() +
+             QStringLiteral(" z=") + QString::number(up->z()) + QStringLiteral(" < ");
+    }
+    EXPECT_TRUE(inToast) << "drawn over the toast: " << chain.toStdString() << " toast: " << own.toStdString();
+    AppNavigator::toasts().hideCurrentSnackBar();
+
+    awaitTask(basket()->clear(), 10s);
+    testing::stopApp();
+  }
+}
+
+// One tap on a tile's quantity opens the quantity dialog and adds nothing;
+// "+" and "−" on the tile change the quantity by one each, and the tile
+// under them takes no tap of its own.
+TEST_F(SaleScreens, ATapOnATilesStepperDoesOneThing) {
+  SalesScreenViewModel* screen = openSalesScreen(QSize(1280, 800));
+  ASSERT_TRUE(screen);
+  ASSERT_TRUE(waitUntil([] { return basket()->state().items.size() == 0; }, 10s));
+  const QString id = pieceTileProduct(*screen);
+  ASSERT_FALSE(id.isEmpty());
+  QObject* tile = nullptr;
+  ASSERT_TRUE(waitUntil([&] { return (tile = findVisible(("salesTile_" + id).toUtf8().constData())) != nullptr; }, 5s));
+  ASSERT_TRUE(testing::clickItem(tile));
+  ASSERT_TRUE(waitUntil([&] { return basket()->state().getProductQuantity(id) == 1.0; }, 10s));
+  const auto idle = [&] { return !screen->products()->data(screen->products()->index(0), SalesProductListModel::BusyRole).toBool(); };
+
+  QQuickItem* value = nullptr;
+  ASSERT_TRUE(waitUntil([&] { return (value = tileChild(id, "salesStepperValue")) != nullptr && idle(); }, 10s));
+  QSignalSpy picker(screen, &SalesScreenViewModel::weightPickerRequested);
+  ASSERT_TRUE(testing::clickItem(value));
+  ASSERT_TRUE(waitUntil([&] { return picker.count() == 1; }, 5s));
+  // A tile's tap starts its add at once: none was started.
+  EXPECT_FALSE(basket()->state().addProductState.isLoading()) << "the tile took the tap on its quantity as well";
+  EXPECT_FALSE(basket()->state().updateQuantityState.isLoading());
+  EXPECT_EQ(basket()->state().getProductQuantity(id), 1.0);
+  QObject* close = nullptr;
+  ASSERT_TRUE(waitUntil([&] { return (close = findVisible("weightPickerClose")) != nullptr; }, 5s));
+  ASSERT_TRUE(testing::clickItem(close));
+  ASSERT_TRUE(waitUntil([&] { return findVisible("weightPickerCard") == nullptr; }, 5s));
+  EXPECT_EQ(basket()->state().getProductQuantity(id), 1.0);
+
+  // "+" and "−": one step each, and the tile's own add does not start.
+  ASSERT_TRUE(testing::clickItem(tileChild(id, "salesStepperPlus")));
+  EXPECT_FALSE(basket()->state().addProductState.isLoading());
+  ASSERT_TRUE(waitUntil([&] { return basket()->state().getProductQuantity(id) == 2.0 && idle(); }, 10s));
+  ASSERT_TRUE(testing::clickItem(tileChild(id, "salesStepperMinus")));
+  EXPECT_FALSE(basket()->state().addProductState.isLoading());
+  ASSERT_TRUE(waitUntil([&] { return basket()->state().getProductQuantity(id) == 1.0 && idle(); }, 10s));
+  EXPECT_EQ(basket()->state().items.size(), 1u);
+
+  awaitTask(basket()->clear(), 10s);
+  testing::stopApp();
+}
+
+// The right panel of the tablet sales screen holds the tablet basket (not
+// the phone's: no pager, no phone bar), and its "Ödeme Al" opens the tablet
+// payment route.
+TEST_F(SaleScreens, TheTabletPanelsBasketPaysOnTheTabletRoute) {
+  SalesScreenViewModel* screen = openSalesScreen(QSize(1280, 800));
+  ASSERT_TRUE(screen);
+  QObject* panelBasket = nullptr;
+  ASSERT_TRUE(waitUntil([&] { return (panelBasket = findVisible("basketView")) != nullptr; }, 10s));
+  EXPECT_FALSE(panelBasket->property("narrow").toBool());
+  EXPECT_EQ(findVisible("basketPayPhone"), nullptr);
+  EXPECT_EQ(findVisible("basketPager"), nullptr);
+
+  const QString id = pieceTileProduct(*screen);
+  ASSERT_FALSE(id.isEmpty());
+  QObject* tile = nullptr;
+  ASSERT_TRUE(waitUntil([&] { return (tile = findVisible(("salesTile_" + id).toUtf8().constData())) != nullptr; }, 5s));
+  ASSERT_TRUE(testing::clickItem(tile));
+  ASSERT_TRUE(waitUntil([&] { return basket()->state().getProductQuantity(id) == 1.0; }, 10s));
+
+  // Its actions menu offers the basket discount (a page of the panel).
+  QObject* menuButton = nullptr;
+  ASSERT_TRUE(waitUntil([&] { return (menuButton = findVisible("basketActionsMenuButton")) != nullptr; }, 5s));
+  ASSERT_TRUE(testing::clickItem(menuButton));
+  QObject* basketVm = findVisible("basketScreenViewModel");
+  ASSERT_TRUE(basketVm);
+  ASSERT_TRUE(waitUntil([&] { return basketVm->property("menuOpen").toBool(); }, 5s));
+  const QVariantList entries = basketVm->property("menuEntries").toList();
+  ASSERT_EQ(entries.size(), 3);
+  EXPECT_EQ(entries.front().toMap().value(QStringLiteral("result")).toString(), QStringLiteral("discount"));
+  // A press outside the (modal) menu closes it and goes no further.
+  QTest::mouseClick(appWindow(), Qt::LeftButton, Qt::NoModifier, QPoint(4, 4));
+  ASSERT_TRUE(waitUntil([&] { return !basketVm->property("menuOpen").toBool(); }, 5s));
+
+  QObject* pay = nullptr;
+  ASSERT_TRUE(waitUntil([&] { return (pay = findVisible("basketPayTablet")) != nullptr; }, 5s));
+  ASSERT_TRUE(testing::clickItem(pay));
+  ASSERT_TRUE(waitUntil([] { return topRoute() == QLatin1String("TabletPaymentRouteRoute"); }, 10s))
+      << topRoute().toStdString();
+
+  awaitTask(basket()->clear(), 10s);
+  testing::stopApp();
+}
+
+// The road at the three sizes, kept as PNGs: the sales screen with a line,
+// the basket (the phone's basket route, the tablet's right panel) and the
+// payment (the phone's payment page, the tablet payment route).
+TEST_F(SaleScreens, TheRoadAtThreeSizes) {
+  for (const QSize size : {QSize(400, 800), QSize(1024, 768), QSize(1280, 800)}) {
+    SCOPED_TRACE(size.width());
+    const QString suffix = QStringLiteral("_%1x%2").arg(size.width()).arg(size.height());
+    SalesScreenViewModel* screen = openSalesScreen(size);
+    ASSERT_TRUE(screen);
+    const QString id = pieceTileProduct(*screen);
+    ASSERT_FALSE(id.isEmpty());
+    QObject* tile = nullptr;
+    ASSERT_TRUE(waitUntil([&] { return (tile = findVisible(("salesTile_" + id).toUtf8().constData())) != nullptr; }, 5s));
+    ASSERT_TRUE(testing::clickItem(tile));
+    ASSERT_TRUE(waitUntil([&] { return basket()->state().getProductQuantity(id) == 1.0 && screen->basketCount() == 1; }, 10s));
+    ASSERT_TRUE(testing::waitForFrame(appWindow()));
+    testing::saveShot(appWindow(), QStringLiteral("road_sales") + suffix);
+
+    const bool phone = size.width() <= 600;
+    if (phone) {
+      QObject* bar = nullptr;
+      ASSERT_TRUE(waitUntil([&] { return (bar = findVisible("salesBottomBar")) != nullptr; }, 5s));
+      ASSERT_TRUE(testing::clickItem(bar));
+      ASSERT_TRUE(waitUntil([] { return topRoute() == QLatin1String("BasketRoute"); }, 10s));
+      QObject* basketView = nullptr;
+      ASSERT_TRUE(waitUntil([&] { return (basketView = findVisible("basketView")) != nullptr; }, 5s));
+      EXPECT_TRUE(basketView->property("narrow").toBool());
+      ASSERT_TRUE(waitUntil([] { return findVisible("basketPayPhone") != nullptr; }, 10s));
+      ASSERT_TRUE(testing::waitForFrame(appWindow()));
+      testing::saveShot(appWindow(), QStringLiteral("road_basket") + suffix);
+      ASSERT_TRUE(testing::clickItem(findVisible("basketPayPhone")));
+      ASSERT_TRUE(waitUntil([] { return findVisible("basketPaymentPage") != nullptr; }, 10s));
+    } else {
+      ASSERT_TRUE(waitUntil([] { return findVisible("basketPayTablet") != nullptr; }, 10s));
+      testing::saveShot(appWindow(), QStringLiteral("road_basket") + suffix);
+      ASSERT_TRUE(testing::clickItem(findVisible("basketPayTablet")));
+      ASSERT_TRUE(waitUntil([] { return topRoute() == QLatin1String("TabletPaymentRouteRoute"); }, 10s));
+    }
+    // Let the payment screen settle before its picture.
+    for (int i = 0; i < 5; ++i) ASSERT_TRUE(testing::waitForFrame(appWindow()));
+    testing::saveShot(appWindow(), QStringLiteral("road_payment") + suffix);
+
+    awaitTask(basket()->clear(), 10s);
+    testing::stopApp();
+  }
+}
+
+}  // namespace
+}  // namespace oklavo

@@ -60,10 +60,27 @@ QHash<QString, int> indexByKey(const std::array<Entry, N>& entries) {
   return index;
 }
 
+struct Alias {
+  const char* alias;
+  TextId id;
+};
+
+constexpr Alias kAliases[] = {
+#define OKLAVO_L10N_ALIAS_ENTRY(alias, key) Alias{#alias, TextId::key},
+    OKLAVO_L10N_ALIASES(OKLAVO_L10N_ALIAS_ENTRY)
+#undef OKLAVO_L10N_ALIAS_ENTRY
+};
+
+QHash<QString, int> textIndex() {
+  QHash<QString, int> index = indexByKey(kTexts);
+  for (const Alias& alias : kAliases) index.insert(QString::fromLatin1(alias.alias), int(alias.id));
+  return index;
+}
+
 }  // namespace
 
 std::optional<TextId> AppLocalizations::textIdForKey(const QString& key) {
-  static const QHash<QString, int> index = indexByKey(kTexts);
+  static const QHash<QString, int> index = textIndex();
   auto it = index.constFind(key);
   if (it == index.constEnd()) return std::nullopt;
   return static_cast<TextId>(*it);

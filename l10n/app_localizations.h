@@ -36,7 +36,7 @@ class AppLocalizations {
   // placeholders first appear; a missing argument is left empty.
   virtual QString message(MessageId id, const QStringList& args) const = 0;
 
-  // Key names as listed in app_texts_tr.h.
+  // Key names as listed in app_texts_tr.h (a second name gives its text's id).
   static std::optional<TextId> textIdForKey(const QString& key);
   static std::optional<MessageId> messageIdForKey(const QString& key);
   // Argument names of a message, in the order the arguments are passed.
@@ -47,6 +47,13 @@ class AppLocalizations {
   QString key() const { return text(TextId::key); }
   OKLAVO_L10N_TEXTS(OKLAVO_L10N_GETTER)
 #undef OKLAVO_L10N_GETTER
+
+  // Second names of a plain text (app_texts_tr.h, OKLAVO_L10N_ALIASES): the
+  // same text under the name a screen knows it by.
+#define OKLAVO_L10N_ALIAS_GETTER(alias, key) \
+  QString alias() const { return text(TextId::key); }
+  OKLAVO_L10N_ALIASES(OKLAVO_L10N_ALIAS_GETTER)
+#undef OKLAVO_L10N_ALIAS_GETTER
 
   // Texts with arguments. Integers are written in decimal without grouping;
   // values of any kind are written through their text form.

@@ -36,11 +36,9 @@
   X(transactionTypeAdvanceCollection, "Avans Tahsilatı")                                          \
   X(transactionTypePosSalesInvoice, "Cari Satış")                                                 \
   X(collectionTypeCollection, "Fatura Tahsilatı")                                                 \
-  X(collectionTypeAdvance, "Avans Tahsilatı")                                                     \
   X(transactionSideCredit, "Alacağı")                                                             \
   X(transactionSideDebt, "Borcu")                                                                 \
   X(signInDrawerNoCompanyName, "Şirket İsmi Bulunamadı")                                          \
-  X(signInDrawerLoadingValue, "Yükleniyor...")                                                    \
   X(signInDrawerCustomerNumber, "Müşteri Numarası")                                               \
   X(signInDrawerSalesPoint, "Satış Noktası")                                                      \
   X(signInDrawerDeviceInfo, "Cihaz Bilgisi")

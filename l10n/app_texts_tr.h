@@ -18,6 +18,52 @@
 // clang-format off
 #define OKLAVO_L10N_TEXTS(X)                                                                      \
   OKLAVO_L10N_TEXTS_SHARED(X)                                                                     \
+  X(basketEmptySubtitle, "Ürün ekledikten sonra burada görüntüleyebilirsiniz.") \
+  X(basketTakePayment, "Ödeme Al") \
+  X(basketOverlayClearing, "Sepet boşaltılıyor...") \
+  X(basketOverlayParking, "Fiş park ediliyor...") \
+  X(basketOverlayDiscount, "İndirim uygulanıyor...") \
+  X(basketBarcodeNotFoundTitle, "Ürün Bulunamadı") \
+  X(basketAddProduct, "Ürün Ekle") \
+  X(basketMenuClear, "Sepeti Boşalt") \
+  X(basketDefaultVat, "KDV %20") \
+  X(basketDeleteLabel, "Sil") \
+  X(connectionForeignSaleCancel, "İşlemi İptal Et") \
+  X(dialogPiece, "Adet") \
+  X(dialogErrorTimeout, "Bağlantı zaman aşımına uğradı. İnternet bağlantınızı kontrol edin.") \
+  X(paymentCompletedSuccessfully, "Ödeme başarıyla tamamlandı.") \
+  X(paymentCashShort, "Alınan nakit tutarı toplam tutardan düşük.") \
+  X(paymentLabelPartial, "Parçalı") \
+  X(paymentLabelCash, "Nakit") \
+  X(paymentLabelCreditCard, "Kredi Kartı") \
+  X(paymentLabelCurrentAccount, "Açık Hesap") \
+  X(paymentPosDeviceUnreachable, "POS cihazına ulaşılamıyor. POS cihazından çıkış yapıp tekrar giriniz.") \
+  X(errorPrefix, "Hata: ") \
+  X(basketNoTable, "Uygun masa bulunamadı") \
+  X(basketMergeTable, "Masa Birleştir") \
+  X(basketMoveTable, "Masa Taşı") \
+  X(basketPaidReadOnly, "Bu satır ödendi/kısmen tahsil edildi — değişiklik yapılamaz.") \
+  X(basketLineSheetTitle, "Ürün İşlemi") \
+  X(basketBadgePaid, "Ödendi") \
+  X(basketBadgeComplimentary, "İkram") \
+  X(basketOperations, "İşlemler") \
+  X(basketApplyOperation, "İşlemi Uygula") \
+  X(basketApplyLineDiscount, "İndirimi Uygula") \
+  X(basketOk, "Tamam") \
+  X(basketSelectProduct, "Ürün Seç") \
+  X(barcodeNotInCatalogueSuffix, " barkod numaralı ürün ekli değil, eklemek istiyor musunuz?") \
+  X(paymentPlanShareRemainder, "Kalan") \
+  X(paymentScreenSelectCustomer, "Müşteri Seç") \
+  X(paymentScreenAmountHint, "0,00") \
+  X(receiptParkScreenTitle, "Bekleyen Fişler") \
+  X(receiptParkCategoriesLoadFailed, "Kategoriler yüklenemedi") \
+  X(receiptParkParkReceipt, "Fiş Beklet") \
+  X(salesQuickAddProduct, "Hızlı Ürün Ekle") \
+  X(salesDetailReady, "Ürün detayı yüklenmek için hazır") \
+  X(salesAddToFavourites, "Favorilere Ekle") \
+  X(salesRemoveFromFavourites, "Favorilerden Çıkar") \
+  X(salesProductName, "Ürün Adı") \
+  X(salesSalesPrice, "Satış Fiyatı") \
   X(signInWelcome, "Oklavo'ya Hoş geldiniz")                                                    \
   X(signInButton, "Giriş Yap")                                                                  \
   X(signInSalesPointNumber, "Satış Noktası No")                                                 \
@@ -28,8 +74,9 @@
   X(devModeEnter, "Giriş")                                                                      \
   X(environmentSelectorTitle, "Ortam Seçimi")                                                   \
   X(environmentSelectorEnvironment, "Ortam")                                                    \
+  X(environmentSelectorAppInfo, "Uygulama Bilgisi")                                            \
   X(environmentSelectorBaseUrl, "Base URL")                                                     \
-  X(environmentSelectorSave, "Kaydet")                                                          \
+  X(save, "Kaydet")                                                                                                                            \
   X(errorGeneric, "Bir hata oluştu. Lütfen tekrar deneyin.")                                      \
   X(back, "Geri")                                                                                 \
   X(somethingWentWrong, "Bir Sorun Oluştu")                                                       \
@@ -42,7 +89,6 @@
   X(passwordFieldSemanticsLabel, "Parola giriş alanı")                                            \
   X(passwordHiddenHint, "Parola gizli")                                                           \
   X(passwordVisibleHint, "Parola görünür")                                                        \
-  X(userDropdownLoading, "Yükleniyor...")                                                         \
   X(userDropdownSelect, "Kullanıcı Seç")                                                          \
   X(userDropdownEmpty, "Kullanıcı bulunamadı")                                                    \
   X(userDropdownRefresh, "Yenile")                                                                \
@@ -59,12 +105,10 @@
   X(posWaitingMessage5, "Oklavo yanınızda, siz satışa odaklanın.")                                \
   X(posWaitingMessage6, "Ödemeler Oklavo'da kolay.")                                              \
   X(posWaitingMessage7, "Oklavo ile hızlı satış, rahat kasa.") \
-  X(accountMenuSalesPointNumber, "Satış Noktası No")                                              \
   X(accountMenuSalesPointName, "Satış Noktası Adı")                                               \
   X(accountMenuScaleSettings, "Terazi Ayarları")                                                  \
   X(accountMenuScalePluList, "Terazi PLU Listesi")                                                \
   X(accountMenuDisconnect, "Bağlantıyı Kopar")                                                    \
-  X(accountMenuLogout, "Çıkış Yap")                                                               \
   X(loginPermissionsMissing, "Yetki bilgileri alınamadı. Lütfen tekrar giriş yapın.")             \
   X(loginDeviceInfoUnavailable, "Cihaz bilgisi alinamadi. Lutfen tekrar deneyin.")                \
   X(loginUnexpectedError, "Beklenmeyen bir hata olustu.")                                         \
@@ -172,4 +216,13 @@
   X(scalePluConflictCount, "Çakışan: {count}")                                                    \
   X(scalePluPriceMissingCount, "Fiyatsız: {count}")                                               \
   X(scalePluPriceOutOfRangeCount, "Fiyat sınırı aşıyor: {count}")
+
+// Second names of texts listed above: A(second name, key).
+#define OKLAVO_L10N_ALIASES(A) \
+  A(environmentSelectorSave, save) \
+  A(collectionTypeAdvance, transactionTypeAdvanceCollection) \
+  A(signInDrawerLoadingValue, alertLoading) \
+  A(userDropdownLoading, alertLoading) \
+  A(accountMenuSalesPointNumber, signInSalesPointNumber) \
+  A(accountMenuLogout, signInDrawerLogout)
 // clang-format on

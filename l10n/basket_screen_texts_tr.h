@@ -3,6 +3,8 @@
 
 #include <QString>
 
+#include "l10n/app_localizations.h"
+
 #include "l10n/shared_parts_texts_tr.h"
 
 namespace oklavo::texts::basket_screen {
@@ -11,43 +13,43 @@ namespace oklavo::texts::basket_screen {
 // The search field and the park button are the shared basket header's.
 inline QString searchHint() { return shared_parts_texts::basketSearchHint(); }
 inline QString emptyTitle() { return QStringLiteral("Sepetiniz Boş"); }
-inline QString emptySubtitle() { return QStringLiteral("Ürün ekledikten sonra burada görüntüleyebilirsiniz."); }
+inline QString emptySubtitle() { return AppLocalizationsProvider::current().basketEmptySubtitle(); }
 inline QString emptyTableTitle() { return QStringLiteral("Adisyon Boş"); }
 inline QString emptyTableSubtitle() { return QStringLiteral("Ürün ekledikten sonra burada görüntülenir."); }
 inline QString noMatch(const QString& query) {
   return QStringLiteral("\"") + query + QStringLiteral("\" için sepette eşleşen ürün yok");
 }
-inline QString selectProduct() { return QStringLiteral("Ürün Seç"); }
-inline QString takePayment() { return QStringLiteral("Ödeme Al"); }
+inline QString selectProduct() { return AppLocalizationsProvider::current().basketSelectProduct(); }
+inline QString takePayment() { return AppLocalizationsProvider::current().basketTakePayment(); }
 using shared_parts_texts::parkReceipt;
 inline QString emptyBasketPaymentRefused() { return QStringLiteral("Sepette ürün yokken ödeme ekranına geçemezsiniz."); }
 
 // ---- loading overlay
 inline QString overlayAdding() { return QStringLiteral("Ürün ekleniyor..."); }
-inline QString overlayClearing() { return QStringLiteral("Sepet boşaltılıyor..."); }
-inline QString overlayParking() { return QStringLiteral("Fiş park ediliyor..."); }
-inline QString overlayDiscount() { return QStringLiteral("İndirim uygulanıyor..."); }
+inline QString overlayClearing() { return AppLocalizationsProvider::current().basketOverlayClearing(); }
+inline QString overlayParking() { return AppLocalizationsProvider::current().basketOverlayParking(); }
+inline QString overlayDiscount() { return AppLocalizationsProvider::current().basketOverlayDiscount(); }
 inline QString overlayStartSale() { return QStringLiteral("Ödeme işlemi başlatılıyor..."); }
 
 // ---- barcode not found
-inline QString barcodeNotFoundTitle() { return QStringLiteral("Ürün Bulunamadı"); }
+inline QString barcodeNotFoundTitle() { return AppLocalizationsProvider::current().basketBarcodeNotFoundTitle(); }
 inline QString barcodeNotFoundMessage(const QString& barcode) {
-  return barcode + QStringLiteral(" barkod numaralı ürün ekli değil, eklemek istiyor musunuz?");
+  return barcode + AppLocalizationsProvider::current().barcodeNotInCatalogueSuffix();
 }
-inline QString addProduct() { return QStringLiteral("Ürün Ekle"); }
+inline QString addProduct() { return AppLocalizationsProvider::current().basketAddProduct(); }
 
 // ---- common buttons and dialogs
-inline QString cancel() { return QStringLiteral("Vazgeç"); }
-inline QString ok() { return QStringLiteral("Tamam"); }
-inline QString close() { return QStringLiteral("Kapat"); }
-inline QString save() { return QStringLiteral("Kaydet"); }
-inline QString warningTitle() { return QStringLiteral("Uyarı"); }
+inline QString cancel() { return AppLocalizationsProvider::current().alertCancel(); }
+inline QString ok() { return AppLocalizationsProvider::current().basketOk(); }
+inline QString close() { return AppLocalizationsProvider::current().alertClose(); }
+inline QString save() { return AppLocalizationsProvider::current().save(); }
+inline QString warningTitle() { return AppLocalizationsProvider::current().alertWarningTitle(); }
 inline QString basketMinimumTotal() { return QStringLiteral("Sepet tutarı 1 TL den küçük olamaz."); }
 inline QString billMinimumTotal() { return QStringLiteral("Adisyon tutarı 1 TL den küçük olamaz."); }
 
 // ---- actions menu
 inline QString menuDiscount() { return QStringLiteral("Sepet İndirimi"); }
-inline QString menuClear() { return QStringLiteral("Sepeti Boşalt"); }
+inline QString menuClear() { return AppLocalizationsProvider::current().basketMenuClear(); }
 inline QString menuDraft() { return QStringLiteral("Taslak Oluştur"); }
 inline QString clearConfirmMessage() {
   return QStringLiteral("Sepeti boşaltmak istediğinize emin misiniz? Bu işlem geri alınamaz.");
@@ -59,12 +61,12 @@ inline QString clearReloadFailed() { return QStringLiteral("Sepet temizleme sonr
 inline QString draftReloadFailed() { return QStringLiteral("Taslak sonrası sepet yenileme başarısız"); }
 
 // ---- line detail sheet
-inline QString applyLineDiscount() { return QStringLiteral("İndirimi Uygula"); }
-inline QString applyOperation() { return QStringLiteral("İşlemi Uygula"); }
+inline QString applyLineDiscount() { return AppLocalizationsProvider::current().basketApplyLineDiscount(); }
+inline QString applyOperation() { return AppLocalizationsProvider::current().basketApplyOperation(); }
 inline QString hintDirectPrice() { return QStringLiteral("Yeni Fiyatı Girin"); }
 inline QString hintAmount() { return QStringLiteral("İndirim Tutarını Girin"); }
 inline QString hintPercentage() { return QStringLiteral("İndirim Yüzdesini Girin"); }
-inline QString defaultVat() { return QStringLiteral("KDV %20"); }
+inline QString defaultVat() { return AppLocalizationsProvider::current().basketDefaultVat(); }
 
 // ---- basket discount sheet
 inline QString applyBasketDiscount() { return QStringLiteral("Sepet İndirimi Uygula"); }
@@ -74,7 +76,7 @@ inline QString billEmpty() { return QStringLiteral("Adisyon boş"); }
 inline QString billDiscountTitle() { return QStringLiteral("Adisyon İndirimi"); }
 inline QString discountApplied(const QString& amount) { return QStringLiteral("İndirim uygulandı: ") + amount; }
 inline QString discountFailedWith(const QString& reason) { return QStringLiteral("İndirim uygulanamadı: ") + reason; }
-inline QString discountFailed() { return QStringLiteral("İndirim uygulanamadı"); }
+inline QString discountFailed() { return AppLocalizationsProvider::current().basketDiscountFailed(); }
 
 // ---- table bill views
 inline QString billNoteTooltip() { return QStringLiteral("Adisyon notu"); }
@@ -82,18 +84,18 @@ inline QString billNoteTitle() { return QStringLiteral("Adisyon Notu"); }
 inline QString billNoteHint() { return QStringLiteral("Adisyona not ekleyin..."); }
 inline QString guestCountFailed() { return QStringLiteral("Kişi sayısı güncellenemedi"); }
 inline QString guestCountTitle() { return QStringLiteral("Kaç kişilik açılsın?"); }
-inline QString operations() { return QStringLiteral("İşlemler"); }
+inline QString operations() { return AppLocalizationsProvider::current().basketOperations(); }
 inline QString closeBillTitle() { return QStringLiteral("Adisyonu Kapat"); }
 inline QString closeBillMessage() {
   return QStringLiteral(
       "Bu adisyondaki kalan tüm satırlar ikram; tahsil edilecek bir tutar yok. Adisyon kapatılıp masa boşaltılsın mı?");
 }
 inline QString tableCloseFailed() { return QStringLiteral("Masa kapatılamadı"); }
-inline QString badgeComplimentary() { return QStringLiteral("İkram"); }
-inline QString badgePaid() { return QStringLiteral("Ödendi"); }
+inline QString badgeComplimentary() { return AppLocalizationsProvider::current().basketBadgeComplimentary(); }
+inline QString badgePaid() { return AppLocalizationsProvider::current().basketBadgePaid(); }
 
 // ---- bill line sheet
-inline QString lineSheetTitle() { return QStringLiteral("Ürün İşlemi"); }
+inline QString lineSheetTitle() { return AppLocalizationsProvider::current().basketLineSheetTitle(); }
 inline QString complimentaryLocked() {
   return QStringLiteral("İkram satırında adet/fiyat/indirim değiştirilemez — önce İkram işaretini kaldırın.");
 }
@@ -110,20 +112,20 @@ inline QString unmarkComplimentary() { return QStringLiteral("İkram Kaldır"); 
 inline QString lineNoteTitle() { return QStringLiteral("Ürün Notu"); }
 inline QString lineNoteHint() { return QStringLiteral("Örn. az acılı, buzsuz..."); }
 inline QString deleteLineTitle() { return QStringLiteral("Ürünü Sil"); }
-inline QString deleteLabel() { return QStringLiteral("Sil"); }
-inline QString paidReadOnly() { return QStringLiteral("Bu satır ödendi/kısmen tahsil edildi — değişiklik yapılamaz."); }
+inline QString deleteLabel() { return AppLocalizationsProvider::current().basketDeleteLabel(); }
+inline QString paidReadOnly() { return AppLocalizationsProvider::current().basketPaidReadOnly(); }
 
 // ---- table operations
-inline QString moveTable() { return QStringLiteral("Masa Taşı"); }
+inline QString moveTable() { return AppLocalizationsProvider::current().basketMoveTable(); }
 inline QString moveTableSubtitle() { return QStringLiteral("Açık adisyonu boş bir masaya taşıyın"); }
-inline QString mergeTable() { return QStringLiteral("Masa Birleştir"); }
+inline QString mergeTable() { return AppLocalizationsProvider::current().basketMergeTable(); }
 inline QString mergeTableSubtitle() { return QStringLiteral("Başka bir masanın adisyonunu bu masayla birleştirin"); }
 inline QString billDiscountSubtitle() { return QStringLiteral("Adisyona genel indirim uygulayın"); }
 inline QString deleteBill() { return QStringLiteral("Adisyon Sil"); }
 inline QString deleteBillSubtitle() { return QStringLiteral("Adisyonu iptal et, masayı boşalt"); }
 inline QString moveLabel() { return QStringLiteral("Taşı"); }
 inline QString mergeLabel() { return QStringLiteral("Birleştir"); }
-inline QString noTable() { return QStringLiteral("Uygun masa bulunamadı"); }
+inline QString noTable() { return AppLocalizationsProvider::current().basketNoTable(); }
 inline QString moveFailed() { return QStringLiteral("Masa taşınamadı"); }
 inline QString merged() { return QStringLiteral("Masalar birleştirildi"); }
 inline QString mergeFailed() { return QStringLiteral("Masalar birleştirilemedi"); }
@@ -146,6 +148,11 @@ inline QString closeTableRetryTitle() { return QStringLiteral("Masayı Kapat"); 
 inline QString closeTableRetrySubtitle() { return QStringLiteral("Adisyon iptal edildi; masayı boşaltmayı tekrar deneyin"); }
 
 // ---- quantity input
-inline QString lineDiscountNotConfirmed() { return QStringLiteral("İndirim onaylanamadı, lütfen tekrar deneyin."); }
+inline QString lineDiscountNotConfirmed() { return AppLocalizationsProvider::current().basketDiscountNotConfirmed(); }
+
+// Payment refused for a basket the back-end no longer holds as active.
+inline QString staleBasketPaymentRefused() {
+  return QStringLiteral("Sepet aktif olmadığı için ödeme alınamaz. Lütfen yeni bir sepet oluşturun.");
+}
 
 }  // namespace oklavo::texts::basket_screen

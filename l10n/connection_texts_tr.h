@@ -4,6 +4,8 @@
 
 #include <QString>
 
+#include "l10n/app_localizations.h"
+
 namespace oklavo::connection_texts {
 
 inline QString lostTitle() { return QStringLiteral("Bağlantı Kesildi"); }
@@ -12,7 +14,7 @@ inline QString lostMessage() {
 }
 inline QString reconnect() { return QStringLiteral("Bağlantıyı Yeniden Kur"); }
 inline QString connecting() { return QStringLiteral("Bağlanıyor…"); }
-inline QString report() { return QStringLiteral("Bildir"); }
+inline QString report() { return AppLocalizationsProvider::current().reportAction(); }
 inline QString lostReportMessage() { return QStringLiteral("Sunucu bağlantısı koptu"); }
 
 inline QString noInternetTitle() { return QStringLiteral("İnternet bağlantısı yok"); }
@@ -27,7 +29,7 @@ inline QString foreignSaleMessage() {
       "Pavo, gönderilen satış yerine başka bir satışı faturalandırdı ve ödeme alındı.\n"
       "Bu satışı iptal ediniz. Sepetiniz korunacaktır. İptal işleminden sonra tekrar deneyiniz.");
 }
-inline QString foreignSaleCancel() { return QStringLiteral("İşlemi İptal Et"); }
+inline QString foreignSaleCancel() { return AppLocalizationsProvider::current().connectionForeignSaleCancel(); }
 inline QString foreignSaleCancelling() { return QStringLiteral("İptal ediliyor…"); }
 
 }  // namespace oklavo::connection_texts

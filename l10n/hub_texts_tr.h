@@ -4,10 +4,12 @@
 
 #include <QString>
 
+#include "l10n/app_localizations.h"
+
 namespace oklavo::hub_texts {
 
-inline QString posDeviceNotConnected() { return QStringLiteral("POS cihazı bağlı değil. Lütfen POS cihazını açıp bağlayın."); }
-inline QString salesPointNotFound() { return QStringLiteral("Satış noktası bulunamadı."); }
+inline QString posDeviceNotConnected() { return AppLocalizationsProvider::current().collectionHubDeviceNotConnected(); }
+inline QString salesPointNotFound() { return AppLocalizationsProvider::current().collectionHubSalesPointNotFound(); }
 inline QString saleNotCreated() { return QStringLiteral("Satış oluşturulamadı. Lütfen tekrar deneyin."); }
 
 }  // namespace oklavo::hub_texts

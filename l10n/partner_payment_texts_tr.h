@@ -4,6 +4,8 @@
 
 #include <QString>
 
+#include "l10n/app_localizations.h"
+
 namespace oklavo::l10n::partner {
 
 inline QString launchFailed() { return QStringLiteral("Tesvo bağlantısı açılamadı"); }
@@ -11,7 +13,7 @@ inline QString launchError() { return QStringLiteral("Tesvo bağlantısı açıl
 inline QString refundLaunchFailed() { return QStringLiteral("İade bağlantısı açılamadı."); }
 inline QString refundLaunchError() { return QStringLiteral("İade bağlantısı açılamadı: "); }
 
-inline QString unknownReason() { return QStringLiteral("Bilinmeyen hata"); }
+inline QString unknownReason() { return AppLocalizationsProvider::current().basketUnknownError(); }
 
 inline QString paymentSucceededTitle() { return QStringLiteral("Ödeme Başarılı"); }
 inline QString paymentFailedTitle() { return QStringLiteral("Ödeme Başarısız"); }
@@ -65,7 +67,7 @@ inline QString refundSucceeded() { return QStringLiteral("İade işlemi başarı
 inline QString refundFailed(const QString& reason) { return QStringLiteral("İade işlemi başarısız: ") + reason; }
 
 // Resume recovery.
-inline QString recoveredPayment() { return QStringLiteral("Ödeme başarıyla tamamlandı."); }
+inline QString recoveredPayment() { return AppLocalizationsProvider::current().paymentCompletedSuccessfully(); }
 
 // An open sale the partner service never saw, given up.
 inline QString appNeverAnswered() { return QStringLiteral("Ödeme uygulamasından yanıt alınamadı"); }

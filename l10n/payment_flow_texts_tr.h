@@ -4,6 +4,8 @@
 
 #include <QString>
 
+#include "l10n/app_localizations.h"
+
 namespace oklavo::paymentflowtexts {
 
 // Guards before a sale is started.
@@ -25,9 +27,9 @@ inline QString earlierPaymentStillOpen() {
       "Bu sepetin önceki ödemesi henüz sonuçlanmadı. Ödeme uygulamasındaki işlem bitince sepet kendiliğinden "
       "güncellenir; sonra tekrar deneyin.");
 }
-inline QString staleCheckTitle() { return QStringLiteral("Önceki ödeme kontrol ediliyor…"); }
-inline QString staleCheckMessage() { return QStringLiteral("Lütfen bekleyin, cihazdaki önceki işlem kontrol ediliyor."); }
-inline QString cashShort() { return QStringLiteral("Alınan nakit tutarı toplam tutardan düşük."); }
+inline QString staleCheckTitle() { return AppLocalizationsProvider::current().basketPreviousPaymentCheckTitle(); }
+inline QString staleCheckMessage() { return AppLocalizationsProvider::current().basketPreviousPaymentCheckMessage(); }
+inline QString cashShort() { return AppLocalizationsProvider::current().paymentCashShort(); }
 // {total}, then "null" or "boş liste".
 inline QString partialWithoutParts(const QString& total, bool emptyList) {
   return QStringLiteral("Parçalı ödeme (PaymentType.partial) parça listesi olmadan çağrıldı; satış reddedildi. Tutar: %1, partialParts: ")
@@ -44,11 +46,11 @@ inline QString noSaleIdForDevice(const QString& device) {
 }
 
 // Payment labels.
-inline QString labelPartial() { return QStringLiteral("Parçalı"); }
-inline QString labelCash() { return QStringLiteral("Nakit"); }
-inline QString labelCreditCard() { return QStringLiteral("Kredi Kartı"); }
+inline QString labelPartial() { return AppLocalizationsProvider::current().paymentLabelPartial(); }
+inline QString labelCash() { return AppLocalizationsProvider::current().paymentLabelCash(); }
+inline QString labelCreditCard() { return AppLocalizationsProvider::current().paymentLabelCreditCard(); }
 inline QString labelFoodCard() { return QStringLiteral("Yemek Kartı"); }
-inline QString labelCurrentAccount() { return QStringLiteral("Açık Hesap"); }
+inline QString labelCurrentAccount() { return AppLocalizationsProvider::current().paymentLabelCurrentAccount(); }
 inline QString labelBankTransfer() { return QStringLiteral("Havale/EFT"); }
 inline QString labelLinkPayment() { return QStringLiteral("Link ile Ödeme"); }
 
@@ -60,15 +62,10 @@ inline QString paymentSucceeded() { return QStringLiteral("Ödemeniz başarıyla
 
 // Failures of a started payment.
 inline QString basketAlreadyPaid() { return QStringLiteral("Bu sepet zaten ödenmiş. Sepet yenilendi."); }
-inline QString startSaleNoAnswer() {
-  return QStringLiteral(
-      "Ödeme başlatılamadı, sunucudan yanıt alınamadı. Lütfen internet bağlantınızı kontrol edip tekrar deneyin.");
-}
-inline QString noPermission() { return QStringLiteral("Bu işlem için yetkiniz bulunmuyor."); }
-inline QString posDeviceUnreachable() {
-  return QStringLiteral("POS cihazına ulaşılamıyor. POS cihazından çıkış yapıp tekrar giriniz.");
-}
-inline QString errorPrefix() { return QStringLiteral("Hata: "); }
+inline QString startSaleNoAnswer() { return AppLocalizationsProvider::current().basketStartSaleNoAnswer(); }
+inline QString noPermission() { return AppLocalizationsProvider::current().noPermission(); }
+inline QString posDeviceUnreachable() { return AppLocalizationsProvider::current().paymentPosDeviceUnreachable(); }
+inline QString errorPrefix() { return AppLocalizationsProvider::current().errorPrefix(); }
 // A road of this till whose part is not installed.
 inline QString partnerAppUnavailable() { return QStringLiteral("Ödeme uygulaması bu kasada açılamıyor."); }
 inline QString paymentDeviceUnavailable() { return QStringLiteral("Ödeme cihazı bu kasada kullanılamıyor."); }
@@ -80,7 +77,7 @@ inline QString saleResultTimedOut() {
       "Ödeme sonucu POS cihazından alınamadı. Satış tamamlanmış olabilir; satış geçmişini kontrol edin, tamamlanmadıysa "
       "tekrar deneyin.");
 }
-inline QString hubSaleSucceeded() { return QStringLiteral("Ödeme başarıyla tamamlandı."); }
+inline QString hubSaleSucceeded() { return AppLocalizationsProvider::current().paymentCompletedSuccessfully(); }
 inline QString hubSaleNotCompleted() { return QStringLiteral("İşlem tamamlanamadı. Sepetiniz korundu."); }
 
 // Outcomes pushed by the collection hub.
@@ -94,5 +91,7 @@ inline QString devicePaymentUnresolved() {
 inline QString devicePaymentCancelled() { return QStringLiteral("Ödeme iptal edildi."); }
 inline QString devicePaymentFailed(const QString& device) { return device + QStringLiteral(" ödeme başarısız."); }
 inline QString devicePaymentThanks() { return QStringLiteral("\nBizi tercih ettiğiniz için teşekkür ederiz."); }
+// A start-sale failure while a basket discount is still being applied.
+inline QString discountPending() { return AppLocalizationsProvider::current().basketDiscountPending(); }
 
 }  // namespace oklavo::paymentflowtexts

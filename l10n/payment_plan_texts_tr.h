@@ -4,15 +4,17 @@
 
 #include <QString>
 
+#include "l10n/app_localizations.h"
+
 namespace oklavo::texts::payment_plan {
 
-inline QString creditCard() { return QStringLiteral("Kredi Kartı"); }
-inline QString cash() { return QStringLiteral("Nakit"); }
-inline QString openAccount() { return QStringLiteral("Açık Hesap"); }
+inline QString creditCard() { return AppLocalizationsProvider::current().paymentLabelCreditCard(); }
+inline QString cash() { return AppLocalizationsProvider::current().paymentLabelCash(); }
+inline QString openAccount() { return AppLocalizationsProvider::current().paymentLabelCurrentAccount(); }
 
 inline QString shareHalf() { return QStringLiteral("½"); }
 inline QString shareThird() { return QStringLiteral("⅓"); }
 inline QString shareQuarter() { return QStringLiteral("¼"); }
-inline QString shareRemainder() { return QStringLiteral("Kalan"); }
+inline QString shareRemainder() { return AppLocalizationsProvider::current().paymentPlanShareRemainder(); }
 
 }  // namespace oklavo::texts::payment_plan

@@ -5,24 +5,26 @@
 
 #include <QString>
 
+#include "l10n/app_localizations.h"
+
 namespace oklavo::texts::payment_screen {
 
-inline QString takePayment() { return QStringLiteral("Ödeme Al"); }
-inline QString selectCustomer() { return QStringLiteral("Müşteri Seç"); }
+inline QString takePayment() { return AppLocalizationsProvider::current().basketTakePayment(); }
+inline QString selectCustomer() { return AppLocalizationsProvider::current().paymentScreenSelectCustomer(); }
 inline QString backToBasket() { return QStringLiteral("Sepete Dön"); }
-inline QString back() { return QStringLiteral("Geri"); }
+inline QString back() { return AppLocalizationsProvider::current().back(); }
 inline QString basketEmpty() { return QStringLiteral("Sepet Boş"); }
-inline QString basketEmptyHint() { return QStringLiteral("Ürün ekledikten sonra burada görüntüleyebilirsiniz."); }
+inline QString basketEmptyHint() { return AppLocalizationsProvider::current().basketEmptySubtitle(); }
 
 inline QString modeFull() { return QStringLiteral("Tamamı"); }
-inline QString modePartial() { return QStringLiteral("Parçalı"); }
+inline QString modePartial() { return AppLocalizationsProvider::current().paymentLabelPartial(); }
 inline QString modeProduct() { return QStringLiteral("Ürün Bazlı"); }
 
 inline QString customer() { return QStringLiteral("Müşteri"); }
 inline QString taxNumber() { return QStringLiteral("TC No / Vergi No"); }
 inline QString balance() { return QStringLiteral("Bakiye"); }
 inline QString complete() { return QStringLiteral("İşlemi Tamamla"); }
-inline QString cancel() { return QStringLiteral("İşlemi İptal Et"); }
+inline QString cancel() { return AppLocalizationsProvider::current().connectionForeignSaleCancel(); }
 
 inline QString cashReceived() { return QStringLiteral("Alınan Nakit"); }
 inline QString change() { return QStringLiteral("Para Üstü"); }
@@ -30,7 +32,7 @@ inline QString phoneCashHint() {
   return QStringLiteral("Para Üstü hesaplanacak tutardan otomatik olarak çıkarılacaktır.");
 }
 inline QString tabletCashHint() { return QStringLiteral("Para üstünü hesaplamak için Nakit para miktarını giriniz."); }
-inline QString cashBelowTotal() { return QStringLiteral("Alınan nakit tutarı toplam tutardan düşük."); }
+inline QString cashBelowTotal() { return AppLocalizationsProvider::current().paymentCashShort(); }
 inline QString largeSaleNeedsCustomer() {
   return QStringLiteral("12.000 TL ve üzeri işlemlerde müşteri seçimi yapılmalıdır.");
 }
@@ -41,19 +43,12 @@ inline QString unresolvedBody() {
       "Ödemenin sonucu doğrulanamadı. Lütfen ödemeyi TEKRAR DENEMEYİN. POS cihazını ve işlem geçmişini kontrol "
       "ederek ödemenin alınıp alınmadığını doğrulayın.");
 }
-inline QString retry() { return QStringLiteral("Tekrar Dene"); }
-inline QString timeoutMessage() {
-  return QStringLiteral("Bağlantı zaman aşımına uğradı. İnternet bağlantınızı kontrol edin.");
-}
-inline QString deviceUnreachable() {
-  return QStringLiteral("POS cihazına ulaşılamıyor. POS cihazından çıkış yapıp tekrar giriniz.");
-}
+inline QString retry() { return AppLocalizationsProvider::current().retry(); }
+inline QString timeoutMessage() { return AppLocalizationsProvider::current().dialogErrorTimeout(); }
+inline QString deviceUnreachable() { return AppLocalizationsProvider::current().paymentPosDeviceUnreachable(); }
 
-inline QString processingTitle() { return QStringLiteral("İşleme Bağlı Cihazdan Devam Edebilirsiniz"); }
-inline QString processingBody() {
-  return QStringLiteral(
-      "Ödeme ve fatura işleminiz bağlı cihaza yönlendirilmiştir. İşleminize bağlı cihazdan devam edebilirsiniz.");
-}
+inline QString processingTitle() { return AppLocalizationsProvider::current().alertPaymentWaitingTitle(); }
+inline QString processingBody() { return AppLocalizationsProvider::current().alertPaymentWaitingMessage(); }
 inline QString inProgress() { return QStringLiteral("İşlem devam ediyor"); }
 inline QString inProgressWith(const QString& message) { return QStringLiteral("İşlem devam ediyor: ") + message; }
 inline QString noResponseTitle() { return QStringLiteral("Ödeme Sonucu Alınamadı"); }
@@ -67,7 +62,7 @@ inline QString startFailedDefault() { return QStringLiteral("POS cihazı yanıt 
 inline QString startFailedSafeRetry() { return QStringLiteral(" Satış başlamadığı için tekrar denemek güvenlidir."); }
 
 inline QString processed() { return QStringLiteral("İşlenen"); }
-inline QString remaining() { return QStringLiteral("Kalan"); }
+inline QString remaining() { return AppLocalizationsProvider::current().paymentPlanShareRemainder(); }
 inline QString processedPaymentsCaps() { return QStringLiteral("İŞLENEN ÖDEMELER"); }
 inline QString processedPayments() { return QStringLiteral("İşlenen ödemeler"); }
 inline QString noPartsYet() { return QStringLiteral("Henüz parça eklenmedi."); }
@@ -78,7 +73,7 @@ inline QString remainderHint(const QString& remaining) {
   return QStringLiteral("Ödeme almak için kalan ") + remaining + QStringLiteral(" da parça olarak eklenmeli.");
 }
 inline QString add() { return QStringLiteral("Ekle"); }
-inline QString amountHint() { return QStringLiteral("0,00"); }
+inline QString amountHint() { return AppLocalizationsProvider::current().paymentScreenAmountHint(); }
 
 inline QString noSelectableLines() { return QStringLiteral("Sepette seçilebilir kalem yok."); }
 inline QString basketLines() { return QStringLiteral("Sepet kalemleri"); }

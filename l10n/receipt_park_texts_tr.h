@@ -4,14 +4,16 @@
 
 #include <QString>
 
+#include "l10n/app_localizations.h"
+
 namespace oklavo::texts::receipt_park {
 
 // The list and its screen.
-inline QString screenTitle() { return QStringLiteral("Bekleyen Fişler"); }
+inline QString screenTitle() { return AppLocalizationsProvider::current().receiptParkScreenTitle(); }
 inline QString searchHint() { return QStringLiteral("Ara"); }
 inline QString listLoadFailed() { return QStringLiteral("Fişler yüklenemedi"); }
 inline QString deleteFailed() { return QStringLiteral("Fiş silinemedi"); }
-inline QString authorizationMissing() { return QStringLiteral("Authorization bulunamadı"); }
+inline QString authorizationMissing() { return AppLocalizationsProvider::current().basketAuthorizationMissing(); }
 inline QString noSearchResult() { return QStringLiteral("Aranan fiş bulunamadı"); }
 inline QString noParkedReceipts() { return QStringLiteral("Henüz park edilmiş fiş bulunmuyor"); }
 inline QString backButton() { return QStringLiteral("Geri Dön"); }
@@ -28,9 +30,9 @@ inline QString basketTotal() { return QStringLiteral("Sepet Tutarı"); }
 inline QString activateTitle() { return QStringLiteral("Sepeti Aktif Et"); }
 inline QString activateMessage() { return QStringLiteral("Bu sepeti aktif etmek istediğinizden emin misiniz?"); }
 inline QString yes() { return QStringLiteral("Evet"); }
-inline QString cancel() { return QStringLiteral("Vazgeç"); }
+inline QString cancel() { return AppLocalizationsProvider::current().alertCancel(); }
 inline QString deleteTitle() { return QStringLiteral("Fişi Sil"); }
-inline QString deleteAction() { return QStringLiteral("Sil"); }
+inline QString deleteAction() { return AppLocalizationsProvider::current().basketDeleteLabel(); }
 inline QString deleteReceiptConfirmationWithName(const QString& name) {
   return QStringLiteral("\"") + name +
          QStringLiteral("\" adlı park edilmiş fişi silmek istediğinizden emin misiniz?\n\nBu işlem geri alınamaz.");
@@ -40,7 +42,7 @@ inline QString deleteReceiptConfirmation() {
 }
 inline QString basketHasItemsTitle() { return QStringLiteral("Sepetinizde Ürünler Var"); }
 inline QString basketHasItemsMessage() { return QStringLiteral("Mevcut sepetinizdeki ürünleri ne yapmak istersiniz?"); }
-inline QString emptyBasket() { return QStringLiteral("Sepeti Boşalt"); }
+inline QString emptyBasket() { return AppLocalizationsProvider::current().basketMenuClear(); }
 inline QString keepBasket() { return QStringLiteral("Sepeti Beklet"); }
 
 // Parking.
@@ -48,10 +50,10 @@ inline QString tableBasketCannotPark() {
   return QStringLiteral(
       "Masaya ait sepet beklemeye alınamaz. Masayı kapatmak için ödeme alın veya sepeti iptal edin.");
 }
-inline QString basketIdMissing() { return QStringLiteral("BasketId bulunamadı"); }
+inline QString basketIdMissing() { return AppLocalizationsProvider::current().basketIdMissing(); }
 inline QString parkFailed() { return QStringLiteral("Sepet park edilemedi"); }
 inline QString parked() { return QStringLiteral("Fiş başarıyla park edildi"); }
-inline QString categoriesLoadFailed() { return QStringLiteral("Kategoriler yüklenemedi"); }
+inline QString categoriesLoadFailed() { return AppLocalizationsProvider::current().receiptParkCategoriesLoadFailed(); }
 
 // The park dialog.
 inline QString receiptNameLabel() { return QStringLiteral("Fişe İsim Verin"); }
@@ -62,15 +64,15 @@ inline QString categoryLabelOptional() { return QStringLiteral("Kategori Seç (O
 inline QString chooseCategory() { return QStringLiteral("Kategori Seçiniz"); }
 inline QString addCategory() { return QStringLiteral("Kategori Ekle"); }
 inline QString noCategories() { return QStringLiteral("Henüz kategori eklenmemiş"); }
-inline QString chooseCustomer() { return QStringLiteral("Müşteri Seç"); }
-inline QString save() { return QStringLiteral("Kaydet"); }
+inline QString chooseCustomer() { return AppLocalizationsProvider::current().paymentScreenSelectCustomer(); }
+inline QString save() { return AppLocalizationsProvider::current().save(); }
 inline QString infoMaxDays() { return QStringLiteral("Fişler maksimum 30 gün bekleyebilir, 30 gün sonra otomatik silinir."); }
 inline QString infoNoStock() { return QStringLiteral("Bekleyen fişler stoktan düşüş yapmaz."); }
 inline QString saveToPendingTitle() { return QStringLiteral("Bekleyen fişlere kaydedilsin mi?"); }
 inline QString saveToPendingMessage() {
   return QStringLiteral("Sepetteki ürünleri kaybetmek istemiyorsanız hemen bekleyen fişlere ekleyebilirsiniz.");
 }
-inline QString parkReceipt() { return QStringLiteral("Fiş Beklet"); }
+inline QString parkReceipt() { return AppLocalizationsProvider::current().receiptParkParkReceipt(); }
 
 // Categories.
 inline QString categoryDialogTitle() { return QStringLiteral("Hızlı Kategori Ekle"); }

@@ -4,6 +4,8 @@
 
 #include <QString>
 
+#include "l10n/app_localizations.h"
+
 namespace oklavo::route_titles {
 
 // The title of the route named `routeName` ("CustomersRoute" -> "Müşteriler");
@@ -42,6 +44,6 @@ inline QString titleOf(const QString& routeName) {
 
 // Under the title of such a page.
 inline QString notReadyLine() { return QStringLiteral("Bu ekran henüz hazır değil."); }
-inline QString backLabel() { return QStringLiteral("Geri"); }
+inline QString backLabel() { return AppLocalizationsProvider::current().back(); }
 
 }  // namespace oklavo::route_titles

@@ -5,13 +5,15 @@
 
 #include <QString>
 
+#include "l10n/app_localizations.h"
+
 namespace oklavo::sales_screen_texts {
 
 // Search field and catalogue column.
 inline QString searchHint() { return QStringLiteral("Ürün ara, barkod gir veya okut"); }
-inline QString categoriesFailed() { return QStringLiteral("Kategoriler yüklenemedi"); }
-inline QString retry() { return QStringLiteral("Tekrar Dene"); }
-inline QString errorPrefix() { return QStringLiteral("Hata: "); }
+inline QString categoriesFailed() { return AppLocalizationsProvider::current().receiptParkCategoriesLoadFailed(); }
+inline QString retry() { return AppLocalizationsProvider::current().retry(); }
+inline QString errorPrefix() { return AppLocalizationsProvider::current().errorPrefix(); }
 inline QString emptyCategory() { return QStringLiteral("Bu kategoride ürün bulunamadı"); }
 inline QString noResultsSuffix() { return QStringLiteral(" için sonuç bulunamadı"); }
 inline QString tryAnotherTerm() { return QStringLiteral("Başka bir arama terimi deneyin"); }
@@ -19,44 +21,44 @@ inline QString productsRefreshed() { return QStringLiteral("Ürünler güncellen
 inline QString addedToBasketSuffix() { return QStringLiteral(" sepete eklendi"); }
 
 // Product cards.
-inline QString pieceUnit() { return QStringLiteral("Adet"); }
+inline QString pieceUnit() { return AppLocalizationsProvider::current().dialogPiece(); }
 inline QString soldOut() { return QStringLiteral("Tükendi"); }
 
 // Bottom bar and tablet app bar.
 inline QString goToBasket() { return QStringLiteral("Sepete Git"); }
 inline QString backToBillPrefix() { return QStringLiteral("Adisyona Dön · "); }
-inline QString quickAddProduct() { return QStringLiteral("Hızlı Ürün Ekle"); }
-inline QString selectCustomer() { return QStringLiteral("Müşteri Seç"); }
-inline QString parkedReceipts() { return QStringLiteral("Bekleyen Fişler"); }
+inline QString quickAddProduct() { return AppLocalizationsProvider::current().salesQuickAddProduct(); }
+inline QString selectCustomer() { return AppLocalizationsProvider::current().paymentScreenSelectCustomer(); }
+inline QString parkedReceipts() { return AppLocalizationsProvider::current().receiptParkScreenTitle(); }
 inline QString rightPanelUnavailable() { return QStringLiteral("Sepet görünümü hazırlanıyor"); }
 
 // Loading overlay.
 inline QString removingProduct() { return QStringLiteral("Ürün kaldırılıyor..."); }
-inline QString emptyingBasket() { return QStringLiteral("Sepet boşaltılıyor..."); }
-inline QString parkingReceipt() { return QStringLiteral("Fiş park ediliyor..."); }
-inline QString applyingDiscount() { return QStringLiteral("İndirim uygulanıyor..."); }
+inline QString emptyingBasket() { return AppLocalizationsProvider::current().basketOverlayClearing(); }
+inline QString parkingReceipt() { return AppLocalizationsProvider::current().basketOverlayParking(); }
+inline QString applyingDiscount() { return AppLocalizationsProvider::current().basketOverlayDiscount(); }
 inline QString startingSale() { return QStringLiteral("İşlem başlatılıyor..."); }
 
 // Product-not-found dialog.
-inline QString productNotFoundTitle() { return QStringLiteral("Ürün Bulunamadı"); }
+inline QString productNotFoundTitle() { return AppLocalizationsProvider::current().basketBarcodeNotFoundTitle(); }
 inline QString productNotFoundMessageSuffix() {
-  return QStringLiteral(" barkod numaralı ürün ekli değil, eklemek istiyor musunuz?");
+  return AppLocalizationsProvider::current().barcodeNotInCatalogueSuffix();
 }
-inline QString cancel() { return QStringLiteral("Vazgeç"); }
-inline QString addProduct() { return QStringLiteral("Ürün Ekle"); }
+inline QString cancel() { return AppLocalizationsProvider::current().alertCancel(); }
+inline QString addProduct() { return AppLocalizationsProvider::current().basketAddProduct(); }
 
 // Product detail dialog.
 inline QString detailTitle() { return QStringLiteral("Ürün Detayı"); }
-inline QString detailReady() { return QStringLiteral("Ürün detayı yüklenmek için hazır"); }
+inline QString detailReady() { return AppLocalizationsProvider::current().salesDetailReady(); }
 inline QString detailMissing() { return QStringLiteral("Ürün bulunamadı"); }
-inline QString addToFavourites() { return QStringLiteral("Favorilere Ekle"); }
-inline QString removeFromFavourites() { return QStringLiteral("Favorilerden Çıkar"); }
+inline QString addToFavourites() { return AppLocalizationsProvider::current().salesAddToFavourites(); }
+inline QString removeFromFavourites() { return AppLocalizationsProvider::current().salesRemoveFromFavourites(); }
 inline QString notGiven() { return QStringLiteral("Belirtilmemiş"); }
-inline QString productName() { return QStringLiteral("Ürün Adı"); }
+inline QString productName() { return AppLocalizationsProvider::current().salesProductName(); }
 inline QString stockCode() { return QStringLiteral("Stok Kodu"); }
 inline QString barcode() { return QStringLiteral("Barkod"); }
 inline QString purchasePrice() { return QStringLiteral("Alış Fiyatı"); }
-inline QString salesPrice() { return QStringLiteral("Satış Fiyatı"); }
+inline QString salesPrice() { return AppLocalizationsProvider::current().salesSalesPrice(); }
 inline QString vatRate() { return QStringLiteral("KDV Oranı"); }
 inline QString description() { return QStringLiteral("Ürün Açıklaması"); }
 inline QString readMore() { return QStringLiteral("Devamını Oku"); }

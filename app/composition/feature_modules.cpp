@@ -7,6 +7,7 @@
 #include "core/config/locator.h"
 #include "feature/basket/basket_module.h"
 #include "feature/basket/cubit/basket_cubit.h"
+#include "feature/customers/customers_module.h"
 #include "feature/login/login_module.h"
 #include "feature/point_of_sale_login/point_of_sale_login_module.h"
 #include "feature/pos_waiting/pos_waiting_module.h"
@@ -57,6 +58,7 @@ void registerFeatureQmlTypes(QQmlEngine&) {
   sales_module::addPages(pages);
   basket_module::addPages(pages);
   receipt_park_module::addPages(pages);
+  customers_module::addPages(pages);
 }
 
 }  // namespace oklavo

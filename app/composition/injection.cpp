@@ -1,5 +1,7 @@
 #include "app/composition/injection.h"
 #include "app/composition/receipt_printing_registration.h"
+#include "feature/customers/customers_module.h"
+#include "feature/customers/public/invoice_info_check.h"
 #include "app/composition/selected_customer_adapter.h"
 
 #include "core/config/registered.h"
@@ -243,6 +245,7 @@ Locator& configureDependencies(Locator& l) {
     auto events = std::make_shared<hub::SalesPersistentHubEvents>(registered<hub::SalesPersistentHubService>());
     events->refreshActiveBasket = &refreshActiveBasketAfterReconnect;
     payment_flow_registration::installSalesHubSaleFlow(events);
+    sale_cancel_module::installSalesHubCancelHandlers(*events);
     return events;
   });
   // 102
@@ -332,8 +335,18 @@ Locator& configureDependencies(Locator& l) {
   // The payment screens' neighbours: the basket, the customer of the sale and
   // where a finished payment leaves to.
   l.registerSingleton<PaymentBasketPort>([] { return std::make_shared<PaymentBasketAdapter>(registered<BasketCubit>()); });
-  l.registerSingleton<PaymentCustomerPort>(
-      [] { return std::make_shared<PaymentCustomerAdapter>(registered<SelectedCustomerCubit>()); });
+  l.registerSingleton<PaymentCustomerPort>([] {
+    auto adapter = std::make_shared<PaymentCustomerAdapter>(registered<SelectedCustomerCubit>());
+    // The payment screens' invoice-data check: the customer accounts' rules
+    // over the back-end's customer detail, and their form in a dialog.
+    adapter->setInvoiceCheck([](QString id) { return invoice_info_check::incompleteMessage(std::move(id)); },
+                             [](QString id, int inset) -> QCoro::Task<void> {
+                               co_await invoice_info_check::editInvoiceInfo(std::move(id), inset);
+                             });
+    return adapter;
+  });
+  // The customer list, form and look-ups, and the picker's invoice editor.
+  customers_module::registerServices(l);
   l.registerSingleton<PaymentExitPort>([] { return std::make_shared<PaymentExitAdapter>(); });
   l.registerSingleton<PaymentStarter>([] { return std::make_shared<PaymentStarterAdapter>(); });
   l.registerSingleton<SaleSignalsPort>([] { return std::make_shared<SaleSignalsAdapter>(); });
@@ -347,13 +360,15 @@ Locator& configureDependencies(Locator& l) {
   });
   // 174
   unit_module::registerUnitListCubit(l);
-  // 177: started by the application root.
-  l.registerSingleton<PosIntentFlushCoordinator>(
-      [] { return std::make_shared<PosIntentFlushCoordinator>(registered<PosIntentLogger>()); },
-      [](PosIntentFlushCoordinator& coordinator) -> QCoro::Task<void> {
-        coordinator.dispose();
-        co_return;
-      });
+  // 177: started by the application root, which keeps the first one for the
+  // whole process; no dispose function, so a registry reset leaves it running,
+  // and each upload goes through the logger of the registry of that moment.
+  l.registerSingleton<PosIntentFlushCoordinator>([] {
+    return std::make_shared<PosIntentFlushCoordinator>([]() -> std::shared_ptr<PosIntentLogger> {
+      auto& r = Locator::instance();
+      return r.isRegistered<PosIntentLogger>() ? r.get<PosIntentLogger>() : nullptr;
+    });
+  });
   // 178
   sales_module::registerProductDetailCubit(l);
   // The receipt printer (lazy) and the receipts of KPay sales points.

@@ -4,6 +4,7 @@
 #include "app/composition/payment_flow_adapters.h"
 #include "app/composition/receipt_printing_registration.h"
 #include "app/kit/loading_overlay.h"
+#include "core/payment_flow/payment_flow_open_ends.h"
 #include "app/navigation/app_navigator.h"
 #include "app/overlay/app_alert.h"
 #include "core/cache/token_cache.h"
@@ -41,6 +42,7 @@
 #include "core/utils/unawaited.h"
 #include "feature/basket/cubit/basket_cubit.h"
 #include "feature/basket/service/basket_links.h"
+#include "feature/customers/public/invoice_info_check.h"
 #include "feature/sales/util/sales_navigation.h"
 
 namespace oklavo::payment_flow_registration {
@@ -279,6 +281,17 @@ void registerPaymentHandler(Locator& l) {
       auto events = registered<hub::SalesPersistentHubEvents>();
       co_await events->startSale(std::move(record));
     };
+    // Before every payment: a large sale needs a customer, a customer needs
+    // complete invoice data.
+    deps.invoiceInfoComplete = [](std::function<bool()> mounted) -> QCoro::Task<bool> {
+      const bool ok = co_await invoice_info_check::ensureComplete(
+          [] {
+            auto basket = ifRegistered<BasketCubit>();
+            return basket ? basket->state().totalAmount() : 0.0;
+          },
+          std::move(mounted));
+      co_return ok;
+    };
     deps.withoutDevice = [] { return registered<PaymentWithoutDevice>(); };
     deps.gatewayFor = &KPayWithoutTerminalGateway::orInstalled;
     deps.hasPendingDeviceRecord = [] {
@@ -299,6 +312,7 @@ void registerPaymentHandler(Locator& l) {
     deps.partnerApp = std::make_shared<RegistryPartnerLauncher>();
     deps.localDevice = std::make_shared<RegistryLocalDevice>();
     deps.master = std::make_shared<RegistryMaster>();
+    noteOpenEnds(deps);
     return std::make_shared<PaymentHandlerService>(std::move(deps));
   });
 }
@@ -366,6 +380,7 @@ void registerCollectionHubEvents(Locator& l) {
                       })
           .detach();
     };
+    noteOpenEnds(hooks);
     return std::make_shared<hub::CollectionPersistentHubEvents>(registered<hub::CollectionPersistentHubService>(),
                                                                 registered<CacheService>(), std::move(hooks));
   });
@@ -407,6 +422,7 @@ void installSalesHubSaleFlow(const std::shared_ptr<hub::SalesPersistentHubEvents
     request.isRefresh = true;
     co_await sales->loadProductsByCategory(request);
   };
+  noteOpenEnds(deps);
   std::make_shared<SalesHubSaleHandlers>(std::move(deps))->install(events);
 
   // The suspended sales of the PAVO terminal.

@@ -1,5 +1,7 @@
 #include "app/kit/common_dialogs.h"
 
+#include "l10n/dialog_texts_tr.h"
+
 #include <QMediaPlayer>
 #include <QVariantMap>
 #include <algorithm>
@@ -23,11 +25,7 @@ double tableManagementBoundedHeight(double windowHeight) { return std::clamp(win
 namespace {
 QDate firstOfMonth(QDate date) { return QDate(date.year(), date.month(), 1); }
 
-const QStringList& turkishMonths() {
-  static const QStringList names{"Ocak",  "Şubat", "Mart",  "Nisan", "Mayıs",  "Haziran",
-                                 "Temmuz", "Ağustos", "Eylül", "Ekim",  "Kasım", "Aralık"};
-  return names;
-}
+const QStringList& turkishMonths() { return dialog_texts::monthNames(); }
 }  // namespace
 
 DatePickerModel::DatePickerModel(QObject* parent) : QObject(parent) { resetMonth(); }
@@ -73,7 +71,7 @@ QString DatePickerModel::monthTitle() const {
   return turkishMonths().value(month_.month() - 1) + u' ' + QString::number(month_.year());
 }
 
-QStringList DatePickerModel::weekdayNames() { return {"Pzt", "Sal", "Çar", "Per", "Cum", "Cmt", "Paz"}; }
+QStringList DatePickerModel::weekdayNames() { return dialog_texts::weekdayNames(); }
 
 QVariantList DatePickerModel::days() const {
   QVariantList out;

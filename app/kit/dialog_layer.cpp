@@ -7,6 +7,7 @@
 
 #include "app/keyboard/onscreen_keyboard_host.h"
 #include "core/diagnostics/log_categories.h"
+#include "core/utils/project_logger.h"
 
 namespace oklavo {
 
@@ -20,7 +21,8 @@ QQuickItem* DialogLayer::hostFor(QQuickItem* context) {
 QObject* DialogLayer::create(QQuickItem* context, QQmlComponent* component, const QVariantMap& properties) {
   QQuickItem* host = hostFor(context);
   if (!host || !component || !component->isReady()) {
-    qCWarning(lcUi) << "dialog layer: cannot make the dialog" << (component ? component->errorString() : QString());
+    ProjectLogger::error(lcUi(), QStringLiteral("dialog layer: cannot make the dialog ") +
+                                     (component ? component->errorString() : QString()));
     return nullptr;
   }
   QQmlContext* creationContext = component->creationContext();
@@ -29,7 +31,7 @@ QObject* DialogLayer::create(QQuickItem* context, QQmlComponent* component, cons
   initial.insert(QStringLiteral("parent"), QVariant::fromValue<QObject*>(host));
   QObject* dialog = component->createWithInitialProperties(initial, creationContext);
   if (!dialog) {
-    qCWarning(lcUi) << "dialog layer:" << component->errorString();
+    ProjectLogger::error(lcUi(), QStringLiteral("dialog layer: ") + component->errorString());
     return nullptr;
   }
   // Kept by its parent item; the caller may still destroy() it.
@@ -72,7 +74,7 @@ QCoro::Task<QVariant> DialogLayer::openAndWait(QUrl url, QVariantMap properties,
   QQmlEngine* engine = host ? qmlEngine(host) : nullptr;
   if (!engine && window) engine = qmlEngine(window);
   if (!host || !engine) {
-    qCWarning(lcUi) << "dialog layer: no window to show" << url.toString();
+    ProjectLogger::error(lcUi(), QStringLiteral("dialog layer: no window to show ") + url.toString());
     co_return QVariant();
   }
   QQmlComponent component(engine, url);
@@ -84,7 +86,7 @@ QCoro::Task<QVariant> DialogLayer::openAndWait(QUrl url, QVariantMap properties,
   // Torn down with its window: closed without a result.
   QObject::connect(dialog, &QObject::destroyed, [done]() mutable { done.complete(QVariant()); });
   if (!QMetaObject::invokeMethod(dialog, showMethod.constData())) {
-    qCWarning(lcUi) << "dialog layer: the dialog cannot be shown" << url.toString();
+    ProjectLogger::error(lcUi(), QStringLiteral("dialog layer: the dialog cannot be shown ") + url.toString());
     dialog->deleteLater();
     co_return QVariant();
   }

@@ -4,6 +4,7 @@
 #include "app/kit/network_svg_icon.h"
 #include "app/kit/svg_image_provider.h"
 #include "core/config/app_environment.h"
+#include "core/config/open_ends.h"
 #include "core/utils/full_image_url.h"
 #include "core/utils/product_short_code.h"
 #include "core/utils/unawaited.h"
@@ -68,6 +69,30 @@ void KitBridge::closeTopRoute() const {
   if (services().closeTopRoute) services().closeTopRoute();
 }
 
+QObject* KitBridge::enclosingDialog(QQuickItem* item) {
+  for (QQuickItem* at = item ? item->parentItem() : nullptr; at; at = at->parentItem()) {
+    const QMetaObject* meta = at->metaObject();
+    // The kit's modal frame: close(result) and its closed(result) signal.
+    if (meta->indexOfMethod("close(QVariant)") >= 0 && meta->indexOfSignal("closed(QVariant)") >= 0) return at;
+    // A Qt Quick popup's own item belongs to the popup.
+    if (QObject* owner = at->parent(); owner && owner->inherits("QQuickPopup")) return owner;
+  }
+  return nullptr;
+}
+
+bool KitBridge::closeEnclosing(QQuickItem* item) const {
+  if (QObject* dialog = enclosingDialog(item)) {
+    if (dialog->inherits("QQuickPopup")) {
+      QMetaObject::invokeMethod(dialog, "close");
+    } else {
+      QMetaObject::invokeMethod(dialog, "close", Q_ARG(QVariant, QVariant()));
+    }
+    return true;
+  }
+  closeTopRoute();
+  return false;
+}
+
 void KitBridge::checkForUpdate() const { unawaited(runUpdateChecks()); }
 
 QCoro::Task<void> KitBridge::runUpdateChecks() {
@@ -102,6 +127,16 @@ bool KitBridge::looksLikeSvgUrl(const QString& url) const { return NetworkSvgIco
 QString KitBridge::svgAsset(const QString& assetPath, const QColor& tint) const {
   return SvgImageProvider::assetSource(assetPath, tint);
 }
+
+// What the application root hands the kit.
+OKLAVO_OPEN_END("KitServices.routerBack", [] { return bool(KitBridge::services().routerBack); })
+OKLAVO_OPEN_END("KitServices.closeTopRoute", [] { return bool(KitBridge::services().closeTopRoute); })
+OKLAVO_OPEN_END("KitServices.signOut", [] { return bool(KitBridge::services().signOut); })
+OKLAVO_OPEN_END("KitServices.errorReport", [] {
+  return bool(KitBridge::services().errorReportAvailable) && KitBridge::services().errorReportSection.isValid();
+})
+OKLAVO_OPEN_END("KitServices.checkAndApplyPatch", [] { return bool(KitBridge::services().checkAndApplyPatch); })
+OKLAVO_OPEN_END("KitServices.checkForAppUpdate", [] { return bool(KitBridge::services().checkForAppUpdate); })
 
 }  // namespace oklavo::kit
 

@@ -9,6 +9,7 @@
 #include <QCoroTask>
 #include <QFont>
 #include <QObject>
+#include <QQuickItem>
 #include <QString>
 #include <QUrl>
 #include <QVariantMap>
@@ -71,6 +72,12 @@ class KitBridge : public QObject {
 
   Q_INVOKABLE void routerBack() const;
   Q_INVOKABLE void closeTopRoute() const;
+  // What a close box without an action closes: the dialog `item` lies in
+  // (the kit's modal frame, or a popup), else the topmost route. True when
+  // it closed a dialog.
+  Q_INVOKABLE bool closeEnclosing(QQuickItem* item) const;
+  // The dialog `item` lies in, or none.
+  static QObject* enclosingDialog(QQuickItem* item);
   // Starts the patch check without waiting, then runs the update check.
   Q_INVOKABLE void checkForUpdate() const;
   static QCoro::Task<void> runUpdateChecks();

@@ -4,6 +4,7 @@
 #include "core/diagnostics/log_categories.h"
 #include "core/router/app_router.h"
 #include "core/router/route_args.h"
+#include "core/utils/project_logger.h"
 
 namespace oklavo {
 
@@ -109,7 +110,7 @@ QVariantList PriceDisplayModel::spansForQml() const {
 bool ReceiptButtonModel::open() {
   const std::shared_ptr<AppRouter> router = AppNavigator::router();
   if (!router) {
-    qCWarning(lcUi) << "parked receipts: no router registered";
+    ProjectLogger::error(lcUi(), QStringLiteral("parked receipts: no router registered"));
     return false;
   }
   ReceiptParkRouteArgs args;

@@ -1,7 +1,5 @@
 #include "app/kit/scale_live_weight_bar.h"
 
-#include <QHash>
-
 #include "l10n/dialog_texts_tr.h"
 
 namespace oklavo {
@@ -17,16 +15,7 @@ QString scaleBarWeightText(double weight, const std::optional<QString>& unit) {
 }
 
 QString scaleReadingErrorText(const ScaleReadingError& error) {
-  switch (error) {
-    case ScaleReadingError::emptyFrame: return QStringLiteral("Boş satır");
-    case ScaleReadingError::noMatch: return QStringLiteral("Desenle eşleşmedi");
-    case ScaleReadingError::invalidPattern: return QStringLiteral("Geçersiz desen");
-    case ScaleReadingError::missingGroup: return QStringLiteral("Ağırlık grubu bulunamadı");
-    case ScaleReadingError::invalidNumber: return QStringLiteral("Sayı okunamadı");
-    case ScaleReadingError::decimalSeparatorMismatch: return QStringLiteral("Ondalık ayracı verideki ayraçla uyuşmuyor");
-    case ScaleReadingError::fieldOutOfRange: return QStringLiteral("Alan aralığı satır dışında");
-  }
-  return toString(error);
+  return dialog_texts::scaleReadingError(toString(error));
 }
 
 ScaleBarFace scaleBarFace(const ScaleState& state) {

@@ -92,13 +92,14 @@ std::optional<CustomerModel> customerFromDialogResult(const QVariant& result) {
   const QByteArray text = QJsonDocument::fromVariant(customer).toJson(QJsonDocument::Compact);
   const Json json = Json::parse(text.toStdString(), nullptr, false);
   if (!json.is_object()) {
-    qCWarning(lcUi) << "customer picker: the answer is no customer";
+    ProjectLogger::info(lcUi(), QStringLiteral("customer picker: the answer is no customer"));
     return std::nullopt;
   }
   try {
     return CustomerModel::fromJson(json);
   } catch (const std::exception& error) {
-    qCWarning(lcUi) << "customer picker: unreadable customer" << error.what();
+    ProjectLogger::error(lcUi(),
+                         QStringLiteral("customer picker: unreadable customer ") + QString::fromUtf8(error.what()));
     return std::nullopt;
   }
 }

@@ -12,6 +12,7 @@
 #include <stdexcept>
 
 #include "core/diagnostics/log_categories.h"
+#include "core/utils/project_logger.h"
 
 #ifdef Q_OS_UNIX
 #include <fcntl.h>
@@ -171,7 +172,7 @@ void JsonObjectFile::report(const QString& message) const {
   if (reporter_) {
     reporter_(message);
   } else {
-    qCWarning(lcStorage).noquote() << message;
+    ProjectLogger::error(lcStorage(), message);
   }
 }
 

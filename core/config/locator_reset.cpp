@@ -1,7 +1,7 @@
 #include "core/cache/token_cache.h"
 #include "core/config/locator.h"
 #include "core/hub/hub_connectivity_coordinator.h"
-#include "core/hub/registered_hubs.h"
+#include "core/hub/persistent_hub_service.h"
 #include "core/router/app_router.h"
 #include "core/service/cache_service.h"
 #include "core/utils/exception_text.h"
@@ -22,6 +22,20 @@ void restoreRouter(Locator& locator, const std::shared_ptr<AppRouter>& keptRoute
     ProjectLogger::error(lcRegistry(), QStringLiteral("⚠️ AppRouter değiştirme hatası: ") + currentExceptionText());
   }
 }
+// Waits for one hub service's disconnect and logs how it went; a failure is
+// logged and goes no further.
+template <typename Hub>
+QCoro::Task<void> disconnectHub(Locator& locator, QString name) {
+  if (!locator.isRegistered<Hub>()) co_return;
+  try {
+    const std::shared_ptr<Hub> service = locator.get<Hub>();
+    co_await service->disconnect();
+    ProjectLogger::info(lcRegistry(), QStringLiteral("✅ ") + name + QStringLiteral(" bağlantısı kapatıldı"));
+  } catch (...) {
+    ProjectLogger::error(lcRegistry(), QStringLiteral("⚠️ ") + name + QStringLiteral(" disconnect hatası: ") +
+                                           currentExceptionText());
+  }
+}
 }  // namespace
 
 int Locator::resetGeneration() { return g_resetGeneration; }
@@ -29,6 +43,19 @@ int Locator::resetGeneration() { return g_resetGeneration; }
 QCoro::Task<void> Locator::reset() {
   auto& locator = instance();
   ProjectLogger::info(lcRegistry(), QStringLiteral("🔄 Locator reset başlatılıyor..."));
+  // The coordinator stops and the hubs go down before the registry is
+  // cleared; the new hub services stay disconnected until the next sign-in.
+  if (locator.isRegistered<hub::HubConnectivityCoordinator>()) {
+    try {
+      co_await locator.get<hub::HubConnectivityCoordinator>()->stop();
+    } catch (...) {
+      ProjectLogger::error(lcRegistry(), QStringLiteral("⚠️ HubConnectivityCoordinator stop hatası: ") + currentExceptionText());
+    }
+  }
+  // Each hub on its own: one that fails to close does not keep the next open.
+  co_await disconnectHub<hub::SalesPersistentHubService>(locator, QStringLiteral("SalesPersistentHub"));
+  co_await disconnectHub<hub::CollectionPersistentHubService>(locator, QStringLiteral("CollectionPersistentHub"));
+  co_await disconnectHub<hub::BasketPersistentHubService>(locator, QStringLiteral("BasketPersistentHub"));
   // The router survives the reset, so the screen stack stays as it is.
   std::shared_ptr<AppRouter> keptRouter;
   try {
@@ -39,14 +66,6 @@ QCoro::Task<void> Locator::reset() {
     }
   } catch (...) {
     ProjectLogger::error(lcRegistry(), QStringLiteral("⚠️ AppRouter saklama hatası: ") + currentExceptionText());
-  }
-  // The coordinator stops and the hubs go down before the registry is
-  // cleared; the new hub services stay disconnected until the next sign-in.
-  try {
-    if (locator.isBuilt<hub::HubConnectivityCoordinator>()) co_await locator.get<hub::HubConnectivityCoordinator>()->stop();
-    co_await hub::disconnectRegisteredHubs();
-  } catch (...) {
-    ProjectLogger::error(lcRegistry(), QStringLiteral("⚠️ Hub kapatma hatası: ") + currentExceptionText());
   }
   try {
     co_await locator.clear();

@@ -21,6 +21,7 @@ QCoro::Task<void> SalesPersistentHubEvents::startSale(Json startSaleRecord) {
   co_await send(SalesPersistentMessage::startSale(std::move(startSaleRecord)),
                 QStringLiteral("StartSale basketId:") + basketId);
   if (alive.expired()) co_return;
+  ownStartSale_ = true;
   if (!bridgedOverRelay || !bridgedOverRelay()) co_return;
   saleResultTimer_ = timers_.singleShot(kSaleResultTimeoutMs, [this, alive] {
     if (alive.expired()) return;

@@ -3,6 +3,8 @@
 #include <cmath>
 
 #include "core/config/app_environment.h"
+#include "core/config/locator.h"
+#include "core/config/open_ends.h"
 #include "core/hub/hub_timeout.h"
 #include "core/model/json_read.h"
 #include "core/utils/exception_text.h"
@@ -111,6 +113,26 @@ QString SalesPersistentHubEvents::getErrorMessage(const QString& error, const QS
 void SalesPersistentHubEvents::setMessageHandler(const QString& type, MessageHandler handler) {
   handlers_[type] = std::move(handler);
 }
+
+bool SalesPersistentHubEvents::hasMessageHandler(const QString& type) const {
+  const auto handler = handlers_.find(type);
+  return handler != handlers_.end() && bool(handler->second);
+}
+
+namespace {
+// Every type of the dispatch table is an open end until the registry's
+// message layer has a handler for it.
+const bool kHandlersDeclared = [] {
+  for (const QString& type : SalesPersistentHubEvents::messageTypes()) {
+    OpenEnds::declare(QStringLiteral("SalesPersistentHubEvents handler ") + type, [type] {
+      auto& registry = Locator::instance();
+      return registry.isRegistered<SalesPersistentHubEvents>() &&
+             registry.get<SalesPersistentHubEvents>()->hasMessageHandler(type);
+    });
+  }
+  return true;
+}();
+}  // namespace
 
 void SalesPersistentHubEvents::registerReceiver() {
   std::weak_ptr<int> alive = alive_;

@@ -76,6 +76,7 @@ class SalesPersistentHubEvents {
 
   // Registration point of a handler of the dispatch table.
   void setMessageHandler(const QString& type, MessageHandler handler);
+  bool hasMessageHandler(const QString& type) const;
   // Sales events relayed by the master till.
   void dispatchRelayedMessage(const QString& type, const Json& payload);
   // Sends one envelope; fails when it could not be handed on.
@@ -137,6 +138,12 @@ class SalesPersistentHubEvents {
   std::function<void(const QString& type, const Json& payload)> broadcastToLinkedTills;
   void cancelSaleResultTimeout();
   bool saleResultTimerActive() const { return saleResultTimer_.isActive(); }
+  // A StartSale this till sent whose outcome has not come yet: the till
+  // knows the sale is its own from its own request, before (or without) the
+  // back-end's "SaleStarted". Set when the StartSale was handed on; cleared
+  // by the sale's outcome, its failure or the result time-out.
+  bool ownStartSaleOutstanding() const { return ownStartSale_; }
+  void clearOwnStartSale() { ownStartSale_ = false; }
 
  private:
   void registerReceiver();
@@ -154,6 +161,7 @@ class SalesPersistentHubEvents {
   TimerSource& timers_;
   std::optional<PendingConfirmAttempt> pendingConfirm_;
   TimerHandle saleResultTimer_;
+  bool ownStartSale_ = false;
   std::shared_ptr<int> alive_ = std::make_shared<int>(0);
 };
 

@@ -1,5 +1,7 @@
 #include "core/payment_device/payment_device_gateway.h"
 
+#include "core/config/open_ends.h"
+
 #include <map>
 
 namespace oklavo {
@@ -152,5 +154,9 @@ bool PaymentDeviceGatewayFactory::install(const QString& id, std::shared_ptr<con
   }
   return true;
 }
+
+// Each terminal integration installs its gateway at start-up.
+OKLAVO_OPEN_END("PaymentDeviceGatewayFactory pavo", [] { return PaymentDeviceGatewayFactory::forId(QStringLiteral("pavo")) != nullptr; })
+OKLAVO_OPEN_END("PaymentDeviceGatewayFactory kpay", [] { return PaymentDeviceGatewayFactory::forId(QStringLiteral("kpay")) != nullptr; })
 
 }  // namespace oklavo

@@ -4,8 +4,8 @@
 
 #include "core/config/error_message_config.h"
 #include "core/diagnostics/log_categories.h"
-#include "core/hub/hub_timeout.h"
 #include "core/http/http_types.h"
+#include "core/hub/hub_timeout.h"
 #include "core/payment_device/payment_device_gateway.h"
 #include "core/payment_flow/payment_wake_lock.h"
 #include "core/payment_flow/payment_without_device.h"
@@ -38,7 +38,7 @@ QCoro::Task<void> acquireWakeLock(std::shared_ptr<PaymentWakeLock> lock) {
   try {
     if (lock) co_await lock->acquire();
   } catch (const std::exception& e) {
-    qCWarning(lcPayments).noquote() << QStringLiteral("⚠️ WakeLock alınamadı: ") + QString::fromUtf8(e.what());
+    ProjectLogger::info(lcPayments(), QStringLiteral("⚠️ WakeLock alınamadı: ") + QString::fromUtf8(e.what()));
   }
 }
 
@@ -46,7 +46,8 @@ QCoro::Task<void> releaseWakeLock(std::shared_ptr<PaymentWakeLock> lock) {
   try {
     if (lock) co_await lock->release();
   } catch (const std::exception& e) {
-    qCWarning(lcPayments).noquote() << QStringLiteral("⚠️ WakeLock serbest bırakılamadı: ") + QString::fromUtf8(e.what());
+    ProjectLogger::info(lcPayments(),
+                        QStringLiteral("⚠️ WakeLock serbest bırakılamadı: ") + QString::fromUtf8(e.what()));
   }
 }
 
@@ -95,7 +96,7 @@ void PaymentHandlerService::showPaymentLoading() {
     unawaited(acquireWakeLock(loading().wakeLock));
   } catch (const std::exception& e) {
     loading().active = false;
-    qCWarning(lcPayments).noquote() << QStringLiteral("❌ Loading gösterilemedi: ") + QString::fromUtf8(e.what());
+    ProjectLogger::error(lcPayments(), QStringLiteral("❌ Loading gösterilemedi: ") + QString::fromUtf8(e.what()));
   }
 }
 
@@ -156,7 +157,7 @@ std::vector<PartialPaymentPart> PaymentHandlerService::resolveParts(const Paymen
   if (request.partialParts && !request.partialParts->empty()) return *request.partialParts;
   if (request.paymentType == PaymentType::partial) {
     const QString text = texts::partialWithoutParts(amountText(request.totalAmount), request.partialParts.has_value());
-    qCCritical(lcPayments).noquote() << text;
+    ProjectLogger::error(lcPayments(), text);
     throw std::invalid_argument(("partialParts: " + text).toStdString());
   }
   return {PartialPaymentPart{request.totalAmount, request.paymentType, std::nullopt}};
@@ -170,8 +171,8 @@ void PaymentHandlerService::validateCash(const std::vector<PartialPaymentPart>& 
   }
   const double given = cash.value_or(0.0);
   if (share == 0 || given == 0 || given >= share) return;
-  qCWarning(lcPayments).noquote() << QStringLiteral("⚠️ Nakit ödeme engellendi: alınan=%1, nakit payı=%2")
-                                         .arg(amountText(given), amountText(share));
+  ProjectLogger::info(lcPayments(), QStringLiteral("⚠️ Nakit ödeme engellendi: alınan=%1, nakit payı=%2")
+                                        .arg(amountText(given), amountText(share)));
   if (mounted && deps_.ui) deps_.ui->showWarningToast(texts::cashShort());
   throw PaymentStateError(texts::cashShort());
 }
@@ -185,7 +186,7 @@ std::shared_ptr<const PaymentDeviceGateway> PaymentHandlerService::gatewayFor(Po
 
 QCoro::Task<bool> PaymentHandlerService::handlePayment(std::function<bool()> mounted, PaymentRequest request) {
   if (inFlight_) {
-    qCWarning(lcPayments).noquote() << "Payment: bir ödeme zaten sürüyor; ikinci ödeme başlatılmadı";
+    ProjectLogger::info(lcPayments(), QStringLiteral("Payment: bir ödeme zaten sürüyor; ikinci ödeme başlatılmadı"));
     co_return false;
   }
   const auto keep = shared_from_this();
@@ -202,10 +203,10 @@ QCoro::Task<bool> PaymentHandlerService::run(std::function<bool()> mounted, Paym
     co_return false;
   }
   // 2. Invoice information of the customer.
-  qCInfo(lcPayments).noquote() << "Payment: fatura bilgisi kontrol ediliyor";
+  ProjectLogger::info(lcPayments(), QStringLiteral("Payment: fatura bilgisi kontrol ediliyor"));
   bool proceed = true;
-  if (deps_.invoiceInfoComplete) proceed = co_await deps_.invoiceInfoComplete();
-  qCInfo(lcPayments).noquote() << "Payment: fatura kontrolu bitti devam=" + boolText(proceed);
+  if (deps_.invoiceInfoComplete) proceed = co_await deps_.invoiceInfoComplete(mounted);
+  ProjectLogger::info(lcPayments(), "Payment: fatura kontrolu bitti devam=" + boolText(proceed));
   if (!mounted() || !proceed) co_return false;
 
   std::shared_ptr<PaymentBasket> basket = deps_.basket ? deps_.basket() : nullptr;
@@ -251,8 +252,8 @@ QCoro::Task<bool> PaymentHandlerService::run(std::function<bool()> mounted, Paym
     context["totalAmount"] = request.totalAmount;
     deps_.reports->beginAction(QStringLiteral("payment"), context);
   }
-  qCInfo(lcPayments).noquote() << QStringLiteral("💳 Payment Handler - ClientType: %1, SalesPointType: %2")
-                                      .arg(clientTypeName(inputs.client), toString(inputs.salesPoint));
+  ProjectLogger::info(lcPayments(), QStringLiteral("💳 Payment Handler - ClientType: %1, SalesPointType: %2")
+                                        .arg(clientTypeName(inputs.client), toString(inputs.salesPoint)));
   std::exception_ptr failure;
   bool result = true;
   try {
@@ -285,19 +286,22 @@ QCoro::Task<bool> PaymentHandlerService::takePayment(std::function<bool()> mount
   const PaymentChannelInputs inputs = deps_.channel ? deps_.channel() : PaymentChannelInputs{};
   const QString clientName = clientTypeName(inputs.client);
   if (viaHub) {
-    qCInfo(lcPayments).noquote() << QStringLiteral("📡 SalesPersistentHub ile StartSale gönderiliyor (ClientType: %1)").arg(clientName);
+    ProjectLogger::info(
+        lcPayments(),
+        QStringLiteral("📡 SalesPersistentHub ile StartSale gönderiliyor (ClientType: %1)").arg(clientName));
     co_await startSaleViaHub(request, parts, basket);
     if (request.showProcessingOverlay && inputs.client == ClientType::ExternalDevice) showPaymentLoading();
   } else {
-    qCInfo(lcPayments).noquote() << "🌐 Senaryo 1: Standalone + POS - Normal HTTP ile StartSale gönderiliyor";
+    ProjectLogger::info(lcPayments(),
+                        QStringLiteral("🌐 Senaryo 1: Standalone + POS - Normal HTTP ile StartSale gönderiliyor"));
     started = co_await startSaleViaRest(request, parts, basket);
     if (started.saleId && !started.saleId->isEmpty()) saleId = started.saleId;
   }
 
   // 10.
   const bool localDevice = rules.canLaunchLocalPaymentDevice();
-  qCInfo(lcPayments).noquote() << QStringLiteral("Payment: StartSale dondu txnVar=%1 yerelCihaz=%2")
-                                      .arg(boolText(saleId.has_value()), boolText(localDevice));
+  ProjectLogger::info(lcPayments(), QStringLiteral("Payment: StartSale dondu txnVar=%1 yerelCihaz=%2")
+                                        .arg(boolText(saleId.has_value()), boolText(localDevice)));
   if (hasLines) basket->bindPendingPurchasedLineIdsSaleId(saleId);
 
   // 11.
@@ -313,8 +317,8 @@ QCoro::Task<bool> PaymentHandlerService::takePayment(std::function<bool()> mount
   // 13. The road.
   if (!saleId || !localDevice) {
     if (viaHub || !localDevice) {
-      qCInfo(lcPayments).noquote() << QStringLiteral("✅ Lokal ödeme cihazı açılmadı (clientType: %1, signalR: %2)")
-                                          .arg(clientName, boolText(viaHub));
+      ProjectLogger::info(lcPayments(), QStringLiteral("✅ Lokal ödeme cihazı açılmadı (clientType: %1, signalR: %2)")
+                                            .arg(clientName, boolText(viaHub)));
     }
     if (!viaHub && localDevice && !saleId) {
       // A terminal would be driven, but the back-end gave no sale id.
@@ -330,7 +334,7 @@ QCoro::Task<bool> PaymentHandlerService::takePayment(std::function<bool()> mount
     co_return true;
   }
   if (gateway->requiresDevice(request.paymentType)) {
-    qCInfo(lcPayments).noquote() << "Payment: yerel cihaz odemesi bekleniyor";
+    ProjectLogger::info(lcPayments(), QStringLiteral("Payment: yerel cihaz odemesi bekleniyor"));
     if (!deps_.localDevice) throw std::runtime_error(texts::paymentDeviceUnavailable().toStdString());
     LocalDevicePaymentRunner::Sale sale;
     sale.gateway = gateway;
@@ -381,7 +385,7 @@ QCoro::Task<void> PaymentHandlerService::startSaleViaHub(PaymentRequest request,
   basket->guardAgainstPendingDiscount();
   std::exception_ptr failure;
   try {
-    qCInfo(lcPayments).noquote() << "🔍 SalesPersistentHub bağlantı durumu kontrol ediliyor...";
+    ProjectLogger::info(lcPayments(), QStringLiteral("🔍 SalesPersistentHub bağlantı durumu kontrol ediliyor..."));
     std::exception_ptr connectFailure;
     try {
       if (deps_.salesHubInitialize) co_await deps_.salesHubInitialize();
@@ -389,22 +393,23 @@ QCoro::Task<void> PaymentHandlerService::startSaleViaHub(PaymentRequest request,
       connectFailure = std::current_exception();
     }
     if (connectFailure) {
-      qCWarning(lcPayments).noquote() << QStringLiteral("⚠️ SalesPersistentHub bağlantısı kurulamadı: ") +
-                                             exceptionText(connectFailure);
+      ProjectLogger::info(lcPayments(), QStringLiteral("⚠️ SalesPersistentHub bağlantısı kurulamadı: ") +
+                                            exceptionText(connectFailure));
       std::rethrow_exception(connectFailure);
     }
-    qCInfo(lcPayments).noquote() << "✅ SalesPersistentHub bağlantısı hazır";
+    ProjectLogger::info(lcPayments(), QStringLiteral("✅ SalesPersistentHub bağlantısı hazır"));
     std::optional<QString> customer = request.customerId;
     if (customer && customer->isEmpty()) customer.reset();
     const Json record = basket->startSaleRecord(customer, request.lineIds, plannedPayments(parts, request.cashAmount));
     if (!deps_.salesHubStartSale) throw std::runtime_error("sales hub is not available");
     co_await deps_.salesHubStartSale(record);
-    qCInfo(lcPayments).noquote() << "✅ SalesPersistentHub ile StartSale başarıyla gönderildi";
+    ProjectLogger::info(lcPayments(), QStringLiteral("✅ SalesPersistentHub ile StartSale başarıyla gönderildi"));
   } catch (...) {
     failure = std::current_exception();
   }
   if (failure) {
-    qCCritical(lcPayments).noquote() << QStringLiteral("❌ SalesPersistentHub ile StartSale hatası: ") + exceptionText(failure);
+    ProjectLogger::error(lcPayments(),
+                         QStringLiteral("❌ SalesPersistentHub ile StartSale hatası: ") + exceptionText(failure));
     std::rethrow_exception(failure);
   }
 }
@@ -412,8 +417,8 @@ QCoro::Task<void> PaymentHandlerService::startSaleViaHub(PaymentRequest request,
 QCoro::Task<StaleRecordCheck> PaymentHandlerService::recoverStaleRecord(bool mayShowWaiting) {
   StaleRecordCheck none;
   if (!deps_.hasPendingDeviceRecord || !deps_.hasPendingDeviceRecord()) co_return none;
-  qCInfo(lcPayments).noquote()
-      << "StartSale öncesi eski/asılı yerel cihaz ödeme kaydı bulundu, StartSale AÇILMADAN önce SESSİZCE kontrol ediliyor.";
+  ProjectLogger::info(lcPayments(), QStringLiteral("StartSale öncesi eski/asılı yerel cihaz ödeme kaydı bulundu, "
+                                                   "StartSale AÇILMADAN önce SESSİZCE kontrol ediliyor."));
   std::optional<int> owned;
   if (mayShowWaiting && deps_.ui) owned = deps_.ui->showLoading(texts::staleCheckTitle(), texts::staleCheckMessage());
   StaleRecordCheck found;
@@ -425,8 +430,8 @@ QCoro::Task<StaleRecordCheck> PaymentHandlerService::recoverStaleRecord(bool may
   }
   if (owned && deps_.ui) deps_.ui->dismissIfOwned(*owned);
   if (failure) {
-    qCWarning(lcPayments).noquote() << QStringLiteral("StartSale öncesi eski kayıt kontrolü başarısız oldu: ") +
-                                           exceptionText(failure);
+    ProjectLogger::info(
+        lcPayments(), QStringLiteral("StartSale öncesi eski kayıt kontrolü başarısız oldu: ") + exceptionText(failure));
     co_return none;
   }
   co_return found;
@@ -510,7 +515,9 @@ QCoro::Task<void> PaymentHandlerService::handleFailure(std::exception_ptr failur
   hidePaymentLoading();
   if (text.contains(QLatin1String("BasketAlreadyPaid"))) {
     const QString basketId = basket->basketId().value_or(QString());
-    qCInfo(lcPayments).noquote() << QStringLiteral("BasketAlreadyPaid yakalandı; stale paid basket yenileniyor. BasketId: ") + basketId;
+    ProjectLogger::info(
+        lcPayments(),
+        QStringLiteral("BasketAlreadyPaid yakalandı; stale paid basket yenileniyor. BasketId: ") + basketId);
     basket->clearStalePaidBasketAfterAlreadyPaid(basketId);
     if (deps_.ui) deps_.ui->showWarning(texts::basketAlreadyPaid());
     std::exception_ptr reloadFailure;
@@ -520,16 +527,16 @@ QCoro::Task<void> PaymentHandlerService::handleFailure(std::exception_ptr failur
       reloadFailure = std::current_exception();
     }
     if (reloadFailure) {
-      qCWarning(lcPayments).noquote() << QStringLiteral("BasketAlreadyPaid sonrası active basket yenilenemedi: ") +
-                                             exceptionText(reloadFailure);
+      ProjectLogger::error(lcPayments(), QStringLiteral("BasketAlreadyPaid sonrası active basket yenilenemedi: ") +
+                                             exceptionText(reloadFailure));
     } else {
-      qCInfo(lcPayments).noquote() << "BasketAlreadyPaid sonrası active basket başarıyla yenilendi.";
+      ProjectLogger::info(lcPayments(), QStringLiteral("BasketAlreadyPaid sonrası active basket başarıyla yenilendi."));
     }
     if (deps_.reports) deps_.reports->restateLastOrRecord(texts::basketAlreadyPaid(), text, startedMs);
     throw PaymentStateError(texts::basketAlreadyPaid());
   }
   QString shown;
-  const QString discountPending = QStringLiteral("İndirim uygulanıyor, lütfen bekleyin.");
+  const QString discountPending = texts::discountPending();
   if (text.contains(discountPending)) {
     shown = discountPending;
   } else if (timedOut) {
@@ -554,7 +561,7 @@ QCoro::Task<void> PaymentHandlerService::handleFailure(std::exception_ptr failur
   }
   if (deps_.reports) deps_.reports->restateLastOrRecord(shown, text, startedMs);
   if (deps_.ui) deps_.ui->showError(shown);
-  qCCritical(lcPayments).noquote() << QStringLiteral("❌ Payment handler hatası: ") + text;
+  ProjectLogger::error(lcPayments(), QStringLiteral("❌ Payment handler hatası: ") + text);
   std::rethrow_exception(failure);
 }
 

@@ -79,8 +79,9 @@ struct EarlierPaymentCheck {
 
 struct PaymentHandlerDeps {
   std::function<bool()> isOffline;
-  // The customer invoice-information guard; unset passes.
-  std::function<QCoro::Task<bool>()> invoiceInfoComplete;
+  // The customer invoice-information guard, given whether the calling
+  // screen is still shown; unset passes.
+  std::function<QCoro::Task<bool>(std::function<bool()> mounted)> invoiceInfoComplete;
   // Slave mode is on and the master is reached directly (not over the relay).
   std::function<bool()> slaveOverLocalNetwork;
   std::function<PaymentChannelInputs()> channel;

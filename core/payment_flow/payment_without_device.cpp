@@ -1,10 +1,11 @@
 #include "core/payment_flow/payment_without_device.h"
 
-#include "core/config/error_message_config.h"
-#include "core/diagnostics/log_categories.h"
 #include <nlohmann/json.hpp>
 
+#include "core/config/error_message_config.h"
+#include "core/diagnostics/log_categories.h"
 #include "core/service/payment_service.h"
+#include "core/utils/project_logger.h"
 #include "l10n/payment_texts_tr.h"
 
 namespace oklavo {
@@ -48,7 +49,7 @@ QString PaymentWithoutDevice::invoiceInvalidMessage(const QString& errorCode, co
   if (auto known = ErrorMessageConfig::getErrorCodeMessage(errorCode)) {
     text = *known;
   } else {
-    qCWarning(lcPayments).noquote() << "paymentHandler.invoiceUnknownErrorCode" << errorCode;
+    ProjectLogger::diagnostic(lcPayments(), QStringLiteral("paymentHandler.invoiceUnknownErrorCode ") + errorCode);
     text = ErrorMessageConfig::genericMessage();
   }
   if (!messages.isEmpty()) text += QLatin1Char('\n') + messages.mid(0, 2).join(QLatin1Char('\n'));
@@ -94,12 +95,13 @@ QCoro::Task<bool> PaymentWithoutDevice::passesInvoiceValidation(QString saleId) 
   const QString shown = check.kind == SaleInvoiceValidationResult::Kind::invalid
                             ? invoiceInvalidMessage(check.errorCode, check.messages)
                             : paymenttexts::invoiceServiceUnreachable();
-  qCWarning(lcPayments).noquote() << "Fatura ön doğrulaması başarısız, ödeme alınmadı. SaleId:" << saleId;
+  ProjectLogger::info(lcPayments(),
+                      QStringLiteral("Fatura ön doğrulaması başarısız, ödeme alınmadı. SaleId: ") + saleId);
   try {
     co_await payments_->commitSale(false, saleId);
   } catch (const std::exception& e) {
-    qCWarning(lcPayments).noquote() << QStringLiteral("Doğrulama başarısız satış kapatılamadı. SaleId: %1: %2")
-                                           .arg(saleId, QString::fromUtf8(e.what()));
+    ProjectLogger::error(lcPayments(), QStringLiteral("Doğrulama başarısız satış kapatılamadı. SaleId: %1: %2")
+                                           .arg(saleId, QString::fromUtf8(e.what())));
   }
   if (hooks_.basketPaymentFailed) hooks_.basketPaymentFailed(saleId, shown);
   if (hooks_.saleConfirmed) hooks_.saleConfirmed(saleId, false);
@@ -110,7 +112,8 @@ QCoro::Task<bool> PaymentWithoutDevice::passesInvoiceValidation(QString saleId) 
 QCoro::Task<void> PaymentWithoutDevice::commit(QString saleId, std::optional<double> change,
                                                std::optional<double> cash, QString paymentLabel, double total) {
   const auto keep = weak_from_this().lock();
-  qCInfo(lcPayments).noquote() << "🔵 Cihazsız ödeme onaylanıyor (KPay nakit/açık hesap)... SaleId:" << saleId;
+  ProjectLogger::info(lcPayments(),
+                      QStringLiteral("🔵 Cihazsız ödeme onaylanıyor (KPay nakit/açık hesap)... SaleId: ") + saleId);
   std::function<void(const PaymentWithoutDeviceReceipt&)> print;
   if (hooks_.takeReceipt) print = hooks_.takeReceipt();
   co_await waitOverlayClosed();
@@ -131,7 +134,7 @@ QCoro::Task<void> PaymentWithoutDevice::commit(QString saleId, std::optional<dou
     co_return;
   }
   const QString text = paymenttexts::paymentCommitFailedPrefix() + *error;
-  qCWarning(lcPayments).noquote() << "❌ Cihazsız ödeme onayı hatası:" << *error;
+  ProjectLogger::error(lcPayments(), QStringLiteral("❌ Cihazsız ödeme onayı hatası: ") + *error);
   if (hooks_.basketPaymentFailed) hooks_.basketPaymentFailed(saleId, text);
   if (hooks_.saleConfirmed) hooks_.saleConfirmed(saleId, false);
   if (hooks_.showError) hooks_.showError(text);

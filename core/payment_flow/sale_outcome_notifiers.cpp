@@ -4,6 +4,7 @@
 
 #include "core/diagnostics/log_categories.h"
 #include "core/session_mode/relay_request_scope.h"
+#include "core/utils/project_logger.h"
 
 namespace oklavo {
 
@@ -68,7 +69,7 @@ std::optional<QString> SaleConfirmedNotifier::normalizeSaleId(const std::optiona
 void SaleConfirmedNotifier::notifySaleConfirmed(bool isCompletedSale, SaleConfirmedFields fields) {
   SaleConfirmedState& s = saleState();
   if (const auto id = normalizeSaleId(fields.saleId); id && isConsumed(*id)) {
-    qCInfo(lcPayments).noquote() << "SaleConfirmedNotifier: zaten işlenmiş satış atlandı:" << *id;
+    ProjectLogger::info(lcPayments(), QStringLiteral("SaleConfirmedNotifier: zaten işlenmiş satış atlandı: ") + *id);
     return;
   }
   if (isCompletedSale) s.lastCompletedMs = saleClock().steadyMs();
@@ -125,7 +126,7 @@ void SaleConfirmedNotifier::runOnSaleSuccess(const std::optional<QString>& saleI
     try {
       steps.maybeReturnToTablePlan();
     } catch (const std::exception& e) {
-      qCWarning(lcPayments).noquote() << "Masa planına dönülemedi:" << e.what();
+      ProjectLogger::error(lcPayments(), QStringLiteral("Masa planına dönülemedi: ") + QString::fromUtf8(e.what()));
     } catch (...) {
     }
   }

@@ -113,7 +113,11 @@ void SalesHubSaleHandlers::handleSaleConfirmed(const Json& payload) {
   std::shared_ptr<PaymentBasket> basket = deps_.basket ? deps_.basket() : nullptr;
   const std::optional<QString> activeSale = ActiveSaleIdHolder::value().value();
   const std::optional<QString> startedSale = basket ? basket->startedSaleId() : std::nullopt;
-  const bool waiting = PaymentHandlerService::paymentLoadingActive() || (events && events->saleResultTimerActive());
+  // Waiting for an outcome: the processing overlay, the result time-out, or
+  // a StartSale of this till's own that has no outcome yet (a payment sent
+  // without the overlay, whose "SaleStarted" may come late or not at all).
+  const bool waiting = PaymentHandlerService::paymentLoadingActive() ||
+                       (events && (events->saleResultTimerActive() || events->ownStartSaleOutstanding()));
   bool known = false;
   if (pending) {
     const std::optional<QString> key = operationId ? operationId : messageId;
@@ -133,7 +137,10 @@ void SalesHubSaleHandlers::handleSaleConfirmed(const Json& payload) {
   }
 
   // 1, 2.
-  if (events) events->cancelSaleResultTimeout();
+  if (events) {
+    events->cancelSaleResultTimeout();
+    events->clearOwnStartSale();
+  }
   PaymentHandlerService::hidePaymentLoading();
   PaymentInProgressNotifier::clear(saleId);
   ActiveSaleIdHolder::clear(saleId);
@@ -217,6 +224,7 @@ QCoro::Task<void> SalesHubSaleHandlers::refreshBasketAfterSale(bool shownSuccess
 }
 
 void SalesHubSaleHandlers::onSaleResultTimeout() {
+  if (auto events = events_.lock()) events->clearOwnStartSale();
   PaymentHandlerService::hidePaymentLoading();
   StartSaleFailedNotifier::notify(StartSaleFailedData{.message = texts::saleResultTimedOut()});
   if (deps_.ui) deps_.ui->showWarningToast(texts::saleResultTimedOut());
@@ -366,7 +374,10 @@ QCoro::Task<void> SalesHubSaleHandlers::continueStartSale(Json payload, std::opt
 // ---------------------------------------------------------------- notices for the external device
 
 void SalesHubSaleHandlers::handleStartSaleFailed(const Json& payload) {
-  if (auto events = events_.lock()) events->cancelSaleResultTimeout();
+  if (auto events = events_.lock()) {
+    events->cancelSaleResultTimeout();
+    events->clearOwnStartSale();
+  }
   const HubPayload read(payload);
   StartSaleFailedNotifier::notify(StartSaleFailedData{read.stringOrNull("saleId"), read.stringOrNull("basketId"),
                                                       read.stringOrNull("orderNo"), read.stringOrNull("reasonCode"),

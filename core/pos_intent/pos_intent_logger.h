@@ -95,16 +95,24 @@ class PosIntentFlushCoordinator {
  public:
   static constexpr std::chrono::seconds kPeriod{180};
   enum class AppState { resumed, inactive, paused, detached, hidden };
+  // The logger each upload goes through, asked at every upload (none: that
+  // upload is skipped).
+  using LoggerSource = std::function<std::shared_ptr<PosIntentLogger>()>;
 
   explicit PosIntentFlushCoordinator(std::shared_ptr<PosIntentLogger> logger, TimerSource* timers = nullptr)
-      : logger_(std::move(logger)), timers_(timers) {}
+      : source_([logger = std::move(logger)] { return logger; }), timers_(timers) {}
+  // Follows whatever logger `source` gives: the application root keeps one
+  // coordinator for the whole process, and a registry reset brings a new
+  // logger (and with it the new session's HTTP client).
+  explicit PosIntentFlushCoordinator(LoggerSource source, TimerSource* timers = nullptr)
+      : source_(std::move(source)), timers_(timers) {}
   void start();
   void dispose();
   void didChangeAppLifecycleState(AppState state);
   bool isStarted() const { return started_; }
 
  private:
-  std::shared_ptr<PosIntentLogger> logger_;
+  LoggerSource source_;
   TimerSource* timers_;
   bool started_ = false;
   TimerHandle timer_;

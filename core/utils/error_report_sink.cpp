@@ -1,5 +1,7 @@
 #include "core/utils/error_report_sink.h"
 
+#include "core/config/open_ends.h"
+
 namespace oklavo {
 
 namespace {
@@ -12,5 +14,7 @@ std::shared_ptr<ErrorReportSink>& slot() {
 void ErrorReportSink::install(std::shared_ptr<ErrorReportSink> sink) { slot() = std::move(sink); }
 
 ErrorReportSink* ErrorReportSink::installed() { return slot().get(); }
+
+OKLAVO_OPEN_END("ErrorReportSink", [] { return ErrorReportSink::installed() != nullptr; })
 
 }  // namespace oklavo

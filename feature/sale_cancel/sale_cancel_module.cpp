@@ -16,6 +16,7 @@
 #include "feature/sale_cancel/public/cancel_sale_cubit.h"
 #include "feature/sale_cancel/service/sale_cancel_rest_backend.h"
 #include "feature/sale_cancel/service/sales_hub_cancel_channel.h"
+#include "feature/sale_cancel/service/sales_hub_cancel_handlers.h"
 #include "feature/sales/public/payment_gateway_lookup.h"
 
 namespace oklavo::sale_cancel_module {
@@ -49,6 +50,14 @@ void registerCancelSaleCubit(Locator& l, std::function<std::optional<QString>()>
     deps.showWarning = [](const QString& message) { unawaited(AppNavigator::alerts().showWarning(message)); };
     return std::make_shared<CancelSaleCubit>(std::move(deps));
   });
+}
+
+void installSalesHubCancelHandlers(hub::SalesPersistentHubEvents& events) {
+  SalesHubCancelDeps deps;
+  deps.clientType = [] { return AppEnvironment::isSet() ? AppEnvironment::current().clientType() : buildClientType(); };
+  deps.cubit = [] { return registered<CancelSaleCubit>(); };
+  deps.integration = [] { return registered<TokenCache>()->posIntegrationTypeResolved(); };
+  std::make_shared<SalesHubCancelHandlers>(std::move(deps))->install(events);
 }
 
 }  // namespace oklavo::sale_cancel_module

@@ -8,6 +8,8 @@
 #include "feature/sales/cubit/product_detail_cubit.h"
 #include "feature/sales/cubit/product_search_cubit.h"
 #include "feature/sales/cubit/sales_cubit.h"
+#include "feature/sales/cubit/sales_error_recovery.h"
+#include "core/diagnostics/network_status_cubit.h"
 
 namespace oklavo::sales_module {
 
@@ -40,6 +42,18 @@ void registerSalesCubit(Locator& l) {
                                         });
   });
   l.registerLazySingleton<SalesBasketSync>([] { return registered<SalesCubit>(); });
+  // What brings the catalogue back from an error by itself: the back-end
+  // reachable again. (The linked-till signals join here once linked tills
+  // exist.)
+  l.registerLazySingleton<SalesRecoveryTriggers>([] {
+    auto online = std::make_shared<SalesRecoveryTriggerHub>();
+    QObject::connect(registered<NetworkStatusCubit>().get(), &NetworkStatusCubit::networkEvent,
+                     registered<NetworkStatusCubit>().get(), [weak = std::weak_ptr(online)](NetworkEvent event) {
+                       if (event != NetworkEvent::connectivityRestored) return;
+                       if (auto hub = weak.lock()) hub->fire();
+                     });
+    return std::make_shared<SalesRecoveryTriggers>(SalesRecoveryTriggers{{online}});
+  });
 }
 
 void registerProductDetailCubit(Locator& l) {

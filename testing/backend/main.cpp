@@ -11,6 +11,7 @@
 #include <sys/socket.h>
 #include <unistd.h>
 
+#include "testing/backend/customer_endpoints.h"
 #include "testing/backend/backend_server.h"
 #include "testing/backend/basket_endpoints.h"
 #include "testing/backend/catalogue_endpoints.h"
@@ -133,6 +134,7 @@ int main(int argc, char** argv) {
     partner->scriptEvery(script);
   }
   oklavo::sim::registerSalesPointEndpoints(server);
+  oklavo::sim::registerCustomerEndpoints(server);
   if (!server.listen(static_cast<quint16>(port))) {
     std::fprintf(stderr, "cannot listen on 127.0.0.1:%u\n", port);
     return 1;

@@ -31,6 +31,7 @@ constexpr const char* kDemoSeed = R"json({
         "AccountingModule.SalesInvoice.ReadSalesInvoice",
         "AccountingModule.Expense.ReadExpense",
         "AccountingModule.Customer.ReadCustomer",
+        "AccountingModule.Customer.WriteCustomer",
         "AccountingModule.Supplier.ReadSupplier"
       ]
     },

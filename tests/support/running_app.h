@@ -26,6 +26,7 @@
 #include "tests/support/screenshot.h"
 #include "testing/backend/backend_server.h"
 #include "testing/backend/catalogue_endpoints.h"
+#include "testing/backend/customer_endpoints.h"
 #include "testing/backend/basket_endpoints.h"
 #include "testing/backend/device_endpoints.h"
 #include "testing/backend/hub_endpoints.h"
@@ -94,6 +95,7 @@ struct SimulatedBackend {
     hubs = &sim::registerHubEndpoints(server, baskets);
     ledger = sim::registerSaleEndpoints(server);
     payments = &sim::registerPaymentHubs(server, *hubs, baskets, ledger);
+    customers = sim::registerCustomerEndpoints(server);
   }
   sim::BackendServer server;
   std::shared_ptr<sim::SimDeviceRegistry> devices;
@@ -102,6 +104,7 @@ struct SimulatedBackend {
   sim::SimHubs* hubs = nullptr;
   std::shared_ptr<sim::SimSalesLedger> ledger;
   sim::SimPaymentHubs* payments = nullptr;
+  std::shared_ptr<sim::SimCustomers> customers;
 };
 
 // Starts the application as the host does, with the UI. Without
@@ -131,5 +134,18 @@ inline void stopApp() {
   AppBootstrap::closeUi();
   awaitTask(Locator::instance().clear(), std::chrono::seconds(10));
 }
+
+// A suite whose cases share one simulated back-end; the application they
+// start is stopped when the suite ends.
+class RunningAppSuite : public ::testing::Test {
+ protected:
+  static void SetUpTestSuite() { backend_ = new SimulatedBackend; }
+  static void TearDownTestSuite() {
+    stopApp();
+    delete backend_;
+    backend_ = nullptr;
+  }
+  static inline SimulatedBackend* backend_ = nullptr;
+};
 
 }  // namespace oklavo::testing

@@ -1,7 +1,8 @@
 import QtQuick
 import Oklavo.Kit
 
-// The close box of dialogs. Without an action a tap closes the topmost route.
+// The close box of dialogs. Without an action a tap closes the dialog it
+// lies in, or the topmost route when it lies in none.
 Rectangle {
     id: root
     property var action: null
@@ -24,6 +25,6 @@ Rectangle {
     MouseArea {
         anchors.fill: parent
         cursorShape: Qt.PointingHandCursor
-        onClicked: root.action ? root.action() : Kit.closeTopRoute()
+        onClicked: root.action ? root.action() : Kit.closeEnclosing(root)
     }
 }

@@ -22,7 +22,7 @@ Rectangle {
         spacing: 10
         BusyIndicator {
             visible: button.loading
-            running: button.loading
+            running: button.loading && visible
             width: button.tablet ? 28 : 22
             height: width
             anchors.verticalCenter: parent.verticalCenter

@@ -16,6 +16,8 @@ Canvas {
         to: 1
         duration: 2000
         loops: Animation.Infinite
+        // Turns only while shown.
+        running: spinner.visible
     }
 
     onPaint: {

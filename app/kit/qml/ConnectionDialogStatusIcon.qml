@@ -17,7 +17,9 @@ Rectangle {
         anchors.centerIn: parent
         width: 32
         height: 32
+        // Pulses only while shown: a hidden dialog spends nothing.
         SequentialAnimation on opacity {
+            running: glyph.visible
             loops: Animation.Infinite
             NumberAnimation { from: 0.45; to: 1.0; duration: 2000; easing.type: Easing.InOutQuad }
             NumberAnimation { from: 1.0; to: 0.45; duration: 2000; easing.type: Easing.InOutQuad }

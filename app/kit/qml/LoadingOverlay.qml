@@ -26,7 +26,7 @@ Popup {
         spacing: 16
         BusyIndicator {
             anchors.horizontalCenter: parent.horizontalCenter
-            running: true
+            running: visible
             palette.dark: overlay.accentColor
         }
         Text {

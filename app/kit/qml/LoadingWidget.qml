@@ -7,7 +7,7 @@ Item {
     property color primaryColor: "#4C13D8"
     BusyIndicator {
         anchors.centerIn: parent
-        running: true
+        running: visible
         palette.dark: root.primaryColor
     }
 }

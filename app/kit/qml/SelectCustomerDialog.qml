@@ -166,7 +166,7 @@ AppModalDialog {
             // The placeholder rows shimmer between light grey and near white.
             property color shimmerColor: "#EEEEEE"
             SequentialAnimation {
-                running: listArea.state === "loading"
+                running: listArea.state === "loading" && listArea.visible
                 loops: Animation.Infinite
                 ColorAnimation {
                     target: listArea

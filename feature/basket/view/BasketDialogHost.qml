@@ -114,7 +114,7 @@ Item {
                     Text {
                         anchors.centerIn: parent
                         textFormat: Text.PlainText
-                        text: host.current.cancelLabel !== undefined ? host.current.cancelLabel : "Vazgeç"
+                        text: host.current.cancelLabel !== undefined ? host.current.cancelLabel : L10n.text("alertCancel")
                         color: host.kind === "note" ? "#D4145A" : "#4C13D8"
                         font.pixelSize: 15
                         font.weight: Font.Bold
@@ -130,10 +130,10 @@ Item {
                     Text {
                         anchors.centerIn: parent
                         textFormat: Text.PlainText
-                        text: host.kind === "note" ? "Kaydet"
-                              : host.kind === "barcodeNotFound" ? "Ürün Ekle"
-                              : host.kind === "guestCount" ? "Tamam"
-                              : (host.current.confirmLabel !== undefined ? host.current.confirmLabel : "Tamam")
+                        text: host.kind === "note" ? L10n.text("save")
+                              : host.kind === "barcodeNotFound" ? L10n.text("basketAddProduct")
+                              : host.kind === "guestCount" ? L10n.text("basketOk")
+                              : (host.current.confirmLabel !== undefined ? host.current.confirmLabel : L10n.text("basketOk"))
                         color: "#FFFFFF"
                         font.pixelSize: 15
                         font.weight: Font.Bold

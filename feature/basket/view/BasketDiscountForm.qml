@@ -90,7 +90,7 @@ Item {
         Rectangle {
             objectName: "discountCancel"
             width: column.innerWidth; height: 59; radius: 8; color: "#FFFFFF"; border.color: "#D4145A"
-            Text { anchors.centerIn: parent; textFormat: Text.PlainText; text: "Vazgeç"; color: "#D4145A"; font.pixelSize: 16; font.weight: Font.Bold }
+            Text { anchors.centerIn: parent; textFormat: Text.PlainText; text: L10n.text("alertCancel"); color: "#D4145A"; font.pixelSize: 16; font.weight: Font.Bold }
             TapHandler { onTapped: form.closeRequested() }
         }
     }

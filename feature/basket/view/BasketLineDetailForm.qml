@@ -140,14 +140,14 @@ Item {
             Rectangle {
                 objectName: "detailCancel"
                 width: (column.innerWidth - 14) / 2; height: 52; radius: 8; color: "#FFFFFF"; border.color: "#D4145A"
-                Text { anchors.centerIn: parent; textFormat: Text.PlainText; text: "Vazgeç"; color: "#D4145A"; font.pixelSize: 16; font.weight: Font.Bold }
+                Text { anchors.centerIn: parent; textFormat: Text.PlainText; text: L10n.text("alertCancel"); color: "#D4145A"; font.pixelSize: 16; font.weight: Font.Bold }
                 TapHandler { onTapped: form.closeRequested() }
             }
             Rectangle {
                 objectName: "detailApply"
                 width: (column.innerWidth - 14) / 2; height: 52; radius: 8; color: "#4C13D8"
                 opacity: detail.priceChangeAllowed ? 1 : 0.4
-                Text { visible: !detail.applying; anchors.centerIn: parent; textFormat: Text.PlainText; text: form.narrow ? "İndirimi Uygula" : "İşlemi Uygula"; color: "#FFFFFF"; font.pixelSize: 16; font.weight: Font.Bold }
+                Text { visible: !detail.applying; anchors.centerIn: parent; textFormat: Text.PlainText; text: form.narrow ? L10n.text("basketApplyLineDiscount") : L10n.text("basketApplyOperation"); color: "#FFFFFF"; font.pixelSize: 16; font.weight: Font.Bold }
                 Spinner { visible: detail.applying; anchors.centerIn: parent; width: 20; height: 20; color: "#FFFFFF" }
                 TapHandler { onTapped: detail.apply() }
             }

@@ -101,7 +101,7 @@ Rectangle {
             Text {
                 objectName: "basketBack"
                 textFormat: Text.PlainText
-                text: model.pageIndex > 0 ? "‹ Geri" : "‹"
+                text: model.pageIndex > 0 ? "‹ " + L10n.text("back") : "‹"
                 color: "#4C13D8"
                 font.pixelSize: 22
                 TapHandler {
@@ -244,7 +244,7 @@ Rectangle {
             Text {
                 anchors.centerIn: parent
                 textFormat: Text.PlainText
-                text: "+  Ürün Seç"
+                text: "+  " + L10n.text("basketSelectProduct")
                 color: "#4C13D8"
                 font.family: Theme.textFamily
                 font.pixelSize: 16
@@ -298,7 +298,7 @@ Rectangle {
                         Text {
                             anchors.centerIn: parent
                             textFormat: Text.PlainText
-                            text: "Ürün Seç"
+                            text: L10n.text("basketSelectProduct")
                             color: "#4C13D8"
                             font.family: Theme.textFamily
                             font.pixelSize: 16
@@ -311,7 +311,7 @@ Rectangle {
                     objectName: "basketPayPhone"
                     width: parent.width
                     height: 59
-                    label: "Ödeme Al"
+                    label: L10n.text("basketTakePayment")
                     action: model.checkoutBusy ? null : function () { model.checkout() }
                 }
                 Rectangle { anchors.horizontalCenter: parent.horizontalCenter; width: 148; height: 5; radius: 2.5; color: "#1D1D1F" }
@@ -328,7 +328,7 @@ Rectangle {
                     objectName: "basketPayTablet"
                     width: parent.width - 67
                     height: 59
-                    label: "Ödeme Al"
+                    label: L10n.text("basketTakePayment")
                     action: model.checkoutBusy ? null : function () { model.checkout() }
                 }
             }

@@ -51,13 +51,13 @@ Rectangle {
             OutlinedButton {
                 objectName: "billOperations"
                 width: (parent.width - 8) / 2
-                label: "☰ İşlemler"
+                label: "☰ " + L10n.text("basketOperations")
                 onClicked: bar.operationsRequested()
             }
             OutlinedButton {
                 objectName: "billAddProduct"
                 width: (parent.width - 8) / 2
-                label: "+ Ürün Ekle"
+                label: "+ " + L10n.text("basketAddProduct")
                 onClicked: bar.addProductRequested()
             }
         }
@@ -76,7 +76,7 @@ Rectangle {
         spacing: 8
         OutlinedButton {
             width: 120
-            label: "☰ İşlemler"
+            label: "☰ " + L10n.text("basketOperations")
             onClicked: bar.operationsRequested()
         }
         AppPrimaryActionButton {

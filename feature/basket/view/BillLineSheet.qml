@@ -58,7 +58,7 @@ Popup {
 
             Row {
                 width: column.innerWidth
-                Text { width: parent.width - 24; textFormat: Text.PlainText; text: "Ürün İşlemi"; font.pixelSize: 18; font.weight: Font.DemiBold; color: "#1D1D1F" }
+                Text { width: parent.width - 24; textFormat: Text.PlainText; text: L10n.text("basketLineSheetTitle"); font.pixelSize: 18; font.weight: Font.DemiBold; color: "#1D1D1F" }
                 Text { textFormat: Text.PlainText; text: "✕"; font.pixelSize: 18; color: "#6B6B76"; TapHandler { onTapped: sheet.close() } }
             }
             Rectangle { width: column.innerWidth; height: 1; color: "#E4E4EA" }
@@ -76,7 +76,7 @@ Popup {
                             visible: line.complimentary || line.paid
                             width: badge.implicitWidth + 12; height: 20; radius: 10
                             color: line.complimentary ? "#E7E2F3" : "#EEEEF2"
-                            Text { id: badge; anchors.centerIn: parent; textFormat: Text.PlainText; text: line.complimentary ? "İkram" : "Ödendi"; font.pixelSize: 11; font.weight: Font.Bold; color: line.complimentary ? "#4C13D8" : "#6B6B76" }
+                            Text { id: badge; anchors.centerIn: parent; textFormat: Text.PlainText; text: line.complimentary ? L10n.text("basketBadgeComplimentary") : L10n.text("basketBadgePaid"); font.pixelSize: 11; font.weight: Font.Bold; color: line.complimentary ? "#4C13D8" : "#6B6B76" }
                         }
                     }
                     Text { textFormat: Text.PlainText; text: line.unit; font.pixelSize: 13; color: "#6B6B76" }
@@ -95,8 +95,8 @@ Popup {
                 width: column.innerWidth
                 spacing: 12
                 Text { textFormat: Text.PlainText; text: line.paidSummary; color: "#4C13D8"; font.pixelSize: 15 }
-                Text { width: parent.width; wrapMode: Text.WordWrap; textFormat: Text.PlainText; text: "Bu satır ödendi/kısmen tahsil edildi — değişiklik yapılamaz."; color: "#6B6B76"; font.pixelSize: 13 }
-                AppPrimaryActionButton { width: parent.width; height: 48; label: "Kapat"; action: function () { sheet.close() } }
+                Text { width: parent.width; wrapMode: Text.WordWrap; textFormat: Text.PlainText; text: L10n.text("basketPaidReadOnly"); color: "#6B6B76"; font.pixelSize: 13 }
+                AppPrimaryActionButton { width: parent.width; height: 48; label: L10n.text("alertClose"); action: function () { sheet.close() } }
             }
 
             // ---- editable
@@ -133,7 +133,7 @@ Popup {
                     ModeButton { width: (column.innerWidth - 18) / 4; mode: 0; label: "%" }
                     ModeButton { width: (column.innerWidth - 18) / 4; mode: 2; label: "₺₺" }
                     ModeButton { width: (column.innerWidth - 18) / 4; mode: 1; label: line.currencySymbol }
-                    ModeButton { width: (column.innerWidth - 18) / 4; mode: 3; label: "İkram" }
+                    ModeButton { width: (column.innerWidth - 18) / 4; mode: 3; label: L10n.text("basketBadgeComplimentary") }
                 }
                 Text {
                     visible: line.modeText !== ""
@@ -191,7 +191,7 @@ Popup {
                 }
                 Rectangle {
                     width: parent.width; height: 48; radius: 8; color: "#FFFFFF"; border.color: "#D4145A"
-                    Text { anchors.centerIn: parent; textFormat: Text.PlainText; text: "Vazgeç"; color: "#D4145A"; font.pixelSize: 16; font.weight: Font.Bold }
+                    Text { anchors.centerIn: parent; textFormat: Text.PlainText; text: L10n.text("alertCancel"); color: "#D4145A"; font.pixelSize: 16; font.weight: Font.Bold }
                     TapHandler { onTapped: sheet.close() }
                 }
             }

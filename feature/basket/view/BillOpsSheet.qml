@@ -42,7 +42,7 @@ Popup {
             Text {
                 width: parent.width - 40
                 textFormat: Text.PlainText
-                text: sheet.bill.opsPage === "move" ? "Masa Taşı" : sheet.bill.opsPage === "merge" ? "Masa Birleştir" : "İşlemler"
+                text: sheet.bill.opsPage === "move" ? L10n.text("basketMoveTable") : sheet.bill.opsPage === "merge" ? L10n.text("basketMergeTable") : L10n.text("basketOperations")
                 font.pixelSize: 18
                 font.weight: Font.DemiBold
                 color: "#1D1D1F"
@@ -88,7 +88,7 @@ Popup {
             visible: sheet.bill.opsPage !== "menu" && sheet.bill.planLoaded && sheet.bill.candidates.length === 0
             anchors.horizontalCenter: parent.horizontalCenter
             textFormat: Text.PlainText
-            text: "Uygun masa bulunamadı"
+            text: L10n.text("basketNoTable")
             color: "#6B6B76"
         }
         Repeater {

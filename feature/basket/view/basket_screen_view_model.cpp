@@ -39,9 +39,7 @@ bool staleTableReturnRunning = false;
 // The tablet bar's "Ödeme Al" presses since the program started.
 int tabletClicks = 0;
 
-QString staleBasketMessage() {
-  return QStringLiteral("Sepet aktif olmadığı için ödeme alınamaz. Lütfen yeni bir sepet oluşturun.");
-}
+QString staleBasketMessage() { return texts::basket_screen::staleBasketPaymentRefused(); }
 
 
 }  // namespace

@@ -6,6 +6,7 @@
 #include "core/router/app_router.h"
 #include "core/router/route_args.h"
 #include "core/utils/formatters.h"
+#include "core/utils/project_logger.h"
 #include "feature/basket/cubit/basket_cubit.h"
 #include "feature/basket/public/park_receipt_dialog.h"
 #include "l10n/shared_parts_texts_tr.h"
@@ -88,7 +89,7 @@ void ReceiptPriceHeaderModel::relayout() {
 void ReceiptPriceHeaderModel::parkPressed(QQuickItem* context) {
   if (basketEmpty_ || parking_) return;
   if (!Locator::instance().isRegistered<ParkReceiptDialogOpener>()) {
-    qCWarning(lcBasket) << "park dialog: no opener registered";
+    ProjectLogger::error(lcBasket(), QStringLiteral("park dialog: no opener registered"));
     return;
   }
   runPark(QPointer<QQuickItem>(context));
@@ -102,7 +103,7 @@ QCoro::Task<void> ReceiptPriceHeaderModel::runPark(QPointer<QQuickItem> context)
   try {
     co_await opener->openFullDialog(context.data());
   } catch (const std::exception& error) {
-    qCWarning(lcBasket) << "park dialog failed:" << error.what();
+    ProjectLogger::error(lcBasket(), QStringLiteral("park dialog failed: ") + QString::fromUtf8(error.what()));
   }
   if (!self) co_return;
   parking_ = false;
@@ -113,7 +114,7 @@ QCoro::Task<void> ReceiptPriceHeaderModel::runPark(QPointer<QQuickItem> context)
 bool ReceiptPriceHeaderModel::openSalesWithSearch(const QString& text) {
   const std::shared_ptr<AppRouter> router = AppNavigator::router();
   if (!router) {
-    qCWarning(lcBasket) << "sales search: no router registered";
+    ProjectLogger::error(lcBasket(), QStringLiteral("sales search: no router registered"));
     return false;
   }
   SalesRouteArgs args;

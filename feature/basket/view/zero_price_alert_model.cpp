@@ -7,6 +7,7 @@
 #include "app/overlay/app_scaffold_messenger.h"
 #include "core/config/locator.h"
 #include "core/diagnostics/log_categories.h"
+#include "core/utils/project_logger.h"
 #include "feature/basket/cubit/basket_cubit.h"
 #include "l10n/shared_parts_texts_tr.h"
 
@@ -237,7 +238,8 @@ void ZeroPriceAlertWatcher::open(std::vector<ZeroPriceAlertItem> items) {
   auto* model = new ZeroPriceAlertDialogModel(std::move(items), basket_, close, discard, toasts_, this);
   openDialog() = model;
   dialog_ = model;
-  qCInfo(lcBasket) << "zero-price dialog opened for" << model->productCount() << "products";
+  ProjectLogger::info(lcBasket(),
+                      QStringLiteral("zero-price dialog opened for %1 products").arg(model->productCount()));
   Q_EMIT dialogChanged();
 }
 

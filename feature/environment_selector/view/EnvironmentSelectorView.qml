@@ -170,7 +170,7 @@ Rectangle {
                 objectName: "appInfoButton"
                 width: parent.width
                 height: 48
-                text: "Uygulama Bilgisi"
+                text: L10n.text("environmentSelectorAppInfo")
                 onClicked: page.viewModel.openAppInfo()
                 background: Rectangle {
                     radius: 24

@@ -73,8 +73,8 @@ GradientContainer {
                 id: pinField
                 objectName: "pinField"
                 width: column.width
-                labelText: "Parola"
-                hintText: "Parola"
+                labelText: L10n.text("passwordDefault")
+                hintText: L10n.text("passwordDefault")
                 foregroundColor: Theme.onSecondary
                 // Tablet and desktop type the PIN on the keypad (or a
                 // hardware keyboard): no on-screen keyboard there.

@@ -14,7 +14,7 @@ namespace {
 
 namespace ptexts = texts::receipt_park;
 
-void debugLine(const QString& line) { qCDebug(lcReceiptPark).noquote() << line; }
+void debugLine(const QString& line) { ProjectLogger::diagnostic(lcReceiptPark(), line); }
 
 QString orNullText(const std::optional<QString>& value) { return value ? *value : QStringLiteral("null"); }
 

@@ -16,7 +16,7 @@ namespace {
 namespace ptexts = texts::receipt_park;
 
 // Step lines for the platform's debug log only.
-void debugLine(const QString& line) { qCDebug(lcReceiptPark).noquote() << line; }
+void debugLine(const QString& line) { ProjectLogger::diagnostic(lcReceiptPark(), line); }
 
 QString errorText(const std::exception& e) { return QString::fromUtf8(e.what()); }
 

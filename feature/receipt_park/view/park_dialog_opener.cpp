@@ -9,6 +9,7 @@
 #include "app/kit/permission_gate.h"
 #include "core/diagnostics/log_categories.h"
 #include "core/utils/completer.h"
+#include "core/utils/project_logger.h"
 
 namespace oklavo {
 
@@ -40,7 +41,8 @@ QCoro::Task<QVariant> ParkReceiptDialogWindowOpener::open(QQuickItem* context, A
        {QStringLiteral("z"), 950}});
   auto* dialog = qobject_cast<QQuickItem*>(created);
   if (!dialog) {
-    qCWarning(lcReceiptPark) << "park dialog could not be created:" << component.errorString();
+    ProjectLogger::error(lcReceiptPark(),
+                         QStringLiteral("park dialog could not be created: ") + component.errorString());
     delete created;
     co_return QVariant();
   }

@@ -4,6 +4,7 @@
 #include <nlohmann/json.hpp>
 #include <stdexcept>
 
+#include "core/config/error_message_config.h"
 #include "core/diagnostics/log_categories.h"
 #include "core/payment_device/payment_device_gateway.h"
 #include "core/utils/exception_text.h"
@@ -203,6 +204,16 @@ QString CancelSaleCubit::saleIdForCommit(const QString& saleId, const std::optio
   return trimmed;
 }
 
+namespace {
+// The back-end's codes for a sale that can no longer be cancelled (too old,
+// already cancelled, or its e-invoice already delivered). Decided by the code,
+// never by the words of the message, which the back-end may reword.
+bool isNotCancellableCode(const std::optional<QString>& code) {
+  return code == QLatin1String("Error.CannotCancelCompletedOrCancelled") ||
+         code == QLatin1String("Error.EInvoiceCancelNotSupported");
+}
+}  // namespace
+
 QString CancelSaleCubit::mapCancelError(const QString& failure, const QString& partnerLinkHost) {
   const QString& text = failure;
   const QString l = failure.toLower();
@@ -211,8 +222,7 @@ QString CancelSaleCubit::mapCancelError(const QString& failure, const QString& p
     return t::serverError();
   if (text.contains(QLatin1String("401")) || has("unauthorized") || has("yetki") || has("forbidden"))
     return t::noCancelRight();
-  if (l.contains(QStringLiteral("iptal edilemez")) || l.contains(QStringLiteral("iptal edilebilir değil")))
-    return t::notCancellableOnDevice();
+  if (isNotCancellableCode(ErrorMessageConfig::extractErrorCode(text))) return t::notCancellableOnDevice();
   if (text.contains(QLatin1String("SalesPointNotFound"))) return t::salesPointNotFound();
   if (has("pavo") && l.contains(QStringLiteral("kimliği"))) return t::pavoSaleIdMissing();
   if (has("pavo")) return t::pavoNotStarted();

@@ -1,5 +1,7 @@
 #include "feature/sales/cubit/sales_error_recovery.h"
 
+#include "core/config/open_ends.h"
+
 #include <algorithm>
 
 #include "core/config/locator.h"
@@ -67,5 +69,12 @@ void SalesErrorRecovery::onTrigger() {
     *reloading = false;
   }(reload_, reloading_));
 }
+
+// The catalogue's recovery listens to nothing until a subsystem registers
+// its trigger sources.
+OKLAVO_OPEN_END("SalesRecoveryTriggers", [] {
+  Locator& r = Locator::instance();
+  return r.isRegistered<SalesRecoveryTriggers>() && !r.get<SalesRecoveryTriggers>()->sources.empty();
+})
 
 }  // namespace oklavo

@@ -1,9 +1,8 @@
 #include "feature/sales/view/sales_screen_view_model.h"
 
 #include <QMetaMethod>
-#include <algorithm>
-
 #include <QPointer>
+#include <algorithm>
 
 #include "app/cubit/price_screen_context_cubit.h"
 #include "app/kit/loading_overlay.h"
@@ -12,9 +11,11 @@
 #include "core/config/locator.h"
 #include "core/diagnostics/log_categories.h"
 #include "core/router/app_router.h"
+#include "core/utils/project_logger.h"
 #include "core/utils/unawaited.h"
 #include "feature/sales/cubit/keyboard_cubit.h"
 #include "feature/sales/cubit/sales_cubit.h"
+#include "feature/sales/cubit/sales_error_recovery.h"
 #include "feature/sales/util/sales_navigation.h"
 #include "feature/sales/util/weight_dialog_policy.h"
 #include "feature/sales/view/sales_screen_rules.h"
@@ -227,6 +228,7 @@ void SalesScreenViewModel::start(const QString& initialSearchQuery) {
   if (started_) return;
   started_ = true;
   if (auto price = optionalService<PriceScreenContextCubit>()) price->setSales();
+  if (!phoneLayout_ && sales_) errorRecovery_ = SalesErrorRecovery::forCubit(sales_);
   unawaited(runStart(initialSearchQuery));
 }
 
@@ -241,7 +243,8 @@ QCoro::Task<void> SalesScreenViewModel::runStart(QString initialSearchQuery) {
     co_await std::move(load);
   } catch (const std::exception& error) {
     loaded = false;
-    qCWarning(lcSales).noquote() << "⚠️ LoadProductsByCategory beklenmeyen hata: " << error.what();
+    ProjectLogger::error(lcSales(), QStringLiteral("⚠️ LoadProductsByCategory beklenmeyen hata: ") +
+                                        QString::fromUtf8(error.what()));
   }
   if (alive.expired() || !self || self->stopped_) co_return;
   self->rightPanelReady_ = true;
@@ -259,18 +262,21 @@ QCoro::Task<void> SalesScreenViewModel::loadActiveBasket() {
   if (!basket || basket->shouldSkipActiveBasketLoad() || basket->tableModeTableId()) co_return;
   const SalesScreenBasketState state = basket->state();
   if (state.basketId && state.lineCount > 0) co_return;
-  qCInfo(lcSales).noquote() << (phoneLayout_ ? "🔄 Sales: aktif sepet arka planda yüklenecek"
-                                             : "🔄 Sales (tablet): aktif sepet arka planda yüklenecek");
+  ProjectLogger::info(lcSales(), phoneLayout_ ? QStringLiteral("🔄 Sales: aktif sepet arka planda yüklenecek")
+                                              : QStringLiteral("🔄 Sales (tablet): aktif sepet arka planda yüklenecek"));
   try {
     co_await basket->getActiveBasket();
   } catch (const std::exception& error) {
-    if (!basket->isUnauthorized(error)) qCInfo(lcSales).noquote() << "⚠️ GetActiveBasket (Sales): " << error.what();
+    if (!basket->isUnauthorized(error))
+      ProjectLogger::info(lcSales(),
+                          QStringLiteral("⚠️ GetActiveBasket (Sales): ") + QString::fromUtf8(error.what()));
   }
 }
 
 void SalesScreenViewModel::stop() {
   if (stopped_) return;
   stopped_ = true;
+  if (errorRecovery_) errorRecovery_->dispose();
   if (!phoneLayout_) return;
   Q_EMIT searchTextReset(QString());
   if (keyboard_) keyboard_->disableKeyboard();
@@ -280,23 +286,26 @@ void SalesScreenViewModel::stop() {
 
 void SalesScreenViewModel::searchTextChanged(const QString& raw) {
   fieldText_ = raw;
-  qCDebug(lcSales).noquote() << "[IndependentSearchField] onChanged \"" + raw + "\" length=" << raw.size();
+  ProjectLogger::diagnostic(lcSales(),
+                            "[IndependentSearchField] onChanged \"" + raw + "\" length=" + QString::number(raw.size()));
   const QString text = raw.trimmed();
   if (text.isEmpty()) {
-    qCDebug(lcSales).noquote() << "[IndependentSearchField] onChanged → boş, clearSearch";
+    ProjectLogger::diagnostic(lcSales(), QStringLiteral("[IndependentSearchField] onChanged → boş, clearSearch"));
     sales_->clearSearch();
     return;
   }
   if (text.size() < 2) {
-    qCDebug(lcSales).noquote() << QStringLiteral(
-                                      "[IndependentSearchField] onChanged → v=\"%1\" çok kısa (%2 < 2), searchProducts "
-                                      "çağrılmıyor")
-                                      .arg(text)
-                                      .arg(text.size());
+    ProjectLogger::diagnostic(
+        lcSales(), QStringLiteral("[IndependentSearchField] onChanged → v=\"%1\" çok kısa (%2 < 2), searchProducts "
+                                  "çağrılmıyor")
+                       .arg(text)
+                       .arg(text.size()));
     return;
   }
-  qCDebug(lcSales).noquote() << QStringLiteral("[IndependentSearchField] onChanged → v=\"%1\" searchType=%2 → searchProducts çağrılıyor")
-                                    .arg(text, searchTypeName(SearchUtils::analyzeInput(text)));
+  ProjectLogger::diagnostic(
+      lcSales(),
+      QStringLiteral("[IndependentSearchField] onChanged → v=\"%1\" searchType=%2 → searchProducts çağrılıyor")
+          .arg(text, searchTypeName(SearchUtils::analyzeInput(text))));
   sales_->searchProducts(text);
 }
 
@@ -359,7 +368,8 @@ void SalesScreenViewModel::retry() { unawaited([](std::shared_ptr<SalesCubit> s)
   try {
     co_await s->loadProductsByCategory();
   } catch (const std::exception& error) {
-    qCWarning(lcSales).noquote() << "⚠️ LoadProductsByCategory beklenmeyen hata: " << error.what();
+    ProjectLogger::error(lcSales(), QStringLiteral("⚠️ LoadProductsByCategory beklenmeyen hata: ") +
+                                        QString::fromUtf8(error.what()));
   }
 }(sales_)); }
 

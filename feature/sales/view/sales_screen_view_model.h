@@ -21,6 +21,7 @@
 namespace oklavo {
 
 class SalesCubit;
+class SalesErrorRecovery;
 class KeyboardCubit;
 
 class SalesScreenViewModel : public QObject {
@@ -197,6 +198,9 @@ class SalesScreenViewModel : public QObject {
   void showSuccess(const QString& text);
 
   std::shared_ptr<SalesCubit> sales_;
+  // Tablet: reloads the catalogue when the connection comes back while it
+  // is in error, from start to stop.
+  std::unique_ptr<SalesErrorRecovery> errorRecovery_;
   std::shared_ptr<SalesScreenBasket> basket_;
   std::shared_ptr<KeyboardCubit> keyboard_;
   SalesState previousSales_ = SalesState::initial();

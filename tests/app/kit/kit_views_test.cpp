@@ -217,6 +217,33 @@ Item {
   EXPECT_EQ(view.prop("own").toInt(), 1);
 }
 
+TEST_F(KitViewsTest, ACloseBoxWithoutActionClosesItsDialogNotThePageUnderIt) {
+  int closes = 0;
+  KitServices services;
+  services.closeTopRoute = [&] { ++closes; };
+  KitBridge::setServices(services);
+  View view(R"(
+Item {
+    property var result: "open"
+    AppModalDialog {
+        id: dialog
+        objectName: "dialog"
+        onClosed: (value) => parent.result = value === undefined ? "closed" : value
+        Item {
+            width: 200; height: 200
+            AppCloseButton { objectName: "dialogClose" }
+        }
+    }
+    Component.onCompleted: dialog.open()
+})");
+  ASSERT_TRUE(view.root()) << view.error().toStdString();
+  ASSERT_TRUE(view.find("dialog")->isVisible());
+  view.click(view.find("dialogClose"));
+  EXPECT_EQ(view.prop("result").toString(), QStringLiteral("closed"));
+  EXPECT_FALSE(view.find("dialog")->isVisible());
+  EXPECT_EQ(closes, 0);
+}
+
 TEST_F(KitViewsTest, VersionSectionShowsTheVersionAndATapRunsBothUpdateChecks) {
   AppEnvironment::set(std::make_shared<ProdEnv>());
   QStringList calls;

@@ -89,6 +89,7 @@ class ScreenSeams : public testing::SimSessionTest {
   }
 
   void registerCustomerList() {
+    Locator::instance().unregister<CustomersCubit>();
     Locator::instance().registerFactory<CustomersCubit>([this] { return list; });
   }
   static std::shared_ptr<SelectedCustomerCubit> saleCustomer() {

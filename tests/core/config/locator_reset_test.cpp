@@ -11,6 +11,7 @@
 #include "core/service/cache_service.h"
 #include "core/utils/app_directories.h"
 #include "core/utils/persisted_state_store.h"
+#include "core/utils/project_logger.h"
 #include "tests/support/async.h"
 
 namespace oklavo {
@@ -46,6 +47,32 @@ TEST_F(LocatorResetTest, RebuildsEverySingletonAndCountsTheReset) {
   EXPECT_NE(newCache, oldCache);
   EXPECT_TRUE(newCache->isInitialized());
   EXPECT_EQ(Locator::resetGeneration(), before + 1);
+}
+
+TEST_F(LocatorResetTest, StopsTheCoordinatorThenClosesEachHubOnItsOwnInOrder) {
+  configureDependencies(Locator::instance());
+  awaitTask(Locator::instance().get<CacheService>()->init());
+  const bool echo = ProjectLogger::consoleEcho();
+  ProjectLogger::setConsoleEcho(true);
+  ::testing::internal::CaptureStderr();
+  awaitTask(Locator::reset());
+  const QString logged = QString::fromStdString(::testing::internal::GetCapturedStderr());
+  ProjectLogger::setConsoleEcho(echo);
+  // Each hub's disconnect is awaited and logged on its own, sales first,
+  // then collection, then basket; the router is kept after the hubs.
+  const QStringList lines{QStringLiteral("🔄 Locator reset başlatılıyor..."),
+                          QStringLiteral("✅ SalesPersistentHub bağlantısı kapatıldı"),
+                          QStringLiteral("✅ CollectionPersistentHub bağlantısı kapatıldı"),
+                          QStringLiteral("✅ BasketPersistentHub bağlantısı kapatıldı"),
+                          QStringLiteral("✅ AppRouter saklandı (reset'ten hariç tutulacak)"),
+                          QStringLiteral("✅ CacheService yeniden initialize edildi"),
+                          QStringLiteral("✅ Locator reset tamamlandı")};
+  qsizetype at = 0;
+  for (const QString& line : lines) {
+    const qsizetype found = logged.indexOf(line, at);
+    ASSERT_GE(found, 0) << line.toStdString() << "\n" << logged.toStdString();
+    at = found + line.size();
+  }
 }
 
 TEST_F(LocatorResetTest, RouterAndItsStackSurviveTheReset) {

@@ -188,7 +188,7 @@ class PaymentHandlerTest : public ::testing::Test {
   std::shared_ptr<PaymentHandlerService> handler() {
     PaymentHandlerDeps deps;
     deps.isOffline = [this] { return offline; };
-    deps.invoiceInfoComplete = [this]() -> QCoro::Task<bool> { co_return invoiceOk; };
+    deps.invoiceInfoComplete = [this](std::function<bool()>) -> QCoro::Task<bool> { co_return invoiceOk; };
     deps.slaveOverLocalNetwork = [this] { return slaveDirect; };
     deps.channel = [this] { return inputs; };
     deps.basket = [this] { return basket; };

@@ -148,11 +148,11 @@ TEST_F(StartUpWiring, KitButtonsWithoutAnActionGoBackAndAddressesThatCannotOpenS
   // On the only screen there is nowhere to go back to.
   kit.routerBack();
   EXPECT_EQ(router->stackNames(), QStringList{QStringLiteral("LoginRoute")});
-  ASSERT_TRUE(router->pushNamed(QStringLiteral("CustomersRoute")));
+  ASSERT_TRUE(router->pushNamed(QStringLiteral("TransactionRoute")));
   ASSERT_EQ(router->count(), 2);
   kit.routerBack();
   EXPECT_EQ(router->stackNames(), QStringList{QStringLiteral("LoginRoute")});
-  ASSERT_TRUE(router->pushNamed(QStringLiteral("CustomersRoute")));
+  ASSERT_TRUE(router->pushNamed(QStringLiteral("TransactionRoute")));
   kit.closeTopRoute();
   EXPECT_EQ(router->stackNames(), QStringList{QStringLiteral("LoginRoute")});
 
@@ -175,10 +175,10 @@ TEST_F(StartUpWiring, PagesWithoutAScreenLeadBackOrSignOut) {
   EXPECT_FALSE(findVisible("routePageBack")) << "nothing below the first screen";
 
   auto router = AppNavigator::router();
-  ASSERT_TRUE(router->pushNamed(QStringLiteral("CustomersRoute")));
+  ASSERT_TRUE(router->pushNamed(QStringLiteral("TransactionRoute")));
   ASSERT_TRUE(waitUntil([&] {
     QObject* shown = findVisible("routePageTitle");
-    return shown && shown->property("text").toString() == QStringLiteral("Müşteriler");
+    return shown && shown->property("text").toString() == QStringLiteral("İşlemler");
   }, 5s));
   ASSERT_TRUE(waitUntil([] { return findVisible("routePageBack") != nullptr; }, 5s));
   ASSERT_TRUE(testing::clickItem(findVisible("routePageBack")));

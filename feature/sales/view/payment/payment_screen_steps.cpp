@@ -6,6 +6,7 @@
 #include "app/navigation/app_navigator.h"
 #include "app/overlay/app_scaffold_messenger.h"
 #include "core/diagnostics/log_categories.h"
+#include "core/utils/project_logger.h"
 #include "feature/sales/model/kurus.h"
 #include "feature/sales/model/product_payment_item_mapper.h"
 
@@ -40,7 +41,7 @@ QCoro::Task<bool> handOnPayment(std::shared_ptr<PaymentStarter> payments, QPoint
     co_return started;
   } catch (const std::exception& error) {
     // The payment flow has shown its own alert.
-    qCInfo(lcSales).noquote() << "Ödeme başlatılamadı:" << error.what();
+    ProjectLogger::info(lcSales(), QStringLiteral("Ödeme başlatılamadı: ") + QString::fromUtf8(error.what()));
   }
   co_return false;
 }

@@ -8,6 +8,7 @@
 #include "app/overlay/app_scaffold_messenger.h"
 #include "core/diagnostics/log_categories.h"
 #include "core/payment_flow/payment_channel_policy.h"
+#include "core/utils/project_logger.h"
 #include "feature/sales/model/kurus.h"
 #include "feature/sales/model/product_payment_item_mapper.h"
 #include "feature/sales/view/payment/payment_customer_rules.h"
@@ -166,7 +167,8 @@ QCoro::Task<void> PaymentTypeViewModel::pay(PaymentRequest request) {
     awaitingOutcome_ = true;
     outcomeTimer_ = timersOr(options_.timers).singleShot(options_.outcomeWait, [self] {
       if (!self || !self->awaitingOutcome_) return;
-      qCWarning(lcSales).noquote() << "Başlatılan ödemenin sonucu süresinde gelmedi; yeni ödemeye izin verildi.";
+      ProjectLogger::error(lcSales(),
+                           QStringLiteral("Başlatılan ödemenin sonucu süresinde gelmedi; yeni ödemeye izin verildi."));
       self->awaitingOutcome_ = false;
     });
   }

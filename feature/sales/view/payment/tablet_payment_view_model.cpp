@@ -12,6 +12,7 @@
 #include "core/payment_flow/payment_channel_policy.h"
 #include "core/router/app_router.h"
 #include "core/utils/formatters.h"
+#include "core/utils/project_logger.h"
 #include "feature/sales/model/kurus.h"
 #include "feature/sales/model/product_payment_item_mapper.h"
 #include "feature/sales/view/payment/payment_customer_rules.h"
@@ -455,8 +456,10 @@ bool TabletPaymentViewModel::shouldHandleSaleConfirmed(const SaleConfirmation& d
   if (!take && isProcessing_ && mode_ != SalePaymentMode::full && !isNoResponse_ && active && confirmed) {
     // The outcome of another sale while a split or per-line payment waits:
     // offer the way back instead of dimming the screen on.
-    qCWarning(lcSales).noquote() << "Başka bir satışın sonucu geldi, parçalı/ürün bazlı ödeme bekliyor. Aktif:" << *active
-                                 << "gelen:" << *confirmed;
+    ProjectLogger::info(
+        lcSales(),
+        QStringLiteral("Başka bir satışın sonucu geldi, parçalı/ürün bazlı ödeme bekliyor. Aktif: %1 gelen: %2")
+            .arg(*active, *confirmed));
     cancelLoadingTimeout();
     isNoResponse_ = true;
     publishLoadingState();
@@ -594,7 +597,8 @@ void TabletPaymentViewModel::armLoadingTimeout() {
     const bool split = self->mode_ != SalePaymentMode::full;
     if (self->isUnresolved_ && !split) return;
     if (split) {
-      qCWarning(lcSales).noquote() << "Parçalı/ürün bazlı ödemenin sonucu süresinde gelmedi; geri dönüş sunuldu.";
+      ProjectLogger::error(lcSales(),
+                           QStringLiteral("Parçalı/ürün bazlı ödemenin sonucu süresinde gelmedi; geri dönüş sunuldu."));
     }
     self->isUnresolved_ = false;
     self->isNoResponse_ = true;

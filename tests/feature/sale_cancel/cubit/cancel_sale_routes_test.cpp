@@ -379,12 +379,14 @@ TEST(CancelSaleMappingTest, ErrorTextsInTheirOrder) {
       {"status 401 PAVO", "İptal yetkiniz yok."},
       {"Forbidden", "İptal yetkiniz yok."},
       {"İşlem için YETKİ yok", "İptal yetkiniz yok."},
-      {"Satış iptal edilemez durumda", "Bu satış cihazdan iptal edilemiyor.\n\nOlası nedenler:\n• Satışın üzerinden 8 gün geçmiş "
+      {"HubException: Error.CannotCancelCompletedOrCancelled", "Bu satış cihazdan iptal edilemiyor.\n\nOlası nedenler:\n• Satışın üzerinden 8 gün geçmiş "
                                        "olabilir.\n• E-fatura karşı tarafa iletilmiş olabilir. Bu durumda fatura iptal "
                                        "edilemez; karşı taraftan iade faturası kesmesini talep edebilirsiniz."},
-      {"satış iptal edilebilir değil", "Bu satış cihazdan iptal edilemiyor.\n\nOlası nedenler:\n• Satışın üzerinden 8 gün "
+      {"Error.EInvoiceCancelNotSupported: e-fatura", "Bu satış cihazdan iptal edilemiyor.\n\nOlası nedenler:\n• Satışın üzerinden 8 gün "
                                        "geçmiş olabilir.\n• E-fatura karşı tarafa iletilmiş olabilir. Bu durumda fatura "
                                        "iptal edilemez; karşı taraftan iade faturası kesmesini talep edebilirsiniz."},
+      // The words alone decide nothing: a message without the code is shown as it came.
+      {"Satış iptal edilemez durumda", "Satış iptal edilemez durumda"},
       {"SalesPoint.Error.SalesPointNotFound", "Satış noktası bulunamadı. Lütfen tekrar bağlanın."},
       {"PAVO iade için satış kimliği bulunamadı.", "PAVO iade için satış kimliği bulunamadı."},
       {"PAVO uygulaması bu cihazda bulunamadı.", "PAVO iade işlemi başlatılamadı. Lütfen tekrar deneyin."},

@@ -1,0 +1,34 @@
+// The services the code asks the registry for where they may be missing
+// (`isRegistered`, `ifRegistered`, `optionalService`) and that no
+// registration provides yet: each is an open end (core/config/open_ends.h)
+// until its subsystem registers it. scripts/check_open_ends.py (CTest
+// `open_ends_ports`) fails for such a lookup whose type is neither
+// registered anywhere nor named here.
+
+#include "core/config/locator.h"
+#include "core/config/open_ends.h"
+#include "core/customer/customers_cubit.h"
+#include "core/diagnostics/client_diagnostic_logger.h"
+#include "core/payment_flow/payment_flow_ports.h"
+#include "core/scale/scale_state.h"
+#include "feature/basket/public/table_session_ops.h"
+#include "feature/basket/service/basket_links.h"
+#include "feature/point_of_sale_login/public/linked_till_side.h"
+
+#define OKLAVO_REGISTRY_PORT(Type) \
+  OKLAVO_OPEN_END("registry " #Type, [] { return ::oklavo::Locator::instance().isRegistered<Type>(); })
+
+namespace oklavo {
+
+OKLAVO_REGISTRY_PORT(ClientDiagnosticLogger)
+OKLAVO_REGISTRY_PORT(CustomerInvoiceInfoEditor)
+OKLAVO_REGISTRY_PORT(CustomersCubit)
+OKLAVO_REGISTRY_PORT(LinkedTillSide)
+OKLAVO_REGISTRY_PORT(LocalDevicePaymentRunner)
+OKLAVO_REGISTRY_PORT(MasterTillPayment)
+OKLAVO_REGISTRY_PORT(PendingSaleRecovery)
+OKLAVO_REGISTRY_PORT(ScaleCubit)
+OKLAVO_REGISTRY_PORT(TablePlanOps)
+OKLAVO_REGISTRY_PORT(TableSessionOps)
+
+}  // namespace oklavo

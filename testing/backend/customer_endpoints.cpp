@@ -1,0 +1,158 @@
+#include "testing/backend/customer_endpoints.h"
+
+#include <QDateTime>
+#include <QPointer>
+#include <map>
+
+#include "testing/backend/sim_sessions.h"
+
+namespace oklavo::sim {
+
+namespace {
+
+std::map<const BackendServer*, std::shared_ptr<SimCustomers>>& stores() {
+  static std::map<const BackendServer*, std::shared_ptr<SimCustomers>> all;
+  return all;
+}
+
+// The signed-in user of the request's bearer token.
+const SimUser* userOf(BackendServer& server, const SimRequest& request) {
+  QString token = request.header(QStringLiteral("Authorization")).value_or(QString()).trimmed();
+  if (!token.startsWith(QStringLiteral("Bearer "))) return nullptr;
+  token = token.mid(7).trimmed();
+  const auto userId = SimSessions::of(server).userOfToken(token);
+  return userId ? server.data().findUser(*userId) : nullptr;
+}
+
+SimResponse unauthorized() {
+  return SimResponse::refusal(QStringLiteral("Error.Unauthorized"), 401, QStringLiteral("Oturum bulunamadı."));
+}
+
+// {meta} of the party writes: messages as texts (create) or {type, message} (update).
+SimResponse partyReply(int status, const QString& message, bool messageObjects) {
+  Json messages = Json::array();
+  if (!message.isEmpty()) {
+    if (messageObjects)
+      messages.push_back(Json{{"type", "Error"}, {"message", toJson(message)}});
+    else
+      messages.push_back(toJson(message));
+  }
+  Json meta{{"responseDateTime", toJson(QDateTime::currentDateTimeUtc().toString(Qt::ISODateWithMs))},
+            {"elapsedTime", "00:00:00.004"},
+            {"statusCode", status},
+            {"messages", messages},
+            {"errorCode", nullptr}};
+  return SimResponse::json(status, Json{{"meta", meta}});
+}
+
+std::optional<int> positive(const SimRequest& request, const QString& key, bool* bad) {
+  const auto value = request.queryValue(key);
+  if (!value) return std::nullopt;
+  bool ok = false;
+  const int n = value->toInt(&ok);
+  if (!ok || n < 1) *bad = true;
+  return n;
+}
+
+SimResponse badQuery() {
+  return SimResponse::refusal(QStringLiteral("Error.ValidationError"), 400, QStringLiteral("Geçersiz sayfa bilgisi."));
+}
+
+}  // namespace
+
+std::shared_ptr<SimCustomers> customersOf(BackendServer& server) {
+  auto it = stores().find(&server);
+  return it == stores().end() ? nullptr : it->second;
+}
+
+std::shared_ptr<SimCustomers> registerCustomerEndpoints(BackendServer& server) {
+  auto store = std::make_shared<SimCustomers>();
+  if (!stores().count(&server)) {
+    const BackendServer* key = &server;
+    QObject::connect(&server, &QObject::destroyed, [key] { stores().erase(key); });
+  }
+  stores()[&server] = store;
+  QPointer<BackendServer> owner(&server);
+
+  server.route("GET", "/App/Party/ListCustomers", [store, owner](const SimRequest& request) {
+    if (!owner || !userOf(*owner, request)) return unauthorized();
+    bool bad = false;
+    const int page = positive(request, QStringLiteral("Page"), &bad).value_or(1);
+    const int pageSize = positive(request, QStringLiteral("PageSize"), &bad).value_or(20);
+    if (bad || pageSize > 100) return badQuery();
+    const QString term = request.queryValue(QStringLiteral("SearchTerm")).value_or(QString()).left(100);
+    const std::vector<const SimCustomer*> hits = store->search(term);
+    const int total = int(hits.size());
+    const int pages = (total + pageSize - 1) / pageSize;
+    Json items = Json::array();
+    for (int i = (page - 1) * pageSize; i < std::min(total, page * pageSize); ++i)
+      items.push_back(store->listItem(*hits[size_t(i)]));
+    Json result{{"items", items},
+                {"totalCount", total},
+                {"totalPageCount", pages},
+                {"currentPage", page},
+                {"filters", Json::array()}};
+    return SimResponse::envelope(std::move(result));
+  });
+
+  server.route("GET", "/App/Party/GetDetail", [store, owner](const SimRequest& request) {
+    if (!owner || !userOf(*owner, request)) return unauthorized();
+    const QString id = request.queryValue(QStringLiteral("Id")).value_or(QString());
+    const SimCustomer* customer = store->find(id);
+    Json meta{{"responseDateTime", toJson(QDateTime::currentDateTimeUtc().toString(Qt::ISODateWithMs))},
+              {"elapsedTime", "00:00:00.003"},
+              {"statusCode", customer ? 200 : 404},
+              {"messages", Json::array()},
+              {"errorCode", nullptr}};
+    if (!customer) return SimResponse::json(404, Json{{"result", nullptr}, {"meta", meta}});
+    Json result{{"detail", store->detail(*customer)},
+                {"items", Json::array()},
+                {"totalCount", 0},
+                {"totalPageCount", 0},
+                {"currentPage", 1}};
+    return SimResponse::json(200, Json{{"result", result}, {"meta", meta}});
+  });
+
+  auto write = [store, owner](const SimRequest& request, bool update) {
+    if (!owner) return unauthorized();
+    const SimUser* user = userOf(*owner, request);
+    if (!user) return unauthorized();
+    if (!user->permissions.contains(QString::fromLatin1(kWriteCustomerPermission)))
+      return partyReply(403, QString(), update);
+    if (!request.json) return partyReply(400, QStringLiteral("İstek gövdesi okunamadı."), update);
+    QString id;
+    const std::optional<SimCustomerRefusal> refusal = update ? store->update(*request.json) : store->create(*request.json, &id);
+    if (refusal) return partyReply(refusal->status, refusal->message, update);
+    return partyReply(200, QString(), update);
+  };
+  server.route("POST", "/App/Party/Create", [write](const SimRequest& r) { return write(r, false); });
+  server.route("PUT", "/App/Party/Update", [write](const SimRequest& r) { return write(r, true); });
+
+  server.route("GET", "/GeoLocation/ListCity", [store, owner](const SimRequest& request) {
+    if (!owner || !userOf(*owner, request)) return unauthorized();
+    const QString key = SimCustomers::foldCase(request.queryValue(QStringLiteral("SearchKey")).value_or(QString()).trimmed());
+    Json cities = Json::array();
+    for (const SimPlace& c : store->cities())
+      if (key.isEmpty() || SimCustomers::foldCase(c.name).contains(key))
+        cities.push_back(Json{{"id", c.id}, {"name", toJson(c.name)}});
+    return SimResponse::json(200, Json{{"result", Json{{"cities", cities}}}});
+  });
+
+  server.route("GET", "/GeoLocation/ListDistrict", [store, owner](const SimRequest& request) {
+    if (!owner || !userOf(*owner, request)) return unauthorized();
+    bool ok = false;
+    const int cityId = request.queryValue(QStringLiteral("CityId")).value_or(QString()).toInt(&ok);
+    if (!ok || !store->city(cityId)) {
+      return SimResponse::refusal(QStringLiteral("Error.ValidationError"), 400, QStringLiteral("İl bulunamadı."));
+    }
+    const QString key = SimCustomers::foldCase(request.queryValue(QStringLiteral("SearchKey")).value_or(QString()).trimmed());
+    Json districts = Json::array();
+    for (const SimPlace& d : store->districtsOf(cityId))
+      if (key.isEmpty() || SimCustomers::foldCase(d.name).contains(key))
+        districts.push_back(Json{{"id", d.id}, {"name", toJson(d.name)}});
+    return SimResponse::json(200, Json{{"result", Json{{"districts", districts}}}});
+  });
+  return store;
+}
+
+}  // namespace oklavo::sim

@@ -1,0 +1,23 @@
+#pragma once
+// The customer endpoints of the simulated back-end over its customer store:
+//   GET /App/Party/ListCustomers?SearchTerm=&Page=&PageSize=  ({Meta, result})
+//   GET /App/Party/GetDetail?Id=                              ({result: {detail}, meta})
+//   POST /App/Party/Create, PUT /App/Party/Update             ({meta}; refusals with 4xx)
+//   GET /GeoLocation/ListCity?SearchKey=, GET /GeoLocation/ListDistrict?CityId=&SearchKey=
+// Every call needs a signed-in user; create and update need the user's
+// "AccountingModule.Customer.WriteCustomer" permission (403 otherwise).
+// Tests reach the store through `customersOf(server)`.
+
+#include <memory>
+
+#include "testing/backend/backend_server.h"
+#include "testing/backend/sim_customers.h"
+
+namespace oklavo::sim {
+
+inline constexpr const char* kWriteCustomerPermission = "AccountingModule.Customer.WriteCustomer";
+
+std::shared_ptr<SimCustomers> registerCustomerEndpoints(BackendServer& server);
+std::shared_ptr<SimCustomers> customersOf(BackendServer& server);
+
+}  // namespace oklavo::sim

@@ -1,0 +1,167 @@
+// What the registry wires between parts that both exist, through the real
+// registry against the simulated back-end: the sales hub's cancel pushes
+// reach the sale cancel, an own StartSale gets its outcome without the
+// back-end's "SaleStarted", the POS-intent uploads outlive a registry reset,
+// and the catalogue's recovery listens to the network.
+
+#include <gtest/gtest.h>
+
+#include <QGuiApplication>
+
+#include "app/root/application_root.h"
+#include "core/diagnostics/network_status_cubit.h"
+#include "core/hub/sales_persistent_hub_events.h"
+#include "core/payment_flow/sale_outcome_notifiers.h"
+#include "core/pos_intent/pos_intent_event.h"
+#include "core/pos_intent/pos_intent_logger.h"
+#include "core/pos_intent/pos_intent_queue.h"
+#include "core/service/hub_connection_starter.h"
+#include "feature/sale_cancel/public/cancel_sale_cubit.h"
+#include "feature/sales/cubit/sales_error_recovery.h"
+#include "testing/backend/basket_endpoints.h"
+#include "testing/backend/hub_endpoints.h"
+#include "testing/backend/login_endpoints.h"
+#include "testing/backend/sim_sessions.h"
+#include "tests/support/sim_session.h"
+
+namespace oklavo {
+namespace {
+
+using namespace std::chrono_literals;
+using oklavo::testing::awaitTask;
+using oklavo::testing::waitUntil;
+
+class RegistryWiringTest : public oklavo::testing::SimSessionTest {
+ protected:
+  void SetUp() override {
+    SimSessionTest::SetUp();
+    sim::registerLoginEndpoints(server);
+    hubs = &sim::registerHubEndpoints(server, sim::registerBasketEndpoints(server));
+    server.route(QStringLiteral("POST"), QStringLiteral("/App/Diagnostics/PosIntentEvents"), [this](const sim::SimRequest& r) {
+      QString authorization;
+      for (const auto& [name, value] : r.headers) {
+        if (name.compare(QLatin1String("authorization"), Qt::CaseInsensitive) == 0) authorization = value;
+      }
+      uploadAuthorizations << authorization;
+      return sim::SimResponse::json(200, sim::Json(true));
+    });
+    signInWithSession();
+  }
+
+  void signInWithSession() {
+    const auto session = sim::SimSessions::of(server).issueUserSession(server.data().users.front().id);
+    ASSERT_TRUE(awaitTask(tokens()->setPosToken(oklavo::testing::kFakePosToken)));
+    ASSERT_TRUE(awaitTask(tokens()->setUserToken(session.token)));
+    ASSERT_TRUE(awaitTask(tokens()->setRefreshToken(session.refreshToken)));
+    ASSERT_TRUE(awaitTask(tokens()->setTokenExpiresAt(QDateTime::currentDateTime().addSecs(3600))));
+  }
+
+  void connectHubs() {
+    awaitTask(startAllPersistentHubs(Locator::instance().get<HubConnectionStarter>(), HubStartOrigin::login), 10s);
+    ASSERT_TRUE(waitUntil([] { return Locator::instance().get<hub::SalesPersistentHubEvents>()->isConnected(); }, 10s));
+  }
+
+  static std::shared_ptr<CancelSaleCubit> cancels() { return Locator::instance().get<CancelSaleCubit>(); }
+
+  sim::SimHubs* hubs = nullptr;
+  QStringList uploadAuthorizations;
+};
+
+TEST_F(RegistryWiringTest, TheSalesHubsCancelPushesReachTheSaleCancel) {
+  connectHubs();
+  // This till is an external device: the back-end's word on a cancel ends it.
+  struct Case {
+    const char* type;
+    sim::Json payload;
+    bool cancelled;
+  };
+  const std::vector<Case> cases{
+      {"CommittedCancelSale", sim::Json{{"saleId", "s-41"}, {"isSuccess", true}}, true},
+      {"CancelledSale", sim::Json{{"saleRefId", "s-42"}}, true},
+      {"CancelledSale", sim::Json("s-43"), true},
+      // No "isSuccess": the cancel did not go through.
+      {"CommittedCancelSale", sim::Json{{"saleId", "s-44"}}, false},
+  };
+  // The states pass (an outcome goes back to idle 300 ms later): keep them.
+  std::vector<CancelSaleState> seen;
+  QObject scope;
+  QObject::connect(cancels().get(), &CubitCore::stateChanged, &scope, [&] { seen.push_back(cancels()->state()); });
+  for (const Case& c : cases) {
+    seen.clear();
+    hubs->push(sim::SimHub::sales, QString(), QString::fromLatin1(c.type), c.payload);
+    const bool reached = waitUntil(
+        [&] {
+          for (const auto& state : seen) {
+            if (c.cancelled ? std::holds_alternative<CancelSaleCancelled>(state)
+                            : std::holds_alternative<CancelSaleNotCancelled>(state))
+              return true;
+          }
+          return false;
+        },
+        10s);
+    EXPECT_TRUE(reached) << c.type << " " << c.payload.dump();
+  }
+}
+
+TEST_F(RegistryWiringTest, AnOwnStartSaleGetsItsOutcomeWithoutSaleStarted) {
+  connectHubs();
+  SaleConfirmedNotifier::resetForTesting();
+  auto events = Locator::instance().get<hub::SalesPersistentHubEvents>();
+  // A payment sent without the processing overlay: no time-out armed, and
+  // the back-end's "SaleStarted" has not come.
+  awaitTask(events->startSale(sim::Json{{"basketId", "b-9"}, {"totalAmount", 120.0}}), 10s);
+  EXPECT_TRUE(events->ownStartSaleOutstanding());
+
+  hubs->push(sim::SimHub::sales, QString(), QStringLiteral("SaleConfirmed"),
+             sim::Json{{"saleId", "s-900"}, {"isCompletedSale", true}, {"isSuccessPayment", true}});
+  ASSERT_TRUE(waitUntil([] {
+    const SaleConfirmedRecord record = SaleConfirmedNotifier::value().value();
+    return record && record->saleId == QStringLiteral("s-900");
+  }, 10s));
+  EXPECT_FALSE(events->ownStartSaleOutstanding());
+
+  // Without a StartSale of its own the till leaves another sale's outcome alone.
+  SaleConfirmedNotifier::resetForTesting();
+  hubs->push(sim::SimHub::sales, QString(), QStringLiteral("SaleConfirmed"),
+             sim::Json{{"saleId", "s-901"}, {"isCompletedSale", true}, {"isSuccessPayment", true}});
+  hubs->push(sim::SimHub::sales, QString(), QStringLiteral("PaymentInProgress"), sim::Json{{"saleId", "marker"}});
+  ASSERT_TRUE(waitUntil([] { return PaymentInProgressNotifier::value().value() != nullptr; }, 10s));
+  EXPECT_EQ(SaleConfirmedNotifier::value().value(), nullptr);
+}
+
+TEST_F(RegistryWiringTest, ASecondSignInKeepsThePosIntentUploadsRunning) {
+  ApplicationRoot root(ClientType::ExternalDevice, {});
+  auto uploadQueued = [&](const QString& action) {
+    PosIntentEvent event;
+    event.correlationId = QStringLiteral("c-1");
+    event.timestamp = QDateTime::currentDateTime();
+    event.action = action;
+    awaitTask(Locator::instance().get<PosIntentQueue>()->add(event));
+    // The till goes to the background: the root's coordinator uploads.
+    const qsizetype before = uploadAuthorizations.size();
+    Q_EMIT qGuiApp->applicationStateChanged(Qt::ApplicationSuspended);
+    Q_EMIT qGuiApp->applicationStateChanged(Qt::ApplicationActive);
+    return waitUntil([&] { return uploadAuthorizations.size() > before; }, 10s);
+  };
+  ASSERT_TRUE(uploadQueued(QStringLiteral("first")));
+
+  // Sign-out (the registry reset), then a second sign-in.
+  awaitTask(Locator::reset(), 10s);
+  signInWithSession();
+  ASSERT_TRUE(uploadQueued(QStringLiteral("second")));
+  EXPECT_EQ(uploadAuthorizations.back(), QStringLiteral("Bearer ") + *tokens()->userToken());
+}
+
+TEST_F(RegistryWiringTest, TheCatalogueRecoveryListensToTheNetwork) {
+  auto triggers = Locator::instance().get<SalesRecoveryTriggers>();
+  ASSERT_EQ(triggers->sources.size(), 1u);
+  int events = 0;
+  auto subscription = triggers->sources.front()->listen([&] { ++events; });
+  Q_EMIT Locator::instance().get<NetworkStatusCubit>()->networkEvent(NetworkEvent::networkChanged);
+  EXPECT_EQ(events, 0);
+  Q_EMIT Locator::instance().get<NetworkStatusCubit>()->networkEvent(NetworkEvent::connectivityRestored);
+  EXPECT_EQ(events, 1);
+}
+
+}  // namespace
+}  // namespace oklavo

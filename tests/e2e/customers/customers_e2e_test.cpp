@@ -1,0 +1,164 @@
+// The customer accounts in the running program against the simulated
+// back-end: the list and the form at phone and tablet widths (saved as
+// PNGs), and an open-account sale whose customer is picked from the real
+// list, which ends in the ledger once.
+
+#include <gtest/gtest.h>
+
+#include "core/cache/token_cache.h"
+#include "core/customer/selected_customer_cubit.h"
+#include "core/payment_flow/payment_handler_service.h"
+#include "feature/basket/cubit/basket_cubit.h"
+#include "feature/sales/view/payment/payment_screen_ports.h"
+#include "testing/backend/sim_sessions.h"
+#include "tests/support/qt_print.h"
+#include "tests/support/running_app.h"
+
+namespace oklavo {
+namespace {
+
+using namespace std::chrono_literals;
+using testing::appWindow;
+using testing::awaitTask;
+using testing::clickItem;
+using testing::findVisible;
+using testing::topRoute;
+using testing::waitUntil;
+
+class CustomersInTheProgram : public ::testing::Test {
+ protected:
+  static void SetUpTestSuite() {
+    backend_ = new testing::SimulatedBackend;
+    testing::startApp(*backend_, false);
+    auto tokens = Locator::instance().get<TokenCache>();
+    awaitTask(tokens->clearAllTokens());
+    ASSERT_TRUE(awaitTask(tokens->setPosToken(sim::SimSessions::of(backend_->server).issueTillToken(QStringLiteral("4827153")))));
+    QObject* user = nullptr;
+    ASSERT_TRUE(waitUntil([&] { return (user = findVisible("userSignInViewModel")) != nullptr; }, 15s));
+    ASSERT_TRUE(waitUntil([&] { return user->property("users").toList().size() == 3; }, 10s));
+    QMetaObject::invokeMethod(user, "selectUser", Q_ARG(QVariant, user->property("users").toList().front()));
+    user->setProperty("pin", QStringLiteral("1234"));
+    QMetaObject::invokeMethod(user, "submit");
+    ASSERT_TRUE(waitUntil([] { return topRoute() == QLatin1String("HomeRoute"); }, 10s)) << topRoute().toStdString();
+  }
+  static void TearDownTestSuite() {
+    testing::stopApp();
+    delete backend_;
+    backend_ = nullptr;
+  }
+
+  static void resize(int width, int height) {
+    QQuickWindow* window = appWindow();
+    QObject::disconnect(window, &QWindow::windowStateChanged, nullptr, nullptr);
+    window->showNormal();
+    window->resize(width, height);
+    ASSERT_TRUE(waitUntil([&] { return window->width() == width && window->height() == height; }, 3s));
+  }
+  static QObject* listModel() { return findVisible("customersViewModel"); }
+  static bool listShows(const char* state) {
+    QObject* m = listModel();
+    return m && m->property("listState").toString() == QLatin1String(state);
+  }
+  static void settle() {
+    for (int i = 0; i < 5; ++i) QTest::qWait(20);
+  }
+
+  static inline testing::SimulatedBackend* backend_ = nullptr;
+};
+
+TEST_F(CustomersInTheProgram, TheListAndTheFormAtPhoneAndTabletWidths) {
+  auto router = AppNavigator::router();
+  resize(400, 800);
+  ASSERT_TRUE(router->pushNamed(QStringLiteral("CustomersRoute")));
+  ASSERT_TRUE(waitUntil([] { return listShows("loaded"); }, 10s));
+  EXPECT_EQ(listModel()->property("rows").toList().size(), 20);
+  ASSERT_TRUE(findVisible("customersAddButton")) << "the write right offers the add button";
+  settle();
+  testing::saveShot(appWindow(), QStringLiteral("customers_list_400x800"));
+
+  // A tap on a row opens the account card; coming back reloads the list.
+  const int before = int(backend_->server.requestsTo(QStringLiteral("/App/Party/ListCustomers")).size());
+  ASSERT_TRUE(clickItem(findVisible("customersRow_0")));
+  ASSERT_TRUE(waitUntil([] { return topRoute() == QLatin1String("CustomerDetailRoute"); }, 5s));
+  router->pop();
+  ASSERT_TRUE(waitUntil([&] {
+    return int(backend_->server.requestsTo(QStringLiteral("/App/Party/ListCustomers")).size()) > before && listShows("loaded");
+  }, 10s));
+
+  // The phone add button opens the form as a page.
+  ASSERT_TRUE(clickItem(findVisible("customersAddButton")));
+  ASSERT_TRUE(waitUntil([] { return topRoute() == QLatin1String("AddCustomerRoute"); }, 5s));
+  ASSERT_TRUE(waitUntil([] { return findVisible("addCustomerForm") != nullptr; }, 5s));
+  QObject* form = findVisible("addCustomerFormModel");
+  ASSERT_TRUE(form);
+  QMetaObject::invokeMethod(form, "setCustomerType", Q_ARG(QString, QStringLiteral("Kurumsal")));
+  QMetaObject::invokeMethod(form, "save");
+  settle();
+  testing::saveShot(appWindow(), QStringLiteral("customer_form_400x800"));
+  QMetaObject::invokeMethod(form, "cancel");
+  ASSERT_TRUE(waitUntil([] { return topRoute() == QLatin1String("CustomersRoute"); }, 5s));
+
+  for (const QSize size : {QSize(1024, 768), QSize(1280, 800)}) {
+    resize(size.width(), size.height());
+    ASSERT_TRUE(waitUntil([] { return findVisible("customersTable") && listShows("loaded"); }, 10s));
+    settle();
+    testing::saveShot(appWindow(), QStringLiteral("customers_list_%1x%2").arg(size.width()).arg(size.height()));
+  }
+  // The tablet page bar and the add dialog.
+  ASSERT_TRUE(clickItem(findVisible("customersPage_2")));
+  ASSERT_TRUE(waitUntil([] { return listShows("loaded") && listModel()->property("barPage").toInt() == 2; }, 10s));
+  ASSERT_TRUE(clickItem(findVisible("customersTabletAddButton")));
+  ASSERT_TRUE(waitUntil([] { return findVisible("customerFormDialog") != nullptr; }, 5s));
+  settle();
+  testing::saveShot(appWindow(), QStringLiteral("customer_form_dialog_1280x800"));
+  resize(1024, 768);
+  settle();
+  testing::saveShot(appWindow(), QStringLiteral("customer_form_dialog_1024x768"));
+  QMetaObject::invokeMethod(findVisible("customerFormDialogModel"), "cancel");
+  ASSERT_TRUE(waitUntil([] { return findVisible("customerFormDialog") == nullptr; }, 5s));
+  router->pop();
+}
+
+TEST_F(CustomersInTheProgram, AnOpenAccountSaleWithACustomerPickedFromTheList) {
+  resize(1024, 768);
+  auto tokens = Locator::instance().get<TokenCache>();
+  const QString owner = QStringLiteral("Bearer ") + tokens->userToken().value_or(QString());
+  sim::SimBasket& basket = backend_->baskets->activeBasketOf(owner);
+  ASSERT_FALSE(backend_->baskets->addLine(basket, backend_->baskets->catalogue().at(0), 2, true));
+  auto basketCubit = Locator::instance().get<BasketCubit>();
+  awaitTask(basketCubit->getActiveBasket(), 10s);
+  ASSERT_GT(basketCubit->state().totalAmount(), 0.0);
+
+  // The payment screens' picker over the window: the real customer list.
+  auto customers = Locator::instance().get<PaymentCustomerPort>();
+  QCoro::Task<std::optional<PaymentCustomer>> picking = customers->pick();
+  QObject* dialog = nullptr;
+  ASSERT_TRUE(waitUntil([&] { return (dialog = findVisible("selectCustomerDialog")) && dialog->property("opened").toBool(); }, 5s));
+  ASSERT_TRUE(waitUntil([] { return findVisible("selectCustomerRow_0") != nullptr; }, 10s));
+  settle();
+  testing::saveShot(appWindow(), QStringLiteral("customer_picker_1024x768"));
+  ASSERT_TRUE(clickItem(findVisible("selectCustomerRow_0")));
+  QObject* picker = dialog->property("model").value<QObject*>();
+  ASSERT_TRUE(picker);
+  ASSERT_TRUE(waitUntil([&] { return picker->property("canSave").toBool(); }, 5s));
+  QMetaObject::invokeMethod(picker, "save");
+  const std::optional<PaymentCustomer> picked = awaitTask(std::move(picking), 10s);
+  ASSERT_TRUE(picked);
+  const sim::SimCustomer* stored = backend_->customers->find(picked->id);
+  ASSERT_TRUE(stored) << "a customer of the back-end's list";
+  customers->select(*picked);
+
+  PaymentRequest request;
+  request.paymentType = PaymentType::currentAccount;
+  request.totalAmount = basketCubit->state().totalAmount();
+  request.customerId = picked->id;
+  const bool started = awaitTask(Locator::instance().get<PaymentHandlerService>()->handlePayment({}, request), 20s);
+  ASSERT_TRUE(started);
+  ASSERT_TRUE(waitUntil([&] { return backend_->ledger->bookedCount() > 0; }, 20s));
+  QTest::qWait(300);
+  EXPECT_EQ(backend_->ledger->bookedCount(), 1) << "in the ledger once";
+  EXPECT_EQ(backend_->ledger->commits().size(), 1u);
+}
+
+}  // namespace
+}  // namespace oklavo

@@ -7,10 +7,8 @@
 
 #include "core/config/locator.h"
 #include "core/config/open_ends.h"
-#include "core/customer/customers_cubit.h"
 #include "core/diagnostics/client_diagnostic_logger.h"
 #include "core/payment_flow/payment_flow_ports.h"
-#include "core/scale/scale_state.h"
 #include "feature/basket/public/table_session_ops.h"
 #include "feature/basket/service/basket_links.h"
 #include "feature/point_of_sale_login/public/linked_till_side.h"
@@ -21,13 +19,8 @@
 namespace oklavo {
 
 OKLAVO_REGISTRY_PORT(ClientDiagnosticLogger)
-OKLAVO_REGISTRY_PORT(CustomerInvoiceInfoEditor)
-OKLAVO_REGISTRY_PORT(CustomersCubit)
 OKLAVO_REGISTRY_PORT(LinkedTillSide)
-OKLAVO_REGISTRY_PORT(LocalDevicePaymentRunner)
 OKLAVO_REGISTRY_PORT(MasterTillPayment)
-OKLAVO_REGISTRY_PORT(PendingSaleRecovery)
-OKLAVO_REGISTRY_PORT(ScaleCubit)
 OKLAVO_REGISTRY_PORT(TablePlanOps)
 OKLAVO_REGISTRY_PORT(TableSessionOps)
 

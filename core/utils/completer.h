@@ -4,6 +4,7 @@
 // Waiters are resumed from the event loop, never inside `complete`, so the
 // producer finishes its own bookkeeping before any awaiting code runs.
 
+#include <QCoreApplication>
 #include <QCoroTask>
 #include <QTimer>
 #include <coroutine>
@@ -26,6 +27,10 @@ class Completer {
     if (state_->value) return;
     state_->value.emplace(std::move(value));
     if (state_->waiters.empty()) return;
+    // While the application object goes down (its queued events are being
+    // deleted under Qt's lock) nothing may be posted any more: the waiters
+    // are never resumed then.
+    if (!QCoreApplication::instance() || QCoreApplication::closingDown()) return;
     QTimer::singleShot(0, [state = state_] {
       auto waiters = std::move(state->waiters);
       state->waiters.clear();

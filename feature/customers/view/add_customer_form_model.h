@@ -36,7 +36,7 @@ class AddCustomerFormModel : public QObject {
   Q_PROPERTY(int balanceType READ balanceType NOTIFY changed)
   Q_PROPERTY(QString phonePrefix READ phonePrefix NOTIFY changed)
   Q_PROPERTY(QString balanceDateText READ balanceDateText NOTIFY changed)
-  Q_PROPERTY(QDate balanceDate READ balanceDate NOTIFY changed)
+  Q_PROPERTY(QDateTime balanceDate READ balanceDate NOTIFY changed)
   // Field values by key: name, taxNumber, phoneNumber, email, cityName,
   // districtName, companyTitle, street, taxOffice, amount.
   Q_PROPERTY(QVariantMap values READ values NOTIFY changed)
@@ -64,7 +64,7 @@ class AddCustomerFormModel : public QObject {
   int balanceType() const { return balanceType_; }
   QString phonePrefix() const { return phonePrefix_; }
   QString balanceDateText() const;
-  QDate balanceDate() const { return balanceDate_.date(); }
+  QDateTime balanceDate() const { return balanceDate_; }
   QVariantMap values() const;
   QVariantMap errors() const { return errors_; }
   bool saving() const { return saving_; }

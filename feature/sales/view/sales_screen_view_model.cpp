@@ -84,6 +84,7 @@ SalesScreenViewModel::SalesScreenViewModel(QObject* parent)
 
 SalesScreenViewModel::~SalesScreenViewModel() {
   *alive_ = false;
+  searchFocusChanged(false);
   if (productNotFoundOpenHere_ && basket_) basket_->setBarcodeNotFoundDialogOpen(false);
 }
 
@@ -276,6 +277,7 @@ QCoro::Task<void> SalesScreenViewModel::loadActiveBasket() {
 void SalesScreenViewModel::stop() {
   if (stopped_) return;
   stopped_ = true;
+  searchFocusChanged(false);
   if (errorRecovery_) errorRecovery_->dispose();
   if (!phoneLayout_) return;
   Q_EMIT searchTextReset(QString());
@@ -320,6 +322,22 @@ void SalesScreenViewModel::searchSubmitted(const QString& raw) {
   if (!waiting) return;
   scanQueue_.append(text);
   if (!scanRunning_) unawaited(runScanQueue());
+}
+
+void SalesScreenViewModel::searchFocusChanged(bool focused) {
+  auto& dispatcher = BarcodeInputDispatcher::instance();
+  if (focused && !stopped_) {
+    if (searchClaim_) return;
+    const std::weak_ptr<bool> alive = alive_;
+    QPointer<SalesScreenViewModel> self(this);
+    searchClaim_ = dispatcher.claim([alive, self](const QString& code) {
+      if (!alive.expired() && self) self->searchSubmitted(code);
+    });
+    return;
+  }
+  if (!searchClaim_) return;
+  dispatcher.release(searchClaim_);
+  searchClaim_.reset();
 }
 
 QCoro::Task<void> SalesScreenViewModel::runScanQueue() {

@@ -14,6 +14,7 @@
 #include <optional>
 #include <QtQml/qqmlregistration.h>
 
+#include "core/barcode/barcode_input_dispatcher.h"
 #include "feature/sales/cubit/sales_state.h"
 #include "feature/sales/view/sales_product_list_model.h"
 #include "feature/sales/view/sales_screen_basket.h"
@@ -114,6 +115,10 @@ class SalesScreenViewModel : public QObject {
   // and the field empties at once for the next code; a name only ends the
   // typing (its search runs as typed).
   Q_INVOKABLE void searchSubmitted(const QString& text);
+  // While the field has the focus it claims the codes a keyboard-wedge
+  // scanner types: they reach the basket through the field's own search (as
+  // Enter does), not a second time through the screen's fallback.
+  Q_INVOKABLE void searchFocusChanged(bool focused);
   Q_INVOKABLE void clearSearch();
   Q_INVOKABLE void applyScannedBarcode(const QString& code);
   Q_INVOKABLE void searchFieldTapped();
@@ -228,6 +233,7 @@ class SalesScreenViewModel : public QObject {
   bool overlayShown_ = false;
   std::optional<QString> overlayText_;
   std::shared_ptr<bool> alive_ = std::make_shared<bool>(true);
+  std::shared_ptr<BarcodeInputClaim> searchClaim_;
 };
 
 }  // namespace oklavo

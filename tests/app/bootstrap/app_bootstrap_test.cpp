@@ -193,6 +193,8 @@ TEST_F(StartupTest, RegistrationOrderAndKinds) {
       {"OnboardingCache", K::EagerSingleton},
       {"SalesPointIdentityCache", K::EagerSingleton},
       {"ScaleProfileCache", K::EagerSingleton},
+      {"ScaleService", K::LazySingleton},
+      {"ScaleCubit", K::LazySingleton},
       {"TokenCache", K::EagerSingleton},
       {"SalesPointModuleCubit", K::LazySingleton},
       {"PermissionCubit", K::LazySingleton},
@@ -224,6 +226,8 @@ TEST_F(StartupTest, RegistrationOrderAndKinds) {
       {"LoginCubit", K::Factory},
       {"BasketCubit", K::EagerSingleton},
       {"PaymentWithoutDevice", K::Factory},
+      {"LocalDevicePaymentRunner", K::LazySingleton},
+      {"PendingSaleRecovery", K::EagerSingleton},
       {"PaymentHandlerService", K::LazySingleton},
       {"PartnerPaymentRecordStore", K::EagerSingleton},
       {"PartnerPaymentStatusService", K::Factory},
@@ -254,20 +258,39 @@ TEST_F(StartupTest, RegistrationOrderAndKinds) {
       {"SalesTableContext", K::EagerSingleton},
       {"PaymentBasketPort", K::EagerSingleton},
       {"PaymentCustomerPort", K::EagerSingleton},
+      {"CustomersService", K::Factory},
+      {"CustomersCubit", K::Factory},
+      {"CustomerDetailService", K::LazySingleton},
+      {"AddCustomerApiService", K::LazySingleton},
+      {"UpdateCustomerApiService", K::LazySingleton},
+      {"GeoLocationApiService", K::Factory},
+      {"AddCustomerCubit", K::Factory},
+      {"UpdateCustomerCubit", K::Factory},
+      {"CitySearchCubit", K::Factory},
+      {"DistrictSearchCubit", K::Factory},
+      {"CustomerInvoiceInfoEditor", K::LazySingleton},
       {"PaymentExitPort", K::EagerSingleton},
       {"PaymentStarter", K::EagerSingleton},
       {"SaleSignalsPort", K::EagerSingleton},
       {"BasketScreenLinks", K::EagerSingleton},
       {"SalesCubit", K::EagerSingleton},
       {"SalesBasketSync", K::LazySingleton},
+      {"SalesRecoveryTriggers", K::LazySingleton},
       {"SalesScreenBasket", K::LazySingleton},
       {"UnitListCubit", K::Factory},
       {"PosIntentFlushCoordinator", K::EagerSingleton},
       {"ProductDetailCubit", K::Factory},
+      {"SunmiReceiptPrinter", K::LazySingleton},
+      {"KPayReceiptService", K::LazySingleton},
       {"HubConnectionStarter", K::EagerSingleton},
   };
 
-  EXPECT_EQ(got, expected);
+  const auto line = [](const std::vector<std::pair<QString, RegistrationKind>>& list) {
+    QStringList names;
+    for (const auto& [name, kind] : list) names << name + u':' + QString::number(int(kind));
+    return names.join(u' ').toStdString();
+  };
+  EXPECT_EQ(got, expected) << "registered: " << line(got);
   // Eager singletons exist when registration returns; a lazy one only when an
   // eager one asked for it (the HTTP client, for the device registrar's REST
   // client), the others not before their first request.

@@ -136,6 +136,8 @@ TEST_F(RegistryWiringTest, ASecondSignInKeepsThePosIntentUploadsRunning) {
     event.correlationId = QStringLiteral("c-1");
     event.timestamp = QDateTime::currentDateTime();
     event.action = action;
+    // An answered call: a call still waiting for its answer is held back.
+    event.stage = PosIntentStage::received;
     awaitTask(Locator::instance().get<PosIntentQueue>()->add(event));
     // The till goes to the background: the root's coordinator uploads.
     const qsizetype before = uploadAuthorizations.size();

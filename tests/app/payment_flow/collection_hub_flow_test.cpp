@@ -46,6 +46,7 @@ class CollectionHubFlow : public testing::PaymentFlowWorld {
     // In place of the registry's own partner app launcher.
     r.unregister<PartnerPaymentLauncher>();
     r.registerSingleton<PartnerPaymentLauncher>([this]() -> std::shared_ptr<PartnerPaymentLauncher> { return partner; });
+    r.unregister<LocalDevicePaymentRunner>();
     r.registerSingleton<LocalDevicePaymentRunner>([this]() -> std::shared_ptr<LocalDevicePaymentRunner> { return device; });
     startHubs();
     CollectionConfirmedNotifier::value().addListener([this](const CollectionConfirmedRecord& r) {

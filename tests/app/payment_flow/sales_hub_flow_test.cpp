@@ -215,6 +215,7 @@ TEST_F(PosTillSale, TheEarlierPaymentAPushNamesIsRecoveredFirstAndItsFailureBloc
   };
   auto recovery = std::make_shared<Recovery>();
   recovery->launched = &partner->launched;
+  Locator::instance().unregister<PendingSaleRecovery>();
   Locator::instance().registerSingleton<PendingSaleRecovery>([recovery]() -> std::shared_ptr<PendingSaleRecovery> { return recovery; });
   useIntegration(PosIntegrationType::tesvo);
   sim::SimSale sale;

@@ -162,6 +162,7 @@ TEST_F(ScreenSeams, PaymentScreensPickInTheKitDialogAndShareTheSaleCustomer) {
 }
 
 TEST_F(ScreenSeams, WithoutACustomerListThePickerShowsItsErrorAndGivesNone) {
+  Locator::instance().unregister<CustomersCubit>();
   QmlTestWindow screen(kPage);
   ASSERT_TRUE(screen.ok()) << screen.warnings().join('\n').toStdString();
   QCoro::Task<std::optional<PaymentCustomer>> picking = Locator::instance().get<PaymentCustomerPort>()->pick();

@@ -2,6 +2,7 @@
 
 #include <QDir>
 #include <QFile>
+#include <stdexcept>
 
 #include "core/cache/key_value_store.h"
 #include "core/config/app_environment.h"
@@ -92,8 +93,8 @@ TEST_F(LocatorResetTest, FailedRebuildIsReportedAndNotCountedAndKeepsTheRouter) 
   auto router = Locator::instance().get<AppRouter>();
   router->start();
   router->replaceAll({RouteName::HomeRoute});
-  // A folder where the settings file should be makes the settings load fail.
-  ASSERT_TRUE(QDir().mkpath(FileKeyValueStore::defaultPath()));
+  // The rebuild fails: the configuration throws on the emptied registry.
+  Locator::instance().setConfiguration([](Locator&) { throw std::runtime_error("a registration failed"); });
   const int before = Locator::resetGeneration();
 
   EXPECT_ANY_THROW(awaitTask(Locator::reset()));

@@ -5,6 +5,7 @@
 
 #include <QCoroSignal>
 #include <QDir>
+#include <QFileInfo>
 #include <QTemporaryDir>
 #include <QTimer>
 #include <limits>
@@ -138,10 +139,20 @@ TEST_F(CacheServiceTest, FailedLoadIsSharedByConcurrentWaiters) {
   EXPECT_EQ(loads_, 1);
 }
 
-TEST_F(CacheServiceTest, UnreadableSettingsFileFailsInit) {
-  ASSERT_TRUE(QDir().mkpath(path()));  // exists, but is no readable file
-  CacheService cache(path());
-  EXPECT_THROW(awaitTask(cache.init(), 5s), std::runtime_error);
+// A folder where the settings file belongs does not stop the till: it is set
+// aside, the cache starts empty and what is cached afterwards is kept.
+TEST_F(CacheServiceTest, AFolderInPlaceOfTheSettingsFileIsSetAsideAndTheCacheWorks) {
+  ASSERT_TRUE(QDir().mkpath(path() + QStringLiteral("/inner")));
+  {
+    CacheService cache(path());
+    awaitTask(cache.init(), 5s);
+    EXPECT_FALSE(cache.getString(QStringLiteral("k")));
+    ASSERT_TRUE(awaitTask(cache.cacheString(QStringLiteral("k"), QStringLiteral("v")), 5s));
+  }
+  EXPECT_TRUE(QFileInfo(path() + QStringLiteral(".corrupt/inner")).isDir());
+  CacheService again(path());
+  awaitTask(again.init(), 5s);
+  EXPECT_EQ(again.getString(QStringLiteral("k")), QStringLiteral("v"));
 }
 
 TEST_F(CacheServiceTest, GetObjectAnswersNothingForAnythingButAReadableObject) {

@@ -120,6 +120,7 @@ TEST_F(SalesTest, RecoveryReloadsOnceFromTheErrorStateOnly) {
   auto network = std::make_shared<SalesRecoveryTriggerHub>();
   auto link = std::make_shared<SalesRecoveryTriggerHub>();
   auto channel = std::make_shared<SalesRecoveryTriggerHub>();
+  Locator::instance().unregister<SalesRecoveryTriggers>();
   Locator::instance().registerSingleton<SalesRecoveryTriggers>([=] {
     return std::make_shared<SalesRecoveryTriggers>(SalesRecoveryTriggers{{network, link, channel}});
   });

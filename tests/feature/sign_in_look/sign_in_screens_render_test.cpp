@@ -163,10 +163,12 @@ TEST_F(SignInScreensRender, UserSignIn) {
 }
 
 // The screen opens on the QR way; without the linked-till side it says so.
-TEST_F(SignInScreensRender, TillSignInOpensOnTheQrWay) {
+TEST_F(SignInScreensRender, TillSignInOpensOnThePasswordWayAndItsQrWaySaysPairingIsUnavailable) {
   for (const ScreenSize& screen : {kSizes[0], kSizes[2]}) {
     QString state;
+    bool openedOnPassword = false;
     bool fieldsShown = true;
+    int step = 0;
     const auto shot = testing::renderQmlFile(
         QUrl(QStringLiteral("qrc:/Oklavo/Feature/PointOfSaleLogin/PointOfSaleLoginView.qml")),
         QStringLiteral("till_sign_in_qr_") + QString::fromLatin1(screen.name), options(screen.size, [&](QQuickItem* page) {
@@ -174,11 +176,19 @@ TEST_F(SignInScreensRender, TillSignInOpensOnTheQrWay) {
           QQuickItem* text = named(page, "slavePairingText");
           QQuickItem* number = named(page, "salesPointNumberField");
           if (!model || !text || !number) return false;
+          if (step == 0) {
+            if (!number->isVisible()) return false;
+            openedOnPassword = !text->isVisible();
+            QMetaObject::invokeMethod(model, "selectMethod", Q_ARG(int, 0));
+            step = 1;
+            return false;
+          }
           state = model->property("qrState").toString();
           fieldsShown = number->isVisible();
           return text->isVisible();
         }));
     ASSERT_FALSE(shot.image.isNull()) << shot.error.toStdString();
+    EXPECT_TRUE(openedOnPassword);
     EXPECT_EQ(state, QStringLiteral("unavailable"));
     EXPECT_FALSE(fieldsShown);
   }

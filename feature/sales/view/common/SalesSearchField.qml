@@ -69,6 +69,7 @@ Rectangle {
         onTextEdited: root.viewModel.searchTextChanged(text)
         onSubmitted: (text) => root.viewModel.searchSubmitted(text)
         onPressed: root.viewModel.searchFieldTapped()
+        onActiveFocusChanged: if (root.viewModel) root.viewModel.searchFocusChanged(activeFocus)
     }
 
     Item {

@@ -18,6 +18,7 @@ QQuickItem* windowFocusItem(const QQuickItem* item) {
 OnscreenKeyboardFieldBinding::OnscreenKeyboardFieldBinding(QObject* parent) : QObject(parent) {}
 
 OnscreenKeyboardFieldBinding::~OnscreenKeyboardFieldBinding() {
+  disconnect(hostSearchConnection_);
   disconnect(focusConnection_);
   disconnect(readOnlyConnection_);
   if (!host_) return;
@@ -30,19 +31,38 @@ OnscreenKeyboardFieldBinding::~OnscreenKeyboardFieldBinding() {
 
 void OnscreenKeyboardFieldBinding::componentComplete() {
   completed_ = true;
+  if (!bindHost()) watchForHost();
+}
+
+bool OnscreenKeyboardFieldBinding::bindHost() {
   OnscreenKeyboardHost* host = OnscreenKeyboardHost::findFrom(field_);
-  if (!host) return;
+  if (!host) return false;
+  disconnect(hostSearchConnection_);
   host_ = host;
   listenerId_ = host->addKeyDownListener([this](const KeyboardKey& key) { onKeyDown(key); });
   Q_EMIT boundChanged();
   listenTo(field_);
+  return true;
+}
+
+void OnscreenKeyboardFieldBinding::watchForHost() {
+  disconnect(hostSearchConnection_);
+  if (!field_) return;
+  // A field in a popup is out of every host's tree until the popup shows
+  // it: it looks again when it gains the focus.
+  hostSearchConnection_ = connect(field_, &QQuickItem::activeFocusChanged, this, [this] {
+    if (host_ || !field_ || !field_->hasActiveFocus()) return;
+    if (bindHost()) onFocusChanged();
+  });
 }
 
 void OnscreenKeyboardFieldBinding::setField(QQuickItem* field) {
   if (field == field_) return;
   field_ = field;
   Q_EMIT fieldChanged();
-  if (completed_ && host_) listenTo(field);
+  if (!completed_) return;
+  if (host_) listenTo(field);
+  else watchForHost();
 }
 
 void OnscreenKeyboardFieldBinding::listenTo(QQuickItem* field) {

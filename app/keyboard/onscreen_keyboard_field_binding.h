@@ -1,8 +1,9 @@
 #pragma once
 // Binds one text field to the on-screen keyboard host above it. Declared
-// inside the field (see AdaptiveTextField.qml). The host is looked up once,
-// when the binding is complete: a field created outside any host stays a
-// plain field for its whole life.
+// inside the field (see AdaptiveTextField.qml). The host is looked up when
+// the binding is complete and, while none was found, again whenever the
+// field gains the focus (a popup's field joins its window's host once the
+// popup is shown); a field outside any host stays a plain field.
 //
 // While bound it follows the field's active focus: gaining focus attaches the
 // field, selects the mode of its keyboard type, opens the keyboard and, after
@@ -94,6 +95,8 @@ class OnscreenKeyboardFieldBinding : public QObject, public QQmlParserStatus {
   Q_SIGNAL void submitted(const QString& text);
 
  private:
+  bool bindHost();
+  void watchForHost();
   void listenTo(QQuickItem* field);
   void onFocusChanged();
   void placeKeyboardLater();
@@ -105,6 +108,7 @@ class OnscreenKeyboardFieldBinding : public QObject, public QQmlParserStatus {
 
   QPointer<QQuickItem> field_;
   QPointer<QQuickItem> listened_;
+  QMetaObject::Connection hostSearchConnection_;
   QMetaObject::Connection focusConnection_;
   QMetaObject::Connection readOnlyConnection_;
   QPointer<OnscreenKeyboardHost> host_;

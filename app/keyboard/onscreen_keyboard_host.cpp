@@ -46,9 +46,21 @@ OnscreenKeyboardHost::~OnscreenKeyboardHost() {
   disconnect(fieldDestroyed_);
 }
 
+// An item in a popup (a sheet or menu the window's overlay draws, outside the
+// page's tree) has the first host of its window once the popup is shown; a
+// closed popup's items have none yet.
 OnscreenKeyboardHost* OnscreenKeyboardHost::findFrom(const QQuickItem* item) {
+  bool inPopup = false;
   for (QQuickItem* it = const_cast<QQuickItem*>(item); it; it = it->parentItem()) {
     if (auto* host = qobject_cast<OnscreenKeyboardHost*>(it)) return host;
+    if (it->inherits("QQuickPopupItem")) inPopup = true;
+  }
+  if (!inPopup || !item->window()) return nullptr;
+  // The window's hosts breadth first: the one around the pages comes first.
+  QList<QQuickItem*> queue{item->window()->contentItem()};
+  for (qsizetype i = 0; i < queue.size(); ++i) {
+    if (auto* host = qobject_cast<OnscreenKeyboardHost*>(queue[i])) return host;
+    queue.append(queue[i]->childItems());
   }
   return nullptr;
 }

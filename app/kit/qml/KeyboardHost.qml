@@ -1,4 +1,5 @@
 import QtQuick
+import QtQuick.Templates as T
 import Oklavo.Kit
 
 // The on-screen keyboard host: wraps the application's content once, above
@@ -22,15 +23,33 @@ OnscreenKeyboardHost {
         anchors.fill: parent
     }
 
-    OnscreenKeyboardView {
-        id: keyboardView
-        objectName: "onscreenKeyboardView"
-        host: host
-        z: 1000
+    // The keyboard lies in a layer of the window's popup overlay, above the
+    // sheets and menus there as well as the page's own dialogs (toasts stay
+    // above it); the layer is only as big as the keyboard and takes no focus,
+    // so the field keeps it and a press on a key closes no sheet beneath.
+    T.Popup {
+        id: keyboardLayer
+
+        objectName: "onscreenKeyboardLayer"
+        parent: host
+        z: 50000
+        modal: false
+        dim: false
+        focus: false
+        closePolicy: T.Popup.NoAutoClose
+        padding: 0
+        background: null
         visible: host.keyboardOpen
         width: host.keyboardWidth
         height: host.keyboardHeight
         x: (host.width - width) / 2
         y: host.alignment === OnscreenKeyboardHost.TopCenter ? 0 : host.height - height
+
+        contentItem: OnscreenKeyboardView {
+            id: keyboardView
+            objectName: "onscreenKeyboardView"
+            host: host
+            visible: host.keyboardOpen
+        }
     }
 }

@@ -14,8 +14,10 @@ Rectangle {
     color: host ? host.keyboardColor : "#E4E5EA"
     radius: 8
 
-    // Presses on the keyboard's background stay on the keyboard.
-    TapHandler { gesturePolicy: TapHandler.WithinBounds }
+    // Presses on the keyboard's background stay on the keyboard: they reach
+    // neither the items beneath nor the layer it lies in, so the field keeps
+    // the focus.
+    MouseArea { anchors.fill: parent }
 
     Rectangle {
         id: closeKey

@@ -67,7 +67,7 @@ Item {
                 font.family: Theme.textFamily
                 font.pixelSize: 15
             }
-            TextArea {
+            AdaptiveTextArea {
                 id: noteField
                 objectName: "basketNoteField"
                 visible: host.kind === "note"
@@ -75,7 +75,6 @@ Item {
                 height: visible ? 96 : 0
                 placeholderText: host.current.hint !== undefined ? host.current.hint : ""
                 text: host.current.initial !== undefined ? host.current.initial : ""
-                wrapMode: TextEdit.Wrap
                 onTextChanged: {
                     const max = host.current.maxLength !== undefined ? host.current.maxLength : 500
                     if (noteField.length > max) noteField.remove(max, noteField.length)

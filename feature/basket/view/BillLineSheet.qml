@@ -112,13 +112,14 @@ Popup {
                         Text { anchors.centerIn: parent; textFormat: Text.PlainText; text: "−"; color: "#FFFFFF"; font.pixelSize: 22 }
                         TapHandler { enabled: !line.complimentary; onTapped: line.minus() }
                     }
-                    TextField {
+                    AdaptiveTextField {
                         objectName: "billQuantityField"
                         width: column.innerWidth - 44 * 2 - 16
                         height: 44
                         enabled: !line.complimentary
                         horizontalAlignment: TextInput.AlignRight
-                        inputMethodHints: Qt.ImhDigitsOnly
+                        keyboardType: OnscreenKeyboardFieldBinding.Number
+                        decimalAllowed: true
                         text: line.quantityText
                         onTextEdited: line.quantityText = text
                     }

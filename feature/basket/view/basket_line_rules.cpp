@@ -1,4 +1,5 @@
 #include "feature/basket/view/basket_line_rules.h"
+#include "feature/basket/view/basket_product_count.h"
 
 #include <cmath>
 
@@ -201,7 +202,7 @@ BasketSystemBackAction basketSystemBackAction(bool tableMode, const BasketState&
 }
 
 QString billItemChip(const BasketState& s) {
-  const double quantity = s.totalQuantity();
+  const double quantity = basketProductCount(s);
   const QString q = formatDecimalQuantity(quantity);
   const auto count = qint64(s.items.size());
   const auto& l10n = AppLocalizationsProvider::current();

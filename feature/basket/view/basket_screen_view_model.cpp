@@ -1,4 +1,5 @@
 #include "feature/basket/view/basket_screen_view_model.h"
+#include "feature/basket/view/basket_product_count.h"
 
 #include <QDateTime>
 #include <limits>
@@ -155,7 +156,7 @@ QString BasketScreenViewModel::noMatchText() const { return T::noMatch(search_.t
 
 QString BasketScreenViewModel::summaryText() const {
   const BasketState& s = state();
-  const QString quantity = formatDecimalQuantity(s.totalQuantity());
+  const QString quantity = formatDecimalQuantity(basketProductCount(s));
   if (tableMode()) return AppLocalizationsProvider::current().adisyonCartSummary(quantity, qint64(s.items.size()));
   return AppLocalizationsProvider::current().basketCartSummary(quantity, qint64(s.items.size()));
 }

@@ -1,4 +1,5 @@
 #include "feature/basket/view/bill_view_model.h"
+#include "feature/basket/view/basket_product_count.h"
 
 #include <QSet>
 
@@ -74,7 +75,7 @@ QString BillViewModel::totalText() const {
 QString BillViewModel::summaryText() const {
   if (!basket_) return {};
   const BasketState& s = basket_->state();
-  return AppLocalizationsProvider::current().adisyonCartSummary(formatDecimalQuantity(s.totalQuantity()),
+  return AppLocalizationsProvider::current().adisyonCartSummary(formatDecimalQuantity(basketProductCount(s)),
                                                                 qint64(s.items.size()));
 }
 QString BillViewModel::waiterLine() const {

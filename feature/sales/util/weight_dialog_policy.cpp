@@ -1,7 +1,5 @@
 #include "feature/sales/util/weight_dialog_policy.h"
 
-#include <QHash>
-
 namespace oklavo {
 
 QString measuredUnitLabel(MeasuredUnit unit) {
@@ -37,33 +35,4 @@ QString toString(MeasuredUnit unit) {
   return QStringLiteral("MeasuredUnit.") + QLatin1String(names[int(unit)]);
 }
 
-namespace WeightDialogPolicy {
-
-std::optional<MeasuredUnit> classify(const std::optional<QString>& unitName) {
-  static const QHash<QString, MeasuredUnit> table{
-      {QStringLiteral("gram"), MeasuredUnit::gram},
-      {QStringLiteral("gr"), MeasuredUnit::gram},
-      {QStringLiteral("gr."), MeasuredUnit::gram},
-      {QStringLiteral("kg"), MeasuredUnit::kilogram},
-      {QStringLiteral("kilogram"), MeasuredUnit::kilogram},
-      {QStringLiteral("ton"), MeasuredUnit::ton},
-      {QStringLiteral("lt"), MeasuredUnit::liter},
-      {QStringLiteral("litre"), MeasuredUnit::liter},
-      {QStringLiteral("l"), MeasuredUnit::liter},
-      {QStringLiteral("m"), MeasuredUnit::meter},
-      {QStringLiteral("metre"), MeasuredUnit::meter},
-      {QStringLiteral("m2"), MeasuredUnit::squareMeter},
-      {QStringLiteral("metrekare"), MeasuredUnit::squareMeter},
-      {QStringLiteral("m3"), MeasuredUnit::cubicMeter},
-      {QStringLiteral("metreküp"), MeasuredUnit::cubicMeter},
-  };
-  if (!unitName) return std::nullopt;
-  const QString key = unitName->trimmed().toLower();
-  if (key.isEmpty()) return std::nullopt;
-  const auto it = table.constFind(key);
-  if (it == table.constEnd()) return std::nullopt;
-  return *it;
-}
-
-}  // namespace WeightDialogPolicy
 }  // namespace oklavo

@@ -6,9 +6,9 @@
 #include <QString>
 #include <optional>
 
-namespace oklavo {
+#include "core/model/measured_unit.h"
 
-enum class MeasuredUnit { gram, kilogram, ton, liter, meter, squareMeter, cubicMeter };
+namespace oklavo {
 
 // "G", "Kg", "t", "Lt", "m", "m²", "m³".
 QString measuredUnitLabel(MeasuredUnit unit);
@@ -26,7 +26,7 @@ double confirmedQuantity(MeasuredUnit unit, double quantity);
 namespace WeightDialogPolicy {
 // The unit of a product's unit name, trimmed and compared in lower case;
 // none for an empty or unknown name ("adet").
-std::optional<MeasuredUnit> classify(const std::optional<QString>& unitName);
+inline std::optional<MeasuredUnit> classify(const std::optional<QString>& unitName) { return measuredUnitOf(unitName); }
 inline bool shouldOpen(const std::optional<QString>& unitName) { return classify(unitName).has_value(); }
 }  // namespace WeightDialogPolicy
 

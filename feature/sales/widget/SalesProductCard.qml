@@ -89,7 +89,10 @@ Item {
             anchors.left: parent.left
             anchors.right: parent.right
             anchors.bottom: parent.bottom
-            height: 8 + 31.2 + 4 + 19 + 8
+            // The unit and stock line goes under the price when the two do
+            // not fit side by side (narrow tablet tiles), never over it.
+            readonly property bool metaBelow: price.implicitWidth + 6 + meta.naturalWidth > width - 24
+            height: 8 + 31.2 + 4 + 19 + 8 + (metaBelow ? meta.height + 2 : 0)
             Text {
                 textFormat: Text.PlainText
                 id: nameText
@@ -122,13 +125,15 @@ Item {
                 font.pixelSize: 15
                 font.weight: Font.Bold
                 maximumLineCount: 1
+                width: Math.min(implicitWidth, nameText.width)
+                elide: Text.ElideRight
             }
             SalesProductMeta {
-                anchors.left: price.right
-                anchors.leftMargin: 6
-                anchors.right: parent.right
-                anchors.rightMargin: 12
-                anchors.verticalCenter: price.verticalCenter
+                id: meta
+                objectName: "salesTileMeta"
+                x: info.metaBelow ? 12 : price.x + price.width + 6
+                width: info.width - 12 - x
+                y: info.metaBelow ? price.y + price.height + 2 : price.y + (price.height - height) / 2
                 unitLabel: card.unitLabel
                 stockText: card.stockText
                 soldOut: card.soldOut

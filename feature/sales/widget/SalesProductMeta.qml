@@ -12,10 +12,15 @@ Item {
     property bool showStock: true
     property real fontSize: 12
 
+    // The width the whole line takes when nothing gives way.
+    readonly property real naturalWidth: soldOut ? soldOutLabel.implicitWidth
+                                                 : unit.implicitWidth + (stock.visible ? stock.implicitWidth : 0)
+
     implicitHeight: fontSize + 2
     height: implicitHeight
 
     Text {
+        id: soldOutLabel
         textFormat: Text.PlainText
         visible: meta.soldOut
         anchors.right: parent.right

@@ -336,6 +336,78 @@ TEST_F(KeyboardHostBindingTest, ClosesOnATapOutsideOnEscapeAndOnItsOwnKey) {
   EXPECT_EQ(text("name"), QString()) << "the close key typed something";
 }
 
+// A field of a sheet built on a popup (drawn by the window's overlay, out of
+// the host's tree) gets the keyboard once the sheet shows it; the keyboard is
+// drawn above the sheet and its dimming, so real clicks on its keys type into
+// the field, and neither they nor Escape close the sheet beneath.
+TEST(OnscreenKeyboardInAPopupSheet, RealClicksTypeIntoTheSheetsField) {
+  testing::ManualClock clock;
+  DefaultTimeOverride time{clock, clock};
+  QmlTestWindow screen(R"(
+import QtQuick
+import QtQuick.Window
+import QtQuick.Controls
+import Oklavo.Kit
+Window {
+    width: 400; height: 800; visible: true
+    KeyboardHost {
+        objectName: "host"
+        anchors.fill: parent
+        Item {
+            anchors.fill: parent
+            Popup {
+                objectName: "sheet"
+                parent: Overlay.overlay
+                modal: true
+                width: 400; height: 600; y: 200
+                Column {
+                    AdaptiveTextField { objectName: "sheetField"; width: 300 }
+                    AdaptiveTextField {
+                        objectName: "sheetAmount"; width: 300
+                        keyboardType: OnscreenKeyboardFieldBinding.Number
+                    }
+                }
+            }
+        }
+    }
+}
+)");
+  ASSERT_TRUE(screen.ok()) << screen.warnings().join('\n').toStdString();
+  auto* host = screen.find<OnscreenKeyboardHost>(QStringLiteral("host"));
+  QObject* sheet = screen.window()->findChild<QObject*>(QStringLiteral("sheet"));
+  ASSERT_NE(host, nullptr);
+  ASSERT_NE(sheet, nullptr);
+  QMetaObject::invokeMethod(sheet, "open");
+  QmlTestWindow::settle();
+  QQuickWindow* window = screen.window();
+  const auto click = [&](QQuickItem* on) {
+    ASSERT_NE(on, nullptr);
+    QTest::mouseClick(window, Qt::LeftButton, Qt::NoModifier,
+                      on->mapToScene(QPointF(on->width() / 2, on->height() / 2)).toPoint());
+    QmlTestWindow::settle();
+  };
+  QQuickItem* field = screen.find(QStringLiteral("sheetField"));
+  ASSERT_NE(field, nullptr);
+  click(field);
+  ASSERT_TRUE(host->isKeyboardOpen());
+  EXPECT_EQ(host->attachedField(), field);
+  clock.advance(400);
+  click(screen.find(QStringLiteral("key_1_1")));  // "q"
+  click(screen.find(QStringLiteral("key_1_2")));  // "w"
+  EXPECT_EQ(field->property("text").toString(), QStringLiteral("qw"));
+  EXPECT_TRUE(field->hasActiveFocus());
+  EXPECT_TRUE(sheet->property("opened").toBool()) << "a key press closed the sheet";
+
+  click(screen.find(QStringLiteral("sheetAmount")));
+  EXPECT_TRUE(host->isKeyboardOpen());
+  EXPECT_EQ(host->mode(), QStringLiteral("numeric"));
+  clock.advance(400);
+  QTest::keyClick(window, Qt::Key_Escape);
+  QmlTestWindow::settle();
+  EXPECT_FALSE(host->isKeyboardOpen());
+  EXPECT_TRUE(sheet->property("opened").toBool()) << "Escape closed the sheet with the keyboard";
+}
+
 // On a phone the keyboard takes the whole width and its keys are at least
 // 40 px high.
 TEST(OnscreenKeyboardOnAPhone, KeysAreFingerHigh) {

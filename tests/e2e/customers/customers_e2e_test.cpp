@@ -7,9 +7,11 @@
 
 #include "core/cache/token_cache.h"
 #include "core/customer/selected_customer_cubit.h"
+#include "core/enum/payment_type.h"
 #include "core/payment_flow/payment_handler_service.h"
 #include "feature/basket/cubit/basket_cubit.h"
 #include "feature/sales/view/payment/payment_screen_ports.h"
+#include "testing/backend/sim_sales_ledger.h"
 #include "testing/backend/sim_sessions.h"
 #include "tests/support/qt_print.h"
 #include "tests/support/running_app.h"
@@ -157,7 +159,17 @@ TEST_F(CustomersInTheProgram, AnOpenAccountSaleWithACustomerPickedFromTheList) {
   ASSERT_TRUE(waitUntil([&] { return backend_->ledger->bookedCount() > 0; }, 20s));
   QTest::qWait(300);
   EXPECT_EQ(backend_->ledger->bookedCount(), 1) << "in the ledger once";
-  EXPECT_EQ(backend_->ledger->commits().size(), 1u);
+  ASSERT_EQ(backend_->ledger->commits().size(), 1u);
+  // The sale started with the picked customer and is paid on open account.
+  const QString saleId = backend_->ledger->commits().front().saleId;
+  const sim::SimSale* sale = backend_->baskets->findSale(saleId);
+  if (!sale) sale = backend_->baskets->findSale(sim::SimSalesLedger::bare(saleId));
+  if (!sale) sale = backend_->baskets->findSale(QStringLiteral("s-") + saleId);
+  ASSERT_TRUE(sale);
+  EXPECT_EQ(sale->customerId.value_or(QString()), picked->id);
+  ASSERT_TRUE(sale->plannedPayments.is_array() && sale->plannedPayments.size() == 1) << sale->plannedPayments.dump();
+  EXPECT_EQ(sale->plannedPayments[0].value("paymentType", -1), wireValue(PaymentType::currentAccount));
+  EXPECT_TRUE(backend_->ledger->commits().front().isSuccessPayment);
 }
 
 }  // namespace

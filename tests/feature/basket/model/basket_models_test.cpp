@@ -1,12 +1,14 @@
 // Reading and writing rules of the basket wire records and the derived
 // values of the basket state.
 
+#include <vector>
 #include <gtest/gtest.h>
 #include <nlohmann/json.hpp>
 
 #include "feature/basket/model/basket_requests.h"
 #include "feature/basket/model/basket_response.h"
 #include "feature/basket/model/basket_state.h"
+#include "feature/basket/view/basket_product_count.h"
 #include "feature/basket/model/parking_baskets_response.h"
 #include "feature/basket/model/start_sale_request.h"
 #include "feature/basket/model/start_sale_response.h"
@@ -249,6 +251,42 @@ TEST(BasketStateDerived, Values) {
   EXPECT_TRUE(s.isStaleTableSession());
   s.basketStatus = BasketSessionStatus::paymentPending;
   EXPECT_FALSE(s.isStaleTableSession());
+}
+
+// The summaries count a line sold by weight or another measure as one
+// product; lines sold by the piece add their quantities.
+TEST(BasketStateDerived, ProductCountCountsAMeasuredLineAsOne) {
+  struct Line {
+    const char* unit;
+    double quantity;
+  };
+  const struct {
+    std::vector<Line> lines;
+    double products;
+  } cases[] = {
+      {{}, 0.0},
+      {{{"ADET", 2}, {"ADET", 3}}, 5.0},
+      {{{"ADET", 2}, {"KG", 0.25}}, 3.0},
+      {{{"Kg", 1.5}, {" gr ", 250}, {"LT", 2}}, 3.0},
+      {{{"", 1.5}, {"Paket", 2}}, 3.5},
+      {{{"m2", 12.5}, {"adet", 1}}, 2.0},
+  };
+  for (const auto& c : cases) {
+    BasketState s;
+    int n = 0;
+    double total = 0;
+    for (const Line& l : c.lines) {
+      BasketItem item;
+      item.lineId = QString::number(++n);
+      item.productId = item.lineId;
+      item.unit = QString::fromUtf8(l.unit);
+      item.quantity = l.quantity;
+      total += l.quantity;
+      s.items.insert(item);
+    }
+    EXPECT_EQ(basketProductCount(s), c.products) << n;
+    EXPECT_EQ(s.totalQuantity(), total) << "the sum of the quantities stays as it was";
+  }
 }
 
 TEST(BasketStateValues, EqualityAndTextForms) {

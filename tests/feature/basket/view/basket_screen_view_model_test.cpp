@@ -30,6 +30,16 @@ TEST_F(BasketScreen, RowsShowTheServersLinesAndTheSearchFiltersThemInFullOrder) 
   EXPECT_GE(links->searchClears, 1);
 }
 
+// A weighed line is one product in the summary, whatever it weighs.
+TEST_F(BasketScreen, SummaryCountsAWeighedLineAsOneProduct) {
+  ASSERT_EQ(product(3).unit, QStringLiteral("KG"));
+  seed(0, 2);
+  seed(3, 0.25);
+  loadBasket();
+  BasketScreenViewModel vm;
+  EXPECT_EQ(vm.summaryText(), QStringLiteral("Toplam sepet özeti: 3 ürün / 2 çeşit"));
+}
+
 TEST_F(BasketScreen, EmptyBodyTextsFollowTableMode) {
   BasketScreenViewModel vm;
   EXPECT_TRUE(vm.isEmpty());

@@ -87,7 +87,9 @@ Json awkwardPage() {
                       {"unitName", "Kg"},
                       {"requiresStockControl", false}});
   products.push_back({{"id", "tuhaf-5"}, {"name", "Tükenen Ürün"}, {"salesPrice", 9.9}, {"isSoldOut", true}, {"isFavorite", true}});
-  return Json{{"products", products}, {"totalCount", 5}, {"currentPage", 1}, {"pageSize", 30}, {"hasNextPage", false}};
+  products.push_back({{"id", "tuhaf-6"}, {"name", "Büyük Stoklu Pahalı Ürün"}, {"salesPrice", 98765.43},
+                      {"unitName", "Paket"}, {"stockQuantity", 123456}});
+  return Json{{"products", products}, {"totalCount", 6}, {"currentPage", 1}, {"pageSize", 30}, {"hasNextPage", false}};
 }
 
 class SalesScreenRender : public testing::CatalogueSessionTest {
@@ -235,9 +237,40 @@ TEST_F(SalesScreenRender, ProductDetailDialog) {
   }
 }
 
+// The tiles whose unit and stock line is drawn over their price or outside
+// the tile, by price text; `count` is told how many tiles were looked at.
+QStringList tileOverlaps(QQuickItem* page, int* count) {
+  QList<QObject*> prices;
+  testing::collectNamed(page, QStringLiteral("salesTilePrice"), prices);
+  QStringList out;
+  *count = 0;
+  for (QObject* object : prices) {
+    auto* price = qobject_cast<QQuickItem*>(object);
+    if (!price || !price->isVisible() || !price->parentItem()) continue;
+    QQuickItem* meta = nullptr;
+    for (QQuickItem* sibling : price->parentItem()->childItems()) {
+      if (sibling->objectName() == QLatin1String("salesTileMeta")) meta = sibling;
+    }
+    if (!meta) continue;
+    ++*count;
+    const QRectF priceRect =
+        price->mapRectToScene(QRectF(0, 0, price->property("contentWidth").toReal(), price->height()));
+    QRectF metaRect;
+    for (QQuickItem* part : meta->childItems()) {
+      if (part->isVisible()) metaRect |= part->mapRectToScene(QRectF(0, 0, part->width(), part->height()));
+    }
+    const QRectF info = price->parentItem()->mapRectToScene(
+        QRectF(0, 0, price->parentItem()->width(), price->parentItem()->height()));
+    if (priceRect.intersects(metaRect) || !info.contains(metaRect)) out << price->property("text").toString();
+  }
+  return out;
+}
+
 TEST_F(SalesScreenRender, AwkwardProducts) {
   for (const Size& screen : kSizes) {
     bool selected = false;
+    QStringList overlaps;
+    int tiles = 0;
     const auto shot = render(screen, QStringLiteral("awkward"), [&](QQuickItem* page, SalesScreenViewModel& vm) {
       if (!selected) {
         if (!gridShown(page)) return false;
@@ -246,9 +279,13 @@ TEST_F(SalesScreenRender, AwkwardProducts) {
         selected = true;
         return false;
       }
-      return gridShown(page) && vm.products()->count() == 5;
+      if (!gridShown(page) || vm.products()->count() != 6) return false;
+      overlaps = tileOverlaps(page, &tiles);
+      return true;
     });
     ASSERT_FALSE(shot.image.isNull()) << shot.error.toStdString();
+    EXPECT_EQ(tiles, 6) << screen.name;
+    EXPECT_TRUE(overlaps.isEmpty()) << screen.name << ": " << overlaps.join(QStringLiteral("; ")).toStdString();
   }
 }
 

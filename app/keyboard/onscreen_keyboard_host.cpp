@@ -1,5 +1,6 @@
 #include "app/keyboard/onscreen_keyboard_host.h"
 
+#include <QCoreApplication>
 #include <QKeyEvent>
 #include <QPointerEvent>
 #include <QQuickWindow>
@@ -139,9 +140,12 @@ void OnscreenKeyboardHost::geometryChange(const QRectF& newGeometry, const QRect
 void OnscreenKeyboardHost::itemChange(ItemChange change, const ItemChangeData& value) {
   QQuickItem::itemChange(change, value);
   if (change != ItemSceneChange) return;
-  if (watchedWindow_) watchedWindow_->removeEventFilter(this);
+  // The window's events are watched from the application, ahead of every
+  // filter on the window itself: the popup overlay's own handling (the
+  // keyboard lies in a popup layer) never hides a press or Escape from us.
   watchedWindow_ = value.window;
-  if (watchedWindow_) watchedWindow_->installEventFilter(this);
+  if (watchedWindow_) QCoreApplication::instance()->installEventFilter(this);
+  else QCoreApplication::instance()->removeEventFilter(this);
 }
 
 void OnscreenKeyboardHost::setKeyboardItem(QQuickItem* item) {

@@ -261,7 +261,13 @@ QStringList tileOverlaps(QQuickItem* page, int* count) {
     }
     const QRectF info = price->parentItem()->mapRectToScene(
         QRectF(0, 0, price->parentItem()->width(), price->parentItem()->height()));
-    if (priceRect.intersects(metaRect) || !info.contains(metaRect)) out << price->property("text").toString();
+    if (metaRect.isEmpty()) continue;  // nothing drawn
+    if (priceRect.intersects(metaRect) || !info.contains(metaRect)) {
+      const auto text = [](const QRectF& r) {
+        return QStringLiteral("(%1,%2 %3x%4)").arg(r.x()).arg(r.y()).arg(r.width()).arg(r.height());
+      };
+      out << price->property("text").toString() + QLatin1Char(' ') + text(priceRect) + text(metaRect) + text(info);
+    }
   }
   return out;
 }

@@ -91,7 +91,12 @@ class CustomerAccounts : public testing::SignedInSaleTest {
     districts.start();
     districts.textChanged(district);
     clock.advance(300ms);
-    ASSERT_TRUE(waitUntil([&] { return districts.state() == QLatin1String("success") && !districts.rows().isEmpty(); }, 5s));
+    // The whole list of the city answers first; wait for the search's own
+    // answer, which starts with the district typed.
+    ASSERT_TRUE(waitUntil([&] {
+      return districts.state() == QLatin1String("success") && !districts.rows().isEmpty() &&
+             districts.rows().front().toMap()["name"].toString() == district;
+    }, 5s));
     const QVariantMap d = districts.rows().front().toMap();
     form.pickDistrictFor(form.currentCityId(), d["id"].toInt(), d["name"].toString());
   }

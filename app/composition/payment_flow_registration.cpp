@@ -23,6 +23,7 @@
 #include "core/partner_payment/partner_payment_record.h"
 #include "core/payment_device/payment_device_pending_store.h"
 #include "core/diagnostics/log_categories.h"
+#include "core/utils/exception_text.h"
 #include "core/utils/project_logger.h"
 #include "core/payment_flow/payment_channel_policy.h"
 #include "core/payment_flow/local_terminal_payment_runner.h"
@@ -136,21 +137,51 @@ QCoro::Task<EarlierPaymentCheck> settleOpenPartnerRecords() {
   co_return EarlierPaymentCheck{paid ? EarlierPaymentCheck::Kind::settledPaid : EarlierPaymentCheck::Kind::settled};
 }
 
+// The terminal record of an earlier payment looked up on its terminal (or
+// its stored answer committed again); not knowing leaves it open.
+QCoro::Task<StaleRecordCheck> checkTerminalRecord() {
+  auto runner = std::dynamic_pointer_cast<LocalTerminalPaymentRunner>(ifRegistered<LocalDevicePaymentRunner>());
+  if (!runner) co_return StaleRecordCheck{};
+  co_return co_await runner->checkStaleRecord();
+}
+
 // The sale a StartSale answer names as still open on this till
-// (`pendingPaymentSaleId`), settled before the new sale goes on. A partner
-// sale (with a record, or on a partner-app sales point without one) is
-// settled by the partner callbacks; a terminal sale waits for the terminal
-// recovery, which is not on this till yet. Fails, so the new payment does
-// not start, while the earlier sale is open or turned out paid.
+// (`pendingPaymentSaleId`), settled before the new sale goes on. A terminal
+// record of this till is settled first, whatever its sale: looked up on its
+// terminal, or its kept answer committed again. A partner sale (with a
+// record, or on a partner-app sales point without one) is settled by the
+// partner callbacks. Fails, so the new payment does not start, while the
+// earlier sale is open or turned out paid.
 class EarlierSaleRecovery final : public PendingSaleRecovery {
  public:
   QCoro::Task<void> recoverBySaleId(QString saleId) override {
     if (auto settings = ifRegistered<CacheService>()) {
       const PendingRecordReadResult terminal = PaymentDevicePendingStore(settings).read();
-      if (terminal.isValid() && PartnerPaymentRecordStore::normalizeSaleId(terminal.record->saleId) ==
-                                    PartnerPaymentRecordStore::normalizeSaleId(saleId)) {
-        ProjectLogger::error(lcPayments(), QStringLiteral("Önceki satış yerel cihazda açık; cihaz kurtarması bu tilde yok. SaleId: ") + saleId);
-        throw std::runtime_error(paymentflowtexts::earlierPaymentStillOpen().toStdString());
+      if (terminal.isValid()) {
+        const bool sameSale = PartnerPaymentRecordStore::normalizeSaleId(terminal.record->saleId) ==
+                              PartnerPaymentRecordStore::normalizeSaleId(saleId);
+        StaleRecordCheck check;
+        std::exception_ptr failure;
+        try {
+          check = co_await checkTerminalRecord();
+        } catch (...) {
+          failure = std::current_exception();
+        }
+        if (failure) {
+          ProjectLogger::error(lcPayments(), QStringLiteral("Önceki satışın cihaz kaydı kontrol edilemedi: ") +
+                                                 exceptionText(failure) + QStringLiteral(" SaleId: ") + saleId);
+        }
+        const bool stillThere = PaymentDevicePendingStore(settings).read().isValid();
+        if (sameSale || stillThere) {
+          ProjectLogger::info(lcPayments(), QStringLiteral("Önceki satış yerel cihaz kaydıyla kontrol edildi. SaleId: %1 "
+                                                           "sonuçlandı=%2 ödendi=%3")
+                                                .arg(saleId, check.finalized ? QStringLiteral("true") : QStringLiteral("false"),
+                                                     check.paid ? QStringLiteral("true") : QStringLiteral("false")));
+          if (check.finalized && check.paid && sameSale) throw PaymentStateError(paymentflowtexts::earlierPaymentFinalized());
+          if (check.busyCode) throw std::runtime_error(StaleRecordCheck::busyText(*check.busyCode).toStdString());
+          if (stillThere) throw std::runtime_error(paymentflowtexts::earlierPaymentStillOpen().toStdString());
+          co_return;
+        }
       }
     }
     auto callbacks = ifRegistered<PartnerPaymentCallbacks>();
@@ -300,11 +331,7 @@ void registerPaymentHandler(Locator& l) {
     };
     // A terminal record left by an earlier payment is looked up on its
     // terminal before the next sale starts.
-    deps.checkStaleDeviceRecord = []() -> QCoro::Task<StaleRecordCheck> {
-      auto runner = std::dynamic_pointer_cast<LocalTerminalPaymentRunner>(registered<LocalDevicePaymentRunner>());
-      if (!runner) co_return StaleRecordCheck{};
-      co_return co_await runner->checkStaleRecord();
-    };
+    deps.checkStaleDeviceRecord = &checkTerminalRecord;
     // The partner payment app, the local terminal flow and the master till
     // are looked up when a payment needs them.
     deps.hasOpenEarlierPayment = [] { return anyOpenPartnerRecord(); };

@@ -212,7 +212,13 @@ std::optional<StartSaleHubPayload> StartSaleHubPayload::tryParse(const Json& pay
     StartSaleHubPayload out;
     out.saleExportDto = *exportDto;
     if (const Json* id = lookup(payload, "id")) out.id = jsonread::textForm(*id);
-    if (const Json* total = lookup(*exportDto, "totalAmount"); total && total->is_number()) out.totalAmount = total->get<double>();
+    const auto unpayable = [](const Json& amount) {
+      return amount.is_number() && (!std::isfinite(amount.get<double>()) || amount.get<double>() < 0);
+    };
+    if (const Json* total = lookup(*exportDto, "totalAmount"); total && total->is_number()) {
+      out.totalAmount = total->get<double>();
+      out.amountsMalformed = unpayable(*total);
+    }
     if (const Json* provider = lookup(payload, "paymentProvider")) out.paymentProvider = posIntegrationTypeFromBackend(*provider);
     if (const Json* pending = lookup(payload, "pendingPaymentSaleId")) out.pendingPaymentSaleId = jsonread::textForm(*pending);
     const Json* group = lookup(*exportDto, "saleGroup");
@@ -227,6 +233,7 @@ std::optional<StartSaleHubPayload> StartSaleHubPayload::tryParse(const Json& pay
       for (const Json& element : *planned) {
         const Json* type = element.is_object() ? lookup(element, "paymentType") : nullptr;
         const Json* amount = element.is_object() ? lookup(element, "amount") : nullptr;
+        if (amount && unpayable(*amount)) out.amountsMalformed = true;
         const auto kind = type ? paymentTypeOf(*type) : std::nullopt;
         if (!kind || !amount || !amount->is_number() || amount->get<double>() <= 0) {
           valid = false;

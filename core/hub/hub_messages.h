@@ -117,6 +117,9 @@ struct StartSaleHubPayload {
   std::optional<PosIntegrationType> paymentProvider;
   std::optional<std::vector<PartialPaymentPart>> partialParts;
   std::optional<QString> pendingPaymentSaleId;
+  // The total or a planned payment's amount is negative or not a finite
+  // number: nothing of this sale may be paid.
+  bool amountsMalformed = false;
 
   // None unless the payload is an object whose "saleExportDto" (else
   // "SaleExportDto") is an object. Never throws.

@@ -188,12 +188,35 @@ QCoro::Task<StaleRecordCheck> LocalTerminalPaymentRunner::checkStaleRecord() {
   const PendingRecordReadResult read = store.read();
   if (!read.isValid()) co_return none;
   const PendingDevicePayment record = *read.record;
-  // A stored answer is recovery's to commit; a live operation is left alone.
-  if (isTerminalLifecycle(record.lifecycle)) co_return none;
-  const auto gateway = PaymentDeviceGatewayFactory::forId(record.gatewayId);
-  if (!gateway) co_return none;
+  // A live operation is left alone.
   const auto gate = hooks_.gate ? hooks_.gate() : nullptr;
   if (gate && gate->isClaimed(record.identity())) co_return none;
+  if (record.lifecycle == PendingDevicePaymentLifecycle::finalized) {
+    // Acknowledged by the back-end; only the clearing did not happen.
+    StaleRecordCheck acknowledged;
+    acknowledged.finalized = co_await store.clearFinalized(record.identity()) == PendingRecordClearResult::cleared;
+    acknowledged.paid = acknowledged.finalized && record.result && record.result->status == PaymentDeviceStatus::success;
+    co_return acknowledged;
+  }
+  if (isTerminalLifecycle(record.lifecycle)) {
+    // The terminal answered and its commit was not acknowledged (never sent,
+    // or sent when the till died or the back-end was out of reach): the
+    // stored answer is committed again; the back-end books a sale once.
+    if (!record.result) co_return none;
+    decision(QStringLiteral("handler:staleRecordCommit"), record.saleId,
+             QStringLiteral("lifecycle=%1 status=%2")
+                 .arg(lifecycleName(record.lifecycle), paymentDeviceStatusName(record.result->status)));
+    PaymentDeviceFinalizationService finalization(store);
+    const PaymentDeviceFinalizationResult done = co_await finalization.finalize(
+        record.collectionId, record.lifecycle, record.operation, *record.result, record.saleId, record.commitData,
+        recoveryRouteCalls(record, *record.result, hooks_.routes ? hooks_.routes() : RecoveryRouteServices{}));
+    StaleRecordCheck committed;
+    committed.finalized = done.isFinalized();
+    committed.paid = committed.finalized && record.result->status == PaymentDeviceStatus::success;
+    co_return committed;
+  }
+  const auto gateway = PaymentDeviceGatewayFactory::forId(record.gatewayId);
+  if (!gateway) co_return none;
 
   PaymentDeviceSaleLookupRequest lookup;
   lookup.orderNo = record.orderNo;
@@ -215,6 +238,7 @@ QCoro::Task<StaleRecordCheck> LocalTerminalPaymentRunner::checkStaleRecord() {
       recoveryRouteCalls(record, *found.result, hooks_.routes ? hooks_.routes() : RecoveryRouteServices{}));
   StaleRecordCheck result;
   result.finalized = done.isFinalized();
+  result.paid = result.finalized && found.result->status == PaymentDeviceStatus::success;
   co_return result;
 }
 

@@ -43,9 +43,12 @@ class LocalTerminalPaymentRunner final : public LocalDevicePaymentRunner {
                                   double amount) override;
 
   // Before a new sale: a pending record left by an earlier terminal payment
-  // that has no answer stored is looked up on its terminal. A final answer
-  // is committed (finalized); a busy terminal gives its code. Anything else
-  // leaves the record as it is (the new payment then stays blocked).
+  // that has no answer stored is looked up on its terminal; one whose stored
+  // answer was not acknowledged by the back-end is committed again. A final
+  // answer committed gives finalized (and paid for a successful one); a busy
+  // terminal gives its code. Anything else leaves the record as it is (the
+  // new payment then stays blocked). A record a live operation holds is left
+  // alone.
   QCoro::Task<StaleRecordCheck> checkStaleRecord();
 
   // Busy: the terminal reported another operation under way.

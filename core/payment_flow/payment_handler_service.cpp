@@ -235,10 +235,7 @@ QCoro::Task<bool> PaymentHandlerService::run(std::function<bool()> mounted, Paym
       co_return false;
     }
     if (stale.busyCode) {
-      if (deps_.ui) {
-        deps_.ui->showWarning(*stale.busyCode == QLatin1String("90") ? texts::pavoReceiptPrintPending()
-                                                                     : texts::pavoOperationRunning());
-      }
+      if (deps_.ui) deps_.ui->showWarning(StaleRecordCheck::busyText(*stale.busyCode));
       co_return false;
     }
   }
@@ -412,6 +409,10 @@ QCoro::Task<void> PaymentHandlerService::startSaleViaHub(PaymentRequest request,
                          QStringLiteral("❌ SalesPersistentHub ile StartSale hatası: ") + exceptionText(failure));
     std::rethrow_exception(failure);
   }
+}
+
+QString StaleRecordCheck::busyText(const QString& code) {
+  return code == QLatin1String("90") ? texts::pavoReceiptPrintPending() : texts::pavoOperationRunning();
 }
 
 QCoro::Task<StaleRecordCheck> PaymentHandlerService::recoverStaleRecord(bool mayShowWaiting) {

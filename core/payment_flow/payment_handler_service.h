@@ -64,6 +64,10 @@ struct PaymentRequest {
 struct StaleRecordCheck {
   std::optional<QString> busyCode;
   bool finalized = false;
+  // finalized: the terminal's answer was a successful payment.
+  bool paid = false;
+  // What the cashier is told while the terminal reports `busyCode`.
+  static QString busyText(const QString& code);
 };
 
 // What settling the earlier payments of this till found before another one

@@ -1,5 +1,7 @@
 #include "core/payment_flow/sales_hub_sale_handlers.h"
 
+#include <cmath>
+
 #include <nlohmann/json.hpp>
 
 #include "core/config/error_message_config.h"
@@ -10,6 +12,7 @@
 #include "core/payment_flow/payment_handler_service.h"
 #include "core/payment_flow/sale_outcome_notifiers.h"
 #include "core/utils/exception_text.h"
+#include "core/utils/log_text.h"
 #include "core/utils/project_logger.h"
 #include "core/utils/unawaited.h"
 #include "l10n/payment_flow_texts_tr.h"
@@ -254,6 +257,14 @@ void SalesHubSaleHandlers::handleStartSale(const Json& payload) {
   } else if (payload.is_string() || payload.is_number()) {
     // A bare id; a list or a flag names no sale.
     saleId = payload.is_string() ? QString::fromStdString(payload.get<std::string>()) : QString::fromStdString(payload.dump());
+  }
+  const bool malformedAmount = parsed ? parsed->amountsMalformed : total && (!std::isfinite(*total) || *total < 0);
+  if (malformedAmount) {
+    // Neither a terminal nor the partner app is opened for it, and nothing
+    // is confirmed: the sale's device waits for its own time-out.
+    ProjectLogger::error(lcHubs(), kPrefix + QStringLiteral("StartSale — tutar geçersiz (negatif ya da sayı değil), "
+                                                            "ödeme açılmadı — txnId: ") + networkLogText(saleId));
+    return;
   }
   if (saleId.isEmpty()) {
     if (pendingId) decision(QStringLiteral("startSale:skipped:emptyTxnId"), QStringLiteral("saleId=") + *pendingId);

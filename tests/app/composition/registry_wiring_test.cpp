@@ -8,7 +8,12 @@
 
 #include <QGuiApplication>
 
+#include "app/navigation/app_navigator.h"
+#include "app/overlay/app_scaffold_messenger.h"
 #include "app/root/application_root.h"
+#include "core/utils/rate_limit_message.h"
+#include "feature/basket/cubit/basket_cubit.h"
+#include "l10n/app_localizations.h"
 #include "core/diagnostics/network_status_cubit.h"
 #include "core/hub/sales_persistent_hub_events.h"
 #include "core/payment_flow/sale_outcome_notifiers.h"
@@ -36,7 +41,8 @@ class RegistryWiringTest : public oklavo::testing::SimSessionTest {
   void SetUp() override {
     SimSessionTest::SetUp();
     sim::registerLoginEndpoints(server);
-    hubs = &sim::registerHubEndpoints(server, sim::registerBasketEndpoints(server));
+    book = sim::registerBasketEndpoints(server);
+    hubs = &sim::registerHubEndpoints(server, book);
     server.route(QStringLiteral("POST"), QStringLiteral("/App/Diagnostics/PosIntentEvents"), [this](const sim::SimRequest& r) {
       QString authorization;
       for (const auto& [name, value] : r.headers) {
@@ -63,6 +69,7 @@ class RegistryWiringTest : public oklavo::testing::SimSessionTest {
 
   static std::shared_ptr<CancelSaleCubit> cancels() { return Locator::instance().get<CancelSaleCubit>(); }
 
+  std::shared_ptr<sim::SimBasketBook> book;
   sim::SimHubs* hubs = nullptr;
   QStringList uploadAuthorizations;
 };
@@ -163,6 +170,39 @@ TEST_F(RegistryWiringTest, TheCatalogueRecoveryListensToTheNetwork) {
   EXPECT_EQ(events, 0);
   Q_EMIT Locator::instance().get<NetworkStatusCubit>()->networkEvent(NetworkEvent::connectivityRestored);
   EXPECT_EQ(events, 1);
+}
+
+// The back-end throttles a basket add (HTTP 429): the add ends as a failure,
+// the basket keeps no line of it, and the shared client's notice tells the
+// cashier to wait.
+TEST_F(RegistryWiringTest, AThrottledBasketAddFailsAndTheCashierIsToldToWait) {
+  const sim::SimProduct* priced = nullptr;
+  for (const auto& product : book->catalogue()) {
+    if (product.price > 0) {
+      priced = &product;
+      break;
+    }
+  }
+  ASSERT_NE(priced, nullptr);
+  Product product;
+  product.id = priced->id;
+  product.name = priced->name;
+  product.salesPrice = priced->price;
+  server.script(QStringLiteral("/App/Basket/AddBasketItem"),
+                sim::ScriptedReply::respond(sim::SimBasketBook::refuse(QStringLiteral("Error.TooManyRequests"), 429)));
+  auto basket = Locator::instance().get<BasketCubit>();
+  AppScaffoldMessenger& toasts = AppNavigator::toasts();
+  // As when the window shows the toasts.
+  toasts.setHostAttached(true);
+  awaitTask(basket->addProduct(product, 1), 20s);
+  EXPECT_TRUE(basket->state().addProductState.isError());
+  EXPECT_FALSE(basket->state().addingProductId);
+  EXPECT_TRUE(basket->state().items.empty());
+  EXPECT_FALSE(basket->state().hasPayableItems());
+  ASSERT_TRUE(toasts.hasToast());
+  EXPECT_EQ(toasts.message(), RateLimitMessage::combined(AppLocalizationsProvider::current(), std::nullopt));
+  EXPECT_EQ(toasts.kindName(), QStringLiteral("warning"));
+  toasts.setHostAttached(false);
 }
 
 }  // namespace

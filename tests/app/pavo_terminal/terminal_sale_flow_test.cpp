@@ -22,6 +22,8 @@
 #include "core/service/cache_service.h"
 #include "core/utils/app_directories.h"
 #include "core/utils/project_logger.h"
+#include "feature/basket/service/basket_links.h"
+#include "l10n/payment_flow_texts_tr.h"
 #include "testing/backend/sale_endpoints.h"
 #include "testing/backend/sim_sales_ledger.h"
 #include "tests/support/pavo_terminal.h"
@@ -197,6 +199,111 @@ TEST_F(TerminalSaleFlowTest, AnAnswerThatIsNotFinalLeavesTheRecordForRecovery) {
   EXPECT_EQ(PaymentDevicePendingStore(Locator::instance().get<CacheService>()).read().kind,
             PendingRecordReadResult::Kind::absent);
   EXPECT_FALSE(awaitTask(local->checkStaleRecord(), 60s).finalized);
+}
+
+
+// A StartSale answer names an earlier sale of this till whose terminal
+// record is still open (`pendingPaymentSaleId`): the registered recovery
+// settles that record before the new sale goes on, and lets it go on only
+// when the earlier sale ended unpaid.
+TEST_F(TerminalSaleFlowTest, TheEarlierSaleAStartSaleNamesIsSettledOnTheTerminalFirst) {
+  using L = PendingDevicePaymentLifecycle;
+  enum class Then { goesOn, refusedPaid, refusedBusy, refusedOpen };
+  const auto paidAnswer = PaymentDeviceResult::success(PaymentDeviceOperation::sale, QStringLiteral("s-4000"),
+                                                       QStringLiteral("s-4000"), QStringLiteral("Onaylandı"));
+  const auto declined = PaymentDeviceResult::failed(QStringLiteral("Kart reddedildi"), PaymentDeviceOperation::sale);
+  struct Case {
+    const char* name;
+    L left;                                     // where the earlier payment stopped
+    std::optional<PaymentDeviceResult> kept;    // the terminal's answer the record keeps
+    Json checkPendingSale;                      // what the terminal says when asked
+    bool otherSaleNamed;                        // the answer names another sale than the record's
+    Then then;
+    std::optional<bool> committedPaid;          // none: nothing committed here
+    bool terminalAsked;
+    bool recordLeft;
+  };
+  const Case cases[] = {
+      {"the terminal took the money", L::deviceResultUnknown, {}, {{"answer", "status"}, {"statusId", 6}}, false,
+       Then::refusedPaid, true, true, false},
+      {"the terminal declined", L::deviceResultUnknown, {}, {{"answer", "status"}, {"statusId", 8}}, false,
+       Then::goesOn, false, true, false},
+      {"the terminal is printing the receipt", L::deviceResultUnknown, {}, {{"answer", "error"}, {"code", "90"}},
+       false, Then::refusedBusy, {}, true, true},
+      {"the terminal knows nothing of it", L::deviceLaunchPending, {}, {{"answer", "notFound"}}, false,
+       Then::refusedOpen, {}, true, true},
+      {"a paid answer whose commit was never acknowledged", L::commitUnknown, paidAnswer,
+       {{"answer", "notFound"}}, false, Then::refusedPaid, true, false, false},
+      {"a paid answer acknowledged whose record was not cleared", L::finalized, paidAnswer, {{"answer", "notFound"}},
+       false, Then::refusedPaid, {}, false, false},
+      {"a declined answer whose commit was never sent", L::deviceTerminalAwaitingCommit, declined,
+       {{"answer", "notFound"}}, false, Then::goesOn, false, false, false},
+      {"another sale named while this record stays open", L::deviceResultUnknown, {}, {{"answer", "notFound"}},
+       true, Then::refusedOpen, {}, true, true},
+      // The record is settled; the named sale then takes its own road (on
+      // this till the partner service's, which cannot tell): it stays open.
+      {"another sale named once this record is settled", L::deviceResultUnknown, {},
+       {{"answer", "status"}, {"statusId", 8}}, true, Then::refusedOpen, false, true, false},
+  };
+  auto recovery = Locator::instance().get<PendingSaleRecovery>();
+  auto settings = Locator::instance().get<CacheService>();
+  int n = 0;
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    const QString saleId = QStringLiteral("s-40%1").arg(++n, 2, 10, QLatin1Char('0'));
+    PaymentDevicePendingStore store(settings);
+    auto record = PendingDevicePayment::forSale(saleId, 40, QStringLiteral("pavo"), PendingDevicePaymentMode::standalone,
+                                                QDateTime::currentDateTime());
+    ASSERT_EQ(awaitTask(store.createIfEmpty(record)).kind, PendingRecordCreateResult::Kind::created);
+    if (c.left == L::deviceResultUnknown) {
+      awaitTask(store.transition(record.identity(), L::deviceLaunchPending, L::deviceResultUnknown));
+    } else if (c.kept) {
+      PaymentDeviceResult kept = *c.kept;
+      kept.orderNo = saleId;
+      awaitTask(store.transition(record.identity(), L::deviceLaunchPending, L::deviceTerminalAwaitingCommit, kept));
+      if (c.left == L::commitUnknown || c.left == L::finalized) {
+        awaitTask(store.transition(record.identity(), L::deviceTerminalAwaitingCommit, L::commitUnknown, kept));
+      }
+      if (c.left == L::finalized) awaitTask(store.transition(record.identity(), L::commitUnknown, L::finalized, kept));
+    }
+    ASSERT_EQ(store.read().record->lifecycle, c.left);
+    terminal->resetState();
+    terminal->clearJournal();
+    terminal->setScript(Json{{"steps", {{"checkPendingSale", {c.checkPendingSale}}}}});
+
+    QString refusal;
+    bool refused = false;
+    try {
+      awaitTask(recovery->recoverBySaleId(c.otherSaleNamed ? QStringLiteral("s-4999") : saleId), 60s);
+    } catch (const std::exception& e) {
+      refused = true;
+      refusal = QString::fromUtf8(e.what());
+    }
+    switch (c.then) {
+      case Then::goesOn:
+        EXPECT_FALSE(refused) << refusal.toStdString();
+        break;
+      case Then::refusedPaid:
+        EXPECT_EQ(refusal, paymentflowtexts::earlierPaymentFinalized());
+        break;
+      case Then::refusedBusy:
+        EXPECT_EQ(refusal, paymentflowtexts::pavoReceiptPrintPending());
+        break;
+      case Then::refusedOpen:
+        EXPECT_EQ(refusal, paymentflowtexts::earlierPaymentStillOpen());
+        break;
+    }
+    const sim::SimSaleCommit* commit = ledger->committed(saleId);
+    EXPECT_EQ(commit != nullptr, c.committedPaid.has_value());
+    if (commit && c.committedPaid) {
+      EXPECT_EQ(commit->isSuccessPayment, *c.committedPaid);
+      EXPECT_EQ(commit->attempts, 1);
+    }
+    const PendingRecordReadResult left = store.read();
+    EXPECT_EQ(left.isValid(), c.recordLeft);
+    EXPECT_EQ(!terminal->calls().empty(), c.terminalAsked);
+    if (left.isValid()) awaitTask(settings->remove(PaymentDevicePendingStore::kRecordKey));
+  }
 }
 
 }  // namespace

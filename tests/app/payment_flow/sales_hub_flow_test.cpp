@@ -201,6 +201,55 @@ TEST_F(PosTillSale, ASaleOnThePartnerAppOpensItForTheSale) {
   EXPECT_EQ(partner->launched.size(), 1u);
 }
 
+// A pushed sale whose total or planned amount is negative is not paid on
+// this till: no partner app or terminal opens and nothing is confirmed, on a
+// sales point that would otherwise confirm a cash sale at once as on one
+// that opens the partner app; a well-formed push after it still runs.
+TEST_F(PosTillSale, ASaleWithANegativeAmountOpensNothingAndConfirmsNothing) {
+  struct Case {
+    const char* name;
+    PosIntegrationType integration;
+    PaymentType type;
+    double total;
+    double part;
+  };
+  const Case cases[] = {
+      {"negative cash sale, confirmed at once otherwise", PosIntegrationType::kpay, PaymentType::cash, -42.5, -42.5},
+      {"negative card sale on the partner app", PosIntegrationType::tesvo, PaymentType::creditCard, -80, -80},
+      {"positive total, a negative planned payment", PosIntegrationType::kpay, PaymentType::cash, 10, -10},
+  };
+  std::vector<QString> refused;
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    useIntegration(c.integration);
+    sim::SimSale sale;
+    sale.basketId = book->activeBasketOf(owner).id;
+    const QString saleId = book->addSale(sale).id;
+    sim::Json planned = sim::Json::array();
+    planned.push_back(sim::Json{{"paymentType", wireValue(c.type)}, {"amount", c.part}});
+    sim::Json payload = sim::Json::object();
+    payload["id"] = saleId.toStdString();
+    payload["saleExportDto"] = sim::Json{{"totalAmount", c.total}, {"saleGroup", {{"plannedPayments", planned}}}};
+    payload["paymentProvider"] = nullptr;
+    payload["pendingPaymentSaleId"] = nullptr;
+    hubs->push(SimHub::sales, owner, QStringLiteral("StartSale"), payload);
+    ASSERT_TRUE(waitUntil([&] { return hubs->unconfirmedCount() == 0; }, 5s));
+    testing::drainEvents();
+    EXPECT_EQ(ledger->committed(saleId), nullptr);
+    EXPECT_TRUE(partner->launched.empty());
+    EXPECT_TRUE(kpay->calls().empty());
+    EXPECT_FALSE(PaymentHandlerService::paymentLoadingActive());
+    refused.push_back(saleId);
+  }
+  // Pushes are handled in order: once this one is booked, the ones before
+  // it have had their turn.
+  useIntegration(PosIntegrationType::kpay);
+  const QString good = pushStartSale(PaymentType::cash, 42.5);
+  ASSERT_TRUE(waitUntil([&] { return ledger->committed(good) != nullptr; }, 10s));
+  EXPECT_TRUE(ledger->committed(good)->isSuccessPayment);
+  for (const QString& saleId : refused) EXPECT_EQ(ledger->committed(saleId), nullptr) << saleId.toStdString();
+}
+
 TEST_F(PosTillSale, TheEarlierPaymentAPushNamesIsRecoveredFirstAndItsFailureBlocksNothing) {
   struct Recovery : PendingSaleRecovery {
     std::vector<QString> asked;

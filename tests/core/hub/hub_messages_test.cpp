@@ -2,6 +2,8 @@
 
 #include <gtest/gtest.h>
 
+#include <limits>
+
 #include <QRegularExpression>
 
 #include "core/model/json_read.h"
@@ -91,6 +93,42 @@ TEST(StartSaleHubPayloadTest, ReadsTolerantly) {
   const auto first = StartSaleHubPayload::tryParse(Json::parse(cases[0].payload));
   EXPECT_EQ(first->id, "5");
   EXPECT_EQ(StartSaleHubPayload::tryParse(Json::parse(cases[3].payload))->totalAmount, 12);
+}
+
+// Nothing of a sale whose total or planned amounts are negative or not
+// finite numbers may be paid; zero, missing and well-formed amounts pass.
+TEST(StartSaleHubPayloadTest, NegativeOrNonFiniteAmountsMakeThePushUnpayable) {
+  // JSON text holds no infinity; a reader's number may still be one.
+  const double inf = std::numeric_limits<double>::infinity();
+  struct Case {
+    const char* payload;
+    bool malformed;
+    const char* infinityAt = nullptr;  // where the number becomes `sign` × infinity
+    double sign = 1;
+  };
+  const Case cases[] = {
+      {R"({"saleExportDto":{"totalAmount":42.5,"saleGroup":{"plannedPayments":[{"paymentType":0,"amount":42.5}]}}})", false},
+      {R"({"saleExportDto":{"totalAmount":0}})", false},
+      {R"({"saleExportDto":{}})", false},
+      {R"({"saleExportDto":{"totalAmount":"12"}})", false},
+      {R"({"saleExportDto":{"totalAmount":-0.01}})", true},
+      {R"({"saleExportDto":{"TotalAmount":-999999.99}})", true},
+      {R"({"saleExportDto":{"totalAmount":1}})", true, "/saleExportDto/totalAmount"},
+      {R"({"saleExportDto":{"totalAmount":1}})", true, "/saleExportDto/totalAmount", -1},
+      {R"({"saleExportDto":{"totalAmount":10,"saleGroup":{"plannedPayments":[{"paymentType":0,"amount":20},{"paymentType":1,"amount":-10}]}}})",
+       true},
+      {R"({"saleExportDto":{"totalAmount":10,"saleGroup":{"plannedPayments":[{"paymentType":1,"amount":10}]}}})", true,
+       "/saleExportDto/saleGroup/plannedPayments/0/amount"},
+      {R"({"saleExportDto":{"totalAmount":10,"saleGroup":{"plannedPayments":[{"paymentType":1,"Amount":-10}]}}})", true},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.payload);
+    Json payload = Json::parse(c.payload);
+    if (c.infinityAt) payload[Json::json_pointer(c.infinityAt)] = c.sign * inf;
+    const auto parsed = StartSaleHubPayload::tryParse(payload);
+    ASSERT_TRUE(parsed);
+    EXPECT_EQ(parsed->amountsMalformed, c.malformed);
+  }
 }
 
 }  // namespace

@@ -18,6 +18,7 @@
 
 #include "core/cache/key_value_store.h"
 #include "core/partner_payment/partner_payment_callbacks.h"
+#include "l10n/payment_flow_texts_tr.h"
 #include "testing/backend/backend_server.h"
 #include "testing/backend/basket_endpoints.h"
 #include "testing/backend/login_endpoints.h"
@@ -38,6 +39,9 @@ using Outcome = sim::SimPartnerScript::Outcome;
 constexpr auto kPatience = 180s;
 
 const QString kCommit = QStringLiteral("/App/Sale/CommitSale");
+
+// The line of the child for a warning shown to the cashier.
+QString warningLine(const QString& text) { return QStringLiteral("STEP alert warning ") + text.simplified(); }
 const QString kDetail = QStringLiteral("/App/Sale/GetSaleDetail");
 
 QString besideTests(const QString& relative) {
@@ -365,6 +369,8 @@ TEST_F(PartnerKill, TheCashierPaysAgainAfterARestartWhileTheAppStillHolds) {
     const auto attempt = restartAndPayAgain();
     ASSERT_TRUE(attempt) << "the cashier's press of pay never ended";
     EXPECT_EQ(*attempt, QStringLiteral("STEP payment refused"));
+    EXPECT_TRUE(till.waitFor(warningLine(paymentflowtexts::earlierPaymentStillOpen())))
+        << "the cashier was not told why";
     EXPECT_EQ(startSales(), startsBefore) << "a second sale of the basket was started";
     // The app was opened once, for the first sale (its launch still held).
     EXPECT_EQ(server.requestsTo(sim::kPartnerLaunchPath).size(), std::size_t(run + 1));
@@ -421,6 +427,7 @@ TEST_F(PartnerKill, ACommitMadeWhileTheBackEndIsDownIsBookedOnceWhenItIsBack) {
   const auto attempt = restartAndPayAgain();
   ASSERT_TRUE(attempt);
   EXPECT_EQ(*attempt, QStringLiteral("STEP payment refused"));
+  EXPECT_TRUE(till.waitFor(warningLine(paymentflowtexts::earlierPaymentStillOpen())));
   EXPECT_GT(refusedWhileDown, refusedBefore) << "the restarted till sent the kept commit again";
   EXPECT_EQ(startSales(), startsBefore);
   EXPECT_EQ(ledger->committed(saleId), nullptr);
@@ -432,6 +439,7 @@ TEST_F(PartnerKill, ACommitMadeWhileTheBackEndIsDownIsBookedOnceWhenItIsBack) {
   // The kept commit went through first; the basket was paid by it.
   ASSERT_TRUE(waitUntil([&] { return ledger->committed(saleId) != nullptr && !recordStored(); }, kPatience));
   EXPECT_EQ(*second, QStringLiteral("STEP payment refused"));
+  EXPECT_TRUE(till.waitFor(warningLine(paymentflowtexts::earlierPaymentFinalized())));
   testing::drainEvents();
   EXPECT_EQ(ledger->committed(saleId)->attempts, 1);
   EXPECT_TRUE(ledger->committed(saleId)->isSuccessPayment);

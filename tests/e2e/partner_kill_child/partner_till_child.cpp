@@ -9,6 +9,7 @@
 //   STEP launched <sale id>    (--pay) the partner app was opened for the sale
 //   STEP settled <kind> <sale id> <paid>  a settlement ended
 //   STEP payment <started|refused|failed>  a payment attempt ended
+//   STEP alert <kind> <message>  an alert was shown to the cashier
 // With --pay it signs in with the token, loads the basket the test filled and
 // takes a card payment through the take-payment flow. Each line "pay" on
 // standard input is the cashier pressing pay again (signed in with the
@@ -21,6 +22,8 @@
 #include <unistd.h>
 
 #include "app/app_entry.h"
+#include "app/navigation/app_navigator.h"
+#include "app/overlay/app_alert.h"
 #include "app/bootstrap/app_bootstrap.h"
 #include "core/cache/token_cache.h"
 #include "core/config/client_type.h"
@@ -88,6 +91,15 @@ int main(int argc, char** argv) {
   oklavo::setBuildClientTypeTextForTesting(QStringLiteral("POS"));
   oklavo::startApplication(arguments);
 
+  // What the cashier is shown, as it is shown.
+  oklavo::AppAlert& alerts = oklavo::AppNavigator::alerts();
+  QObject::connect(&alerts, &QAbstractItemModel::rowsInserted, [&alerts](const QModelIndex&, int first, int last) {
+    for (int row = first; row <= last; ++row) {
+      const QModelIndex at = alerts.index(row);
+      say(QStringLiteral("STEP alert ") + alerts.data(at, oklavo::AppAlert::KindRole).toString() + QLatin1Char(' ') +
+          alerts.data(at, oklavo::AppAlert::MessageRole).toString().simplified());
+    }
+  });
   bool connected = false, ready = false, launched = false;
   QTimer poll;
   QObject::connect(&poll, &QTimer::timeout, [&] {

@@ -51,6 +51,12 @@ TEST_F(BasketLines, AddRefusalsAndGuards) {
        QStringLiteral("Ürün eklenemedi"), 1},
       {"no user token", [](BasketLines& t, Product&) { ASSERT_TRUE(awaitTask(t.tokens->clearUserToken())); },
        QStringLiteral("Authorization bulunamadı"), 0},
+      // A throttled add is a failure (the shared client's notice says why).
+      {"too many requests 429",
+       [](BasketLines& t, Product&) {
+         t.server.script(kAdd, ScriptedReply::respond(SimBasketBook::refuse(QStringLiteral("Error.TooManyRequests"), 429)));
+       },
+       QStringLiteral("Bir hata oluştu. Lütfen tekrar deneyin."), 1},
       {"server error 500",
        [](BasketLines& t, Product&) {
          t.server.script(kAdd, ScriptedReply::respond(SimBasketBook::refuse(QStringLiteral("Error.SaleException"), 500)));

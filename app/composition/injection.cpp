@@ -248,6 +248,7 @@ Locator& configureDependencies(Locator& l) {
     sale_cancel_module::installSalesHubCancelHandlers(*events);
     return events;
   });
+  payment_flow_registration::registerPavoSuspendedSales(l);
   // 102
   sale_cancel_module::registerCancelSaleCubit(l, &basket_module::currentCorrelationId);
   // 103

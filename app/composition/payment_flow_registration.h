@@ -29,4 +29,8 @@ void registerCollectionHubEvents(Locator& locator);
 // registry's sales hub events.
 void installSalesHubSaleFlow(const std::shared_ptr<hub::SalesPersistentHubEvents>& events);
 
+// The suspended sales of the PAVO terminal (`PavoSuspendedSaleFlow`), with
+// its handlers on the registry's sales hub events (registered before it).
+void registerPavoSuspendedSales(Locator& locator);
+
 }  // namespace oklavo::payment_flow_registration

@@ -1,16 +1,13 @@
 #include "app/platform/pavo_terminal_stand_in.h"
 
-#include <QCoroProcess>
-#include <QPointer>
 #include <QProcess>
 #include <QVariantMap>
-#include <memory>
 #include <nlohmann/json.hpp>
 #include <set>
 
+#include "app/platform/stand_in_call.h"
 #include "core/diagnostics/log_categories.h"
 #include "core/payment_device/pavo/pavo_intent_client.h"
-#include "core/utils/json_limits.h"
 #include "core/utils/method_channel.h"
 #include "core/utils/project_logger.h"
 
@@ -49,52 +46,22 @@ QVariant toVariant(const Json& value) {
 }
 
 QCoro::Task<QVariant> runCall(QString program, QProcessEnvironment environment, MethodCall call) {
-  auto process = std::make_unique<QProcess>();
-  QPointer<QProcess> guard(process.get());
-  process->setProgram(program);
-  process->setArguments({QStringLiteral("--call")});
-  process->setProcessEnvironment(environment);
-  running().insert(process.get());
-  struct Forget {
-    QProcess* p;
-    ~Forget() { running().erase(p); }
-  } forget{process.get()};
-
-  Json request = Json::object();
-  request["method"] = call.method.toStdString();
-  request["arguments"] = toJson(call.arguments);
-  process->start();
-  if (!co_await qCoro(*process).waitForStarted(std::chrono::milliseconds(10'000))) {
-    throw PlatformException(QStringLiteral("PAVO_NATIVE_UNAVAILABLE"), QStringLiteral("PAVO uygulaması başlatılamadı."));
-  }
-  process->write(QByteArray::fromStdString(request.dump()));
-  process->closeWriteChannel();
-  const bool finished = co_await qCoro(*process).waitForFinished(PavoTerminalStandIn::kCallLimit);
-  if (!guard) throw PlatformException(QStringLiteral("PAVO_NATIVE_ERROR"), QStringLiteral("PAVO çağrısı sonlandırıldı."));
-  if (!finished) {
-    process->kill();
-    process->waitForFinished(2000);
-    throw PlatformException(QStringLiteral("PAVO_NATIVE_ERROR"), QStringLiteral("PAVO uygulaması yanıt vermedi."));
-  }
-  const QByteArray out = process->readAllStandardOutput();
-  if (process->exitStatus() != QProcess::NormalExit) {
-    throw PlatformException(QStringLiteral("PAVO_NATIVE_ERROR"),
-                            QStringLiteral("PAVO uygulaması işlem sırasında kapandı."));
-  }
+  StandInCall run;
+  run.program = std::move(program);
+  run.environment = std::move(environment);
+  run.request = Json{{"method", call.method.toStdString()}, {"arguments", toJson(call.arguments)}};
+  run.limit = PavoTerminalStandIn::kCallLimit;
   // The reply may be large (a 10 MB answer is the till's to refuse), so
   // the envelope is read without the reply size limit.
-  JsonLimits limits;
-  limits.maxBytes = std::size_t(64) * 1024 * 1024;
-  const std::optional<Json> answer = parseJsonLimited<Json>(out.toStdString(), limits);
-  if (!answer || !answer->is_object()) {
-    throw PlatformException(QStringLiteral("PAVO_NATIVE_ERROR"), QStringLiteral("PAVO uygulaması yanıt vermeden kapandı."));
-  }
-  if (const auto error = answer->find("error"); error != answer->end() && error->is_object()) {
-    throw PlatformException(QString::fromStdString(error->value("code", std::string())),
-                            QString::fromStdString(error->value("message", std::string())));
-  }
-  const auto reply = answer->find("reply");
-  co_return reply == answer->end() ? QVariant() : toVariant(*reply);
+  run.maxAnswerBytes = std::size_t(64) * 1024 * 1024;
+  run.texts = {.notStartedCode = QStringLiteral("PAVO_NATIVE_UNAVAILABLE"),
+               .notStarted = QStringLiteral("PAVO uygulaması başlatılamadı."),
+               .failedCode = QStringLiteral("PAVO_NATIVE_ERROR"),
+               .ended = QStringLiteral("PAVO çağrısı sonlandırıldı."),
+               .noAnswer = QStringLiteral("PAVO uygulaması yanıt vermedi."),
+               .crashed = QStringLiteral("PAVO uygulaması işlem sırasında kapandı."),
+               .unreadable = QStringLiteral("PAVO uygulaması yanıt vermeden kapandı.")};
+  co_return toVariant(co_await runStandInCall(std::move(run), running()));
 }
 
 }  // namespace
@@ -115,8 +82,7 @@ void PavoTerminalStandIn::install(const QString& program, const QProcessEnvironm
 
 void PavoTerminalStandIn::uninstall() {
   MethodChannelRegistry::instance().removeHandler(PavoIntentClient::kChannel);
-  const std::set<QProcess*> calls = running();
-  for (QProcess* p : calls) p->kill();
+  killStandInCalls(running());
 }
 
 int PavoTerminalStandIn::runningCalls() { return int(running().size()); }

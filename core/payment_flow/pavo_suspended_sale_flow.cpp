@@ -17,6 +17,15 @@ namespace {
 QString keyOf(const std::optional<QString>& orderNo, const QString& saleId) {
   return orderNo && !orderNo->isEmpty() ? *orderNo : saleId;
 }
+
+// Runs `work`; what it throws becomes the list's error message.
+QCoro::Task<void> reportingTo(PavoSuspendedSalesController& controller, QCoro::Task<void> work, QString fallback) {
+  try {
+    co_await std::move(work);
+  } catch (...) {
+    controller.setError(hub::SalesPersistentHubEvents::getErrorMessage(exceptionText(std::current_exception()), fallback));
+  }
+}
 }  // namespace
 
 PavoSuspendedSaleFlow::PavoSuspendedSaleFlow(PavoSuspendedSaleDeps deps) : deps_(std::move(deps)) {}
@@ -60,6 +69,69 @@ void PavoSuspendedSaleFlow::install(const std::shared_ptr<hub::SalesPersistentHu
   events.setMessageHandler(QStringLiteral("CommittedCancelSuspendedSale"), [weak](const Json& payload) {
     if (auto self = weak) self->onCommittedCancelSuspendedSale(payload);
   });
+}
+
+// The actions hold the flow; each call's task holds it too, so a dialog that
+// closes while a request runs leaves the request to finish.
+PavoSuspendedSalesActions PavoSuspendedSaleFlow::posActions() {
+  const std::shared_ptr<PavoSuspendedSaleFlow> self = shared_from_this();
+  PavoSuspendedSalesActions actions;
+  actions.refresh = [self] { return self->refreshListOnPos(); };
+  actions.complete = [self](QString saleId, std::optional<QString> orderNo) {
+    return self->completeOnPos(std::move(orderNo), std::move(saleId));
+  };
+  actions.abandon = [self](QString saleId, std::optional<QString> orderNo) {
+    return self->abandonFromDialogOnPos(std::move(orderNo), std::move(saleId));
+  };
+  return actions;
+}
+
+PavoSuspendedSalesActions PavoSuspendedSaleFlow::hubActions() {
+  const std::shared_ptr<PavoSuspendedSaleFlow> self = shared_from_this();
+  PavoSuspendedSalesActions actions;
+  actions.refresh = [self] {
+    return reportingTo(self->controller(), self->requestSuspendedSales(), pavotexts::suspendedListFailed());
+  };
+  actions.complete = [self](QString saleId, std::optional<QString> orderNo) {
+    const auto correlation = self->deps_.correlationId ? self->deps_.correlationId() : std::nullopt;
+    return reportingTo(self->controller(), self->selectSuspendedSale(std::move(saleId), correlation, std::move(orderNo)),
+                       pavotexts::suspendedNotCompleted());
+  };
+  actions.abandon = [self](QString saleId, std::optional<QString> orderNo) {
+    const auto correlation = self->deps_.correlationId ? self->deps_.correlationId() : std::nullopt;
+    return reportingTo(self->controller(), self->cancelSuspendedSale(std::move(saleId), correlation, std::move(orderNo)),
+                       pavotexts::suspendedNotCancelled());
+  };
+  return actions;
+}
+
+QCoro::Task<void> PavoSuspendedSaleFlow::refreshListOnPos() {
+  auto self = shared_from_this();
+  controller().markLoading();
+  try {
+    co_await queryOnPos();
+  } catch (...) {
+    controller().setError(hub::SalesPersistentHubEvents::getErrorMessage(exceptionText(std::current_exception()),
+                                                                         pavotexts::suspendedListFailed()));
+  }
+}
+
+QCoro::Task<void> PavoSuspendedSaleFlow::abandonFromDialogOnPos(std::optional<QString> orderNo, QString saleId) {
+  auto self = shared_from_this();
+  co_await abandonOnPos(std::move(orderNo), std::move(saleId));
+}
+
+bool PavoSuspendedSaleFlow::requestOnceAtFirstSalesScreen() {
+  if (!controller().consumeAutoRequestOnce()) return false;
+  unawaited([](std::shared_ptr<PavoSuspendedSaleFlow> flow) -> QCoro::Task<void> {
+    try {
+      co_await flow->requestSuspendedSales();
+    } catch (...) {
+      ProjectLogger::info(lcHubs(), QStringLiteral("PAVO askı listesi ilk yükleme hatası: ") +
+                                        exceptionText(std::current_exception()));
+    }
+  }(shared_from_this()));
+  return true;
 }
 
 QCoro::Task<std::vector<PavoSuspendedSale>> PavoSuspendedSaleFlow::queryOnPos() {

@@ -36,6 +36,15 @@ struct PavoSuspendedSaleDeps {
   PavoSuspendedSalesController* controller = nullptr;  // none: the process one
 };
 
+// What the suspended-sales dialog runs: the list request (when it opens and
+// from its refresh button) and a card's "Tamamla" and "İptal Et". None throws:
+// a failure reaches the list's error message, which the dialog shows.
+struct PavoSuspendedSalesActions {
+  std::function<QCoro::Task<void>()> refresh;
+  std::function<QCoro::Task<void>(QString saleId, std::optional<QString> orderNo)> complete;
+  std::function<QCoro::Task<void>(QString saleId, std::optional<QString> orderNo)> abandon;
+};
+
 class PavoSuspendedSaleFlow : public std::enable_shared_from_this<PavoSuspendedSaleFlow> {
  public:
   explicit PavoSuspendedSaleFlow(PavoSuspendedSaleDeps deps);
@@ -58,11 +67,22 @@ class PavoSuspendedSaleFlow : public std::enable_shared_from_this<PavoSuspendedS
   void onSaleSuspended(const Json& payload);
   void onCommittedCancelSuspendedSale(const Json& payload);
 
+  // The dialog on the till with the terminal: the terminal is asked directly.
+  PavoSuspendedSalesActions posActions();
+  // The dialog on an external device: the requests go to the till with the
+  // terminal over the sales hub, with the basket's correlation id.
+  PavoSuspendedSalesActions hubActions();
+  // The first sales screen of an external device's process asks for the list
+  // once; true when this call sent that request.
+  bool requestOnceAtFirstSalesScreen();
+
   // The listed sale a request names: by sale id, by terminal key, or by the back-end id of an "s-" order number.
   static std::optional<PavoSuspendedSale> findSale(const std::vector<PavoSuspendedSale>& sales, const QString& key,
                                                    const QString& saleId);
 
  private:
+  QCoro::Task<void> refreshListOnPos();
+  QCoro::Task<void> abandonFromDialogOnPos(std::optional<QString> orderNo, QString saleId);
   PavoSuspendedSalesController& controller() const;
   QCoro::Task<void> publish(std::vector<Json> items);
 

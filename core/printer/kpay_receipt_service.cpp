@@ -196,6 +196,7 @@ std::optional<SunmiReceiptCustomer> KPayReceiptService::customerFromSelected(con
       customer.isCompany = customer.taxNumber->size() == 10;
     }
   }
+  customer.address = trimmedOrNone(c->address);
   return customer;
 }
 

@@ -110,6 +110,13 @@ int main(int argc, char** argv) {
   oklavo::sim::registerLoginEndpoints(server);
   auto ledger = oklavo::sim::registerSaleEndpoints(server);
   oklavo::sim::linkSalesToBaskets(ledger, baskets);
+  // Every sale the ledger books, on the standard output, so a try-out sees
+  // what reached the back-end (a repeated commit books nothing new).
+  ledger->onBooked.push_back([](const oklavo::sim::SimSaleCommit& commit) {
+    std::printf("ledger: sale %s booked %s, %d payment(s)\n", qPrintable(commit.saleId),
+                commit.isSuccessPayment ? "paid" : "not paid", commit.addedPaymentCount);
+    std::fflush(stdout);
+  });
   oklavo::sim::registerPaymentHubs(server, hubs, baskets, ledger);
   {
     auto partner = oklavo::sim::registerPartnerEndpoints(server);

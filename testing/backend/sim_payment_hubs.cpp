@@ -100,6 +100,22 @@ std::optional<QString> SimPaymentHubs::salesMessage(const QString& owner, const 
     }
     return std::nullopt;
   }
+  if (type == QLatin1String("CommitCancelSuspendedSale")) {
+    // The till with the terminal reports a suspended sale it abandoned (or
+    // failed to): an abandoned one is booked as over REST, and the outcome
+    // goes back to the sales point's tills.
+    const std::optional<QString> saleId = text(payload, "saleId");
+    const std::optional<bool> success = flag(payload, "isSuccess");
+    if (!ledger_ || !saleId || saleId->isEmpty() || !success) return QStringLiteral("Error.ValidationError");
+    if (*success) {
+      // The back-end knows the sale by its bare id ("s-41" on the terminal is 41).
+      ledger_->cancelSuspended(SimSalesLedger::bare(*saleId));
+      ledger_->setStatus(SimSalesLedger::bare(*saleId), 5);
+    }
+    pushLater(SimHub::sales, owner, QStringLiteral("CommittedCancelSuspendedSale"),
+              Json{{"saleId", toJson(*saleId)}, {"isSuccess", *success}});
+    return std::nullopt;
+  }
   // Other sale messages ("PaymentInProgress", cancels) are taken as they are.
   return std::nullopt;
 }

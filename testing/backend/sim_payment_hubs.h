@@ -8,6 +8,9 @@
 //                                         sales point's POS till (played here,
 //                                         see `posAnswer`) takes the payment
 //              "ConfirmSale"              the commit is booked in the ledger
+//              "CommitCancelSuspendedSale"  an abandoned suspended sale is
+//                                         booked; "CommittedCancelSuspendedSale"
+//                                         goes back with the outcome
 //   any booked commit (REST or hub)       the sale's basket is settled and
 //                                         "SaleConfirmed" pushed to the sales
 //                                         hub connections

@@ -58,6 +58,28 @@ Json envelope(const QDateTime& now, std::optional<Json> sale) {
 
 Json real(double v) { return Json(static_cast<double>(v)); }
 
+// Lira at rate 1, and no message to the customer's phone or mail.
+void liraWithoutNotifications(Json& sale) {
+  sale["CurrencyCode"] = "TRY";
+  sale["ExchangeRate"] = 1.0;
+  sale["SendPhoneNotification"] = false;
+  sale["SendEMailNotification"] = false;
+}
+
+// The card read may be dismissed, waits 60 s, and the answer comes before the slip prints.
+void cardReadAnswerFirst(Json& sale) {
+  sale["AllowDismissCardRead"] = true;
+  sale["CardReadTimeout"] = 60;
+  sale["SendResponseBeforePrint"] = true;
+}
+
+// No later cancel, no card menu, no second try after a failed payment.
+void singleAttempt(Json& sale) {
+  sale["CancelPaymentLater"] = false;
+  sale["ShowCreditCardMenu"] = false;
+  sale["TryAgainOnPaymentFailure"] = false;
+}
+
 Json paymentInformation(int mediator, double amount) {
   Json p = Json::object();
   p["Mediator"] = mediator;
@@ -349,10 +371,7 @@ Json PavoSalePayloadMapper::saleObject(const PaymentDeviceSaleRequest& request) 
   sale["OrderNo"] = request.orderNo.value_or(request.saleId).toStdString();
   sale["GrossPrice"] = real(grossSum);
   sale["TotalPrice"] = real(request.amount);
-  sale["CurrencyCode"] = "TRY";
-  sale["ExchangeRate"] = 1.0;
-  sale["SendPhoneNotification"] = false;
-  sale["SendEMailNotification"] = false;
+  liraWithoutNotifications(sale);
   sale["SendResponseBeforePrint"] = false;
   sale["ShowCreditCardMenu"] = false;
   sale["SkipAmountCash"] = true;
@@ -445,10 +464,7 @@ Json PavoSalePayloadMapper::currentSale(const PaymentDeviceCollectionRequest& re
     invoices.push_back(i);
   }
   sale["InvoiceData"] = invoices;
-  sale["CurrencyCode"] = "TRY";
-  sale["ExchangeRate"] = 1.0;
-  sale["SendPhoneNotification"] = false;
-  sale["SendEMailNotification"] = false;
+  liraWithoutNotifications(sale);
   sale["ShowCreditCardMenu"] = false;
   sale["SkipAmountCash"] = false;
   sale["AskCustomer"] = false;
@@ -474,9 +490,7 @@ Json PavoSalePayloadMapper::cancelSale(const PaymentDeviceCancelRequest& request
   Json sale = identifiedSale(request.orderNo ? request.orderNo : request.rrn, request.saleNumber, request.providerSaleId,
                              request.invoiceNo, request.saleId);
   sale = referrer(std::move(sale));
-  sale["AllowDismissCardRead"] = true;
-  sale["CardReadTimeout"] = 60;
-  sale["SendResponseBeforePrint"] = true;
+  cardReadAnswerFirst(sale);
   sale["AbandonOptions"] = cancelAbandonOptions();
   sale["ReceiptInformation"] = receiptOptions();
   if (!request.cancelReason.isEmpty()) sale["CancelReason"] = request.cancelReason.toStdString();
@@ -485,12 +499,8 @@ Json PavoSalePayloadMapper::cancelSale(const PaymentDeviceCancelRequest& request
 
 Json PavoSalePayloadMapper::completeUncompletedSale(const PaymentDeviceSaleLookupRequest& request, const QDateTime& now) {
   Json sale = identifiedSale(request.orderNo, request.saleNumber);
-  sale["AllowDismissCardRead"] = true;
-  sale["CardReadTimeout"] = 60;
-  sale["SendResponseBeforePrint"] = true;
-  sale["CancelPaymentLater"] = false;
-  sale["ShowCreditCardMenu"] = false;
-  sale["TryAgainOnPaymentFailure"] = false;
+  cardReadAnswerFirst(sale);
+  singleAttempt(sale);
   return envelope(now, sale);
 }
 
@@ -502,12 +512,8 @@ Json PavoSalePayloadMapper::addPaymentAndFinalizeSale(const std::optional<QStrin
   putIfNotEmpty(sale, "OrderNo", orderNo);
   sale["GrossPrice"] = real(amount);
   sale["SkipAmountCash"] = true;
-  sale["AllowDismissCardRead"] = true;
-  sale["CardReadTimeout"] = 60;
-  sale["SendResponseBeforePrint"] = true;
-  sale["CancelPaymentLater"] = false;
-  sale["ShowCreditCardMenu"] = false;
-  sale["TryAgainOnPaymentFailure"] = false;
+  cardReadAnswerFirst(sale);
+  singleAttempt(sale);
   sale["ReceiptInformation"] = receiptOptions();
   sale["PaymentInformations"] = Json::array({paymentInformation(2, amount)});
   sale["AllowedPaymentMediators"] = Json::array({mediatorEntry(2)});
@@ -517,9 +523,7 @@ Json PavoSalePayloadMapper::addPaymentAndFinalizeSale(const std::optional<QStrin
 Json PavoSalePayloadMapper::abandonSuspendedSale(const std::optional<QString>& orderNo, const QDateTime& now) {
   Json sale = referrer(Json::object());
   putIfNotEmpty(sale, "OrderNo", orderNo);
-  sale["AllowDismissCardRead"] = true;
-  sale["CardReadTimeout"] = 60;
-  sale["SendResponseBeforePrint"] = true;
+  cardReadAnswerFirst(sale);
   sale["CancelReason"] = "Suspended Satıştan Vazgeçildi.";
   return envelope(now, sale);
 }

@@ -36,37 +36,28 @@ QString commitDataSummary(const std::optional<PaymentDeviceCommitData>& data) {
       .arg(data->financialDocuments.size());
 }
 
-QString lookupKind(const std::optional<PaymentDeviceRecoveryLookup>& l) {
+// A look-up's outcome for the log: its kind with the busy flag and the
+// status (`detailed`: also the pending result's status and the commit data).
+QString lookupText(const std::optional<PaymentDeviceRecoveryLookup>& l, bool detailed) {
   if (!l) return QStringLiteral("null");
   using K = PaymentDeviceRecoveryLookup::Kind;
-  switch (l->kind) {
-    case K::unknown: return QStringLiteral("unknown");
-    case K::uncompleted: return QStringLiteral("uncompleted");
-    case K::absent: return QStringLiteral("absent");
-    case K::pending: return QStringLiteral("pending(busy=%1)").arg(b(l->isBusy));
-    case K::terminal:
-      return QStringLiteral("terminal(%1)").arg(l->result ? paymentDeviceStatusName(l->result->status) : QStringLiteral("null"));
-  }
-  return QStringLiteral("unknown");
-}
-
-QString lookupSummary(const std::optional<PaymentDeviceRecoveryLookup>& l) {
-  if (!l) return QStringLiteral("null");
-  using K = PaymentDeviceRecoveryLookup::Kind;
+  const QString status = l->result ? paymentDeviceStatusName(l->result->status) : QStringLiteral("null");
   switch (l->kind) {
     case K::unknown: return QStringLiteral("unknown");
     case K::uncompleted: return QStringLiteral("uncompleted");
     case K::absent: return QStringLiteral("absent");
     case K::pending:
-      return QStringLiteral("pending(isBusy=%1, resultStatus=%2)")
-          .arg(b(l->isBusy), l->result ? paymentDeviceStatusName(l->result->status) : QStringLiteral("null"));
+      return detailed ? QStringLiteral("pending(isBusy=%1, resultStatus=%2)").arg(b(l->isBusy), status)
+                      : QStringLiteral("pending(busy=%1)").arg(b(l->isBusy));
     case K::terminal:
-      return QStringLiteral("terminal(status=%1, commitData=%2)")
-          .arg(l->result ? paymentDeviceStatusName(l->result->status) : QStringLiteral("null"),
-               commitDataSummary(l->result ? l->result->commitData : std::nullopt));
+      return detailed ? QStringLiteral("terminal(status=%1, commitData=%2)")
+                            .arg(status, commitDataSummary(l->result ? l->result->commitData : std::nullopt))
+                      : QStringLiteral("terminal(%1)").arg(status);
   }
   return QStringLiteral("unknown");
 }
+QString lookupKind(const std::optional<PaymentDeviceRecoveryLookup>& l) { return lookupText(l, false); }
+QString lookupSummary(const std::optional<PaymentDeviceRecoveryLookup>& l) { return lookupText(l, true); }
 
 QString identifierSummary(const PaymentDeviceSaleLookupRequest& r, const PavoPaymentResponse& a) {
   return QStringLiteral("request(providerSaleId=%1, saleNumber=%2, orderNo=%3) response(id=%4, saleNumber=%5, orderNo=%6)")

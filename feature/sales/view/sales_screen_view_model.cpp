@@ -8,7 +8,9 @@
 #include "app/kit/loading_overlay.h"
 #include "app/navigation/app_navigator.h"
 #include "app/overlay/app_scaffold_messenger.h"
+#include "core/config/app_environment.h"
 #include "core/config/locator.h"
+#include "core/payment_flow/pavo_suspended_sale_flow.h"
 #include "core/diagnostics/log_categories.h"
 #include "core/router/app_router.h"
 #include "core/utils/project_logger.h"
@@ -238,6 +240,11 @@ QCoro::Task<void> SalesScreenViewModel::runStart(QString initialSearchQuery) {
   QPointer<SalesScreenViewModel> self(this);
   auto sales = sales_;
   auto load = sales->loadProductsByCategory();
+  // An external device asks the till with the PAVO terminal for its
+  // suspended sales once in the process, at its first tablet sales screen.
+  if (!phoneLayout_ && AppEnvironment::isSet() && AppEnvironment::current().clientType() == ClientType::ExternalDevice) {
+    if (auto suspended = optionalService<PavoSuspendedSaleFlow>()) suspended->requestOnceAtFirstSalesScreen();
+  }
   unawaited(loadActiveBasket());
   bool loaded = true;
   try {

@@ -3,7 +3,8 @@ import Oklavo.Kit
 import Oklavo.Feature.Sales
 
 // The tablet app bar: the logo (leaves the screen), "Hızlı Ürün Ekle", the
-// sale's customer and, outside a table's bill, "Bekleyen Fişler".
+// sale's customer, outside a table's bill "Bekleyen Fişler", and on an
+// external device of a PAVO sales point the terminal's suspended sales.
 Rectangle {
     id: bar
     property SalesScreenViewModel viewModel
@@ -105,6 +106,13 @@ Rectangle {
             icon: "assets/icons/ic_new_receipt.svg"
             selected: bar.viewModel && bar.viewModel.parkedReceiptsOpen
             onClicked: bar.viewModel.parkedReceiptsPressed()
+        }
+        PavoSuspendedSalesButton {
+            id: pavoSuspended
+            anchors.verticalCenter: parent.verticalCenter
+            visible: pavoSuspended.model.shownInTabletAppBar
+            size: bar.portrait ? 46 : 50
+            onPos: false
         }
         OpenTutorialVideoButton {
             anchors.verticalCenter: parent.verticalCenter

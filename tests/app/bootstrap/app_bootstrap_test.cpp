@@ -210,6 +210,7 @@ TEST_F(StartupTest, RegistrationOrderAndKinds) {
       {"CollectionPersistentHubEvents", K::EagerSingleton},
       {"BasketPersistentHubEvents", K::EagerSingleton},
       {"SalesPersistentHubEvents", K::EagerSingleton},
+      {"PavoSuspendedSaleFlow", K::EagerSingleton},
       {"CancelSaleCubit", K::EagerSingleton},
       {"HubConnectivityCoordinator", K::EagerSingleton},
       {"TransactionService", K::Factory},

@@ -73,6 +73,11 @@ TEST(KPayLiveReceipt, CustomerAndReceiptNumber) {
   EXPECT_EQ(c->name, QStringLiteral("Ali Ltd."));
   EXPECT_EQ(c->taxNumber, QStringLiteral("1234567890"));
   EXPECT_EQ(c->isCompany, false) << "tax type 0 is a private person";
+  EXPECT_EQ(c->address, std::nullopt);
+  company.address = QStringLiteral("  Moda Cad. 15 Kadıköy  ");
+  EXPECT_EQ(KPayReceiptService::customerFromSelected(company)->address, QStringLiteral("Moda Cad. 15 Kadıköy"));
+  company.address = QStringLiteral("   ");
+  EXPECT_EQ(KPayReceiptService::customerFromSelected(company)->address, std::nullopt);
   company.taxInfo->type.reset();
   EXPECT_EQ(KPayReceiptService::customerFromSelected(company)->isCompany, true);
   company.taxInfo->number = QStringLiteral("12345678901");

@@ -58,6 +58,13 @@ GradientContainer {
                 anchors.verticalCenter: parent.verticalCenter
                 visible: !model.tableMode
             }
+            PavoSuspendedSalesButton {
+                id: pavoSuspended
+                anchors.verticalCenter: parent.verticalCenter
+                visible: pavoSuspended.model.shownInPhoneLayout
+                size: 40
+                onPos: true
+            }
             OpenTutorialVideoButton {
                 anchors.verticalCenter: parent.verticalCenter
             }

@@ -7,6 +7,7 @@
 #include "core/payment_flow/payment_flow_open_ends.h"
 #include "app/navigation/app_navigator.h"
 #include "app/overlay/app_alert.h"
+#include "app/overlay/app_scaffold_messenger.h"
 #include "core/cache/token_cache.h"
 #include "core/config/locator.h"
 #include "core/config/registered.h"
@@ -27,6 +28,14 @@
 #include "core/payment_flow/payment_channel_policy.h"
 #include "core/payment_flow/local_terminal_payment_runner.h"
 #include "core/payment_flow/payment_handler_service.h"
+#include "core/payment_flow/payment_device_recovery_coordinator.h"
+#include "core/permission/permission_cubit.h"
+#include "core/payment_device/payment_device_foreign_sale_store.h"
+#include "core/payment_flow/payment_device_foreign_sale_coordinator.h"
+#include "core/model/foreign_sale_modal_opened_request.h"
+#include "app/root/foreign_sale_dialog_host.h"
+#include "app/platform/sound_service.h"
+#include "feature/basket/service/transaction_service.h"
 #include "core/payment_flow/pavo_suspended_sale_flow.h"
 #include "core/payment_device/payment_device_recovery_gate.h"
 #include "feature/basket/basket_module.h"
@@ -145,19 +154,26 @@ QCoro::Task<EarlierPaymentCheck> settleOpenPartnerRecords() {
 class EarlierSaleRecovery final : public PendingSaleRecovery {
  public:
   QCoro::Task<void> recoverBySaleId(QString saleId) override {
-    if (auto settings = ifRegistered<CacheService>()) {
-      const PendingRecordReadResult terminal = PaymentDevicePendingStore(settings).read();
-      if (terminal.isValid() && PartnerPaymentRecordStore::normalizeSaleId(terminal.record->saleId) ==
-                                    PartnerPaymentRecordStore::normalizeSaleId(saleId)) {
-        ProjectLogger::error(lcPayments(), QStringLiteral("Önceki satış yerel cihazda açık; cihaz kurtarması bu tilde yok. SaleId: ") + saleId);
-        throw std::runtime_error(paymentflowtexts::earlierPaymentStillOpen().toStdString());
-      }
-    }
     auto callbacks = ifRegistered<PartnerPaymentCallbacks>();
     auto records = ifRegistered<PartnerPaymentRecordStore>();
     const bool partnerSale = records && records->find(saleId);
     auto policy = ifRegistered<PaymentChannelPolicy>();
     const bool partnerPoint = policy && policy->posIntegrationType() == PosIntegrationType::tesvo;
+    auto settings = ifRegistered<CacheService>();
+    auto coordinator = ifRegistered<PaymentDeviceRecoveryCoordinator>();
+    if (!partnerSale && !partnerPoint && settings && coordinator) {
+      // A sale of this till's terminal: settled by the terminal recovery
+      // (its stored record, else a synthetic one for the sale).
+      const auto outcome = co_await coordinator->recoverBySaleId(saleId, true);
+      if (PaymentDevicePendingStore(settings).read().isValid()) {
+        ProjectLogger::error(lcPayments(), QStringLiteral("Önceki satış yerel cihazda hâlâ açık. SaleId: ") + saleId);
+        throw std::runtime_error(paymentflowtexts::earlierPaymentStillOpen().toStdString());
+      }
+      if (outcome && outcome->type == PaymentDeviceRecoveryOutcomeType::finalizedSale && outcome->isSuccessPayment == true) {
+        throw PaymentStateError(paymentflowtexts::earlierPaymentFinalized());
+      }
+      co_return;
+    }
     if (!callbacks || (!partnerSale && !partnerPoint)) {
       ProjectLogger::info(lcPayments(), QStringLiteral("Önceki satış için bu tilde kayıt yok, kontrol atlandı. SaleId: ") + saleId);
       co_return;
@@ -201,7 +217,150 @@ void setSaleOutcomeSteps(Hooks& hooks) {
   hooks.runOnSaleSuccess = [] { SaleConfirmedNotifier::runOnSaleSuccess(); };
 }
 
+// The commits of a terminal result, by the route its record names.
+RecoveryRouteServices recoveryRoutes() {
+  RecoveryRouteServices services;
+  services.payments = registered<PaymentService>();
+  services.hubsBypassed = [] {
+    auto modes = ifRegistered<SessionModeController>();
+    return modes && modes->hubsBypassed();
+  };
+  services.correlationId = &basket_module::currentCorrelationId;
+  services.confirmSaleOnHub = [](CommitSaleRequest request) -> QCoro::Task<void> {
+    auto events = registered<hub::SalesPersistentHubEvents>();
+    co_await events->confirmSale(std::move(request), true);
+  };
+  services.confirmCollectionOnHub = [](CommitInvoiceCollectionRequest request) -> QCoro::Task<void> {
+    auto events = registered<hub::CollectionPersistentHubEvents>();
+    co_await events->confirmCollection(std::move(request));
+  };
+  return services;
+}
+
+// The gateway id of the till's own terminal integration.
+QString ownGatewayId() {
+  auto policy = ifRegistered<PaymentChannelPolicy>();
+  return policy && policy->posIntegrationType() == PosIntegrationType::kpay ? QStringLiteral("kpay")
+                                                                            : QStringLiteral("pavo");
+}
+
+// Settling a payment as paid by the cashier's word is a sale of its own.
+constexpr const char* kSettleAsPaidPermission = "SalesModule.Transaction.Sales";
+
+QCoro::Task<std::optional<bool>> askCashierAboutPayment(QString message) {
+  if (!AppNavigator::alerts().hostAttached()) co_return std::nullopt;
+  ConfirmOptions options;
+  options.title = paymentflowtexts::manualOutcomeTitle();
+  options.confirmText = paymentflowtexts::manualOutcomePaid();
+  options.cancelText = paymentflowtexts::manualOutcomeNotPaid();
+  options.barrierDismissible = false;
+  const bool paid = co_await AppNavigator::alerts().showConfirm(std::move(message), options);
+  if (!paid) co_return false;
+  auto permissions = ifRegistered<PermissionCubit>();
+  if (!permissions || !permissions->state().has(QString::fromLatin1(kSettleAsPaidPermission))) {
+    // Without the right the payment stays open for someone who holds it.
+    AppNavigator::toasts().showWarningSnackBar(paymentflowtexts::noPermission());
+    co_return std::nullopt;
+  }
+  co_return true;
+}
+
+QCoro::Task<void> reloadActiveBasket() {
+  auto basket = ifRegistered<BasketCubit>();
+  if (!basket) co_return;
+  if (const auto id = basket->state().basketId; id && !id->isEmpty()) {
+    co_await basket->loadBasketById(*id);
+  } else {
+    co_await basket->getActiveBasket();
+  }
+}
+
 }  // namespace
+
+void registerRecoveryCoordinator(Locator& l) {
+  l.registerSingleton<PaymentDeviceRecoveryCoordinator>([] {
+    PaymentDeviceRecoveryCoordinatorDeps d;
+    d.settings = [] { return registered<CacheService>(); };
+    d.gate = [] { return registered<PaymentDeviceRecoveryGate>(); };
+    d.routes = &recoveryRoutes;
+    d.ownGatewayId = &ownGatewayId;
+    d.askCashier = &askCashierAboutPayment;
+    d.foreignSaleHoldsSale = [](const QString& saleId) {
+      auto settings = ifRegistered<CacheService>();
+      return settings && PaymentDeviceForeignSaleStore(settings).holdsOriginalSale(saleId);
+    };
+    d.hidePaymentLoading = [] { PaymentHandlerService::hidePaymentLoading(); };
+    d.saleConfirmed = [](const QString& saleId, bool paid) {
+      SaleConfirmedNotifier::notifySaleConfirmed(true, SaleConfirmedFields{.isSuccessPayment = paid, .saleId = saleId});
+    };
+    d.runOnSaleSuccess = [](const QString&) { SaleConfirmedNotifier::runOnSaleSuccess(); };
+    d.reloadBasket = &reloadActiveBasket;
+    d.unreadableRecordSetAside = [] { AppNavigator::toasts().showWarningSnackBar(paymentflowtexts::unreadableRecordSetAside()); };
+    d.basketPaymentFailed = [](const QString& saleId, const QString& reason) {
+      if (auto basket = ifRegistered<BasketCubit>()) basket->handlePaymentFailure(saleId, reason);
+    };
+    d.printReceipt = [](const QString& saleId, bool waitForCommitted, std::optional<CommitSaleResult>) {
+      receipt_printing_registration::printFromSaleDetail(saleId, waitForCommitted);
+    };
+    return std::make_shared<PaymentDeviceRecoveryCoordinator>(std::move(d));
+  });
+  // One for the process's registry: it holds the watch and the cancel flag.
+  l.registerLazySingleton<PaymentDeviceForeignSaleCoordinator>([] {
+    PaymentDeviceForeignSaleDeps d;
+    d.settings = [] { return registered<CacheService>(); };
+    d.dialog.isShowing = [] { return ForeignSaleDialogHost::instance().isShowing(); };
+    d.dialog.show = [](const PaymentDeviceForeignSale& sale) {
+      return ForeignSaleDialogHost::instance().show(sale, []() -> QCoro::Task<void> {
+        auto foreign = registered<PaymentDeviceForeignSaleCoordinator>();
+        co_await foreign->cancel();
+      });
+    };
+    d.dialog.hide = []() -> QCoro::Task<void> { co_await ForeignSaleDialogHost::instance().hide(); };
+    d.dialog.setCancelling = [](bool on) { ForeignSaleDialogHost::instance().setCancelling(on); };
+    d.failOriginalSale = [](QString saleId) -> QCoro::Task<bool> {
+      auto coordinator = registered<PaymentDeviceRecoveryCoordinator>();
+      co_return co_await coordinator->failOriginalSaleAfterForeignSaleCancel(std::move(saleId));
+    };
+    d.reportModalOpened = [](const PaymentDeviceForeignSale& sale) {
+      const QString id = sale.originalSaleId.trimmed();
+      if (id.isEmpty() || id.size() > 64) return;
+      auto tokens = ifRegistered<TokenCache>();
+      if (!tokens) return;
+      std::optional<QString> header = tokens->userAuthorizationHeader();
+      if (!header) header = tokens->posAuthorizationHeader();
+      if (!header) return;
+      unawaited([](QString authorization, QString saleId) -> QCoro::Task<void> {
+        try {
+          auto transactions = registered<TransactionService>();
+          ForeignSaleModalOpenedRequest request;
+          request.saleIds = ReadOnlyList<QString>(std::vector<QString>{saleId});
+          co_await transactions->foreignSaleModalOpened(authorization, request);
+        } catch (...) {
+          // A report that does not arrive changes nothing for the cashier.
+        }
+      }(*header, id));
+    };
+    d.playBeep = [] {
+      if (auto sound = ifRegistered<SoundService>()) unawaited(sound->playBeep());
+    };
+    return std::make_shared<PaymentDeviceForeignSaleCoordinator>(std::move(d));
+  });
+  // Every 10 s while the till is in the foreground; the application root
+  // starts, pauses and resumes it.
+  l.registerSingleton<PaymentDeviceReconciliationTimerCoordinator>([] {
+    return std::make_shared<PaymentDeviceReconciliationTimerCoordinator>(
+        [] { return registered<CacheService>(); },
+        [] {
+          auto tokens = ifRegistered<TokenCache>();
+          const auto token = tokens ? tokens->userToken() : std::nullopt;
+          return token && !token->isEmpty();
+        },
+        [](PendingDevicePayment record) -> QCoro::Task<void> {
+          auto coordinator = ifRegistered<PaymentDeviceRecoveryCoordinator>();
+          if (coordinator) co_await coordinator->reconcileTick(std::move(record));
+        });
+  });
+}
 
 void registerPaymentHandler(Locator& l) {
   // The steps after a successful sale and the alerts the loading state closes
@@ -231,26 +390,13 @@ void registerPaymentHandler(Locator& l) {
     LocalTerminalPaymentHooks hooks;
     hooks.settings = [] { return registered<CacheService>(); };
     hooks.gate = [] { return registered<PaymentDeviceRecoveryGate>(); };
-    hooks.routes = [] {
-      RecoveryRouteServices services;
-      services.payments = registered<PaymentService>();
-      services.hubsBypassed = [] {
-        auto modes = ifRegistered<SessionModeController>();
-        return modes && modes->hubsBypassed();
-      };
-      services.correlationId = &basket_module::currentCorrelationId;
-      services.confirmSaleOnHub = [](CommitSaleRequest request) -> QCoro::Task<void> {
-        auto events = registered<hub::SalesPersistentHubEvents>();
-        co_await events->confirmSale(std::move(request), true);
-      };
-      services.confirmCollectionOnHub = [](CommitInvoiceCollectionRequest request) -> QCoro::Task<void> {
-        auto events = registered<hub::CollectionPersistentHubEvents>();
-        co_await events->confirmCollection(std::move(request));
-      };
-      return services;
-    };
+    hooks.routes = &recoveryRoutes;
     hooks.ui = std::make_shared<AppPaymentFlowUi>();
     setSaleOutcomeSteps(hooks);
+    hooks.foreignSale = [](PaymentDeviceForeignSale sale) -> QCoro::Task<void> {
+      auto foreign = registered<PaymentDeviceForeignSaleCoordinator>();
+      co_await foreign->registerForeignSale(std::move(sale));
+    };
     return std::make_shared<LocalTerminalPaymentRunner>(std::move(hooks));
   });
 
@@ -294,16 +440,24 @@ void registerPaymentHandler(Locator& l) {
     };
     deps.withoutDevice = [] { return registered<PaymentWithoutDevice>(); };
     deps.gatewayFor = &KPayWithoutTerminalGateway::orInstalled;
+    // An unreadable record counts too: the check sets it aside and asks
+    // about the sale it names.
     deps.hasPendingDeviceRecord = [] {
       auto settings = ifRegistered<CacheService>();
-      return settings && PaymentDevicePendingStore(settings).read().isValid();
+      return settings && PaymentDevicePendingStore(settings).read().kind != PendingRecordReadResult::Kind::absent;
     };
     // A terminal record left by an earlier payment is looked up on its
     // terminal before the next sale starts.
     deps.checkStaleDeviceRecord = []() -> QCoro::Task<StaleRecordCheck> {
-      auto runner = std::dynamic_pointer_cast<LocalTerminalPaymentRunner>(registered<LocalDevicePaymentRunner>());
-      if (!runner) co_return StaleRecordCheck{};
-      co_return co_await runner->checkStaleRecord();
+      auto coordinator = registered<PaymentDeviceRecoveryCoordinator>();
+      auto busy = std::make_shared<std::optional<QString>>();
+      std::function<void(const PaymentDeviceRecoveryOutcome&)> onOutcome = [busy](const PaymentDeviceRecoveryOutcome& o) {
+        *busy = o.deviceBusyErrorCode;
+      };
+      StaleRecordCheck found;
+      found.finalized = co_await coordinator->recoverStaleRecordSilentlyBeforeStartSale(onOutcome);
+      found.busyCode = *busy;
+      co_return found;
     };
     // The partner payment app, the local terminal flow and the master till
     // are looked up when a payment needs them.

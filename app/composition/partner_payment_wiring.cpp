@@ -1,7 +1,5 @@
 #include "app/composition/partner_payment_wiring.h"
 
-#include "core/payment_flow/payment_device_recovery_coordinator.h"
-
 #include <QDir>
 
 #include "app/navigation/app_navigator.h"
@@ -157,10 +155,11 @@ PaymentResumeServices resumeServices() {
     return settings &&
            PaymentDevicePendingStore(settings).read().kind != PendingRecordReadResult::Kind::absent;
   };
-  // The stored terminal record goes through the terminal recovery.
+  // The terminal payments' recovery coordinator comes with the terminal
+  // integration; until then a stored terminal record is only logged.
   s.recoverDevicePayment = []() -> QCoro::Task<void> {
-    auto coordinator = registered<PaymentDeviceRecoveryCoordinator>();
-    co_await coordinator->recoverAndRefreshFinalizedSale();
+    ProjectLogger::error(lcPartnerPayment(), QStringLiteral("⚠️ Yarım kalan cihaz ödemesi bulundu; cihaz kurtarma bu sürümde yok."));
+    co_return;
   };
   s.hasPartnerRecord = [] {
     auto records = optionalService<PartnerPaymentRecordStore>();

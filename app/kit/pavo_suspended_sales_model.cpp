@@ -75,10 +75,10 @@ QVariantMap PavoSuspendedSalesModel::cardOf(const PavoSuspendedSale& sale) {
   return card;
 }
 
-void PavoSuspendedSalesModel::setOnPos(bool onPos) {
-  if (onPos_ == onPos) return;
-  onPos_ = onPos;
-  Q_EMIT onPosChanged();
+void PavoSuspendedSalesModel::setPosTill(bool posTill) {
+  if (posTill_ == posTill) return;
+  posTill_ = posTill;
+  Q_EMIT posTillChanged();
 }
 
 QString PavoSuspendedSalesModel::countText() const { return QString::number(count()) + pavotexts::suspendedCountSuffix(); }
@@ -135,7 +135,7 @@ void PavoSuspendedSalesModel::refresh() {
     controller_.setError(pavotexts::suspendedListFailed());
     return;
   }
-  const PavoSuspendedSalesActions actions = onPos_ ? f->posActions() : f->hubActions();
+  const PavoSuspendedSalesActions actions = posTill_ ? f->posActions() : f->hubActions();
   unawaited(actions.refresh());
 }
 
@@ -145,7 +145,7 @@ void PavoSuspendedSalesModel::complete(const QString& saleId, const QVariant& or
     controller_.setError(pavotexts::suspendedNotCompleted());
     return;
   }
-  const PavoSuspendedSalesActions actions = onPos_ ? f->posActions() : f->hubActions();
+  const PavoSuspendedSalesActions actions = posTill_ ? f->posActions() : f->hubActions();
   unawaited(actions.complete(saleId, orderNoOf(orderNo)));
 }
 
@@ -155,7 +155,7 @@ void PavoSuspendedSalesModel::abandon(const QString& saleId, const QVariant& ord
     controller_.setError(pavotexts::suspendedNotCancelled());
     return;
   }
-  const PavoSuspendedSalesActions actions = onPos_ ? f->posActions() : f->hubActions();
+  const PavoSuspendedSalesActions actions = posTill_ ? f->posActions() : f->hubActions();
   unawaited(actions.abandon(saleId, orderNoOf(orderNo)));
 }
 

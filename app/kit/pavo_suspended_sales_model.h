@@ -1,7 +1,7 @@
 #pragma once
 // What the suspended PAVO sales dialog and its app-bar button show and do:
 // the process-wide list (`PavoSuspendedSalesController`) as cards, the count
-// badge, and the dialog's actions. On the till with the terminal (`onPos`)
+// badge, and the dialog's actions. On the till with the terminal (`posTill`)
 // they drive the terminal directly; on an external device they go to that
 // till over the sales hub. Where the button shows at all is
 // `PavoSuspendedSalesModel::shownIn`.
@@ -24,7 +24,7 @@ class PavoSuspendedSaleFlow;
 class PavoSuspendedSalesModel : public QObject {
   Q_OBJECT
   QML_ELEMENT
-  Q_PROPERTY(bool onPos READ onPos WRITE setOnPos NOTIFY onPosChanged)
+  Q_PROPERTY(bool posTill READ posTill WRITE setPosTill NOTIFY posTillChanged)
   Q_PROPERTY(bool loading READ loading NOTIFY changed)
   Q_PROPERTY(int count READ count NOTIFY changed)
   Q_PROPERTY(QString badgeText READ badgeText NOTIFY changed)
@@ -52,8 +52,8 @@ class PavoSuspendedSalesModel : public QObject {
   // and the sale's saleId and orderNo (null without one) for its buttons.
   static QVariantMap cardOf(const PavoSuspendedSale& sale);
 
-  bool onPos() const { return onPos_; }
-  void setOnPos(bool onPos);
+  bool posTill() const { return posTill_; }
+  void setPosTill(bool posTill);
   bool loading() const { return state().isLoading; }
   int count() const { return int(state().sales.size()); }
   QString badgeText() const { return badgeFor(count()); }
@@ -64,6 +64,8 @@ class PavoSuspendedSalesModel : public QObject {
   bool shownInPhoneLayout() const;
   bool shownInTabletAppBar() const;
   static QVariantMap texts();
+  // One of `texts` by its key.
+  Q_INVOKABLE QString text(const QString& key) const { return texts().value(key).toString(); }
 
   // The list request: when the dialog opens and from its refresh button.
   Q_INVOKABLE void refresh();
@@ -72,7 +74,7 @@ class PavoSuspendedSalesModel : public QObject {
   Q_INVOKABLE void abandon(const QString& saleId, const QVariant& orderNo);
 
   Q_SIGNAL void changed();
-  Q_SIGNAL void onPosChanged();
+  Q_SIGNAL void posTillChanged();
 
  private:
   const PavoSuspendedSalesState& state() const { return controller_.state(); }
@@ -80,7 +82,7 @@ class PavoSuspendedSalesModel : public QObject {
 
   PavoSuspendedSalesController& controller_;
   std::shared_ptr<PavoSuspendedSaleFlow> flow_;
-  bool onPos_ = false;
+  bool posTill_ = false;
 };
 
 }  // namespace oklavo

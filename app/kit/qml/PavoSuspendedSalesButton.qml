@@ -4,17 +4,17 @@ import Oklavo.Kit
 // The app bars' button of the PAVO terminal's suspended sales: a progress
 // ring while the list loads, else the terminal icon, and a red badge with
 // the count (9+ above nine) while the list holds sales. Always enabled: a
-// press opens the suspended-sales dialog (`onPos`: on this till's own
+// press opens the suspended-sales dialog (`posTill`: on this till's own
 // terminal, else through the till that has it).
 Item {
     id: root
 
     property real size: 40
-    property bool onPos: false
+    property bool posTill: false
     readonly property alias model: listModel
 
     function openDialog() {
-        const dialog = DialogLayer.create(root, dialogComponent, { onPos: root.onPos }) as PavoSuspendedSalesDialog
+        const dialog = DialogLayer.create(root, dialogComponent, { posTill: root.posTill }) as PavoSuspendedSalesDialog
         if (dialog)
             dialog.show()
     }

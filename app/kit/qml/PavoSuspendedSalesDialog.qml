@@ -3,12 +3,12 @@ import Oklavo.Kit
 
 // "PAVO Askıdaki Satışlar": the suspended sales of the PAVO terminal, each
 // with "İptal Et" and "Tamamla". `show()` asks for a fresh list and opens it;
-// the header's refresh asks again. `onPos`: this till has the terminal.
+// the header's refresh asks again. `posTill`: this till has the terminal.
 // The dialog stays open after a card's action and follows the list.
 AppModalDialog {
     id: dialog
 
-    property bool onPos: false
+    property bool posTill: false
     readonly property alias model: listModel
 
     objectName: "pavoSuspendedSalesDialog"
@@ -20,7 +20,7 @@ AppModalDialog {
 
     PavoSuspendedSalesModel {
         id: listModel
-        onPos: dialog.onPos
+        posTill: dialog.posTill
     }
 
     Rectangle {
@@ -68,7 +68,7 @@ AppModalDialog {
                     objectName: "pavoSuspendedSalesTitle"
                     width: parent.width
                     textFormat: Text.PlainText
-                    text: listModel.texts.title
+                    text: listModel.text("title")
                     elide: Text.ElideRight
                     font.family: Theme.textFamily
                     font.pixelSize: 18
@@ -78,7 +78,7 @@ AppModalDialog {
                 Text {
                     width: parent.width
                     textFormat: Text.PlainText
-                    text: listModel.texts.subtitle
+                    text: listModel.text("subtitle")
                     wrapMode: Text.Wrap
                     maximumLineCount: 2
                     elide: Text.ElideRight
@@ -137,7 +137,7 @@ AppModalDialog {
                         anchors.topMargin: 4
                         anchors.horizontalCenter: parent.horizontalCenter
                         textFormat: Text.PlainText
-                        text: listModel.texts.refresh
+                        text: listModel.text("refresh")
                         font.family: Theme.textFamily
                         font.pixelSize: 12
                         color: "#6C7278"
@@ -297,7 +297,7 @@ AppModalDialog {
                                     Text {
                                         anchors.verticalCenter: parent.verticalCenter
                                         textFormat: Text.PlainText
-                                        text: listModel.texts.abandon
+                                        text: listModel.text("abandon")
                                         font.family: Theme.textFamily
                                         font.pixelSize: 14
                                         font.bold: true
@@ -330,7 +330,7 @@ AppModalDialog {
                                     Text {
                                         anchors.verticalCenter: parent.verticalCenter
                                         textFormat: Text.PlainText
-                                        text: listModel.texts.complete
+                                        text: listModel.text("complete")
                                         font.family: Theme.textFamily
                                         font.pixelSize: 14
                                         font.bold: true
@@ -367,7 +367,7 @@ AppModalDialog {
                 anchors.rightMargin: 20
                 anchors.verticalCenter: parent.verticalCenter
                 textFormat: Text.PlainText
-                text: listModel.texts.close
+                text: listModel.text("close")
                 font.family: Theme.textFamily
                 font.pixelSize: 15
                 font.bold: true

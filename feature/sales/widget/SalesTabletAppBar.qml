@@ -112,7 +112,7 @@ Rectangle {
             anchors.verticalCenter: parent.verticalCenter
             visible: pavoSuspended.model.shownInTabletAppBar
             size: bar.portrait ? 46 : 50
-            onPos: false
+            posTill: false
         }
         OpenTutorialVideoButton {
             anchors.verticalCenter: parent.verticalCenter

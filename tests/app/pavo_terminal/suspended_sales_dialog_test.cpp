@@ -57,7 +57,7 @@ TEST_F(SuspendedSalesDialogTest, OnTheTillWithTheTerminalTheListIsReadAndASaleAb
 
   // The model as the button and the dialog make it (the process list, the registry's flow).
   PavoSuspendedSalesModel model;
-  model.setOnPos(true);
+  model.setPosTill(true);
   EXPECT_TRUE(model.shownInPhoneLayout());
   EXPECT_FALSE(model.shownInTabletAppBar());
 
@@ -85,7 +85,7 @@ TEST_F(SuspendedSalesDialogTest, ATerminalAppThatIsGoneEndsInAnEmptyListNotAHang
   terminal = std::make_unique<testing::PavoTerminal>();
   terminal->install(Json{{"suspended", Json::parse(kSuspended)}});
   PavoSuspendedSalesModel model;
-  model.setOnPos(true);
+  model.setPosTill(true);
   model.refresh();
   ASSERT_TRUE(waitUntil([&] { return model.count() == 2; }, 30s));
 

@@ -63,7 +63,7 @@ GradientContainer {
                 anchors.verticalCenter: parent.verticalCenter
                 visible: pavoSuspended.model.shownInPhoneLayout
                 size: 40
-                onPos: true
+                posTill: true
             }
             OpenTutorialVideoButton {
                 anchors.verticalCenter: parent.verticalCenter

@@ -8,6 +8,7 @@
 #include <QQmlEngine>
 #include <QQuickItem>
 #include <QQuickWindow>
+#include <vector>
 
 #include "app/composition/feature_modules.h"
 #include "app/kit/permission_gate.h"
@@ -144,6 +145,7 @@ struct PayButtonSeen {
   QString label;
   QRectF rect;  // in the window
   QColor color;
+  std::vector<QRectF> texts;  // the button's drawn texts, in the window
   int visibleRows = 0;
   bool otherButtonVisible = true;
 };
@@ -158,6 +160,10 @@ std::function<void(QQuickItem*)> seePayButton(PayButtonSeen& seen, const char* b
     seen.label = item->property("label").toString();
     seen.rect = item->mapRectToScene(QRectF(0, 0, item->width(), item->height()));
     seen.color = item->property("color").value<QColor>();
+    for (QQuickItem* child : item->findChildren<QQuickItem*>()) {
+      if (child->isVisible() && child->inherits("QQuickText"))
+        seen.texts.push_back(child->mapRectToScene(QRectF(0, 0, child->width(), child->height())));
+    }
     auto* second = qobject_cast<QQuickItem*>(findNamed(page, QString::fromLatin1(other)));
     seen.otherButtonVisible = second && second->isVisible();
     // Each line's row in the list that is on screen (the other size's list
@@ -181,6 +187,10 @@ std::function<void(QQuickItem*)> seePayButton(PayButtonSeen& seen, const char* b
 void expectDrawnUncovered(const QImage& picture, const PayButtonSeen& seen) {
   const QPoint probe(int(seen.rect.left()) + 5, int(seen.rect.center().y()));
   ASSERT_TRUE(picture.rect().contains(probe));
+  // Read from the item tree: wherever the font puts the label, it is not at
+  // the sampled point.
+  ASSERT_FALSE(seen.texts.empty()) << "the button's label was not found";
+  for (const QRectF& text : seen.texts) ASSERT_FALSE(text.contains(probe)) << "the label reaches the probe";
   const QColor drawn = picture.pixelColor(probe);
   EXPECT_LE(std::abs(drawn.red() - seen.color.red()), 12) << drawn.name().toStdString();
   EXPECT_LE(std::abs(drawn.green() - seen.color.green()), 12) << drawn.name().toStdString();

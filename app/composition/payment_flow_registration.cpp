@@ -569,6 +569,14 @@ void installSalesHubSaleFlow(const std::shared_ptr<hub::SalesPersistentHubEvents
   };
   deps.gatewayFor = &KPayWithoutTerminalGateway::orInstalled;
   deps.printFromSaleDetail = [](QString saleId) { receipt_printing_registration::printFromSaleDetail(saleId, true); };
+  // The PAVO terminal app of this till, shown again for a sale.
+  deps.bringToForeground = [](QString action, QString saleId) -> QCoro::Task<void> {
+    const auto gateway =
+        std::dynamic_pointer_cast<const PavoPaymentGateway>(PaymentDeviceGatewayFactory::forId(QStringLiteral("pavo")));
+    if (!gateway) throw std::runtime_error("no PAVO terminal app on this till");
+    co_await gateway->bringToForeground(action.isEmpty() ? std::nullopt : std::optional<QString>(action),
+                                        std::move(saleId));
+  };
   deps.reloadProducts = []() -> QCoro::Task<void> {
     auto sales = ifRegistered<SalesCubit>();
     if (!sales) co_return;
@@ -578,24 +586,29 @@ void installSalesHubSaleFlow(const std::shared_ptr<hub::SalesPersistentHubEvents
   };
   noteOpenEnds(deps);
   std::make_shared<SalesHubSaleHandlers>(std::move(deps))->install(events);
+}
 
-  // The suspended sales of the PAVO terminal.
-  PavoSuspendedSaleDeps suspended;
-  suspended.client = std::make_shared<PavoIntentClient>();
-  suspended.payments = [] { return registered<PaymentService>(); };
-  suspended.isPavoTill = [] {
-    auto policy = ifRegistered<PaymentChannelPolicy>();
-    return policy && policy->posIntegrationType() == PosIntegrationType::pavo;
-  };
-  suspended.hubsBypassed = [] {
-    auto modes = ifRegistered<SessionModeController>();
-    return modes && modes->hubsBypassed();
-  };
-  suspended.correlationId = &basket_module::currentCorrelationId;
-  auto toasts = std::make_shared<AppPaymentFlowUi>();
-  suspended.showWarningToast = [toasts](const QString& text) { toasts->showWarningToast(text); };
-  suspended.showSuccessToast = [toasts](const QString& text) { toasts->showSuccess(text); };
-  std::make_shared<PavoSuspendedSaleFlow>(std::move(suspended))->install(events);
+void registerPavoSuspendedSales(Locator& locator) {
+  locator.registerSingleton<PavoSuspendedSaleFlow>([] {
+    PavoSuspendedSaleDeps suspended;
+    suspended.client = std::make_shared<PavoIntentClient>();
+    suspended.payments = [] { return registered<PaymentService>(); };
+    suspended.isPavoTill = [] {
+      auto policy = ifRegistered<PaymentChannelPolicy>();
+      return policy && policy->posIntegrationType() == PosIntegrationType::pavo;
+    };
+    suspended.hubsBypassed = [] {
+      auto modes = ifRegistered<SessionModeController>();
+      return modes && modes->hubsBypassed();
+    };
+    suspended.correlationId = &basket_module::currentCorrelationId;
+    auto toasts = std::make_shared<AppPaymentFlowUi>();
+    suspended.showWarningToast = [toasts](const QString& text) { toasts->showWarningToast(text); };
+    suspended.showSuccessToast = [toasts](const QString& text) { toasts->showSuccess(text); };
+    auto flow = std::make_shared<PavoSuspendedSaleFlow>(std::move(suspended));
+    flow->install(registered<hub::SalesPersistentHubEvents>());
+    return flow;
+  });
 }
 
 }  // namespace oklavo::payment_flow_registration

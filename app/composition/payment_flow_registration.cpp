@@ -145,27 +145,73 @@ QCoro::Task<EarlierPaymentCheck> settleOpenPartnerRecords() {
   co_return EarlierPaymentCheck{paid ? EarlierPaymentCheck::Kind::settledPaid : EarlierPaymentCheck::Kind::settled};
 }
 
+// The terminal record of this till (of whatever sale) settled through the
+// terminal recovery before another payment starts: an unreadable record set
+// aside and the sale it names asked about, a record a live payment holds
+// left alone, any other recovered inside the recovery gate. Never fails; not
+// knowing leaves the record in place.
+QCoro::Task<StaleRecordCheck> checkTerminalRecord() {
+  StaleRecordCheck found;
+  auto coordinator = ifRegistered<PaymentDeviceRecoveryCoordinator>();
+  if (!coordinator) co_return found;
+  auto seen = std::make_shared<std::optional<PaymentDeviceRecoveryOutcome>>();
+  std::function<void(const PaymentDeviceRecoveryOutcome&)> onOutcome = [seen](const PaymentDeviceRecoveryOutcome& o) {
+    *seen = o;
+  };
+  found.finalized = co_await coordinator->recoverStaleRecordSilentlyBeforeStartSale(onOutcome);
+  if (*seen) {
+    found.busyCode = (*seen)->deviceBusyErrorCode;
+    found.paid = found.finalized && (*seen)->isSuccessPayment == true;
+  }
+  co_return found;
+}
+
+bool hasTerminalRecord(const std::shared_ptr<CacheService>& settings) {
+  return settings && PaymentDevicePendingStore(settings).read().kind != PendingRecordReadResult::Kind::absent;
+}
+
 // The sale a StartSale answer names as still open on this till
-// (`pendingPaymentSaleId`), settled before the new sale goes on. A partner
-// sale (with a record, or on a partner-app sales point without one) is
-// settled by the partner callbacks; a terminal sale waits for the terminal
-// recovery, which is not on this till yet. Fails, so the new payment does
-// not start, while the earlier sale is open or turned out paid.
+// (`pendingPaymentSaleId`), settled before the new sale goes on. A terminal
+// record of this till is settled first, whatever its sale (looked up on its
+// terminal, its kept answer committed again, or the back-end's final status
+// adopted). Then the named sale takes its own road: a partner sale (with a
+// record, or on a partner-app sales point without one) by the partner
+// callbacks, a sale of this till's terminal by the terminal recovery of a
+// sale the till holds no record of. Fails, so the new payment does not
+// start, while the earlier sale is open or turned out paid.
 class EarlierSaleRecovery final : public PendingSaleRecovery {
  public:
   QCoro::Task<void> recoverBySaleId(QString saleId) override {
+    auto settings = ifRegistered<CacheService>();
+    if (hasTerminalRecord(settings)) {
+      const PendingRecordReadResult terminal = PaymentDevicePendingStore(settings).read();
+      const bool sameSale = terminal.isValid() && PartnerPaymentRecordStore::normalizeSaleId(terminal.record->saleId) ==
+                                                      PartnerPaymentRecordStore::normalizeSaleId(saleId);
+      const StaleRecordCheck check = co_await checkTerminalRecord();
+      const bool stillThere = hasTerminalRecord(settings);
+      if (sameSale || stillThere) {
+        ProjectLogger::info(lcPayments(), QStringLiteral("Önceki satış yerel cihaz kaydıyla kontrol edildi. SaleId: %1 "
+                                                         "sonuçlandı=%2 ödendi=%3")
+                                              .arg(saleId, check.finalized ? QStringLiteral("true") : QStringLiteral("false"),
+                                                   check.paid ? QStringLiteral("true") : QStringLiteral("false")));
+        if (check.finalized && check.paid && sameSale) throw PaymentStateError(paymentflowtexts::earlierPaymentFinalized());
+        if (check.busyCode) throw std::runtime_error(StaleRecordCheck::busyText(*check.busyCode).toStdString());
+        if (stillThere) throw std::runtime_error(paymentflowtexts::earlierPaymentStillOpen().toStdString());
+        co_return;
+      }
+    }
     auto callbacks = ifRegistered<PartnerPaymentCallbacks>();
     auto records = ifRegistered<PartnerPaymentRecordStore>();
     const bool partnerSale = records && records->find(saleId);
     auto policy = ifRegistered<PaymentChannelPolicy>();
     const bool partnerPoint = policy && policy->posIntegrationType() == PosIntegrationType::tesvo;
-    auto settings = ifRegistered<CacheService>();
     auto coordinator = ifRegistered<PaymentDeviceRecoveryCoordinator>();
     if (!partnerSale && !partnerPoint && settings && coordinator) {
-      // A sale of this till's terminal: settled by the terminal recovery
-      // (its stored record, else a synthetic one for the sale).
+      // A sale of this till's terminal the till holds no record of: a
+      // synthetic record lets the terminal recovery ask the back-end and the
+      // terminal about it.
       const auto outcome = co_await coordinator->recoverBySaleId(saleId, true);
-      if (PaymentDevicePendingStore(settings).read().isValid()) {
+      if (hasTerminalRecord(settings)) {
         ProjectLogger::error(lcPayments(), QStringLiteral("Önceki satış yerel cihazda hâlâ açık. SaleId: ") + saleId);
         throw std::runtime_error(paymentflowtexts::earlierPaymentStillOpen().toStdString());
       }
@@ -446,19 +492,9 @@ void registerPaymentHandler(Locator& l) {
       auto settings = ifRegistered<CacheService>();
       return settings && PaymentDevicePendingStore(settings).read().kind != PendingRecordReadResult::Kind::absent;
     };
-    // A terminal record left by an earlier payment is looked up on its
-    // terminal before the next sale starts.
-    deps.checkStaleDeviceRecord = []() -> QCoro::Task<StaleRecordCheck> {
-      auto coordinator = registered<PaymentDeviceRecoveryCoordinator>();
-      auto busy = std::make_shared<std::optional<QString>>();
-      std::function<void(const PaymentDeviceRecoveryOutcome&)> onOutcome = [busy](const PaymentDeviceRecoveryOutcome& o) {
-        *busy = o.deviceBusyErrorCode;
-      };
-      StaleRecordCheck found;
-      found.finalized = co_await coordinator->recoverStaleRecordSilentlyBeforeStartSale(onOutcome);
-      found.busyCode = *busy;
-      co_return found;
-    };
+    // A terminal record left by an earlier payment is settled by the
+    // terminal recovery before the next sale starts.
+    deps.checkStaleDeviceRecord = &checkTerminalRecord;
     // The partner payment app, the local terminal flow and the master till
     // are looked up when a payment needs them.
     deps.hasOpenEarlierPayment = [] { return anyOpenPartnerRecord(); };
@@ -574,8 +610,11 @@ void installSalesHubSaleFlow(const std::shared_ptr<hub::SalesPersistentHubEvents
     const auto gateway =
         std::dynamic_pointer_cast<const PavoPaymentGateway>(PaymentDeviceGatewayFactory::forId(QStringLiteral("pavo")));
     if (!gateway) throw std::runtime_error("no PAVO terminal app on this till");
-    co_await gateway->bringToForeground(action.isEmpty() ? std::nullopt : std::optional<QString>(action),
-                                        std::move(saleId));
+    // Named, not a temporary of the awaited call: this compiler destroys
+    // that twice (the action's text was freed while the call still held it).
+    std::optional<QString> shown;
+    if (!action.isEmpty()) shown = action;
+    co_await gateway->bringToForeground(std::move(shown), std::move(saleId));
   };
   deps.reloadProducts = []() -> QCoro::Task<void> {
     auto sales = ifRegistered<SalesCubit>();

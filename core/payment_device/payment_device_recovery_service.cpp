@@ -396,8 +396,12 @@ QCoro::Task<PaymentDeviceRecoveryService::BackendStatusRead> PaymentDeviceRecove
   if (failure || !read.snapshot) {
     const QString error = exceptionText(failure);
     ProjectLogger::error(lcPaymentDevice(), QStringLiteral("Backend sale status recovery hatası: ") + error);
+    read.lookupFailed = true;
     read.outcome = unresolved(record, QStringLiteral("Backend sale status lookup exception: ") + error, flags);
   } else if (!matchesSnapshotIdentity(record, *read.snapshot)) {
+    // No sale in the answer: the back-end could not be read (the status
+    // service answers so for an error, too).
+    read.lookupFailed = !read.snapshot->backendSaleId || read.snapshot->backendSaleId->trimmed().isEmpty();
     read.outcome = unresolved(record, QStringLiteral("Backend sale status identity mismatch."), flags);
   }
   co_return read;
@@ -412,6 +416,14 @@ QCoro::Task<PaymentDeviceRecoveryOutcome> PaymentDeviceRecoveryService::resolveF
   }
   const Flags asked{deviceLookupAttempted, true};
   const BackendStatusRead read = co_await backendStatus(record, asked);
+  if (read.lookupFailed && record.lifecycle == L::commitUnknown && deviceResult && record.result) {
+    // The terminal's stored answer whose commit broke off is committed again
+    // when the back-end cannot say how the sale ended: it books a sale once
+    // and refuses a different outcome, so a charged payment is never left
+    // waiting on a status look-up.
+    co_return co_await finalizeResult(std::move(record), *deviceResult, deviceLookupAttempted,
+                                      QStringLiteral("commitUnknownStoredResult"));
+  }
   if (read.outcome) co_return *read.outcome;
   const SaleBackendStatus status = read.snapshot->status;
   if (const auto local = resultFromBackend(record, status)) {

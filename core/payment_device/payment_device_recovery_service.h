@@ -123,6 +123,9 @@ class PaymentDeviceRecoveryService {
   struct BackendStatusRead {
     std::optional<SaleStatusSnapshot> snapshot;
     std::optional<PaymentDeviceRecoveryOutcome> outcome;
+    // The look-up itself failed or named no sale (not an answer about
+    // another sale).
+    bool lookupFailed = false;
   };
   QCoro::Task<BackendStatusRead> backendStatus(PendingDevicePayment record, Flags flags);
 

@@ -338,9 +338,13 @@ std::vector<Case> hostileCases() {
   return cases;
 }
 
-TEST_F(HostileReplies, EveryHostileReplyEndsInTheStepsFailureTextWithinTheDeadline) {
+// One test per step: each runs every hostile reply against that step.
+class HostileRepliesAtEachStep : public HostileReplies, public ::testing::WithParamInterface<Step> {};
+
+TEST_P(HostileRepliesAtEachStep, EveryHostileReplyEndsInTheStepsFailureTextWithinTheDeadline) {
   const qint64 cap = http::TransportLimits{}.maxBodyBytes;
-  for (const Step step : {Step::TillSignIn, Step::UserList, Step::PinSignIn}) {
+  const Step step = GetParam();
+  {
     for (const Case& c : hostileCases()) {
       SCOPED_TRACE(std::string(stepName(step)) + ": " + c.name);
       ASSERT_TRUE(testing::awaitTask(tokens->clearAllTokens()));
@@ -400,6 +404,17 @@ TEST_F(HostileReplies, EveryHostileReplyEndsInTheStepsFailureTextWithinTheDeadli
     }
   }
 }
+
+INSTANTIATE_TEST_SUITE_P(Steps, HostileRepliesAtEachStep,
+                         ::testing::Values(Step::TillSignIn, Step::UserList, Step::PinSignIn),
+                         [](const ::testing::TestParamInfo<Step>& info) {
+                           switch (info.param) {
+                             case Step::TillSignIn: return std::string("TillSignIn");
+                             case Step::UserList: return std::string("UserList");
+                             case Step::PinSignIn: return std::string("PinSignIn");
+                           }
+                           return std::string("Unknown");
+                         });
 
 TEST_F(HostileReplies, CookiesAreNeitherKeptNorSentBack) {
   server.setScript([](const HostileRequest&) {

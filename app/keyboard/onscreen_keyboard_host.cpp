@@ -128,6 +128,12 @@ QVariantList OnscreenKeyboardHost::keyFaces() const {
 
 qreal OnscreenKeyboardHost::keyboardWidth() const { return onscreenKeyboardWidthFor(width()); }
 
+qreal OnscreenKeyboardHost::keyboardHeightFor(const QString& mode) const {
+  const auto found = modes_.find(mode);
+  if (found == modes_.end()) return 0;
+  return onscreenKeyboardHeightFor(keyboardWidth(), int(found->second.size()), height());
+}
+
 qreal OnscreenKeyboardHost::keyboardHeight() const {
   return onscreenKeyboardHeightFor(keyboardWidth(), int(modes_.at(mode_).size()), height());
 }

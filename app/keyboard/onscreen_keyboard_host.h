@@ -64,6 +64,10 @@ class OnscreenKeyboardHost : public QQuickItem {
   Alignment alignment() const { return alignment_; }
   QString mode() const { return mode_; }
   QStringList modeNames() const;
+  // The keyboard's height in a mode ("numeric", "default", …) on this window,
+  // open or not, so that a screen can keep that room free; 0 for an unknown
+  // mode.
+  Q_INVOKABLE qreal keyboardHeightFor(const QString& mode) const;
   QVariantList rows() const;
   QVariantList keyFaces() const;
   bool shiftActive() const { return modifiers_.shiftActive(); }

@@ -4,6 +4,7 @@
 #include <QStringList>
 #include <exception>
 
+#include "core/utils/formatters.h"
 #include "core/utils/project_logger.h"
 #include "l10n/app_localizations.h"
 #include "l10n/connection_texts_tr.h"
@@ -15,7 +16,7 @@ ForeignSaleDialogModel::ForeignSaleDialogModel(PaymentDeviceForeignSale sale, st
     : QObject(parent), sale_(std::move(sale)), cancel_(std::move(cancel)) {}
 
 QString ForeignSaleDialogModel::amountText(double amount) {
-  return QString::number(amount, 'f', 2).replace(QLatin1Char('.'), QLatin1Char(',')) + QStringLiteral(" TL");
+  return formatLiraAmountUngrouped(amount) + QStringLiteral(" TL");
 }
 
 QString ForeignSaleDialogModel::composeMessage(const PaymentDeviceForeignSale& sale) {

@@ -4,6 +4,7 @@
 #include "core/config/locator.h"
 #include "core/payment_flow/pavo_suspended_sale_flow.h"
 #include "core/payment_flow/payment_channel_policy.h"
+#include "core/utils/formatters.h"
 #include "core/utils/unawaited.h"
 #include "l10n/pavo_texts_tr.h"
 
@@ -55,7 +56,7 @@ QVariantMap PavoSuspendedSalesModel::cardOf(const PavoSuspendedSale& sale) {
                                                             : sale.saleId;
   const std::optional<double> amount = sale.amountDue();
   card[QStringLiteral("amountText")] =
-      amount ? QString::number(*amount, 'f', 2) + QStringLiteral(" TRY") : QString();
+      amount ? formatLiraAmountUngrouped(*amount) + QStringLiteral(" TRY") : QString();
   card[QStringLiteral("statusText")] =
       sale.statusId ? pavotexts::suspendedStatusPrefix() + QString::number(*sale.statusId) : QString();
   const QString dash = QStringLiteral("-");

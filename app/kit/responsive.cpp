@@ -1,6 +1,7 @@
 #include "app/kit/responsive.h"
 
 #include <QQuickWindow>
+#include <algorithm>
 
 namespace oklavo {
 
@@ -156,6 +157,14 @@ QVariantMap KitRules::userDropdownMetrics(const QString& widthClass, qreal windo
 
 QString KitRules::layoutFor(const QString& widthClass) const {
   return layoutName(layoutChoiceFor(widthClassNamed(widthClass)));
+}
+
+double restingFormTop(double areaHeight, double formHeight, double keyboardReserve) {
+  if (!(areaHeight > 0) || !(formHeight >= 0)) return 0;
+  const double room = areaHeight - std::max(0.0, keyboardReserve);
+  // Too high for the room: at the top, so the least of it lies under the
+  // keyboard (and the smallest lift brings the rest above it).
+  return formHeight <= room ? (room - formHeight) / 2 : 0.0;
 }
 
 }  // namespace oklavo

@@ -58,6 +58,13 @@ FormFieldMetrics appTextFormFieldMetricsFor(std::optional<WidthClass> widthClass
 // wider than high.
 FormFieldMetrics userDropdownMetricsFor(std::optional<WidthClass> widthClass, double windowWidth, double windowHeight);
 
+// Where a sign-in form rests on a wide layout (tablet and desktop), as its
+// top within an area `areaHeight` high: centred in the room above the
+// on-screen keyboard's `keyboardReserve` (its height from the area's bottom,
+// gap included) when the form fits there, so that the keyboard opens beside
+// the form and nothing has to move; else at the area's top. Never below 0.
+double restingFormTop(double areaHeight, double formHeight, double keyboardReserve);
+
 // The width class of an item's window, for QML:
 //   AppResponsive.widthClass  ("MOBILE", "TABLET", "DESKTOP", "4K" or "")
 //   AppResponsive.isMobile, AppResponsive.isTablet, AppResponsive.layout
@@ -116,6 +123,9 @@ class KitRules : public QObject {
                                                   qreal windowHeight) const;
   Q_INVOKABLE QVariantMap userDropdownMetrics(const QString& widthClass, qreal windowWidth, qreal windowHeight) const;
   Q_INVOKABLE QString layoutFor(const QString& widthClass) const;
+  Q_INVOKABLE qreal restingFormTop(qreal areaHeight, qreal formHeight, qreal keyboardReserve) const {
+    return oklavo::restingFormTop(areaHeight, formHeight, keyboardReserve);
+  }
 };
 
 }  // namespace oklavo

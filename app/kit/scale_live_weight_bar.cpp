@@ -1,5 +1,6 @@
 #include "app/kit/scale_live_weight_bar.h"
 
+#include "core/utils/formatters.h"
 #include "l10n/dialog_texts_tr.h"
 
 namespace oklavo {
@@ -11,7 +12,7 @@ const QString kGreen = QStringLiteral("#067647");
 }  // namespace
 
 QString scaleBarWeightText(double weight, const std::optional<QString>& unit) {
-  return (QString::number(weight, 'f', 3) + u' ' + unit.value_or(QString())).trimmed();
+  return (formatFixedDecimals(weight, 3) + u' ' + unit.value_or(QString())).trimmed();
 }
 
 QString scaleReadingErrorText(const ScaleReadingError& error) {

@@ -1,5 +1,6 @@
 #include "core/utils/formatters.h"
 
+#include <algorithm>
 #include <cmath>
 #include <cstdint>
 
@@ -58,6 +59,29 @@ QString KurusFormatter::toDisplay(qint64 kurus) { return kLiraSign + withoutSymb
 QString formatDecimalQuantity(double value) { return roundedWithoutTrailingZeros(value, 3); }
 
 QString formatDiscountPercent(double value) { return roundedWithoutTrailingZeros(value, 2); }
+
+QString formatFixedDecimals(double value, int decimals) {
+  decimals = std::clamp(decimals, 0, 6);
+  if (!std::isfinite(value)) value = 0;
+  QString text = QString::number(value, 'f', decimals);
+  // A small negative value rounds to "-0,000": show it without the sign.
+  const bool allZero = std::all_of(text.cbegin(), text.cend(), [](QChar c) {
+    return c == QLatin1Char('-') || c == QLatin1Char('0') || c == QLatin1Char('.');
+  });
+  if (allZero && text.startsWith(QLatin1Char('-'))) text.remove(0, 1);
+  return text.replace(QLatin1Char('.'), QLatin1Char(','));
+}
+
+QString formatLiraAmount(double lira) {
+  if (!std::isfinite(lira)) return KurusFormatter::withoutSymbol(0);
+  return KurusFormatter::withoutSymbol(std::llround(lira * 100.0));
+}
+
+QString formatLiraAmountUngrouped(double lira) {
+  QString text = formatLiraAmount(lira);
+  // Only the grouping points: the decimals follow the comma.
+  return text.remove(QLatin1Char('.'));
+}
 
 QString currencySymbolFor(const std::optional<QString>& currencyCode) {
   if (!currencyCode) return kLiraSign;

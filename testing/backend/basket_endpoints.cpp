@@ -13,6 +13,8 @@ namespace {
 using Book = std::shared_ptr<SimBasketBook>;
 
 const QString kNoBasket = QStringLiteral("Error.BasketNotFound");
+// The wire value of an open-account ("açık hesap") payment.
+constexpr int kOpenAccountPaymentType = 3;
 
 SimRefusal basketNotFound() { return {kNoBasket, 404, QStringLiteral("Sepet bulunamadı.")}; }
 SimRefusal lineNotFound() {
@@ -335,6 +337,17 @@ class Endpoints {
                      return SimBasketBook::refuse(QStringLiteral("Error.PaymentGroupPaymentsNotEmpty"), 400,
                                                   QStringLiteral("Ödeme planı boş olamaz."));
                    }
+                   // An open-account part is booked to a customer's account:
+                   // without a customer there is no account to book it to.
+                   const std::optional<QString> customerId = textField(body, "customerId");
+                   const bool withCustomer = customerId && !customerId->trimmed().isEmpty();
+                   for (const Json& p : payments) {
+                     if (!withCustomer && p.is_object() && p.value("paymentType", Json()).is_number() &&
+                         p["paymentType"].get<double>() == kOpenAccountPaymentType) {
+                       return SimBasketBook::refuse(QStringLiteral("Error.PartyIdIsRequired"), 400,
+                                                    QStringLiteral("Bu işlem için bir cari seçmelisiniz. Lütfen cari seçip tekrar deneyin."));
+                     }
+                   }
                    QStringList lineIds;
                    if (group.contains("lineIds") && group["lineIds"].is_array()) {
                      for (const Json& id : group["lineIds"]) {
@@ -366,7 +379,7 @@ class Endpoints {
                    sale.lineIds = lineIds;
                    sale.amountKurus = due;
                    sale.plannedPayments = payments;
-                   sale.customerId = textField(body, "customerId");
+                   sale.customerId = customerId;
                    sale.owner = owner;
                    // An earlier sale of this basket that is not settled yet is
                    // named in the answer, so the till settles it first.

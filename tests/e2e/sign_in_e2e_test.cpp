@@ -7,6 +7,7 @@
 #include <QQuickItem>
 #include <QQuickWindow>
 
+#include "app/keyboard/onscreen_keyboard_host.h"
 #include "app/overlay/app_scaffold_messenger.h"
 #include "core/cache/token_cache.h"
 #include "feature/basket/service/basket_persistent_hub_events.h"
@@ -138,6 +139,59 @@ TEST_F(SignInEndToEnd, TillThenUserSignInReachesHomeAndASecondStartSkipsTheSignI
   ASSERT_TRUE(waitUntil([] { return topRoute() == QLatin1String("SalesRoute"); }, 10s)) << topRoute().toStdString();
   // The splash connects the hubs of the stored session; the old ones are gone.
   ASSERT_TRUE(waitUntil([] { return hubsConnected(1); }, 10s));
+}
+
+// On a 1024 × 768 tablet the password form rests above the room of the
+// number keyboard: tapping into its fields opens the keyboard beside the
+// form, and neither that, the second field nor the error lines of an empty
+// submit move a field or the button under the cashier's finger.
+TEST_F(SignInEndToEnd, TheTabletTillSignInStaysPutWhenTheKeyboardAndErrorsAppear) {
+  freshStart(false);
+  QQuickWindow* window = appWindow();
+  ASSERT_TRUE(window);
+  QObject::disconnect(window, &QWindow::windowStateChanged, nullptr, nullptr);
+  window->showNormal();
+  window->resize(1024, 768);
+  ASSERT_TRUE(waitUntil([&] { return window->width() == 1024 && window->height() == 768; }, 3s));
+  ASSERT_TRUE(waitUntil([] { return topRoute() == QLatin1String("PointOfSaleLoginRoute"); }, 10s)) << topRoute().toStdString();
+  QQuickItem* number = nullptr;
+  ASSERT_TRUE(waitUntil([&] { return (number = qobject_cast<QQuickItem*>(findVisible("salesPointNumberField"))) != nullptr; }, 5s));
+  auto* password = qobject_cast<QQuickItem*>(findVisible("tillPasswordField"));
+  auto* button = qobject_cast<QQuickItem*>(findVisible("tillSignInButton"));
+  ASSERT_TRUE(password && button);
+  OnscreenKeyboardHost* host = nullptr;
+  for (QQuickItem* up = number; up && !host; up = up->parentItem()) host = qobject_cast<OnscreenKeyboardHost*>(up);
+  ASSERT_TRUE(host) << "the sign-in lies under the keyboard host";
+  EXPECT_TRUE(testing::waitForFrame(window));
+
+  auto top = [](QQuickItem* item) { return item->mapToScene(QPointF(0, 0)).y(); };
+  const double numberTop = top(number), passwordTop = top(password), buttonTop = top(button);
+  auto unmoved = [&](const char* step) {
+    EXPECT_DOUBLE_EQ(top(number), numberTop) << step;
+    EXPECT_DOUBLE_EQ(top(password), passwordTop) << step;
+    EXPECT_DOUBLE_EQ(top(button), buttonTop) << step;
+  };
+
+  testing::clickItem(number);
+  ASSERT_TRUE(waitUntil([&] { return host->isKeyboardOpen(); }, 5s));
+  EXPECT_TRUE(testing::waitForFrame(window));
+  unmoved("keyboard opened for the number");
+  EXPECT_EQ(host->alignment(), OnscreenKeyboardHost::BottomCenter);
+  EXPECT_LE(top(button) + button->height(), window->height() - host->keyboardHeight())
+      << "the button stays above the keyboard";
+  saveShot(window, QStringLiteral("e2e_till_sign_in_keyboard_1024x768"));
+
+  testing::clickItem(password);
+  ASSERT_TRUE(waitUntil([&] { return password->hasActiveFocus(); }, 5s));
+  EXPECT_TRUE(testing::waitForFrame(window));
+  unmoved("the second field");
+
+  testing::clickItem(button);  // empty fields: the error lines show
+  QObject* till = findVisible("tillSignInViewModel");
+  ASSERT_TRUE(till);
+  ASSERT_TRUE(waitUntil([&] { return !till->property("numberError").toString().isEmpty(); }, 5s));
+  EXPECT_TRUE(testing::waitForFrame(window));
+  unmoved("the error lines");
 }
 
 }  // namespace

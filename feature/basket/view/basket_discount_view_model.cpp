@@ -30,7 +30,7 @@ double BasketDiscountViewModel::base() const {
 }
 
 QString BasketDiscountViewModel::baseText() const {
-  return QString::number(base(), 'f', 2).replace(QLatin1Char('.'), QLatin1Char(','));
+  return formatLiraAmountUngrouped(base());
 }
 
 QString BasketDiscountViewModel::currencySymbol() const {

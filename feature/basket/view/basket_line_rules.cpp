@@ -37,16 +37,10 @@ BasketLinePriceDisplay BasketLinePriceDisplay::fromItem(const BasketItem& line) 
 }
 
 QString basketMoney(double amount, const QString& symbol) {
-  return symbol + QString::number(amount, 'f', 2).replace(QLatin1Char('.'), QLatin1Char(','));
+  return symbol + formatLiraAmountUngrouped(amount);
 }
 
-QString formatSheetQuantity(double quantity) {
-  if (std::isfinite(quantity) && quantity == std::floor(quantity)) return QString::number(qint64(quantity));
-  QString text = QString::number(quantity, 'f', 3);
-  while (text.endsWith(QLatin1Char('0'))) text.chop(1);
-  if (text.endsWith(QLatin1Char('.'))) text.chop(1);
-  return text.replace(QLatin1Char('.'), QLatin1Char(','));
-}
+QString formatSheetQuantity(double quantity) { return formatDecimalQuantity(quantity); }
 
 std::optional<double> parseCommaNumber(const QString& text) {
   QString t = text.trimmed();
@@ -170,10 +164,7 @@ std::optional<QString> billLineKeypad(const QString& text, const QString& key, b
   return next;
 }
 
-QString formatDiscountLimit(double limit) {
-  if (limit == std::floor(limit)) return QString::number(qint64(limit));
-  return QString::number(limit).replace(QLatin1Char('.'), QLatin1Char(','));
-}
+QString formatDiscountLimit(double limit) { return formatDiscountPercent(limit); }
 
 std::optional<QString> basketOverlayMessage(const BasketState& s, bool narrow) {
   if (narrow && s.addProductState.isLoading()) return T::overlayAdding();

@@ -14,7 +14,7 @@
 namespace oklavo {
 
 QString formatBasketAmount(double amount) {
-  return QString::number(amount, 'f', 2).replace(u'.', u',');
+  return formatLiraAmountUngrouped(amount);
 }
 
 ReceiptHeaderTotal receiptHeaderTotal(const BasketState& state) {

@@ -13,6 +13,8 @@ GradientContainer {
     objectName: "loginView"
 
     readonly property alias viewModel: model
+    // The user form's height without its rate-limit notice.
+    property real contentRestingHeight: 0
 
     UserSignInViewModel {
         id: model
@@ -43,6 +45,11 @@ GradientContainer {
             readonly property bool phone: AppResponsive.isMobile
             spacing: 0
             width: parent ? parent.width : 400
+            // The height without the rate-limit notice: the wide layout
+            // centres this, so the notice opens below and nothing moves.
+            readonly property real restingHeight: height - (notice.visible ? notice.height + 32 : 0)
+            onRestingHeightChanged: page.contentRestingHeight = restingHeight
+            Component.onCompleted: page.contentRestingHeight = restingHeight
 
             Text {
                 textFormat: Text.PlainText
@@ -161,7 +168,7 @@ GradientContainer {
                     // picker keeps room for its text.
                     readonly property real sideMargin: Math.min(48, leftPart.width * 0.08)
                     x: sideMargin
-                    y: Math.max(0, (parent.height - height) / 2)
+                    y: Math.max(0, (parent.height - page.contentRestingHeight) / 2)
                     width: parent.width - 2 * sideMargin
                     sourceComponent: content
                 }

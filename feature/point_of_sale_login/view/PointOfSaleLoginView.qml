@@ -38,12 +38,19 @@ GradientContainer {
             formLift = 0
             return
         }
-        const buttonBottom = formButton.mapToItem(page, 0, formButton.height + 4).y + formLift
-        const wanted = Math.max(0, buttonBottom + 16 - (page.height - keyboardCover))
+        const buttonBottom = formButton.mapToItem(page, 0, formButton.height).y + formLift
+        const wanted = Math.max(0, buttonBottom + keyboardGap - (page.height - keyboardCover))
         // Never past the focused field's top edge.
         const fieldTop = formFocus ? formFocus.mapToItem(page, 0, 0).y + formLift : wanted
         formLift = Math.min(wanted, Math.max(0, fieldTop - 8))
     }
+    // The room the number keyboard of the form's fields takes at the bottom,
+    // open or not: the wide layout keeps it free, so opening the keyboard
+    // moves nothing.
+    readonly property real keyboardReserve: keyboardHost && keyboardHost.keyboardHeight >= 0
+                                            ? keyboardHost.keyboardHeightFor("numeric") : 0
+    // Between the button (and its 4 px shadow) and the keyboard.
+    readonly property real keyboardGap: 20
     onKeyboardCoverChanged: updateFormLift()
     onHeightChanged: updateFormLift()
     // The form's column may lay its items out after the keyboard opened.
@@ -85,11 +92,28 @@ GradientContainer {
 
             readonly property bool qr: model.method === 0
 
+            // On a wide screen the password form must fit above the number
+            // keyboard's room: its logo gives up what is missing (down to the
+            // QR way's size), so the keyboard opens without moving the form.
+            readonly property bool wide: AppResponsive.layout !== "mobile"
+            // From the wide area's top (24 under the page's) to the gap
+            // above the keyboard.
+            readonly property real roomAboveKeyboard: page.height - 24 - page.keyboardReserve - page.keyboardGap
+            readonly property real logoHeight: column.qr ? page.height * 0.055
+                : !wide ? page.height * 0.10
+                : Math.max(page.height * 0.055,
+                           Math.min(page.height * 0.10, roomAboveKeyboard - restHeight))
+            // The form's height without the logo, set after each layout (a
+            // binding to the column's height would be one to itself).
+            property real restHeight: 0
+            onHeightChanged: restHeight = height - logo.height
+
             Image {
+                id: logo
                 objectName: "tillSignInLogo"
                 anchors.horizontalCenter: parent.horizontalCenter
                 source: "qrc:/assets/icons/ic_green_oklavo.svg"
-                sourceSize.height: page.height * (column.qr ? 0.055 : 0.10)
+                sourceSize.height: column.logoHeight
                 fillMode: Image.PreserveAspectFit
                 // The password form's logo is the hidden developer entrance:
                 // the view model counts the taps.
@@ -311,6 +335,7 @@ GradientContainer {
                 width: parent.width / 2
                 height: parent.height
                 Flickable {
+                    id: wideArea
                     anchors.fill: parent
                     anchors.leftMargin: 48
                     anchors.rightMargin: 48
@@ -321,7 +346,10 @@ GradientContainer {
                     Loader {
                         id: wideForm
                         anchors.horizontalCenter: parent.horizontalCenter
-                        y: Math.max(0, (parent.height - height) / 2)
+                        // Above the keyboard's room with a 16 gap (the part of
+                        // it under the area's bottom margin is left out).
+                        y: KitRules.restingFormTop(wideArea.height, height,
+                                                   page.keyboardReserve + page.keyboardGap - wideArea.anchors.bottomMargin)
                         width: Math.min(420, parent.width)
                         sourceComponent: form
                     }

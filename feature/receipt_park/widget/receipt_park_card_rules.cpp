@@ -4,6 +4,7 @@
 #include <QRegularExpression>
 #include <cmath>
 
+#include "core/utils/formatters.h"
 #include "l10n/receipt_park_texts_tr.h"
 
 namespace oklavo::receipt_park_rules {
@@ -14,12 +15,6 @@ std::optional<QString> trimmedOrNone(const std::optional<QString>& text) {
   if (!text) return std::nullopt;
   const QString t = text->trimmed();
   return t.isEmpty() ? std::nullopt : std::optional<QString>(t);
-}
-
-// Two decimals, rounded half away from zero on the kuruş.
-QString twoDecimals(double value) {
-  const double kurus = std::round(value * 100.0);
-  return QString::number(kurus / 100.0, 'f', 2);
 }
 
 }  // namespace
@@ -61,12 +56,11 @@ QString parkDateText(const std::optional<QDateTime>& date) {
 }
 
 QString phoneTotalText(double total) {
-  static const QLocale turkish(QLocale::Turkish, QLocale::Turkey);
-  return QStringLiteral("₺") + turkish.toString(std::round(total * 100.0) / 100.0, 'f', 2);
+  return QStringLiteral("₺") + formatLiraAmount(total);
 }
 
 QString tabletTotalText(double total) {
-  return QStringLiteral("₺ ") + twoDecimals(total).replace(QLatin1Char('.'), QLatin1Char(','));
+  return QStringLiteral("₺ ") + formatLiraAmountUngrouped(total);
 }
 
 AvatarStrip avatarStrip(const QStringList& imageUrls, const QStringList& names) {

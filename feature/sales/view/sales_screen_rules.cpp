@@ -11,8 +11,6 @@ namespace oklavo::sales_screen {
 
 namespace {
 
-QString twoDecimals(std::optional<double> price) { return QString::number(price.value_or(0.0), 'f', 2); }
-
 QString groupedDigits(qint64 value) {
   QString digits = QString::number(value < 0 ? -value : value);
   for (int i = int(digits.size()) - 3; i > 0; i -= 3) digits.insert(i, QLatin1Char('.'));
@@ -26,19 +24,14 @@ bool isLoading(SalesScreenBasketState::Op op) { return op == SalesScreenBasketSt
 }  // namespace
 
 QString tilePriceText(std::optional<double> price) {
-  return QStringLiteral("₺") + twoDecimals(price).replace(QLatin1Char('.'), QLatin1Char(','));
+  return QStringLiteral("₺") + formatLiraAmountUngrouped(price.value_or(0.0));
 }
 
-QString detailPriceText(std::optional<double> price) { return QStringLiteral("₺") + twoDecimals(price); }
+QString detailPriceText(std::optional<double> price) { return tilePriceText(price); }
 
 QString formatBasketQuantity(double quantity) {
-  if (std::fmod(quantity, 1.0) != 0.0) {
-    QString text = QString::number(quantity, 'f', 3);
-    // A run of trailing zeros together with the point before it.
-    static const QRegularExpression trailingZeros(QStringLiteral("\\.?0+$"));
-    text.remove(trailingZeros);
-    return text;
-  }
+  // Three decimals at most, trailing zeros dropped, decimal comma.
+  if (std::fmod(quantity, 1.0) != 0.0) return formatDecimalQuantity(quantity);
   if (integerText(quantity).size() >= 10) return QStringLiteral("1.000.000.000+");
   return groupedDigits(qint64(quantity));
 }

@@ -20,11 +20,11 @@ inline bool isPhoneWidth(double width) { return widthClassFor(width) == WidthCla
 // "₺" and the price with two decimals and a decimal comma, no grouping;
 // none reads ₺0,00.
 QString tilePriceText(std::optional<double> price);
-// The detail dialog's prices: two decimals with a decimal point (₺12.50).
+// The detail dialog's prices, written as on the tiles (₺12,50).
 QString detailPriceText(std::optional<double> price);
 
 // Whole numbers grouped by three with "." (1.000); fractions with up to three
-// decimals and a decimal point (1.5); ten or more integer digits read
+// decimals and a decimal comma (1,5); ten or more integer digits read
 // "1.000.000.000+".
 QString formatBasketQuantity(double quantity);
 QString formatStepperQuantity(double quantity);

@@ -65,3 +65,28 @@ TEST(ResponsiveTest, FieldSizesByWidthClassAndOrientation) {
 
 }  // namespace
 }  // namespace oklavo
+
+namespace oklavo {
+namespace {
+
+// A sign-in form rests above the keyboard's room when it fits there, so the
+// keyboard opens beside it; else at the top, never above it.
+TEST(RestingFormTop, AboveTheKeyboardsRoomWhenTheFormFits) {
+  const struct {
+    double area, form, reserve, top;
+  } cases[] = {
+      {700, 400, 200, 50},   // centred in the 500 above the keyboard
+      {700, 500, 200, 0},    // exactly the room
+      {700, 520, 200, 0},    // too high: at the top
+      {700, 800, 200, 0},    // higher than the area
+      {700, 300, 0, 200},    // no keyboard: centred in the area
+      {700, 300, -40, 200},  // a reserve under the area counts as none
+      {0, 300, 200, 0},
+  };
+  for (const auto& c : cases) {
+    EXPECT_DOUBLE_EQ(restingFormTop(c.area, c.form, c.reserve), c.top) << c.area << " " << c.form << " " << c.reserve;
+  }
+}
+
+}  // namespace
+}  // namespace oklavo

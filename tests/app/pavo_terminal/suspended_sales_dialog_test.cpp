@@ -68,10 +68,10 @@ TEST_F(SuspendedSalesDialogTest, OnTheTillWithTheTerminalTheListIsReadAndASaleAb
   EXPECT_EQ(model.badgeText(), QStringLiteral("2"));
   const QVariantMap first = model.sales().at(0).toMap();
   EXPECT_EQ(first.value("title").toString(), QStringLiteral("PV-41"));
-  EXPECT_EQ(first.value("amountText").toString(), QStringLiteral("50.00 TRY"));
+  EXPECT_EQ(first.value("amountText").toString(), QStringLiteral("50,00 TRY"));
   EXPECT_EQ(first.value("dateText").toString(), QStringLiteral("Tarih: 05.03.2025 09:07"));
   const QVariantMap second = model.sales().at(1).toMap();
-  EXPECT_EQ(second.value("amountText").toString(), QStringLiteral("12.50 TRY")) << "the remaining amount, the total unreadable";
+  EXPECT_EQ(second.value("amountText").toString(), QStringLiteral("12,50 TRY")) << "the remaining amount, the total unreadable";
 
   // "İptal Et": abandoned on the terminal, booked once by the back-end over
   // the sales hub, and gone from the list the terminal gives next.
@@ -195,7 +195,7 @@ TEST(PavoSuspendedSalesModelRules, WhereTheButtonShowsAndWhatACardSays) {
   full.totalPrice = 1234.5;
   card = PavoSuspendedSalesModel::cardOf(full);
   EXPECT_EQ(card.value("title").toString(), QStringLiteral("s-77")) << "the order number without a sale number";
-  EXPECT_EQ(card.value("amountText").toString(), QStringLiteral("1234.50 TRY"));
+  EXPECT_EQ(card.value("amountText").toString(), QStringLiteral("1234,50 TRY"));
   EXPECT_EQ(card.value("statusText").toString(), QStringLiteral("Durum 4"));
   EXPECT_EQ(card.value("orderNo").toString(), QStringLiteral("s-77"));
 }

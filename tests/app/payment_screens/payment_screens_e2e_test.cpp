@@ -17,6 +17,7 @@
 #include "core/router/app_router.h"
 #include <QQmlEngine>
 #include "feature/basket/cubit/basket_cubit.h"
+#include "feature/sales/view/payment/payment_screen_ports.h"
 #include "feature/sales/view/payment/payment_type_view_model.h"
 #include "feature/sales/view/payment/tablet_payment_view_model.h"
 #include "testing/backend/basket_endpoints.h"
@@ -110,6 +111,47 @@ TEST_F(PaymentScreensEndToEnd, TabletCashPaymentBooksTheSaleOnceAndLeavesForTheS
   ASSERT_TRUE(waitUntil([&] { return topRouteName() == QLatin1String("SalesRoute"); }, 5s)) << topRouteName().toStdString();
   EXPECT_FALSE(SaleConfirmedNotifier::value().value());
   EXPECT_FALSE(TabletPaymentLoadingNotifier::visible().value());
+}
+
+// The attached customer carries no id (the screen then sends an empty one):
+// the back-end refuses the open-account sale, the cashier reads its reason
+// in an error dialog, nothing is booked, and with a real customer the same
+// basket is paid once.
+TEST_F(PaymentScreensEndToEnd, TabletOpenAccountRefusedWithoutACustomerShowsTheBackEndsReason) {
+  ASSERT_GT(fillBasket(), 0);
+  auto customers = Locator::instance().get<PaymentCustomerPort>();
+  ASSERT_TRUE(customers);
+  customers->select(PaymentCustomer{.id = QString(), .name = QStringLiteral("Adsız")});
+  TabletPaymentRouteModel route;
+  TabletPaymentViewModel& view = route.view();
+  const QVariantList tiles = view.methods();
+  int account = -1;
+  for (int i = 0; i < tiles.size(); ++i) {
+    if (tiles.at(i).toMap().value(QStringLiteral("type")).toInt() == int(PaymentType::currentAccount)) account = i;
+  }
+  ASSERT_GE(account, 0);
+  awaitTask(view.onPaymentMethodSelected(account), 5s);
+  ASSERT_EQ(view.page(), "account");
+  awaitTask(view.handlePaymentCompletion(), 10s);
+  AppAlert& alerts = AppNavigator::alerts();
+  ASSERT_TRUE(waitUntil([&] { return alerts.hasOpenAlert(); }, 5s));
+  const int shown = alerts.openAlertIds().back();
+  EXPECT_EQ(alerts.kindOf(shown), AppAlert::Kind::Error);
+  const QModelIndex row = alerts.index(alerts.rowCount() - 1);
+  EXPECT_EQ(alerts.data(row, alerts.roleNames().key("message")).toString(),
+            QStringLiteral("Hata: Bu işlem için bir cari seçmelisiniz. Lütfen cari seçip tekrar deneyin."));
+  EXPECT_EQ(ledger->bookedCount(), 0);
+  EXPECT_TRUE(book->sales().empty()) << "a refused sale starts nothing";
+  alerts.dismiss();
+
+  customers->select(PaymentCustomer{.id = QStringLiteral("customer-1"), .name = QStringLiteral("Ayşe Yılmaz")});
+  drainEvents();
+  awaitTask(view.handlePaymentCompletion(), 10s);
+  ASSERT_TRUE(waitUntil([&] { return ledger->bookedCount() >= 1; }, 10s));
+  drainEvents();
+  EXPECT_EQ(ledger->bookedCount(), 1);
+  ASSERT_EQ(book->sales().size(), 1u);
+  EXPECT_EQ(book->sales().front().customerId.value_or(QString()), QStringLiteral("customer-1"));
 }
 
 TEST_F(PaymentScreensEndToEnd, PhoneCashSheetBooksTheSaleOnce) {

@@ -56,6 +56,33 @@ TEST(DiscountPercentFormatTest, WholeNumbersBareOthersToTwoDecimals) {
   for (const Case& c : cases) EXPECT_EQ(formatDiscountPercent(c.value), QString::fromUtf8(c.expected)) << c.value;
 }
 
+TEST(FixedDecimalsFormatTest, ExactDecimalsWithAComma) {
+  struct Case {
+    double value;
+    int decimals;
+    const char* expected;
+  };
+  const Case cases[] = {
+      {0.5, 3, "0,500"},    {1.25, 3, "1,250"},   {12.3456, 3, "12,346"}, {2.0, 3, "2,000"}, {1234.5, 2, "1234,50"},
+      {-0.0004, 3, "0,000"}, {-1.5, 1, "-1,5"},   {7.0, 0, "7"},          {0.5, 9, "0,500000"},
+      {std::numeric_limits<double>::quiet_NaN(), 3, "0,000"},
+  };
+  for (const Case& c : cases) EXPECT_EQ(formatFixedDecimals(c.value, c.decimals), QString::fromUtf8(c.expected)) << c.value;
+}
+
+TEST(LiraAmountFormatTest, KurusRoundedThenGrouped) {
+  struct Case {
+    double lira;
+    const char* expected;
+  };
+  const Case cases[] = {{1234.5, "1.234,50"}, {0.0, "0,00"},  {42.025, "42,03"}, {-12.5, "-12,50"},
+                        {1e6, "1.000.000,00"}, {0.005, "0,01"}, {std::numeric_limits<double>::infinity(), "0,00"}};
+  for (const Case& c : cases) {
+    EXPECT_EQ(formatLiraAmount(c.lira), QString::fromUtf8(c.expected)) << c.lira;
+    EXPECT_EQ(formatLiraAmountUngrouped(c.lira), QString::fromUtf8(c.expected).remove(QLatin1Char('.'))) << c.lira;
+  }
+}
+
 TEST(CurrencySymbolTest, KnownCodesInAnyCaseOthersLira) {
   EXPECT_EQ(currencySymbolFor(QStringLiteral("USD")), QStringLiteral("$"));
   EXPECT_EQ(currencySymbolFor(QStringLiteral("usd")), QStringLiteral("$"));

@@ -5,10 +5,13 @@
 
 #include <gtest/gtest.h>
 
+#include "app/navigation/app_navigator.h"
 #include "core/cache/token_cache.h"
 #include "core/customer/selected_customer_cubit.h"
 #include "core/enum/payment_type.h"
+#include "core/hub/persistent_hub_service.h"
 #include "core/payment_flow/payment_handler_service.h"
+#include "core/payment_flow/sale_outcome_notifiers.h"
 #include "feature/basket/cubit/basket_cubit.h"
 #include "feature/sales/view/payment/payment_screen_ports.h"
 #include "testing/backend/sim_sales_ledger.h"
@@ -170,6 +173,53 @@ TEST_F(CustomersInTheProgram, AnOpenAccountSaleWithACustomerPickedFromTheList) {
   ASSERT_TRUE(sale->plannedPayments.is_array() && sale->plannedPayments.size() == 1) << sale->plannedPayments.dump();
   EXPECT_EQ(sale->plannedPayments[0].value("paymentType", -1), wireValue(PaymentType::currentAccount));
   EXPECT_TRUE(backend_->ledger->commits().front().isSuccessPayment);
+}
+
+// A back-end books an open-account payment to a customer: over the sales
+// hub of this till (an external device) a sale without one is refused with
+// the back-end's code and reason, which reach the payment screens' signal;
+// nothing is booked, and the same basket is then paid once a customer is
+// picked.
+TEST_F(CustomersInTheProgram, AnOpenAccountSaleWithoutACustomerIsRefusedAndThenPaidWithOne) {
+  resize(1024, 768);
+  auto tokens = Locator::instance().get<TokenCache>();
+  const QString owner = QStringLiteral("Bearer ") + tokens->userToken().value_or(QString());
+  sim::SimBasket& basket = backend_->baskets->activeBasketOf(owner);
+  ASSERT_FALSE(backend_->baskets->addLine(basket, backend_->baskets->catalogue().at(1), 1, true));
+  auto basketCubit = Locator::instance().get<BasketCubit>();
+  awaitTask(basketCubit->getActiveBasket(), 10s);
+  ASSERT_GT(basketCubit->state().totalAmount(), 0.0);
+  Locator::instance().get<SelectedCustomerCubit>()->clearCustomer();
+  // The sale goes over the sales hub, which the till opens after sign-in.
+  auto salesHub = Locator::instance().get<hub::SalesPersistentHubService>();
+  ASSERT_TRUE(waitUntil([&] { return salesHub->isConnected(); }, 20s));
+  const int bookedBefore = backend_->ledger->bookedCount();
+  const std::size_t salesBefore = backend_->baskets->sales().size();
+
+  PaymentRequest request;
+  request.paymentType = PaymentType::currentAccount;
+  request.totalAmount = basketCubit->state().totalAmount();
+  auto payments = Locator::instance().get<PaymentHandlerService>();
+  awaitTask(payments->handlePayment({}, request), 20s);
+  ASSERT_TRUE(waitUntil([] { return StartSaleFailedNotifier::value().value() != nullptr; }, 10s));
+  const StartSaleFailedRecord failed = StartSaleFailedNotifier::value().value();
+  EXPECT_EQ(failed->reasonCode.value_or(QString()), QStringLiteral("Error.PartyIdIsRequired"));
+  EXPECT_EQ(failed->message.value_or(QString()),
+            QStringLiteral("Bu işlem için bir cari seçmelisiniz. Lütfen cari seçip tekrar deneyin."));
+  EXPECT_EQ(failed->basketId.value_or(QString()), basket.id);
+  EXPECT_EQ(backend_->baskets->sales().size(), salesBefore) << "a refused sale starts nothing";
+  EXPECT_EQ(backend_->ledger->bookedCount(), bookedBefore);
+  ASSERT_FALSE(basketCubit->state().items.empty()) << "the basket is kept for the next try";
+
+  // The cashier picks a customer and pays the same basket on open account.
+  const sim::SimCustomer& customer = backend_->customers->all().front();
+  request.customerId = customer.id;
+  ASSERT_TRUE(awaitTask(payments->handlePayment({}, request), 20s));
+  ASSERT_TRUE(waitUntil([&] { return backend_->ledger->bookedCount() > bookedBefore; }, 20s));
+  QTest::qWait(300);
+  EXPECT_EQ(backend_->ledger->bookedCount(), bookedBefore + 1) << "booked once";
+  ASSERT_EQ(backend_->baskets->sales().size(), salesBefore + 1);
+  EXPECT_EQ(backend_->baskets->sales().back().customerId.value_or(QString()), customer.id);
 }
 
 }  // namespace

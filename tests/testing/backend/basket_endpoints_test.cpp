@@ -270,6 +270,41 @@ TEST_F(SimBasketEndpoints, StartSaleChecksThePlan) {
   EXPECT_EQ(start(31.0).meta->errorCode, QStringLiteral("Error.CannotPaymentIfNotActiveBasket"));
 }
 
+// As a real back-end: an open-account part is booked to a customer, so a
+// sale with one and no customer is refused in the usual envelope and starts
+// nothing; with a customer the same plan starts.
+TEST_F(SimBasketEndpoints, AnOpenAccountSaleNeedsACustomer) {
+  const QString id = *add(1, 2).result->id;  // 31.00
+  auto start = [&](std::vector<PlannedPayment> plan, std::optional<QString> customer) {
+    StartSaleRequest request{id, SaleGroup{{}, std::move(plan), std::nullopt}, std::move(customer), std::nullopt};
+    return awaitTask(service->startSale(kAuth, request));
+  };
+  const PlannedPayment wholeOnAccount{PaymentType::currentAccount, 31.0, std::nullopt, std::nullopt};
+  const std::vector<PlannedPayment> split{{PaymentType::cash, 11.0, std::nullopt, std::nullopt},
+                                          {PaymentType::currentAccount, 20.0, std::nullopt, std::nullopt}};
+  const struct {
+    std::vector<PlannedPayment> plan;
+    std::optional<QString> customer;
+  } refused[] = {{{wholeOnAccount}, std::nullopt}, {{wholeOnAccount}, QStringLiteral("")},
+                 {{wholeOnAccount}, QStringLiteral("  ")}, {split, std::nullopt}};
+  for (const auto& c : refused) {
+    const StartSaleResponse answer = start(c.plan, c.customer);
+    EXPECT_FALSE(answer.isSuccess());
+    ASSERT_TRUE(answer.meta);
+    EXPECT_EQ(answer.meta->errorCode, QStringLiteral("Error.PartyIdIsRequired"));
+    EXPECT_EQ(answer.meta->statusCode, 400);
+    ASSERT_TRUE(answer.meta->messages && !answer.meta->messages->empty());
+    EXPECT_EQ(answer.meta->messages->front().message,
+              QStringLiteral("Bu işlem için bir cari seçmelisiniz. Lütfen cari seçip tekrar deneyin."));
+  }
+  EXPECT_TRUE(book->sales().empty()) << "a refused sale starts nothing";
+  EXPECT_TRUE(start({{PaymentType::cash, 31.0, std::nullopt, std::nullopt}}, std::nullopt).isSuccess())
+      << "cash needs no customer";
+  const StartSaleResponse booked = start(split, QStringLiteral("customer-7"));
+  ASSERT_TRUE(booked.isSuccess());
+  EXPECT_EQ(book->findSale(*booked.result->id)->customerId, QStringLiteral("customer-7"));
+}
+
 // As a real back-end: a second StartSale on a basket whose earlier sale is
 // not settled names that sale, a commit of a sale it never started is
 // refused, and a settled sale no longer stands in the way.

@@ -1,5 +1,6 @@
 #include "feature/sales/view/payment/cash_tender.h"
 
+#include "core/utils/formatters.h"
 #include "feature/sales/model/kurus.h"
 
 namespace oklavo {
@@ -106,22 +107,7 @@ void PhoneCashTender::recalculate() {
 
 // ---------------------------------------------------------------- tablet
 
-QString TabletCashTender::formatKurus(long long kurus) {
-  const bool negative = kurus < 0;
-  if (negative) kurus = -kurus;
-  QString digits = QString::number(kurus / 100);
-  if (digits.size() >= 4) {
-    QString grouped;
-    int count = 0;
-    for (qsizetype i = digits.size() - 1; i >= 0; --i) {
-      grouped.prepend(digits.at(i));
-      if (++count % 3 == 0 && i > 0) grouped.prepend(QLatin1Char('.'));
-    }
-    digits = grouped;
-  }
-  return (negative ? QStringLiteral("-") : QString()) + digits + QLatin1Char(',') +
-         QStringLiteral("%1").arg(kurus % 100, 2, 10, QLatin1Char('0'));
-}
+QString TabletCashTender::formatKurus(long long kurus) { return KurusFormatter::withoutSymbol(kurus); }
 
 QString TabletCashTender::majorPart(const QString& text) {
   const qsizetype comma = text.indexOf(QLatin1Char(','));

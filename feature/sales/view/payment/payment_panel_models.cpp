@@ -117,7 +117,7 @@ QVariantList LinePaymentPanelModel::items() const {
                             {QStringLiteral("name"), item.name},
                             {QStringLiteral("amount"), KurusFormatter::toDisplay(item.amountKurus)},
                             {QStringLiteral("selected"), s.selectedLineIds.contains(item.lineId)},
-                            {QStringLiteral("detail"), item.quantityLabel() + QStringLiteral(" × ") +
+                            {QStringLiteral("detail"), formatDecimalQuantity(item.quantity) + QStringLiteral(" × ") +
                                                            KurusFormatter::toDisplay(item.unitPriceKurus)}});
   }
   return list;

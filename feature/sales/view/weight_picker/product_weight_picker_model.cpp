@@ -148,8 +148,9 @@ QString ProductWeightPickerModel::stockText() const {
 }
 
 QString ProductWeightPickerModel::headerUnitLabel() const {
-  // Every scale unit (kilogram too) is headed "Gram"; the field names the unit.
-  if (unit_ && isScaleUnit(*unit_)) return dialog_texts::gramHeader();
+  // A gram product is headed "Gram"; every other product by the unit beside
+  // the field, so a kilogram product reads "Kg" in both places.
+  if (unit_ == MeasuredUnit::gram) return dialog_texts::gramHeader();
   return unitLabel();
 }
 

@@ -181,6 +181,23 @@ TEST_F(PhonePaymentTest, PerLinePaymentNeedsLinesAndStaysWhileLinesRemain) {
   EXPECT_EQ(panel->state().items.size(), 1u);
 }
 
+// What the per-line panel shows of a weighed line is in Turkish form.
+TEST_F(PhonePaymentTest, PerLineRowsShowQuantitiesAndAmountsWithADecimalComma) {
+  world.basket->items = {
+      {.lineId = "w1", .productName = "Peynir", .unitPrice = 84.05, .quantity = 0.5, .lineTotal = 42.03},
+      {.lineId = "p1", .productName = "Su", .unitPrice = 1250, .quantity = 2, .lineTotal = 2500},
+  };
+  view().changeMode(int(SalePaymentMode::product));
+  LinePaymentPanelModel* panel = view().linePanelModel();
+  ASSERT_TRUE(panel);
+  const QVariantList rows = panel->items();
+  ASSERT_EQ(rows.size(), 2);
+  EXPECT_EQ(rows[0].toMap().value("detail").toString(), QStringLiteral("0,5 × ₺84,05"));
+  EXPECT_EQ(rows[0].toMap().value("amount").toString(), QStringLiteral("₺42,03"));
+  EXPECT_EQ(rows[1].toMap().value("detail").toString(), QStringLiteral("2 × ₺1.250,00"));
+  EXPECT_EQ(rows[1].toMap().value("amount").toString(), QStringLiteral("₺2.500,00"));
+}
+
 // The listener: deferred, re-reads the value, asks the screen, consumes once.
 TEST(SaleConfirmedListenerTest, TakesAcceptedConfirmationsOnceAndLeavesOthers) {
   auto port = std::make_shared<testing::FakeSignals>();

@@ -14,17 +14,19 @@ using namespace sales_screen;
 using Op = SalesScreenBasketState::Op;
 
 TEST(SalesScreenRules, PricesAndQuantities) {
+  // A decimal comma on every price and quantity; tiles write prices ungrouped.
   EXPECT_EQ(tilePriceText(1234.5), QStringLiteral("₺1234,50"));
   EXPECT_EQ(tilePriceText(std::nullopt), QStringLiteral("₺0,00"));
   EXPECT_EQ(tilePriceText(0.0), QStringLiteral("₺0,00"));
-  EXPECT_EQ(detailPriceText(12.5), QStringLiteral("₺12.50"));
+  EXPECT_EQ(detailPriceText(12.5), QStringLiteral("₺12,50"));
+  EXPECT_EQ(detailPriceText(84.055), QStringLiteral("₺84,06"));
 
   const struct {
     double q;
     const char* stepper;
-  } cases[] = {{0.5, "0.5"},          {1000, "1.000"}, {999999999, "999.999.999"}, {1000000000, "1.000.000.000+"},
-               {1234.5, "1234.5"},    {2, "2"},        {0.125, "0.125"},           {2.0004, "2"},
-               {12345678, "12.345.678"}};
+  } cases[] = {{0.5, "0,5"},          {1000, "1.000"}, {999999999, "999.999.999"}, {1000000000, "1.000.000.000+"},
+               {1234.5, "1234,5"},    {2, "2"},        {0.125, "0,125"},           {2.0004, "2"},
+               {12345678, "12.345.678"}, {0.75, "0,75"}};
   for (const auto& c : cases) EXPECT_EQ(formatStepperQuantity(c.q), QString::fromUtf8(c.stepper)) << c.q;
 }
 

@@ -327,7 +327,8 @@ TEST_F(SalesScreenTest, FavouriteFromTheDetailUpdatesTheTile) {
   ASSERT_EQ(rows.size(), 6);
   EXPECT_EQ(rows.at(0).toMap().value(QStringLiteral("label")).toString(), QStringLiteral("Ürün Adı"));
   EXPECT_TRUE(rows.at(4).toMap().value(QStringLiteral("value")).toString().startsWith(QStringLiteral("₺")));
-  EXPECT_TRUE(rows.at(4).toMap().value(QStringLiteral("value")).toString().contains(QLatin1Char('.')));
+  EXPECT_TRUE(rows.at(4).toMap().value(QStringLiteral("value")).toString().contains(QLatin1Char(',')))
+      << "a decimal comma, as everywhere on the sale screens";
   EXPECT_EQ(detail.favoriteText(), before ? QStringLiteral("Favorilerden Çıkar") : QStringLiteral("Favorilere Ekle"));
 
   detail.toggleFavorite();

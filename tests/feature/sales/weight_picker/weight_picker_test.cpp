@@ -153,9 +153,9 @@ TEST(ScaleLiveWeightBar, FaceByStatusAndReading) {
       {ScaleState{ScaleFailed{ScaleConnectionFailure::openFailed, QStringLiteral("y")}, reading(1, true)}, {}},
       {ScaleState{ScaleReconnecting{2}, reading(1, true)}, {true, "Terazi bağlantısı yeniden kuruluyor", "", "#B42318"}},
       {ScaleState{ScaleConnected{}, nullptr}, {true, "Terazi verisi bekleniyor", "Durum bilinmiyor", "#B54708"}},
-      {ScaleState{ScaleConnected{}, reading(1.5, true, "kg")}, {true, "1.500 kg", "Stabil", "#067647"}},
-      {ScaleState{ScaleConnected{}, reading(250, false)}, {true, "250.000 g", "Stabil değil", "#B54708"}},
-      {ScaleState{ScaleConnected{}, reading(250, std::nullopt, "")}, {true, "250.000", "Durum bilinmiyor", "#B54708"}},
+      {ScaleState{ScaleConnected{}, reading(1.5, true, "kg")}, {true, "1,500 kg", "Stabil", "#067647"}},
+      {ScaleState{ScaleConnected{}, reading(250, false)}, {true, "250,000 g", "Stabil değil", "#B54708"}},
+      {ScaleState{ScaleConnected{}, reading(250, std::nullopt, "")}, {true, "250,000", "Durum bilinmiyor", "#B54708"}},
       {ScaleState{ScaleConnected{}, reading(std::nullopt, true)}, {true, "Ağırlık okunamadı", "Stabil", "#067647"}},
       {ScaleState{ScaleConnected{}, reading(std::nullopt, true, "g", true)},
        {true, "Ağırlık okunamadı", "Desenle eşleşmedi", "#B42318"}},
@@ -228,7 +228,7 @@ class WeightPickerModelTest : public ::testing::Test {
 TEST_F(WeightPickerModelTest, UnitKindsChooseTitlesLabelsAndKeys) {
   ProductWeightPickerModel kilo(product("kg"), services(false));
   EXPECT_EQ(kilo.quantityTitle(), "Gramaj");
-  EXPECT_EQ(kilo.headerUnitLabel(), "Gram") << "every scale unit is headed Gram";
+  EXPECT_EQ(kilo.headerUnitLabel(), "Kg") << "a kilogram product is headed by its own unit, never \"Gram\"";
   EXPECT_EQ(kilo.unitLabel(), "Kg");
   EXPECT_EQ(kilo.priceText(), "₺189,90");
   EXPECT_EQ(kilo.stockText(), "42");
@@ -249,6 +249,12 @@ TEST_F(WeightPickerModelTest, UnitKindsChooseTitlesLabelsAndKeys) {
   ProductWeightPickerModel grams(product("gr"), services());
   EXPECT_EQ(grams.headerUnitLabel(), "Gram");
   EXPECT_EQ(grams.unitLabel(), "G");
+  // The back-end's own spelling of a kilogram product ("Kilogram", short "KG").
+  Product kilogram = product("Kilogram");
+  kilogram.unitShortName = QStringLiteral("KG");
+  ProductWeightPickerModel byTheKilo(kilogram, services());
+  EXPECT_EQ(byTheKilo.headerUnitLabel(), "Kg");
+  EXPECT_EQ(byTheKilo.unitLabel(), "Kg");
 
   ProductWeightPickerModel pieces(product("adet"), services());
   EXPECT_TRUE(pieces.isPiece());
@@ -276,7 +282,7 @@ TEST_F(WeightPickerModelTest, FollowsAStableWeightThenTheCashiersKeys) {
   EXPECT_TRUE(model.canAdd());
   EXPECT_EQ(model.captureStatusText(), "Stabil ağırlık kilitlendi");
   EXPECT_EQ(model.captureStatusIcon(), "lock");
-  EXPECT_EQ(model.scaleBar()->mainText(), "250.000 g");
+  EXPECT_EQ(model.scaleBar()->mainText(), "250,000 g");
 
   // A later reading changes nothing while locked.
   scale->publish({ScaleConnected{}, reading(300, true)});

@@ -21,6 +21,7 @@
 #include "testing/backend/sim_sessions.h"
 #include "testing/scale_sim/simulated_scale.h"
 #include "tests/support/running_app.h"
+#include "tests/support/sales_sign_in.h"
 
 namespace oklavo {
 namespace {
@@ -147,26 +148,9 @@ TEST_F(InputDevices, ASerialScaleDrivesTheWeightPickerAndIsFoundAgainAfterReplug
 // it with Enter; with no text field focused the code reaches the basket.
 TEST_F(InputDevices, AWedgeScanOnTheSalesScreenAddsTheProduct) {
   // A signed-in till (the splash decides after its one-second wait).
-  testing::startApp(*backend_, false);
-  auto tokens = Locator::instance().get<TokenCache>();
-  awaitTask(tokens->clearAllTokens());
-  ASSERT_TRUE(awaitTask(tokens->setPosToken(sim::SimSessions::of(backend_->server).issueTillToken(QStringLiteral("4827153")))));
-  QObject* user = nullptr;
-  ASSERT_TRUE(waitUntil([&] { return (user = findVisible("userSignInViewModel")) != nullptr; }, 10s));
-  ASSERT_TRUE(waitUntil([&] { return user->property("users").toList().size() == 3; }, 10s));
-  QMetaObject::invokeMethod(user, "selectUser", Q_ARG(QVariant, user->property("users").toList().front()));
-  user->setProperty("pin", QStringLiteral("1234"));
-  QMetaObject::invokeMethod(user, "submit");
-  ASSERT_TRUE(waitUntil([] { return topRoute() == QLatin1String("HomeRoute"); }, 10s)) << topRoute().toStdString();
-  QObject* entry = nullptr;
-  ASSERT_TRUE(waitUntil([&] { return (entry = findVisible("homeSalesButton")) != nullptr; }, 5s));
-  ASSERT_TRUE(testing::clickItem(entry));
-  ASSERT_TRUE(waitUntil([] { return topRoute() == QLatin1String("SalesRoute"); }, 5s)) << topRoute().toStdString();
-  SalesScreenViewModel* screen = nullptr;
-  ASSERT_TRUE(waitUntil([&] {
-    screen = qobject_cast<SalesScreenViewModel*>(findVisible("salesScreenViewModel"));
-    return screen && screen->catalogueKind() == QStringLiteral("loaded") && screen->products()->count() > 0;
-  }, 10s));
+  QString failure;
+  SalesScreenViewModel* screen = testing::startOnSalesScreen(*backend_, failure);
+  ASSERT_TRUE(screen) << failure.toStdString();
 
   const QString id = screen->products()->data(screen->products()->index(0), SalesProductListModel::ProductIdRole).toString();
   const sim::SimCatalogueProduct* product = backend_->catalogue->find(id);

@@ -1,0 +1,122 @@
+// The camera barcode scanner through the real start-up, registry and
+// screens, fed by a stand-in camera: the search field's scanner button opens
+// it and the EAN-13 it reads becomes the search (and, being a barcode, goes
+// into the basket); opened by its route it adds a QR-coded product itself,
+// and answers a code of no product with the product-not-found dialog, whose
+// "Ürün Ekle" opens the quick-add dialog with the code filled in.
+
+#include <gtest/gtest.h>
+
+#include "app/platform/camera_barcode_scanner.h"
+#include "core/barcode/barcode_scanner_gateway.h"
+#include "feature/barcode_scanner/view/barcode_scanner_view_model.h"
+#include "feature/basket/cubit/basket_cubit.h"
+#include "testing/backend/sim_catalogue.h"
+#include "tests/support/barcode_images.h"
+#include "tests/support/running_app.h"
+#include "tests/support/sales_sign_in.h"
+
+namespace oklavo {
+namespace {
+
+using namespace std::chrono_literals;
+using testing::findVisible;
+using testing::topRoute;
+using testing::waitUntil;
+
+class CameraScanner : public testing::RunningAppSuite {
+ protected:
+  void SetUp() override {
+    BarcodeScannerGatewayFactory::resetForTests();
+    BarcodeScannerService::instance().resetForTests();
+    camera = testing::FakeCameraFrameSource::install();
+  }
+  void TearDown() override { BarcodeScannerService::instance().resetForTests(); }
+
+  // The scanner screen on top with its camera running.
+  BarcodeScannerViewModel* scannerOnTop() {
+    BarcodeScannerViewModel* scanner = nullptr;
+    waitUntil([&] {
+      scanner = qobject_cast<BarcodeScannerViewModel*>(findVisible("barcodeScannerViewModel"));
+      return topRoute() == QLatin1String("BarcodeScannerRoute") && scanner && scanner->controller() &&
+             testing::FakeCameraFrameSource::newest(camera);
+    }, 10s);
+    return topRoute() == QLatin1String("BarcodeScannerRoute") ? scanner : nullptr;
+  }
+  void show(const QImage& frame) { testing::FakeCameraFrameSource::newest(camera)->push(frame); }
+
+  std::shared_ptr<testing::FakeCameraFrameSource::Record> camera;
+};
+
+TEST_F(CameraScanner, TheSearchFieldsScannerButtonSearchesTheCodeItReads) {
+  QString failure;
+  SalesScreenViewModel* screen = testing::startOnSalesScreen(*backend_, failure);
+  ASSERT_TRUE(screen) << failure.toStdString();
+  const QString id = screen->products()->data(screen->products()->index(1), SalesProductListModel::ProductIdRole).toString();
+  const sim::SimCatalogueProduct* product = backend_->catalogue->find(id);
+  ASSERT_TRUE(product);
+  const QString code = product->product.barcode;
+
+  // Cancelled first: the field stays as it was.
+  ASSERT_TRUE(testing::clickItem(findVisible("scanner")));
+  BarcodeScannerViewModel* scanner = scannerOnTop();
+  ASSERT_TRUE(scanner);
+  EXPECT_TRUE(scanner->returnBarcodeOnly());
+  ASSERT_TRUE(testing::clickItem(findVisible("barcodeScannerCancel")));
+  ASSERT_TRUE(waitUntil([] { return topRoute() == QLatin1String("SalesRoute"); }, 5s));
+  auto* field = findVisible("sales_search_field");
+  ASSERT_TRUE(field);
+  EXPECT_EQ(field->property("text").toString(), QString());
+  ASSERT_TRUE(waitUntil([&] { return camera->alive == 0; }, 5s)) << "the camera is let go with the screen";
+
+  ASSERT_TRUE(testing::clickItem(findVisible("scanner")));
+  ASSERT_TRUE(scannerOnTop());
+  QImage empty(640, 480, QImage::Format_RGB32);
+  empty.fill(Qt::lightGray);
+  show(empty);
+  EXPECT_EQ(topRoute(), QLatin1String("BarcodeScannerRoute"));
+  show(testing::ean13Image(code));
+  ASSERT_TRUE(waitUntil([] { return topRoute() == QLatin1String("SalesRoute"); }, 5s)) << topRoute().toStdString();
+  ASSERT_TRUE(waitUntil([&] { return field->property("text").toString() == code; }, 5s))
+      << field->property("text").toString().toStdString();
+  auto basket = Locator::instance().get<BasketCubit>();
+  ASSERT_TRUE(waitUntil([&] { return basket->state().getProductQuantity(id) == 1.0; }, 10s));
+}
+
+TEST_F(CameraScanner, OpenedByItsRouteItAddsTheProductOrOffersToCreateIt) {
+  QString failure;
+  SalesScreenViewModel* screen = testing::startOnSalesScreen(*backend_, failure);
+  ASSERT_TRUE(screen) << failure.toStdString();
+  const QString id = screen->products()->data(screen->products()->index(2), SalesProductListModel::ProductIdRole).toString();
+  const sim::SimCatalogueProduct* product = backend_->catalogue->find(id);
+  ASSERT_TRUE(product);
+  auto basket = Locator::instance().get<BasketCubit>();
+
+  AppNavigator::router()->push(AppRoute(BarcodeScannerRouteArgs{}));
+  BarcodeScannerViewModel* scanner = scannerOnTop();
+  ASSERT_TRUE(scanner);
+  EXPECT_FALSE(scanner->returnBarcodeOnly());
+  show(testing::qrImage(product->product.barcode));
+  ASSERT_TRUE(waitUntil([&] { return basket->state().getProductQuantity(id) == 1.0; }, 10s));
+  ASSERT_TRUE(waitUntil([] { return topRoute() == QLatin1String("SalesRoute"); }, 5s)) << topRoute().toStdString();
+
+  // A code of no product: the dialog, once, however often the camera sees it.
+  AppNavigator::router()->push(AppRoute(BarcodeScannerRouteArgs{}));
+  scanner = scannerOnTop();
+  ASSERT_TRUE(scanner);
+  const QString unknown = QStringLiteral("OKLAVO-YOK-77");
+  show(testing::qrImage(unknown));
+  ASSERT_TRUE(waitUntil([&] { return scanner->notFoundOpen(); }, 10s));
+  show(testing::qrImage(unknown));
+  show(testing::qrImage(unknown));
+  EXPECT_TRUE(findVisible("barcodeScannerNotFound"));
+  ASSERT_TRUE(testing::clickItem(findVisible("barcodeScannerNotFoundAdd")));
+  ASSERT_TRUE(waitUntil([] { return topRoute() == QLatin1String("SalesRoute"); }, 5s));
+  QObject* quickAdd = nullptr;
+  ASSERT_TRUE(waitUntil([&] { return (quickAdd = findVisible("quickAddDialog")) != nullptr; }, 5s));
+  EXPECT_EQ(quickAdd->property("initialBarcode").toString(), unknown);
+  EXPECT_EQ(basket->state().getProductQuantity(id), 1.0);
+}
+
+}  // namespace
+}  // namespace oklavo

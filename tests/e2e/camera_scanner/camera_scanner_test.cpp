@@ -9,6 +9,7 @@
 
 #include "app/platform/camera_barcode_scanner.h"
 #include "core/barcode/barcode_scanner_gateway.h"
+#include "core/utils/method_channel.h"
 #include "feature/barcode_scanner/view/barcode_scanner_view_model.h"
 #include "feature/basket/cubit/basket_cubit.h"
 #include "testing/backend/sim_catalogue.h"
@@ -30,18 +31,24 @@ class CameraScanner : public testing::RunningAppSuite {
     BarcodeScannerGatewayFactory::resetForTests();
     BarcodeScannerService::instance().resetForTests();
     camera = testing::FakeCameraFrameSource::install();
+    // This machine has no camera: the stand-in is the till's camera.
+    MethodChannelRegistry::instance().setHandler(QString::fromLatin1(BarcodeScannerService::kCameraChannel),
+                                                 [](const MethodCall&) -> QCoro::Task<QVariant> { co_return true; });
   }
-  void TearDown() override { BarcodeScannerService::instance().resetForTests(); }
+  void TearDown() override {
+    MethodChannelRegistry::instance().removeHandler(QString::fromLatin1(BarcodeScannerService::kCameraChannel));
+    BarcodeScannerService::instance().resetForTests();
+  }
 
   // The scanner screen on top with its camera running.
   BarcodeScannerViewModel* scannerOnTop() {
     BarcodeScannerViewModel* scanner = nullptr;
-    waitUntil([&] {
+    const bool shown = waitUntil([&] {
       scanner = qobject_cast<BarcodeScannerViewModel*>(findVisible("barcodeScannerViewModel"));
       return topRoute() == QLatin1String("BarcodeScannerRoute") && scanner && scanner->controller() &&
              testing::FakeCameraFrameSource::newest(camera);
     }, 10s);
-    return topRoute() == QLatin1String("BarcodeScannerRoute") ? scanner : nullptr;
+    return shown ? scanner : nullptr;
   }
   void show(const QImage& frame) { testing::FakeCameraFrameSource::newest(camera)->push(frame); }
 

@@ -125,14 +125,15 @@ TEST_F(BarcodeScannerViewModelTest, ACameraThatKeepsFailingIsRestartedTwiceThenR
   ASSERT_TRUE(waitUntil([&] { return model->controller() != nullptr; }, 5s));
   QSignalSpy toastSpy(&toasts, &AppScaffoldMessenger::toastChanged);
   for (int round = 1; round <= 2; ++round) {
-    CameraScannerController* before = model->controller();
+    // A new controller may reuse the old one's address: its camera's start tells.
+    const int startsBefore = camera->starts;
     newestCamera()->fail(QStringLiteral("analyzer stuck"));
     newestCamera()->fail(QStringLiteral("again while pending"));
     EXPECT_EQ(model->cameraRestarts(), round);
     clock.advance(299);
-    EXPECT_EQ(model->controller(), before) << "restart after 300 ms, round " << round;
+    EXPECT_EQ(camera->starts, startsBefore) << "restart after 300 ms, round " << round;
     clock.advance(1);
-    ASSERT_TRUE(waitUntil([&] { return model->controller() && model->controller() != before; }, 2s)) << round;
+    ASSERT_TRUE(waitUntil([&] { return model->controller() && camera->starts == startsBefore + 1; }, 2s)) << round;
     EXPECT_EQ(camera->alive, 1) << "the old camera is let go";
   }
   EXPECT_EQ(toastSpy.count(), 0);

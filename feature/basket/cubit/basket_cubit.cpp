@@ -439,6 +439,7 @@ void BasketCubit::updateStateFromBasketPayload(const Json& payload) {
     ProjectLogger::info(lcBasket(), QStringLiteral("BasketPersistentHub: okunamayan sepet yükü atlandı: ") + errorText(e));
     return;
   }
+  ++basketPushes_;
   updateStateFromResponse(response);
   applyDiscountTimeoutTimer_.cancel();
   cancelLineHubTimeouts();
@@ -478,8 +479,14 @@ QCoro::Task<std::optional<BasketResponse>> BasketCubit::getActiveBasket() {
       co_return std::nullopt;
     }
     ProjectLogger::info(lcBasket(), QStringLiteral("📤 GetActiveBasket istek gönderiliyor (REST)..."));
+    const quint64 pushesBefore = basketPushes_;
     const BasketResponse answer = co_await transactions_->getActiveBasket(authorization);
     if (!self) co_return answer;
+    if (answer.isSuccess() && basketPushes_ != pushesBefore) {
+      ProjectLogger::info(lcBasket(), QStringLiteral("⏭️ GetActiveBasket yanıtı, yolda gelen sepet bildiriminden eski: atlandı"));
+      setOp(&BasketState::loadBasketState, BasketOperationState::idle());
+      co_return answer;
+    }
     ProjectLogger::info(lcBasket(), QStringLiteral("✅ GetActiveBasket yanıtı alındı"));
     ProjectLogger::info(lcBasket(), QStringLiteral("   • statusCode: ") + textForm(answer.meta ? answer.meta->statusCode : std::nullopt));
     ProjectLogger::info(lcBasket(), QStringLiteral("   • basketId: ") + textForm(answer.result ? answer.result->id : std::nullopt));
@@ -544,9 +551,11 @@ QCoro::Task<std::optional<QString>> BasketCubit::basketForAdd(std::optional<QStr
   if (!emptyId(state().basketId)) co_return state().basketId;
   // Without a known basket the add goes without one, so the back-end starts one.
   try {
+    const quint64 pushesBefore = basketPushes_;
     const BasketResponse active = co_await transactions_->getActiveBasket(authorization);
     if (self && active.isSuccess() && active.result && !emptyId(active.result->id)) {
-      updateStateFromResponse(active);
+      // A push that came meanwhile is the newer view of the basket.
+      if (basketPushes_ == pushesBefore) updateStateFromResponse(active);
       co_return active.result->id;
     }
   } catch (const std::exception& e) {

@@ -236,6 +236,9 @@ class BasketCubit : public BaseCubit<BasketState> {
   Timings timings_;
 
   std::optional<QString> lastScannedBarcode_;
+  // Basket pushes applied so far: a REST read of the active basket during
+  // which a push came is no newer than that push and is not applied.
+  quint64 basketPushes_ = 0;
   bool isBarcodeNotFoundDialogOpen_ = false;
   std::optional<QString> tableModeBasketId_;
   std::optional<QString> tableModeTableId_;

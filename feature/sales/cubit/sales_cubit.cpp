@@ -384,6 +384,9 @@ QCoro::Task<void> SalesCubit::runSearch(QString text, bool refresh) {
         next.searchQuery.clear();
         next.barcodeAddedFeedback = SalesBarcodeAddedFeedback{found ? shown : text, sequence};
       } else {
+        // An unknown code stays the search text, also when an earlier code's
+        // answer cleared it while this one was on its way.
+        next.searchQuery = text;
         next.barcodeNotFoundFeedback = SalesBarcodeNotFoundFeedback{text, sequence};
       }
     }

@@ -337,11 +337,10 @@ void SalesScreenViewModel::searchFocusChanged(bool focused) {
   auto& dispatcher = BarcodeInputDispatcher::instance();
   if (focused && !stopped_) {
     if (searchClaim_) return;
-    const std::weak_ptr<bool> alive = alive_;
-    QPointer<SalesScreenViewModel> self(this);
-    searchClaim_ = dispatcher.claim([alive, self](const QString& code) {
-      if (!alive.expired() && self) self->searchSubmitted(code);
-    });
+    // The field holds every key of the burst itself and its own Enter
+    // searches the whole text; the listener's cut of the same keys (after a
+    // pause it keeps only the tail) is not searched a second time.
+    searchClaim_ = dispatcher.claim([](const QString&) {});
     return;
   }
   if (!searchClaim_) return;

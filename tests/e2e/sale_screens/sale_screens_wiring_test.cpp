@@ -6,6 +6,7 @@
 
 #include <gtest/gtest.h>
 
+#include <QKeyEvent>
 #include <QSignalSpy>
 #include <algorithm>
 #include <QTest>
@@ -31,10 +32,19 @@ using testing::findVisible;
 using testing::topRoute;
 using testing::waitUntil;
 
-// One key press and release per character, as a keyboard (or a scanner
-// typing like one) gives them.
-void typeKeys(QQuickWindow* window, const QString& text) {
-  for (const QChar c : text) QTest::keyClick(window, c.toLatin1());
+// One key press and release per digit and Enter at the end, as a scanner
+// typing like a keyboard gives them: one burst, with nothing else handled
+// between its keys (however busy the machine is).
+void sendKey(QQuickWindow* window, int key, const QString& text) {
+  QKeyEvent press(QEvent::KeyPress, key, Qt::NoModifier, text);
+  QCoreApplication::sendEvent(window, &press);
+  QKeyEvent release(QEvent::KeyRelease, key, Qt::NoModifier, text);
+  QCoreApplication::sendEvent(window, &release);
+}
+
+void typeCode(QQuickWindow* window, const QString& digits) {
+  for (const QChar c : digits) sendKey(window, Qt::Key_0 + (c.unicode() - u'0'), QString(c));
+  sendKey(window, Qt::Key_Return, QStringLiteral("\r"));
 }
 
 class SaleScreens : public ::testing::Test {
@@ -145,8 +155,7 @@ TEST_F(SaleScreens, CodesTypedIntoTheSearchFieldEachAddTheirProduct) {
     const std::vector<sim::SimProduct> products = pieceProducts(3);
     ASSERT_EQ(products.size(), 3u);
     for (const sim::SimProduct& p : products) {
-      typeKeys(window, p.barcode);
-      QTest::keyClick(window, Qt::Key_Return);
+      typeCode(window, p.barcode);
       // Straight after Enter the field is empty again, before the code's
       // search has even been answered.
       EXPECT_EQ(field->property("text").toString(), QString()) << p.barcode.toStdString();
@@ -167,8 +176,7 @@ TEST_F(SaleScreens, CodesTypedIntoTheSearchFieldEachAddTheirProduct) {
     // An unknown code stays in the field, selected: the next code typed
     // replaces it instead of joining it.
     QSignalSpy notFound(screen, &SalesScreenViewModel::productNotFoundRequested);
-    typeKeys(window, QStringLiteral("8699999999994"));
-    QTest::keyClick(window, Qt::Key_Return);
+    typeCode(window, QStringLiteral("8699999999994"));
     ASSERT_TRUE(waitUntil([&] { return notFound.count() == 1; }, 10s));
     EXPECT_EQ(field->property("text").toString(), QStringLiteral("8699999999994"));
     EXPECT_EQ(field->property("selectedText").toString(), QStringLiteral("8699999999994"));

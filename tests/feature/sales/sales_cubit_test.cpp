@@ -195,6 +195,17 @@ TEST_F(SalesTest, BarcodeFeedbackOverRestCarriesNameOrBarcodeWithOneSequence) {
   EXPECT_EQ(*loaded(*cubit).barcodeNotFoundFeedback, (SalesBarcodeNotFoundFeedback{unknown, 2}));
   EXPECT_EQ(loaded(*cubit).barcodeAddedFeedback->sequence, 1);
   EXPECT_TRUE(basket->state().scanBarcodeState.isError());
+
+  // An unknown code typed while the code before it is on its way: that
+  // one's answer clears the search text, the unknown code still stays it.
+  const QString second = QStringLiteral("8699999999987");
+  auto first = cubit->searchNow(product->product.barcode);
+  cubit->searchProducts(second);
+  awaitTask(std::move(first));
+  EXPECT_TRUE(loaded(*cubit).searchQuery.isEmpty());
+  awaitTask(cubit->searchNow(second));
+  EXPECT_EQ(loaded(*cubit).barcodeNotFoundFeedback->searchQuery, second);
+  EXPECT_EQ(loaded(*cubit).searchQuery, second);
 }
 
 TEST_F(SalesTest, BarcodeFeedbackWhileTheHubAnswerIsStillMissing) {

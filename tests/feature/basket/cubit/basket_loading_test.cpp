@@ -135,6 +135,29 @@ TEST_F(BasketLoading, HubLoadCompletesAtOnceAndThePushBringsTheBasket) {
   EXPECT_EQ(requestsTo(kActive), 1u);
 }
 
+// The REST answer was read on the server before a push that reached the till
+// first: the push's newer basket stays.
+TEST_F(BasketLoading, ARestLoadOvertakenByAPushKeepsThePushedBasket) {
+  seed(0, 1);
+  const Json older{{"meta", {{"statusCode", 200}}}, {"result", push(serverBasket())}};
+  server.script(kActive, ScriptedReply::held(sim::SimResponse::json(200, older)));
+  auto loading = cubit->getActiveBasket();
+  ASSERT_TRUE(waitUntil([&] { return server.heldCount(kActive) == 1; }, 5s));
+  seed(1, 2);
+  cubit->updateStateFromBasketPayload(push(serverBasket()));
+  ASSERT_EQ(state().items.size(), 2u);
+  server.release(kActive);
+  const auto answer = awaitTask(std::move(loading));
+  ASSERT_TRUE(answer);
+  EXPECT_EQ(answer->result->items->size(), 1u);
+  EXPECT_EQ(state().items.size(), 2u);
+  EXPECT_EQ(state().loadBasketState, BasketOperationState::idle());
+  // With no push in between the answer is applied again.
+  seed(2, 1);
+  load();
+  EXPECT_EQ(state().items.size(), 3u);
+}
+
 TEST_F(BasketLoading, ApplyingAnswers) {
   seed(0, 1);
   seed(1, 2);

@@ -14,6 +14,7 @@
 
 #include "feature/sales/util/weight_dialog_policy.h"
 #include "feature/sales/view/product_detail_view_model.h"
+#include "core/barcode/barcode_input_dispatcher.h"
 #include "tests/feature/sales/screen/sales_screen_fixture.h"
 
 namespace oklavo::sales_screen_test {
@@ -163,6 +164,27 @@ TEST_F(SalesScreenTest, ScannedBarcodesGiveAToastOrTheNotFoundDialog) {
   EXPECT_FALSE(basket()->isBarcodeNotFoundDialogOpen());
   ASSERT_EQ(quickAdd.count(), 1);
   EXPECT_EQ(quickAdd.at(0).at(0).toString(), barcode);
+}
+
+// A scanner typing into the focused search field: the field holds the whole
+// code and its Enter adds it once; what the key listener cut from the same
+// keys (only the tail after a pause under load) is not searched as well.
+TEST_F(SalesScreenTest, AScanIntoTheFocusedFieldGoesInOnceByTheFieldsEnter) {
+  auto& vm = open(390);
+  QSignalSpy dialogs(&vm, &SalesScreenViewModel::productNotFoundRequested);
+  const auto* product = catalogue->listing(std::nullopt).at(5);
+  const QString code = product->product.barcode;
+  vm.searchFocusChanged(true);
+  vm.searchTextChanged(code);
+  BarcodeInputDispatcher::instance().dispatch(code.right(8));
+  vm.searchSubmitted(code);
+  ASSERT_TRUE(waitUntil([&] { return basket()->state().getProductQuantity(product->product.id) == 1.0; }, 10s));
+  clock.advance(1000);
+  drainEvents();
+  EXPECT_EQ(basket()->state().items.size(), 1u);
+  EXPECT_EQ(dialogs.count(), 0);
+  EXPECT_FALSE(sales()->isSearchPending());
+  vm.searchFocusChanged(false);
 }
 
 TEST_F(SalesScreenTest, WeighedProductsOpenTheWeightPicker) {

@@ -111,13 +111,15 @@ void installCameraAvailabilityChannel();
 class CameraPreviewItem : public QQuickPaintedItem {
   Q_OBJECT
   QML_ELEMENT
-  Q_PROPERTY(oklavo::CameraScannerController* controller READ controller WRITE setController NOTIFY controllerChanged)
+  // QObject in QML: the screens' modules see the controller as an object.
+  Q_PROPERTY(QObject* controller READ controller WRITE setControllerObject NOTIFY controllerChanged)
   Q_PROPERTY(bool hasFrame READ hasFrame NOTIFY hasFrameChanged)
 
  public:
   explicit CameraPreviewItem(QQuickItem* parent = nullptr);
   CameraScannerController* controller() const { return controller_; }
   void setController(CameraScannerController* controller);
+  void setControllerObject(QObject* controller) { setController(qobject_cast<CameraScannerController*>(controller)); }
   bool hasFrame() const { return controller_ && !controller_->lastFrame().isNull(); }
   void paint(QPainter* painter) override;
 

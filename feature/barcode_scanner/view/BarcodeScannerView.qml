@@ -111,7 +111,7 @@ Rectangle {
                 anchors.bottom: parent.bottom
                 anchors.bottomMargin: 16
                 anchors.horizontalCenter: parent.horizontalCenter
-                label: model.texts.cancel
+                label: model.text("cancel")
                 action: () => model.cancel()
             }
         }
@@ -150,7 +150,7 @@ Rectangle {
                 Text {
                     textFormat: Text.PlainText
                     anchors.verticalCenter: parent.verticalCenter
-                    text: model.texts.scanning
+                    text: model.text("scanning")
                     color: "#111C2D"
                     font.family: Theme.textFamily
                     font.pixelSize: 16
@@ -186,7 +186,7 @@ Rectangle {
                 Text {
                     textFormat: Text.PlainText
                     width: parent.width
-                    text: model.texts.notFoundTitle
+                    text: model.text("notFoundTitle")
                     color: "#111C2D"
                     font.family: Theme.textFamily
                     font.pixelSize: 20
@@ -195,7 +195,7 @@ Rectangle {
                 Text {
                     textFormat: Text.PlainText
                     width: parent.width
-                    text: model.texts.notFoundMessage
+                    text: model.text("notFoundMessage")
                     wrapMode: Text.Wrap
                     color: "#424242"
                     font.family: Theme.textFamily
@@ -206,13 +206,13 @@ Rectangle {
                     spacing: 12
                     Button {
                         objectName: "barcodeScannerNotFoundCancel"
-                        text: model.texts.cancel
+                        text: model.text("cancel")
                         flat: true
                         onClicked: model.notFoundCancel()
                     }
                     Button {
                         objectName: "barcodeScannerNotFoundAdd"
-                        text: model.texts.addProduct
+                        text: model.text("addProduct")
                         highlighted: true
                         onClicked: model.notFoundAddProduct()
                     }

@@ -71,13 +71,14 @@ QString BarcodeScannerViewModel::instructionText() const {
   return returnBarcodeOnly_ ? barcode_scanner_texts::instructionReturnOnly() : barcode_scanner_texts::instructionAdding();
 }
 
-QVariantMap BarcodeScannerViewModel::texts() const {
+QString BarcodeScannerViewModel::text(const QString& name) const {
   namespace texts = barcode_scanner_texts;
-  return {{QStringLiteral("cancel"), texts::cancel()},
-          {QStringLiteral("scanning"), texts::scanning()},
-          {QStringLiteral("notFoundTitle"), texts::notFoundTitle()},
-          {QStringLiteral("notFoundMessage"), texts::notFoundMessage()},
-          {QStringLiteral("addProduct"), texts::addProduct()}};
+  if (name == QLatin1String("cancel")) return texts::cancel();
+  if (name == QLatin1String("scanning")) return texts::scanning();
+  if (name == QLatin1String("notFoundTitle")) return texts::notFoundTitle();
+  if (name == QLatin1String("notFoundMessage")) return texts::notFoundMessage();
+  if (name == QLatin1String("addProduct")) return texts::addProduct();
+  return {};
 }
 
 AppScaffoldMessenger& BarcodeScannerViewModel::toasts() const {
@@ -169,7 +170,20 @@ void BarcodeScannerViewModel::handleScannedCode(const QString& code) {
   if (addingGuard_ || cubit_->state().isAdding || !deps_.basket) return;
   addingGuard_ = true;
   cubit_->startAdding(code);
+  takeNotFoundGuard();
   unawaited(deps_.basket->addProductByBarcode(code));
+}
+
+void BarcodeScannerViewModel::takeNotFoundGuard() {
+  if (holdsNotFoundGuard_ || !deps_.basket || deps_.basket->isBarcodeNotFoundDialogOpen()) return;
+  holdsNotFoundGuard_ = true;
+  deps_.basket->setBarcodeNotFoundDialogOpen(true);
+}
+
+void BarcodeScannerViewModel::releaseNotFoundGuard() {
+  if (!holdsNotFoundGuard_) return;
+  holdsNotFoundGuard_ = false;
+  if (deps_.basket) deps_.basket->setBarcodeNotFoundDialogOpen(false);
 }
 
 void BarcodeScannerViewModel::onBasketState() {
@@ -194,6 +208,7 @@ void BarcodeScannerViewModel::onBasketState() {
   if (now.isError()) {
     showProductNotFound();
   } else {
+    releaseNotFoundGuard();
     finish();
   }
 }
@@ -215,6 +230,7 @@ void BarcodeScannerViewModel::showProductNotFound() {
 void BarcodeScannerViewModel::closeNotFound() {
   if (!notFoundOpen_) return;
   notFoundOpen_ = false;
+  releaseNotFoundGuard();
   Q_EMIT notFoundOpenChanged();
 }
 
@@ -292,6 +308,7 @@ void BarcodeScannerViewModel::dispose() {
   restartTimer_.cancel();
   restartPending_ = false;
   if (deps_.basket) disconnect(deps_.basket.get(), nullptr, this, nullptr);
+  releaseNotFoundGuard();
   if (claim_ && !claimReleased_) {
     claimReleased_ = true;
     BarcodeInputDispatcher::instance().release(claim_);

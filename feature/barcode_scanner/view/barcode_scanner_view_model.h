@@ -45,14 +45,15 @@ class BarcodeScannerViewModel : public QObject {
   Q_PROPERTY(bool returnBarcodeOnly READ returnBarcodeOnly WRITE setReturnBarcodeOnly NOTIFY returnBarcodeOnlyChanged)
   // "" (nothing yet, or no camera), "preview", "vendor" or "camera".
   Q_PROPERTY(QString source READ source NOTIFY sourceChanged)
-  Q_PROPERTY(oklavo::CameraScannerController* controller READ controller NOTIFY sourceChanged)
+  // For the preview item (an object to QML: the controller's type lives in the kit's module).
+  Q_PROPERTY(QObject* controller READ controllerObject NOTIFY sourceChanged)
   Q_PROPERTY(int previewWidth READ previewWidth NOTIFY sourceChanged)
   Q_PROPERTY(int previewHeight READ previewHeight NOTIFY sourceChanged)
   Q_PROPERTY(QString instructionText READ instructionText NOTIFY returnBarcodeOnlyChanged)
   // Adding mode while the basket reads the code: the loading card.
   Q_PROPERTY(bool loading READ loading NOTIFY loadingChanged)
   Q_PROPERTY(bool notFoundOpen READ notFoundOpen NOTIFY notFoundOpenChanged)
-  Q_PROPERTY(QVariantMap texts READ texts CONSTANT)
+
 
  public:
   explicit BarcodeScannerViewModel(QObject* parent = nullptr);
@@ -63,12 +64,15 @@ class BarcodeScannerViewModel : public QObject {
   void setReturnBarcodeOnly(bool value);
   QString source() const;
   CameraScannerController* controller() const { return controller_.get(); }
+  QObject* controllerObject() const { return controller_.get(); }
   int previewWidth() const { return preview_ ? preview_->width : 0; }
   int previewHeight() const { return preview_ ? preview_->height : 0; }
   QString instructionText() const;
   bool loading() const { return loading_; }
   bool notFoundOpen() const { return notFoundOpen_; }
-  QVariantMap texts() const;
+  // The screen's texts by name ("cancel", "scanning", "notFoundTitle",
+  // "notFoundMessage", "addProduct").
+  Q_INVOKABLE QString text(const QString& name) const;
 
   // The screen is shown: chooses the scan source. Runs once.
   Q_INVOKABLE void start();
@@ -105,6 +109,8 @@ class BarcodeScannerViewModel : public QObject {
   void closeNotFound();
   void finish(const QVariant& result = QVariant());
   bool gone() const { return disposed_; }
+  void takeNotFoundGuard();
+  void releaseNotFoundGuard();
   AppScaffoldMessenger& toasts() const;
   TimerSource& timers() const { return deps_.timers ? *deps_.timers : systemTimers(); }
 
@@ -120,6 +126,10 @@ class BarcodeScannerViewModel : public QObject {
   bool addingGuard_ = false;
   bool finished_ = false;
   bool notFoundOpen_ = false;
+  // This screen holds the basket's one product-not-found dialog from the
+  // moment it sends a code until the code's outcome is dealt with, so the
+  // sales or basket screen below opens no second dialog for the same code.
+  bool holdsNotFoundGuard_ = false;
   bool started_ = false;
   bool disposed_ = false;
   bool loading_ = false;

@@ -365,11 +365,14 @@ QCoro::Task<void> QuickAddDialogModel::scanTask() {
   QPointer<QuickAddDialogModel> self(this);
   if (!deps_.scanWithCamera) co_return;
   auto scan = deps_.scanWithCamera;
-  co_await triggerBarcodeScan([self, scan]() -> QCoro::Task<void> {
+  // Built before the await: a temporary in an awaited call expression is not
+  // safe with this compiler.
+  std::function<QCoro::Task<void>()> action = [self, scan]() -> QCoro::Task<void> {
     const std::optional<QString> code = co_await scan();
     if (!self || self->closed_) co_return;
     if (code && !code->isEmpty()) self->setBarcode(*code);
-  });
+  };
+  co_await triggerBarcodeScan(std::move(action));
 }
 
 void QuickAddDialogModel::close() {

@@ -117,12 +117,16 @@ TEST_F(CameraScanner, OpenedByItsRouteItAddsTheProductOrOffersToCreateIt) {
   show(testing::qrImage(unknown));
   show(testing::qrImage(unknown));
   EXPECT_TRUE(findVisible("barcodeScannerNotFound"));
+  // One dialog for the code: the sales screen below opens none of its own.
+  EXPECT_FALSE(findVisible("salesProductNotFoundAdd"));
   ASSERT_TRUE(testing::clickItem(findVisible("barcodeScannerNotFoundAdd")));
   ASSERT_TRUE(waitUntil([] { return topRoute() == QLatin1String("SalesRoute"); }, 5s));
   QObject* quickAdd = nullptr;
   ASSERT_TRUE(waitUntil([&] { return (quickAdd = findVisible("quickAddDialog")) != nullptr; }, 5s));
   EXPECT_EQ(quickAdd->property("initialBarcode").toString(), unknown);
   EXPECT_EQ(basket->state().getProductQuantity(id), 1.0);
+  EXPECT_FALSE(findVisible("salesProductNotFoundAdd"));
+  EXPECT_FALSE(basket->isBarcodeNotFoundDialogOpen()) << "the scanner screen gives the dialog guard back";
 }
 
 }  // namespace

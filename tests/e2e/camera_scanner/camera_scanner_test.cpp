@@ -7,6 +7,8 @@
 
 #include <gtest/gtest.h>
 
+#include <QTest>
+
 #include "app/platform/camera_barcode_scanner.h"
 #include "core/barcode/barcode_scanner_gateway.h"
 #include "core/utils/method_channel.h"
@@ -127,6 +129,48 @@ TEST_F(CameraScanner, OpenedByItsRouteItAddsTheProductOrOffersToCreateIt) {
   EXPECT_EQ(basket->state().getProductQuantity(id), 1.0);
   EXPECT_FALSE(findVisible("salesProductNotFoundAdd"));
   EXPECT_FALSE(basket->isBarcodeNotFoundDialogOpen()) << "the scanner screen gives the dialog guard back";
+}
+
+// The scanner screen at the three window classes: the camera's picture under
+// the viewport card, the return-only instruction, and the adding screen's
+// product-not-found dialog. Under xvfb-run these are a real window's pictures.
+TEST_F(CameraScanner, Screenshots) {
+  QString failure;
+  SalesScreenViewModel* screen = testing::startOnSalesScreen(*backend_, failure);
+  ASSERT_TRUE(screen) << failure.toStdString();
+  QQuickWindow* window = testing::appWindow();
+  QObject::disconnect(window, &QWindow::windowStateChanged, nullptr, nullptr);
+  window->showNormal();
+  const auto settle = [] {
+    for (int i = 0; i < 5; ++i) QTest::qWait(20);
+  };
+  for (const QSize size : {QSize(400, 800), QSize(1024, 768), QSize(1280, 800)}) {
+    window->resize(size);
+    ASSERT_TRUE(waitUntil([&] { return window->size() == size; }, 3s));
+    const QString suffix = QStringLiteral("_%1x%2").arg(size.width()).arg(size.height());
+
+    ASSERT_TRUE(waitUntil([] { return findVisible("scanner") != nullptr; }, 5s));
+    ASSERT_TRUE(testing::clickItem(findVisible("scanner")));
+    ASSERT_TRUE(scannerOnTop());
+    // A frame with no code in it: the screen stays open over the picture.
+    QImage shelf(640, 480, QImage::Format_RGB32);
+    shelf.fill(QColor(0x8a, 0x7f, 0x6e));
+    show(shelf);
+    settle();
+    testing::saveShot(window, QStringLiteral("barcode_scanner_return_only") + suffix);
+    ASSERT_TRUE(testing::clickItem(findVisible("barcodeScannerClose")));
+    ASSERT_TRUE(waitUntil([] { return topRoute() == QLatin1String("SalesRoute"); }, 5s));
+
+    AppNavigator::router()->push(AppRoute(BarcodeScannerRouteArgs{}));
+    BarcodeScannerViewModel* scanner = scannerOnTop();
+    ASSERT_TRUE(scanner);
+    show(testing::qrImage(QStringLiteral("OKLAVO-YOK-") + QString::number(size.width())));
+    ASSERT_TRUE(waitUntil([&] { return scanner->notFoundOpen(); }, 10s));
+    settle();
+    testing::saveShot(window, QStringLiteral("barcode_scanner_not_found") + suffix);
+    ASSERT_TRUE(testing::clickItem(findVisible("barcodeScannerNotFoundCancel")));
+    ASSERT_TRUE(waitUntil([] { return topRoute() == QLatin1String("SalesRoute"); }, 5s));
+  }
 }
 
 }  // namespace

@@ -1,15 +1,18 @@
 // The scale and the keyboard-wedge scanner through the real start-up,
-// registry and screens: a simulated scale on TCP and on a pseudo-terminal
-// drives the weight picker (stable, moving, overload, unplugged and plugged
+// registry and screens: a simulated scale on TCP, on a pseudo-terminal and on
+// a USB adapter served by the USB bridge's stand-in drives the weight picker (stable, moving, overload, unplugged and plugged
 // in again); a code typed as a scanner's fast key presses on the sales
 // screen puts the product into the basket.
 
 #include <gtest/gtest.h>
 
 #include <QKeyEvent>
+#include <QSaveFile>
+#include <QTemporaryDir>
 #include <nlohmann/json.hpp>
 
 #include "app/kit/scale_live_weight_bar.h"
+#include "app/platform/usb_serial_stand_in.h"
 #include "core/cache/token_cache.h"
 #include "core/scale/scale_service.h"
 #include "core/scale/serial_port_backend.h"
@@ -142,6 +145,58 @@ TEST_F(InputDevices, ASerialScaleDrivesTheWeightPickerAndIsFoundAgainAfterReplug
       scale, [&] { ports->unplug(port); }, [&] { port = ports->plug(adapter); });
   EXPECT_EQ(Locator::instance().get<ScaleService>()->connectedProfile()->deviceRef->serialNumber, "A9X1");
   testing::stopApp();
+}
+
+// The adapter is a pseudo-terminal that the simulated scale drives, listed in
+// the stand-in's device file; plugged in again it comes back under another
+// device name and id, and is found by its serial number.
+TEST_F(InputDevices, AUsbAdapterScaleDrivesTheWeightPickerAndIsFoundAgainAfterReplugging) {
+  scale_sim::SimulatedScale scale;
+  scale.setWeight(1.25);
+  scale_sim::PtySerialBackend ptys(scale);
+  QTemporaryDir dir;
+  ASSERT_TRUE(dir.isValid());
+  const QString devices = dir.filePath(QStringLiteral("usb_devices.json"));
+  QString port;
+  int plugs = 0;
+  const auto list = [&](bool plugged) {
+    nlohmann::ordered_json entries = nlohmann::ordered_json::array();
+    if (plugged) {
+      entries.push_back({{"deviceName", "/dev/bus/usb/001/00" + std::to_string(plugs)},
+                         {"deviceId", 1000 + plugs},
+                         {"vendorId", 0x1A86},
+                         {"productId", 0x7523},
+                         {"serialNumber", "CH340-7"},
+                         {"manufacturerName", "WCH"},
+                         {"path", port.toStdString()}});
+    }
+    QSaveFile file(devices);
+    ASSERT_TRUE(file.open(QIODevice::WriteOnly));
+    file.write(QByteArray::fromStdString(entries.dump()));
+    ASSERT_TRUE(file.commit());
+  };
+  const auto plug = [&] {
+    port = ptys.plug(SerialPortDescriptor{});
+    ASSERT_FALSE(port.isEmpty());
+    ++plugs;
+    list(true);
+  };
+  plug();
+  UsbSerialStandIn::install(devices);
+  start(profileText(ScaleDeviceRef{ScaleTransportKind::usbSerial, 0x1A86, 0x7523, QStringLiteral("CH340-7"),
+                                   QStringLiteral("/dev/bus/usb/001/009")}));
+  weighOnThePicker(
+      scale,
+      [&] {
+        ptys.unplug(port);
+        list(false);
+      },
+      plug);
+  const auto device = Locator::instance().get<ScaleService>()->connectedProfile()->deviceRef;
+  EXPECT_EQ(device->kind, ScaleTransportKind::usbSerial);
+  EXPECT_EQ(device->serialNumber, "CH340-7");
+  testing::stopApp();
+  UsbSerialStandIn::uninstall();
 }
 
 // A scanner types its code as key presses a few milliseconds apart and ends

@@ -58,8 +58,12 @@ class Bridge : public QObject {
  public:
   explicit Bridge(QString file) : file_(std::move(file)) {
     adapters_ = readAdapters();
-    watcher_.addPath(file_);
+    // The folder too: the file may be written only after the till started,
+    // or replaced as a whole.
+    watcher_.addPath(QFileInfo(file_).absolutePath());
+    if (QFileInfo::exists(file_)) watcher_.addPath(file_);
     connect(&watcher_, &QFileSystemWatcher::fileChanged, this, [this] { reread(); });
+    connect(&watcher_, &QFileSystemWatcher::directoryChanged, this, [this] { reread(); });
   }
   ~Bridge() override { closePort(); }
 
@@ -140,7 +144,7 @@ class Bridge : public QObject {
 
   void reread() {
     // An editor or a test may replace the file: watch the new one.
-    if (!watcher_.files().contains(file_)) watcher_.addPath(file_);
+    if (!watcher_.files().contains(file_) && QFileInfo::exists(file_)) watcher_.addPath(file_);
     const std::vector<Adapter> now = readAdapters();
     for (const Adapter& before : adapters_) {
       if (std::none_of(now.begin(), now.end(), [&](const Adapter& a) { return same(a, before); })) {

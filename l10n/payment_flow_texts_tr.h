@@ -91,6 +91,22 @@ inline QString devicePaymentUnresolved() {
 inline QString devicePaymentCancelled() { return QStringLiteral("Ödeme iptal edildi."); }
 inline QString devicePaymentFailed(const QString& device) { return device + QStringLiteral(" ödeme başarısız."); }
 inline QString devicePaymentThanks() { return QStringLiteral("\nBizi tercih ettiğiniz için teşekkür ederiz."); }
+// A stored card payment record that could not be read was kept aside.
+inline QString unreadableRecordSetAside() {
+  return QStringLiteral("Okunamayan bir kart ödeme kaydı kenara alındı; ilgili satış kontrol ediliyor.");
+}
+// The start-up check of sales still waiting for a terminal payment.
+inline QString drainTitle() { return QStringLiteral("Kontrol Ediliyor"); }
+inline QString drainMessage() { return QStringLiteral("Önceki ödemeler kontrol ediliyor…"); }
+// The cashier's question about a payment the terminal cannot tell.
+inline QString manualOutcomeTitle() { return QStringLiteral("Yarım Kalan Ödeme"); }
+inline QString manualOutcomePaid() { return QStringLiteral("Ödeme Alındı"); }
+inline QString manualOutcomeNotPaid() { return QStringLiteral("Alınmadı"); }
+inline QString manualOutcomeMessage(const QString& amount) {
+  return QStringLiteral("₺") + amount + QStringLiteral(" tutarındaki ödeme cihazda tamamlandı mı?\n\nCihazdan ödeme onayı alındıysa \"") +
+         manualOutcomePaid() + QStringLiteral("\", alınmadıysa \"") + manualOutcomeNotPaid() +
+         QStringLiteral("\" seçin. Yanlış seçim satışın hatalı kapanmasına yol açar.");
+}
 // A start-sale failure while a basket discount is still being applied.
 inline QString discountPending() { return AppLocalizationsProvider::current().basketDiscountPending(); }
 

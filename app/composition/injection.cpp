@@ -49,6 +49,10 @@
 #include "core/utils/unawaited.h"
 #include "core/service/payment_service.h"
 #include "core/service/pending_payment_sales_drain_service.h"
+#include "core/payment_flow/pending_payment_sales_drain.h"
+#include "core/payment_flow/payment_device_recovery_coordinator.h"
+#include "feature/basket/service/transaction_service.h"
+#include "l10n/payment_flow_texts_tr.h"
 #include "core/service/token_refresh_service.h"
 #include "core/service/translation_service.h"
 #include "core/service/user_login_service.h"
@@ -309,12 +313,33 @@ Locator& configureDependencies(Locator& l) {
   // The payment without a terminal and the payment handler of the
   // take-payment flow, over the registry's basket and alerts.
   payment_flow_registration::registerPaymentHandler(l);
+  payment_flow_registration::registerRecoveryCoordinator(l);
   payment_flow_registration::installTerminalGateways();
   // The partner payment app: its sale record, status lookup, launcher and
   // return-link handling.
   partner_payment_wiring::registerServices(l);
-  // 133: the pending card payments of the terminal integration; nothing to drain yet.
-  l.registerSingleton<PendingPaymentSalesDrainService>([] { return std::make_shared<InactivePendingPaymentSalesDrainService>(); });
+  // 133: the sales the back-end still lists as waiting for a PAVO payment.
+  l.registerSingleton<PendingPaymentSalesDrainService>([] {
+    PendingPaymentSalesDrainDeps d;
+    d.isPavoTill = [] { return registered<TokenCache>()->posIntegrationTypeResolved() == PosIntegrationType::pavo; };
+    d.authorization = []() -> std::optional<QString> {
+      auto tokens = registered<TokenCache>();
+      if (auto user = tokens->userAuthorizationHeader()) return user;
+      return tokens->posAuthorizationHeader();
+    };
+    d.listPendingPaymentSales = [](QString authorization) -> QCoro::Task<ListPendingPaymentSalesResponse> {
+      auto transactions = registered<TransactionService>();
+      co_return co_await transactions->listPendingPaymentSales(std::move(authorization));
+    };
+    d.settings = [] { return registered<CacheService>(); };
+    d.coordinator = [] { return registered<PaymentDeviceRecoveryCoordinator>(); };
+    d.showLoading = [] {
+      unawaited(AppNavigator::alerts().showLoading(paymentflowtexts::drainTitle(), paymentflowtexts::drainMessage()));
+      return AppNavigator::alerts().shownCount();
+    };
+    d.dismissIfOwned = [](int shown) { AppNavigator::alerts().dismissIfOwned(shown); };
+    return std::make_shared<PendingPaymentSalesDrain>(std::move(d));
+  });
   // 136
   point_of_sale_login_module::registerRepository(l);
   // 139

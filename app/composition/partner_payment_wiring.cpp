@@ -1,5 +1,7 @@
 #include "app/composition/partner_payment_wiring.h"
 
+#include "core/payment_flow/payment_device_recovery_coordinator.h"
+
 #include <QDir>
 
 #include "app/navigation/app_navigator.h"
@@ -155,11 +157,10 @@ PaymentResumeServices resumeServices() {
     return settings &&
            PaymentDevicePendingStore(settings).read().kind != PendingRecordReadResult::Kind::absent;
   };
-  // The terminal payments' recovery coordinator comes with the terminal
-  // integration; until then a stored terminal record is only logged.
+  // The stored terminal record goes through the terminal recovery.
   s.recoverDevicePayment = []() -> QCoro::Task<void> {
-    ProjectLogger::error(lcPartnerPayment(), QStringLiteral("⚠️ Yarım kalan cihaz ödemesi bulundu; cihaz kurtarma bu sürümde yok."));
-    co_return;
+    auto coordinator = registered<PaymentDeviceRecoveryCoordinator>();
+    co_await coordinator->recoverAndRefreshFinalizedSale();
   };
   s.hasPartnerRecord = [] {
     auto records = optionalService<PartnerPaymentRecordStore>();

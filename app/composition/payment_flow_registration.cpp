@@ -7,6 +7,7 @@
 #include "core/payment_flow/payment_flow_open_ends.h"
 #include "app/navigation/app_navigator.h"
 #include "app/overlay/app_alert.h"
+#include "app/overlay/app_scaffold_messenger.h"
 #include "core/cache/token_cache.h"
 #include "core/config/locator.h"
 #include "core/config/registered.h"
@@ -23,11 +24,18 @@
 #include "core/partner_payment/partner_payment_record.h"
 #include "core/payment_device/payment_device_pending_store.h"
 #include "core/diagnostics/log_categories.h"
-#include "core/utils/exception_text.h"
 #include "core/utils/project_logger.h"
 #include "core/payment_flow/payment_channel_policy.h"
 #include "core/payment_flow/local_terminal_payment_runner.h"
 #include "core/payment_flow/payment_handler_service.h"
+#include "core/payment_flow/payment_device_recovery_coordinator.h"
+#include "core/permission/permission_cubit.h"
+#include "core/payment_device/payment_device_foreign_sale_store.h"
+#include "core/payment_flow/payment_device_foreign_sale_coordinator.h"
+#include "core/model/foreign_sale_modal_opened_request.h"
+#include "app/root/foreign_sale_dialog_host.h"
+#include "app/platform/sound_service.h"
+#include "feature/basket/service/transaction_service.h"
 #include "core/payment_flow/pavo_suspended_sale_flow.h"
 #include "core/payment_device/payment_device_recovery_gate.h"
 #include "feature/basket/basket_module.h"
@@ -137,51 +145,59 @@ QCoro::Task<EarlierPaymentCheck> settleOpenPartnerRecords() {
   co_return EarlierPaymentCheck{paid ? EarlierPaymentCheck::Kind::settledPaid : EarlierPaymentCheck::Kind::settled};
 }
 
-// The terminal record of an earlier payment looked up on its terminal (or
-// its stored answer committed again); not knowing leaves it open.
+// The terminal record of this till (of whatever sale) settled through the
+// terminal recovery before another payment starts: an unreadable record set
+// aside and the sale it names asked about, a record a live payment holds
+// left alone, any other recovered inside the recovery gate. Never fails; not
+// knowing leaves the record in place.
 QCoro::Task<StaleRecordCheck> checkTerminalRecord() {
-  auto runner = std::dynamic_pointer_cast<LocalTerminalPaymentRunner>(ifRegistered<LocalDevicePaymentRunner>());
-  if (!runner) co_return StaleRecordCheck{};
-  co_return co_await runner->checkStaleRecord();
+  StaleRecordCheck found;
+  auto coordinator = ifRegistered<PaymentDeviceRecoveryCoordinator>();
+  if (!coordinator) co_return found;
+  auto seen = std::make_shared<std::optional<PaymentDeviceRecoveryOutcome>>();
+  std::function<void(const PaymentDeviceRecoveryOutcome&)> onOutcome = [seen](const PaymentDeviceRecoveryOutcome& o) {
+    *seen = o;
+  };
+  found.finalized = co_await coordinator->recoverStaleRecordSilentlyBeforeStartSale(onOutcome);
+  if (*seen) {
+    found.busyCode = (*seen)->deviceBusyErrorCode;
+    found.paid = found.finalized && (*seen)->isSuccessPayment == true;
+  }
+  co_return found;
+}
+
+bool hasTerminalRecord(const std::shared_ptr<CacheService>& settings) {
+  return settings && PaymentDevicePendingStore(settings).read().kind != PendingRecordReadResult::Kind::absent;
 }
 
 // The sale a StartSale answer names as still open on this till
 // (`pendingPaymentSaleId`), settled before the new sale goes on. A terminal
-// record of this till is settled first, whatever its sale: looked up on its
-// terminal, or its kept answer committed again. A partner sale (with a
-// record, or on a partner-app sales point without one) is settled by the
-// partner callbacks. Fails, so the new payment does not start, while the
-// earlier sale is open or turned out paid.
+// record of this till is settled first, whatever its sale (looked up on its
+// terminal, its kept answer committed again, or the back-end's final status
+// adopted). Then the named sale takes its own road: a partner sale (with a
+// record, or on a partner-app sales point without one) by the partner
+// callbacks, a sale of this till's terminal by the terminal recovery of a
+// sale the till holds no record of. Fails, so the new payment does not
+// start, while the earlier sale is open or turned out paid.
 class EarlierSaleRecovery final : public PendingSaleRecovery {
  public:
   QCoro::Task<void> recoverBySaleId(QString saleId) override {
-    if (auto settings = ifRegistered<CacheService>()) {
+    auto settings = ifRegistered<CacheService>();
+    if (hasTerminalRecord(settings)) {
       const PendingRecordReadResult terminal = PaymentDevicePendingStore(settings).read();
-      if (terminal.isValid()) {
-        const bool sameSale = PartnerPaymentRecordStore::normalizeSaleId(terminal.record->saleId) ==
-                              PartnerPaymentRecordStore::normalizeSaleId(saleId);
-        StaleRecordCheck check;
-        std::exception_ptr failure;
-        try {
-          check = co_await checkTerminalRecord();
-        } catch (...) {
-          failure = std::current_exception();
-        }
-        if (failure) {
-          ProjectLogger::error(lcPayments(), QStringLiteral("Önceki satışın cihaz kaydı kontrol edilemedi: ") +
-                                                 exceptionText(failure) + QStringLiteral(" SaleId: ") + saleId);
-        }
-        const bool stillThere = PaymentDevicePendingStore(settings).read().isValid();
-        if (sameSale || stillThere) {
-          ProjectLogger::info(lcPayments(), QStringLiteral("Önceki satış yerel cihaz kaydıyla kontrol edildi. SaleId: %1 "
-                                                           "sonuçlandı=%2 ödendi=%3")
-                                                .arg(saleId, check.finalized ? QStringLiteral("true") : QStringLiteral("false"),
-                                                     check.paid ? QStringLiteral("true") : QStringLiteral("false")));
-          if (check.finalized && check.paid && sameSale) throw PaymentStateError(paymentflowtexts::earlierPaymentFinalized());
-          if (check.busyCode) throw std::runtime_error(StaleRecordCheck::busyText(*check.busyCode).toStdString());
-          if (stillThere) throw std::runtime_error(paymentflowtexts::earlierPaymentStillOpen().toStdString());
-          co_return;
-        }
+      const bool sameSale = terminal.isValid() && PartnerPaymentRecordStore::normalizeSaleId(terminal.record->saleId) ==
+                                                      PartnerPaymentRecordStore::normalizeSaleId(saleId);
+      const StaleRecordCheck check = co_await checkTerminalRecord();
+      const bool stillThere = hasTerminalRecord(settings);
+      if (sameSale || stillThere) {
+        ProjectLogger::info(lcPayments(), QStringLiteral("Önceki satış yerel cihaz kaydıyla kontrol edildi. SaleId: %1 "
+                                                         "sonuçlandı=%2 ödendi=%3")
+                                              .arg(saleId, check.finalized ? QStringLiteral("true") : QStringLiteral("false"),
+                                                   check.paid ? QStringLiteral("true") : QStringLiteral("false")));
+        if (check.finalized && check.paid && sameSale) throw PaymentStateError(paymentflowtexts::earlierPaymentFinalized());
+        if (check.busyCode) throw std::runtime_error(StaleRecordCheck::busyText(*check.busyCode).toStdString());
+        if (stillThere) throw std::runtime_error(paymentflowtexts::earlierPaymentStillOpen().toStdString());
+        co_return;
       }
     }
     auto callbacks = ifRegistered<PartnerPaymentCallbacks>();
@@ -189,6 +205,21 @@ class EarlierSaleRecovery final : public PendingSaleRecovery {
     const bool partnerSale = records && records->find(saleId);
     auto policy = ifRegistered<PaymentChannelPolicy>();
     const bool partnerPoint = policy && policy->posIntegrationType() == PosIntegrationType::tesvo;
+    auto coordinator = ifRegistered<PaymentDeviceRecoveryCoordinator>();
+    if (!partnerSale && !partnerPoint && settings && coordinator) {
+      // A sale of this till's terminal the till holds no record of: a
+      // synthetic record lets the terminal recovery ask the back-end and the
+      // terminal about it.
+      const auto outcome = co_await coordinator->recoverBySaleId(saleId, true);
+      if (hasTerminalRecord(settings)) {
+        ProjectLogger::error(lcPayments(), QStringLiteral("Önceki satış yerel cihazda hâlâ açık. SaleId: ") + saleId);
+        throw std::runtime_error(paymentflowtexts::earlierPaymentStillOpen().toStdString());
+      }
+      if (outcome && outcome->type == PaymentDeviceRecoveryOutcomeType::finalizedSale && outcome->isSuccessPayment == true) {
+        throw PaymentStateError(paymentflowtexts::earlierPaymentFinalized());
+      }
+      co_return;
+    }
     if (!callbacks || (!partnerSale && !partnerPoint)) {
       ProjectLogger::info(lcPayments(), QStringLiteral("Önceki satış için bu tilde kayıt yok, kontrol atlandı. SaleId: ") + saleId);
       co_return;
@@ -232,7 +263,150 @@ void setSaleOutcomeSteps(Hooks& hooks) {
   hooks.runOnSaleSuccess = [] { SaleConfirmedNotifier::runOnSaleSuccess(); };
 }
 
+// The commits of a terminal result, by the route its record names.
+RecoveryRouteServices recoveryRoutes() {
+  RecoveryRouteServices services;
+  services.payments = registered<PaymentService>();
+  services.hubsBypassed = [] {
+    auto modes = ifRegistered<SessionModeController>();
+    return modes && modes->hubsBypassed();
+  };
+  services.correlationId = &basket_module::currentCorrelationId;
+  services.confirmSaleOnHub = [](CommitSaleRequest request) -> QCoro::Task<void> {
+    auto events = registered<hub::SalesPersistentHubEvents>();
+    co_await events->confirmSale(std::move(request), true);
+  };
+  services.confirmCollectionOnHub = [](CommitInvoiceCollectionRequest request) -> QCoro::Task<void> {
+    auto events = registered<hub::CollectionPersistentHubEvents>();
+    co_await events->confirmCollection(std::move(request));
+  };
+  return services;
+}
+
+// The gateway id of the till's own terminal integration.
+QString ownGatewayId() {
+  auto policy = ifRegistered<PaymentChannelPolicy>();
+  return policy && policy->posIntegrationType() == PosIntegrationType::kpay ? QStringLiteral("kpay")
+                                                                            : QStringLiteral("pavo");
+}
+
+// Settling a payment as paid by the cashier's word is a sale of its own.
+constexpr const char* kSettleAsPaidPermission = "SalesModule.Transaction.Sales";
+
+QCoro::Task<std::optional<bool>> askCashierAboutPayment(QString message) {
+  if (!AppNavigator::alerts().hostAttached()) co_return std::nullopt;
+  ConfirmOptions options;
+  options.title = paymentflowtexts::manualOutcomeTitle();
+  options.confirmText = paymentflowtexts::manualOutcomePaid();
+  options.cancelText = paymentflowtexts::manualOutcomeNotPaid();
+  options.barrierDismissible = false;
+  const bool paid = co_await AppNavigator::alerts().showConfirm(std::move(message), options);
+  if (!paid) co_return false;
+  auto permissions = ifRegistered<PermissionCubit>();
+  if (!permissions || !permissions->state().has(QString::fromLatin1(kSettleAsPaidPermission))) {
+    // Without the right the payment stays open for someone who holds it.
+    AppNavigator::toasts().showWarningSnackBar(paymentflowtexts::noPermission());
+    co_return std::nullopt;
+  }
+  co_return true;
+}
+
+QCoro::Task<void> reloadActiveBasket() {
+  auto basket = ifRegistered<BasketCubit>();
+  if (!basket) co_return;
+  if (const auto id = basket->state().basketId; id && !id->isEmpty()) {
+    co_await basket->loadBasketById(*id);
+  } else {
+    co_await basket->getActiveBasket();
+  }
+}
+
 }  // namespace
+
+void registerRecoveryCoordinator(Locator& l) {
+  l.registerSingleton<PaymentDeviceRecoveryCoordinator>([] {
+    PaymentDeviceRecoveryCoordinatorDeps d;
+    d.settings = [] { return registered<CacheService>(); };
+    d.gate = [] { return registered<PaymentDeviceRecoveryGate>(); };
+    d.routes = &recoveryRoutes;
+    d.ownGatewayId = &ownGatewayId;
+    d.askCashier = &askCashierAboutPayment;
+    d.foreignSaleHoldsSale = [](const QString& saleId) {
+      auto settings = ifRegistered<CacheService>();
+      return settings && PaymentDeviceForeignSaleStore(settings).holdsOriginalSale(saleId);
+    };
+    d.hidePaymentLoading = [] { PaymentHandlerService::hidePaymentLoading(); };
+    d.saleConfirmed = [](const QString& saleId, bool paid) {
+      SaleConfirmedNotifier::notifySaleConfirmed(true, SaleConfirmedFields{.isSuccessPayment = paid, .saleId = saleId});
+    };
+    d.runOnSaleSuccess = [](const QString&) { SaleConfirmedNotifier::runOnSaleSuccess(); };
+    d.reloadBasket = &reloadActiveBasket;
+    d.unreadableRecordSetAside = [] { AppNavigator::toasts().showWarningSnackBar(paymentflowtexts::unreadableRecordSetAside()); };
+    d.basketPaymentFailed = [](const QString& saleId, const QString& reason) {
+      if (auto basket = ifRegistered<BasketCubit>()) basket->handlePaymentFailure(saleId, reason);
+    };
+    d.printReceipt = [](const QString& saleId, bool waitForCommitted, std::optional<CommitSaleResult>) {
+      receipt_printing_registration::printFromSaleDetail(saleId, waitForCommitted);
+    };
+    return std::make_shared<PaymentDeviceRecoveryCoordinator>(std::move(d));
+  });
+  // One for the process's registry: it holds the watch and the cancel flag.
+  l.registerLazySingleton<PaymentDeviceForeignSaleCoordinator>([] {
+    PaymentDeviceForeignSaleDeps d;
+    d.settings = [] { return registered<CacheService>(); };
+    d.dialog.isShowing = [] { return ForeignSaleDialogHost::instance().isShowing(); };
+    d.dialog.show = [](const PaymentDeviceForeignSale& sale) {
+      return ForeignSaleDialogHost::instance().show(sale, []() -> QCoro::Task<void> {
+        auto foreign = registered<PaymentDeviceForeignSaleCoordinator>();
+        co_await foreign->cancel();
+      });
+    };
+    d.dialog.hide = []() -> QCoro::Task<void> { co_await ForeignSaleDialogHost::instance().hide(); };
+    d.dialog.setCancelling = [](bool on) { ForeignSaleDialogHost::instance().setCancelling(on); };
+    d.failOriginalSale = [](QString saleId) -> QCoro::Task<bool> {
+      auto coordinator = registered<PaymentDeviceRecoveryCoordinator>();
+      co_return co_await coordinator->failOriginalSaleAfterForeignSaleCancel(std::move(saleId));
+    };
+    d.reportModalOpened = [](const PaymentDeviceForeignSale& sale) {
+      const QString id = sale.originalSaleId.trimmed();
+      if (id.isEmpty() || id.size() > 64) return;
+      auto tokens = ifRegistered<TokenCache>();
+      if (!tokens) return;
+      std::optional<QString> header = tokens->userAuthorizationHeader();
+      if (!header) header = tokens->posAuthorizationHeader();
+      if (!header) return;
+      unawaited([](QString authorization, QString saleId) -> QCoro::Task<void> {
+        try {
+          auto transactions = registered<TransactionService>();
+          ForeignSaleModalOpenedRequest request;
+          request.saleIds = ReadOnlyList<QString>(std::vector<QString>{saleId});
+          co_await transactions->foreignSaleModalOpened(authorization, request);
+        } catch (...) {
+          // A report that does not arrive changes nothing for the cashier.
+        }
+      }(*header, id));
+    };
+    d.playBeep = [] {
+      if (auto sound = ifRegistered<SoundService>()) unawaited(sound->playBeep());
+    };
+    return std::make_shared<PaymentDeviceForeignSaleCoordinator>(std::move(d));
+  });
+  // Every 10 s while the till is in the foreground; the application root
+  // starts, pauses and resumes it.
+  l.registerSingleton<PaymentDeviceReconciliationTimerCoordinator>([] {
+    return std::make_shared<PaymentDeviceReconciliationTimerCoordinator>(
+        [] { return registered<CacheService>(); },
+        [] {
+          auto tokens = ifRegistered<TokenCache>();
+          const auto token = tokens ? tokens->userToken() : std::nullopt;
+          return token && !token->isEmpty();
+        },
+        [](PendingDevicePayment record) -> QCoro::Task<void> {
+          auto coordinator = ifRegistered<PaymentDeviceRecoveryCoordinator>();
+          if (coordinator) co_await coordinator->reconcileTick(std::move(record));
+        });
+  });
+}
 
 void registerPaymentHandler(Locator& l) {
   // The steps after a successful sale and the alerts the loading state closes
@@ -262,26 +436,13 @@ void registerPaymentHandler(Locator& l) {
     LocalTerminalPaymentHooks hooks;
     hooks.settings = [] { return registered<CacheService>(); };
     hooks.gate = [] { return registered<PaymentDeviceRecoveryGate>(); };
-    hooks.routes = [] {
-      RecoveryRouteServices services;
-      services.payments = registered<PaymentService>();
-      services.hubsBypassed = [] {
-        auto modes = ifRegistered<SessionModeController>();
-        return modes && modes->hubsBypassed();
-      };
-      services.correlationId = &basket_module::currentCorrelationId;
-      services.confirmSaleOnHub = [](CommitSaleRequest request) -> QCoro::Task<void> {
-        auto events = registered<hub::SalesPersistentHubEvents>();
-        co_await events->confirmSale(std::move(request), true);
-      };
-      services.confirmCollectionOnHub = [](CommitInvoiceCollectionRequest request) -> QCoro::Task<void> {
-        auto events = registered<hub::CollectionPersistentHubEvents>();
-        co_await events->confirmCollection(std::move(request));
-      };
-      return services;
-    };
+    hooks.routes = &recoveryRoutes;
     hooks.ui = std::make_shared<AppPaymentFlowUi>();
     setSaleOutcomeSteps(hooks);
+    hooks.foreignSale = [](PaymentDeviceForeignSale sale) -> QCoro::Task<void> {
+      auto foreign = registered<PaymentDeviceForeignSaleCoordinator>();
+      co_await foreign->registerForeignSale(std::move(sale));
+    };
     return std::make_shared<LocalTerminalPaymentRunner>(std::move(hooks));
   });
 
@@ -325,12 +486,14 @@ void registerPaymentHandler(Locator& l) {
     };
     deps.withoutDevice = [] { return registered<PaymentWithoutDevice>(); };
     deps.gatewayFor = &KPayWithoutTerminalGateway::orInstalled;
+    // An unreadable record counts too: the check sets it aside and asks
+    // about the sale it names.
     deps.hasPendingDeviceRecord = [] {
       auto settings = ifRegistered<CacheService>();
-      return settings && PaymentDevicePendingStore(settings).read().isValid();
+      return settings && PaymentDevicePendingStore(settings).read().kind != PendingRecordReadResult::Kind::absent;
     };
-    // A terminal record left by an earlier payment is looked up on its
-    // terminal before the next sale starts.
+    // A terminal record left by an earlier payment is settled by the
+    // terminal recovery before the next sale starts.
     deps.checkStaleDeviceRecord = &checkTerminalRecord;
     // The partner payment app, the local terminal flow and the master till
     // are looked up when a payment needs them.
@@ -447,8 +610,11 @@ void installSalesHubSaleFlow(const std::shared_ptr<hub::SalesPersistentHubEvents
     const auto gateway =
         std::dynamic_pointer_cast<const PavoPaymentGateway>(PaymentDeviceGatewayFactory::forId(QStringLiteral("pavo")));
     if (!gateway) throw std::runtime_error("no PAVO terminal app on this till");
-    co_await gateway->bringToForeground(action.isEmpty() ? std::nullopt : std::optional<QString>(action),
-                                        std::move(saleId));
+    // Named, not a temporary of the awaited call: this compiler destroys
+    // that twice (the action's text was freed while the call still held it).
+    std::optional<QString> shown;
+    if (!action.isEmpty()) shown = action;
+    co_await gateway->bringToForeground(std::move(shown), std::move(saleId));
   };
   deps.reloadProducts = []() -> QCoro::Task<void> {
     auto sales = ifRegistered<SalesCubit>();

@@ -16,6 +16,8 @@ namespace oklavo::payment_flow_registration {
 // The payment without a terminal and the payment handler, after the basket
 // engine.
 void registerPaymentHandler(Locator& locator);
+// The terminal payments' recovery coordinator and its reconciliation timer.
+void registerRecoveryCoordinator(Locator& locator);
 
 // The terminal gateways the factory hands out by id ("pavo"): the PAVO
 // terminal app over its intent channel.

@@ -65,6 +65,13 @@ Item {
     NoInternetDialog {
         monitor: networkMonitor
     }
+    // The terminal billed another sale: stays until it is cancelled there.
+    ForeignSaleDialog {
+        presenter: ForeignSaleDialogHost.presenter
+        model: ForeignSaleDialogHost.model
+        Component.onCompleted: ForeignSaleDialogHost.setAttached(true)
+        Component.onDestruction: ForeignSaleDialogHost.setAttached(false)
+    }
 
     OverlayHost {
         anchors.fill: parent

@@ -32,6 +32,8 @@
 #include "app/composition/input_devices_wiring.h"
 #include "app/composition/partner_payment_wiring.h"
 #include "app/root/payment_resume_recovery.h"
+#include "core/payment_flow/payment_device_recovery_coordinator.h"
+#include "core/payment_flow/payment_device_foreign_sale_coordinator.h"
 
 namespace oklavo {
 
@@ -40,11 +42,20 @@ ApplicationRoot::ApplicationRoot(ClientType clientType, Hooks hooks, QObject* pa
   tracker_ = std::make_shared<VisibleRouteTracker>([this](const QString& name) { onVisibleRouteChanged(name); });
   input_devices_wiring::startBarcodeFallback(tracker_);
   startPosIntentUploads();
+  startReconciliationTimer();
   startLifecycleRecovery();
 }
 
 ApplicationRoot::~ApplicationRoot() {
   if (posIntentFlush_) posIntentFlush_->dispose();
+  if (reconciliation_) reconciliation_->dispose();
+}
+
+void ApplicationRoot::startReconciliationTimer() {
+  auto& registry = Locator::instance();
+  if (!registry.isRegistered<PaymentDeviceReconciliationTimerCoordinator>()) return;
+  reconciliation_ = registry.get<PaymentDeviceReconciliationTimerCoordinator>();
+  reconciliation_->start();
 }
 
 void ApplicationRoot::startPosIntentUploads() {
@@ -83,10 +94,12 @@ void ApplicationRoot::startLifecycleRecovery() {
     switch (state) {
       case Qt::ApplicationSuspended:
         wasInBackground_ = true;
+        if (reconciliation_) reconciliation_->pause();
         resumeRecovery_->onLifecycleState(AppLifecycleState::paused);
         break;
       case Qt::ApplicationHidden:
         wasInBackground_ = true;
+        if (reconciliation_) reconciliation_->pause();
         resumeRecovery_->onLifecycleState(AppLifecycleState::hidden);
         break;
       case Qt::ApplicationInactive:
@@ -95,7 +108,10 @@ void ApplicationRoot::startLifecycleRecovery() {
         break;
       case Qt::ApplicationActive:
         if (!wasInBackground_) return;
+        // Just before the resume recovery: one tick at once, then every 10 s.
+        if (reconciliation_) reconciliation_->resume();
         resumeRecovery_->onLifecycleState(AppLifecycleState::resumed);
+        checkForeignSale();
         break;
     }
   });
@@ -128,6 +144,14 @@ void ApplicationRoot::show() {
   for (QObject* object : engine_->rootObjects()) {
     if (auto* window = qobject_cast<QWindow*>(object)) WindowsWindowService::attach(*window);
   }
+  // A foreign sale stored before the till stopped comes back on screen.
+  checkForeignSale();
+}
+
+void ApplicationRoot::checkForeignSale() {
+  auto& registry = Locator::instance();
+  if (!registry.isRegistered<PaymentDeviceForeignSaleCoordinator>()) return;
+  unawaited(registry.get<PaymentDeviceForeignSaleCoordinator>()->ensureModalVisible());
 }
 
 void ApplicationRoot::connectKitServices() {

@@ -21,6 +21,7 @@ namespace oklavo {
 
 class AppRouter;
 class PaymentResumeRecovery;
+class PaymentDeviceReconciliationTimerCoordinator;
 class PosIntentFlushCoordinator;
 class VisibleRouteTracker;
 
@@ -78,6 +79,11 @@ class ApplicationRoot : public QObject {
   // Follows the application's lifecycle for the payment recovery after a
   // resume.
   void startLifecycleRecovery();
+  // The 10 s reconciliation of a stored terminal payment while the till is
+  // in the foreground.
+  void startReconciliationTimer();
+  // Brings a stored foreign sale's dialog back (start-up and every resume).
+  void checkForeignSale();
 
   ClientType clientType_;
   Hooks hooks_;
@@ -89,6 +95,7 @@ class ApplicationRoot : public QObject {
   QMetaObject::Connection permissionConnection_;
   std::shared_ptr<PosIntentFlushCoordinator> posIntentFlush_;
   std::unique_ptr<PaymentResumeRecovery> resumeRecovery_;
+  std::shared_ptr<PaymentDeviceReconciliationTimerCoordinator> reconciliation_;
   bool wasInBackground_ = false;
 };
 

@@ -162,8 +162,13 @@ QCoro::Task<PendingRecordSetAsideResult> PaymentDevicePendingStore::setAsideInva
   const QString text = settings_->getString(kRecordKey).value_or(QString());
   PendingRecordSetAsideResult out;
   out.reason = current.reason;
-  const QString path = QDir(asideFolder_).filePath(
-      QStringLiteral("%1.unreadable-%2.json").arg(kRecordKey, now().toString(QStringLiteral("yyyyMMdd-HHmmsszzz"))));
+  // A name of its own: an earlier copy made at the same clock time (or
+  // after the clock was set back) is never overwritten.
+  const QString stamp = now().toString(QStringLiteral("yyyyMMdd-HHmmsszzz"));
+  QString path = QDir(asideFolder_).filePath(QStringLiteral("%1.unreadable-%2.json").arg(kRecordKey, stamp));
+  for (int n = 1; QFileInfo::exists(path); ++n) {
+    path = QDir(asideFolder_).filePath(QStringLiteral("%1.unreadable-%2-%3.json").arg(kRecordKey, stamp).arg(n));
+  }
   QDir().mkpath(asideFolder_);
   QSaveFile file(path);
   const QByteArray bytes = text.toUtf8();

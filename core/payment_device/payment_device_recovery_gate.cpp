@@ -107,7 +107,10 @@ QCoro::Task<PaymentDeviceRecoveryGateResult> PaymentDeviceRecoveryGate::run(Pend
   prune();
   if (const auto running = inFlight_.find(identity); running != inFlight_.end()) {
     const auto flight = running->second;
-    co_return PaymentDeviceRecoveryGateResult{co_await waitFor(flight, timers, wait), Disposition::joined};
+    // Awaited outside the braces: this compiler destroys an awaited value
+    // inside an aggregate's braces twice.
+    PaymentDeviceRecoveryOutcome joined = co_await waitFor(flight, timers, wait);
+    co_return PaymentDeviceRecoveryGateResult{std::move(joined), Disposition::joined};
   }
   if (!bypassActiveOperationLease && !isTerminalLifecycle(record.lifecycle)) {
     const QDateTime at = now();
@@ -130,23 +133,29 @@ QCoro::Task<PaymentDeviceRecoveryGateResult> PaymentDeviceRecoveryGate::run(Pend
   const auto flight = std::make_shared<InFlight>();
   inFlight_[identity] = flight;
   drive(weak_from_this(), identity, flight, std::move(recovery));
-  co_return PaymentDeviceRecoveryGateResult{co_await waitFor(flight, timers, wait), Disposition::executed};
+  PaymentDeviceRecoveryOutcome executed = co_await waitFor(flight, timers, wait);
+  co_return PaymentDeviceRecoveryGateResult{std::move(executed), Disposition::executed};
 }
 
 PaymentDeviceOperationLease PaymentDeviceRecoveryGate::claimDeviceOperation(const PendingDevicePayment& record) {
   auto token = std::make_shared<const int>(0);
-  claims_[record.identity()] = token;
+  claims_[record.identity()] = Claim{token, clockOr(options_.clock).steadyMs()};
   return PaymentDeviceOperationLease(weak_from_this(), record.identity(), token);
 }
 
 void PaymentDeviceRecoveryGate::releaseDeviceOperation(const PendingPaymentIdentity& identity,
                                                        const DeviceOperationToken& token) {
   const auto it = claims_.find(identity);
-  if (it != claims_.end() && it->second == token) claims_.erase(it);
+  if (it != claims_.end() && it->second.token == token) claims_.erase(it);
 }
 
 bool PaymentDeviceRecoveryGate::releaseStaleDeviceOperation(const PendingPaymentIdentity& identity) {
-  return claims_.erase(identity) > 0;
+  const auto it = claims_.find(identity);
+  if (it == claims_.end()) return false;
+  const qint64 age = clockOr(options_.clock).steadyMs() - it->second.claimedAtMs;
+  if (age < options_.staleClaimAge.count()) return false;
+  claims_.erase(it);
+  return true;
 }
 
 }  // namespace oklavo

@@ -74,6 +74,9 @@ struct PaymentDeviceRecoveryGateOptions {
   TimerSource* timers = nullptr;   // the process default when none
   std::chrono::milliseconds window{10000};
   std::chrono::milliseconds callerWait{60000};
+  // A device claim older than this outlived its payment (the terminal app's
+  // own launch time-out is 180 s).
+  std::chrono::milliseconds staleClaimAge{240000};
 };
 
 class PaymentDeviceRecoveryGate : public DeviceOperationClaims,
@@ -100,7 +103,9 @@ class PaymentDeviceRecoveryGate : public DeviceOperationClaims,
 
   PaymentDeviceOperationLease claimDeviceOperation(const PendingDevicePayment& record);
   void releaseDeviceOperation(const PendingPaymentIdentity& identity, const DeviceOperationToken& token) override;
-  // Removes whatever claim the identity has; true when there was one.
+  // Removes the claim of the identity when it is stale (older than
+  // `staleClaimAge`); true when one was removed. A live payment's claim stays,
+  // whoever asks.
   bool releaseStaleDeviceOperation(const PendingPaymentIdentity& identity);
 
   bool isClaimed(const PendingPaymentIdentity& identity) const { return claims_.count(identity) > 0; }
@@ -124,7 +129,11 @@ class PaymentDeviceRecoveryGate : public DeviceOperationClaims,
   std::map<PendingPaymentIdentity, std::shared_ptr<InFlight>> inFlight_;
   std::map<PendingPaymentIdentity, QDateTime> cooldown_;
   std::map<PendingPaymentIdentity, QDateTime> finalized_;
-  std::map<PendingPaymentIdentity, DeviceOperationToken> claims_;
+  struct Claim {
+    DeviceOperationToken token;
+    qint64 claimedAtMs = 0;  // on the clock's monotonic count
+  };
+  std::map<PendingPaymentIdentity, Claim> claims_;
 };
 
 }  // namespace oklavo

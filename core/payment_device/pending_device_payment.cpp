@@ -144,8 +144,8 @@ PendingDevicePayment PendingDevicePayment::forCollection(QString collectionId, Q
   return r;
 }
 
-PendingDevicePayment PendingDevicePayment::synthetic(QString saleId, QDateTime now) {
-  PendingDevicePayment r = forSale(std::move(saleId), 0, QStringLiteral("pavo"),
+PendingDevicePayment PendingDevicePayment::synthetic(QString saleId, QDateTime now, QString gatewayId) {
+  PendingDevicePayment r = forSale(std::move(saleId), 0, std::move(gatewayId),
                                    PendingDevicePaymentMode::standalone, now);
   r.lifecycle = PendingDevicePaymentLifecycle::deviceResultUnknown;
   r.isSynthetic = true;

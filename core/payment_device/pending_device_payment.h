@@ -74,8 +74,9 @@ struct PendingDevicePayment {
                                       PendingDevicePaymentMode mode, QDateTime now);
   static PendingDevicePayment forCollection(QString collectionId, QString orderNo, double amount,
                                             QString gatewayId, PendingDevicePaymentMode mode, QDateTime now);
-  // Made by recovery for a sale it found unfinished.
-  static PendingDevicePayment synthetic(QString saleId, QDateTime now);
+  // Made by recovery for a sale it found unfinished, for the gateway of the
+  // till's own terminal integration.
+  static PendingDevicePayment synthetic(QString saleId, QDateTime now, QString gatewayId = QStringLiteral("pavo"));
 
   // The first broken validity rule, or none.
   std::optional<QString> validationError() const;

@@ -130,7 +130,12 @@ QCoro::Task<void> LocalTerminalPaymentRunner::runSale(Sale sale) {
                QStringLiteral("status=%1 rawCode=%2 terminal=false")
                    .arg(paymentDeviceStatusName(result.status), result.rawCode.value_or(QStringLiteral("null"))));
       co_await markUnknown(record, busy);
-      if (busy) {
+      if (result.foreignSale && hooks_.foreignSale) {
+        // Never the till's own sale: its dialog stays until the cashier has
+        // cancelled it on the terminal; then this sale is failed.
+        auto foreign = hooks_.foreignSale;
+        co_await foreign(*result.foreignSale);
+      } else if (busy) {
         showBusy(result);
       } else {
         showUnresolved();
@@ -180,66 +185,6 @@ QCoro::Task<void> LocalTerminalPaymentRunner::runSale(Sale sale) {
     co_await markUnknown(record, false);
     showUnresolved();
   }
-}
-
-QCoro::Task<StaleRecordCheck> LocalTerminalPaymentRunner::checkStaleRecord() {
-  StaleRecordCheck none;
-  PaymentDevicePendingStore store(hooks_.settings(), hooks_.clock);
-  const PendingRecordReadResult read = store.read();
-  if (!read.isValid()) co_return none;
-  const PendingDevicePayment record = *read.record;
-  // A live operation is left alone.
-  const auto gate = hooks_.gate ? hooks_.gate() : nullptr;
-  if (gate && gate->isClaimed(record.identity())) co_return none;
-  if (record.lifecycle == PendingDevicePaymentLifecycle::finalized) {
-    // Acknowledged by the back-end; only the clearing did not happen.
-    StaleRecordCheck acknowledged;
-    acknowledged.finalized = co_await store.clearFinalized(record.identity()) == PendingRecordClearResult::cleared;
-    acknowledged.paid = acknowledged.finalized && record.result && record.result->status == PaymentDeviceStatus::success;
-    co_return acknowledged;
-  }
-  if (isTerminalLifecycle(record.lifecycle)) {
-    // The terminal answered and its commit was not acknowledged (never sent,
-    // or sent when the till died or the back-end was out of reach): the
-    // stored answer is committed again; the back-end books a sale once.
-    if (!record.result) co_return none;
-    decision(QStringLiteral("handler:staleRecordCommit"), record.saleId,
-             QStringLiteral("lifecycle=%1 status=%2")
-                 .arg(lifecycleName(record.lifecycle), paymentDeviceStatusName(record.result->status)));
-    PaymentDeviceFinalizationService finalization(store);
-    const PaymentDeviceFinalizationResult done = co_await finalization.finalize(
-        record.collectionId, record.lifecycle, record.operation, *record.result, record.saleId, record.commitData,
-        recoveryRouteCalls(record, *record.result, hooks_.routes ? hooks_.routes() : RecoveryRouteServices{}));
-    StaleRecordCheck committed;
-    committed.finalized = done.isFinalized();
-    committed.paid = committed.finalized && record.result->status == PaymentDeviceStatus::success;
-    co_return committed;
-  }
-  const auto gateway = PaymentDeviceGatewayFactory::forId(record.gatewayId);
-  if (!gateway) co_return none;
-
-  PaymentDeviceSaleLookupRequest lookup;
-  lookup.orderNo = record.orderNo;
-  const PaymentDeviceRecoveryLookup found =
-      co_await gateway->lookupRecoveryResult(lookup, record.foregroundRequestedAt.has_value(), record.isSynthetic);
-  decision(QStringLiteral("handler:staleRecordCheck"), record.saleId,
-           QStringLiteral("kind=%1 busy=%2").arg(int(found.kind)).arg(found.isBusy ? QStringLiteral("true") : QStringLiteral("false")));
-  if (found.kind == PaymentDeviceRecoveryLookup::Kind::pending && found.isBusy) {
-    StaleRecordCheck busy;
-    busy.busyCode = found.busyErrorCode.value_or(QString());
-    co_return busy;
-  }
-  if (found.kind != PaymentDeviceRecoveryLookup::Kind::terminal || !found.result || !isAuthoritative(*found.result)) {
-    co_return none;
-  }
-  PaymentDeviceFinalizationService finalization(store);
-  const PaymentDeviceFinalizationResult done = co_await finalization.finalize(
-      record.collectionId, record.lifecycle, record.operation, *found.result, record.saleId, std::nullopt,
-      recoveryRouteCalls(record, *found.result, hooks_.routes ? hooks_.routes() : RecoveryRouteServices{}));
-  StaleRecordCheck result;
-  result.finalized = done.isFinalized();
-  result.paid = result.finalized && found.result->status == PaymentDeviceStatus::success;
-  co_return result;
 }
 
 QCoro::Task<void> LocalTerminalPaymentRunner::runCollection(std::shared_ptr<const PaymentDeviceGateway> gateway,

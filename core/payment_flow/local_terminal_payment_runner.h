@@ -29,6 +29,8 @@ struct LocalTerminalPaymentHooks {
   std::function<void(const QString& saleId, const QString& reason)> basketPaymentFailed;
   std::function<void(const QString& saleId, bool success)> saleConfirmed;
   std::function<void()> runOnSaleSuccess;
+  // The terminal billed another sale: stored and shown until it is cancelled.
+  std::function<QCoro::Task<void>(PaymentDeviceForeignSale)> foreignSale;
   Clock* clock = nullptr;
 };
 
@@ -41,15 +43,6 @@ class LocalTerminalPaymentRunner final : public LocalDevicePaymentRunner {
   // Never fails.
   QCoro::Task<void> runCollection(std::shared_ptr<const PaymentDeviceGateway> gateway, QString collectionId,
                                   double amount) override;
-
-  // Before a new sale: a pending record left by an earlier terminal payment
-  // that has no answer stored is looked up on its terminal; one whose stored
-  // answer was not acknowledged by the back-end is committed again. A final
-  // answer committed gives finalized (and paid for a successful one); a busy
-  // terminal gives its code. Anything else leaves the record as it is (the
-  // new payment then stays blocked). A record a live operation holds is left
-  // alone.
-  QCoro::Task<StaleRecordCheck> checkStaleRecord();
 
   // Busy: the terminal reported another operation under way.
   static bool isBusy(const PaymentDeviceResult& result);

@@ -1,10 +1,7 @@
 #pragma once
 // Recovers, once per process and only for the PAVO integration, the sales
-// that the back-end still lists as waiting for a card payment.
-//
-// The payment-terminal integration provides the working service. Until it
-// exists, `InactivePendingPaymentSalesDrainService` stands in: it drains
-// nothing and says so in the log, once.
+// that the back-end still lists as waiting for a card payment
+// (`PendingPaymentSalesDrain` of the payment flow is the one the till uses).
 
 #include <QCoroTask>
 
@@ -16,14 +13,6 @@ class PendingPaymentSalesDrainService {
   // Started without waiting; a second call in the same process does nothing.
   // Never throws.
   virtual QCoro::Task<void> drainOnceIfNeeded() = 0;
-};
-
-class InactivePendingPaymentSalesDrainService : public PendingPaymentSalesDrainService {
- public:
-  QCoro::Task<void> drainOnceIfNeeded() override;
-
- private:
-  bool reported_ = false;
 };
 
 }  // namespace oklavo

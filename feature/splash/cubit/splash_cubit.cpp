@@ -16,6 +16,7 @@
 #include "core/service/cache_service.h"
 #include "core/service/device_info_service.h"
 #include "core/service/hub_connection_starter.h"
+#include "core/payment_flow/payment_device_recovery_coordinator.h"
 #include "core/service/pending_payment_sales_drain_service.h"
 #include "core/service/token_refresh_service.h"
 #include "core/session/session_mode_resolver.h"
@@ -192,6 +193,12 @@ SplashDependencies SplashDependencies::fromRegistry() {
   deps.deviceInfo = r.get<DeviceInfoService>();
   deps.registrar = r.get<DeviceInfoRegistrar>();
   deps.pendingPaymentDrain = r.get<PendingPaymentSalesDrainService>();
+  // A card payment the till left unsettled when it last stopped.
+  if (r.isRegistered<PaymentDeviceRecoveryCoordinator>()) {
+    deps.recoverPaymentDevice = [coordinator = r.get<PaymentDeviceRecoveryCoordinator>()] {
+      return coordinator->recoverAndRefreshFinalizedSale();
+    };
+  }
   deps.hubs = r.get<HubConnectionStarter>();
   // The one forced logout of the session: the logout call to the back-end,
   // the session, permissions and business type cleared, the user sign-in and

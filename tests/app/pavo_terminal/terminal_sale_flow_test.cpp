@@ -6,6 +6,9 @@
 
 #include <gtest/gtest.h>
 
+#include "core/payment_flow/payment_device_recovery_coordinator.h"
+#include "tests/support/manual_clock.h"
+
 #include <QDirIterator>
 #include <QLoggingCategory>
 #include <QStandardPaths>
@@ -183,22 +186,32 @@ TEST_F(TerminalSaleFlowTest, AnAnswerThatIsNotFinalLeavesTheRecordForRecovery) {
 
   // Before the next take-payment the earlier record is looked up: a busy
   // terminal keeps it, the terminal's final answer commits it once.
-  auto local = std::dynamic_pointer_cast<LocalTerminalPaymentRunner>(runner);
-  ASSERT_TRUE(local);
+  auto coordinator = Locator::instance().get<PaymentDeviceRecoveryCoordinator>();
+  const auto check = [&] {
+    auto busyCode = std::make_shared<std::optional<QString>>();
+    const bool finalized = awaitTask(coordinator->recoverStaleRecordSilentlyBeforeStartSale(
+                                         [busyCode](const PaymentDeviceRecoveryOutcome& o) { *busyCode = o.deviceBusyErrorCode; }),
+                                     60s);
+    return std::make_pair(finalized, *busyCode);
+  };
+  // The recovery gate's windows read this clock; the timers stay the real ones.
+  testing::ManualClock clock(QDateTime::currentDateTime());
+  DefaultTimeOverride time(clock, systemTimers());
   terminal->resetState();
   terminal->setScript(Json{{"steps", {{"checkPendingSale", {{{"answer", "error"}, {"code", "90"}}}}}}});
-  const StaleRecordCheck busy = awaitTask(local->checkStaleRecord(), 60s);
-  EXPECT_EQ(busy.busyCode, QStringLiteral("90"));
-  EXPECT_FALSE(busy.finalized);
+  const auto busy = check();
+  EXPECT_EQ(busy.second, QStringLiteral("90"));
+  EXPECT_FALSE(busy.first);
+  // The gate holds a record the terminal just left unresolved back for 10 s.
+  clock.advance(10001);
   terminal->resetState();
   terminal->setScript(Json{{"steps", {{"checkPendingSale", {{{"answer", "status"}, {"statusId", 6}}}}}}});
-  const StaleRecordCheck settled = awaitTask(local->checkStaleRecord(), 60s);
-  EXPECT_TRUE(settled.finalized);
+  EXPECT_TRUE(check().first);
   ASSERT_NE(ledger->committed(QStringLiteral("s-3001")), nullptr);
   EXPECT_EQ(ledger->committed(QStringLiteral("s-3001"))->attempts, 1);
   EXPECT_EQ(PaymentDevicePendingStore(Locator::instance().get<CacheService>()).read().kind,
             PendingRecordReadResult::Kind::absent);
-  EXPECT_FALSE(awaitTask(local->checkStaleRecord(), 60s).finalized);
+  EXPECT_FALSE(check().first);
 }
 
 

@@ -193,6 +193,13 @@ TEST_F(RecoveryGateTest, LeaseAndStaleRelease) {
   auto newer = gate->claimDeviceOperation(record());
   old.release();
   EXPECT_TRUE(gate->isClaimed(record().identity()));
+  // A live claim is not stale, whoever asks; one that outlived the terminal's
+  // own time-out is.
+  EXPECT_FALSE(gate->releaseStaleDeviceOperation(record().identity()));
+  clock.advance(239999);
+  EXPECT_FALSE(gate->releaseStaleDeviceOperation(record().identity()));
+  EXPECT_TRUE(gate->isClaimed(record().identity()));
+  clock.advance(1);
   EXPECT_TRUE(gate->releaseStaleDeviceOperation(record().identity()));
   EXPECT_FALSE(gate->releaseStaleDeviceOperation(record().identity()));
   newer.release();

@@ -12,6 +12,7 @@
 #include <QQuickWindow>
 #include "app/platform/desktop_platform.h"
 #include "app/platform/pavo_terminal_stand_in.h"
+#include "app/platform/usb_serial_stand_in.h"
 #include "app/root/application_root.h"
 #include "core/cache/token_cache.h"
 #include "core/config/app_environment.h"
@@ -87,6 +88,9 @@ QCoro::Task<void> initializeGuarded(StartupReport& report) {
   // A try-out or a test names the stand-in of the terminal app; a real
   // installation has none.
   PavoTerminalStandIn::installFromEnvironment();
+  // Likewise the USB serial adapters of the scale, played by this computer's
+  // serial devices.
+  UsbSerialStandIn::installFromEnvironment();
 
   auto cache = Locator::instance().get<CacheService>();
   co_await cache->init();

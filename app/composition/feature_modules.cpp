@@ -5,6 +5,7 @@
 #include "app/composition/qml_modules.h"
 #include "app/navigation/route_pages.h"
 #include "core/config/locator.h"
+#include "feature/barcode_scanner/barcode_scanner_module.h"
 #include "feature/basket/basket_module.h"
 #include "feature/basket/cubit/basket_cubit.h"
 #include "feature/customers/customers_module.h"
@@ -59,6 +60,7 @@ void registerFeatureQmlTypes(QQmlEngine&) {
   basket_module::addPages(pages);
   receipt_park_module::addPages(pages);
   customers_module::addPages(pages);
+  barcode_scanner_module::addPages(pages);
 }
 
 }  // namespace oklavo

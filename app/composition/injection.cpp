@@ -25,6 +25,7 @@
 #include "core/hub/hub_connectivity_coordinator.h"
 #include "core/hub/persistent_hub_service.h"
 #include "core/scale/scale_service.h"
+#include "core/scale/scale_settings_service.h"
 #include "app/composition/input_devices_wiring.h"
 #include "core/hub/registered_hubs.h"
 #include "core/hub/sales_persistent_hub_events.h"
@@ -65,6 +66,7 @@
 #include "feature/device_registration/device_registration_module.h"
 #include "feature/login/login_module.h"
 #include "feature/point_of_sale_login/point_of_sale_login_module.h"
+#include "feature/point_of_sale_login/public/sales_point_identity_info_cubit.h"
 #include "feature/sale_cancel/sale_cancel_module.h"
 #include "feature/quick_product/quick_product_module.h"
 #include "feature/receipt_park/receipt_park_module.h"
@@ -283,6 +285,27 @@ Locator& configureDependencies(Locator& l) {
   sales_module::registerProductService(l);
   tax_module::registerTaxService(l);
   unit_module::registerUnitListService(l);
+  // The back-end's scale settings document of the signed-in sales point (the
+  // id of its identity, loaded when not loaded yet).
+  l.registerFactory<ScaleSettingsService>(
+      [] { return std::make_shared<ScaleSettingsService>(registered<http::HttpClient>()); });
+  l.registerLazySingleton<SalesPointIdProvider>([] {
+    return std::make_shared<SalesPointIdProvider>(SalesPointIdentitySource{
+        .currentId = []() -> std::optional<QString> {
+          const SalesPointIdentityInfoState& state = registered<SalesPointIdentityInfoCubit>()->state();
+          if (!state.isLoaded() || !state.data || !state.data->result) return std::nullopt;
+          return state.data->result->id;
+        },
+        .load = []() -> QCoro::Task<void> {
+          const std::shared_ptr<SalesPointIdentityInfoCubit> identity = registered<SalesPointIdentityInfoCubit>();
+          co_await identity->loadIdentityInfo();
+        },
+    });
+  });
+  l.registerLazySingleton<ScaleSettingsRepository>([] {
+    return std::make_shared<ScaleSettingsRepository>([] { return registered<ScaleSettingsService>(); },
+                                                     registered<SalesPointIdProvider>());
+  });
   // 129
   login_module::registerLoginCubit(l);
   // 130

@@ -3,11 +3,13 @@
 #include <QGuiApplication>
 #include <QInputMethodQueryEvent>
 
+#include "app/platform/camera_barcode_scanner.h"
 #include "core/barcode/barcode_input_dispatcher.h"
 #include "core/config/locator.h"
 #include "core/router/route_observers.h"
 #include "core/scale/scale_service.h"
 #include "core/utils/exception_text.h"
+#include "core/utils/method_channel.h"
 #include "core/utils/project_logger.h"
 #include "core/utils/unawaited.h"
 #include "feature/basket/cubit/basket_cubit.h"
@@ -35,6 +37,10 @@ void startBarcodeFallback(std::weak_ptr<VisibleRouteTracker> routes) {
         unawaited(registry.get<BasketCubit>()->addProductByBarcode(code));
       });
   dispatcher.ensureListening();
+  // The scanner screen asks whether the device has a camera; a stand-in the
+  // process already put there is kept.
+  if (!MethodChannelRegistry::instance().handler(QString::fromLatin1(BarcodeScannerService::kCameraChannel)))
+    installCameraAvailabilityChannel();
 }
 
 QCoro::Task<void> autoConnect(std::shared_ptr<ScaleService> scale) {

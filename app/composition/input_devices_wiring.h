@@ -1,7 +1,8 @@
 #pragma once
 // The scale and the barcode scanners of the application shell: the scale's
 // reconnection at start-up, and the fallback that puts a code scanned on the
-// sales or basket screen into the basket.
+// sales or basket screen into the basket, and the camera question of the
+// barcode scanner screen.
 
 #include <QCoroTask>
 #include <memory>

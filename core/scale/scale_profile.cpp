@@ -6,9 +6,13 @@
 #include <cmath>
 #include <nlohmann/json.hpp>
 
+#include "core/scale/scale_json.h"
+
 namespace oklavo {
 
 namespace {
+
+using namespace scale_json;
 
 template <typename E, std::size_t N>
 QString enumName(E value, const std::array<const char*, N>& names) {
@@ -22,56 +26,6 @@ constexpr std::array<const char*, 5> kParities{"none", "odd", "even", "mark", "s
 constexpr std::array<const char*, 4> kFlowControls{"none", "xonXoff", "rtsCts", "dtrDsr"};
 constexpr std::array<const char*, 4> kTransportKinds{"mock", "libSerial", "usbSerial", "tcp"};
 
-[[noreturn]] void fail(const char* key, const char* why) {
-  throw ScaleProfileFormatError(std::string(key) + ": " + why);
-}
-
-const Json* member(const Json& json, const char* key) {
-  if (!json.is_object()) fail(key, "not an object");
-  const auto it = json.find(key);
-  if (it == json.end() || it->is_null()) return nullptr;
-  return &*it;
-}
-
-std::int64_t readInt(const Json& json, const char* key, std::int64_t fallback) {
-  const Json* v = member(json, key);
-  if (!v) return fallback;
-  if (v->is_number_integer()) return v->get<std::int64_t>();
-  if (!v->is_number()) fail(key, "not a number");
-  const double d = std::trunc(v->get<double>());
-  // Outside the 64-bit range the value cannot be held.
-  if (!(d >= -9.2233720368547758e18 && d < 9.2233720368547758e18)) fail(key, "out of range");
-  return std::int64_t(d);
-}
-
-double readReal(const Json& json, const char* key, double fallback) {
-  const Json* v = member(json, key);
-  if (!v) return fallback;
-  if (!v->is_number()) fail(key, "not a number");
-  return v->get<double>();
-}
-
-bool readBool(const Json& json, const char* key, bool fallback) {
-  const Json* v = member(json, key);
-  if (!v) return fallback;
-  if (!v->is_boolean()) fail(key, "not a boolean");
-  return v->get<bool>();
-}
-
-QString readText(const Json& json, const char* key, const QString& fallback) {
-  const Json* v = member(json, key);
-  if (!v) return fallback;
-  if (!v->is_string()) fail(key, "not a text");
-  return QString::fromStdString(v->get<std::string>());
-}
-
-std::optional<QString> readOptionalText(const Json& json, const char* key) {
-  const Json* v = member(json, key);
-  if (!v) return std::nullopt;
-  if (!v->is_string()) fail(key, "not a text");
-  return QString::fromStdString(v->get<std::string>());
-}
-
 template <typename E, std::size_t N>
 E readEnum(const Json& json, const char* key, E fallback, const std::array<const char*, N>& names) {
   const Json* v = member(json, key);
@@ -84,10 +38,6 @@ E readEnum(const Json& json, const char* key, E fallback, const std::array<const
   fail(key, "unknown value");
 }
 
-Json optionalText(const std::optional<QString>& text) { return text ? Json(text->toStdString()) : Json(nullptr); }
-
-QString optionalTextForm(const std::optional<QString>& text) { return text ? *text : QStringLiteral("null"); }
-QString boolText(bool value) { return value ? QStringLiteral("true") : QStringLiteral("false"); }
 QString realText(double value) { return QString::number(value, 'g', 17); }
 
 template <typename T>

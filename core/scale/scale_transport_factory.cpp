@@ -2,6 +2,7 @@
 
 #include "core/scale/lib_serial_transport.h"
 #include "core/scale/tcp_transport.h"
+#include "core/scale/usb_serial_transport.h"
 
 #ifndef OKLAVO_SCALE_TCP_HOST
 #define OKLAVO_SCALE_TCP_HOST "192.168.1.100"
@@ -24,8 +25,8 @@ std::unique_ptr<ScaleTransport> forKind(ScaleTransportKind kind, TimerSource* ti
     case ScaleTransportKind::mock: break;
     case ScaleTransportKind::libSerial: return std::make_unique<LibSerialTransport>(defaultSerialPortBackend(), timers);
     case ScaleTransportKind::usbSerial:
-      // The USB serial bridge is native code of the terminal builds only.
-      throw ScaleTransportException(QStringLiteral("usb serial bridge not available"), ScaleTransportErrorCode::generic);
+      // Over the native USB bridge; without one its first call fails.
+      return std::make_unique<UsbSerialTransport>(std::make_shared<AndroidUsbSerialBackend>());
     case ScaleTransportKind::tcp:
       return std::make_unique<TcpTransport>(&SocketTcpConnection::connect,
                                             ScaleTcpEndpoint{defaultTcpHost(), TcpTransport::kDefaultPort}, timers);

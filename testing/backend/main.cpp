@@ -20,6 +20,7 @@
 #include "testing/backend/login_endpoints.h"
 #include "testing/backend/partner_endpoints.h"
 #include "testing/backend/sale_endpoints.h"
+#include "testing/backend/scale_settings_endpoints.h"
 #include "testing/backend/sim_payment_hubs.h"
 #include "testing/backend/sales_point_endpoints.h"
 
@@ -142,6 +143,7 @@ int main(int argc, char** argv) {
   }
   oklavo::sim::registerSalesPointEndpoints(server);
   oklavo::sim::registerCustomerEndpoints(server);
+  oklavo::sim::registerScaleSettingsEndpoints(server);
   if (!server.listen(static_cast<quint16>(port))) {
     std::fprintf(stderr, "cannot listen on 127.0.0.1:%u\n", port);
     return 1;

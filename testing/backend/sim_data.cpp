@@ -32,7 +32,8 @@ constexpr const char* kDemoSeed = R"json({
         "AccountingModule.Expense.ReadExpense",
         "AccountingModule.Customer.ReadCustomer",
         "AccountingModule.Customer.WriteCustomer",
-        "AccountingModule.Supplier.ReadSupplier"
+        "AccountingModule.Supplier.ReadSupplier",
+        "ProductModule.Product.WriteProductModule"
       ]
     },
     {

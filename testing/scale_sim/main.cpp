@@ -5,11 +5,19 @@
 //   stable | moving | overload
 //   interval <ms>  continuous output period; 0 sends only in answer to ENQ
 //   drop           drops the connected tills
+//   unplug | plug  pulls the USB adapter out and plugs it in again
 //   quit
+// With --usb-devices FILE it also serves the scale on a USB serial adapter as
+// the till's USB bridge stand-in sees it: a pseudo-terminal listed in FILE
+// (app/platform/usb_serial_stand_in.h), a WCH CH340 with the serial number
+// OKLAVO-SIM; each plug gives it a new device name and id.
 #include <QCoreApplication>
+#include <QSaveFile>
 #include <QSocketNotifier>
 #include <QTextStream>
+#include <QTimer>
 #include <cstdio>
+#include <nlohmann/json.hpp>
 #include <unistd.h>
 
 #include "testing/scale_sim/simulated_scale.h"
@@ -19,6 +27,7 @@ using namespace oklavo::scale_sim;
 int main(int argc, char** argv) {
   QCoreApplication app(argc, argv);
   quint16 port = 5001;
+  QString usbDevices;
   SimulatedScale scale;
   scale.setWeight(1.25);
   const QStringList args = app.arguments();
@@ -26,6 +35,7 @@ int main(int argc, char** argv) {
     if (args[i] == QLatin1String("--port")) port = quint16(args[++i].toUInt());
     else if (args[i] == QLatin1String("--weight")) scale.setWeight(args[++i].toDouble());
     else if (args[i] == QLatin1String("--interval-ms")) scale.setInterval(args[++i].toInt());
+    else if (args[i] == QLatin1String("--usb-devices")) usbDevices = args[++i];
   }
   TcpScaleServer server(scale);
   if (!server.listen(port)) {
@@ -34,6 +44,50 @@ int main(int argc, char** argv) {
   }
   std::printf("listening %u\n", unsigned(server.port()));
   std::fflush(stdout);
+
+  PtySerialBackend ptys(scale);
+  QString adapter;
+  int plugs = 0;
+  const auto listAdapter = [&] {
+    nlohmann::ordered_json entries = nlohmann::ordered_json::array();
+    if (!adapter.isEmpty()) {
+      entries.push_back({{"deviceName", "/dev/bus/usb/001/" + std::to_string(100 + plugs)},
+                         {"deviceId", 1000 + plugs},
+                         {"vendorId", 0x1A86},
+                         {"productId", 0x7523},
+                         {"productName", "USB Serial"},
+                         {"manufacturerName", "WCH"},
+                         {"serialNumber", "OKLAVO-SIM"},
+                         {"path", adapter.toStdString()}});
+    }
+    QSaveFile file(usbDevices);
+    if (!file.open(QIODevice::WriteOnly)) return false;
+    file.write(QByteArray::fromStdString(entries.dump(2)));
+    return file.commit();
+  };
+  const auto plugAdapter = [&] {
+    if (usbDevices.isEmpty() || !adapter.isEmpty()) return;
+    adapter = ptys.plug(oklavo::SerialPortDescriptor{});
+    ++plugs;
+    if (adapter.isEmpty() || !listAdapter()) std::fprintf(stderr, "cannot serve the USB adapter\n");
+  };
+  const auto unplugAdapter = [&] {
+    if (adapter.isEmpty()) return;
+    ptys.unplug(adapter);
+    adapter.clear();
+    listAdapter();
+  };
+  // The till's side of the adapter is opened by its bridge stand-in, not
+  // through the pty backend: the scale keeps listening to what it sends.
+  QTimer heard;
+  QObject::connect(&heard, &QTimer::timeout, [&] {
+    if (!adapter.isEmpty()) ptys.opened(adapter);
+  });
+  if (!usbDevices.isEmpty()) {
+    plugAdapter();
+    heard.start(500);
+    std::printf("usb adapter %s\n", adapter.toLocal8Bit().constData());
+  }
 
   QSocketNotifier input(0, QSocketNotifier::Read);
   QByteArray pending;
@@ -47,6 +101,8 @@ int main(int argc, char** argv) {
     else if (command == QLatin1String("overload")) scale.setCondition(ScaleCondition::overload);
     else if (command == QLatin1String("interval") && words.size() > 1) scale.setInterval(words[1].toInt());
     else if (command == QLatin1String("drop")) server.dropClients();
+    else if (command == QLatin1String("unplug")) unplugAdapter();
+    else if (command == QLatin1String("plug")) plugAdapter();
     else if (command == QLatin1String("quit")) app.quit();
     else std::fprintf(stderr, "unknown command: %s\n", line.constData());
   };

@@ -179,6 +179,11 @@ void PtySerialBackend::unplug(const QString& name) {
   ports_.erase(it);
 }
 
+void PtySerialBackend::opened(const QString& name) {
+  const auto it = ports_.find(name);
+  if (it != ports_.end() && it->second->notifier) it->second->notifier->setEnabled(true);
+}
+
 QStringList PtySerialBackend::portNames() {
   QStringList names;
   for (const auto& [name, port] : ports_) names << name;

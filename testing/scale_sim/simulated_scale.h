@@ -92,6 +92,9 @@ class PtySerialBackend final : public SerialPortBackend {
   QString plug(const SerialPortDescriptor& adapter);
   // Pulls the port out: the master closes, the port leaves the list.
   void unplug(const QString& name);
+  // The slave was opened outside this backend (by the USB bridge's stand-in):
+  // the scale hears what the till sends again.
+  void opened(const QString& name);
 
   QStringList portNames() override;
   SerialPortDescriptor describe(const QString& portName) override;

@@ -32,6 +32,7 @@
 #include "testing/backend/hub_endpoints.h"
 #include "testing/backend/login_endpoints.h"
 #include "testing/backend/sale_endpoints.h"
+#include "testing/backend/scale_settings_endpoints.h"
 #include "testing/backend/sim_payment_hubs.h"
 #include "testing/backend/sales_point_endpoints.h"
 
@@ -96,6 +97,7 @@ struct SimulatedBackend {
     ledger = sim::registerSaleEndpoints(server);
     payments = &sim::registerPaymentHubs(server, *hubs, baskets, ledger);
     customers = sim::registerCustomerEndpoints(server);
+    sim::registerScaleSettingsEndpoints(server);
   }
   sim::BackendServer server;
   std::shared_ptr<sim::SimDeviceRegistry> devices;

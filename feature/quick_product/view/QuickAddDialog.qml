@@ -25,6 +25,11 @@ AppModalDialog {
         return true
     }
 
+    // Opened from C++ with `initialBarcode` already set.
+    function showWithInitialBarcode() {
+        return show(dialog.initialBarcode)
+    }
+
     onClosed: modelLoader.active = false
 
     Loader {

@@ -7,6 +7,7 @@
 #include "app/navigation/app_navigator.h"
 #include "app/overlay/app_scaffold_messenger.h"
 #include "core/barcode/barcode_input_dispatcher.h"
+#include "core/barcode/barcode_scanner_gateway.h"
 #include "core/config/locator.h"
 #include "core/diagnostics/log_categories.h"
 #include "core/router/app_router.h"
@@ -364,9 +365,14 @@ QCoro::Task<void> QuickAddDialogModel::scanTask() {
   QPointer<QuickAddDialogModel> self(this);
   if (!deps_.scanWithCamera) co_return;
   auto scan = deps_.scanWithCamera;
-  const std::optional<QString> code = co_await scan();
-  if (!self || self->closed_) co_return;
-  if (code && !code->isEmpty()) self->setBarcode(*code);
+  // Built before the await: a temporary in an awaited call expression is not
+  // safe with this compiler.
+  std::function<QCoro::Task<void>()> action = [self, scan]() -> QCoro::Task<void> {
+    const std::optional<QString> code = co_await scan();
+    if (!self || self->closed_) co_return;
+    if (code && !code->isEmpty()) self->setBarcode(*code);
+  };
+  co_await triggerBarcodeScan(std::move(action));
 }
 
 void QuickAddDialogModel::close() {

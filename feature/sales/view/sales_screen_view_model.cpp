@@ -8,11 +8,13 @@
 #include "app/kit/loading_overlay.h"
 #include "app/navigation/app_navigator.h"
 #include "app/overlay/app_scaffold_messenger.h"
+#include "core/barcode/barcode_scanner_gateway.h"
 #include "core/config/app_environment.h"
 #include "core/config/locator.h"
 #include "core/payment_flow/pavo_suspended_sale_flow.h"
 #include "core/diagnostics/log_categories.h"
 #include "core/router/app_router.h"
+#include "core/router/route_args.h"
 #include "core/utils/project_logger.h"
 #include "core/utils/unawaited.h"
 #include "feature/sales/cubit/keyboard_cubit.h"
@@ -369,6 +371,24 @@ void SalesScreenViewModel::applyScannedBarcode(const QString& code) {
   fieldText_ = code;
   Q_EMIT searchTextReset(code);
   sales_->searchProducts(code);
+}
+
+void SalesScreenViewModel::scanPressed() {
+  const std::weak_ptr<bool> alive = alive_;
+  QPointer<SalesScreenViewModel> self(this);
+  auto mounted = [alive, self] { return !alive.expired() && self && !self->stopped_; };
+  auto scan = []() -> QCoro::Task<std::optional<QString>> {
+    const std::shared_ptr<AppRouter> router = AppNavigator::router();
+    if (!router) co_return std::nullopt;
+    BarcodeScannerRouteArgs args;
+    args.returnBarcodeOnly = true;
+    AppRoute route(std::move(args));
+    const QVariant result = co_await router->push(std::move(route));
+    co_return result.toString();
+  };
+  unawaited(scanBarcodeIntoField(mounted, scan, [self](const QString& code) {
+    if (self) self->applyScannedBarcode(code);
+  }));
 }
 
 void SalesScreenViewModel::searchFieldTapped() {

@@ -121,6 +121,9 @@ class SalesScreenViewModel : public QObject {
   Q_INVOKABLE void searchFocusChanged(bool focused);
   Q_INVOKABLE void clearSearch();
   Q_INVOKABLE void applyScannedBarcode(const QString& code);
+  // The field's scanner button: the scanner screen in its return-only form on
+  // the root navigator; the code it reads becomes the search.
+  Q_INVOKABLE void scanPressed();
   Q_INVOKABLE void searchFieldTapped();
   Q_INVOKABLE void keyboardIconPressed(bool fieldHasFocus);
 

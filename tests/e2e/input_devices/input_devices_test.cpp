@@ -1,15 +1,18 @@
 // The scale and the keyboard-wedge scanner through the real start-up,
-// registry and screens: a simulated scale on TCP and on a pseudo-terminal
-// drives the weight picker (stable, moving, overload, unplugged and plugged
+// registry and screens: a simulated scale on TCP, on a pseudo-terminal and on
+// a USB adapter served by the USB bridge's stand-in drives the weight picker (stable, moving, overload, unplugged and plugged
 // in again); a code typed as a scanner's fast key presses on the sales
 // screen puts the product into the basket.
 
 #include <gtest/gtest.h>
 
 #include <QKeyEvent>
+#include <QSaveFile>
+#include <QTemporaryDir>
 #include <nlohmann/json.hpp>
 
 #include "app/kit/scale_live_weight_bar.h"
+#include "app/platform/usb_serial_stand_in.h"
 #include "core/cache/token_cache.h"
 #include "core/scale/scale_service.h"
 #include "core/scale/serial_port_backend.h"
@@ -21,6 +24,7 @@
 #include "testing/backend/sim_sessions.h"
 #include "testing/scale_sim/simulated_scale.h"
 #include "tests/support/running_app.h"
+#include "tests/support/sales_sign_in.h"
 
 namespace oklavo {
 namespace {
@@ -143,30 +147,65 @@ TEST_F(InputDevices, ASerialScaleDrivesTheWeightPickerAndIsFoundAgainAfterReplug
   testing::stopApp();
 }
 
+// The adapter is a pseudo-terminal that the simulated scale drives, listed in
+// the stand-in's device file; plugged in again it comes back under another
+// device name and id, and is found by its serial number.
+TEST_F(InputDevices, AUsbAdapterScaleDrivesTheWeightPickerAndIsFoundAgainAfterReplugging) {
+  scale_sim::SimulatedScale scale;
+  scale.setWeight(1.25);
+  scale_sim::PtySerialBackend ptys(scale);
+  QTemporaryDir dir;
+  ASSERT_TRUE(dir.isValid());
+  const QString devices = dir.filePath(QStringLiteral("usb_devices.json"));
+  QString port;
+  int plugs = 0;
+  const auto list = [&](bool plugged) {
+    nlohmann::ordered_json entries = nlohmann::ordered_json::array();
+    if (plugged) {
+      entries.push_back({{"deviceName", "/dev/bus/usb/001/00" + std::to_string(plugs)},
+                         {"deviceId", 1000 + plugs},
+                         {"vendorId", 0x1A86},
+                         {"productId", 0x7523},
+                         {"serialNumber", "CH340-7"},
+                         {"manufacturerName", "WCH"},
+                         {"path", port.toStdString()}});
+    }
+    QSaveFile file(devices);
+    ASSERT_TRUE(file.open(QIODevice::WriteOnly));
+    file.write(QByteArray::fromStdString(entries.dump()));
+    ASSERT_TRUE(file.commit());
+  };
+  const auto plug = [&] {
+    port = ptys.plug(SerialPortDescriptor{});
+    ASSERT_FALSE(port.isEmpty());
+    ++plugs;
+    list(true);
+  };
+  plug();
+  UsbSerialStandIn::install(devices);
+  start(profileText(ScaleDeviceRef{ScaleTransportKind::usbSerial, 0x1A86, 0x7523, QStringLiteral("CH340-7"),
+                                   QStringLiteral("/dev/bus/usb/001/009")}));
+  weighOnThePicker(
+      scale,
+      [&] {
+        ptys.unplug(port);
+        list(false);
+      },
+      plug);
+  const auto device = Locator::instance().get<ScaleService>()->connectedProfile()->deviceRef;
+  EXPECT_EQ(device->kind, ScaleTransportKind::usbSerial);
+  EXPECT_EQ(device->serialNumber, "CH340-7");
+  testing::stopApp();
+  UsbSerialStandIn::uninstall();
+}
+
 // A scanner types its code as key presses a few milliseconds apart and ends
 // it with Enter; with no text field focused the code reaches the basket.
 TEST_F(InputDevices, AWedgeScanOnTheSalesScreenAddsTheProduct) {
   // A signed-in till (the splash decides after its one-second wait).
-  testing::startApp(*backend_, false);
-  auto tokens = Locator::instance().get<TokenCache>();
-  awaitTask(tokens->clearAllTokens());
-  ASSERT_TRUE(awaitTask(tokens->setPosToken(sim::SimSessions::of(backend_->server).issueTillToken(QStringLiteral("4827153")))));
-  QObject* user = nullptr;
-  ASSERT_TRUE(waitUntil([&] { return (user = findVisible("userSignInViewModel")) != nullptr; }, 10s));
-  ASSERT_TRUE(waitUntil([&] { return user->property("users").toList().size() == 3; }, 10s));
-  QMetaObject::invokeMethod(user, "selectUser", Q_ARG(QVariant, user->property("users").toList().front()));
-  user->setProperty("pin", QStringLiteral("1234"));
-  QMetaObject::invokeMethod(user, "submit");
-  ASSERT_TRUE(waitUntil([] { return topRoute() == QLatin1String("HomeRoute"); }, 10s)) << topRoute().toStdString();
-  QObject* entry = nullptr;
-  ASSERT_TRUE(waitUntil([&] { return (entry = findVisible("homeSalesButton")) != nullptr; }, 5s));
-  ASSERT_TRUE(testing::clickItem(entry));
-  ASSERT_TRUE(waitUntil([] { return topRoute() == QLatin1String("SalesRoute"); }, 5s)) << topRoute().toStdString();
-  SalesScreenViewModel* screen = nullptr;
-  ASSERT_TRUE(waitUntil([&] {
-    screen = qobject_cast<SalesScreenViewModel*>(findVisible("salesScreenViewModel"));
-    return screen && screen->catalogueKind() == QStringLiteral("loaded") && screen->products()->count() > 0;
-  }, 10s));
+  QString failure;
+  SalesScreenViewModel* screen = testing::startOnSalesScreen(*backend_, failure);
+  ASSERT_TRUE(screen) << failure.toStdString();
 
   const QString id = screen->products()->data(screen->products()->index(0), SalesProductListModel::ProductIdRole).toString();
   const sim::SimCatalogueProduct* product = backend_->catalogue->find(id);

@@ -18,6 +18,7 @@ Item {
         anchors.top: parent.top
         anchors.margins: 8
         viewModel: column.viewModel
+        onScanPressed: column.viewModel.scanPressed()
     }
 
     Rectangle {

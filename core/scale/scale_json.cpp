@@ -1,0 +1,72 @@
+#include "core/scale/scale_json.h"
+
+#include <cmath>
+#include <nlohmann/json.hpp>
+
+namespace oklavo::scale_json {
+
+[[noreturn]] void fail(const char* key, const char* why) {
+  throw ScaleProfileFormatError(std::string(key) + ": " + why);
+}
+
+const Json* member(const Json& json, const char* key) {
+  if (!json.is_object()) fail(key, "not an object");
+  const auto it = json.find(key);
+  if (it == json.end() || it->is_null()) return nullptr;
+  return &*it;
+}
+
+std::int64_t readInt(const Json& json, const char* key, std::int64_t fallback) {
+  const Json* v = member(json, key);
+  if (!v) return fallback;
+  if (v->is_number_integer()) return v->get<std::int64_t>();
+  if (!v->is_number()) fail(key, "not a number");
+  const double d = std::trunc(v->get<double>());
+  // Outside the 64-bit range the value cannot be held.
+  if (!(d >= -9.2233720368547758e18 && d < 9.2233720368547758e18)) fail(key, "out of range");
+  return std::int64_t(d);
+}
+
+double readReal(const Json& json, const char* key, double fallback) {
+  const Json* v = member(json, key);
+  if (!v) return fallback;
+  if (!v->is_number()) fail(key, "not a number");
+  return v->get<double>();
+}
+
+bool readBool(const Json& json, const char* key, bool fallback) {
+  const Json* v = member(json, key);
+  if (!v) return fallback;
+  if (!v->is_boolean()) fail(key, "not a boolean");
+  return v->get<bool>();
+}
+
+QString readText(const Json& json, const char* key, const QString& fallback) {
+  const Json* v = member(json, key);
+  if (!v) return fallback;
+  if (!v->is_string()) fail(key, "not a text");
+  return QString::fromStdString(v->get<std::string>());
+}
+
+std::optional<QString> readOptionalText(const Json& json, const char* key) {
+  const Json* v = member(json, key);
+  if (!v) return std::nullopt;
+  if (!v->is_string()) fail(key, "not a text");
+  return QString::fromStdString(v->get<std::string>());
+}
+
+std::optional<std::int64_t> readOptionalInt(const Json& json, const char* key) {
+  if (!member(json, key)) return std::nullopt;
+  return readInt(json, key, 0);
+}
+
+Json optionalText(const std::optional<QString>& text) { return text ? Json(text->toStdString()) : Json(nullptr); }
+
+QString optionalTextForm(const std::optional<QString>& text) { return text ? *text : QStringLiteral("null"); }
+Json optionalInt(const std::optional<std::int64_t>& value) { return value ? Json(*value) : Json(nullptr); }
+QString optionalIntForm(const std::optional<std::int64_t>& value) {
+  return value ? QString::number(*value) : QStringLiteral("null");
+}
+QString boolText(bool value) { return value ? QStringLiteral("true") : QStringLiteral("false"); }
+
+}  // namespace oklavo::scale_json

@@ -1,0 +1,34 @@
+#pragma once
+// The JSON readers and writers the scale's stored and exchanged documents
+// share. A missing key or a JSON null takes the fallback; a value of the wrong
+// JSON type throws ScaleProfileFormatError naming the key; an integer may come
+// as any JSON number and is truncated toward zero.
+
+#include <QString>
+#include <cstdint>
+#include <optional>
+
+#include "core/scale/scale_profile.h"
+#include "core/utils/json_fwd.h"
+
+namespace oklavo::scale_json {
+
+[[noreturn]] void fail(const char* key, const char* why);
+// The value under `key`, null when missing or JSON null; throws when `json` is
+// not an object.
+const Json* member(const Json& json, const char* key);
+std::int64_t readInt(const Json& json, const char* key, std::int64_t fallback);
+std::optional<std::int64_t> readOptionalInt(const Json& json, const char* key);
+double readReal(const Json& json, const char* key, double fallback);
+bool readBool(const Json& json, const char* key, bool fallback);
+QString readText(const Json& json, const char* key, const QString& fallback);
+std::optional<QString> readOptionalText(const Json& json, const char* key);
+
+Json optionalText(const std::optional<QString>& text);
+Json optionalInt(const std::optional<std::int64_t>& value);
+// The text forms of the values ("null" for none).
+QString optionalTextForm(const std::optional<QString>& text);
+QString optionalIntForm(const std::optional<std::int64_t>& value);
+QString boolText(bool value);
+
+}  // namespace oklavo::scale_json

@@ -1,0 +1,22 @@
+#pragma once
+// The scale settings document of the simulated back-end, one per sales point:
+//   GET /App/Product/ScaleSettings/{salesPointId}  the document; a null result
+//       while nothing was stored.
+//   PUT /App/Product/ScaleSettings/{salesPointId}  {serial} or {brand, model,
+//       plu}: the sections given replace the stored ones; the reply is the
+//       whole document with "updatedAt" (UTC) and "updatedBy" (the user of
+//       the token, else null).
+// Refused as a real back-end would: 401 without a till or user token; 404
+// "Error.SalesPointNotFound" for an id other than the signed-in sales
+// point's identity id; 400 "Error.ValidationFailed" for a body that is not an
+// object, an unknown or read-only key ("salesPointId", "updatedAt",
+// "updatedBy"), a section that is not an object or null, text fields that are
+// not text, numbers that are not numbers, hex that is not hex.
+
+namespace oklavo::sim {
+
+class BackendServer;
+
+void registerScaleSettingsEndpoints(BackendServer& server);
+
+}  // namespace oklavo::sim

@@ -1,0 +1,177 @@
+// The camera barcode scanner through the real start-up, registry and
+// screens, fed by a stand-in camera: the search field's scanner button opens
+// it and the EAN-13 it reads becomes the search (and, being a barcode, goes
+// into the basket); opened by its route it adds a QR-coded product itself,
+// and answers a code of no product with the product-not-found dialog, whose
+// "Ürün Ekle" opens the quick-add dialog with the code filled in.
+
+#include <gtest/gtest.h>
+
+#include <QTest>
+
+#include "app/platform/camera_barcode_scanner.h"
+#include "core/barcode/barcode_scanner_gateway.h"
+#include "core/utils/method_channel.h"
+#include "feature/barcode_scanner/view/barcode_scanner_view_model.h"
+#include "feature/basket/cubit/basket_cubit.h"
+#include "testing/backend/sim_catalogue.h"
+#include "tests/support/barcode_images.h"
+#include "tests/support/running_app.h"
+#include "tests/support/sales_sign_in.h"
+
+namespace oklavo {
+namespace {
+
+using namespace std::chrono_literals;
+using testing::findVisible;
+using testing::topRoute;
+using testing::waitUntil;
+
+class CameraScanner : public testing::RunningAppSuite {
+ protected:
+  void SetUp() override {
+    BarcodeScannerGatewayFactory::resetForTests();
+    BarcodeScannerService::instance().resetForTests();
+    camera = testing::FakeCameraFrameSource::install();
+    // This machine has no camera: the stand-in is the till's camera.
+    MethodChannelRegistry::instance().setHandler(QString::fromLatin1(BarcodeScannerService::kCameraChannel),
+                                                 [](const MethodCall&) -> QCoro::Task<QVariant> { co_return true; });
+  }
+  void TearDown() override {
+    MethodChannelRegistry::instance().removeHandler(QString::fromLatin1(BarcodeScannerService::kCameraChannel));
+    BarcodeScannerService::instance().resetForTests();
+  }
+
+  // The scanner screen on top with its camera running.
+  BarcodeScannerViewModel* scannerOnTop() {
+    BarcodeScannerViewModel* scanner = nullptr;
+    const bool shown = waitUntil([&] {
+      scanner = qobject_cast<BarcodeScannerViewModel*>(findVisible("barcodeScannerViewModel"));
+      return topRoute() == QLatin1String("BarcodeScannerRoute") && scanner && scanner->controller() &&
+             testing::FakeCameraFrameSource::newest(camera);
+    }, 10s);
+    return shown ? scanner : nullptr;
+  }
+  void show(const QImage& frame) { testing::FakeCameraFrameSource::newest(camera)->push(frame); }
+
+  std::shared_ptr<testing::FakeCameraFrameSource::Record> camera;
+};
+
+TEST_F(CameraScanner, TheSearchFieldsScannerButtonSearchesTheCodeItReads) {
+  QString failure;
+  SalesScreenViewModel* screen = testing::startOnSalesScreen(*backend_, failure);
+  ASSERT_TRUE(screen) << failure.toStdString();
+  const QString id = screen->products()->data(screen->products()->index(1), SalesProductListModel::ProductIdRole).toString();
+  const sim::SimCatalogueProduct* product = backend_->catalogue->find(id);
+  ASSERT_TRUE(product);
+  const QString code = product->product.barcode;
+
+  // Cancelled first: the field stays as it was.
+  ASSERT_TRUE(testing::clickItem(findVisible("scanner")));
+  BarcodeScannerViewModel* scanner = scannerOnTop();
+  ASSERT_TRUE(scanner);
+  EXPECT_TRUE(scanner->returnBarcodeOnly());
+  ASSERT_TRUE(testing::clickItem(findVisible("barcodeScannerCancel")));
+  ASSERT_TRUE(waitUntil([] { return topRoute() == QLatin1String("SalesRoute"); }, 5s));
+  auto* field = findVisible("sales_search_field");
+  ASSERT_TRUE(field);
+  EXPECT_EQ(field->property("text").toString(), QString());
+  ASSERT_TRUE(waitUntil([&] { return camera->alive == 0; }, 5s)) << "the camera is let go with the screen";
+
+  ASSERT_TRUE(testing::clickItem(findVisible("scanner")));
+  ASSERT_TRUE(scannerOnTop());
+  QImage empty(640, 480, QImage::Format_RGB32);
+  empty.fill(Qt::lightGray);
+  show(empty);
+  EXPECT_EQ(topRoute(), QLatin1String("BarcodeScannerRoute"));
+  show(testing::ean13Image(code));
+  ASSERT_TRUE(waitUntil([] { return topRoute() == QLatin1String("SalesRoute"); }, 5s)) << topRoute().toStdString();
+  ASSERT_TRUE(waitUntil([&] { return field->property("text").toString() == code; }, 5s))
+      << field->property("text").toString().toStdString();
+  auto basket = Locator::instance().get<BasketCubit>();
+  ASSERT_TRUE(waitUntil([&] { return basket->state().getProductQuantity(id) == 1.0; }, 10s));
+}
+
+TEST_F(CameraScanner, OpenedByItsRouteItAddsTheProductOrOffersToCreateIt) {
+  QString failure;
+  SalesScreenViewModel* screen = testing::startOnSalesScreen(*backend_, failure);
+  ASSERT_TRUE(screen) << failure.toStdString();
+  const QString id = screen->products()->data(screen->products()->index(2), SalesProductListModel::ProductIdRole).toString();
+  const sim::SimCatalogueProduct* product = backend_->catalogue->find(id);
+  ASSERT_TRUE(product);
+  auto basket = Locator::instance().get<BasketCubit>();
+
+  AppNavigator::router()->push(AppRoute(BarcodeScannerRouteArgs{}));
+  BarcodeScannerViewModel* scanner = scannerOnTop();
+  ASSERT_TRUE(scanner);
+  EXPECT_FALSE(scanner->returnBarcodeOnly());
+  show(testing::qrImage(product->product.barcode));
+  ASSERT_TRUE(waitUntil([&] { return basket->state().getProductQuantity(id) == 1.0; }, 10s));
+  ASSERT_TRUE(waitUntil([] { return topRoute() == QLatin1String("SalesRoute"); }, 5s)) << topRoute().toStdString();
+
+  // A code of no product: the dialog, once, however often the camera sees it.
+  AppNavigator::router()->push(AppRoute(BarcodeScannerRouteArgs{}));
+  scanner = scannerOnTop();
+  ASSERT_TRUE(scanner);
+  const QString unknown = QStringLiteral("OKLAVO-YOK-77");
+  show(testing::qrImage(unknown));
+  ASSERT_TRUE(waitUntil([&] { return scanner->notFoundOpen(); }, 10s));
+  show(testing::qrImage(unknown));
+  show(testing::qrImage(unknown));
+  EXPECT_TRUE(findVisible("barcodeScannerNotFound"));
+  // One dialog for the code: the sales screen below opens none of its own.
+  EXPECT_FALSE(findVisible("salesProductNotFoundAdd"));
+  ASSERT_TRUE(testing::clickItem(findVisible("barcodeScannerNotFoundAdd")));
+  ASSERT_TRUE(waitUntil([] { return topRoute() == QLatin1String("SalesRoute"); }, 5s));
+  QObject* quickAdd = nullptr;
+  ASSERT_TRUE(waitUntil([&] { return (quickAdd = findVisible("quickAddDialog")) != nullptr; }, 5s));
+  EXPECT_EQ(quickAdd->property("initialBarcode").toString(), unknown);
+  EXPECT_EQ(basket->state().getProductQuantity(id), 1.0);
+  EXPECT_FALSE(findVisible("salesProductNotFoundAdd"));
+  EXPECT_FALSE(basket->isBarcodeNotFoundDialogOpen()) << "the scanner screen gives the dialog guard back";
+}
+
+// The scanner screen at the three window classes: the camera's picture under
+// the viewport card, the return-only instruction, and the adding screen's
+// product-not-found dialog. Under xvfb-run these are a real window's pictures.
+TEST_F(CameraScanner, Screenshots) {
+  QString failure;
+  SalesScreenViewModel* screen = testing::startOnSalesScreen(*backend_, failure);
+  ASSERT_TRUE(screen) << failure.toStdString();
+  QQuickWindow* window = testing::appWindow();
+  QObject::disconnect(window, &QWindow::windowStateChanged, nullptr, nullptr);
+  window->showNormal();
+  const auto settle = [] {
+    for (int i = 0; i < 5; ++i) QTest::qWait(20);
+  };
+  for (const QSize size : {QSize(400, 800), QSize(1024, 768), QSize(1280, 800)}) {
+    window->resize(size);
+    ASSERT_TRUE(waitUntil([&] { return window->size() == size; }, 3s));
+    const QString suffix = QStringLiteral("_%1x%2").arg(size.width()).arg(size.height());
+
+    ASSERT_TRUE(waitUntil([] { return findVisible("scanner") != nullptr; }, 5s));
+    ASSERT_TRUE(testing::clickItem(findVisible("scanner")));
+    ASSERT_TRUE(scannerOnTop());
+    // A frame with no code in it: the screen stays open over the picture.
+    QImage shelf(640, 480, QImage::Format_RGB32);
+    shelf.fill(QColor(0x8a, 0x7f, 0x6e));
+    show(shelf);
+    settle();
+    testing::saveShot(window, QStringLiteral("barcode_scanner_return_only") + suffix);
+    ASSERT_TRUE(testing::clickItem(findVisible("barcodeScannerClose")));
+    ASSERT_TRUE(waitUntil([] { return topRoute() == QLatin1String("SalesRoute"); }, 5s));
+
+    AppNavigator::router()->push(AppRoute(BarcodeScannerRouteArgs{}));
+    BarcodeScannerViewModel* scanner = scannerOnTop();
+    ASSERT_TRUE(scanner);
+    show(testing::qrImage(QStringLiteral("OKLAVO-YOK-") + QString::number(size.width())));
+    ASSERT_TRUE(waitUntil([&] { return scanner->notFoundOpen(); }, 10s));
+    settle();
+    testing::saveShot(window, QStringLiteral("barcode_scanner_not_found") + suffix);
+    ASSERT_TRUE(testing::clickItem(findVisible("barcodeScannerNotFoundCancel")));
+    ASSERT_TRUE(waitUntil([] { return topRoute() == QLatin1String("SalesRoute"); }, 5s));
+  }
+}
+
+}  // namespace
+}  // namespace oklavo

@@ -311,10 +311,14 @@ QCoro::Task<std::optional<bool>> askCashierAboutPayment(QString message) {
   co_return true;
 }
 
+// The basket after a recovered sale: a table's basket again by its id (the
+// table mode's loader), the counter's active basket otherwise (loading that
+// by id would hold the till on the sold basket).
 QCoro::Task<void> reloadActiveBasket() {
   auto basket = ifRegistered<BasketCubit>();
   if (!basket) co_return;
-  if (const auto id = basket->state().basketId; id && !id->isEmpty()) {
+  const auto id = basket->state().basketId;
+  if (basket->tableModeTableId() && id && !id->isEmpty()) {
     co_await basket->loadBasketById(*id);
   } else {
     co_await basket->getActiveBasket();

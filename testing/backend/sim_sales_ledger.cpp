@@ -34,7 +34,10 @@ void SimSalesLedger::seedDemo() {
 
 std::optional<nlohmann::ordered_json> SimSalesLedger::detailOf(const QString& saleId) const {
   const QString id = bare(saleId);
-  const std::optional<int> status = statusOf(id);
+  std::optional<int> status = statusOf(id);
+  // A sale started and not committed yet is still waiting for its payment
+  // (status 0), as a real back-end reports it.
+  if (!status && !id.isEmpty() && knowsSale && knowsSale(id)) status = 0;
   if (id.isEmpty() || !status) return std::nullopt;
   nlohmann::ordered_json detail = nlohmann::ordered_json::object();
   detail["id"] = (QStringLiteral("s-") + id).toStdString();

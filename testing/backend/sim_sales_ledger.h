@@ -47,8 +47,9 @@ class SimSalesLedger {
   // A few paid sales to refund: "1001" in cash, "1002" on open account and
   // in cash, "1003" by credit card.
   void seedDemo();
-  // The sale detail object: "id" in the "s-" form, "status", and "totalPrice"
-  // and "payments" for a sale added as completed; none for an unknown sale.
+  // The sale detail object: "id" in the "s-" form, "status" (0, waiting for
+  // payment, for a sale started and not committed), and "totalPrice" and
+  // "payments" for a sale added as completed; none for an unknown sale.
   std::optional<nlohmann::ordered_json> detailOf(const QString& saleId) const;
 
   // Books the commit in `body` (its "saleId" must be a text) or counts a

@@ -25,106 +25,24 @@
 #include "testing/backend/partner_endpoints.h"
 #include "testing/backend/sale_endpoints.h"
 #include "testing/backend/sim_sessions.h"
+#include "tests/e2e/partner_kill/kill_test_till.h"
 #include "tests/support/async.h"
 
 namespace oklavo {
 namespace {
 
 using namespace std::chrono_literals;
+using testing::besideTests;
+using testing::kCommit;
+using testing::kDetail;
+using testing::kPatience;
+using testing::Till;
 using testing::waitUntil;
 using Outcome = sim::SimPartnerScript::Outcome;
 
-// Every wait is for an event; the deadline only ends a test that went wrong,
-// and leaves a busy machine room to start a till.
-constexpr auto kPatience = 180s;
-
-const QString kCommit = QStringLiteral("/App/Sale/CommitSale");
 
 // The line of the child for a warning shown to the cashier.
 QString warningLine(const QString& text) { return QStringLiteral("STEP alert warning ") + text.simplified(); }
-const QString kDetail = QStringLiteral("/App/Sale/GetSaleDetail");
-
-QString besideTests(const QString& relative) {
-  return QFileInfo(QCoreApplication::applicationDirPath() + QLatin1Char('/') + relative).absoluteFilePath();
-}
-
-class Till {
- public:
-  void start(const QString& profile, const QString& simUrl, const std::optional<QString>& payToken,
-             const QStringList& extra = {}) {
-    lines_.clear();
-    buffer_.clear();
-    process_ = std::make_unique<QProcess>();
-    QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
-    env.insert(QStringLiteral("XDG_DATA_HOME"), profile);
-    env.insert(QStringLiteral("XDG_CONFIG_HOME"), profile + QStringLiteral("/config"));
-    env.insert(QStringLiteral("QT_QPA_PLATFORM"), QStringLiteral("offscreen"));
-    env.insert(QStringLiteral("OKLAVO_PARTNER_SIM_URL"), simUrl);
-    // The partner link opens the stand-in: named by the run's environment.
-    env.insert(QStringLiteral("OKLAVO_PARTNER_APP_PROGRAM"),
-               besideTests(QStringLiteral("../testing/partner_app/oklavo_partner_app_sim")));
-    process_->setProcessEnvironment(env);
-    process_->setProcessChannelMode(QProcess::SeparateChannels);
-    process_->setStandardErrorFile(qEnvironmentVariableIsSet("PARTNER_KILL_CHILD_LOG") ? qEnvironmentVariable("PARTNER_KILL_CHILD_LOG") : QProcess::nullDevice(), QIODevice::Append);
-    QObject::connect(process_.get(), &QProcess::readyReadStandardOutput, process_.get(), [this] {
-      buffer_ += process_->readAllStandardOutput();
-      qsizetype end;
-      while ((end = buffer_.indexOf('\n')) >= 0) {
-        lines_.append(QString::fromUtf8(buffer_.left(end)));
-        buffer_.remove(0, end + 1);
-      }
-    });
-    QStringList args;
-    if (payToken) args << QStringLiteral("--pay") << *payToken;
-    args << extra;
-    process_->start(besideTests(QStringLiteral("partner_till_child")), args);
-    ASSERT_TRUE(process_->waitForStarted(60000));
-  }
-  // The first line that begins with `prefix`, waited for.
-  std::optional<QString> waitFor(const QString& prefix, std::chrono::milliseconds timeout = kPatience) {
-    std::optional<QString> found;
-    waitUntil(
-        [&] {
-          for (const QString& line : lines_) {
-            if (line.startsWith(prefix)) found = line;
-          }
-          return found.has_value();
-        },
-        timeout);
-    return found;
-  }
-  // The `n`-th line (from 1) that begins with `prefix`, waited for.
-  std::optional<QString> waitForNth(const QString& prefix, int n, std::chrono::milliseconds timeout = kPatience) {
-    std::optional<QString> found;
-    waitUntil(
-        [&] {
-          int seen = 0;
-          for (const QString& line : lines_) {
-            if (line.startsWith(prefix) && ++seen == n) found = line;
-          }
-          return found.has_value();
-        },
-        timeout);
-    return found;
-  }
-  // The cashier presses pay on the running till.
-  void pressPay() {
-    process_->write("pay\n");
-    process_->waitForBytesWritten(10000);
-  }
-  void kill() {
-    if (!process_ || process_->state() == QProcess::NotRunning) return;
-    process_->kill();
-    process_->waitForFinished(60000);
-  }
-  qint64 pid() const { return process_ ? process_->processId() : 0; }
-  ~Till() { kill(); }
-
- private:
-  std::unique_ptr<QProcess> process_;
-  QByteArray buffer_;
-  QStringList lines_;
-};
 
 class PartnerKill : public ::testing::Test {
  protected:
@@ -155,12 +73,8 @@ class PartnerKill : public ::testing::Test {
         return response;
       });
     }
-    const auto session = sim::SimSessions::of(server).issueUserSession(server.data().users.front().id);
-    token = session.token;
+    token = testing::prepareProfile(server, settingsPath());
     owner = QStringLiteral("Bearer ") + token;
-    FileKeyValueStore store(settingsPath());
-    ASSERT_TRUE(store.setString(QStringLiteral("oklavo_env_option"), QStringLiteral("custom")));
-    ASSERT_TRUE(store.setString(QStringLiteral("oklavo_custom_base_url"), server.baseUrl()));
     const QString program = besideTests(QStringLiteral("../testing/partner_app/oklavo_partner_app_sim"));
     ASSERT_TRUE(QFileInfo(program).isExecutable()) << program.toStdString();
   }
@@ -173,14 +87,7 @@ class PartnerKill : public ::testing::Test {
     const auto json = nlohmann::json::parse(file.readAll().toStdString(), nullptr, false);
     return json.is_object() && json.contains("partner_payment_pending");
   }
-  void fillBasket() {
-    sim::SimBasket& basket = book->activeBasketOf(owner);
-    for (const auto& product : book->catalogue()) {
-      if (product.price <= 0 || product.unit != QLatin1String("ADET")) continue;
-      ASSERT_FALSE(book->addLine(basket, product, 1, true).has_value());
-      return;
-    }
-  }
+  void fillBasket() { testing::addOneProduct(*book, owner); }
   // Starts a paying till; answers the sale it handed to the partner app.
   QString startPaying(Outcome outcome, int deliverForMs = 0) {
     partner->scriptEvery({outcome, 0, {}, deliverForMs});

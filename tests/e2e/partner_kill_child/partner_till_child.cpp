@@ -1,12 +1,15 @@
 // partner_till_child: the till as the host starts it (the application
 // library's entry, its start-up, registry and screens, offscreen), for the
-// test that ends it with SIGKILL halfway through a partner-app payment.
-//   partner_till_child [--pay <user token>]
+// tests that end it with SIGKILL halfway through a partner-app payment or a
+// card payment on the till's own PAVO terminal.
+//   partner_till_child [--pay <user token>] [--token <user token>] [--pavo]
+// --pavo: the sales point's integration is PAVO (the terminal stand-in is
+// named by the environment, as the till reads it).
 // The profile comes from XDG_DATA_HOME, the back-end from the settings the
 // test wrote there. The child tells the test where it is, one line each on
 // standard output:
 //   STEP ready                 the start-up settlement of a partner sale finished
-//   STEP launched <sale id>    (--pay) the partner app was opened for the sale
+//   STEP launched <sale id>    (--pay) the partner app or the terminal was opened for the sale
 //   STEP settled <kind> <sale id> <paid>  a settlement ended
 //   STEP payment <started|refused|failed>  a payment attempt ended
 //   STEP alert <kind> <message>  an alert was shown to the cashier
@@ -30,7 +33,12 @@
 #include "core/config/locator.h"
 #include "core/partner_payment/partner_payment_callbacks.h"
 #include "core/partner_payment/partner_payment_record.h"
+#include "core/model/api_result.h"
+#include "core/model/user_data.h"
+#include "core/payment_device/payment_device_pending_store.h"
+#include "core/permission/permission_cubit.h"
 #include "core/payment_flow/payment_handler_service.h"
+#include "core/service/cache_service.h"
 #include "core/utils/unawaited.h"
 #include "feature/basket/cubit/basket_cubit.h"
 
@@ -41,9 +49,22 @@ void say(const QString& line) {
   std::fflush(stdout);
 }
 
+bool pavoTill = false;
+
 QCoro::Task<void> signIn(QString token) {
   using namespace oklavo;
   auto tokens = Locator::instance().get<TokenCache>();
+  if (pavoTill) {
+    co_await tokens->setPosIntegrationType(PosIntegrationType::pavo);
+    // The user's rights, as the sign-in reply stores them: a restart on
+    // this profile is a signed-in session (the start-up work runs).
+    ApiResult<UserData> login;
+    UserData user;
+    user.permissions = ReadOnlyList<QString>(std::vector<QString>{QStringLiteral("SalesModule.Transaction.Sales")});
+    login.result = user;
+    co_await tokens->setLoginResponse(login);
+    Locator::instance().get<PermissionCubit>()->restore();
+  }
   co_await tokens->setPosToken(QStringLiteral("fake-pos-token"));
   co_await tokens->setUserToken(token);
   co_await tokens->setTokenExpiresAt(QDateTime::currentDateTime().addSecs(3600));
@@ -87,7 +108,11 @@ int main(int argc, char** argv) {
     signInToken = arguments.at(at + 1);
     arguments.remove(at, 2);
   }
-  // A partner-app till: a POS client.
+  if (const qsizetype at = arguments.indexOf(QStringLiteral("--pavo")); at >= 0) {
+    pavoTill = true;
+    arguments.remove(at);
+  }
+  // A partner-app or terminal till: a POS client.
   oklavo::setBuildClientTypeTextForTesting(QStringLiteral("POS"));
   oklavo::startApplication(arguments);
 
@@ -122,10 +147,19 @@ int main(int argc, char** argv) {
         oklavo::unawaited(signIn(*signInToken));
       }
     }
-    if (ready && payToken && !launched && oklavo::PaymentHandlerService::paymentLoadingActive()) {
+    if (ready && payToken && !launched && !pavoTill && oklavo::PaymentHandlerService::paymentLoadingActive()) {
       if (const auto record = registry.get<oklavo::PartnerPaymentRecordStore>()->read()) {
         launched = true;
         say(QStringLiteral("STEP launched ") + record->saleId);
+      }
+    }
+    // The terminal is opened once its pending record is written.
+    if (ready && payToken && !launched && pavoTill) {
+      const oklavo::PendingRecordReadResult terminal =
+          oklavo::PaymentDevicePendingStore(registry.get<oklavo::CacheService>()).read();
+      if (terminal.isValid()) {
+        launched = true;
+        say(QStringLiteral("STEP launched ") + terminal.record->saleId);
       }
     }
   });

@@ -1,0 +1,138 @@
+#pragma once
+// The till as a child process of the kill tests (partner_till_child): started
+// on a profile, its "STEP" lines read as they come, ended with SIGKILL.
+
+#include <gtest/gtest.h>
+
+#include <QCoreApplication>
+#include <QFileInfo>
+#include <QProcess>
+#include <chrono>
+#include <map>
+#include <memory>
+#include <optional>
+
+#include "core/cache/key_value_store.h"
+#include "testing/backend/backend_server.h"
+#include "testing/backend/basket_endpoints.h"
+#include "testing/backend/sim_sessions.h"
+#include "tests/support/async.h"
+
+namespace oklavo::testing {
+
+using namespace std::chrono_literals;
+
+// Every wait is for an event; the deadline only ends a test that went wrong,
+// and leaves a busy machine room to start a till.
+inline constexpr auto kPatience = 180s;
+
+inline const QString kCommit = QStringLiteral("/App/Sale/CommitSale");
+inline const QString kDetail = QStringLiteral("/App/Sale/GetSaleDetail");
+
+inline QString besideTests(const QString& relative) {
+  return QFileInfo(QCoreApplication::applicationDirPath() + QLatin1Char('/') + relative).absoluteFilePath();
+}
+
+// The profile's settings point the till at `server`; the token of a user
+// session the child signs in with.
+inline QString prepareProfile(sim::BackendServer& server, const QString& settingsPath) {
+  const auto session = sim::SimSessions::of(server).issueUserSession(server.data().users.front().id);
+  FileKeyValueStore store(settingsPath);
+  EXPECT_TRUE(store.setString(QStringLiteral("oklavo_env_option"), QStringLiteral("custom")));
+  EXPECT_TRUE(store.setString(QStringLiteral("oklavo_custom_base_url"), server.baseUrl()));
+  return session.token;
+}
+
+// One product by the piece into the active basket of `owner`.
+inline void addOneProduct(sim::SimBasketBook& book, const QString& owner) {
+  sim::SimBasket& basket = book.activeBasketOf(owner);
+  for (const auto& product : book.catalogue()) {
+    if (product.price <= 0 || product.unit != QLatin1String("ADET")) continue;
+    EXPECT_FALSE(book.addLine(basket, product, 1, true).has_value());
+    return;
+  }
+}
+
+class Till {
+ public:
+  // More of the child's environment (the terminal stand-in, its script).
+  std::map<QString, QString> environment;
+
+  void start(const QString& profile, const QString& simUrl, const std::optional<QString>& payToken,
+             const QStringList& extra = {}) {
+    lines_.clear();
+    buffer_.clear();
+    process_ = std::make_unique<QProcess>();
+    QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
+    env.insert(QStringLiteral("XDG_DATA_HOME"), profile);
+    env.insert(QStringLiteral("XDG_CONFIG_HOME"), profile + QStringLiteral("/config"));
+    env.insert(QStringLiteral("QT_QPA_PLATFORM"), QStringLiteral("offscreen"));
+    env.insert(QStringLiteral("OKLAVO_PARTNER_SIM_URL"), simUrl);
+    // The partner link opens the stand-in: named by the run's environment.
+    env.insert(QStringLiteral("OKLAVO_PARTNER_APP_PROGRAM"),
+               besideTests(QStringLiteral("../testing/partner_app/oklavo_partner_app_sim")));
+    for (const auto& [name, value] : environment) env.insert(name, value);
+    process_->setProcessEnvironment(env);
+    process_->setProcessChannelMode(QProcess::SeparateChannels);
+    process_->setStandardErrorFile(qEnvironmentVariableIsSet("PARTNER_KILL_CHILD_LOG") ? qEnvironmentVariable("PARTNER_KILL_CHILD_LOG") : QProcess::nullDevice(), QIODevice::Append);
+    QObject::connect(process_.get(), &QProcess::readyReadStandardOutput, process_.get(), [this] {
+      buffer_ += process_->readAllStandardOutput();
+      qsizetype end;
+      while ((end = buffer_.indexOf('\n')) >= 0) {
+        lines_.append(QString::fromUtf8(buffer_.left(end)));
+        buffer_.remove(0, end + 1);
+      }
+    });
+    QStringList args;
+    if (payToken) args << QStringLiteral("--pay") << *payToken;
+    args << extra;
+    process_->start(besideTests(QStringLiteral("partner_till_child")), args);
+    ASSERT_TRUE(process_->waitForStarted(60000));
+  }
+  // The first line that begins with `prefix`, waited for.
+  std::optional<QString> waitFor(const QString& prefix, std::chrono::milliseconds timeout = kPatience) {
+    std::optional<QString> found;
+    waitUntil(
+        [&] {
+          for (const QString& line : lines_) {
+            if (line.startsWith(prefix)) found = line;
+          }
+          return found.has_value();
+        },
+        timeout);
+    return found;
+  }
+  // The `n`-th line (from 1) that begins with `prefix`, waited for.
+  std::optional<QString> waitForNth(const QString& prefix, int n, std::chrono::milliseconds timeout = kPatience) {
+    std::optional<QString> found;
+    waitUntil(
+        [&] {
+          int seen = 0;
+          for (const QString& line : lines_) {
+            if (line.startsWith(prefix) && ++seen == n) found = line;
+          }
+          return found.has_value();
+        },
+        timeout);
+    return found;
+  }
+  // The cashier presses pay on the running till.
+  void pressPay() {
+    process_->write("pay\n");
+    process_->waitForBytesWritten(10000);
+  }
+  void kill() {
+    if (!process_ || process_->state() == QProcess::NotRunning) return;
+    process_->kill();
+    process_->waitForFinished(60000);
+  }
+  qint64 pid() const { return process_ ? process_->processId() : 0; }
+  ~Till() { kill(); }
+
+ private:
+  std::unique_ptr<QProcess> process_;
+  QByteArray buffer_;
+  QStringList lines_;
+};
+
+}  // namespace oklavo::testing

@@ -1,0 +1,270 @@
+// The till is killed (SIGKILL) at each step of a card sale on its own PAVO
+// terminal and started again on the same profile: while the terminal holds
+// the payment, during the commit (held and never applied, refused, applied
+// but unanswered) and after it. Each step runs three times, paid and
+// declined in turn. Afterwards the simulated back-end's ledger must show the
+// sale committed exactly once with the terminal's real outcome, no pending
+// record may be left, and the cashier's next basket is paid on the terminal
+// and booked once. The terminal is the scriptable stand-in program the till
+// starts for each call of its channel; its memory (the sales it took) lives
+// in a folder of the run, so the restarted till finds what it took.
+
+#include <gtest/gtest.h>
+
+#include <QDir>
+#include <QFile>
+#include <QTemporaryDir>
+#include <nlohmann/json.hpp>
+
+#include "core/cache/key_value_store.h"
+#include "testing/backend/backend_server.h"
+#include "testing/backend/basket_endpoints.h"
+#include "testing/backend/login_endpoints.h"
+#include "testing/backend/sale_endpoints.h"
+#include "testing/backend/sim_sessions.h"
+#include "tests/e2e/partner_kill/kill_test_till.h"
+#include "tests/support/async.h"
+
+namespace oklavo {
+namespace {
+
+using namespace std::chrono_literals;
+using testing::besideTests;
+using testing::kCommit;
+using testing::kDetail;
+using testing::kPatience;
+using testing::Till;
+using testing::waitUntil;
+using Json = nlohmann::json;
+
+
+class TerminalKill : public ::testing::Test {
+ protected:
+  // What the back-end does with the next commit.
+  enum class Commit { normal, killBeforeApplying, killAfterApplying, refuseOnce };
+
+  void SetUp() override {
+    ASSERT_TRUE(profile.isValid());
+    ASSERT_TRUE(server.listen());
+    server.data().salesPoint.posIntegrationType = 2;
+    sim::registerLoginEndpoints(server);
+    book = sim::registerBasketEndpoints(server);
+    // The sale endpoints answer from a back-end of their own, so that a
+    // commit can be applied, or not, and the till ended before it hears.
+    ledger = sim::registerSaleEndpoints(sales);
+    sim::linkSalesToBaskets(ledger, book);
+    for (const auto& [method, path] : {std::pair{"POST", kCommit}, std::pair{"GET", kDetail}}) {
+      server.route(QString::fromLatin1(method), path, [this, path = path](const sim::SimRequest& request) {
+        if (path == kCommit && commit == Commit::killBeforeApplying) {
+          commit = Commit::normal;
+          till.kill();
+          return sim::SimBasketBook::refuse(QStringLiteral("Error.ServiceUnavailable"), 503,
+                                            QStringLiteral("Servis geçici olarak kullanılamıyor."));
+        }
+        if (path == kCommit && commit == Commit::refuseOnce) {
+          commit = Commit::normal;
+          ++refused;
+          return sim::SimBasketBook::refuse(QStringLiteral("Error.Validation"), 400,
+                                            QStringLiteral("İstek şu an işlenemedi."));
+        }
+        sim::SimResponse response = sales.handle(request);
+        if (path == kCommit && commit == Commit::killAfterApplying) {
+          commit = Commit::normal;
+          till.kill();
+        }
+        return response;
+      });
+    }
+    token = testing::prepareProfile(server, settingsPath());
+    owner = QStringLiteral("Bearer ") + token;
+    const QString program = besideTests(QStringLiteral("../testing/pavo_terminal/oklavo_pavo_terminal_sim"));
+    ASSERT_TRUE(QFileInfo(program).isExecutable()) << program.toStdString();
+    till.environment[QStringLiteral("OKLAVO_PAVO_TERMINAL_PROGRAM")] = program;
+  }
+
+  QString settingsPath() const { return profile.path() + QStringLiteral("/Oklavo/settings.json"); }
+  QString terminalFolder() const { return profile.path() + QStringLiteral("/terminal-%1").arg(run_); }
+  static Json readJson(const QString& path) {
+    QFile file(path);
+    if (!file.open(QIODevice::ReadOnly)) return Json();
+    const Json parsed = Json::parse(file.readAll().toStdString(), nullptr, false);
+    return parsed.is_discarded() ? Json() : parsed;
+  }
+  // Whether the till's profile still holds a terminal payment record.
+  bool recordStored() const {
+    const Json settings = readJson(settingsPath());
+    return settings.is_object() && settings.contains("payment_device_pending_sale");
+  }
+  // Whether the terminal has taken (or declined) the sale of its first call.
+  bool terminalAnswered() const {
+    const Json state = readJson(terminalFolder() + QStringLiteral("/state.json"));
+    return state.is_object() && state.contains("consumed") && state["consumed"].value("completeSale", 0) >= 1;
+  }
+  // The terminal of run `run`: its first sale ends as `paid` says, after
+  // `holdMs` (the money is taken, or not, before it waits); every later
+  // sale is paid at once.
+  void scriptTerminal(int run, bool paid, int holdMs) {
+    run_ = run;
+    QDir().mkpath(terminalFolder());
+    Json first = paid ? Json{{"answer", "success"}} : Json{{"answer", "status"}, {"statusId", 8}};
+    if (holdMs > 0) first["delayMs"] = holdMs;
+    const Json script = {{"steps", {{"completeSale", Json::array({first, {{"answer", "success"}}})}}}};
+    const QString path = terminalFolder() + QStringLiteral("/script.json");
+    QFile file(path);
+    ASSERT_TRUE(file.open(QIODevice::WriteOnly | QIODevice::Truncate));
+    file.write(QByteArray::fromStdString(script.dump()));
+    file.close();
+    till.environment[QStringLiteral("OKLAVO_PAVO_TERMINAL_SCRIPT")] = path;
+    till.environment[QStringLiteral("OKLAVO_PAVO_TERMINAL_STATE")] = terminalFolder();
+  }
+  void fillBasket() { testing::addOneProduct(*book, owner); }
+  // A paying till; the sale it opened the terminal for.
+  QString startPaying() {
+    fillBasket();
+    till.start(profile.path(), server.baseUrl(), token, {QStringLiteral("--pavo")});
+    const auto launched = till.waitFor(QStringLiteral("STEP launched "));
+    EXPECT_TRUE(launched) << "the till never opened the terminal";
+    return launched ? launched->section(QLatin1Char(' '), 2) : QString();
+  }
+  void restart() {
+    till.start(profile.path(), server.baseUrl(), std::nullopt, {QStringLiteral("--pavo"), QStringLiteral("--token"), token});
+    ASSERT_TRUE(till.waitFor(QStringLiteral("STEP ready")));
+  }
+  // On the restarted till the cashier presses pay (a fresh basket when the
+  // last one was sold): the earlier sale is settled first, booked once with
+  // the terminal's outcome, and a sale is then paid on the terminal and
+  // booked once; no record is left. A press the till turns down while it is
+  // still busy with the earlier sale is pressed again, as a cashier would.
+  void expectSettledOnceAndTheNextSalePaid(const QString& saleId, bool paid, int bookedBefore) {
+    int presses = 0;
+    const auto press = [&] {
+      if (book->activeBasketOf(owner).lines.empty()) fillBasket();
+      till.pressPay();
+      ++presses;
+      return till.waitForNth(QStringLiteral("STEP payment "), presses).has_value();
+    };
+    ASSERT_TRUE(press()) << "the cashier's press of pay never ended";
+    ASSERT_TRUE(waitUntil([&] { return ledger->committed(saleId) != nullptr && !recordStored(); }, kPatience))
+        << "sale " << saleId.toStdString() << " not settled, record left: " << recordStored();
+    testing::drainEvents();
+    EXPECT_EQ(ledger->committed(saleId)->isSuccessPayment, paid) << "the terminal's outcome was not booked";
+    // A declined sale leaves its basket to be paid; a paid one sold it, and
+    // the cashier takes the next basket.
+    while (ledger->bookedCount() < bookedBefore + 2 && presses < 4) {
+      ASSERT_TRUE(press());
+      ASSERT_TRUE(waitUntil([&] { return !recordStored(); }, kPatience)) << "a record was left";
+      testing::drainEvents();
+    }
+    ASSERT_TRUE(waitUntil([&] { return ledger->bookedCount() == bookedBefore + 2 && !recordStored(); }, kPatience))
+        << "the next sale was not booked after " << presses << " presses";
+    testing::drainEvents();
+    const sim::SimSaleCommit& next = ledger->commits().back();
+    EXPECT_NE(next.saleId, saleId);
+    EXPECT_TRUE(next.isSuccessPayment);
+    EXPECT_EQ(next.attempts, 1);
+    EXPECT_EQ(ledger->committed(saleId)->attempts, 1) << "the first sale was committed more than once";
+    EXPECT_EQ(ledger->bookedCount(), bookedBefore + 2) << "a sale lost or another booked";
+  }
+  static bool paidOnRun(int run) { return run % 2 == 0; }
+
+  QTemporaryDir profile;
+  sim::BackendServer server;
+  sim::BackendServer sales;
+  std::shared_ptr<sim::SimBasketBook> book;
+  std::shared_ptr<sim::SimSalesLedger> ledger;
+  QString token, owner;
+  Commit commit = Commit::normal;
+  int refused = 0;
+  int run_ = 0;
+  Till till;
+  static constexpr int kRuns = 3;
+};
+
+TEST_F(TerminalKill, WhileTheTerminalHoldsThePayment) {
+  for (int run = 0; run < kRuns; ++run) {
+    SCOPED_TRACE(run);
+    // The terminal decides at once and answers 20 s later: the till is
+    // killed in between.
+    scriptTerminal(run, paidOnRun(run), 20000);
+    const int booked = ledger->bookedCount();
+    const QString saleId = startPaying();
+    ASSERT_TRUE(waitUntil([&] { return terminalAnswered(); }, kPatience));
+    till.kill();
+    EXPECT_EQ(ledger->committed(saleId), nullptr);
+    ASSERT_TRUE(recordStored());
+    restart();
+    expectSettledOnceAndTheNextSalePaid(saleId, paidOnRun(run), booked);
+    till.kill();
+  }
+}
+
+TEST_F(TerminalKill, DuringTheCommitBeforeTheBackEndAppliedIt) {
+  for (int run = 0; run < kRuns; ++run) {
+    SCOPED_TRACE(run);
+    scriptTerminal(run, paidOnRun(run), 0);
+    const int booked = ledger->bookedCount();
+    commit = Commit::killBeforeApplying;
+    const QString saleId = startPaying();
+    ASSERT_TRUE(waitUntil([&] { return commit == Commit::normal; }, kPatience));
+    EXPECT_EQ(ledger->committed(saleId), nullptr);
+    ASSERT_TRUE(recordStored());
+    restart();
+    expectSettledOnceAndTheNextSalePaid(saleId, paidOnRun(run), booked);
+    till.kill();
+  }
+}
+
+TEST_F(TerminalKill, DuringTheCommitAfterTheBackEndAppliedItButBeforeTheTillHeard) {
+  for (int run = 0; run < kRuns; ++run) {
+    SCOPED_TRACE(run);
+    scriptTerminal(run, paidOnRun(run), 0);
+    const int booked = ledger->bookedCount();
+    commit = Commit::killAfterApplying;
+    const QString saleId = startPaying();
+    ASSERT_TRUE(waitUntil([&] { return commit == Commit::normal && ledger->committed(saleId) != nullptr; }, kPatience));
+    ASSERT_TRUE(recordStored()) << "the till never heard that its commit went through";
+    restart();
+    expectSettledOnceAndTheNextSalePaid(saleId, paidOnRun(run), booked);
+    till.kill();
+  }
+}
+
+TEST_F(TerminalKill, AfterTheBackEndRefusedTheCommit) {
+  for (int run = 0; run < kRuns; ++run) {
+    SCOPED_TRACE(run);
+    scriptTerminal(run, paidOnRun(run), 0);
+    const int booked = ledger->bookedCount();
+    commit = Commit::refuseOnce;
+    const int refusedBefore = refused;
+    const QString saleId = startPaying();
+    ASSERT_TRUE(waitUntil([&] { return refused == refusedBefore + 1; }, kPatience));
+    // The till keeps the terminal's answer; it is ended there.
+    ASSERT_TRUE(till.waitFor(QStringLiteral("STEP payment ")));
+    EXPECT_EQ(ledger->committed(saleId), nullptr);
+    ASSERT_TRUE(recordStored()) << "a refused commit must keep the charged card's answer";
+    till.kill();
+    restart();
+    expectSettledOnceAndTheNextSalePaid(saleId, paidOnRun(run), booked);
+    till.kill();
+  }
+}
+
+TEST_F(TerminalKill, AfterTheCommit) {
+  for (int run = 0; run < kRuns; ++run) {
+    SCOPED_TRACE(run);
+    scriptTerminal(run, paidOnRun(run), 0);
+    const int booked = ledger->bookedCount();
+    const QString saleId = startPaying();
+    ASSERT_TRUE(waitUntil([&] { return ledger->committed(saleId) != nullptr && !recordStored(); }, kPatience));
+    till.kill();
+    const auto detailsBefore = server.requestsTo(kDetail).size();
+    restart();
+    testing::drainEvents();
+    EXPECT_EQ(server.requestsTo(kDetail).size(), detailsBefore) << "nothing left to settle after a restart";
+    expectSettledOnceAndTheNextSalePaid(saleId, paidOnRun(run), booked);
+    till.kill();
+  }
+}
+
+}  // namespace
+}  // namespace oklavo

@@ -163,7 +163,12 @@
   X(basketStartSaleFailed, "Ödeme başlatılamadı") \
   X(basketStartSaleNoAnswer, "Ödeme başlatılamadı, sunucudan yanıt alınamadı. Lütfen internet bağlantınızı kontrol edip tekrar deneyin.") \
   X(basketPreviousPaymentCheckTitle, "Önceki ödeme kontrol ediliyor…") \
-  X(basketPreviousPaymentCheckMessage, "Lütfen bekleyin, cihazdaki önceki işlem kontrol ediliyor.")
+  X(basketPreviousPaymentCheckMessage, "Lütfen bekleyin, cihazdaki önceki işlem kontrol ediliyor.") \
+  X(chartPaymentFoodCard, "Yemek Fişi") \
+  X(chartPaymentCurrentAccount, "Cari") \
+  X(chartPaymentPartial, "Parçalı Ödeme") \
+  X(chartPaymentBankTransfer, "Havale/EFT") \
+  X(chartPaymentLinkPayment, "Link Ödeme")
 
 #define OKLAVO_L10N_MESSAGES(X)                                                                   \
   X(errorReportContactInline, "Destek: {contact}")                                                \

@@ -12,4 +12,13 @@ inline QString posDeviceNotConnected() { return AppLocalizationsProvider::curren
 inline QString salesPointNotFound() { return AppLocalizationsProvider::current().collectionHubSalesPointNotFound(); }
 inline QString saleNotCreated() { return QStringLiteral("Satış oluşturulamadı. Lütfen tekrar deneyin."); }
 
+// A linked till's request to its master that got no answer in time.
+inline QString relayedResultUnverified() {
+  return QStringLiteral("İşlemin sonucu doğrulanamadı. Lütfen askıdaki satışlar listesini kontrol edip tekrar deneyin.");
+}
+inline QString relayedSuspendedListUnavailable() {
+  return QStringLiteral(
+      "Askıdaki satışlar POS cihazından alınamadı. POS cihazının açık ve bağlı olduğunu kontrol edip listeyi yenileyin.");
+}
+
 }  // namespace oklavo::hub_texts

@@ -11,6 +11,7 @@
 #include "app/navigation/app_navigator.h"
 #include <QQuickWindow>
 #include "app/platform/desktop_platform.h"
+#include "app/platform/kpay_terminal_stand_in.h"
 #include "app/platform/pavo_terminal_stand_in.h"
 #include "app/platform/usb_serial_stand_in.h"
 #include "app/root/application_root.h"
@@ -88,6 +89,7 @@ QCoro::Task<void> initializeGuarded(StartupReport& report) {
   // A try-out or a test names the stand-in of the terminal app; a real
   // installation has none.
   PavoTerminalStandIn::installFromEnvironment();
+  KPayTerminalStandIn::installFromEnvironment();
   // Likewise the USB serial adapters of the scale, played by this computer's
   // serial devices.
   UsbSerialStandIn::installFromEnvironment();

@@ -9,6 +9,9 @@
 #include "feature/basket/basket_module.h"
 #include "feature/basket/cubit/basket_cubit.h"
 #include "feature/customers/customers_module.h"
+#include "feature/dashboard/dashboard_module.h"
+#include "feature/history/history_module.h"
+#include "feature/home/home_module.h"
 #include "feature/login/login_module.h"
 #include "feature/point_of_sale_login/point_of_sale_login_module.h"
 #include "feature/pos_waiting/pos_waiting_module.h"
@@ -19,6 +22,7 @@
 #include "feature/sales/cubit/sales_cubit.h"
 #include "feature/sales/sales_module.h"
 #include "feature/splash/splash_module.h"
+#include "feature/tables/tables_module.h"
 
 namespace oklavo {
 
@@ -53,13 +57,17 @@ void registerFeatureQmlTypes(QQmlEngine&) {
 
   RoutePages& pages = RoutePages::instance();
   splash_module::addPages(pages);
+  home_module::addPages(pages);
+  dashboard_module::addPages(pages);
   point_of_sale_login_module::addPages(pages);
   login_module::addPages(pages);
   pos_waiting_module::addPages(pages);
   sales_module::addPages(pages);
   basket_module::addPages(pages);
+  tables_module::addPages(pages);
   receipt_park_module::addPages(pages);
   customers_module::addPages(pages);
+  history_module::addPages(pages);
   barcode_scanner_module::addPages(pages);
 }
 

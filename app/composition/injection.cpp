@@ -1,6 +1,9 @@
 #include "app/composition/injection.h"
 #include "app/composition/receipt_printing_registration.h"
 #include "feature/customers/customers_module.h"
+#include "feature/dashboard/dashboard_module.h"
+#include "feature/history/history_module.h"
+#include "feature/tables/tables_module.h"
 #include "feature/customers/public/invoice_info_check.h"
 #include "app/composition/selected_customer_adapter.h"
 
@@ -381,6 +384,7 @@ Locator& configureDependencies(Locator& l) {
   // the basket engine finds the catalogue as its SalesBasketSync.
   l.registerSingleton<SalesBasketPort>([] { return std::make_shared<SalesBasketAdapter>(); });
   l.registerSingleton<SalesTableContext>([] { return std::make_shared<SalesTableContextAdapter>(); });
+  l.registerSingleton<TableBillBasket>([] { return std::make_shared<TableBillBasketAdapter>(); });
   // The payment screens' neighbours: the basket, the customer of the sale and
   // where a finished payment leaves to.
   l.registerSingleton<PaymentBasketPort>([] { return std::make_shared<PaymentBasketAdapter>(registered<BasketCubit>()); });
@@ -396,6 +400,13 @@ Locator& configureDependencies(Locator& l) {
   });
   // The customer list, form and look-ups, and the picker's invoice editor.
   customers_module::registerServices(l);
+  // The transaction history: its clients and state holders.
+  history_module::registerServices(l);
+  // The table plan and table sessions of a restaurant, and their ports for
+  // the bill views and the sales screens' navigation.
+  tables_module::registerServices(l);
+  // The business dashboard.
+  dashboard_module::registerServices(l);
   l.registerSingleton<PaymentExitPort>([] { return std::make_shared<PaymentExitAdapter>(); });
   l.registerSingleton<PaymentStarter>([] { return std::make_shared<PaymentStarterAdapter>(); });
   l.registerSingleton<SaleSignalsPort>([] { return std::make_shared<SaleSignalsAdapter>(); });

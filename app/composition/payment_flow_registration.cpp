@@ -1,6 +1,5 @@
 #include "app/composition/payment_flow_registration.h"
 
-#include "app/composition/kpay_without_terminal.h"
 #include "app/composition/payment_flow_adapters.h"
 #include "app/composition/receipt_printing_registration.h"
 #include "app/kit/loading_overlay.h"
@@ -18,6 +17,7 @@
 #include "core/http/http_client.h"
 #include "core/interceptor/auth_interceptor.h"
 #include "core/payment_device/payment_device_gateway.h"
+#include "core/payment_device/kpay/kpay_payment_gateway.h"
 #include "core/payment_device/pavo/pavo_payment_gateway.h"
 #include "l10n/payment_flow_texts_tr.h"
 #include "core/partner_payment/partner_payment_callbacks.h"
@@ -38,6 +38,7 @@
 #include "feature/basket/service/transaction_service.h"
 #include "core/payment_flow/pavo_suspended_sale_flow.h"
 #include "core/payment_device/payment_device_recovery_gate.h"
+#include "core/till_link/till_link_ports.h"
 #include "feature/basket/basket_module.h"
 #include "core/payment_flow/payment_without_device.h"
 #include "core/payment_flow/sales_hub_sale_handlers.h"
@@ -300,7 +301,12 @@ QCoro::Task<std::optional<bool>> askCashierAboutPayment(QString message) {
   options.confirmText = paymentflowtexts::manualOutcomePaid();
   options.cancelText = paymentflowtexts::manualOutcomeNotPaid();
   options.barrierDismissible = false;
-  const bool paid = co_await AppNavigator::alerts().showConfirm(std::move(message), options);
+  // Only a pressed button is the cashier's word: a question another alert
+  // closed is asked again later, never read as "not taken".
+  QCoro::Task<std::optional<bool>> asking = AppNavigator::alerts().showChoice(std::move(message), options);
+  const std::optional<bool> answer = co_await std::move(asking);
+  if (!answer) co_return std::nullopt;
+  const bool paid = *answer;
   if (!paid) co_return false;
   auto permissions = ifRegistered<PermissionCubit>();
   if (!permissions || !permissions->state().has(QString::fromLatin1(kSettleAsPaidPermission))) {
@@ -349,8 +355,8 @@ void registerRecoveryCoordinator(Locator& l) {
     d.basketPaymentFailed = [](const QString& saleId, const QString& reason) {
       if (auto basket = ifRegistered<BasketCubit>()) basket->handlePaymentFailure(saleId, reason);
     };
-    d.printReceipt = [](const QString& saleId, bool waitForCommitted, std::optional<CommitSaleResult>) {
-      receipt_printing_registration::printFromSaleDetail(saleId, waitForCommitted);
+    d.printReceipt = [](const QString& saleId, bool waitForCommitted, std::optional<CommitSaleResult> invoice) {
+      receipt_printing_registration::printFromSaleDetail(saleId, waitForCommitted, std::move(invoice));
     };
     return std::make_shared<PaymentDeviceRecoveryCoordinator>(std::move(d));
   });
@@ -398,7 +404,7 @@ void registerRecoveryCoordinator(Locator& l) {
   // Every 10 s while the till is in the foreground; the application root
   // starts, pauses and resumes it.
   l.registerSingleton<PaymentDeviceReconciliationTimerCoordinator>([] {
-    return std::make_shared<PaymentDeviceReconciliationTimerCoordinator>(
+    auto timer = std::make_shared<PaymentDeviceReconciliationTimerCoordinator>(
         [] { return registered<CacheService>(); },
         [] {
           auto tokens = ifRegistered<TokenCache>();
@@ -409,6 +415,10 @@ void registerRecoveryCoordinator(Locator& l) {
           auto coordinator = ifRegistered<PaymentDeviceRecoveryCoordinator>();
           if (coordinator) co_await coordinator->reconcileTick(std::move(record));
         });
+    timer->launchAbandoned = [](const PendingDevicePayment& record) {
+      return registered<PaymentDeviceRecoveryGate>()->launchAbandoned(record);
+    };
+    return timer;
   });
 }
 
@@ -442,6 +452,7 @@ void registerPaymentHandler(Locator& l) {
     hooks.gate = [] { return registered<PaymentDeviceRecoveryGate>(); };
     hooks.routes = &recoveryRoutes;
     hooks.ui = std::make_shared<AppPaymentFlowUi>();
+    hooks.takeReceipt = &receipt_printing_registration::takeLiveReceipt;
     setSaleOutcomeSteps(hooks);
     hooks.foreignSale = [](PaymentDeviceForeignSale sale) -> QCoro::Task<void> {
       auto foreign = registered<PaymentDeviceForeignSaleCoordinator>();
@@ -489,7 +500,7 @@ void registerPaymentHandler(Locator& l) {
       co_return ok;
     };
     deps.withoutDevice = [] { return registered<PaymentWithoutDevice>(); };
-    deps.gatewayFor = &KPayWithoutTerminalGateway::orInstalled;
+    deps.gatewayFor = &PaymentDeviceGatewayFactory::forIntegration;
     // An unreadable record counts too: the check sets it aside and asks
     // about the sale it names.
     deps.hasPendingDeviceRecord = [] {
@@ -514,8 +525,13 @@ void registerPaymentHandler(Locator& l) {
 void installTerminalGateways() {
   // One constant gateway over its intent client; what they need of the
   // registry (the POS-intent log, the settings store) they look up per call.
+  // The till's integration picks one of them (PaymentChannelPolicy); on a
+  // device without the terminal app its channel has no native side and a
+  // card payment ends as "app not found", never on another app.
   PaymentDeviceGatewayFactory::install(
       PavoPaymentGateway::kId, std::make_shared<PavoPaymentGateway>(std::make_shared<PavoIntentClient>()));
+  PaymentDeviceGatewayFactory::install(
+      KPayPaymentGateway::kId, std::make_shared<KPayPaymentGateway>(std::make_shared<KPayIntentClient>()));
 }
 
 void registerCollectionHubEvents(Locator& l) {
@@ -560,6 +576,13 @@ void registerCollectionHubEvents(Locator& l) {
                                    .arg(code)
                                    .toStdString());
     };
+    // The collection a linked till started goes back over the master relay
+    // (the one the sales hub uses); without it the relay is down.
+    hooks.sendToPairing = [](QString pairingId, Json envelope) -> QCoro::Task<void> {
+      auto relay = ifRegistered<MasterRelayCoordinator>();
+      if (!relay) throw RelaySendException(RelaySendException::Reason::notConnected);
+      co_await relay->sendMasterDeviceMessageToPairing(std::move(pairingId), std::move(envelope));
+    };
     auto ui = std::make_shared<AppPaymentFlowUi>();
     hooks.collectionConfirmed = [ui](std::optional<bool> success) {
       CollectionConfirmedNotifier::notifyCollectionConfirmed();
@@ -585,6 +608,11 @@ void installSalesHubSaleFlow(const std::shared_ptr<hub::SalesPersistentHubEvents
     auto modes = ifRegistered<SessionModeController>();
     return modes && modes->isSlave() && modes->bridgeActive();
   };
+  events->slaveModeOn = [] {
+    auto modes = ifRegistered<SessionModeController>();
+    return modes && modes->isSlave();
+  };
+  events->correlationId = &basket_module::currentCorrelationId;
   events->servesLinkedTills = [] {
     auto modes = ifRegistered<SessionModeController>();
     return modes && !modes->isSlave() && (modes->hubsBypassed() || RelayRequestScope::active());
@@ -607,7 +635,7 @@ void installSalesHubSaleFlow(const std::shared_ptr<hub::SalesPersistentHubEvents
     return read.isValid() && read.record->saleId == saleId &&
            read.record->lifecycle != PendingDevicePaymentLifecycle::finalized;
   };
-  deps.gatewayFor = &KPayWithoutTerminalGateway::orInstalled;
+  deps.gatewayFor = &PaymentDeviceGatewayFactory::forIntegration;
   deps.printFromSaleDetail = [](QString saleId) { receipt_printing_registration::printFromSaleDetail(saleId, true); };
   // The PAVO terminal app of this till, shown again for a sale.
   deps.bringToForeground = [](QString action, QString saleId) -> QCoro::Task<void> {
@@ -645,6 +673,8 @@ void registerPavoSuspendedSales(Locator& locator) {
       return modes && modes->hubsBypassed();
     };
     suspended.correlationId = &basket_module::currentCorrelationId;
+    suspended.settings = [] { return registered<CacheService>(); };
+    suspended.gate = [] { return registered<PaymentDeviceRecoveryGate>(); };
     auto toasts = std::make_shared<AppPaymentFlowUi>();
     suspended.showWarningToast = [toasts](const QString& text) { toasts->showWarningToast(text); };
     suspended.showSuccessToast = [toasts](const QString& text) { toasts->showSuccess(text); };

@@ -16,6 +16,7 @@
 #include "core/utils/unawaited.h"
 #include "feature/basket/cubit/basket_cubit.h"
 #include "feature/point_of_sale_login/public/sales_point_identity_info_cubit.h"
+#include "feature/receipt_preview/public/receipt_preview.h"
 
 namespace oklavo::receipt_printing_registration {
 
@@ -77,6 +78,10 @@ void registerServices(Locator& l) {
     SunmiReceiptPrinterDeps deps;
     deps.logos.businessLogo = [](std::optional<QString> url) { return SunmiBitmapLoader::businessLogo(std::move(url)); };
     deps.logos.productLogo = [] { return SunmiBitmapLoader::oklavoLogo(); };
+    // Offered only while the process-wide preview switch is on.
+    deps.preview = [](Json payload, SunmiPaperWidth width) {
+      return receipt_preview::present(std::move(payload), width);
+    };
     deps.currentRouteName = []() -> std::optional<QString> {
       auto router = AppNavigator::router();
       if (!router) return std::nullopt;
@@ -145,8 +150,10 @@ std::function<void(const PaymentWithoutDeviceReceipt&)> takeLiveReceipt() {
   };
 }
 
-void printFromSaleDetail(const QString& saleId, bool waitForCompletion) {
-  if (auto service = ifRegistered<KPayReceiptService>()) service->printFromSaleDetailInBackground(saleId, waitForCompletion);
+void printFromSaleDetail(const QString& saleId, bool waitForCompletion, std::optional<CommitSaleResult> invoice) {
+  if (auto service = ifRegistered<KPayReceiptService>()) {
+    service->printFromSaleDetailInBackground(saleId, waitForCompletion, std::move(invoice));
+  }
 }
 
 }  // namespace oklavo::receipt_printing_registration

@@ -6,6 +6,7 @@
 
 #include <QString>
 #include <functional>
+#include <optional>
 
 #include "core/payment_flow/payment_without_device.h"
 
@@ -22,7 +23,9 @@ void registerServices(Locator& l);
 // returned function prints in the background with the outcome.
 std::function<void(const PaymentWithoutDeviceReceipt&)> takeLiveReceipt();
 
-// Prints a sale from its back-end detail in the background.
-void printFromSaleDetail(const QString& saleId, bool waitForCompletion);
+// Prints a sale from its back-end detail in the background; an invoice the
+// caller already holds is printed even when the detail has none yet.
+void printFromSaleDetail(const QString& saleId, bool waitForCompletion,
+                         std::optional<CommitSaleResult> invoice = std::nullopt);
 
 }  // namespace oklavo::receipt_printing_registration

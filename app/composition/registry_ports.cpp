@@ -9,7 +9,7 @@
 #include "core/config/open_ends.h"
 #include "core/diagnostics/client_diagnostic_logger.h"
 #include "core/payment_flow/payment_flow_ports.h"
-#include "feature/basket/public/table_session_ops.h"
+#include "core/till_link/till_link_ports.h"
 #include "feature/basket/service/basket_links.h"
 #include "feature/point_of_sale_login/public/linked_till_side.h"
 
@@ -20,8 +20,9 @@ namespace oklavo {
 
 OKLAVO_REGISTRY_PORT(ClientDiagnosticLogger)
 OKLAVO_REGISTRY_PORT(LinkedTillSide)
+OKLAVO_REGISTRY_PORT(MasterRelayCoordinator)
+OKLAVO_REGISTRY_PORT(MasterSalesRequestExecutor)
 OKLAVO_REGISTRY_PORT(MasterTillPayment)
-OKLAVO_REGISTRY_PORT(TablePlanOps)
-OKLAVO_REGISTRY_PORT(TableSessionOps)
+OKLAVO_REGISTRY_PORT(SlaveSalesRelay)
 
 }  // namespace oklavo

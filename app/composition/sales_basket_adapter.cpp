@@ -68,4 +68,21 @@ QCoro::Task<void> SalesTableContextAdapter::exitTableMode() {
   if (auto basket = basketCubit()) co_await basket->exitTableMode();
 }
 
+QCoro::Task<void> TableBillBasketAdapter::loadBasketById(QString basketId, QString tableId) {
+  auto basket = basketCubit();
+  if (!basket) co_return;
+  const QString id = basketId;
+  const std::optional<QString> table = tableId;
+  co_await basket->loadBasketById(id, table);
+}
+
+bool TableBillBasketAdapter::isStaleTableSession() const {
+  auto basket = basketCubit();
+  return basket && basket->state().isStaleTableSession();
+}
+
+QCoro::Task<void> TableBillBasketAdapter::exitTableMode() {
+  if (auto basket = basketCubit()) co_await basket->exitTableMode();
+}
+
 }  // namespace oklavo

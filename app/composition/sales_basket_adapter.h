@@ -4,6 +4,7 @@
 
 #include "feature/sales/public/sales_basket_port.h"
 #include "feature/sales/public/sales_table_links.h"
+#include "feature/tables/public/table_bill_basket.h"
 
 namespace oklavo {
 
@@ -23,6 +24,14 @@ class SalesBasketAdapter final : public SalesBasketPort {
 class SalesTableContextAdapter final : public SalesTableContext {
  public:
   std::optional<QString> tableModeTableId() const override;
+  QCoro::Task<void> exitTableMode() override;
+};
+
+// The basket engine as opening a table's bill sees it.
+class TableBillBasketAdapter final : public TableBillBasket {
+ public:
+  QCoro::Task<void> loadBasketById(QString basketId, QString tableId) override;
+  bool isStaleTableSession() const override;
   QCoro::Task<void> exitTableMode() override;
 };
 

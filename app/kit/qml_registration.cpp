@@ -22,6 +22,9 @@ void substituteFontsOnce() {
   // The price display's digits: the shipped seven-segment face; the comma,
   // which it lacks, comes from the fallbacks.
   QFont::insertSubstitutions(QStringLiteral("DigitalNumbers"), QStringList{QStringLiteral("DSEG7 Classic")} + fallbacks);
+  // The receipt preview's monospace face: the shipped DejaVu Sans Mono.
+  QFont::insertSubstitutions(QStringLiteral("ReceiptMono"),
+                             QStringList{QStringLiteral("DejaVu Sans Mono"), QStringLiteral("Monospace")});
 }
 
 }  // namespace

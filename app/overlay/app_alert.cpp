@@ -56,7 +56,13 @@ AppAlert::Alert AppAlert::makeAlert(Kind kind, QString title, QString message,
 }
 
 QCoro::Task<bool> AppAlert::showConfirm(QString message, ConfirmOptions options) {
-  if (!hostAttached_) co_return false;
+  QCoro::Task<std::optional<bool>> asking = showChoice(std::move(message), std::move(options));
+  const std::optional<bool> chosen = co_await std::move(asking);
+  co_return chosen.value_or(false);
+}
+
+QCoro::Task<std::optional<bool>> AppAlert::showChoice(QString message, ConfirmOptions options) {
+  if (!hostAttached_) co_return std::nullopt;
   dismiss();
   Alert alert = makeAlert(Kind::Confirm, options.title.value_or(l10n().alertConfirmTitle()),
                           std::move(message),
@@ -64,7 +70,10 @@ QCoro::Task<bool> AppAlert::showConfirm(QString message, ConfirmOptions options)
                            Button{kConfirm, options.confirmText, true}});
   alert.barrierDismissible = options.barrierDismissible;
   const QVariant pressed = co_await showDialog(std::move(alert));
-  co_return pressed == kConfirm;
+  std::optional<bool> chosen;
+  if (pressed == kConfirm) chosen = true;
+  if (pressed == kCancel) chosen = false;
+  co_return chosen;
 }
 
 QCoro::Task<void> AppAlert::showSuccess(QString message) {

@@ -81,6 +81,9 @@ class AppAlert : public QAbstractListModel {
 
   // True only when the confirm button was pressed.
   QCoro::Task<bool> showConfirm(QString message, ConfirmOptions options = {});
+  // The button pressed: true for confirm, false for cancel; none when the
+  // dialog went away without a press (another alert closed it, no host).
+  QCoro::Task<std::optional<bool>> showChoice(QString message, ConfirmOptions options = {});
   // Closes itself after two seconds.
   QCoro::Task<void> showSuccess(QString message);
   QCoro::Task<void> showWarning(QString message);

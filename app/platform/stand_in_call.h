@@ -10,6 +10,7 @@
 #include <QCoroTask>
 #include <QProcess>
 #include <QProcessEnvironment>
+#include <QVariant>
 #include <QString>
 #include <chrono>
 #include <cstddef>
@@ -46,11 +47,37 @@ struct StandInCall {
   StandInCallTexts texts;
 };
 
+struct MethodCall;
+
+// The request of a method call as the program reads it: {"method",
+// "arguments"} with booleans, texts and maps as they are (anything else as
+// its text).
+Json standInRequest(const MethodCall& call);
+// The program's reply as the channel's value: a boolean, a text or nothing;
+// anything else as its JSON text.
+QVariant standInReplyValue(const Json& reply);
+
 // The calls of one stand-in that still run (so it can end them); the program
 // runs while its process is in `running`.
 QCoro::Task<Json> runStandInCall(StandInCall call, std::set<QProcess*>& running);
 
 // Ends every call in `running`.
 void killStandInCalls(const std::set<QProcess*>& running);
+
+// A method channel whose native side is a stand-in program, run once per
+// call (a terminal app's channel).
+struct ProgramChannel {
+  QString channel;
+  std::chrono::milliseconds limit{60'000};
+  std::size_t maxAnswerBytes = std::size_t(4) * 1024 * 1024;
+  StandInCallTexts texts;
+  // The calls still running.
+  std::set<QProcess*> running;
+};
+
+// Installs the channel's handler over `program`; `uninstallProgramChannel`
+// removes it and ends the calls still running.
+void installProgramChannel(ProgramChannel& channel, const QString& program, const QProcessEnvironment& environment);
+void uninstallProgramChannel(ProgramChannel& channel);
 
 }  // namespace oklavo

@@ -60,6 +60,42 @@ std::optional<QString> CurrentSalePairingStore::pairingIdFor(const QString& sale
 
 QCoro::Task<bool> CurrentSalePairingStore::clear() { return cache_->remove(kKey); }
 
+// ----------------------------------------------------------------- relayed sales
+
+namespace {
+
+std::vector<PairingRecord> relayedSales(const CacheService& cache) {
+  return cache
+      .getObjectList<PairingRecord>(RelayedSaleOriginStore::kKey,
+                                    [](const Json& json) {
+                                      return PairingRecord{textMember(json, "saleId"), textMember(json, "pairingId")};
+                                    })
+      .value_or(std::vector<PairingRecord>{});
+}
+
+}  // namespace
+
+QCoro::Task<bool> RelayedSaleOriginStore::record(const QString& saleId, const QString& pairingId) {
+  const QString id = CurrentSalePairingStore::normalizeSaleId(saleId);
+  std::vector<Json> kept;
+  for (const PairingRecord& entry : relayedSales(*cache_)) {
+    if (!entry.ownerId || !entry.pairingId || *entry.ownerId == id) continue;
+    kept.push_back(pairingObject("saleId", *entry.ownerId, *entry.pairingId));
+  }
+  kept.push_back(pairingObject("saleId", id, pairingId));
+  if (int(kept.size()) > kLimit) kept.erase(kept.begin(), kept.end() - kLimit);
+  return cache_->cacheObjectList(kKey, std::move(kept));
+}
+
+bool RelayedSaleOriginStore::startedBy(const QString& saleId, const QString& pairingId) const {
+  const QString id = CurrentSalePairingStore::normalizeSaleId(saleId);
+  if (id.isEmpty() || pairingId.isEmpty()) return false;
+  for (const PairingRecord& entry : relayedSales(*cache_)) {
+    if (entry.ownerId == id && entry.pairingId == pairingId) return true;
+  }
+  return false;
+}
+
 // ----------------------------------------------------------------- collection
 
 QCoro::Task<bool> CurrentCollectionPaymentStore::setCollectionPairingId(const QString& collectionId,

@@ -35,6 +35,25 @@ class CurrentSalePairingStore {
   std::shared_ptr<CacheService> cache_;
 };
 
+// The sales the linked tills started through the master relay, newest last:
+// a list of {"saleId", "pairingId"} under "relayed_slave_sales", at most
+// `kLimit` of them. A linked till may ask to cancel only a sale it started.
+class RelayedSaleOriginStore {
+ public:
+  static inline const QString kKey = QStringLiteral("relayed_slave_sales");
+  static constexpr int kLimit = 200;
+
+  explicit RelayedSaleOriginStore(std::shared_ptr<CacheService> cache) : cache_(std::move(cache)) {}
+
+  // Remembers that the pairing started the sale (a repeat moves it last).
+  QCoro::Task<bool> record(const QString& saleId, const QString& pairingId);
+  // Whether the pairing started the sale (sale ids normalised).
+  bool startedBy(const QString& saleId, const QString& pairingId) const;
+
+ private:
+  std::shared_ptr<CacheService> cache_;
+};
+
 // {"collectionId", "pairingId"} under "current_collection_payment_pairing",
 // and the id of a collection handed to the partner payment app under
 // "current_collection_payment_pending_id". Collection ids are compared exactly.

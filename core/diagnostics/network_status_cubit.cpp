@@ -1,6 +1,7 @@
 #include "core/diagnostics/network_status_cubit.h"
 
 #include <QCoroSignal>
+#include <QHostAddress>
 #include <QHostInfo>
 #include <QPointer>
 #include <QUrl>
@@ -116,6 +117,9 @@ NetworkStatusCubit::Probe NetworkStatusCubit::dnsProbe(TimerSource* timers) {
     const QString base = AppEnvironment::isSet() ? AppEnvironment::current().baseUrl() : QString();
     const QUrl url(base, QUrl::StrictMode);
     if (base.isEmpty() || !url.isValid() || url.host().isEmpty()) co_return true;
+    // An address has no name to look up: the look-up of one is a reverse
+    // look-up, which waits on a name server the till does not need.
+    if (!QHostAddress(url.host()).isNull()) co_return true;
     auto waiter = std::make_shared<LookupWaiter>();
     auto answered = std::make_shared<bool>(false);
     auto finish = [waiter, answered](bool reachable) {

@@ -195,6 +195,7 @@ class NoCookieJar : public QNetworkCookieJar {
 };
 
 constexpr qint64 kReadChunk = 64 * 1024;
+constexpr qint64 kReadAhead = 4 * kReadChunk;
 
 }  // namespace
 
@@ -263,9 +264,19 @@ QCoro::Task<Response> QtNetworkTransport::send(const RequestOptions& requestIn) 
                                       : manager->sendCustomRequest(qRequest, verb, body);
   const ReplyRelease release{replyPtr};
   const QPointer<QNetworkReply>& guard = release.reply;
-  // No read buffer limit on the reply: with one, a chunked body can stall
-  // the network stack's reading for good. The transport drains the reply on
-  // every arrival instead and stops it at the body limit.
+  // The network stack reads ahead of the transport no more than this. Without
+  // a bound its reading thread takes in whatever a fast peer sends (a
+  // chunked body that never ends reached gigabytes before the stop below was
+  // seen); the transport drains the reply on every arrival and stops it at
+  // the body limit. A request with a body starts from the event loop, a
+  // turn later, and the reading thread misses a size set before that start:
+  // else that thread reads without bound and the reply, flooded, holds back
+  // what it got. So the size is set again from a call queued behind that
+  // start, which reaches the reading thread right after the start and before
+  // any reply, and once more when the request is out (see `requestSent`).
+  replyPtr->setReadBufferSize(kReadAhead);
+  QMetaObject::invokeMethod(
+      replyPtr, [replyPtr] { replyPtr->setReadBufferSize(kReadAhead); }, Qt::QueuedConnection);
 
   enum class Phase { Connect, Send, Receive };
   Phase phase = Phase::Connect;
@@ -331,7 +342,10 @@ QCoro::Task<Response> QtNetworkTransport::send(const RequestOptions& requestIn) 
   QObject::connect(replyPtr, &QNetworkReply::uploadProgress, &resume, [&](qint64 sent, qint64) {
     if (phase != Phase::Receive && sent > 0) arm(Phase::Send);
   });
-  QObject::connect(replyPtr, &QNetworkReply::requestSent, &resume, [&] { arm(Phase::Receive); });
+  QObject::connect(replyPtr, &QNetworkReply::requestSent, &resume, [&] {
+    if (guard) guard->setReadBufferSize(kReadAhead);
+    arm(Phase::Receive);
+  });
   QObject::connect(replyPtr, &QNetworkReply::metaDataChanged, &resume, [&] {
     if (phase == Phase::Receive) arm(Phase::Receive);
     if (guard) checkHead(guard);

@@ -2,6 +2,8 @@
 
 #include <nlohmann/json.hpp>
 
+#include "core/till_link/till_link_ports.h"
+
 #include "core/diagnostics/log_categories.h"
 #include "core/model/json_read.h"
 #include "core/payment_device/payment_device_gateway.h"
@@ -249,7 +251,7 @@ QCoro::Task<void> CollectionPersistentHubEvents::confirmCollection(CommitInvoice
   if (const auto pairing = store_.pairingIdFor(request.collectionId)) {
     std::exception_ptr relayFailure;
     try {
-      if (!hooks_.sendToPairing) throw std::runtime_error("RelaySendException: notConnected");
+      if (!hooks_.sendToPairing) throw RelaySendException(RelaySendException::Reason::notConnected);
       co_await hooks_.sendToPairing(*pairing, message.toJson());
       ProjectLogger::info(lcHubs(), QStringLiteral("CollectionPersistentHub: ConfirmCollection relay ile gönderildi"));
     } catch (...) {

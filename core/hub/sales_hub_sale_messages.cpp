@@ -46,17 +46,24 @@ QCoro::Task<void> SalesPersistentHubEvents::confirmSale(CommitSaleRequest reques
   std::shared_ptr<SalesPersistentHubService> service = service_;
   std::exception_ptr failure;
   try {
-    if (!forceInvoke && !isConnected()) {
-      throw HubError(QStringLiteral("SalesPersistentHub not connected, cannot send ConfirmSale saleId:") + request.saleId);
-    }
-    if (forceInvoke) {
-      co_await withTimeout<void>(service->sendDeviceMessage(message.toJson(), true), invokeTimeout, timers_,
-                                 QStringLiteral("ConfirmSale"));
+    // A sale a linked till started goes back over its relay pairing first.
+    const bool relayed = co_await sendConfirmSaleToRelay(request.saleId, message.toJson());
+    if (relayed) {
+      ProjectLogger::info(lcHubs(), QStringLiteral("SalesPersistentHub: ConfirmSale saleId:") + request.saleId +
+                                        QStringLiteral(" relay ile gönderildi"));
     } else {
-      co_await service->sendDeviceMessage(message.toJson(), false);
+      if (!forceInvoke && !isConnected()) {
+        throw HubError(QStringLiteral("SalesPersistentHub not connected, cannot send ConfirmSale saleId:") + request.saleId);
+      }
+      if (forceInvoke) {
+        co_await withTimeout<void>(service->sendDeviceMessage(message.toJson(), true), invokeTimeout, timers_,
+                                   QStringLiteral("ConfirmSale"));
+      } else {
+        co_await service->sendDeviceMessage(message.toJson(), false);
+      }
+      ProjectLogger::info(lcHubs(), QStringLiteral("SalesPersistentHub: ConfirmSale saleId:") + request.saleId +
+                                        QStringLiteral(" gönderildi"));
     }
-    ProjectLogger::info(lcHubs(), QStringLiteral("SalesPersistentHub: ConfirmSale saleId:") + request.saleId +
-                                      QStringLiteral(" gönderildi"));
   } catch (...) {
     failure = std::current_exception();
   }

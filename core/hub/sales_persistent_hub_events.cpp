@@ -6,10 +6,14 @@
 #include "core/config/locator.h"
 #include "core/config/open_ends.h"
 #include "core/hub/hub_timeout.h"
+#include "core/hub/till_link_lookup.h"
 #include "core/model/json_read.h"
+#include "core/payment_flow/sale_outcome_notifiers.h"
 #include "core/utils/exception_text.h"
 #include "core/utils/project_logger.h"
+#include "core/utils/unawaited.h"
 #include "l10n/hub_texts_tr.h"
+#include "l10n/payment_flow_texts_tr.h"
 
 namespace oklavo::hub {
 
@@ -135,6 +139,7 @@ const bool kHandlersDeclared = [] {
 }  // namespace
 
 void SalesPersistentHubEvents::registerReceiver() {
+  attachRelayListener();
   std::weak_ptr<int> alive = alive_;
   service_->registerMethodHandler([this, alive](const Json& args) {
     if (!alive.expired()) receive(args, false);
@@ -211,11 +216,6 @@ QCoro::Task<void> SalesPersistentHubEvents::refreshAfterReconnect() {
   }
 }
 
-void SalesPersistentHubEvents::dispatchRelayedMessage(const QString& type, const Json& payload) {
-  Json envelope = SalesPersistentMessage(PersistentMessage::create(type, payload)).toJson();
-  receive(Json::array({envelope}), true);
-}
-
 void SalesPersistentHubEvents::receive(const Json& args, bool relayed) {
   if (!args.is_array() || args.empty()) {
     ProjectLogger::info(lcHubs(), QStringLiteral("SalesPersistentHub: ReceiveDeviceMessage — args boş"));
@@ -247,11 +247,23 @@ void SalesPersistentHubEvents::receive(const Json& args, bool relayed) {
       }
     }
   }
+  // Acknowledged before anything else, duplicates too, so the sender stops
+  // delivering it again.
   if (!relayed) {
     auto confirm = [](std::shared_ptr<SalesPersistentHubService> service, QString id) -> QCoro::Task<void> {
       co_await service->confirmReceipt(std::move(id));
     };
     confirm(service_, message.messageId);
+  } else if (auto relay = tilllink::masterRelay()) {
+    auto confirm = [](std::shared_ptr<MasterRelayCoordinator> relay, QString id) -> QCoro::Task<void> {
+      try {
+        co_await relay->confirmReceipt(std::move(id));
+      } catch (...) {
+        ProjectLogger::info(lcHubs(), QStringLiteral("SalesPersistentHub: relay ConfirmReceipt gönderilemedi: ") +
+                                          exceptionText(std::current_exception()));
+      }
+    };
+    unawaited(confirm(relay, message.messageId));
   }
   if (dedup_.hasSeen(message.messageId)) {
     if (auto start = StartSaleHubPayload::tryParse(payload); start && start->pendingPaymentSaleId) {
@@ -263,6 +275,7 @@ void SalesPersistentHubEvents::receive(const Json& args, bool relayed) {
                                       .arg(message.messageId, message.type));
     return;
   }
+  resolveSlaveRequest(message.type);
   if (!messageTypes().contains(message.type)) {
     ProjectLogger::info(lcHubs(), QStringLiteral("SalesPersistentHub: Bilinmeyen mesaj tipi: ") + message.type);
     return;
@@ -270,10 +283,18 @@ void SalesPersistentHubEvents::receive(const Json& args, bool relayed) {
   static const QStringList relayedRequests = {QStringLiteral("CancelledSale"), QStringLiteral("GetSuspendedSale"),
                                               QStringLiteral("SelectedSuspendedSale"), QStringLiteral("CancelledSuspendedSale")};
   if (relayed && relayedRequests.contains(message.type)) {
+    // A linked till's request: run by this till's request executor and
+    // answered over the relay, never by the local handler.
     dedup_.markSeen(message.messageId);
-    ProjectLogger::info(lcHubs(), QStringLiteral("SalesPersistentHub: relayed request %1 has no master router on this till").arg(message.type));
+    std::optional<QString> pairingId = HubPayload(payload).stringOrNull("pairingId");
+    if (!pairingId) pairingId = HubPayload(first).stringOrNull("pairingId");
+    unawaited(routeRelayedSlaveRequest(std::move(message), std::move(pairingId)));
     return;
   }
+  dispatch(message, payload, relayed);
+}
+
+void SalesPersistentHubEvents::dispatch(const SalesPersistentMessage& message, const Json& payload, bool relayed) {
   auto handler = handlers_.find(message.type);
   if (handler == handlers_.end() || !handler->second) {
     ProjectLogger::info(lcHubs(), QStringLiteral("SalesPersistentHub: %1 için işleyici kayıtlı değil").arg(message.type));
@@ -282,6 +303,7 @@ void SalesPersistentHubEvents::receive(const Json& args, bool relayed) {
   ProjectLogger::info(lcHubs(), QStringLiteral("SalesPersistentHubEvents: dispatching %1 clientType:%2")
                                     .arg(message.type, clientTypeName(clientType_())));
   dedup_.markSeen(message.messageId);
+  if (message.type == QLatin1String("StartSale")) unawaited(recordSalePairing(payload, relayed));
   MessageHandler copy = handler->second;
   try {
     copy(payload);
@@ -290,7 +312,49 @@ void SalesPersistentHubEvents::receive(const Json& args, bool relayed) {
   }
 }
 
+void SalesPersistentHubEvents::dispatchRelayedMessage(const QString& type, const Json& payload) {
+  resolveSlaveRequest(type);
+  if (type == QLatin1String("SaleConfirmed")) {
+    // This till saw the outcome first: only its notices go.
+    const std::optional<QString> saleId = HubPayload(payload).stringOrNull("saleId");
+    if (saleId && SaleConfirmedNotifier::isConsumed(*saleId)) {
+      PaymentInProgressNotifier::clear(saleId);
+      ActiveSaleIdHolder::clear(saleId);
+      return;
+    }
+  }
+  auto handler = handlers_.find(type);
+  if (!messageTypes().contains(type) || handler == handlers_.end() || !handler->second) {
+    ProjectLogger::info(lcHubs(), QStringLiteral("SalesPersistentHub: Master cihazdan bilinmeyen mesaj tipi: ") + type);
+    return;
+  }
+  MessageHandler copy = handler->second;
+  try {
+    copy(payload);
+  } catch (const std::exception& error) {
+    ProjectLogger::error(lcHubs(), QStringLiteral("SalesPersistentHub: %1 işlenemedi: %2").arg(type, QString::fromUtf8(error.what())));
+  }
+}
+
 QCoro::Task<void> SalesPersistentHubEvents::send(SalesPersistentMessage message, QString label, bool forceInvoke) {
+  std::weak_ptr<int> alive = alive_;
+  const bool slave = slaveModeOn && slaveModeOn();
+  const bool relayType = relayTypes().contains(message.type);
+  const bool bridged = slave && relayType && bridgedOverRelay && bridgedOverRelay();
+  if (slave && relayType && !bridged) {
+    // The local link to the master carries the request; its answers come
+    // back as relayed sales events.
+    auto relay = tilllink::slaveRelay();
+    if (!relay) throw HubError(paymentflowtexts::masterNotConnected());
+    // Named, not a temporary of the awaited call (this compiler destroys
+    // such a temporary twice).
+    SalesRelayMessage request{message.type, message.payload.value_or(Json(nullptr))};
+    co_await relay->send(std::move(request));
+    ProjectLogger::info(lcHubs(), QStringLiteral("SalesPersistentHub: ") + label + QStringLiteral(" Master cihaza iletildi"));
+    co_return;
+  }
+  const QString requestType = message.type;
+  const Json requestPayload = message.payload.value_or(Json(nullptr));
   if (!isConnected() && !forceInvoke) {
     const QString text = QStringLiteral("SalesPersistentHub not connected, cannot send ") + label;
     ProjectLogger::error(lcHubs(), QStringLiteral("SalesPersistentHub: ") + text);
@@ -302,9 +366,12 @@ QCoro::Task<void> SalesPersistentHubEvents::send(SalesPersistentMessage message,
   try {
     co_await service->sendDeviceMessage(envelope, forceInvoke);
     ProjectLogger::info(lcHubs(), QStringLiteral("SalesPersistentHub: ") + label + QStringLiteral(" gönderildi"));
-    co_return;
   } catch (...) {
     failure = std::current_exception();
+  }
+  if (!failure) {
+    if (bridged && !alive.expired()) armSlaveRequestTimeout(requestType, requestPayload);
+    co_return;
   }
   const QString error = exceptionText(failure);
   if (!error.contains(QLatin1String("NotFoundConnectedDevice"))) {
@@ -317,6 +384,7 @@ QCoro::Task<void> SalesPersistentHubEvents::send(SalesPersistentMessage message,
   co_await sleepFor(timers, 2000);
   co_await service->sendDeviceMessage(envelope, forceInvoke);
   ProjectLogger::info(lcHubs(), QStringLiteral("SalesPersistentHub: ") + label + QStringLiteral(" gönderildi (2.deneme)"));
+  if (bridged && !alive.expired()) armSlaveRequestTimeout(requestType, requestPayload);
 }
 
 
@@ -338,9 +406,12 @@ QCoro::Task<void> SalesPersistentHubEvents::commitCancelSale(QString saleId, std
   }
 }
 
-QCoro::Task<bool> SalesPersistentHubEvents::commitCancelSaleViaRelay(QString, std::optional<QString>, bool,
-                                                                     std::optional<QString>) {
-  co_return false;
+QCoro::Task<bool> SalesPersistentHubEvents::commitCancelSaleViaRelay(QString saleId,
+                                                                     std::optional<QString> correlationId,
+                                                                     bool isSuccess, std::optional<QString> originalId) {
+  const QString id = originalId.value_or(saleId);
+  co_return co_await sendMasterRelayMessage(SalesPersistentMessage::commitCancelSale(id, isSuccess, correlationId),
+                                            QStringLiteral("CommitCancelSale ") + id);
 }
 
 }  // namespace oklavo::hub

@@ -5,6 +5,11 @@
 // operations go out as envelopes through `send`. A queue keeps tasks that
 // must run after the next successful re-initialisation.
 //
+// Between linked tills (sales_hub_relay.cpp): a master till running the
+// master relay takes its linked tills' device messages from it, runs their
+// requests and answers them over the relay; a linked till waits for its
+// master's answers with a timer of its own.
+//
 // The handlers of the sale operations are registered by the payment flow
 // (`setMessageHandler`); a push of a known type whose handler is not
 // registered is acknowledged, logged and left unmarked.
@@ -27,6 +32,7 @@
 #include "core/payment_device/commit_sale.h"
 #include "core/hub/hub_messages.h"
 #include "core/hub/persistent_hub_service.h"
+#include "core/till_link/till_link_ports.h"
 
 namespace oklavo::hub {
 
@@ -77,9 +83,13 @@ class SalesPersistentHubEvents {
   // Registration point of a handler of the dispatch table.
   void setMessageHandler(const QString& type, MessageHandler handler);
   bool hasMessageHandler(const QString& type) const;
-  // Sales events relayed by the master till.
+  // Sales events relayed by the master till (and the master's own
+  // "BringPaymentDeviceToForeground"): handled like hub pushes, neither
+  // acknowledged nor de-duplicated.
   void dispatchRelayedMessage(const QString& type, const Json& payload);
-  // Sends one envelope; fails when it could not be handed on.
+  // Sends one envelope; fails when it could not be handed on. On a linked
+  // till the requests its master serves (`relayTypes`) go to the master: over
+  // the local link, or over the hub bridge with a wait for the answer.
   QCoro::Task<void> send(SalesPersistentMessage message, QString label, bool forceInvoke = false);
 
   // Sale cancel. "CancelSale" for a sale reference; fails as `send` fails.
@@ -88,14 +98,35 @@ class SalesPersistentHubEvents {
   // sale id; offered to the master relay first.
   QCoro::Task<void> commitCancelSale(QString saleId, std::optional<QString> correlationId, bool isSuccess,
                                      std::optional<QString> originalId);
-  // The relay part alone: true when a master relay took the message. This
-  // till has no master relay, so nothing is ever relayed.
+  // The relay part alone: true when the master relay took the message.
   QCoro::Task<bool> commitCancelSaleViaRelay(QString saleId, std::optional<QString> correlationId, bool isSuccess,
                                              std::optional<QString> originalId);
 
   // The external device reloads its active basket after a reconnect; set by
   // the composition root (the basket lives in its feature).
   Task refreshActiveBasket;
+
+  // ---- the relay between linked tills
+
+  // The wait of a linked till for its master's answer to a request bridged
+  // over the relay: the suspended-sales list, and every other request.
+  static constexpr qint64 kSuspendedListAnswerMs = 30000;
+  static constexpr qint64 kSlaveAnswerMs = 300000;
+  // The answer type a bridged request waits for; empty for none.
+  static QString slaveResultTypeOf(const QString& requestType);
+  // The request a relayed push of a linked till is run as on its master.
+  static QString relayedRequestTypeOf(const QString& pushType);
+
+  // This till runs as a linked till (slave mode); unset: never.
+  std::function<bool()> slaveModeOn;
+  // The current basket's correlation id for the answers to linked tills.
+  std::function<std::optional<QString>()> correlationId;
+
+  // Sends a message to the linked till over the master relay's bridged
+  // pairing; false (not relayed) without a master relay or a bridged
+  // pairing, inside a relayed request, or when the relay refused it.
+  QCoro::Task<bool> sendMasterRelayMessage(SalesPersistentMessage message, QString label);
+  bool slaveRequestTimerActive(const QString& answerType) const;
 
   // ---- start and confirm of a sale
 
@@ -148,6 +179,18 @@ class SalesPersistentHubEvents {
  private:
   void registerReceiver();
   void receive(const Json& args, bool relayed);
+  void dispatch(const SalesPersistentMessage& message, const Json& payload, bool relayed);
+  // The relay between linked tills (sales_hub_relay.cpp).
+  void attachRelayListener();
+  QCoro::Task<void> recordSalePairing(Json payload, bool relayed);
+  QCoro::Task<void> clearPairingIfMatches(QString pairingId);
+  QCoro::Task<bool> sendConfirmSaleToRelay(QString saleId, Json envelope);
+  QCoro::Task<void> routeRelayedSlaveRequest(SalesPersistentMessage message, std::optional<QString> pairingId);
+  QCoro::Task<void> sendRelayedSlaveResult(SalesRelayMessage result, SalesRelayMessage request);
+  void armSlaveRequestTimeout(const QString& requestType, const Json& payload);
+  void onSlaveRequestTimeout(const QString& key, const QString& requestType, const Json& payload);
+  void resolveSlaveRequest(const QString& type);
+  std::optional<QString> bridgedPairingId() const;
   QCoro::Task<void> drainReconnectQueue();
   QCoro::Task<void> refreshAfterReconnect();
 
@@ -162,6 +205,9 @@ class SalesPersistentHubEvents {
   std::optional<PendingConfirmAttempt> pendingConfirm_;
   TimerHandle saleResultTimer_;
   bool ownStartSale_ = false;
+  std::map<QString, TimerHandle> slaveTimers_;
+  std::unique_ptr<EventSubscription> relayMessages_;
+  std::unique_ptr<EventSubscription> relayClosures_;
   std::shared_ptr<int> alive_ = std::make_shared<int>(0);
 };
 

@@ -149,6 +149,12 @@ void PaymentDeviceRecoveryGate::releaseDeviceOperation(const PendingPaymentIdent
   if (it != claims_.end() && it->second.token == token) claims_.erase(it);
 }
 
+bool PaymentDeviceRecoveryGate::launchAbandoned(const PendingDevicePayment& record) const {
+  if (record.lifecycle != PendingDevicePaymentLifecycle::deviceLaunchPending || isClaimed(record.identity())) return false;
+  if (!record.createdAt.isValid()) return true;
+  return record.createdAt.msecsTo(now()) >= options_.staleClaimAge.count();
+}
+
 bool PaymentDeviceRecoveryGate::releaseStaleDeviceOperation(const PendingPaymentIdentity& identity) {
   const auto it = claims_.find(identity);
   if (it == claims_.end()) return false;

@@ -109,6 +109,11 @@ class PaymentDeviceRecoveryGate : public DeviceOperationClaims,
   bool releaseStaleDeviceOperation(const PendingPaymentIdentity& identity);
 
   bool isClaimed(const PendingPaymentIdentity& identity) const { return claims_.count(identity) > 0; }
+  // A record still waiting for its terminal launch that no live payment of
+  // this process can own: its identity is not claimed and it was written
+  // longer ago than a launch may last (`staleClaimAge`). A record dated
+  // after now (the clock went back) counts as young.
+  bool launchAbandoned(const PendingDevicePayment& record) const;
   bool isInFlight(const PendingPaymentIdentity& identity) const { return inFlight_.count(identity) > 0; }
 
  private:
@@ -134,6 +139,23 @@ class PaymentDeviceRecoveryGate : public DeviceOperationClaims,
     qint64 claimedAtMs = 0;  // on the clock's monotonic count
   };
   std::map<PendingPaymentIdentity, Claim> claims_;
+};
+
+// The gate's claim of one device operation for a scope: released when the
+// scope ends, however it ends (no claim without a gate).
+class ScopedDeviceOperation {
+ public:
+  ScopedDeviceOperation(const std::shared_ptr<PaymentDeviceRecoveryGate>& gate, const PendingDevicePayment& record) {
+    if (gate) lease_.emplace(gate->claimDeviceOperation(record));
+  }
+  ~ScopedDeviceOperation() {
+    if (lease_) lease_->release();
+  }
+  ScopedDeviceOperation(const ScopedDeviceOperation&) = delete;
+  ScopedDeviceOperation& operator=(const ScopedDeviceOperation&) = delete;
+
+ private:
+  std::optional<PaymentDeviceOperationLease> lease_;
 };
 
 }  // namespace oklavo

@@ -241,6 +241,22 @@ bool PaymentDeviceRecoveryService::terminalOutcomesAreCompatible(const PendingDe
 
 // ---- terminal look-up -----------------------------------------------------
 
+QCoro::Task<std::optional<PaymentDeviceRecoveryLookup>> PaymentDeviceRecoveryService::lookupOrLogFailure(
+    std::shared_ptr<const PaymentDeviceGateway> gateway, PendingDevicePayment record, QString failureLine) {
+  std::optional<PaymentDeviceRecoveryLookup> found;
+  std::exception_ptr failure;
+  try {
+    found = co_await lookupWithGateway(gateway, record);
+  } catch (...) {
+    failure = std::current_exception();
+  }
+  if (failure) {
+    ProjectLogger::error(lcPaymentDevice(), failureLine + exceptionText(failure));
+    co_return std::nullopt;
+  }
+  co_return found;
+}
+
 QCoro::Task<PaymentDeviceRecoveryLookup> PaymentDeviceRecoveryService::lookupWithGateway(
     std::shared_ptr<const PaymentDeviceGateway> gateway, const PendingDevicePayment& record) {
   PaymentDeviceSaleLookupRequest request;
@@ -306,15 +322,9 @@ QCoro::Task<PaymentDeviceRecoveryOutcome> PaymentDeviceRecoveryService::recoverR
 QCoro::Task<PaymentDeviceRecoveryOutcome> PaymentDeviceRecoveryService::lookupAndFinalize(PendingDevicePayment record) {
   const auto gateway = gatewayFor(record.gatewayId);
   if (!gateway) co_return unresolved(record, QStringLiteral("Persisted gateway çözümlenemedi."));
-  std::optional<PaymentDeviceRecoveryLookup> found;
-  std::exception_ptr failure;
-  try {
-    found = co_await lookupWithGateway(gateway, record);
-  } catch (...) {
-    failure = std::current_exception();
-  }
-  if (failure || !found) {
-    ProjectLogger::error(lcPaymentDevice(), QStringLiteral("Cihaz ödeme recovery lookup hatası: ") + exceptionText(failure));
+  const std::optional<PaymentDeviceRecoveryLookup> found =
+      co_await lookupOrLogFailure(gateway, record, QStringLiteral("Cihaz ödeme recovery lookup hatası: "));
+  if (!found) {
     co_return co_await resolveFromBackend(std::move(record), std::nullopt, true, false);
   }
   switch (found->kind) {
@@ -330,7 +340,10 @@ QCoro::Task<PaymentDeviceRecoveryOutcome> PaymentDeviceRecoveryService::lookupAn
         co_return co_await resolveFromBackend(std::move(record), device, true, false);
       }
     case LookupKind::unknown:
-      co_return co_await resolveFromBackend(std::move(record), std::nullopt, true, false);
+      // A terminal without a look-up (KPay) was not asked at all: no
+      // cool-down keeps the cashier's next question waiting.
+      co_return co_await resolveFromBackend(std::move(record), std::nullopt,
+                                            gateway->allows(PaymentDeviceOperation::getSaleResult), false);
     case LookupKind::uncompleted: {
       PaymentDeviceSaleLookupRequest request;
       request.saleNumber = found->saleNumber;
@@ -661,7 +674,9 @@ QCoro::Task<PaymentDeviceRecoveryOutcome> PaymentDeviceRecoveryService::finalize
 }
 
 QCoro::Task<PaymentDeviceRecoveryOutcome> PaymentDeviceRecoveryService::reconcileTick(PendingDevicePayment record) {
-  if (record.lifecycle == L::deviceLaunchPending) {
+  // A launch the live flow still owns is left to it; one nobody owns any
+  // more is asked about like a result that never came.
+  if (record.lifecycle == L::deviceLaunchPending && !(deps_.launchAbandoned && deps_.launchAbandoned(record))) {
     co_return unresolved(record, QStringLiteral("Reconciliation tick deviceLaunchPending kayıtları için çalışmaz."));
   }
   if (record.lifecycle == L::deviceResultUnknown && record.deviceBusyFlaggedAt) {
@@ -701,15 +716,9 @@ QCoro::Task<PaymentDeviceRecoveryOutcome> PaymentDeviceRecoveryService::reconcil
     decisionLine(QStringLiteral("tick:launch"), record.saleId, details);
   }
 
-  std::optional<PaymentDeviceRecoveryLookup> found;
-  std::exception_ptr failure;
-  try {
-    found = co_await lookupWithGateway(gateway, record);
-  } catch (...) {
-    failure = std::current_exception();
-  }
-  if (failure || !found) {
-    ProjectLogger::error(lcPaymentDevice(), QStringLiteral("Reconciliation tick cihaz lookup hatası: ") + exceptionText(failure));
+  const std::optional<PaymentDeviceRecoveryLookup> found =
+      co_await lookupOrLogFailure(gateway, record, QStringLiteral("Reconciliation tick cihaz lookup hatası: "));
+  if (!found) {
     if (record.isSynthetic) {
       co_return unresolved(record,
                            QStringLiteral("Reconciliation tick (sentetik kayıt): cihaz lookup hatası/timeout; failed "
@@ -727,6 +736,12 @@ QCoro::Task<PaymentDeviceRecoveryOutcome> PaymentDeviceRecoveryService::reconcil
                          QStringLiteral("Reconciliation tick: cihaz (%1) meşgul; bir sonraki periyodik/resume tick beklenecek.")
                              .arg(record.gatewayId),
                          Flags{true, false});
+  }
+  if (found->kind == LookupKind::unknown && !gateway->allows(PaymentDeviceOperation::getSaleResult)) {
+    // A terminal that cannot be asked (KPay) never says the card was not
+    // charged: the record waits for the cashier's word (asked by the
+    // recovery before the next sale), it is not booked as failed.
+    co_return unresolved(record, kUnaskableTerminalReason, Flags{false, probe.status.has_value()});
   }
   if (!record.isSynthetic || found->kind == LookupKind::absent) {
     co_return co_await finalizeReconciliationUnresolvedAsFailed(std::move(record), probe.status, true);

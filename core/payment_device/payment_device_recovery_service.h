@@ -58,6 +58,11 @@ struct PaymentDeviceRecoveryDeps {
   // (sale id, wait until the back-end shows the sale committed, the invoice a
   // REST commit returned).
   std::function<void(const QString&, bool, std::optional<CommitSaleResult>)> printReceipt;
+  // A record still in `deviceLaunchPending` that no live payment flow owns
+  // any more (left by an earlier run, or by a flow that is long gone): the
+  // reconciliation tick settles it like a record whose result is unknown.
+  // Unset: every launch is the live flow's.
+  std::function<bool(const PendingDevicePayment&)> launchAbandoned;
 };
 
 // Which look-ups a recovery step made.
@@ -95,6 +100,8 @@ class PaymentDeviceRecoveryService {
       QStringLiteral("Cihazda işlem bulunamadı; satış başlamamış sayıldı.");
   static inline const QString kForeignSaleCancelledMessage =
       QStringLiteral("Cihaz başka bir satışın sonucunu döndürdü; satış iptal edildi.");
+  static inline const QString kUnaskableTerminalReason = QStringLiteral(
+      "Reconciliation tick: cihaz sonucu sorgulanamıyor; failed SAYILMIYOR, kasiyer onayı beklenecek.");
   static inline const QString kManualPaidMessage = QStringLiteral("Kasiyer onayı: ödeme alındı.");
   static inline const QString kManualNotPaidMessage = QStringLiteral("Kasiyer onayı: ödeme alınmadı.");
 
@@ -131,6 +138,10 @@ class PaymentDeviceRecoveryService {
 
   PaymentDevicePendingStore store() const;
   std::shared_ptr<const PaymentDeviceGateway> gatewayFor(const QString& id) const;
+  // The gateway's look-up for the record; none when it failed, which is
+  // logged as an error after `failureLine`.
+  QCoro::Task<std::optional<PaymentDeviceRecoveryLookup>> lookupOrLogFailure(
+      std::shared_ptr<const PaymentDeviceGateway> gateway, PendingDevicePayment record, QString failureLine);
   QCoro::Task<PaymentDeviceRecoveryLookup> lookupWithGateway(std::shared_ptr<const PaymentDeviceGateway> gateway,
                                                             const PendingDevicePayment& record);
   bool matchesSnapshotIdentity(const PendingDevicePayment& record, const SaleStatusSnapshot& snapshot) const;

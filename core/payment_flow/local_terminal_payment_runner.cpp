@@ -101,16 +101,9 @@ QCoro::Task<void> LocalTerminalPaymentRunner::runSale(Sale sale) {
     co_return;
   }
   const PendingDevicePayment record = *created.record;
-  std::optional<PaymentDeviceOperationLease> lease;
-  if (hooks_.gate) {
-    if (auto gate = hooks_.gate()) lease.emplace(gate->claimDeviceOperation(record));
-  }
-  struct Release {
-    std::optional<PaymentDeviceOperationLease>& lease;
-    ~Release() {
-      if (lease) lease->release();
-    }
-  } release{lease};
+  std::function<void(const PaymentWithoutDeviceReceipt&)> print;
+  if (hooks_.takeReceipt && mode == PendingDevicePaymentMode::standalone) print = hooks_.takeReceipt();
+  const ScopedDeviceOperation lease(hooks_.gate ? hooks_.gate() : nullptr, record);
 
   std::exception_ptr failure;
   // No co_return inside the try block (the compiler destroys the frame's
@@ -161,6 +154,10 @@ QCoro::Task<void> LocalTerminalPaymentRunner::runSale(Sale sale) {
       if (hooks_.ui) {
         hooks_.ui->showSuccess(paymenttexts::paymentSucceededPrefix() + PaymentWithoutDevice::invoiceLine(*receipt) +
                                texts::devicePaymentThanks());
+      }
+      if (print) {
+        print({sale.saleId, PaymentHandlerService::paymentLabel(sale.parts), sale.totalAmount, std::nullopt,
+               std::nullopt, *receipt});
       }
     } else {
       const QString message = result.status == PaymentDeviceStatus::cancelled

@@ -13,6 +13,7 @@
 #include "core/payment_device/recovery_route_calls.h"
 #include "core/payment_flow/payment_flow_ports.h"
 #include "core/payment_flow/payment_handler_service.h"
+#include "core/payment_flow/payment_without_device.h"
 #include "core/utils/clock.h"
 
 namespace oklavo {
@@ -31,6 +32,9 @@ struct LocalTerminalPaymentHooks {
   std::function<void()> runOnSaleSuccess;
   // The terminal billed another sale: stored and shown until it is cancelled.
   std::function<QCoro::Task<void>(PaymentDeviceForeignSale)> foreignSale;
+  // Taken before the terminal opens (the basket is cleared once the sale is
+  // committed): what prints the receipt of a paid sale.
+  std::function<std::function<void(const PaymentWithoutDeviceReceipt&)>()> takeReceipt;
   Clock* clock = nullptr;
 };
 

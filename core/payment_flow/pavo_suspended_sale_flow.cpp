@@ -5,11 +5,17 @@
 #include "core/diagnostics/log_categories.h"
 #include "core/hub/sales_persistent_hub_events.h"
 #include "core/payment_device/pavo/pavo_payload_mapper.h"
+#include "core/payment_device/pavo/pavo_payment_gateway.h"
+#include "core/payment_device/payment_device_finalization_service.h"
+#include "core/payment_device/payment_device_recovery_gate.h"
+#include "core/payment_device/recovery_route_calls.h"
 #include "core/service/payment_service.h"
+#include "core/session_mode/relay_request_scope.h"
 #include "core/utils/exception_text.h"
 #include "core/utils/project_logger.h"
 #include "core/utils/unawaited.h"
 #include "l10n/pavo_texts_tr.h"
+#include "l10n/payment_flow_texts_tr.h"
 
 namespace oklavo {
 
@@ -147,10 +153,12 @@ QCoro::Task<std::vector<PavoSuspendedSale>> PavoSuspendedSaleFlow::queryOnPos() 
 QCoro::Task<void> PavoSuspendedSaleFlow::publish(std::vector<Json> items) {
   const auto events = deps_.events.lock();
   if (items.empty() || !events) co_return;
-  if (deps_.hubsBypassed && deps_.hubsBypassed()) co_return;
   const QString label = QStringLiteral("SetSuspendedSale count:%1").arg(items.size());
-  co_await events->send(hub::SalesPersistentMessage::setSuspendedSale(std::move(items), std::nullopt, std::nullopt),
-                              label);
+  const auto message = hub::SalesPersistentMessage::setSuspendedSale(std::move(items), std::nullopt, std::nullopt);
+  // A linked till served over the relay hears it there.
+  const bool relayed = co_await events->sendMasterRelayMessage(message, label);
+  if (relayed || (deps_.hubsBypassed && deps_.hubsBypassed()) || RelayRequestScope::active()) co_return;
+  co_await events->send(message, label);
 }
 
 QCoro::Task<std::vector<PavoSuspendedSale>> PavoSuspendedSaleFlow::refreshOnPos() {
@@ -177,49 +185,97 @@ std::optional<PavoSuspendedSale> PavoSuspendedSaleFlow::findSale(const std::vect
 
 QCoro::Task<void> PavoSuspendedSaleFlow::completeOnPos(std::optional<QString> orderNo, QString saleId) {
   auto self = shared_from_this();
+  const QString key = keyOf(orderNo, saleId);
+  const std::optional<PavoSuspendedSale> sale = findSale(controller().state().sales, key, saleId);
+  const std::optional<double> amount = sale ? sale->amountDue() : std::nullopt;
+  if (!amount || *amount <= 0) {
+    if (deps_.showWarningToast) deps_.showWarningToast(pavotexts::suspendedAmountMissing());
+    co_return;
+  }
+  const std::shared_ptr<CacheService> settings = deps_.settings ? deps_.settings() : nullptr;
+  if (!settings) {
+    ProjectLogger::error(lcHubs(), QStringLiteral("PAVO askıdaki satış tamamlanamadı: bekleyen ödeme kaydı yazılamıyor"));
+    controller().setError(pavotexts::suspendedNotCompleted());
+    co_return;
+  }
+  // The record is written before the terminal takes the card; the sales
+  // hub's route commits it (over REST when the session skips the hubs).
+  PaymentDevicePendingStore store(settings, deps_.clock);
+  PendingDevicePayment fresh = PendingDevicePayment::forSale(saleId, *amount, QStringLiteral("pavo"),
+                                                             PendingDevicePaymentMode::connected,
+                                                             clockOr(deps_.clock).now());
+  fresh.orderNo = key;
+  const PendingRecordCreateResult created = co_await store.createIfEmpty(fresh);
+  if (created.kind != PendingRecordCreateResult::Kind::created || !created.record) {
+    // An earlier terminal payment is not settled: the terminal is not asked.
+    ProjectLogger::info(lcHubs(), QStringLiteral("PAVO askı tamamlama başlatılmadı, önceki ödeme sonuçlanmadı: saleId=") + saleId);
+    controller().setError(paymentflowtexts::devicePaymentUnresolved());
+    co_return;
+  }
+  const PendingDevicePayment record = *created.record;
+  const ScopedDeviceOperation lease(deps_.gate ? deps_.gate() : nullptr, record);
+
+  bool askedTerminal = false;
+  bool booked = false;
+  std::optional<QString> failureText;
   try {
     do {
-    const QString key = keyOf(orderNo, saleId);
-    const std::optional<PavoSuspendedSale> sale = findSale(controller().state().sales, key, saleId);
-    const std::optional<double> amount = sale ? sale->amountDue() : std::nullopt;
-    if (!amount || *amount <= 0) {
-      if (deps_.showWarningToast) deps_.showWarningToast(pavotexts::suspendedAmountMissing());
-      break;
-    }
     const PavoPaymentResponse answer = co_await deps_.client->addPaymentAndFinalizeSale(
         PavoSalePayloadMapper::addPaymentAndFinalizeSale(key, sale->saleNumber, *amount, deps_.client->now()));
-    CommitSaleRequest record;
-    record.saleId = saleId;
-    record.correlationId = deps_.correlationId ? deps_.correlationId() : std::nullopt;
-    record.resolvedManually = false;
-    if (answer.isSuccessful() && answer.data) {
-      record.isSuccessPayment = true;
-      record.addedPayments = ReadOnlyList<CommitSaleAddedPayment>(PavoCommitMapper::toCommitAddedPayments(*answer.data));
-      record.financialDocuments =
-          ReadOnlyList<CommitSaleFinancialDocument>(PavoCommitMapper::toCommitFinancialDocuments(*answer.data));
-    } else if (answer.isAbandoned() || answer.isFailed()) {
-      record.isSuccessPayment = false;
-    } else {
+    askedTerminal = true;
+    const PaymentDeviceResult result = PavoPaymentGateway::classify(answer, key, saleId, PaymentDeviceOperation::sale);
+    const bool final = (answer.isSuccessful() && answer.data) || answer.isAbandoned() || answer.isFailed();
+    if (!final || !PaymentDeviceFinalizationService::isCommittable(result)) {
+      // Nothing was taken: the sale stays suspended on the terminal.
       ProjectLogger::info(lcHubs(), QStringLiteral("PAVO askı tamamlama terminal değil: status=%1 error=%2 message=%3")
                                         .arg(answer.data ? QString::number(answer.data->statusId) : QStringLiteral("null"),
                                              answer.errorCode.value_or(QStringLiteral("null")),
                                              answer.message.value_or(QStringLiteral("null"))));
+      co_await store.clearUnresolved(record.identity(), PendingDevicePaymentLifecycle::deviceLaunchPending);
+      failureText = pavotexts::suspendedNotCompleted();
       break;
     }
-    if (const auto events = deps_.events.lock(); events && !(deps_.hubsBypassed && deps_.hubsBypassed())) {
-      co_await events->confirmSale(record);
-    } else {
-      std::optional<std::vector<CommitSaleAddedPayment>> payments;
-      std::optional<std::vector<CommitSaleFinancialDocument>> documents;
-      if (record.addedPayments) payments.emplace(record.addedPayments->begin(), record.addedPayments->end());
-      if (record.financialDocuments) documents.emplace(record.financialDocuments->begin(), record.financialDocuments->end());
-      co_await deps_.payments()->commitSale(record.isSuccessPayment, saleId, payments, documents);
+    RecoveryRouteServices routes;
+    routes.payments = deps_.payments ? deps_.payments() : nullptr;
+    routes.hubsBypassed = deps_.hubsBypassed;
+    routes.correlationId = deps_.correlationId;
+    routes.confirmSaleOnHub = [events = deps_.events](CommitSaleRequest request) -> QCoro::Task<void> {
+      const auto hub = events.lock();
+      if (!hub) throw std::runtime_error("sales hub unavailable");
+      co_await hub->confirmSale(std::move(request));
+    };
+    PaymentDeviceFinalizationService finalization(store);
+    const PaymentDeviceFinalizationResult done =
+        co_await finalization.finalize(std::nullopt, PendingDevicePaymentLifecycle::deviceLaunchPending,
+                                       QStringLiteral("sale"), result, saleId, std::nullopt,
+                                       recoveryRouteCalls(record, result, std::move(routes)));
+    if (!done.isFinalized()) {
+      // The terminal's answer stays in the record: recovery commits it.
+      ProjectLogger::error(lcHubs(), QStringLiteral("PAVO askıdaki satış tamamlanamadı: %1 %2")
+                                         .arg(toString(done.kind), done.errorMessage));
+      failureText = hub::SalesPersistentHubEvents::getErrorMessage(done.errorMessage, pavotexts::suspendedNotCompleted());
+      break;
     }
-    co_await refreshOnPos();
+    booked = true;
     } while (false);
   } catch (...) {
+    failureText = hub::SalesPersistentHubEvents::getErrorMessage(exceptionText(std::current_exception()),
+                                                                 pavotexts::suspendedNotCompleted());
     ProjectLogger::error(lcHubs(), QStringLiteral("PAVO askıdaki satış tamamlanamadı: ") + exceptionText(std::current_exception()));
   }
+  if (!askedTerminal && !booked && failureText) {
+    // No answer from the terminal: it may have taken the card; recovery asks it.
+    co_await store.transition(record.identity(), PendingDevicePaymentLifecycle::deviceLaunchPending,
+                              PendingDevicePaymentLifecycle::deviceResultUnknown);
+  }
+  try {
+    co_await refreshOnPos();
+  } catch (...) {
+    ProjectLogger::info(lcHubs(), QStringLiteral("PAVO askı listesi tamamlama sonrası yenilenemedi: ") +
+                                      exceptionText(std::current_exception()));
+  }
+  // Shown after the refresh, which clears the list's message.
+  if (failureText) controller().setError(*failureText);
 }
 
 QCoro::Task<bool> PavoSuspendedSaleFlow::abandonOnPos(std::optional<QString> orderNo, QString saleId) {
@@ -234,10 +290,15 @@ QCoro::Task<bool> PavoSuspendedSaleFlow::abandonOnPos(std::optional<QString> ord
     ProjectLogger::error(lcHubs(), QStringLiteral("PAVO askıdaki satış iptal edilemedi: ") + exceptionText(std::current_exception()));
   }
   try {
-    if (const auto events = deps_.events.lock(); events && !(deps_.hubsBypassed && deps_.hubsBypassed())) {
-      co_await events->send(hub::SalesPersistentMessage::commitCancelSuspendedSale(
-                                      saleId, abandoned, key, deps_.correlationId ? deps_.correlationId() : std::nullopt),
-                                  QStringLiteral("CommitCancelSuspendedSale ") + saleId);
+    const auto events = deps_.events.lock();
+    const auto message = hub::SalesPersistentMessage::commitCancelSuspendedSale(
+        saleId, abandoned, key, deps_.correlationId ? deps_.correlationId() : std::nullopt);
+    const QString label = QStringLiteral("CommitCancelSuspendedSale ") + saleId;
+    bool relayed = false;
+    if (events) relayed = co_await events->sendMasterRelayMessage(message, label);
+    if (relayed) {
+    } else if (events && !(deps_.hubsBypassed && deps_.hubsBypassed())) {
+      co_await events->send(message, label);
     } else if (abandoned) {
       co_await deps_.payments()->commitCancelSuspendedSale(saleId);
     }

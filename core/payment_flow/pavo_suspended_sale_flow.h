@@ -16,6 +16,9 @@
 
 namespace oklavo {
 
+class CacheService;
+class Clock;
+class PaymentDeviceRecoveryGate;
 class PaymentService;
 namespace hub {
 class SalesPersistentHubEvents;
@@ -34,6 +37,13 @@ struct PavoSuspendedSaleDeps {
   std::function<void(const QString&)> showWarningToast;
   std::function<void(const QString&)> showSuccessToast;
   PavoSuspendedSalesController* controller = nullptr;  // none: the process one
+  // The store of the pending terminal payment: a sale completed on the
+  // terminal is kept there until the back-end booked it, so a failed commit
+  // is committed again by recovery and no other payment starts meanwhile.
+  std::function<std::shared_ptr<CacheService>()> settings;
+  // The recovery gate's lease while the terminal runs (none: no lease).
+  std::function<std::shared_ptr<PaymentDeviceRecoveryGate>()> gate;
+  Clock* clock = nullptr;
 };
 
 // What the suspended-sales dialog runs: the list request (when it opens and

@@ -58,6 +58,9 @@ PaymentDeviceRecoveryService PaymentDeviceRecoveryCoordinator::serviceOver(const
   d.gatewayForId = deps.gatewayForId;
   d.ownGatewayId = deps.ownGatewayId;
   d.lookup = std::move(lookup);
+  d.launchAbandoned = [gate = deps.gate ? deps.gate() : nullptr](const PendingDevicePayment& record) {
+    return gate && gate->launchAbandoned(record);
+  };
   d.manualOutcome = [ask = deps.askCashier](PendingDevicePayment record) -> QCoro::Task<std::optional<bool>> {
     if (!ask) co_return std::nullopt;
     auto question = ask;
@@ -419,7 +422,7 @@ QCoro::Task<void> PaymentDeviceReconciliationTimerCoordinator::tick() {
         break;
       }
       const PendingDevicePayment record = *read.record;
-      if (record.lifecycle == L::deviceLaunchPending) {
+      if (record.lifecycle == L::deviceLaunchPending && !(launchAbandoned && launchAbandoned(record))) {
         logTick(QStringLiteral("tick:launchPending"), QStringLiteral("reason=deviceLaunchPending saleId=") + record.saleId);
         break;
       }

@@ -9,9 +9,10 @@
 // sale was finalised closes the payment screen and reloads the basket.
 //
 // The timer reconciles the stored record every 10 s while the application is
-// in the foreground: never a record whose launch is still pending (the live
-// flow owns it), never without a signed-in user, a synthetic record at most
-// every 120 s.
+// in the foreground: never a record whose launch a live flow still owns (one
+// left behind by an earlier run or a flow long gone is settled like a result
+// that never came), never without a signed-in user, a synthetic record at
+// most every 120 s.
 
 #include <QCoroTask>
 #include <QString>
@@ -119,6 +120,10 @@ class PaymentDeviceReconciliationTimerCoordinator {
   void dispose();
 
   bool running() const { return timer_.isActive(); }
+  // A record still waiting for its terminal launch that no live payment
+  // owns any more (the recovery gate's word): the tick settles it too.
+  // Unset: a launch is always left to the live flow.
+  std::function<bool(const PendingDevicePayment&)> launchAbandoned;
   // One tick now (the timer's own work); finishes when it did.
   QCoro::Task<void> tick();
 

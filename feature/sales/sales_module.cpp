@@ -64,10 +64,6 @@ void addPages(RoutePages& pages) {
   pages.add(QStringLiteral("TabletPaymentRouteRoute"),
             QUrl(QStringLiteral("qrc:/Oklavo/Feature/Sales/TabletPaymentRouteView.qml")));
   pages.add(QStringLiteral("SalesRoute"), QUrl(QStringLiteral("qrc:/Oklavo/Feature/Sales/SalesView.qml")));
-  // Until the home screen has a page of its own, home leads to the sales screen.
-  if (pages.pageOf(QStringLiteral("HomeRoute")).isEmpty()) {
-    pages.add(QStringLiteral("HomeRoute"), QUrl(QStringLiteral("qrc:/Oklavo/Feature/Sales/SalesHomeEntry.qml")));
-  }
 }
 
 }  // namespace oklavo::sales_module

@@ -195,8 +195,9 @@ void BackendServer::dispatch(const QHttpServerRequest& qRequest, QHttpServerResp
   }
 
   std::optional<ScriptedReply> scripted;
+  if (dropping_.count(request.path) != 0) scripted = ScriptedReply::drop();
   auto queue = scripts_.find(request.path);
-  if (queue != scripts_.end() && !queue->second.empty()) {
+  if (!scripted && queue != scripts_.end() && !queue->second.empty()) {
     scripted = std::move(queue->second.front());
     queue->second.pop_front();
   }

@@ -17,6 +17,7 @@
 #include <map>
 #include <memory>
 #include <optional>
+#include <set>
 #include <vector>
 
 #include "testing/backend/sim_data.h"
@@ -69,6 +70,12 @@ class BackendServer : public QObject {
   // Queues a one-shot reply for requests to `path` (any method); queued
   // replies are used in order.
   void script(const QString& path, ScriptedReply reply);
+  // Closes every connection that asks for `path`, unanswered, until
+  // `stopDropping`: the network layer resends a request whose connection
+  // closed once or twice, depending on whether the connection was a kept-alive
+  // one, so a count of one-shot drops cannot stand for "the request is lost".
+  void dropEvery(const QString& path) { dropping_.insert(path); }
+  void stopDropping(const QString& path) { dropping_.erase(path); }
   // Requests to `path` held by a `ScriptedReply::held`, waiting for release.
   std::size_t heldCount(const QString& path) const;
   // Answers the held requests to `path`, oldest first (those whose client
@@ -116,6 +123,7 @@ class BackendServer : public QObject {
   bool tls_ = false;
   std::vector<Route> routes_;
   std::map<QString, std::deque<ScriptedReply>> scripts_;
+  std::set<QString> dropping_;
   std::vector<SimRequest> requests_;
   std::map<QString, SocketHandler> socketHandlers_;
   struct Held;

@@ -320,6 +320,7 @@ class Endpoints {
                    }
                    if (auto customer = textField(body, "customerId")) target->customer = SimBasketCustomer{*customer, {}, {}};
                    target->status = SimBasketStatus::draftSale;
+                   for (const auto& told : book.onConvertedToDraft) told(*target);
                    return SimBasketBook::answer(true);
                  }, true));
 

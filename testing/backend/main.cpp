@@ -1,6 +1,6 @@
 // oklavo_backend_sim: the simulated back-end as a program.
 //   oklavo_backend_sim [--port N] [--seed FILE] [--partner-outcome success|failure|cancel|never] [--partner-delay-ms MS]
-//                      [--pos-integration pavo|kpay]
+//                      [--pos-integration pavo|kpay] [--restaurant]
 // Runs until SIGINT or SIGTERM.
 
 #include <QCommandLineParser>
@@ -11,6 +11,7 @@
 #include <sys/socket.h>
 #include <unistd.h>
 
+#include "testing/backend/dashboard_endpoints.h"
 #include "testing/backend/customer_endpoints.h"
 #include "testing/backend/backend_server.h"
 #include "testing/backend/basket_endpoints.h"
@@ -19,10 +20,12 @@
 #include "testing/backend/hub_endpoints.h"
 #include "testing/backend/login_endpoints.h"
 #include "testing/backend/partner_endpoints.h"
+#include "testing/backend/history_endpoints.h"
 #include "testing/backend/sale_endpoints.h"
 #include "testing/backend/scale_settings_endpoints.h"
 #include "testing/backend/sim_payment_hubs.h"
 #include "testing/backend/sales_point_endpoints.h"
+#include "testing/backend/table_endpoints.h"
 
 namespace {
 
@@ -55,7 +58,10 @@ int main(int argc, char** argv) {
   const QCommandLineOption integrationOption(QStringLiteral("pos-integration"),
                                              QStringLiteral("The sales point's payment terminal: none, pavo or kpay."),
                                              QStringLiteral("NAME"), QStringLiteral("none"));
+  const QCommandLineOption restaurantOption(QStringLiteral("restaurant"),
+                                            QStringLiteral("The sales point is a restaurant with a table plan."));
   parser.addOption(integrationOption);
+  parser.addOption(restaurantOption);
   parser.addOption(portOption);
   parser.addOption(seedOption);
   parser.addOption(partnerOption);
@@ -90,6 +96,11 @@ int main(int argc, char** argv) {
     }
   }
 
+  if (parser.isSet(restaurantOption)) {
+    data.salesPoint.businessType = QStringLiteral("Restaurant");
+    data.salesPoint.name = QStringLiteral("Oklavo Demo Lokanta");
+  }
+
   if (::socketpair(AF_UNIX, SOCK_STREAM, 0, signalPipe) != 0) {
     std::perror("socketpair");
     return 1;
@@ -106,11 +117,14 @@ int main(int argc, char** argv) {
   oklavo::sim::BackendServer server(std::move(data));
   auto baskets = oklavo::sim::registerBasketEndpoints(server);
   oklavo::sim::registerCatalogueEndpoints(server, baskets);
+  oklavo::sim::registerTableEndpoints(server, baskets);
   auto& hubs = oklavo::sim::registerHubEndpoints(server, baskets);
   oklavo::sim::registerDeviceEndpoints(server);
   oklavo::sim::registerLoginEndpoints(server);
   auto ledger = oklavo::sim::registerSaleEndpoints(server);
   oklavo::sim::linkSalesToBaskets(ledger, baskets);
+  // The history lists every sale the ledger books.
+  oklavo::sim::registerHistoryEndpoints(server, ledger, baskets);
   // Every sale the ledger books, on the standard output, so a try-out sees
   // what reached the back-end (a repeated commit books nothing new).
   ledger->onBooked.push_back([](const oklavo::sim::SimSaleCommit& commit) {
@@ -144,6 +158,7 @@ int main(int argc, char** argv) {
   oklavo::sim::registerSalesPointEndpoints(server);
   oklavo::sim::registerCustomerEndpoints(server);
   oklavo::sim::registerScaleSettingsEndpoints(server);
+  oklavo::sim::registerDashboardEndpoints(server, baskets);
   if (!server.listen(static_cast<quint16>(port))) {
     std::fprintf(stderr, "cannot listen on 127.0.0.1:%u\n", port);
     return 1;

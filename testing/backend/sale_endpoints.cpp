@@ -119,12 +119,25 @@ void linkSalesToBaskets(const std::shared_ptr<SimSalesLedger>& ledger, const std
     const auto b = weak.lock();
     return b && b->findSale(saleId) != nullptr;
   };
-  ledger->onBooked.push_back([weak](const SimSaleCommit& commit) {
+  const std::weak_ptr<SimSalesLedger> weakLedger = ledger;
+  ledger->onBooked.push_back([weak, weakLedger](const SimSaleCommit& commit) {
     const auto b = weak.lock();
     if (!b) return;
     const QString id = SimSalesLedger::bare(commit.saleId);
     if (commit.isSuccessPayment) {
       b->completeSale(id);
+      // The sale's detail lists what was paid, as a real back-end's does.
+      const SimSale* sale = b->findSale(id);
+      const auto l = weakLedger.lock();
+      if (sale && l && sale->plannedPayments.is_array()) {
+        nlohmann::ordered_json payments = nlohmann::ordered_json::array();
+        for (const auto& planned : sale->plannedPayments) {
+          if (!planned.is_object() || !planned.value("paymentType", Json()).is_number_integer()) continue;
+          payments.push_back({{"paymentTypeId", planned["paymentType"].get<int>()},
+                              {"paymentAmount", planned.value("amount", 0.0)}});
+        }
+        l->recordPayments(id, std::move(payments), double(sale->amountKurus) / 100.0);
+      }
     } else if (SimSale* sale = b->findSale(id); sale && sale->state == SimSale::State::started) {
       sale->state = SimSale::State::failed;
     }

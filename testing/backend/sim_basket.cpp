@@ -321,6 +321,7 @@ bool SimBasketBook::completeSale(const QString& saleId) {
   SimBasket* basket = find(sale->basketId);
   if (!basket) return false;
   sale->state = SimSale::State::paid;
+  sale->paidAt = QDateTime::currentDateTime();
   if (sale->lineIds.isEmpty()) {
     QStringList all;
     for (const auto& line : basket->lines) all << line.lineId;

@@ -21,6 +21,7 @@
 // of the quantities of the unpaid lines rounded; complimentaryTotal is the
 // gross of the complimentary lines.
 
+#include <QDateTime>
 #include <QString>
 #include <QStringList>
 #include <functional>
@@ -121,6 +122,8 @@ struct SimSale {
   // The Authorization value of the till that started it.
   QString owner;
   enum class State { started, paid, failed } state = State::started;
+  // When the payment went through (the dashboard's hourly figures).
+  QDateTime paidAt;
 };
 
 // A refusal as the basket endpoints write it.
@@ -180,6 +183,8 @@ class SimBasketBook {
   bool strictSales = false;
   // The oldest started sale of the basket that is neither paid nor failed.
   const SimSale* unsettledSaleOf(const QString& basketId) const;
+  // Told of a basket turned into a draft invoice (ConvertBasketToDraft).
+  std::vector<std::function<void(const SimBasket&)>> onConvertedToDraft;
   // `paymentProvider` of StartSale answers.
   std::optional<int> paymentProvider = 2;
 

@@ -33,7 +33,8 @@ constexpr const char* kDemoSeed = R"json({
         "AccountingModule.Customer.ReadCustomer",
         "AccountingModule.Customer.WriteCustomer",
         "AccountingModule.Supplier.ReadSupplier",
-        "ProductModule.Product.WriteProductModule"
+        "ProductModule.Product.WriteProductModule",
+        "BusinessInsights.Dashboard.ViewDashboard"
       ]
     },
     {

@@ -44,6 +44,10 @@ class SimSalesLedger {
   // A completed sale (status 2) with the detail's "payments" list as the
   // back-end writes it, and its total.
   void addCompleted(const QString& saleId, nlohmann::ordered_json payments, double totalPrice);
+  // The payments and total the detail of a booked sale reports.
+  void recordPayments(const QString& saleId, nlohmann::ordered_json payments, double totalPrice) {
+    paid_[bare(saleId)] = Paid{std::move(payments), totalPrice};
+  }
   // A few paid sales to refund: "1001" in cash, "1002" on open account and
   // in cash, "1003" by credit card.
   void seedDemo();

@@ -19,7 +19,6 @@
 // (a folder; default: next to the script, else the temporary folder).
 
 #include <QCoreApplication>
-#include <QDir>
 #include <QFile>
 #include <QSaveFile>
 #include <QThread>
@@ -27,6 +26,8 @@
 #include <cstdlib>
 #include <iostream>
 #include <nlohmann/json.hpp>
+
+#include "testing/terminal_stand_in_io.h"
 #include <string>
 
 using Json = nlohmann::ordered_json;
@@ -62,33 +63,9 @@ std::string actionName(const std::string& action) {
   return {};
 }
 
-Json readFile(const QString& path, Json fallback) {
-  QFile f(path);
-  if (!f.open(QIODevice::ReadOnly)) return fallback;
-  Json parsed = Json::parse(f.readAll().toStdString(), nullptr, false);
-  return parsed.is_discarded() ? fallback : parsed;
-}
-
-void writeFile(const QString& path, const Json& value) {
-  QSaveFile f(path);
-  if (!f.open(QIODevice::WriteOnly)) return;
-  f.write(QByteArray::fromStdString(value.dump(2)));
-  f.commit();
-}
-
-void answer(const Json& out) {
-  const std::string text = out.dump();
-  std::fwrite(text.data(), 1, text.size(), stdout);
-  std::fputc('\n', stdout);
-  std::fflush(stdout);
-}
-
-std::string text(const Json& object, const char* key, const std::string& fallback = {}) {
-  if (!object.is_object()) return fallback;
-  const auto it = object.find(key);
-  if (it == object.end() || it->is_null()) return fallback;
-  return it->is_string() ? it->get<std::string>() : it->dump();
-}
+using oklavo::stand_in::answer;
+using oklavo::stand_in::text;
+using oklavo::stand_in::writeFile;
 
 double amountOf(const Json& sale) {
   for (const char* key : {"TotalPrice", "TotalAmount", "GrossPrice"}) {
@@ -208,17 +185,12 @@ Json succeed(Json& state, const std::string& name, const Json& request) {
 
 int main(int argc, char** argv) {
   QCoreApplication app(argc, argv);
-  const QString scriptPath = qEnvironmentVariable("OKLAVO_PAVO_TERMINAL_SCRIPT");
-  QString stateDir = qEnvironmentVariable("OKLAVO_PAVO_TERMINAL_STATE");
-  if (stateDir.isEmpty()) {
-    stateDir = scriptPath.isEmpty() ? QDir::tempPath() + QStringLiteral("/oklavo_pavo_terminal")
-                                    : scriptPath + QStringLiteral(".state");
-  }
-  QDir().mkpath(stateDir);
-  const Json script = scriptPath.isEmpty() ? Json::object() : readFile(scriptPath, Json::object());
-  const QString statePath = stateDir + QStringLiteral("/state.json");
-  Json state = readFile(statePath, Json::object());
-  if (!state.is_object()) state = Json::object();
+  oklavo::stand_in::Files files = oklavo::stand_in::openFiles(
+      "OKLAVO_PAVO_TERMINAL_SCRIPT", "OKLAVO_PAVO_TERMINAL_STATE", QStringLiteral("oklavo_pavo_terminal"));
+  const Json& script = files.script;
+  const QString& stateDir = files.stateDir;
+  const QString& statePath = files.statePath;
+  Json& state = files.state;
   // Every top-level key exists from here on: an ordered object keeps its
   // members in a vector, so adding one later would move the others.
   if (!state.contains("suspended")) state["suspended"] = script.value("suspended", Json::array());

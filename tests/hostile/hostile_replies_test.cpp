@@ -229,10 +229,6 @@ struct Case {
   std::chrono::milliseconds pace{0};
   qint64 pieceBytes = 0;
   std::chrono::milliseconds endsAfter{0};
-  // False where the network stack's reading thread takes in more than the
-  // transport's buffer before the stop reaches it (chunked bodies): only
-  // the transport's own buffer is bounded then.
-  bool deliveryBounded = true;
 };
 
 using ReplyFor = std::function<HostileReply(const HostileRequest&, const QString&)>;
@@ -304,7 +300,7 @@ std::vector<Case> hostileCases() {
        Outcome::Malformed},
       {"deep error body on a 500", withStatus("500 Internal Server Error", R"({"meta":)" + deepValue + "}"),
        Outcome::BadResponse},
-      {"chunked body that never ends", endlessChunks(64 * 1024, false), Outcome::BadResponse, 0s, 0, 0s, false},
+      {"chunked body that never ends", endlessChunks(64 * 1024, false), Outcome::BadResponse},
       {"chunked body that never ends, a small chunk at a time", endlessChunks(16, true), Outcome::Timeout, 10s, 16,
        http::HttpClient::kDefaultDeadline},
       {"body that trickles a byte every 20 s",
@@ -375,15 +371,8 @@ TEST_P(HostileRepliesAtEachStep, EveryHostileReplyEndsInTheStepsFailureTextWithi
         EXPECT_GE(time->steadyMs() - startedAt, qint64(c.endsAfter.count()));
         EXPECT_LE(time->steadyMs() - startedAt, qint64((http::HttpClient::kDefaultDeadline + c.pace).count()));
       }
-      Outcome outcome = c.outcome;
-      if (!waitUntil([&] { return done; }, 20s) && !c.deliveryBounded && c.pace.count() == 0) {
-        // On a loaded machine the network stack can stop handing over an
-        // endless body before the transport reaches its limit; the request
-        // deadline still ends it.
-        time->advance(http::HttpClient::kDefaultDeadline);
-        outcome = Outcome::Timeout;
-      }
-      ASSERT_TRUE(waitUntil([&] { return done; }, 20s)) << server.requests().size() - requestsBefore;
+      const Outcome outcome = c.outcome;
+      ASSERT_TRUE(waitUntil([&] { return done; }, 20s)) << server.requests().size() - requestsBefore << " buffered " << transport->largestBufferedBody() << " delivered " << server.bytesDelivered() - sentBefore;
 
       const QString text = failureText(step);
       EXPECT_EQ(text, expectedText(step, outcome));
@@ -392,10 +381,9 @@ TEST_P(HostileRepliesAtEachStep, EveryHostileReplyEndsInTheStepsFailureTextWithi
       // Bounded: never more than the body limit in the client's buffer, and
       // a download that broke it stopped at once.
       EXPECT_LE(transport->largestBufferedBody(), cap);
-      // (What the kernel and the network stack hold in flight comes on top.)
-      if (c.deliveryBounded) {
-        EXPECT_LT(server.bytesDelivered() - sentBefore, 8 * cap);
-      }
+      // What the kernel and the network stack take in on top stays bounded
+      // too, also for a request with a body and a body without a length.
+      EXPECT_LT(server.bytesDelivered() - sentBefore, 8 * cap);
       // One request, and nothing of it anywhere else.
       EXPECT_EQ(server.requests().size(), requestsBefore + 1);
       EXPECT_EQ(elsewhere.connections(), 0);

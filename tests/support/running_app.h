@@ -27,10 +27,12 @@
 #include "testing/backend/backend_server.h"
 #include "testing/backend/catalogue_endpoints.h"
 #include "testing/backend/customer_endpoints.h"
+#include "testing/backend/dashboard_endpoints.h"
 #include "testing/backend/basket_endpoints.h"
 #include "testing/backend/device_endpoints.h"
 #include "testing/backend/hub_endpoints.h"
 #include "testing/backend/login_endpoints.h"
+#include "testing/backend/history_endpoints.h"
 #include "testing/backend/sale_endpoints.h"
 #include "testing/backend/scale_settings_endpoints.h"
 #include "testing/backend/sim_payment_hubs.h"
@@ -95,9 +97,11 @@ struct SimulatedBackend {
     catalogue = sim::registerCatalogueEndpoints(server, baskets);
     hubs = &sim::registerHubEndpoints(server, baskets);
     ledger = sim::registerSaleEndpoints(server);
+    history = sim::registerHistoryEndpoints(server, ledger, baskets);
     payments = &sim::registerPaymentHubs(server, *hubs, baskets, ledger);
     customers = sim::registerCustomerEndpoints(server);
     sim::registerScaleSettingsEndpoints(server);
+    sim::registerDashboardEndpoints(server, baskets);
   }
   sim::BackendServer server;
   std::shared_ptr<sim::SimDeviceRegistry> devices;
@@ -105,6 +109,7 @@ struct SimulatedBackend {
   std::shared_ptr<sim::SimCatalogue> catalogue;
   sim::SimHubs* hubs = nullptr;
   std::shared_ptr<sim::SimSalesLedger> ledger;
+  std::shared_ptr<sim::SimHistory> history;
   sim::SimPaymentHubs* payments = nullptr;
   std::shared_ptr<sim::SimCustomers> customers;
 };

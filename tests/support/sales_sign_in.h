@@ -11,30 +11,38 @@
 
 namespace oklavo::testing {
 
-// Starts the application and brings it to the sales screen; its view model,
-// or null (with the step that failed in `failure`).
-inline SalesScreenViewModel* startOnSalesScreen(SimulatedBackend& backend, QString& failure) {
+// Starts the application and signs the demo till and its first user in, up
+// to home; false (with the step that failed in `failure`) otherwise.
+inline bool startOnHome(SimulatedBackend& backend, QString& failure) {
   using namespace std::chrono_literals;
   startApp(backend, false);
   auto tokens = Locator::instance().get<TokenCache>();
   awaitTask(tokens->clearAllTokens());
   if (!awaitTask(tokens->setPosToken(sim::SimSessions::of(backend.server).issueTillToken(QStringLiteral("4827153"))))) {
     failure = QStringLiteral("till token");
-    return nullptr;
+    return false;
   }
   QObject* user = nullptr;
   if (!waitUntil([&] { return (user = findVisible("userSignInViewModel")) != nullptr; }, 10s) ||
       !waitUntil([&] { return user->property("users").toList().size() == 3; }, 10s)) {
     failure = QStringLiteral("user sign-in screen");
-    return nullptr;
+    return false;
   }
   QMetaObject::invokeMethod(user, "selectUser", Q_ARG(QVariant, user->property("users").toList().front()));
   user->setProperty("pin", QStringLiteral("1234"));
   QMetaObject::invokeMethod(user, "submit");
   if (!waitUntil([] { return topRoute() == QLatin1String("HomeRoute"); }, 10s)) {
     failure = QStringLiteral("home, on ") + topRoute();
-    return nullptr;
+    return false;
   }
+  return true;
+}
+
+// Starts the application and brings it to the sales screen; its view model,
+// or null (with the step that failed in `failure`).
+inline SalesScreenViewModel* startOnSalesScreen(SimulatedBackend& backend, QString& failure) {
+  using namespace std::chrono_literals;
+  if (!startOnHome(backend, failure)) return nullptr;
   QObject* entry = nullptr;
   if (!waitUntil([&] { return (entry = findVisible("homeSalesButton")) != nullptr; }, 5s) || !clickItem(entry) ||
       !waitUntil([] { return topRoute() == QLatin1String("SalesRoute"); }, 5s)) {

@@ -40,7 +40,8 @@ AppModalDialog {
             x: 20
             y: 20
             width: card.width - 40
-            height: 56
+            // Grows when a narrow card wraps the title and subtitle.
+            height: Math.max(56, headerText.implicitHeight)
 
             Rectangle {
                 id: iconTile
@@ -58,6 +59,7 @@ AppModalDialog {
                 }
             }
             Column {
+                id: headerText
                 anchors.left: iconTile.right
                 anchors.leftMargin: 12
                 anchors.right: headerRight.left
@@ -69,6 +71,8 @@ AppModalDialog {
                     width: parent.width
                     textFormat: Text.PlainText
                     text: listModel.text("title")
+                    wrapMode: Text.Wrap
+                    maximumLineCount: 3
                     elide: Text.ElideRight
                     font.family: Theme.textFamily
                     font.pixelSize: 18
@@ -80,7 +84,7 @@ AppModalDialog {
                     textFormat: Text.PlainText
                     text: listModel.text("subtitle")
                     wrapMode: Text.Wrap
-                    maximumLineCount: 2
+                    maximumLineCount: 3
                     elide: Text.ElideRight
                     font.family: Theme.textFamily
                     font.pixelSize: 13

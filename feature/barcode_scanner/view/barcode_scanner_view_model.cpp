@@ -169,6 +169,7 @@ void BarcodeScannerViewModel::handleScannedCode(const QString& code) {
   }
   if (addingGuard_ || cubit_->state().isAdding || !deps_.basket) return;
   addingGuard_ = true;
+  awaitingOutcome_ = true;
   cubit_->startAdding(code);
   takeNotFoundGuard();
   unawaited(deps_.basket->addProductByBarcode(code));
@@ -196,8 +197,11 @@ void BarcodeScannerViewModel::onBasketState() {
   }
   if (lastScanState_ && *lastScanState_ == now) return;
   lastScanState_ = now;
-  // Only the outcome of a code this screen sent counts.
-  if (loading || !cubit_->state().isAdding) return;
+  // Only the outcome of a code this screen sent counts, and only once: a
+  // later change of the basket (a reload after the refusal) is no second
+  // outcome that would close the not-found dialog as if the code was added.
+  if (loading || !cubit_->state().isAdding || !awaitingOutcome_) return;
+  awaitingOutcome_ = false;
   QPointer<BarcodeScannerViewModel> self(this);
   rescanTimer_ = timers().singleShot(kRescanMs, [self] {
     if (!self || self->disposed_) return;

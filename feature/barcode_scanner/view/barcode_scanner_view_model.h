@@ -124,6 +124,8 @@ class BarcodeScannerViewModel : public QObject {
   std::shared_ptr<BarcodeInputClaim> claim_;
   bool claimReleased_ = false;
   bool addingGuard_ = false;
+  // A code was sent and its outcome has not been taken yet.
+  bool awaitingOutcome_ = false;
   bool finished_ = false;
   bool notFoundOpen_ = false;
   // This screen holds the basket's one product-not-found dialog from the

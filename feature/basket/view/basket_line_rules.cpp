@@ -1,4 +1,6 @@
 #include "feature/basket/view/basket_line_rules.h"
+
+#include "l10n/table_texts_tr.h"
 #include "feature/basket/view/basket_product_count.h"
 
 #include <cmath>
@@ -201,13 +203,6 @@ QString billItemChip(const BasketState& s) {
   return l10n.adisyonCompactItemVarietyCount(q, count);
 }
 
-QString formatOpenMinutes(int minutes) {
-  const auto& l10n = AppLocalizationsProvider::current();
-  if (minutes < 60) return l10n.tableOpenMinutesFormat(minutes);
-  const int hours = minutes / 60;
-  const int rest = minutes % 60;
-  if (rest == 0) return l10n.tableOpenHoursFormat(hours);
-  return l10n.tableOpenHoursMinutesFormat(hours, rest);
-}
+QString formatOpenMinutes(int minutes) { return texts::tables::formatOpenMinutes(minutes); }
 
 }  // namespace oklavo

@@ -219,6 +219,7 @@ CitySearchCubit::CitySearchCubit(std::shared_ptr<GeoLocationApiService> service,
 QCoro::Task<void> CitySearchCubit::searchCity(std::optional<QString> searchKey) {
   QPointer<CitySearchCubit> self(this);
   std::shared_ptr<GeoLocationApiService> service = service_;
+  const int mine = ++generation_;
   emit(CitySearchState{CitySearchState::Kind::loading, {}, {}});
   CitySearchState next;
   try {
@@ -228,7 +229,7 @@ QCoro::Task<void> CitySearchCubit::searchCity(std::optional<QString> searchKey) 
   } catch (const std::exception& error) {
     next = CitySearchState{CitySearchState::Kind::error, {}, QString::fromUtf8(error.what())};
   }
-  if (self) self->emit(std::move(next));
+  if (self && self->generation_ == mine) self->emit(std::move(next));
 }
 
 DistrictSearchCubit::DistrictSearchCubit(std::shared_ptr<GeoLocationApiService> service, QObject* parent)
@@ -237,6 +238,7 @@ DistrictSearchCubit::DistrictSearchCubit(std::shared_ptr<GeoLocationApiService> 
 QCoro::Task<void> DistrictSearchCubit::searchDistrict(int cityId, std::optional<QString> searchKey) {
   QPointer<DistrictSearchCubit> self(this);
   std::shared_ptr<GeoLocationApiService> service = service_;
+  const int mine = ++generation_;
   emit(DistrictSearchState{DistrictSearchState::Kind::loading, {}, {}});
   DistrictSearchState next;
   try {
@@ -246,7 +248,7 @@ QCoro::Task<void> DistrictSearchCubit::searchDistrict(int cityId, std::optional<
   } catch (const std::exception& error) {
     next = DistrictSearchState{DistrictSearchState::Kind::error, {}, QString::fromUtf8(error.what())};
   }
-  if (self) self->emit(std::move(next));
+  if (self && self->generation_ == mine) self->emit(std::move(next));
 }
 
 }  // namespace oklavo

@@ -79,6 +79,8 @@ class CitySearchCubit : public BaseCubit<CitySearchState> {
 
  private:
   std::shared_ptr<GeoLocationApiService> service_;
+  // The newest search: an older answer that arrives after it is dropped.
+  int generation_ = 0;
 };
 
 class DistrictSearchCubit : public BaseCubit<DistrictSearchState> {
@@ -89,6 +91,8 @@ class DistrictSearchCubit : public BaseCubit<DistrictSearchState> {
 
  private:
   std::shared_ptr<GeoLocationApiService> service_;
+  // The newest search: an older answer that arrives after it is dropped.
+  int generation_ = 0;
 };
 
 }  // namespace oklavo

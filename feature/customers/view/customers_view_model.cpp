@@ -1,5 +1,7 @@
 #include "feature/customers/view/customers_view_model.h"
 
+#include "app/kit/page_numbers.h"
+
 #include "app/kit/permission_gate.h"
 #include "app/navigation/app_navigator.h"
 #include "core/config/locator.h"
@@ -30,19 +32,7 @@ QString balanceText(const CustomerModel& c, bool withBlank) {
   return QStringLiteral("+") + blank + QStringLiteral("₺") + text;
 }
 
-QVariantList pageNumbers(int c, int t) {
-  QVariantList out;
-  if (t <= 5) {
-    for (int i = 1; i <= t; ++i) out << i;
-  } else if (c <= 3) {
-    out << 1 << 2 << 3 << -1 << t;
-  } else if (c < t - 2) {
-    out << 1 << -1 << c - 1 << c << c + 1 << -1 << t;
-  } else {
-    out << 1 << -1 << t - 2 << t - 1 << t;
-  }
-  return out;
-}
+QVariantList pageNumbers(int c, int t) { return PageNumbers().generate(c, t); }
 
 }  // namespace customer_list
 

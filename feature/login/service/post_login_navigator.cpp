@@ -8,6 +8,7 @@
 #include "core/cache/token_cache.h"
 #include "core/config/app_environment.h"
 #include "core/config/locator.h"
+#include "core/payment_flow/payment_device_recovery_coordinator.h"
 #include "core/router/app_router.h"
 #include "core/service/hub_connection_starter.h"
 #include "core/service/pending_payment_sales_drain_service.h"
@@ -21,7 +22,7 @@ namespace oklavo {
 
 PostLoginDependencies PostLoginDependencies::fromRegistry() {
   auto& r = Locator::instance();
-  return PostLoginDependencies{
+  PostLoginDependencies deps{
       .clientType = AppEnvironment::current().clientType(),
       .tokenCache = r.get<TokenCache>(),
       .sessionMode = r.get<SessionModeController>(),
@@ -30,6 +31,12 @@ PostLoginDependencies PostLoginDependencies::fromRegistry() {
       .registrar = r.get<DeviceInfoRegistrar>(),
       .router = AppNavigator::router(),
   };
+  if (r.isRegistered<PaymentDeviceRecoveryCoordinator>()) {
+    deps.recoverPaymentDevice = [coordinator = r.get<PaymentDeviceRecoveryCoordinator>()] {
+      return coordinator->recoverAndRefreshFinalizedSale();
+    };
+  }
+  return deps;
 }
 
 void PostLoginNavigator::complete() { complete(PostLoginDependencies::fromRegistry()); }
@@ -44,9 +51,14 @@ void PostLoginNavigator::complete(const PostLoginDependencies& deps) {
   unawaited(deps.registrar->registerOncePerLogin());
 
   if (deps.clientType == ClientType::POS) {
+    // The splash decides again with the new session and runs the recovery.
     deps.router->replaceAll({AppRoute(RouteName::SplashRoute)});
     return;
   }
+  // A card payment this till left unsettled before the sign-in (a restart
+  // while the user was signed out) is settled now, not only by the next
+  // payment.
+  if (deps.recoverPaymentDevice) unawaited(deps.recoverPaymentDevice());
   ProjectLogger::info(lcLogin(), 
       QStringLiteral("📱 ExternalDevice - HomeView yönlendiriliyor (salesPointType: %1)").arg(salesPointType));
   // The task only tells when the home screen leaves the stack; nobody needs that.

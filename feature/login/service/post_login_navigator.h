@@ -1,12 +1,15 @@
 #pragma once
 // What happens right after a user signed in with a PIN: the session's
 // background work starts (the three persistent hubs at once, the drain of
-// pending card payments, the device registration) and the sign-in screen is
+// pending card payments, the device registration, and on an ExternalDevice
+// client the recovery of a card payment left unsettled, which a POS client's
+// splash runs) and the sign-in screen is
 // left for the client type's first screen: a POS client goes back to the
 // splash, which decides again with the new session; an ExternalDevice client
 // replaces the sign-in screen with the home screen. Nothing is awaited.
 
 #include <QCoroTask>
+#include <functional>
 #include <memory>
 
 #include "core/config/client_type.h"
@@ -28,6 +31,9 @@ struct PostLoginDependencies {
   std::shared_ptr<PendingPaymentSalesDrainService> pendingPaymentDrain;
   std::shared_ptr<DeviceInfoRegistrar> registrar;
   std::shared_ptr<AppRouter> router;
+  // Settles a card payment the till left unsettled (the payment-device
+  // recovery coordinator); unset: none.
+  std::function<QCoro::Task<void>()> recoverPaymentDevice;
 
   // From the service registry and the environment configuration.
   static PostLoginDependencies fromRegistry();

@@ -19,6 +19,7 @@
 #include "app/kit/connection_lost_monitor.h"
 #include "app/kit/foreign_sale_dialog.h"
 #include "app/kit/network_status_monitor.h"
+#include "core/config/app_environment.h"
 #include "core/config/locator.h"
 #include "core/diagnostics/network_status_cubit.h"
 #include "core/hub/hub_connectivity_coordinator.h"
@@ -233,6 +234,25 @@ TEST(NetworkStatusCubit, OfflineOnlyAfterOneSecondOfUnreachableVerdicts) {
   net.set(false);
   clock.advance(5000);
   EXPECT_FALSE(cubit->isOffline()) << "a closed holder changes nothing";
+}
+
+// A back-end named by its address has no name to look up: it is never
+// counted unreachable for want of a name server (the look-up of an address
+// is a reverse look-up, which waits on one).
+TEST(NetworkStatusCubit, ABackEndNamedByItsAddressNeedsNoLookUp) {
+  const auto before = AppEnvironment::isSet() ? AppEnvironment::currentShared() : nullptr;
+  for (const char* base : {"http://192.0.2.1:8080", "http://[2001:db8::1]:8080", "http://127.0.0.1:9"}) {
+    AppEnvironment::set(std::make_shared<OverriddenBaseUrlConfiguration>(QString::fromLatin1(base), ProdEnv()));
+    ManualClock timers;
+    // With the manual timers a look-up could only end by its answer.
+    auto probe = NetworkStatusCubit::dnsProbe(&timers);
+    EXPECT_TRUE(awaitTask(probe(), std::chrono::seconds(2))) << base;
+  }
+  if (before) {
+    AppEnvironment::set(before);
+  } else {
+    AppEnvironment::resetForTesting();
+  }
 }
 
 // ---------------------------------------------------------------- monitors

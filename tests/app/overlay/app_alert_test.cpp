@@ -44,13 +44,15 @@ TEST_F(AppAlertTest, ConfirmIsTrueOnlyForTheConfirmButton) {
     bool barrierDismissible;
     std::function<void(AppAlert&, int)> act;
     bool expected;
+    // What the choice reads: a press only; none when the dialog went away.
+    std::optional<bool> chosen;
   };
   const std::vector<Case> cases = {
-      {"confirm", true, [](AppAlert& a, int id) { a.pressButton(id, "confirm"); }, true},
-      {"cancel", true, [](AppAlert& a, int id) { a.pressButton(id, "cancel"); }, false},
-      {"barrier", true, [](AppAlert& a, int id) { a.tapBarrier(id); }, false},
-      {"dismissed", true, [](AppAlert& a, int) { a.dismiss(); }, false},
-      {"replaced", true, [](AppAlert& a, int) { a.showWarning(QStringLiteral("w")); }, false},
+      {"confirm", true, [](AppAlert& a, int id) { a.pressButton(id, "confirm"); }, true, true},
+      {"cancel", true, [](AppAlert& a, int id) { a.pressButton(id, "cancel"); }, false, false},
+      {"barrier", true, [](AppAlert& a, int id) { a.tapBarrier(id); }, false, std::nullopt},
+      {"dismissed", true, [](AppAlert& a, int) { a.dismiss(); }, false, std::nullopt},
+      {"replaced", true, [](AppAlert& a, int) { a.showWarning(QStringLiteral("w")); }, false, std::nullopt},
   };
   for (const Case& c : cases) {
     QCoro::Task<bool> answer = alerts.showConfirm(QStringLiteral("Sepet silinsin mi?"),
@@ -58,7 +60,14 @@ TEST_F(AppAlertTest, ConfirmIsTrueOnlyForTheConfirmButton) {
     c.act(alerts, topId());
     EXPECT_EQ(awaitTask(std::move(answer), 2s), c.expected) << c.name;
     alerts.dismiss();
+    QCoro::Task<std::optional<bool>> choice =
+        alerts.showChoice(QStringLiteral("Ödeme alındı mı?"), {.barrierDismissible = c.barrierDismissible});
+    c.act(alerts, topId());
+    EXPECT_EQ(awaitTask(std::move(choice), 2s), c.chosen) << c.name;
+    alerts.dismiss();
   }
+  alerts.setHostAttached(false);
+  EXPECT_EQ(awaitTask(alerts.showChoice(QStringLiteral("x")), 1s), std::nullopt);
 }
 
 TEST_F(AppAlertTest, ConfirmTextsAndABarrierThatDoesNotClose) {

@@ -18,6 +18,9 @@
 #include "core/pos_intent/pos_intent_logger.h"
 #include "core/service/cache_service.h"
 #include "core/utils/app_directories.h"
+#include "core/hub/sales_persistent_hub_events.h"
+#include "core/session_mode/relay_request_scope.h"
+#include "tests/support/fake_master_relay.h"
 #include "tests/support/manual_clock.h"
 #include "tests/support/pavo_terminal.h"
 #include "tests/support/sim_session.h"
@@ -127,7 +130,9 @@ TEST_F(PavoTerminalTest, EveryKindOfFailedAnswerEndsInItsResult) {
     const PaymentDeviceResult r = awaitTask(gateway()->startSale(sale(id)), 60s);
     EXPECT_EQ(r.status, c.status);
     EXPECT_EQ(r.rawCode.value_or(QString()).toStdString(), c.rawCode);
-    if (*c.message) EXPECT_EQ(r.message.value_or(QString()).toStdString(), c.message);
+    if (*c.message) {
+      EXPECT_EQ(r.message.value_or(QString()).toStdString(), c.message);
+    }
     const std::vector<std::string> expected =
         c.fallback ? std::vector<std::string>{"completeSale", "getSale"} : std::vector<std::string>{"completeSale"};
     EXPECT_EQ(terminal->launches(), expected);
@@ -314,6 +319,7 @@ TEST_F(PavoTerminalTest, SuspendedSalesAreListedCompletedAndAbandoned) {
   deps.client = std::make_shared<PavoIntentClient>();
   deps.payments = [] { return Locator::instance().get<PaymentService>(); };
   deps.hubsBypassed = [] { return true; };
+  deps.settings = [] { return Locator::instance().get<CacheService>(); };
   std::vector<QString> warnings;
   deps.showWarningToast = [&](const QString& t) { warnings.push_back(t); };
   deps.controller = &controller;
@@ -330,6 +336,9 @@ TEST_F(PavoTerminalTest, SuspendedSalesAreListedCompletedAndAbandoned) {
   EXPECT_TRUE(commit->isSuccessPayment);
   EXPECT_EQ(commit->addedPaymentCount, 1);
   EXPECT_EQ(controller.state().sales.size(), 2u);
+  EXPECT_EQ(PaymentDevicePendingStore(Locator::instance().get<CacheService>()).read().kind,
+            PendingRecordReadResult::Kind::absent)
+      << "a booked sale leaves nothing for recovery";
 
   // A remaining amount of 0 is no amount to take.
   awaitTask(flow->completeOnPos(QStringLiteral("s-42"), QStringLiteral("42")), 30s);
@@ -349,6 +358,43 @@ TEST_F(PavoTerminalTest, SuspendedSalesAreListedCompletedAndAbandoned) {
   ASSERT_EQ(controller.state().sales.size(), 1u);
   flow->onCommittedCancelSuspendedSale(Json::parse(R"({"isSuccess":false,"requestData":{"saleId":"s-9","isSuccess":true}})"));
   EXPECT_TRUE(controller.state().sales.empty());
+}
+
+TEST_F(PavoTerminalTest, AMasterTillTellsItsLinkedTillOverTheRelayAndNothingInsideItsRequest) {
+  auto ledger = sim::registerSaleEndpoints(server);
+  install(Json{{"suspended", Json::parse(R"([
+      {"OrderNo": "s-41", "SaleNumber": "PV-41", "StatusId": 1, "TotalPrice": 50.0},
+      {"OrderNo": "s-43", "SaleNumber": "PV-43", "StatusId": 1, "TotalPrice": 10.0}])")}});
+  auto relay = std::make_shared<testing::FakeMasterRelay>();
+  Locator::instance().registerSingleton<MasterRelayCoordinator>([relay] { return relay; });
+  PavoSuspendedSalesController controller;
+  PavoSuspendedSaleDeps deps;
+  deps.client = std::make_shared<PavoIntentClient>();
+  deps.events = Locator::instance().get<hub::SalesPersistentHubEvents>();
+  deps.payments = [] { return Locator::instance().get<PaymentService>(); };
+  deps.hubsBypassed = [] { return false; };
+  deps.controller = &controller;
+  auto flow = std::make_shared<PavoSuspendedSaleFlow>(deps);
+
+  // The list goes to the linked till over the relay (the hub is not even up).
+  awaitTask(flow->refreshOnPos(), 30s);
+  ASSERT_EQ(relay->sentOfType("SetSuspendedSale").size(), 1u);
+  EXPECT_EQ(relay->sent[0].second["payload"]["sales"],
+            Json::parse(R"([{"saleId":"41","orderNo":"s-41"},{"saleId":"43","orderNo":"s-43"}])"));
+  // So does an abandon's report, not over REST.
+  EXPECT_TRUE(awaitTask(flow->abandonOnPos(QStringLiteral("s-43"), QStringLiteral("43")), 30s));
+  ASSERT_EQ(relay->sentOfType("CommitCancelSuspendedSale").size(), 1u);
+  EXPECT_EQ(ledger->suspendedCancelCount(QStringLiteral("43")), 0);
+
+  // Run for a linked till's request, the list is that request's answer: it
+  // is sent neither over the relay nor over the hub here.
+  relay->sent.clear();
+  {
+    RelayRequestScope scope;
+    EXPECT_EQ(awaitTask(flow->refreshOnPos(), 30s).size(), 1u);
+  }
+  EXPECT_TRUE(relay->sent.empty());
+  Locator::instance().unregister<MasterRelayCoordinator>();
 }
 
 }  // namespace

@@ -8,8 +8,12 @@
 
 #include "app/kit/pavo_suspended_sales_model.h"
 #include "core/payment_flow/pavo_suspended_sale_flow.h"
+#include "core/service/cache_service.h"
 #include "core/hub/sales_persistent_hub_events.h"
+#include "core/payment_device/payment_device_pending_store.h"
+#include "core/payment_flow/payment_device_recovery_coordinator.h"
 #include "tests/app/payment_flow/payment_flow_world.h"
+#include "tests/support/manual_clock.h"
 #include "tests/support/pavo_terminal.h"
 
 namespace oklavo {
@@ -79,6 +83,65 @@ TEST_F(SuspendedSalesDialogTest, OnTheTillWithTheTerminalTheListIsReadAndASaleAb
   ASSERT_TRUE(waitUntil([&] { return ledger->suspendedCancelCount(QStringLiteral("43")) == 1; }, 30s));
   ASSERT_TRUE(waitUntil([&] { return model.count() == 1 && !model.loading(); }, 30s));
   EXPECT_EQ(model.sales().at(0).toMap().value("saleId").toString(), QStringLiteral("s-41"));
+}
+
+// "Tamamla" takes the card on the terminal; the back-end refuses the commit
+// (it does not know the sale yet). The cashier is told, the terminal's answer
+// is kept, no other terminal payment starts meanwhile, and once the back-end
+// knows the sale recovery books it exactly once.
+TEST_F(SuspendedSalesDialogTest, ACompletedSaleTheBackEndRefusedIsShownKeptAndBookedOnceLater) {
+  startHubs();
+  terminal = std::make_unique<testing::PavoTerminal>();
+  terminal->install(Json{{"suspended", Json::parse(kSuspended)}});
+  PavoSuspendedSalesModel model;
+  model.setPosTill(true);
+  model.refresh();
+  ASSERT_TRUE(waitUntil([&] { return model.count() == 2; }, 30s));
+  const QVariantMap first = model.sales().at(0).toMap();
+  // A back-end that knows no sale of this till's terminal list yet.
+  ledger->knowsSale = [](const QString&) { return false; };
+
+  model.complete(first.value("saleId").toString(), first.value("orderNo"));
+  ASSERT_TRUE(waitUntil([&] { return model.bodyKind() == QLatin1String("error"); }, 30s));
+  EXPECT_EQ(model.bodyMessage(), hub::SalesPersistentHubEvents::getErrorMessage(
+                                     QStringLiteral("Error.SaleNotFound"), QStringLiteral("PAVO askıdaki satış tamamlanamadı.")));
+  EXPECT_EQ(ledger->committed(QStringLiteral("41")), nullptr);
+  const auto settings = Locator::instance().get<CacheService>();
+  const PendingRecordReadResult kept = PaymentDevicePendingStore(settings).read();
+  ASSERT_TRUE(kept.isValid()) << "the card was taken: its answer must stay";
+  EXPECT_EQ(kept.record->saleId, first.value("saleId").toString());
+  EXPECT_TRUE(isTerminalLifecycle(kept.record->lifecycle)) << lifecycleName(kept.record->lifecycle).toStdString();
+  ASSERT_TRUE(kept.record->result);
+  EXPECT_EQ(kept.record->result->status, PaymentDeviceStatus::success);
+
+  // Another sale completed meanwhile is not started on the terminal.
+  terminal->clearJournal();
+  model.refresh();
+  ASSERT_TRUE(waitUntil([&] { return !model.loading(); }, 30s));
+  ASSERT_GE(model.count(), 1);
+  const QVariantMap other = model.sales().at(model.count() - 1).toMap();
+  const auto finalizeCalls = [&] {
+    int n = 0;
+    for (const Json& c : terminal->calls()) n += c["method"] == "addPaymentAndFinalizeSale";
+    return n;
+  };
+  model.complete(other.value("saleId").toString(), other.value("orderNo"));
+  ASSERT_TRUE(waitUntil([&] { return model.bodyKind() == QLatin1String("error"); }, 30s));
+  EXPECT_EQ(model.bodyMessage(), QStringLiteral("Ödeme sonucu belirsiz. Lütfen tekrar ödeme yapmayın ve işlem durumunu kontrol edin."));
+  EXPECT_EQ(finalizeCalls(), 0);
+
+  // The back-end knows the sale now: recovery commits the kept answer once.
+  ledger->setStatus(QStringLiteral("41"), 0);
+  testing::ManualClock clock(QDateTime::currentDateTime());
+  DefaultTimeOverride time(clock, systemTimers());
+  clock.advance(60'000);
+  auto coordinator = Locator::instance().get<PaymentDeviceRecoveryCoordinator>();
+  EXPECT_TRUE(awaitTask(coordinator->recoverStaleRecordSilentlyBeforeStartSale({}), 60s));
+  ASSERT_NE(ledger->committed(QStringLiteral("41")), nullptr);
+  EXPECT_TRUE(ledger->committed(QStringLiteral("41"))->isSuccessPayment);
+  EXPECT_EQ(ledger->committed(QStringLiteral("41"))->attempts, 1);
+  EXPECT_EQ(PaymentDevicePendingStore(settings).read().kind, PendingRecordReadResult::Kind::absent);
+  EXPECT_EQ(finalizeCalls(), 0) << "the terminal is not asked to take the card again";
 }
 
 TEST_F(SuspendedSalesDialogTest, ATerminalAppThatIsGoneEndsInAnEmptyListNotAHangingSpinner) {

@@ -15,6 +15,7 @@
 #include "core/utils/formatters.h"
 #include "core/printer/sunmi_receipt_printer.h"
 #include "tests/app/payment_flow/payment_flow_world.h"
+#include "tests/support/kpay_terminal.h"
 
 namespace oklavo {
 namespace {
@@ -113,6 +114,49 @@ TEST_F(ReceiptPrintingWiring, ACashSalePrintsExactlyOneReceiptOfTheBasket) {
   // Nothing more comes for that sale: not from the hub, not from a second request.
   auto printer = Locator::instance().get<SunmiReceiptPrinter>();
   EXPECT_FALSE(testing::awaitTask(printer->printIfAvailable(SunmiReceipt{}, saleId)));
+  testing::drainEvents();
+  EXPECT_EQ(receipts().size(), 1u);
+}
+
+// A card paid on the KPay terminal prints the basket's receipt once; a card
+// the terminal declines prints none.
+TEST_F(ReceiptPrintingWiring, ACardPaidOnTheKPayTerminalPrintsOneReceiptADeclinedOneNone) {
+  installPrinter();
+  testing::KPayTerminal terminal;
+  terminal.install(Json{{"steps", {{"startSale", Json::array({Json{{"answer", "declined"}, {"errorCode", "51"}},
+                                                               Json{{"answer", "success"}}})}}}});
+  const double total = fillBasket();
+  std::vector<QString> names;
+  for (const BasketItem& item : basketCubit()->state().items) names.push_back(item.productName);
+
+  const auto declined = pay(payment(PaymentType::creditCard, total));
+  const QString declinedSale = book->sales().back().id;
+  ASSERT_TRUE(waitUntil([&] { return ledger->committed(declinedSale) != nullptr; }, 30s));
+  EXPECT_FALSE(ledger->committed(declinedSale)->isSuccessPayment);
+  testing::drainEvents();
+  EXPECT_TRUE(receipts().empty()) << "a declined card prints nothing";
+  (void)declined;
+
+  pay(payment(PaymentType::creditCard, total));
+  const QString paidSale = book->sales().back().id;
+  ASSERT_NE(paidSale, declinedSale);
+  ASSERT_TRUE(waitUntil([this] { return receipts().size() == 1 && calls("printReceipt") == 1; }, 30s));
+  ASSERT_NE(ledger->committed(paidSale), nullptr);
+  EXPECT_TRUE(ledger->committed(paidSale)->isSuccessPayment);
+  const Json payload = receipt(receipts().front());
+  QStringList texts;
+  for (const Json& item : payload["items"]) {
+    if (item["type"] == "text") texts << QString::fromStdString(item["text"].get<std::string>());
+    if (item["type"] == "row") texts << QString::fromStdString(item["cols"][0].get<std::string>());
+  }
+  EXPECT_TRUE(texts.contains(QStringLiteral("FİŞ NO: s-") + paidSale)) << texts.join(QLatin1Char('\n')).toStdString();
+  EXPECT_TRUE(texts.contains(QStringLiteral("ÖDEME: KREDİ KARTI"))) << texts.join(QLatin1Char('\n')).toStdString();
+  for (const QString& name : names) {
+    const QString upper = receipt_layout::upper(name);
+    EXPECT_TRUE(texts.contains(receipt_layout::wrapWords(upper, 17).front()) ||
+                texts.contains(receipt_layout::wrapWords(upper, 22).front()))
+        << upper.toStdString();
+  }
   testing::drainEvents();
   EXPECT_EQ(receipts().size(), 1u);
 }

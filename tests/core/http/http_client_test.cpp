@@ -159,7 +159,7 @@ TEST_F(HttpClientTest, ClosedPortIsAConnectionError) {
 TEST_F(HttpClientTest, AConnectionTheServerClosedUnansweredIsABadAnswerNotAMissingConnection) {
   // Qt resends a request whose connection closed before any reply, so every
   // attempt is dropped. The server was reached: the network is there.
-  for (int i = 0; i < 3; ++i) server.script(QStringLiteral("/ok"), ScriptedReply::drop());
+  server.dropEvery(QStringLiteral("/ok"));
   const auto failure = failureOf(client->get(QStringLiteral("/ok")));
   ASSERT_TRUE(failure);
   EXPECT_EQ(failure->kind(), FailureKind::BadResponse);

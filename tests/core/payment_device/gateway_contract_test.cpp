@@ -103,7 +103,13 @@ TEST(PaymentDeviceGatewayTest, FactoryKnowsOnlyExactIds) {
   EXPECT_FALSE(PaymentDeviceGatewayFactory::install(QStringLiteral("other"), gateway));
   EXPECT_EQ(PaymentDeviceGatewayFactory::forId(QStringLiteral("pavo")), gateway);
   EXPECT_EQ(PaymentDeviceGatewayFactory::forId(QStringLiteral("PAVO")), nullptr);
+  // The composition root installs KPay too; this test puts it back.
+  const auto kpay = PaymentDeviceGatewayFactory::forId(QStringLiteral("kpay"));
+  PaymentDeviceGatewayFactory::install(QStringLiteral("kpay"), nullptr);
   EXPECT_EQ(PaymentDeviceGatewayFactory::forId(QStringLiteral("kpay")), nullptr);
+  EXPECT_EQ(PaymentDeviceGatewayFactory::forIntegration(PosIntegrationType::pavo), gateway);
+  EXPECT_EQ(PaymentDeviceGatewayFactory::forIntegration(PosIntegrationType::tesvo), nullptr);
+  PaymentDeviceGatewayFactory::install(QStringLiteral("kpay"), kpay);
   PaymentDeviceGatewayFactory::install(QStringLiteral("pavo"), nullptr);
   EXPECT_EQ(PaymentDeviceGatewayFactory::forId(QStringLiteral("pavo")), nullptr);
 }

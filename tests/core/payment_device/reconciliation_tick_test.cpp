@@ -7,10 +7,13 @@
 //  - a final back-end status is adopted without a commit, unless it
 //    contradicts the stored answer (then nothing is settled);
 //  - a busy terminal, or a launch still owned by the live flow, settles
-//    nothing;
+//    nothing; a launch nobody owns any more is settled like a result that
+//    never came;
 //  - a real record without a final answer is committed as failed; a record
 //    the till wrote only from the back-end's word (synthetic) is failed only
-//    when the terminal does not know the sale;
+//    when the terminal does not know the sale; a record of a terminal that
+//    cannot be asked at all (KPay: the look-up is always unknown) is never
+//    failed by the tick, it waits for the cashier's word;
 //  - a finalised record is only cleared.
 
 #include "core/payment_device/payment_device_recovery_service.h"
@@ -34,13 +37,26 @@ using testing::awaitTask;
 using L = PendingDevicePaymentLifecycle;
 using Type = PaymentDeviceRecoveryOutcomeType;
 
-enum class Stored { launchPending, resultUnknown, synthetic, awaitingCommitPaid, commitUnknownPaid, commitUnknownCancelled, finalized };
+enum class Stored {
+  launchPending,
+  launchAbandoned,
+  resultUnknown,
+  synthetic,
+  awaitingCommitPaid,
+  commitUnknownPaid,
+  commitUnknownCancelled,
+  finalized,
+  kpayResultUnknown,
+  kpaySynthetic,
+  kpayLaunchAbandoned
+};
 enum class Answer { paid, declined, busy, pendingNoAnswer, absent, unknown, lookupThrows };
 enum class Backend { payment, completed, failed, cancelled };
 
 const char* name(Stored s) {
-  static const char* n[] = {"launchPending", "resultUnknown", "synthetic", "awaitingCommitPaid",
-                            "commitUnknownPaid", "commitUnknownCancelled", "finalized"};
+  static const char* n[] = {"launchPending", "launchAbandoned", "resultUnknown", "synthetic", "awaitingCommitPaid",
+                            "commitUnknownPaid", "commitUnknownCancelled", "finalized", "kpayResultUnknown",
+                            "kpaySynthetic", "kpayLaunchAbandoned"};
   return n[int(s)];
 }
 const char* name(Answer a) {
@@ -108,10 +124,15 @@ Expect expected(Stored s, Answer a, Backend b) {
       return {C::none, true, true};
     case Answer::absent:
       return {C::notPaid, false, true};
-    case Answer::pendingNoAnswer:
     case Answer::unknown:
+      // KPay can never tell: not failed, the cashier is asked later.
+      if (s == Stored::kpayResultUnknown || s == Stored::kpaySynthetic || s == Stored::kpayLaunchAbandoned) {
+        return {C::none, true, true};
+      }
+      [[fallthrough]];
+    case Answer::pendingNoAnswer:
     case Answer::lookupThrows:
-      if (s == Stored::synthetic) return {C::none, true, true};
+      if (s == Stored::synthetic || s == Stored::kpaySynthetic) return {C::none, true, true};
       return {C::notPaid, false, true};
   }
   return {};
@@ -139,13 +160,15 @@ class ReconciliationTickTable : public testing::SimSessionTest, public ::testing
   // The record of `s`, written the way the live flow and finalisation write it.
   PendingDevicePayment store(Stored s) {
     PaymentDevicePendingStore st(settings, &clock);
-    if (s == Stored::synthetic) {
-      const auto created = awaitTask(st.createIfEmpty(PendingDevicePayment::synthetic(saleId, clock.now())));
+    const bool kpay = s == Stored::kpayResultUnknown || s == Stored::kpaySynthetic || s == Stored::kpayLaunchAbandoned;
+    const QString gatewayId = kpay ? QStringLiteral("kpay") : QStringLiteral("pavo");
+    if (s == Stored::synthetic || s == Stored::kpaySynthetic) {
+      const auto created = awaitTask(st.createIfEmpty(PendingDevicePayment::synthetic(saleId, clock.now(), gatewayId)));
       EXPECT_EQ(created.kind, PendingRecordCreateResult::Kind::created);
       return *st.read().record;
     }
     const auto created = awaitTask(st.createIfEmpty(PendingDevicePayment::forSale(
-        saleId, 40, QStringLiteral("pavo"), PendingDevicePaymentMode::standalone, clock.now())));
+        saleId, 40, gatewayId, PendingDevicePaymentMode::standalone, clock.now())));
     EXPECT_EQ(created.kind, PendingRecordCreateResult::Kind::created);
     const auto id = created.record->identity();
     const auto move = [&](L from, L to, std::optional<PaymentDeviceResult> result = {}) {
@@ -155,8 +178,11 @@ class ReconciliationTickTable : public testing::SimSessionTest, public ::testing
         PaymentDeviceResult::cancelled(QStringLiteral("Müşteri vazgeçti"), PaymentDeviceOperation::sale);
     switch (s) {
       case Stored::launchPending:
+      case Stored::launchAbandoned:
+      case Stored::kpayLaunchAbandoned:
         break;
       case Stored::resultUnknown:
+      case Stored::kpayResultUnknown:
         move(L::deviceLaunchPending, L::deviceResultUnknown);
         break;
       case Stored::awaitingCommitPaid:
@@ -176,17 +202,22 @@ class ReconciliationTickTable : public testing::SimSessionTest, public ::testing
         move(L::commitUnknown, L::finalized, paidResult());
         break;
       case Stored::synthetic:
+      case Stored::kpaySynthetic:
         break;
     }
     return *st.read().record;
   }
 
-  PaymentDeviceRecoveryService service(Answer answer, int* lookups) {
+  PaymentDeviceRecoveryService service(Stored stored, Answer answer, int* lookups) {
     PaymentDeviceRecoveryDeps deps;
+    deps.launchAbandoned = [stored](const PendingDevicePayment&) {
+      return stored == Stored::launchAbandoned || stored == Stored::kpayLaunchAbandoned;
+    };
     deps.settings = settings;
     deps.clock = &clock;
     deps.routes.payments = Locator::instance().get<PaymentService>();
     deps.gatewayForId = [this](const QString& id) -> std::shared_ptr<const PaymentDeviceGateway> {
+      if (id == QLatin1String("kpay")) return kpay;
       return id == QLatin1String("pavo") ? gateway : nullptr;
     };
     deps.lookup = [this, answer, lookups](std::shared_ptr<const PaymentDeviceGateway>, PaymentDeviceSaleLookupRequest,
@@ -219,6 +250,8 @@ class ReconciliationTickTable : public testing::SimSessionTest, public ::testing
   std::shared_ptr<sim::SimSalesLedger> ledger;
   std::shared_ptr<CacheService> settings;
   std::shared_ptr<testing::FakePaymentGateway> gateway = std::make_shared<testing::FakePaymentGateway>();
+  std::shared_ptr<testing::FakePaymentGateway> kpay = std::make_shared<testing::FakePaymentGateway>(
+      QStringLiteral("kpay"), QStringLiteral("KPay"), testing::FakePaymentGateway::kpayLikeCapabilities());
 };
 
 TEST_P(ReconciliationTickTable, SettlesEveryPaymentOnceWithItsRealResult) {
@@ -228,7 +261,7 @@ TEST_P(ReconciliationTickTable, SettlesEveryPaymentOnceWithItsRealResult) {
   ledger->setStatus(saleId, backendCode(backend));
 
   int lookups = 0;
-  PaymentDeviceRecoveryService tick = service(answer, &lookups);
+  PaymentDeviceRecoveryService tick = service(stored, answer, &lookups);
   const PaymentDeviceRecoveryOutcome outcome = awaitTask(tick.reconcileTick(record));
 
   const sim::SimSaleCommit* commit = ledger->committed(saleId);
@@ -265,9 +298,10 @@ std::string caseName(const ::testing::TestParamInfo<Case>& info) {
 
 INSTANTIATE_TEST_SUITE_P(
     EveryCase, ReconciliationTickTable,
-    ::testing::Combine(::testing::Values(Stored::launchPending, Stored::resultUnknown, Stored::synthetic,
+    ::testing::Combine(::testing::Values(Stored::launchPending, Stored::launchAbandoned, Stored::resultUnknown, Stored::synthetic,
                                          Stored::awaitingCommitPaid, Stored::commitUnknownPaid,
-                                         Stored::commitUnknownCancelled, Stored::finalized),
+                                         Stored::commitUnknownCancelled, Stored::finalized,
+                                         Stored::kpayResultUnknown, Stored::kpaySynthetic, Stored::kpayLaunchAbandoned),
                        ::testing::Values(Answer::paid, Answer::declined, Answer::busy, Answer::pendingNoAnswer,
                                          Answer::absent, Answer::unknown, Answer::lookupThrows),
                        ::testing::Values(Backend::payment, Backend::completed, Backend::failed, Backend::cancelled)),

@@ -213,5 +213,27 @@ TEST_F(RecoveryGateTest, LeaseAndStaleRelease) {
   EXPECT_EQ(held.outcome.type, Type::unresolvedCollection);
 }
 
+TEST_F(RecoveryGateTest, ALaunchIsAbandonedOnlyUnclaimedAndOlderThanALaunchLasts) {
+  const PendingDevicePayment launch = record(L::deviceLaunchPending);
+  EXPECT_FALSE(gate->launchAbandoned(launch)) << "just written: the live flow is about to claim it";
+  clock.advance(239999);
+  EXPECT_FALSE(gate->launchAbandoned(launch));
+  clock.advance(1);
+  EXPECT_TRUE(gate->launchAbandoned(launch));
+  {
+    // Claimed by a live payment: never, however old.
+    auto lease = gate->claimDeviceOperation(launch);
+    clock.advance(3600000);
+    EXPECT_FALSE(gate->launchAbandoned(launch));
+    lease.release();
+  }
+  EXPECT_TRUE(gate->launchAbandoned(launch));
+  // Only a launch; and a record dated after now (the clock went back) is young.
+  EXPECT_FALSE(gate->launchAbandoned(record(L::deviceResultUnknown)));
+  PendingDevicePayment future = launch;
+  future.createdAt = clock.now().addSecs(600);
+  EXPECT_FALSE(gate->launchAbandoned(future));
+}
+
 }  // namespace
 }  // namespace oklavo

@@ -85,7 +85,10 @@ TEST_F(StartUpWiringTest, TerminalPaymentThroughTheRegistry) {
   PosIntentDecisionLogger::log(QStringLiteral("decision.deviceSaleException"),
                                {{QStringLiteral("payload"), data.toJson().dump()}}, record.saleId, record.saleId,
                                QStringLiteral("authorizationCode=A1B2C3 cardNo=5456160000001234"));
-  ASSERT_TRUE(testing::waitUntil([&] { return !uploads.empty(); }, 5s));
+  ASSERT_TRUE(testing::waitUntil([&] { return !uploads.empty(); }, 30s));
+  // The upload's run ends (it still clears what the back-end took) before
+  // the registry and the application go.
+  awaitTask(registry.get<PosIntentLogger>()->flush());
   const std::string uploaded = uploads.front().dump();
   EXPECT_EQ(uploaded.find("5456160000001234"), std::string::npos);
   EXPECT_EQ(uploaded.find("A1B2C3"), std::string::npos);

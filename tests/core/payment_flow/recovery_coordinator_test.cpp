@@ -61,6 +61,17 @@ class RecoveryCoordinatorTest : public testing::RecoveryFixture {
     return *st.read().record;
   }
   PendingRecordReadResult stored() const { return PaymentDevicePendingStore(settings, nullptr).read(); }
+  // A timer on the manual clock whose ticks only record the sale they would reconcile.
+  std::unique_ptr<PaymentDeviceReconciliationTimerCoordinator> recordingTimer(
+      std::vector<QString>& dispatched, std::function<bool()> signedIn = [] { return true; }) {
+    return std::make_unique<PaymentDeviceReconciliationTimerCoordinator>(
+        [this] { return settings; }, std::move(signedIn),
+        [&dispatched](PendingDevicePayment record) -> QCoro::Task<void> {
+          dispatched.push_back(record.saleId);
+          co_return;
+        },
+        &clock, &clock);
+  }
 
   std::shared_ptr<testing::FakePaymentGateway> kpay = std::make_shared<testing::FakePaymentGateway>(
       QStringLiteral("kpay"), QStringLiteral("KPay"), testing::FakePaymentGateway::kpayLikeCapabilities());
@@ -77,13 +88,8 @@ class RecoveryCoordinatorTest : public testing::RecoveryFixture {
 TEST_F(RecoveryCoordinatorTest, TimerTicksOnlyWhatItMayAndFollowsPauseAndResume) {
   std::vector<QString> dispatched;
   bool signedIn = true;
-  PaymentDeviceReconciliationTimerCoordinator timer(
-      [this] { return settings; }, [&] { return signedIn; },
-      [&](PendingDevicePayment record) -> QCoro::Task<void> {
-        dispatched.push_back(record.saleId);
-        co_return;
-      },
-      &clock, &clock);
+  auto timerOwned = recordingTimer(dispatched, [&] { return signedIn; });
+  auto& timer = *timerOwned;
   timer.start();
   clock.advance(10000);
   EXPECT_TRUE(dispatched.empty());  // nothing stored
@@ -119,15 +125,53 @@ TEST_F(RecoveryCoordinatorTest, TimerTicksOnlyWhatItMayAndFollowsPauseAndResume)
   EXPECT_EQ(dispatched.size(), 3u);
 }
 
+TEST_F(RecoveryCoordinatorTest, TheTimerSettlesALaunchNoLiveFlowOwnsAnyMore) {
+  std::vector<QString> dispatched;
+  auto timerOwned = recordingTimer(dispatched);
+  auto& timer = *timerOwned;
+  timer.launchAbandoned = [this](const PendingDevicePayment& record) { return gate->launchAbandoned(record); };
+  // Left behind by an earlier run of the till: nobody claims it.
+  PaymentDevicePendingStore st(settings, &clock);
+  const auto launch = awaitTask(st.createIfEmpty(PendingDevicePayment::forSale(
+      QStringLiteral("s-2"), 10, QStringLiteral("pavo"), PendingDevicePaymentMode::standalone, clock.now())));
+  timer.start();
+  clock.advance(230000);
+  EXPECT_TRUE(dispatched.empty()) << "a launch that may still be live is left alone";
+  clock.advance(10000);
+  EXPECT_EQ(dispatched, std::vector<QString>{QStringLiteral("s-2")});
+  // A live payment's claim keeps it the flow's.
+  auto lease = gate->claimDeviceOperation(*launch.record);
+  clock.advance(60000);
+  EXPECT_EQ(dispatched.size(), 1u);
+  lease.release();
+  clock.advance(10000);
+  EXPECT_EQ(dispatched.size(), 2u);
+  timer.dispose();
+}
+
+TEST_F(RecoveryCoordinatorTest, ATickSettlesAnAbandonedLaunchThroughTheGate) {
+  PaymentDevicePendingStore st(settings, &clock);
+  const auto launch = awaitTask(st.createIfEmpty(PendingDevicePayment::forSale(
+      QStringLiteral("s-3"), 10, QStringLiteral("pavo"), PendingDevicePaymentMode::standalone, clock.now())));
+  ledger->setStatus(QStringLiteral("s-3"), 0);
+  pavo->setLookup(PaymentDeviceRecoveryLookup::terminal(
+      PaymentDeviceResult::failed(QStringLiteral("Yetersiz bakiye"), PaymentDeviceOperation::sale)));
+  PaymentDeviceRecoveryCoordinator coordinator(deps());
+  // Young: the tick leaves it.
+  awaitTask(coordinator.reconcileTick(*launch.record));
+  EXPECT_TRUE(stored().isValid());
+  EXPECT_EQ(ledger->committed(QStringLiteral("s-3")), nullptr);
+  clock.advance(240000);
+  awaitTask(coordinator.reconcileTick(*launch.record));
+  ASSERT_NE(ledger->committed(QStringLiteral("s-3")), nullptr);
+  EXPECT_FALSE(ledger->committed(QStringLiteral("s-3"))->isSuccessPayment);
+  EXPECT_FALSE(stored().isValid());
+}
+
 TEST_F(RecoveryCoordinatorTest, SyntheticRecordsAreTickedAtMostEveryTwoMinutesEach) {
   std::vector<QString> dispatched;
-  PaymentDeviceReconciliationTimerCoordinator timer(
-      [this] { return settings; }, [] { return true; },
-      [&](PendingDevicePayment record) -> QCoro::Task<void> {
-        dispatched.push_back(record.saleId);
-        co_return;
-      },
-      &clock, &clock);
+  auto timerOwned = recordingTimer(dispatched);
+  auto& timer = *timerOwned;
   PaymentDevicePendingStore st(settings, &clock);
   awaitTask(st.createIfEmpty(PendingDevicePayment::synthetic(QStringLiteral("s-5"), clock.now())));
   timer.start();

@@ -1,6 +1,8 @@
 #pragma once
 // Receipts and payload readers the printer tests share.
 
+#include <QBuffer>
+#include <QImage>
 #include <QStringList>
 #include <nlohmann/json.hpp>
 
@@ -8,6 +10,14 @@
 #include "core/utils/json_fwd.h"
 
 namespace oklavo::testing {
+
+inline QByteArray pngOf(const QImage& image) {
+  QByteArray bytes;
+  QBuffer buffer(&bytes);
+  buffer.open(QIODevice::WriteOnly);
+  image.save(&buffer, "PNG");
+  return bytes;
+}
 
 inline SunmiReceiptLine receiptLine(const QString& name, double quantity, double unitPrice, double total) {
   SunmiReceiptLine l;

@@ -3,6 +3,7 @@
 #include <nlohmann/json.hpp>
 
 #include "core/printer/receipt_layout.h"
+#include "core/printer/receipt_text_renderer.h"
 #include "core/printer/sunmi_receipt_printer.h"
 #include "tests/core/printer/receipt_fixtures.h"
 
@@ -324,6 +325,54 @@ TEST(ReceiptPayload, HostileTextsStayBoundedAndIntact) {
   // The heading is one line, never wrapped; the address is wrapped into pieces of the line width.
   EXPECT_TRUE(has(t, huge.toUpper()));
   EXPECT_GT(t.size(), 3000);
+}
+
+// Five hundred lines with zero and negative amounts, and a receipt whose
+// total is negative: every line is printed, the total keeps its sign while
+// its words take the magnitude, a negative discount counts for nothing, and
+// the text renderer reads every payload at both widths.
+TEST(ReceiptPayload, FiveHundredLinesZeroAndNegativeAmounts) {
+  SunmiReceipt many = bare();
+  double total = 0;
+  for (int i = 0; i < 500; ++i) {
+    const double price = i % 7 == 0 ? -12.5 : i % 11 == 0 ? 0 : 3.25;
+    SunmiReceiptLine line = receiptLine(QStringLiteral("Ürün %1 İçecek").arg(i), 1, price, price);
+    if (i % 13 == 0) line.discountAmount = -4;  // never a saving
+    line.vatRate = 10;
+    total += price;
+    many.lines.push_back(line);
+  }
+  many.total = total;
+  SunmiReceipt negative = bare(-25.5);
+  negative.paymentLabel = QStringLiteral("Nakit");
+  negative.basketDiscountAmount = -3;
+  negative.lines = {receiptLine(QStringLiteral("İade"), 1, -25.5, -25.5)};
+
+  for (const SunmiPaperWidth width : {SunmiPaperWidth::mm58(), SunmiPaperWidth::mm80()}) {
+    SCOPED_TRACE(width.millimetres());
+    const QStringList t = texts(many, width);
+    EXPECT_EQ(std::count_if(t.begin(), t.end(), [](const QString& x) { return x.startsWith(QStringLiteral("1 AD X ")); }), 500);
+    EXPECT_TRUE(has(t, QStringLiteral("1 AD X -12,50")));
+    EXPECT_TRUE(has(t, QStringLiteral("1 AD X 0,00")));
+    EXPECT_FALSE(hasPrefix(t, QStringLiteral("KAZANCINIZ")));
+    EXPECT_FALSE(hasPrefix(t, QStringLiteral("  FİYAT İNDİRİMİ")));
+
+    const QStringList n = texts(negative, width);
+    EXPECT_TRUE(hasPrefix(n, QStringLiteral("GENEL TOPLAM")));
+    EXPECT_TRUE(std::any_of(n.begin(), n.end(), [](const QString& x) {
+      return x.startsWith(QStringLiteral("GENEL TOPLAM")) && x.endsWith(QStringLiteral("*-25,50"));
+    }));
+    EXPECT_TRUE(hasPrefix(n, QStringLiteral("YALNIZ: YİRMİBEŞ TL ELLİ KURUŞ")));
+    EXPECT_TRUE(hasPrefix(n, QStringLiteral("ÖDEME: NAKİT")));
+    EXPECT_FALSE(hasPrefix(n, QStringLiteral("SEPET İNDİRİMİ")));
+
+    for (const SunmiReceipt* receipt : {&many, &negative}) {
+      const Json payload = SunmiReceiptPrinter::buildPayload(*receipt, std::nullopt, width, std::nullopt);
+      RenderedReceipt rendered;
+      ASSERT_NO_THROW(rendered = ReceiptTextRenderer::render(payload, width));
+      EXPECT_GE(rendered.entries.size(), payload["items"].size());
+    }
+  }
 }
 
 }  // namespace

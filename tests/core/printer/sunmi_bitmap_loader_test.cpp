@@ -12,20 +12,14 @@
 
 #include "core/printer/sunmi_bitmap_loader.h"
 #include "tests/support/async.h"
+#include "tests/core/printer/receipt_fixtures.h"
 #include "tests/support/manual_clock.h"
 
 namespace oklavo {
 namespace {
 
 using testing::awaitTask;
-
-QByteArray pngOf(const QImage& image) {
-  QByteArray bytes;
-  QBuffer buffer(&bytes);
-  buffer.open(QIODevice::WriteOnly);
-  image.save(&buffer, "PNG");
-  return bytes;
-}
+using testing::pngOf;
 
 // A transparent 120 × 60 picture with a black square in its middle.
 QByteArray transparentLogo() {

@@ -180,19 +180,24 @@ TEST_F(TokenRefreshServiceTest, RenewalRefusedWith401LogsOutOnce) {
 
 TEST_F(TokenRefreshServiceTest, OtherRenewalFailuresKeepTheSession) {
   signIn();
-  server.script(QStringLiteral("/App/User/PinRefreshLogin"),
-                sim::ScriptedReply::respond(sim::SimResponse::json(500, sim::Json::object())));
-  // The transport repeats a request once when a kept-alive connection drops.
-  server.script(QStringLiteral("/App/User/PinRefreshLogin"), sim::ScriptedReply::drop());
-  server.script(QStringLiteral("/App/User/PinRefreshLogin"), sim::ScriptedReply::drop());
-  server.script(QStringLiteral("/App/User/PinRefreshLogin"),
-                sim::ScriptedReply::respond(sim::SimResponse::envelope(sim::Json{{"token", ""}})));
+  const QString renewal = QStringLiteral("/App/User/PinRefreshLogin");
   testing::ErrorLineCapture diagnostics;
   const int generation = Locator::resetGeneration();
 
-  for (int i = 0; i < 3; ++i) EXPECT_FALSE(awaitTask(service->refresh(), 10s)) << i;
+  // A server error, a dropped connection (with the transport's own resends),
+  // an answer without a token.
+  server.script(renewal, sim::ScriptedReply::respond(sim::SimResponse::json(500, sim::Json::object())));
+  EXPECT_FALSE(awaitTask(service->refresh(), 10s));
+  EXPECT_EQ(renewals(), 1u);
+  server.dropEvery(renewal);
+  EXPECT_FALSE(awaitTask(service->refresh(), 10s));
+  server.stopDropping(renewal);
+  const std::size_t afterDrop = renewals();
+  EXPECT_GE(afterDrop, 2u);
+  server.script(renewal, sim::ScriptedReply::respond(sim::SimResponse::envelope(sim::Json{{"token", ""}})));
+  EXPECT_FALSE(awaitTask(service->refresh(), 10s));
 
-  EXPECT_EQ(renewals(), 4u);
+  EXPECT_EQ(renewals(), afterDrop + 1) << "one request for each renewal, no renewal of our own repeated";
   EXPECT_FALSE(service->logoutTriggered());
   EXPECT_EQ(tokenName(tokens()->userToken()), QStringLiteral("user"));
   EXPECT_EQ(Locator::resetGeneration(), generation);

@@ -7,6 +7,8 @@
 
 #include <gtest/gtest.h>
 
+#include <QElapsedTimer>
+
 #include <QTest>
 
 #include "app/platform/camera_barcode_scanner.h"
@@ -46,13 +48,23 @@ class CameraScanner : public testing::RunningAppSuite {
   BarcodeScannerViewModel* scannerOnTop() {
     BarcodeScannerViewModel* scanner = nullptr;
     const bool shown = waitUntil([&] {
-      scanner = qobject_cast<BarcodeScannerViewModel*>(findVisible("barcodeScannerViewModel"));
+      // One scanner screen and one camera alive: the screen of an earlier
+      // scan is gone, so the model found is the new screen's.
+      QList<QObject*> models;
+      if (QQuickWindow* window = testing::appWindow()) {
+        testing::collectNamed(window->contentItem(), QStringLiteral("barcodeScannerViewModel"), models);
+      }
+      scanner = models.size() == 1 ? qobject_cast<BarcodeScannerViewModel*>(models.front()) : nullptr;
       return topRoute() == QLatin1String("BarcodeScannerRoute") && scanner && scanner->controller() &&
-             testing::FakeCameraFrameSource::newest(camera);
+             testing::FakeCameraFrameSource::newest(camera) && camera->alive == 1;
     }, 10s);
     return shown ? scanner : nullptr;
   }
-  void show(const QImage& frame) { testing::FakeCameraFrameSource::newest(camera)->push(frame); }
+  void show(const QImage& frame) {
+    testing::FakeCameraFrameSource* source = testing::FakeCameraFrameSource::newest(camera);
+    ASSERT_TRUE(source) << "no camera running";
+    source->push(frame);
+  }
 
   std::shared_ptr<testing::FakeCameraFrameSource::Record> camera;
 };
@@ -108,6 +120,15 @@ TEST_F(CameraScanner, OpenedByItsRouteItAddsTheProductOrOffersToCreateIt) {
   show(testing::qrImage(product->product.barcode));
   ASSERT_TRUE(waitUntil([&] { return basket->state().getProductQuantity(id) == 1.0; }, 10s));
   ASSERT_TRUE(waitUntil([] { return topRoute() == QLatin1String("SalesRoute"); }, 5s)) << topRoute().toStdString();
+  // The back-end's pushes that follow the add end every operation of the
+  // basket, a scan running then included: the next code is read once the
+  // basket has been quiet for a while, as a cashier reopening the scanner.
+  QElapsedTimer sinceChange;
+  sinceChange.start();
+  const QMetaObject::Connection quiet =
+      QObject::connect(basket.get(), &CubitCore::stateChanged, [&] { sinceChange.restart(); });
+  ASSERT_TRUE(waitUntil([&] { return sinceChange.elapsed() > 750; }, 10s));
+  QObject::disconnect(quiet);
 
   // A code of no product: the dialog, once, however often the camera sees it.
   AppNavigator::router()->push(AppRoute(BarcodeScannerRouteArgs{}));

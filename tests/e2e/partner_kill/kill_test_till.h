@@ -8,6 +8,7 @@
 #include <QFileInfo>
 #include <QProcess>
 #include <chrono>
+#include <iostream>
 #include <map>
 #include <memory>
 #include <optional>
@@ -100,6 +101,7 @@ class Till {
           return found.has_value();
         },
         timeout);
+    if (!found) reportMissing(prefix);
     return found;
   }
   // The `n`-th line (from 1) that begins with `prefix`, waited for.
@@ -114,10 +116,23 @@ class Till {
           return found.has_value();
         },
         timeout);
+    if (!found) reportMissing(prefix);
     return found;
   }
-  // The cashier presses pay on the running till.
+  // The cashier presses pay on the running till, once the till counts the
+  // network as there: a cashier told "no internet" waits for it to return
+  // (the platform's verdict can be "disconnected" for a moment at start-up).
   void pressPay() {
+    waitUntil(
+        [&] {
+          for (qsizetype i = lines_.size() - 1; i >= 0; --i) {
+            if (lines_[i].startsWith(QLatin1String("STEP network "))) {
+              return lines_[i].startsWith(QLatin1String("STEP network online"));
+            }
+          }
+          return true;
+        },
+        kPatience);
     process_->write("pay\n");
     process_->waitForBytesWritten(10000);
   }
@@ -127,9 +142,22 @@ class Till {
     process_->waitForFinished(60000);
   }
   qint64 pid() const { return process_ ? process_->processId() : 0; }
+  // The child's last lines, for a failure's message.
+  std::string transcript() const {
+    std::string out;
+    for (qsizetype i = std::max<qsizetype>(0, lines_.size() - 40); i < lines_.size(); ++i) {
+      out += "  " + lines_[i].left(300).toStdString() + '\n';
+    }
+    return out;
+  }
   ~Till() { kill(); }
 
  private:
+  // What the child said, for the report of a wait that ended without its line.
+  void reportMissing(const QString& prefix) const {
+    std::cerr << "no line beginning with \"" << prefix.toStdString() << "\"; the child said:\n" << transcript();
+  }
+
   std::unique_ptr<QProcess> process_;
   QByteArray buffer_;
   QStringList lines_;

@@ -217,16 +217,17 @@ TEST_F(PartnerKill, DuringTheCommitWhileTheBackEndHoldsIt) {
 TEST_F(PartnerKill, DuringTheCommitThatNeverReachedTheBackEnd) {
   for (int run = 0; run < kRuns; ++run) {
     SCOPED_TRACE(run);
-    // Twice: the HTTP stack sends a request again once when its connection
-    // closes before any answer.
-    server.script(kCommit, sim::ScriptedReply::drop());
-    server.script(kCommit, sim::ScriptedReply::drop());
+    // Every connection of the commit is closed, the HTTP stack's own resends
+    // included.
+    server.dropEvery(kCommit);
     const QString saleId = startPaying(outcomeOfRun(run), 30000);
     // The commit failed; the till keeps the outcome and is ended there.
     ASSERT_TRUE(till.waitFor(QStringLiteral("STEP settled %1 ").arg(int(PartnerPaymentCallbacks::Settlement::commitFailed))));
     EXPECT_EQ(ledger->committed(saleId), nullptr);
+    EXPECT_FALSE(server.requestsTo(kCommit).empty()) << "the commit never reached the back-end";
     ASSERT_TRUE(recordStored());
     till.kill();
+    server.stopDropping(kCommit);
     restart();
     expectCommittedOnce(saleId, outcomeOfRun(run), run + 1);
     till.kill();

@@ -1,13 +1,16 @@
 // The till is killed (SIGKILL) at each step of a card sale on its own PAVO
-// terminal and started again on the same profile: while the terminal holds
-// the payment, during the commit (held and never applied, refused, applied
-// but unanswered) and after it. Each step runs three times, paid and
-// declined in turn. Afterwards the simulated back-end's ledger must show the
-// sale committed exactly once with the terminal's real outcome, no pending
-// record may be left, and the cashier's next basket is paid on the terminal
-// and booked once. The terminal is the scriptable stand-in program the till
+// or KPay terminal and started again on the same profile: while the terminal
+// holds the payment, during the commit (held and never applied, refused,
+// applied but unanswered) and after it; on KPay also right after the launch,
+// before the terminal decided. Each step runs three times, paid and declined
+// in turn. Afterwards the simulated back-end's ledger must show the sale
+// committed exactly once with the terminal's real outcome, no pending record
+// may be left, and the cashier's next basket is paid on the terminal and
+// booked once. The terminal is the scriptable stand-in program the till
 // starts for each call of its channel; its memory (the sales it took) lives
-// in a folder of the run, so the restarted till finds what it took.
+// in a folder of the run, so the restarted till finds what it took. KPay
+// cannot be asked what it took: where its answer was lost the till asks the
+// cashier, who answers what the terminal really did.
 
 #include <gtest/gtest.h>
 
@@ -38,15 +41,21 @@ using testing::waitUntil;
 using Json = nlohmann::json;
 
 
+enum class Terminal { pavo, kpay };
+
 class TerminalKill : public ::testing::Test {
  protected:
+  explicit TerminalKill(Terminal terminal = Terminal::pavo) : terminal_(terminal) {}
+  bool kpay() const { return terminal_ == Terminal::kpay; }
+  QString tillFlag() const { return kpay() ? QStringLiteral("--kpay") : QStringLiteral("--pavo"); }
+
   // What the back-end does with the next commit.
   enum class Commit { normal, killBeforeApplying, killAfterApplying, refuseOnce };
 
   void SetUp() override {
     ASSERT_TRUE(profile.isValid());
     ASSERT_TRUE(server.listen());
-    server.data().salesPoint.posIntegrationType = 2;
+    server.data().salesPoint.posIntegrationType = kpay() ? 3 : 2;
     sim::registerLoginEndpoints(server);
     book = sim::registerBasketEndpoints(server);
     // The sale endpoints answer from a back-end of their own, so that a
@@ -77,11 +86,17 @@ class TerminalKill : public ::testing::Test {
     }
     token = testing::prepareProfile(server, settingsPath());
     owner = QStringLiteral("Bearer ") + token;
-    const QString program = besideTests(QStringLiteral("../testing/pavo_terminal/oklavo_pavo_terminal_sim"));
+    const QString program =
+        besideTests(kpay() ? QStringLiteral("../testing/kpay_terminal/oklavo_kpay_terminal_sim")
+                           : QStringLiteral("../testing/pavo_terminal/oklavo_pavo_terminal_sim"));
     ASSERT_TRUE(QFileInfo(program).isExecutable()) << program.toStdString();
-    till.environment[QStringLiteral("OKLAVO_PAVO_TERMINAL_PROGRAM")] = program;
+    till.environment[variable("PROGRAM")] = program;
   }
 
+  QString variable(const char* what) const {
+    return (kpay() ? QStringLiteral("OKLAVO_KPAY_TERMINAL_") : QStringLiteral("OKLAVO_PAVO_TERMINAL_")) +
+           QLatin1String(what);
+  }
   QString settingsPath() const { return profile.path() + QStringLiteral("/Oklavo/settings.json"); }
   QString terminalFolder() const { return profile.path() + QStringLiteral("/terminal-%1").arg(run_); }
   static Json readJson(const QString& path) {
@@ -98,7 +113,23 @@ class TerminalKill : public ::testing::Test {
   // Whether the terminal has taken (or declined) the sale of its first call.
   bool terminalAnswered() const {
     const Json state = readJson(terminalFolder() + QStringLiteral("/state.json"));
-    return state.is_object() && state.contains("consumed") && state["consumed"].value("completeSale", 0) >= 1;
+    return state.is_object() && state.contains("consumed") &&
+           state["consumed"].value(kpay() ? "startSale" : "completeSale", 0) >= 1;
+  }
+  // KPay: whether the terminal charged the card of its first sale (what the
+  // cashier sees on it).
+  bool kpayCharged() const {
+    const Json state = readJson(terminalFolder() + QStringLiteral("/state.json"));
+    if (!state.is_object() || !state.contains("sales")) return false;
+    for (const Json& sale : state["sales"]) {
+      if (sale.value("method", std::string()) == "startSale") return sale.value("outcome", std::string()) == "approved";
+    }
+    return false;
+  }
+  // KPay: whether the terminal was opened for the sale (its start call made).
+  bool kpayLaunched() const {
+    QFile journal(terminalFolder() + QStringLiteral("/calls.jsonl"));
+    return journal.open(QIODevice::ReadOnly) && journal.readAll().contains("\"startSale\"");
   }
   // The terminal of run `run`: its first sale ends as `paid` says, after
   // `holdMs` (the money is taken, or not, before it waits); every later
@@ -106,28 +137,42 @@ class TerminalKill : public ::testing::Test {
   void scriptTerminal(int run, bool paid, int holdMs) {
     run_ = run;
     QDir().mkpath(terminalFolder());
-    Json first = paid ? Json{{"answer", "success"}} : Json{{"answer", "status"}, {"statusId", 8}};
+    Json first = paid    ? Json{{"answer", "success"}}
+                 : kpay() ? Json{{"answer", "declined"}, {"errorCode", "51"}, {"message", "Yetersiz bakiye"}}
+                          : Json{{"answer", "status"}, {"statusId", 8}};
     if (holdMs > 0) first["delayMs"] = holdMs;
-    const Json script = {{"steps", {{"completeSale", Json::array({first, {{"answer", "success"}}})}}}};
+    scriptFirstSale(run, first);
+  }
+  // The terminal of run `run` answers its first sale with `first`, every
+  // later one paid at once.
+  void scriptFirstSale(int run, const Json& first) {
+    run_ = run;
+    QDir().mkpath(terminalFolder());
+    const char* method = kpay() ? "startSale" : "completeSale";
+    const Json script = {{"steps", {{method, Json::array({first, {{"answer", "success"}}})}}}};
     const QString path = terminalFolder() + QStringLiteral("/script.json");
     QFile file(path);
     ASSERT_TRUE(file.open(QIODevice::WriteOnly | QIODevice::Truncate));
     file.write(QByteArray::fromStdString(script.dump()));
     file.close();
-    till.environment[QStringLiteral("OKLAVO_PAVO_TERMINAL_SCRIPT")] = path;
-    till.environment[QStringLiteral("OKLAVO_PAVO_TERMINAL_STATE")] = terminalFolder();
+    till.environment[variable("SCRIPT")] = path;
+    till.environment[variable("STATE")] = terminalFolder();
   }
   void fillBasket() { testing::addOneProduct(*book, owner); }
   // A paying till; the sale it opened the terminal for.
   QString startPaying() {
     fillBasket();
-    till.start(profile.path(), server.baseUrl(), token, {QStringLiteral("--pavo")});
+    till.start(profile.path(), server.baseUrl(), token, {tillFlag()});
     const auto launched = till.waitFor(QStringLiteral("STEP launched "));
     EXPECT_TRUE(launched) << "the till never opened the terminal";
     return launched ? launched->section(QLatin1Char(' '), 2) : QString();
   }
+  // On KPay the cashier answers the question about the lost payment with
+  // what the terminal really did.
   void restart() {
-    till.start(profile.path(), server.baseUrl(), std::nullopt, {QStringLiteral("--pavo"), QStringLiteral("--token"), token});
+    QStringList args{tillFlag(), QStringLiteral("--token"), token};
+    if (kpay()) args << QStringLiteral("--cashier-says") << (kpayCharged() ? QStringLiteral("paid") : QStringLiteral("notpaid"));
+    till.start(profile.path(), server.baseUrl(), std::nullopt, args);
     ASSERT_TRUE(till.waitFor(QStringLiteral("STEP ready")));
   }
   // On the restarted till the cashier presses pay (a fresh basket when the
@@ -156,7 +201,7 @@ class TerminalKill : public ::testing::Test {
       testing::drainEvents();
     }
     ASSERT_TRUE(waitUntil([&] { return ledger->bookedCount() == bookedBefore + 2 && !recordStored(); }, kPatience))
-        << "the next sale was not booked after " << presses << " presses";
+        << "the next sale was not booked after " << presses << " presses; the till said:\n" << till.transcript();
     testing::drainEvents();
     const sim::SimSaleCommit& next = ledger->commits().back();
     EXPECT_NE(next.saleId, saleId);
@@ -165,6 +210,97 @@ class TerminalKill : public ::testing::Test {
     EXPECT_EQ(ledger->committed(saleId)->attempts, 1) << "the first sale was committed more than once";
     EXPECT_EQ(ledger->bookedCount(), bookedBefore + 2) << "a sale lost or another booked";
   }
+  // The steps, each over three runs.
+  void whileTheTerminalHoldsThePayment() {
+    for (int run = 0; run < kRuns; ++run) {
+      SCOPED_TRACE(run);
+      // The terminal decides at once and answers 20 s later: the till is
+      // killed in between.
+      scriptTerminal(run, paidOnRun(run), 20000);
+      const int booked = ledger->bookedCount();
+      const QString saleId = startPaying();
+      ASSERT_TRUE(waitUntil([&] { return terminalAnswered(); }, kPatience));
+      till.kill();
+      EXPECT_EQ(ledger->committed(saleId), nullptr);
+      ASSERT_TRUE(recordStored());
+      restart();
+      expectSettledOnceAndTheNextSalePaid(saleId, paidOnRun(run), booked);
+      if (kpay()) {
+        // KPay cannot be asked: the cashier's word settled it.
+        EXPECT_TRUE(till.waitFor(QStringLiteral("STEP answered "), 1s)) << "the cashier was never asked";
+      }
+      till.kill();
+    }
+  }
+
+  void duringTheCommitBeforeTheBackEndAppliedIt() {
+    for (int run = 0; run < kRuns; ++run) {
+      SCOPED_TRACE(run);
+      scriptTerminal(run, paidOnRun(run), 0);
+      const int booked = ledger->bookedCount();
+      commit = Commit::killBeforeApplying;
+      const QString saleId = startPaying();
+      ASSERT_TRUE(waitUntil([&] { return commit == Commit::normal; }, kPatience));
+      EXPECT_EQ(ledger->committed(saleId), nullptr);
+      ASSERT_TRUE(recordStored());
+      restart();
+      expectSettledOnceAndTheNextSalePaid(saleId, paidOnRun(run), booked);
+      till.kill();
+    }
+  }
+
+  void duringTheCommitAfterTheBackEndAppliedItButBeforeTheTillHeard() {
+    for (int run = 0; run < kRuns; ++run) {
+      SCOPED_TRACE(run);
+      scriptTerminal(run, paidOnRun(run), 0);
+      const int booked = ledger->bookedCount();
+      commit = Commit::killAfterApplying;
+      const QString saleId = startPaying();
+      ASSERT_TRUE(waitUntil([&] { return commit == Commit::normal && ledger->committed(saleId) != nullptr; }, kPatience));
+      ASSERT_TRUE(recordStored()) << "the till never heard that its commit went through";
+      restart();
+      expectSettledOnceAndTheNextSalePaid(saleId, paidOnRun(run), booked);
+      till.kill();
+    }
+  }
+
+  void afterTheBackEndRefusedTheCommit() {
+    for (int run = 0; run < kRuns; ++run) {
+      SCOPED_TRACE(run);
+      scriptTerminal(run, paidOnRun(run), 0);
+      const int booked = ledger->bookedCount();
+      commit = Commit::refuseOnce;
+      const int refusedBefore = refused;
+      const QString saleId = startPaying();
+      ASSERT_TRUE(waitUntil([&] { return refused == refusedBefore + 1; }, kPatience));
+      // The till keeps the terminal's answer; it is ended there.
+      ASSERT_TRUE(till.waitFor(QStringLiteral("STEP payment ")));
+      EXPECT_EQ(ledger->committed(saleId), nullptr);
+      ASSERT_TRUE(recordStored()) << "a refused commit must keep the charged card's answer";
+      till.kill();
+      restart();
+      expectSettledOnceAndTheNextSalePaid(saleId, paidOnRun(run), booked);
+      till.kill();
+    }
+  }
+
+  void afterTheCommit() {
+    for (int run = 0; run < kRuns; ++run) {
+      SCOPED_TRACE(run);
+      scriptTerminal(run, paidOnRun(run), 0);
+      const int booked = ledger->bookedCount();
+      const QString saleId = startPaying();
+      ASSERT_TRUE(waitUntil([&] { return ledger->committed(saleId) != nullptr && !recordStored(); }, kPatience));
+      till.kill();
+      const auto detailsBefore = server.requestsTo(kDetail).size();
+      restart();
+      testing::drainEvents();
+      EXPECT_EQ(server.requestsTo(kDetail).size(), detailsBefore) << "nothing left to settle after a restart";
+      expectSettledOnceAndTheNextSalePaid(saleId, paidOnRun(run), booked);
+      till.kill();
+    }
+  }
+
   static bool paidOnRun(int run) { return run % 2 == 0; }
 
   QTemporaryDir profile;
@@ -176,95 +312,47 @@ class TerminalKill : public ::testing::Test {
   Commit commit = Commit::normal;
   int refused = 0;
   int run_ = 0;
+  Terminal terminal_;
   Till till;
   static constexpr int kRuns = 3;
 };
 
-TEST_F(TerminalKill, WhileTheTerminalHoldsThePayment) {
+class KPayTerminalKill : public TerminalKill {
+ protected:
+  KPayTerminalKill() : TerminalKill(Terminal::kpay) {}
+};
+
+TEST_F(TerminalKill, WhileTheTerminalHoldsThePayment) { whileTheTerminalHoldsThePayment(); }
+TEST_F(TerminalKill, DuringTheCommitBeforeTheBackEndAppliedIt) { duringTheCommitBeforeTheBackEndAppliedIt(); }
+TEST_F(TerminalKill, DuringTheCommitAfterTheBackEndAppliedItButBeforeTheTillHeard) { duringTheCommitAfterTheBackEndAppliedItButBeforeTheTillHeard(); }
+TEST_F(TerminalKill, AfterTheBackEndRefusedTheCommit) { afterTheBackEndRefusedTheCommit(); }
+TEST_F(TerminalKill, AfterTheCommit) { afterTheCommit(); }
+
+TEST_F(KPayTerminalKill, WhileTheTerminalHoldsThePayment) { whileTheTerminalHoldsThePayment(); }
+TEST_F(KPayTerminalKill, DuringTheCommitBeforeTheBackEndAppliedIt) { duringTheCommitBeforeTheBackEndAppliedIt(); }
+TEST_F(KPayTerminalKill, DuringTheCommitAfterTheBackEndAppliedItButBeforeTheTillHeard) { duringTheCommitAfterTheBackEndAppliedItButBeforeTheTillHeard(); }
+TEST_F(KPayTerminalKill, AfterTheBackEndRefusedTheCommit) { afterTheBackEndRefusedTheCommit(); }
+TEST_F(KPayTerminalKill, AfterTheCommit) { afterTheCommit(); }
+
+// Right after the KPay app was opened, before the customer paid: the till
+// cannot ask KPay, the cashier says it was not taken, and the sale is booked
+// as not paid (never as paid); the next basket is paid.
+TEST_F(KPayTerminalKill, AfterTheLaunchBeforeTheTerminalDecided) {
   for (int run = 0; run < kRuns; ++run) {
     SCOPED_TRACE(run);
-    // The terminal decides at once and answers 20 s later: the till is
-    // killed in between.
-    scriptTerminal(run, paidOnRun(run), 20000);
+    scriptFirstSale(run, Json{{"answer", "never"}});
     const int booked = ledger->bookedCount();
     const QString saleId = startPaying();
-    ASSERT_TRUE(waitUntil([&] { return terminalAnswered(); }, kPatience));
+    ASSERT_TRUE(waitUntil([&] { return kpayLaunched(); }, kPatience));
     till.kill();
     EXPECT_EQ(ledger->committed(saleId), nullptr);
     ASSERT_TRUE(recordStored());
+    ASSERT_FALSE(kpayCharged());
     restart();
-    expectSettledOnceAndTheNextSalePaid(saleId, paidOnRun(run), booked);
+    expectSettledOnceAndTheNextSalePaid(saleId, false, booked);
+    EXPECT_TRUE(till.waitFor(QStringLiteral("STEP answered cancel"), 1s)) << "the cashier was never asked";
     till.kill();
   }
 }
-
-TEST_F(TerminalKill, DuringTheCommitBeforeTheBackEndAppliedIt) {
-  for (int run = 0; run < kRuns; ++run) {
-    SCOPED_TRACE(run);
-    scriptTerminal(run, paidOnRun(run), 0);
-    const int booked = ledger->bookedCount();
-    commit = Commit::killBeforeApplying;
-    const QString saleId = startPaying();
-    ASSERT_TRUE(waitUntil([&] { return commit == Commit::normal; }, kPatience));
-    EXPECT_EQ(ledger->committed(saleId), nullptr);
-    ASSERT_TRUE(recordStored());
-    restart();
-    expectSettledOnceAndTheNextSalePaid(saleId, paidOnRun(run), booked);
-    till.kill();
-  }
-}
-
-TEST_F(TerminalKill, DuringTheCommitAfterTheBackEndAppliedItButBeforeTheTillHeard) {
-  for (int run = 0; run < kRuns; ++run) {
-    SCOPED_TRACE(run);
-    scriptTerminal(run, paidOnRun(run), 0);
-    const int booked = ledger->bookedCount();
-    commit = Commit::killAfterApplying;
-    const QString saleId = startPaying();
-    ASSERT_TRUE(waitUntil([&] { return commit == Commit::normal && ledger->committed(saleId) != nullptr; }, kPatience));
-    ASSERT_TRUE(recordStored()) << "the till never heard that its commit went through";
-    restart();
-    expectSettledOnceAndTheNextSalePaid(saleId, paidOnRun(run), booked);
-    till.kill();
-  }
-}
-
-TEST_F(TerminalKill, AfterTheBackEndRefusedTheCommit) {
-  for (int run = 0; run < kRuns; ++run) {
-    SCOPED_TRACE(run);
-    scriptTerminal(run, paidOnRun(run), 0);
-    const int booked = ledger->bookedCount();
-    commit = Commit::refuseOnce;
-    const int refusedBefore = refused;
-    const QString saleId = startPaying();
-    ASSERT_TRUE(waitUntil([&] { return refused == refusedBefore + 1; }, kPatience));
-    // The till keeps the terminal's answer; it is ended there.
-    ASSERT_TRUE(till.waitFor(QStringLiteral("STEP payment ")));
-    EXPECT_EQ(ledger->committed(saleId), nullptr);
-    ASSERT_TRUE(recordStored()) << "a refused commit must keep the charged card's answer";
-    till.kill();
-    restart();
-    expectSettledOnceAndTheNextSalePaid(saleId, paidOnRun(run), booked);
-    till.kill();
-  }
-}
-
-TEST_F(TerminalKill, AfterTheCommit) {
-  for (int run = 0; run < kRuns; ++run) {
-    SCOPED_TRACE(run);
-    scriptTerminal(run, paidOnRun(run), 0);
-    const int booked = ledger->bookedCount();
-    const QString saleId = startPaying();
-    ASSERT_TRUE(waitUntil([&] { return ledger->committed(saleId) != nullptr && !recordStored(); }, kPatience));
-    till.kill();
-    const auto detailsBefore = server.requestsTo(kDetail).size();
-    restart();
-    testing::drainEvents();
-    EXPECT_EQ(server.requestsTo(kDetail).size(), detailsBefore) << "nothing left to settle after a restart";
-    expectSettledOnceAndTheNextSalePaid(saleId, paidOnRun(run), booked);
-    till.kill();
-  }
-}
-
 }  // namespace
 }  // namespace oklavo

@@ -1,10 +1,14 @@
 // partner_till_child: the till as the host starts it (the application
 // library's entry, its start-up, registry and screens, offscreen), for the
 // tests that end it with SIGKILL halfway through a partner-app payment or a
-// card payment on the till's own PAVO terminal.
-//   partner_till_child [--pay <user token>] [--token <user token>] [--pavo]
-// --pavo: the sales point's integration is PAVO (the terminal stand-in is
-// named by the environment, as the till reads it).
+// card payment on the till's own PAVO or KPay terminal.
+//   partner_till_child [--pay <user token>] [--token <user token>] [--pavo | --kpay]
+//                      [--cashier-says paid|notpaid]
+// --pavo / --kpay: the sales point's integration is PAVO or KPay (the
+// terminal stand-in is named by the environment, as the till reads it).
+// --cashier-says: what the cashier answers when the till asks whether an
+// unfinished card payment was taken ("Yarım Kalan Ödeme"); without it the
+// question stays open.
 // The profile comes from XDG_DATA_HOME, the back-end from the settings the
 // test wrote there. The child tells the test where it is, one line each on
 // standard output:
@@ -13,6 +17,7 @@
 //   STEP settled <kind> <sale id> <paid>  a settlement ended
 //   STEP payment <started|refused|failed>  a payment attempt ended
 //   STEP alert <kind> <message>  an alert was shown to the cashier
+//   STEP network <online|offline> <back-end> <platform>  the till's verdict on the network changed
 // With --pay it signs in with the token, loads the basket the test filled and
 // takes a card payment through the take-payment flow. Each line "pay" on
 // standard input is the cashier pressing pay again (signed in with the
@@ -28,9 +33,13 @@
 #include "app/navigation/app_navigator.h"
 #include "app/overlay/app_alert.h"
 #include "app/bootstrap/app_bootstrap.h"
+#include "core/config/app_environment.h"
+#include "core/diagnostics/network_path_monitor.h"
+#include "core/diagnostics/network_status_cubit.h"
 #include "core/cache/token_cache.h"
 #include "core/config/client_type.h"
 #include "core/config/locator.h"
+#include "core/router/app_router.h"
 #include "core/partner_payment/partner_payment_callbacks.h"
 #include "core/partner_payment/partner_payment_record.h"
 #include "core/model/api_result.h"
@@ -39,6 +48,7 @@
 #include "core/permission/permission_cubit.h"
 #include "core/payment_flow/payment_handler_service.h"
 #include "core/service/cache_service.h"
+#include "core/utils/clock.h"
 #include "core/utils/unawaited.h"
 #include "feature/basket/cubit/basket_cubit.h"
 
@@ -50,12 +60,13 @@ void say(const QString& line) {
 }
 
 bool pavoTill = false;
+std::optional<oklavo::PosIntegrationType> terminalIntegration;
 
 QCoro::Task<void> signIn(QString token) {
   using namespace oklavo;
   auto tokens = Locator::instance().get<TokenCache>();
-  if (pavoTill) {
-    co_await tokens->setPosIntegrationType(PosIntegrationType::pavo);
+  if (terminalIntegration) {
+    co_await tokens->setPosIntegrationType(*terminalIntegration);
     // The user's rights, as the sign-in reply stores them: a restart on
     // this profile is a signed-in session (the start-up work runs).
     ApiResult<UserData> login;
@@ -70,19 +81,34 @@ QCoro::Task<void> signIn(QString token) {
   co_await tokens->setTokenExpiresAt(QDateTime::currentDateTime().addSecs(3600));
 }
 
+bool tillOffline() {
+  auto& registry = oklavo::Locator::instance();
+  return registry.isRegistered<oklavo::NetworkStatusCubit>() && registry.get<oklavo::NetworkStatusCubit>()->isOffline();
+}
+
+// One press of pay. A till that reads "no internet" refuses it; the cashier
+// waits for the connection and presses again (the platform's verdict can
+// flicker for a moment), so only the press the till really took or refused
+// for another reason ends in a "payment" line.
 QCoro::Task<void> pay() {
   using namespace oklavo;
-  auto basket = Locator::instance().get<BasketCubit>();
   QString outcome = QStringLiteral("failed");
-  try {
-    co_await basket->getActiveBasket();
-    PaymentRequest request;
-    request.paymentType = PaymentType::creditCard;
-    request.totalAmount = basket->state().totalAmount();
-    auto handler = Locator::instance().get<PaymentHandlerService>();
-    const bool started = co_await handler->handlePayment({}, request);
-    outcome = started ? QStringLiteral("started") : QStringLiteral("refused");
-  } catch (...) {
+  for (int attempt = 0; attempt < 20; ++attempt) {
+    for (int waited = 0; tillOffline() && waited < 120000; waited += 100) co_await sleepFor(defaultTimers(), 100);
+    try {
+      auto basket = Locator::instance().get<BasketCubit>();
+      co_await basket->getActiveBasket();
+      PaymentRequest request;
+      request.paymentType = PaymentType::creditCard;
+      request.totalAmount = basket->state().totalAmount();
+      auto handler = Locator::instance().get<PaymentHandlerService>();
+      const bool started = co_await handler->handlePayment({}, request);
+      outcome = started ? QStringLiteral("started") : QStringLiteral("refused");
+    } catch (...) {
+      outcome = QStringLiteral("failed");
+    }
+    if (outcome == QLatin1String("started") || !tillOffline()) break;
+    say(QStringLiteral("STEP retry offline"));
   }
   say(QStringLiteral("STEP payment ") + outcome);
 }
@@ -110,7 +136,19 @@ int main(int argc, char** argv) {
   }
   if (const qsizetype at = arguments.indexOf(QStringLiteral("--pavo")); at >= 0) {
     pavoTill = true;
+    terminalIntegration = oklavo::PosIntegrationType::pavo;
     arguments.remove(at);
+  }
+  if (const qsizetype at = arguments.indexOf(QStringLiteral("--kpay")); at >= 0) {
+    // Same road as PAVO: the terminal is opened once its record is written.
+    pavoTill = true;
+    terminalIntegration = oklavo::PosIntegrationType::kpay;
+    arguments.remove(at);
+  }
+  std::optional<QString> cashierSays;
+  if (const qsizetype at = arguments.indexOf(QStringLiteral("--cashier-says")); at >= 0 && at + 1 < arguments.size()) {
+    cashierSays = arguments.at(at + 1) == QLatin1String("paid") ? QStringLiteral("confirm") : QStringLiteral("cancel");
+    arguments.remove(at, 2);
   }
   // A partner-app or terminal till: a POS client.
   oklavo::setBuildClientTypeTextForTesting(QStringLiteral("POS"));
@@ -118,21 +156,46 @@ int main(int argc, char** argv) {
 
   // What the cashier is shown, as it is shown.
   oklavo::AppAlert& alerts = oklavo::AppNavigator::alerts();
-  QObject::connect(&alerts, &QAbstractItemModel::rowsInserted, [&alerts](const QModelIndex&, int first, int last) {
+  QObject::connect(&alerts, &QAbstractItemModel::rowsInserted, [&alerts, cashierSays](const QModelIndex&, int first, int last) {
     for (int row = first; row <= last; ++row) {
       const QModelIndex at = alerts.index(row);
       say(QStringLiteral("STEP alert ") + alerts.data(at, oklavo::AppAlert::KindRole).toString() + QLatin1Char(' ') +
           alerts.data(at, oklavo::AppAlert::MessageRole).toString().simplified());
+      // The cashier answers the question about an unfinished card payment
+      // (after the dialog is up, as a person would).
+      if (cashierSays && alerts.data(at, oklavo::AppAlert::TitleRole).toString() == QStringLiteral("Yarım Kalan Ödeme")) {
+        const int id = alerts.data(at, oklavo::AppAlert::AlertIdRole).toInt();
+        QTimer::singleShot(50, &alerts, [&alerts, id, button = *cashierSays] {
+          say(QStringLiteral("STEP answered ") + button);
+          alerts.pressButton(id, button);
+        });
+      }
     }
   });
-  bool connected = false, ready = false, launched = false;
+  bool ready = false, signingIn = false, launched = false;
+  int connectedGeneration = -1;
+  // Presses of pay before the sign-in asked for is done wait for it.
+  bool signedIn = !signInToken;
+  int heldPays = 0;
+  std::optional<bool> offline;
   QTimer poll;
   QObject::connect(&poll, &QTimer::timeout, [&] {
     auto& registry = oklavo::Locator::instance();
+    if (registry.isRegistered<oklavo::NetworkStatusCubit>()) {
+      const bool now = registry.get<oklavo::NetworkStatusCubit>()->isOffline();
+      if (offline != now) {
+        offline = now;
+        say((now ? QStringLiteral("STEP network offline ") : QStringLiteral("STEP network online ")) +
+            (oklavo::AppEnvironment::isSet() ? oklavo::AppEnvironment::current().baseUrl() : QString()) + QLatin1Char(' ') +
+            QString::number(oklavo::NetworkPathMonitor::platformHasConnection()));
+      }
+    }
     if (!registry.isRegistered<oklavo::PartnerPaymentCallbacks>()) return;
     auto callbacks = registry.get<oklavo::PartnerPaymentCallbacks>();
-    if (!connected) {
-      connected = true;
+    // A registry reset (the start-up's session check can make one) brings
+    // new callbacks: their settlements are reported too.
+    if (connectedGeneration != oklavo::Locator::resetGeneration()) {
+      connectedGeneration = oklavo::Locator::resetGeneration();
       QObject::connect(callbacks.get(), &oklavo::PartnerPaymentCallbacks::settled,
                        [](int kind, const QString& saleId, bool paid) {
                          say(QStringLiteral("STEP settled %1 %2 %3").arg(kind).arg(saleId, paid ? "1" : "0"));
@@ -141,10 +204,24 @@ int main(int argc, char** argv) {
     if (!ready && callbacks->completedRecoveries() > 0) {
       ready = true;
       say(QStringLiteral("STEP ready"));
+    }
+    // The cashier signs in once the start-up has left its first screen, as
+    // a person can: before that, its session check may still clear the
+    // session under a payment.
+    const bool pastSplash = registry.isRegistered<oklavo::AppRouter>() &&
+                            !registry.get<oklavo::AppRouter>()->topRouteName().isEmpty() &&
+                            registry.get<oklavo::AppRouter>()->topRouteName() != QLatin1String("SplashRoute");
+    if (ready && !signingIn && pastSplash) {
       if (payToken) {
+        signingIn = true;
         oklavo::unawaited(signInAndPay(*payToken));
       } else if (signInToken) {
-        oklavo::unawaited(signIn(*signInToken));
+        signingIn = true;
+        oklavo::unawaited([](QString token, int* heldPays, bool* signedIn) -> QCoro::Task<void> {
+          co_await signIn(token);
+          *signedIn = true;
+          for (; *heldPays > 0; --*heldPays) oklavo::unawaited(pay());
+        }(*signInToken, &heldPays, &signedIn));
       }
     }
     if (ready && payToken && !launched && !pavoTill && oklavo::PaymentHandlerService::paymentLoadingActive()) {
@@ -179,7 +256,12 @@ int main(int argc, char** argv) {
     while ((end = typed.indexOf('\n')) >= 0) {
       const QByteArray line = typed.left(end).trimmed();
       typed.remove(0, end + 1);
-      if (line == "pay" && ready) oklavo::unawaited(pay());
+      if (line != "pay" || !ready) continue;
+      if (signedIn) {
+        oklavo::unawaited(pay());
+      } else {
+        ++heldPays;
+      }
     }
   });
   return QGuiApplication::exec();

@@ -6,6 +6,8 @@
 
 #include <gtest/gtest.h>
 
+#include <QPointer>
+
 #include <QKeyEvent>
 #include <QSignalSpy>
 #include <algorithm>
@@ -83,6 +85,13 @@ class SaleScreens : public ::testing::Test {
     QObject* entry = nullptr;
     if (!waitUntil([&] { return (entry = findVisible("homeSalesButton")) != nullptr; }, 5s)) return nullptr;
     testing::clickItem(entry);
+    // On a phone home leads to the basket screen, whose "Ürün Seç" opens the
+    // sales screen in its place.
+    if (size.width() <= 600) {
+      QObject* select = nullptr;
+      if (!waitUntil([&] { return (select = findVisible("basketSelectProductFloating")) != nullptr; }, 5s)) return nullptr;
+      testing::clickItem(select);
+    }
     if (!waitUntil([] { return topRoute() == QLatin1String("SalesRoute"); }, 5s)) return nullptr;
     SalesScreenViewModel* screen = nullptr;
     waitUntil([&] {
@@ -280,8 +289,15 @@ TEST_F(SaleScreens, TheTabletPanelsBasketPaysOnTheTabletRoute) {
   const QString id = pieceTileProduct(*screen);
   ASSERT_FALSE(id.isEmpty());
   QObject* tile = nullptr;
-  ASSERT_TRUE(waitUntil([&] { return (tile = findVisible(("salesTile_" + id).toUtf8().constData())) != nullptr; }, 5s));
-  ASSERT_TRUE(testing::clickItem(tile));
+  // A catalogue reload can replace the grid's tiles under the tap; a tap on
+  // a tile that went away is tapped again on its new tile, as a cashier would.
+  for (int tap = 0; tap < 3 && basket()->state().getProductQuantity(id) == 0.0; ++tap) {
+    ASSERT_TRUE(waitUntil([&] { return (tile = findVisible(("salesTile_" + id).toUtf8().constData())) != nullptr; }, 5s));
+    const QPointer<QObject> tapped(tile);
+    ASSERT_TRUE(testing::clickItem(tile));
+    waitUntil([&] { return basket()->state().getProductQuantity(id) != 0.0 || !tapped; }, 10s);
+    if (tapped) break;
+  }
   ASSERT_TRUE(waitUntil([&] { return basket()->state().getProductQuantity(id) == 1.0; }, 10s));
 
   // Its actions menu offers the basket discount (a page of the panel).

@@ -166,8 +166,7 @@ TEST_F(StartUpWiring, KitButtonsWithoutAnActionGoBackAndAddressesThatCannotOpenS
 }
 
 // A route without its screen yet shows its Turkish title and a way back; the
-// first screen after sign-in (home, leading to the sales screen) offers the
-// sign-out.
+// first screen after sign-in (home) offers the sign-out in its account menu.
 TEST_F(StartUpWiring, PagesWithoutAScreenLeadBackOrSignOut) {
   start([](TokenCache& t) { ASSERT_TRUE(awaitTask(t.setPosToken(tillToken()))); });
   signInUser();
@@ -175,18 +174,21 @@ TEST_F(StartUpWiring, PagesWithoutAScreenLeadBackOrSignOut) {
   EXPECT_FALSE(findVisible("routePageBack")) << "nothing below the first screen";
 
   auto router = AppNavigator::router();
-  ASSERT_TRUE(router->pushNamed(QStringLiteral("TransactionRoute")));
+  ASSERT_TRUE(router->pushNamed(QStringLiteral("PairingScanRoute")));
   ASSERT_TRUE(waitUntil([&] {
     QObject* shown = findVisible("routePageTitle");
-    return shown && shown->property("text").toString() == QStringLiteral("İşlemler");
+    return shown && shown->property("text").toString() == QStringLiteral("Cihaz Eşleştirme");
   }, 5s));
   ASSERT_TRUE(waitUntil([] { return findVisible("routePageBack") != nullptr; }, 5s));
   ASSERT_TRUE(testing::clickItem(findVisible("routePageBack")));
   ASSERT_TRUE(waitUntil([] { return topRoute() == QLatin1String("HomeRoute"); }, 5s)) << topRoute().toStdString();
 
-  // Out again: the user signs out, the till stays signed in.
+  // Out again through the account menu: the user signs out, the till stays signed in.
+  QObject* anchor = nullptr;
+  ASSERT_TRUE(waitUntil([&] { return (anchor = findVisible("accountMenuAnchor")) != nullptr; }, 5s));
+  ASSERT_TRUE(testing::clickItem(anchor));
   QObject* signOut = nullptr;
-  ASSERT_TRUE(waitUntil([&] { return (signOut = findVisible("homeSignOut")) != nullptr; }, 5s));
+  ASSERT_TRUE(waitUntil([&] { return (signOut = findVisible("accountMenuItem1")) != nullptr; }, 5s));
   ASSERT_TRUE(testing::clickItem(signOut));
   ASSERT_TRUE(waitUntil([] { return topRoute() == QLatin1String("LoginRoute"); }, 10s)) << topRoute().toStdString();
   ASSERT_TRUE(waitUntil([&] { return !server().requestsTo(kLogoutPath).empty(); }, 5s));

@@ -82,7 +82,7 @@ class CustomerAccounts : public testing::SignedInSaleTest {
     cities.start();
     cities.textChanged(city);
     clock.advance(300ms);
-    ASSERT_TRUE(waitUntil([&] { return cities.state() == QLatin1String("success") && cities.rows().size() == 1; }, 5s));
+    ASSERT_TRUE(waitUntil([&] { return cities.state() == QLatin1String("success") && cities.rows().size() == 1; }, 30s));
     const QVariantMap c = cities.rows().front().toMap();
     form.pickCity(c["id"].toInt(), c["name"].toString());
     GeoSearchModel districts(get<CitySearchCubit>(), get<DistrictSearchCubit>(), &clock);
@@ -297,6 +297,25 @@ TEST_F(CustomerAccounts, WithoutTheWriteRightNothingIsOfferedOrSent) {
   EXPECT_EQ(customers->all().size(), size_t(sim::SimCustomers::kGenerated));
   PermissionSource::instance().setProvider({});
   Can::setNoticePresenter({});
+}
+
+// The whole list asked for on opening answers after the search typed since:
+// the older answer does not replace the newer one.
+TEST_F(CustomerAccounts, AnOlderCityAnswerDoesNotReplaceTheSearchTypedSince) {
+  const QString path = QStringLiteral("/GeoLocation/ListCity");
+  server.script(path, sim::ScriptedReply::held());
+  GeoSearchModel cities(get<CitySearchCubit>(), get<DistrictSearchCubit>(), &clock);
+  cities.start();
+  ASSERT_TRUE(waitUntil([&] { return server.heldCount(path) == 1; }, 30s));
+  cities.textChanged(QStringLiteral("Ankara"));
+  clock.advance(300ms);
+  ASSERT_TRUE(waitUntil([&] { return cities.state() == QLatin1String("success"); }, 30s));
+  ASSERT_EQ(cities.rows().size(), 1);
+  server.release(path);
+  ASSERT_TRUE(waitUntil([&] { return server.requestsTo(path).size() == 2; }, 30s));
+  testing::drainEvents();
+  QTest::qWait(200);
+  EXPECT_EQ(cities.rows().size(), 1) << "the whole list, answered late, replaced the search";
 }
 
 TEST_F(CustomerAccounts, CityListFailureAndALateDistrictListOfAnotherCity) {

@@ -114,10 +114,19 @@ TEST_F(DeviceInfoRegistrarTest, AFailedAttemptIsRetriedAtTheNextCallForTheSameTo
   for (const Case& c : cases) {
     server_.clearRequests();
     auto r = registrar();
-    server_.script(kPath, c.reply);
+    // The network layer resends a request whose connection closed: every
+    // attempt of the first call is dropped.
+    if (c.reply.kind == ScriptedReply::Kind::Drop) {
+      server_.dropEvery(kPath);
+    } else {
+      server_.script(kPath, c.reply);
+    }
     run(*r);
+    server_.stopDropping(kPath);
+    const std::size_t first = sent();
+    EXPECT_GE(first, 1u) << c.name;
     run(*r);
-    EXPECT_EQ(sent(), c.retried ? 2u : 1u) << c.name;
+    EXPECT_EQ(sent(), c.retried ? first + 1 : first) << c.name;
   }
 }
 

@@ -255,13 +255,18 @@ TEST_F(SalesTest, FailuresEndInTheErrorStateWithTheirText) {
   for (const auto& c : cases) {
     SCOPED_TRACE(c.name);
     auto cubit = makeCubit();
-    server.script(kListing, c.reply);
-    // The network layer repeats a request whose connection dropped once.
-    if (c.reply.kind == ScriptedReply::Kind::Drop) server.script(kListing, ScriptedReply::drop());
+    // The network layer resends a request whose connection dropped: every
+    // attempt is dropped.
+    if (c.reply.kind == ScriptedReply::Kind::Drop) {
+      server.dropEvery(kListing);
+    } else {
+      server.script(kListing, c.reply);
+    }
     try {
       awaitTask(cubit->loadProductsByCategory());
     } catch (const std::exception&) {
     }
+    server.stopDropping(kListing);
     ASSERT_TRUE(cubit->state().isError()) << cubit->state().toString().toStdString();
     EXPECT_EQ(cubit->state().message(), c.message);
   }

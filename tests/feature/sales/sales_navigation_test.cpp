@@ -60,6 +60,10 @@ class SalesNavigationTest : public SalesTest {
     l.unregister<SalesTableContext>();
     table = std::make_shared<FakeTable>(log);
     l.registerSingleton<SalesTableContext>([t = table] { return t; });
+    // The restaurant's own links give way to the recording fakes.
+    l.unregister<TableSessionLink>();
+    l.unregister<TablePlanLink>();
+    l.unregister<RecentlyClosedTablesLink>();
     l.registerSingleton<TableSessionLink>([this] { return std::make_shared<FakeSession>(log); });
     l.registerSingleton<TablePlanLink>([this] { return std::make_shared<FakePlan>(log); });
     l.registerSingleton<RecentlyClosedTablesLink>([this] { return std::make_shared<FakeClosed>(log); });

@@ -194,6 +194,76 @@ TEST_F(SignInScreensRender, TillSignInOpensOnThePasswordWayAndItsQrWaySaysPairin
   }
 }
 
+// Too many wrong PINs: the back-end's lock opens its notice under the PIN
+// field. The picker and the PIN field stay where the cashier was looking,
+// and "Giriş Yap" moves down but stays on the screen.
+// (At 601×500 the form with the notice is taller than the screen and
+// scrolls, so it is left out here.)
+TEST_F(SignInScreensRender, UserSignInLockNoticeOpensUnderThePinAndMovesNothingAboveIt) {
+  ASSERT_TRUE(awaitTask(tokens()->setPosToken(sim::SimSessions::of(server).issueTillToken(QStringLiteral("4827153")))));
+  for (const ScreenSize& screen : {kSizes[0], kSizes[1], kSizes[2]}) {
+    QRectF pickerBefore, pinBefore, pickerAfter, pinAfter, notice, button;
+    QString primary;
+    int wrongPins = 0;
+    QMetaObject::Connection frameCounter;
+    int frames = 0;
+    int measuredAt = 0;
+    const auto shot = testing::renderQmlFile(
+        QUrl(QStringLiteral("qrc:/Oklavo/Feature/Login/LoginView.qml")),
+        QStringLiteral("user_sign_in_locked_") + QString::fromLatin1(screen.name),
+        options(screen.size, [&](QQuickItem* page) {
+          QObject* model = namedObject(page, "userSignInViewModel");
+          if (!model || model->property("users").toList().size() != 3) return false;
+          if (model->property("busy").toBool()) return false;
+          if (model->property("rateLimited").toBool()) {
+            QQuickItem* shown = named(page, "rateLimitNotice");
+            if (!shown || !shown->isVisible() || shown->height() <= 0) return false;
+            // Measured once the layout has settled: the same after two
+            // more frames were drawn.
+            if (!frameCounter) {
+              frameCounter = QObject::connect(page->window(), &QQuickWindow::frameSwapped, page, [&] { ++frames; });
+            }
+            const QRectF picker = sceneRect(named(page, "userPicker"));
+            const QRectF pin = sceneRect(named(page, "pinField"));
+            const QRectF opened = sceneRect(shown);
+            const QRectF submit = sceneRect(named(page, "userSignInButton"));
+            if (picker != pickerAfter || pin != pinAfter || opened != notice || submit != button) {
+              pickerAfter = picker;
+              pinAfter = pin;
+              notice = opened;
+              button = submit;
+              measuredAt = frames;
+              return false;
+            }
+            primary = model->property("rateLimitPrimary").toString();
+            return frames >= measuredAt + 2;
+          }
+          if (wrongPins == 0) {
+            const QVariant selected = model->property("selectedUser");
+            if (!selected.isValid() || selected.isNull()) {
+              QMetaObject::invokeMethod(model, "selectUser",
+                                        Q_ARG(QVariant, model->property("users").toList().front()));
+              return false;
+            }
+            pickerBefore = sceneRect(named(page, "userPicker"));
+            pinBefore = sceneRect(named(page, "pinField"));
+          }
+          if (wrongPins > sim::SimSessions::kMaxWrongPins + 1) return false;
+          model->setProperty("pin", QStringLiteral("0000"));
+          QMetaObject::invokeMethod(model, "submit");
+          ++wrongPins;
+          return false;
+        }));
+    ASSERT_FALSE(shot.image.isNull()) << screen.name << ": " << shot.error.toStdString();
+    EXPECT_FALSE(primary.isEmpty()) << screen.name;
+    EXPECT_EQ(pickerAfter, pickerBefore) << screen.name;
+    EXPECT_EQ(pinAfter, pinBefore) << screen.name;
+    EXPECT_GE(notice.top(), pinAfter.bottom()) << screen.name;
+    EXPECT_LE(notice.bottom(), button.top()) << screen.name;
+    EXPECT_LE(button.bottom(), screen.size.height()) << screen.name;
+  }
+}
+
 // The keyboard of the focused field never covers the form's button: the
 // form moves up above a keyboard along the bottom.
 TEST_F(SignInScreensRender, TillSignInWithTheKeyboardOpen) {

@@ -46,9 +46,9 @@ TEST_F(BasketDiscounts, BasketDiscountFailures) {
   awaitTask(cubit->applyDiscount(1, false));
   EXPECT_EQ(state().applyDiscountState, BasketOperationState::error(QStringLiteral("İndirim uygulanamadı")));
   // A failed call ends in the generic text and is passed on.
-  server.script(kDiscount, ScriptedReply::drop());
-  server.script(kDiscount, ScriptedReply::drop());
+  server.dropEvery(kDiscount);
   EXPECT_ANY_THROW(awaitTask(cubit->applyDiscount(1, false)));
+  server.stopDropping(kDiscount);
   EXPECT_EQ(state().applyDiscountState, BasketOperationState::error(kGeneric));
   ASSERT_TRUE(awaitTask(tokens->clearUserToken()));
   EXPECT_ANY_THROW(awaitTask(cubit->applyDiscount(1, false)));

@@ -263,10 +263,10 @@ TEST_F(BasketLines, LineCommandFailures) {
       {"removal over a dropped connection",
        [](BasketLines& t) {
          const QString path = QStringLiteral("/App/Basket/DeleteBasketItem/") + t.serverBasket().id + QLatin1Char('/') + t.lineOf(0);
-         t.server.script(path, ScriptedReply::drop());
-         t.server.script(path, ScriptedReply::drop());
+         t.server.dropEvery(path);
          t.cubit->removeProduct(t.product(0).id);
          ASSERT_TRUE(waitUntil([&] { return t.state().removeProductState.isError(); }));
+         t.server.stopDropping(path);
        },
        &BasketState::removeProductState, QStringLiteral("Bir hata oluştu. Lütfen tekrar deneyin.")},
   };

@@ -77,9 +77,9 @@ TEST_F(BasketLoading, FailuresEndInTheLoadStateAndArePassedOn) {
        generic, true},
       {"connection dropped",
        [](BasketLoading& t) {
-         // The platform repeats a request once when a kept-alive connection closes.
-         t.server.script(kActive, ScriptedReply::drop());
-         t.server.script(kActive, ScriptedReply::drop());
+         // The platform resends a request whose connection closed: every
+         // attempt is dropped (until the next case).
+         t.server.dropEvery(kActive);
        },
        generic, true},
       {"time-out",
@@ -98,6 +98,7 @@ TEST_F(BasketLoading, FailuresEndInTheLoadStateAndArePassedOn) {
     SCOPED_TRACE(c.name);
     ASSERT_TRUE(awaitTask(tokens->setUserToken(kUserToken)));
     client->setTimeouts(2s, 2s, 2s);
+    server.stopDropping(kActive);
     c.arrange(*this);
     bool threw = false;
     try {

@@ -59,6 +59,8 @@ class BasketScreenRender : public testing::SimSessionTest {
     book = sim::registerBasketEndpoints(server);
     signIn();
     PermissionSource::instance().setProvider([](const QString&) { return true; });
+    // A still session in place of the restaurant's own.
+    Locator::instance().unregister<TableSessionOps>();
     Locator::instance().registerSingleton<TableSessionOps>([this] { return session; });
   }
   void TearDown() override {

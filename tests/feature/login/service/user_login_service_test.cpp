@@ -73,7 +73,8 @@ TEST_F(UserLoginServiceTest, PinLoginSendsTheExactBodyAndReadsTheSession) {
   EXPECT_NE(*data.token, *data.refreshToken);
   EXPECT_EQ(data.expiresIn, SimSessions::kUserTokenSeconds);
   ASSERT_TRUE(data.permissions.has_value());
-  EXPECT_EQ(data.permissions->size(), 10u);  // the first user may write customers and create products as well
+  // The first user may write customers, create products and see the dashboard as well.
+  EXPECT_EQ(data.permissions->size(), 11u);
   EXPECT_EQ(data.businessType, BusinessType::retail);
   EXPECT_EQ(data.salesPointType, LoginSalesPointType::standalone);
   ASSERT_TRUE(data.user && data.salesPoint);

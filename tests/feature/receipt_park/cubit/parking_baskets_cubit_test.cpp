@@ -93,9 +93,9 @@ TEST_F(ParkedList, RestFailuresOfAPage) {
   }
   // A dropped connection: the error's text; nothing shown stays as it was.
   auto list = newList();
-  server.script(kList, ScriptedReply::drop());
-  server.script(kList, ScriptedReply::drop());
+  server.dropEvery(kList);
   awaitTask(list->loadParkingBaskets());
+  server.stopDropping(kList);
   ASSERT_TRUE(list->state().errorMessage);
   EXPECT_FALSE(list->state().errorMessage->isEmpty());
   // A success without result: an empty first page at the page asked for.

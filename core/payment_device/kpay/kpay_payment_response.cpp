@@ -1,0 +1,86 @@
+#include "core/payment_device/kpay/kpay_payment_response.h"
+
+#include <nlohmann/json.hpp>
+
+#include "core/payment_device/pavo/pavo_sale_data.h"
+#include "core/payment_device/pavo/pavo_values.h"
+
+namespace oklavo {
+
+namespace {
+
+std::optional<QString> text(const Json& json, const char* key) { return pavo::readText(pavo::entry(json, key)); }
+
+std::optional<double> number(const Json& json, const char* key) {
+  const Json* value = pavo::entry(json, key);
+  if (!value || value->is_null()) return std::nullopt;
+  if (value->is_number()) return value->get<double>();
+  if (value->is_string()) {
+    bool ok = false;
+    const double parsed = QString::fromStdString(value->get<std::string>()).trimmed().toDouble(&ok);
+    if (ok) return parsed;
+  }
+  return std::nullopt;
+}
+
+}  // namespace
+
+KPayPaymentResponse KPayPaymentResponse::fromJson(const Json& json) {
+  KPayPaymentResponse r;
+  if (!json.is_object()) return r;
+  r.isSuccessfull = pavo::readBool(pavo::entry(json, "isSuccessfull")).value_or(false);
+  r.isCancelled = pavo::readBool(pavo::entry(json, "isCancelled")).value_or(false);
+  r.message = text(json, "message");
+  r.stan = text(json, "stan");
+  r.tranNo = text(json, "tranNo");
+  r.acquirerId = text(json, "acquirerId");
+  r.acquirerName = text(json, "acquirerName");
+  r.errorCode = text(json, "errorCode");
+  r.rrn = text(json, "rrn");
+  r.pan = text(json, "pan");
+  r.cardHolderName = text(json, "cardHolderName");
+  r.processingCode = text(json, "processingCode");
+  r.amount = number(json, "amount");
+  r.bankRefNo = text(json, "bankRefNo");
+  r.entryMode = text(json, "entryMode");
+  r.authCode = text(json, "authCode");
+  return r;
+}
+
+KPayPaymentResponse KPayPaymentResponse::error(QString message) {
+  KPayPaymentResponse r;
+  r.message = std::move(message);
+  return r;
+}
+
+CommitSaleOnlinePayment kpayCommitOnlinePayment(const KPayPaymentResponse& a) {
+  CommitSaleOnlinePayment p;
+  // Only the last four digits leave the terminal's answer (the record on
+  // disk and the back-end's copy), as with PAVO.
+  if (a.pan) p.cardNo = PavoCommitMapper::maskedCardNumber(*a.pan);
+  p.transactionNo = a.tranNo;
+  p.batchNo = a.stan;
+  p.authorizationCode = a.authCode;
+  p.online = a.entryMode;
+  p.acquirerTransaction = a.processingCode;
+  p.acquirerName = a.acquirerName;
+  p.acquirerId = a.acquirerId;
+  p.responseCode = a.errorCode;
+  p.additionalData = a.cardHolderName;
+  return p;
+}
+
+std::vector<CommitSaleAddedPayment> kpayCommitAddedPayments(const KPayPaymentResponse& a) {
+  CommitSaleAddedPayment p;
+  const CommitSalePaymentStatus status = a.isSuccessfull ? CommitSalePaymentStatus::completed
+                                         : a.isCancelled ? CommitSalePaymentStatus::cancelled
+                                                         : CommitSalePaymentStatus::failed;
+  p.statusId = static_cast<long long>(status);
+  p.paymentAmount = a.amount;
+  p.onlinePayment = kpayCommitOnlinePayment(a);
+  p.mediatorPaymentReference = a.rrn;
+  p.externalReference = a.bankRefNo;
+  return {p};
+}
+
+}  // namespace oklavo

@@ -1,0 +1,133 @@
+#include "feature/dashboard/cubit/dashboard_cubit.h"
+
+#include <QPointer>
+
+#include "core/http/http_types.h"
+#include "core/utils/api_error_handler.h"
+#include "feature/dashboard/service/dashboard_service.h"
+
+namespace oklavo {
+
+std::optional<int> DashboardState::periodOf(const std::optional<QString>& widgetId) const {
+  if (!widgetId || !widgetPeriods) return std::nullopt;
+  const auto it = widgetPeriods->constFind(*widgetId);
+  return it == widgetPeriods->constEnd() ? std::nullopt : std::optional<int>(*it);
+}
+
+DashboardCubit::DashboardCubit(std::shared_ptr<DashboardService> service, QObject* parent)
+    : BaseCubit(DashboardState{}, parent), service_(std::move(service)) {}
+
+QCoro::Task<void> DashboardCubit::loadWidgets() {
+  QPointer<DashboardCubit> self(this);
+  const int generation = ++loadGeneration_;
+  emit(DashboardState::loading());
+  std::shared_ptr<DashboardService> service = service_;
+  DashboardState next;
+  try {
+    DashboardRequest request;
+    const ApiResult<DashboardResult> reply = co_await service->getWidgets(std::move(request));
+    if (!reply.isSuccess()) {
+      next = DashboardState::error(ApiErrorHandler::getErrorMessage(reply));
+    } else {
+      // A success without a widget list is an empty dashboard.
+      next.kind = DashboardState::Kind::loaded;
+      next.widgets = sortedWidgets(reply.result->widgets.value_or(std::vector<DashboardWidget>{}));
+      next.globalPeriodOptions = reply.result->globalPeriodOptions;
+    }
+  } catch (const http::HttpFailure& failure) {
+    next = DashboardState::error(
+        ApiErrorHandler::handleHttpError<Json>(failure, [](const Json& value) { return value; }));
+  } catch (const std::exception&) {
+    // An unreadable reply must not leave the spinner up for ever.
+    next = DashboardState::error(ApiErrorHandler::getErrorMessage(ApiResult<Json>{}));
+  }
+  if (!self || generation != self->loadGeneration_) co_return;
+  self->emit(std::move(next));
+}
+
+QCoro::Task<void> DashboardCubit::loadWidgetsWithPeriod(QString widgetId, int period) {
+  if (!state().isLoaded()) co_return;
+  QPointer<DashboardCubit> self(this);
+  {
+    DashboardState marked = state();
+    marked.updatingWidgetId = widgetId;
+    emit(std::move(marked));
+  }
+  std::shared_ptr<DashboardService> service = service_;
+  std::optional<DashboardWidget> replaced;
+  try {
+    DashboardRequest request;
+    request.queries.emplace();
+    request.queries->push_back(DashboardQuery{widgetId, period});
+    const ApiResult<DashboardResult> reply = co_await service->getWidgets(std::move(request));
+    if (reply.isSuccess() && reply.result->widgets && !reply.result->widgets->empty()) {
+      replaced = reply.result->widgets->front();
+    }
+  } catch (const http::HttpFailure& failure) {
+    ApiErrorHandler::handleHttpError<Json>(failure, [](const Json& value) { return value; });
+  } catch (const std::exception&) {
+  }
+  if (!self || !self->state().isLoaded()) co_return;
+  DashboardState next = self->state();
+  next.updatingWidgetId.reset();
+  if (replaced) {
+    for (DashboardWidget& w : next.widgets) {
+      if (w.id == widgetId) w = *replaced;
+    }
+    next.widgets = sortedWidgets(std::move(next.widgets));
+    QHash<QString, int> periods = next.widgetPeriods.value_or(QHash<QString, int>{});
+    periods.insert(widgetId, period);
+    next.widgetPeriods = std::move(periods);
+  }
+  self->emit(std::move(next));
+}
+
+QCoro::Task<void> DashboardCubit::loadWidgetsWithGlobalPeriod(int period) {
+  if (!state().isLoaded()) co_return;
+  QPointer<DashboardCubit> self(this);
+  std::vector<DashboardQuery> queries;
+  for (const DashboardWidget& w : state().widgets) {
+    if (w.id) queries.push_back({*w.id, period});
+  }
+  DashboardState marked = state();
+  marked.selectedGlobalPeriod = period;
+  if (queries.empty()) {
+    emit(std::move(marked));
+    co_return;
+  }
+  marked.isRefreshingAll = true;
+  emit(std::move(marked));
+  std::shared_ptr<DashboardService> service = service_;
+  std::optional<DashboardResult> result;
+  try {
+    DashboardRequest request;
+    request.queries = queries;
+    const ApiResult<DashboardResult> reply = co_await service->getWidgets(std::move(request));
+    if (reply.isSuccess() && reply.result->widgets && !reply.result->widgets->empty()) result = *reply.result;
+  } catch (const http::HttpFailure& failure) {
+    ApiErrorHandler::handleHttpError<Json>(failure, [](const Json& value) { return value; });
+  } catch (const std::exception&) {
+  }
+  if (!self || !self->state().isLoaded()) co_return;
+  DashboardState next = self->state();
+  next.isRefreshingAll = false;
+  if (result) {
+    QHash<QString, DashboardWidget> returned;
+    for (const DashboardWidget& w : *result->widgets) {
+      if (w.id) returned.insert(*w.id, w);
+    }
+    for (DashboardWidget& w : next.widgets) {
+      if (!w.id) continue;
+      const auto it = returned.constFind(*w.id);
+      if (it != returned.constEnd()) w = *it;
+    }
+    next.widgets = sortedWidgets(std::move(next.widgets));
+    QHash<QString, int> periods;
+    for (const DashboardQuery& q : queries) periods.insert(q.key, period);
+    next.widgetPeriods = std::move(periods);
+    if (result->globalPeriodOptions) next.globalPeriodOptions = result->globalPeriodOptions;
+  }
+  self->emit(std::move(next));
+}
+
+}  // namespace oklavo

@@ -1,0 +1,31 @@
+#include "feature/dashboard/dashboard_module.h"
+
+#include <QUrl>
+
+#include "app/navigation/route_pages.h"
+#include "app/cubit/localization_cubit.h"
+#include "core/config/locator.h"
+#include "core/config/registered.h"
+#include "core/http/http_client.h"
+#include "feature/dashboard/cubit/dashboard_cubit.h"
+#include "feature/dashboard/cubit/widget_detail_cubit.h"
+#include "feature/dashboard/service/dashboard_service.h"
+
+namespace oklavo::dashboard_module {
+
+void registerServices(Locator& l) {
+  l.registerFactory<DashboardService>([] { return std::make_shared<DashboardService>(registered<http::HttpClient>()); });
+  l.registerLazySingleton<DashboardCubit>([] { return std::make_shared<DashboardCubit>(registered<DashboardService>()); });
+  // One per drill-down screen.
+  l.registerFactory<WidgetDetailCubit>([] {
+    return std::make_shared<WidgetDetailCubit>(registered<DashboardService>(), registered<LocalizationCubit>());
+  });
+}
+
+void addPages(RoutePages& pages) {
+  pages.add(QStringLiteral("DashboardRoute"), QUrl(QStringLiteral("qrc:/Oklavo/Feature/Dashboard/DashboardView.qml")));
+  pages.add(QStringLiteral("WidgetDetailRoute"),
+            QUrl(QStringLiteral("qrc:/Oklavo/Feature/Dashboard/WidgetDetailView.qml")));
+}
+
+}  // namespace oklavo::dashboard_module

@@ -1,0 +1,23 @@
+#include "feature/history/service/transaction_detail.h"
+
+#include <nlohmann/json.hpp>
+
+#include "core/model/reply_body.h"
+
+namespace oklavo {
+
+QCoro::Task<TransactionDetailResponse> TransactionDetailService::getActivityDetail(std::optional<QString> authorization,
+                                                                                   QString id) {
+  std::shared_ptr<http::HttpClient> client = client_;
+  http::RequestOptions request;
+  request.method = QStringLiteral("GET");
+  request.path = QStringLiteral("/App/Activity/Get");
+  request.query = {{QStringLiteral("Id"), id}};
+  if (authorization) request.headers.set(QStringLiteral("Authorization"), *authorization);
+  const http::Response response = co_await client->fetch(std::move(request));
+  const Json body = replyBody(response);
+  if (!body.is_object()) throw JsonReadError("reply body is not a JSON object");
+  co_return TransactionDetailResponse::fromJson(body);
+}
+
+}  // namespace oklavo

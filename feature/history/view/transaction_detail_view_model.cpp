@@ -1,0 +1,384 @@
+#include "feature/history/view/transaction_detail_view_model.h"
+
+#include <QPointer>
+#include <QUrl>
+#include <QVariantMap>
+
+#include "app/kit/permission_gate.h"
+#include "app/navigation/app_navigator.h"
+#include "app/overlay/app_alert.h"
+#include "app/overlay/app_scaffold_messenger.h"
+#include "core/config/app_environment.h"
+#include "core/config/client_type.h"
+#include "core/config/locator.h"
+#include "core/hub/persistent_hub_service.h"
+#include "core/router/app_router.h"
+#include "core/session_mode/session_mode_controller.h"
+#include "core/till_link/till_link_ports.h"
+#include "core/utils/clock.h"
+#include "core/utils/formatters.h"
+#include "core/utils/unawaited.h"
+#include "core/utils/url_launcher_helper.h"
+#include "feature/history/cubit/convert_draft_invoice_cubit.h"
+#include "feature/history/cubit/transaction_detail_cubit.h"
+#include "feature/history/model/transaction_model.h"
+#include "feature/history/widget/activity_labels.h"
+#include "feature/sale_cancel/public/cancel_sale_cubit.h"
+#include "l10n/history_texts_tr.h"
+
+namespace oklavo {
+
+namespace detail_actions {
+
+bool hasInvoiceUrl(const TransactionDetailResult& d) { return d.invoiceUrl && !d.invoiceUrl->isEmpty(); }
+
+bool canConvertToBasket(const TransactionDetailResult& d, std::optional<int> type) {
+  if (type && *type != 1 && *type != 2) return false;
+  if (d.status == SalesStatus::cancelled) return false;
+  return !hasInvoiceUrl(d);
+}
+
+bool canRefund(const TransactionDetailResult& d, std::optional<int> type, std::optional<int> status, bool running) {
+  if (running) return false;
+  if (type && *type != 1 && *type != 2) return false;
+  if (status == 3 || d.status == SalesStatus::cancelled) return false;
+  return status == 2 || d.status == SalesStatus::completed;
+}
+
+bool isOpenableInvoiceUrl(const QString& url) {
+  const QUrl parsed(url, QUrl::StrictMode);
+  return parsed.isValid() && parsed.scheme() == QLatin1String("https") && !parsed.host().isEmpty();
+}
+
+bool isSameShopDay(const std::optional<QDateTime>& operationDate, const QDateTime& now, const QTimeZone& zone) {
+  if (!operationDate || !operationDate->isValid()) return true;
+  return operationDate->toTimeZone(zone).date() == now.toTimeZone(zone).date();
+}
+
+}  // namespace detail_actions
+
+namespace {
+
+template <typename T>
+std::shared_ptr<T> ifRegistered() {
+  Locator& r = Locator::instance();
+  return r.isRegistered<T>() ? r.get<T>() : nullptr;
+}
+
+std::optional<qint64> longFromText(const std::optional<QString>& text) {
+  if (!text) return std::nullopt;
+  bool ok = false;
+  const qint64 n = text->trimmed().toLongLong(&ok);
+  return ok ? std::optional<qint64>(n) : std::nullopt;
+}
+
+}  // namespace
+
+TransactionDetailViewModel::TransactionDetailViewModel(QObject* parent)
+    : QObject(parent),
+      detail_(ifRegistered<TransactionDetailCubit>()),
+      cancels_(ifRegistered<CancelSaleCubit>()),
+      convert_(ifRegistered<ConvertDraftInvoiceToBasketCubit>()) {
+  if (detail_) connections_ << connect(detail_.get(), &CubitCore::stateChanged, this, [this] { Q_EMIT changed(); });
+  if (cancels_) connections_ << connect(cancels_.get(), &CubitCore::stateChanged, this, [this] { onCancelState(); });
+  if (convert_) connections_ << connect(convert_.get(), &CubitCore::stateChanged, this, [this] { onConvertState(); });
+}
+
+TransactionDetailViewModel::~TransactionDetailViewModel() { teardown(); }
+
+void TransactionDetailViewModel::teardown() {
+  if (!shown_) return;
+  shown_ = false;
+  for (const auto& c : connections_) disconnect(c);
+  if (detail_) detail_->close();
+}
+
+void TransactionDetailViewModel::load(const QVariantMap& args) {
+  if (!detail_ || !shown_) return;
+  if (args.contains(QStringLiteral("activityType")) && args.value(QStringLiteral("activityType")).toInt() > 0) {
+    activityType_ = args.value(QStringLiteral("activityType")).toInt();
+  }
+  if (args.contains(QStringLiteral("activityStatus")) && args.value(QStringLiteral("activityStatus")).isValid()) {
+    activityStatus_ = args.value(QStringLiteral("activityStatus")).toInt();
+  }
+  unawaited(detail_->getActivityDetail(args.value(QStringLiteral("transactionId")).toString()));
+}
+
+QString TransactionDetailViewModel::state() const {
+  if (!detail_) return QStringLiteral("error");
+  if (detail_->state().isLoaded()) return QStringLiteral("loaded");
+  if (detail_->state().isError()) return QStringLiteral("error");
+  return QStringLiteral("loading");
+}
+
+QString TransactionDetailViewModel::errorText() const { return detail_ ? detail_->state().message : QString(); }
+
+QVariantMap TransactionDetailViewModel::header() const {
+  QVariantMap h;
+  if (!detail_ || !detail_->state().data) return h;
+  const TransactionDetailResult& d = *detail_->state().data;
+  h[QStringLiteral("type")] = d.type.value_or(QString());
+  h[QStringLiteral("dateText")] = d.operationDate ? activityTimeText(*d.operationDate) : QStringLiteral("-");
+  std::optional<qint64> status = activityStatus_;
+  if (!status && d.status) status = int(*d.status);
+  const auto style = activity_labels::activityStatusStyle(status);
+  h[QStringLiteral("statusLabel")] = style ? style->label : QString();
+  h[QStringLiteral("statusColor")] = style ? style->textColor : QString();
+  h[QStringLiteral("statusBackground")] = style ? style->background : QString();
+  h[QStringLiteral("total")] = activity_labels::amountText(d.totalAmount, false);
+  h[QStringLiteral("customer")] = d.customerName.value_or(QStringLiteral("-"));
+  h[QStringLiteral("employee")] = d.employeeName.value_or(QStringLiteral("-"));
+  h[QStringLiteral("salesPoint")] = d.salesPointName.value_or(QStringLiteral("-"));
+  h[QStringLiteral("invoiceNumber")] = d.invoiceNumber.value_or(QStringLiteral("-"));
+  return h;
+}
+
+QVariantList TransactionDetailViewModel::products() const {
+  QVariantList out;
+  if (!detail_ || !detail_->state().data) return out;
+  for (const SaleItem& item : detail_->state().data->items) {
+    QVariantMap row;
+    row[QStringLiteral("name")] = item.productName.value_or(QStringLiteral("-"));
+    row[QStringLiteral("quantity")] = formatDecimalQuantity(item.quantity.value_or(0)) + QLatin1Char(' ') + item.unit.value_or(QString());
+    row[QStringLiteral("lineTotal")] = QStringLiteral("₺") + formatLiraAmount(item.lineTotal.value_or(0));
+    out << row;
+  }
+  return out;
+}
+
+QVariantList TransactionDetailViewModel::payments() const {
+  QVariantList out;
+  if (!detail_ || !detail_->state().data) return out;
+  for (const PaymentAttempt& p : detail_->state().data->paymentBreakdowns) {
+    QVariantMap row;
+    row[QStringLiteral("type")] = p.paymentType.value_or(QStringLiteral("-"));
+    row[QStringLiteral("amount")] =
+        p.amount && p.amount->value ? QStringLiteral("₺") + formatLiraAmount(*p.amount->value) : QStringLiteral("-");
+    out << row;
+  }
+  return out;
+}
+
+bool TransactionDetailViewModel::canRefund() const {
+  if (!detail_ || !detail_->state().data) return false;
+  const bool running = cancels_ && (std::holds_alternative<CancelSaleCommitting>(cancels_->state()) ||
+                                    std::holds_alternative<CancelSaleCancelled>(cancels_->state()));
+  return detail_actions::canRefund(*detail_->state().data, activityType_, activityStatus_, running);
+}
+
+bool TransactionDetailViewModel::canConvert() const {
+  return detail_ && detail_->state().data && detail_actions::canConvertToBasket(*detail_->state().data, activityType_);
+}
+
+bool TransactionDetailViewModel::hasInvoiceUrl() const {
+  return detail_ && detail_->state().data && detail_actions::hasInvoiceUrl(*detail_->state().data);
+}
+
+void TransactionDetailViewModel::openInvoice() {
+  const QString url = detail_ && detail_->state().data ? detail_->state().data->invoiceUrl.value_or(QString()) : QString();
+  // The document comes from the network: only an https address is handed on.
+  if (!detail_actions::isOpenableInvoiceUrl(url)) {
+    AppNavigator::toasts().showErrorSnackBar(texts::history::invoiceUrlMissing());
+    return;
+  }
+  UrlLauncherHelper::instance().openUrl(url, this, texts::history::invoiceUrlMissing());
+}
+
+void TransactionDetailViewModel::refund() {
+  if (!detail_ || !detail_->state().data || !cancels_) return;
+  // Without the right the gate has told the user so.
+  if (!Can::guard(QString::fromLatin1(kRefundPermission))) return;
+  const TransactionDetailResult d = *detail_->state().data;
+  if (!d.id || d.id->isEmpty()) {
+    AppNavigator::toasts().showErrorSnackBar(texts::history::refundIdMissing());
+    return;
+  }
+  auto cancels = cancels_;
+  // The page may close while the question is open: `self` is checked after it.
+  unawaited([](TransactionDetailResult d, std::shared_ptr<CancelSaleCubit> cancels,
+               QPointer<TransactionDetailViewModel> self) -> QCoro::Task<void> {
+    if (const auto refused = co_await refundPreconditionError(cancels, *d.id, d.originalId)) {
+      if (self && self->shown_) AppNavigator::toasts().showErrorSnackBar(*refused);
+      co_return;
+    }
+    if (!self || !self->shown_) co_return;
+    ConfirmOptions options;
+    options.title = texts::history::refundConfirmTitle();
+    options.confirmText = texts::history::yes();
+    options.cancelText = texts::history::no();
+    options.barrierDismissible = false;
+    const bool confirmed = co_await AppNavigator::alerts().showConfirm(texts::history::refundConfirmText(), options);
+    if (!confirmed || !self || !self->shown_) co_return;
+    self->refundStarted_ = true;
+    // The loading alert stays until the outcome arrives (onCancelState).
+    self->showLoading(texts::history::refundRunning());
+    CancelSaleOptions o;
+    if (d.totalAmount) o.amount = d.totalAmount->value;
+    o.invoiceNo = d.invoiceNumber;
+    o.orderNo = d.operationId ? d.operationId : d.id;
+    o.saleNumber = d.originalId;
+    if (const auto n = longFromText(d.originalId)) o.providerSaleId = *n;
+    for (const auto& p : d.paymentBreakdowns) {
+      if (p.transactionReference && !p.transactionReference->isEmpty()) {
+        o.transactionReference = p.transactionReference;
+        break;
+      }
+    }
+    co_await cancels->requestCancel(*d.id, d.originalId, o);
+  }(d, cancels, QPointer<TransactionDetailViewModel>(this)));
+}
+
+bool TransactionDetailViewModel::canReachPosDevice() {
+  if (const auto modes = ifRegistered<SessionModeController>(); modes && modes->isSlave()) {
+    // A linked till reaches the device through its master; the relay port
+    // carries no connection state, so only a missing relay counts as
+    // unreachable here.
+    return ifRegistered<SlaveSalesRelay>() != nullptr;
+  }
+  const auto collectionHub = ifRegistered<hub::CollectionPersistentHubService>();
+  return collectionHub && collectionHub->isConnected();
+}
+
+QCoro::Task<std::optional<QString>> TransactionDetailViewModel::refundPreconditionError(
+    std::shared_ptr<CancelSaleCubit> cancels, QString saleId, std::optional<QString> originalId) {
+  const ClientType client = AppEnvironment::isSet() ? AppEnvironment::current().clientType() : buildClientType();
+  if (client != ClientType::ExternalDevice || canReachPosDevice()) co_return std::nullopt;
+  // Without the device only a refund the till carries out itself can go on.
+  bool deviceless = false;
+  if (cancels) deviceless = co_await cancels->isKPayDevicelessRefund(std::move(saleId), std::move(originalId));
+  if (deviceless) co_return std::nullopt;
+  co_return texts::history::posDeviceMissing();
+}
+
+void TransactionDetailViewModel::showLoading(std::optional<QString> message) {
+  AppAlert& alerts = AppNavigator::alerts();
+  unawaited(alerts.showLoading(std::nullopt, std::move(message)));
+  loadingShown_ = alerts.shownCount();
+}
+
+void TransactionDetailViewModel::closeLoading() {
+  if (!loadingShown_) return;
+  AppNavigator::alerts().dismissIfOwned(*loadingShown_);
+  loadingShown_.reset();
+}
+
+void TransactionDetailViewModel::showSuccessSoon(QString message) {
+  // The page is gone by then: nothing of it is captured.
+  systemTimers()
+      .singleShot(kSuccessDelayMs, [message] { unawaited(AppNavigator::alerts().showSuccess(message)); })
+      .detach();
+}
+
+QString TransactionDetailViewModel::refundErrorText(const QString& message) {
+  const QString lowered = message.toLower();
+  for (const char* device : {"not connected", "notfoundconnecteddevice", "hub"}) {
+    if (lowered.contains(QLatin1String(device))) return texts::history::posDeviceMissing();
+  }
+  if (lowered.contains(QStringLiteral("bağlı değil"))) return texts::history::posDeviceMissing();
+  return message;
+}
+
+void TransactionDetailViewModel::onCancelState() {
+  Q_EMIT changed();
+  if (!shown_ || !refundStarted_) return;
+  const CancelSaleState state = cancels_->state();
+  if (std::holds_alternative<CancelSaleCancelled>(state)) {
+    refundStarted_ = false;
+    closeLoading();
+    // The list reloads itself when it sees the refund committed.
+    if (buildClientType() != ClientType::POS) showSuccessSoon(texts::history::refundDone());
+    back();
+  } else if (std::holds_alternative<CancelSaleNotCancelled>(state)) {
+    refundStarted_ = false;
+    closeLoading();
+    cancels_->reset();
+  } else if (const auto message = cancelSaleErrorMessage(state)) {
+    refundStarted_ = false;
+    closeLoading();
+    if (buildClientType() != ClientType::POS) unawaited(AppNavigator::alerts().showError(refundErrorText(*message)));
+    cancels_->reset();
+  }
+}
+
+void TransactionDetailViewModel::convertToBasket(bool tablet) {
+  tablet_ = tablet;
+  if (!convert_ || !detail_ || !detail_->state().data) return;
+  const QString id = detail_->state().data->id.value_or(QString());
+  if (id.isEmpty()) {
+    AppNavigator::toasts().showErrorSnackBar(texts::history::invoiceIdMissing());
+    return;
+  }
+  if (detail_actions::isSameShopDay(detail_->state().data->operationDate, defaultClock().now(), shopTimeZone())) {
+    unawaited(convert_->convertDraftInvoiceToBasket(id));
+    return;
+  }
+  // The reports of the draft's own day change and the invoice is dated
+  // today: only on the cashier's "yes". The page may close meanwhile.
+  unawaited([](QString id, std::shared_ptr<ConvertDraftInvoiceToBasketCubit> convert,
+               QPointer<TransactionDetailViewModel> self) -> QCoro::Task<void> {
+    // Named arguments: g++ 12 destroys a defaulted argument of a call
+    // awaited in a coroutine twice.
+    ConfirmOptions options;
+    QString question = texts::history::earlierDraftConfirmText();
+    const bool confirmed = co_await AppNavigator::alerts().showConfirm(std::move(question), std::move(options));
+    if (!confirmed || !self || !self->shown_) co_return;
+    co_await convert->convertDraftInvoiceToBasket(id);
+  }(id, convert_, QPointer<TransactionDetailViewModel>(this)));
+}
+
+void TransactionDetailViewModel::onConvertState() {
+  if (!shown_) return;
+  using Kind = ConvertDraftInvoiceToBasketState::Kind;
+  const ConvertDraftInvoiceToBasketState s = convert_->state();
+  if (s.kind == Kind::loading) {
+    showLoading(std::nullopt);
+  } else if (s.kind == Kind::needsConflictResolution) {
+    closeLoading();
+    auto convert = convert_;
+    unawaited([](std::shared_ptr<ConvertDraftInvoiceToBasketCubit> convert, QString invoiceId) -> QCoro::Task<void> {
+      ConfirmOptions options;
+      options.title = texts::history::conflictTitle();
+      options.confirmText = texts::history::parkBasket();
+      options.cancelText = texts::history::cancelBasket();
+      options.barrierDismissible = false;
+      const std::optional<bool> park = co_await AppNavigator::alerts().showChoice(texts::history::conflictText(), options);
+      if (!park) co_return;
+      co_await convert->resolveConflict(invoiceId, *park ? ConflictResolution::park : ConflictResolution::cancel);
+    }(convert, s.invoiceId));
+  } else if (s.kind == Kind::success) {
+    closeLoading();
+    showSuccessSoon(texts::history::draftConverted());
+    // On to the basket: its own page on phones, the sales screen on tablets;
+    // from the dialog the list's route gives way.
+    const bool tablet = tablet_;
+    if (embedded_) Q_EMIT closeRequested();
+    if (auto router = AppNavigator::router()) {
+      router->replaceNamed(tablet ? QStringLiteral("SalesRoute") : QStringLiteral("BasketRoute"));
+    }
+  } else if (s.kind == Kind::retryRequired) {
+    closeLoading();
+    unawaited(AppNavigator::alerts().showError(texts::history::basketChanged()));
+    convert_->reset();
+  } else if (s.kind == Kind::error) {
+    closeLoading();
+    unawaited(AppNavigator::alerts().showError(s.message));
+  }
+}
+
+void TransactionDetailViewModel::setEmbedded(bool embedded) {
+  if (embedded_ == embedded) return;
+  embedded_ = embedded;
+  Q_EMIT embeddedChanged();
+}
+
+void TransactionDetailViewModel::back() {
+  if (embedded_) {
+    Q_EMIT closeRequested();
+    return;
+  }
+  if (auto router = AppNavigator::router()) router->pop();
+}
+
+}  // namespace oklavo
+
+#include "moc_transaction_detail_view_model.cpp"

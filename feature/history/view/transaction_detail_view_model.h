@@ -1,0 +1,134 @@
+#pragma once
+// The detail page of one activity: its header, products, payments and total,
+// and the actions the detail allows: the invoice document ("Fiş Görüntüle",
+// https only), the refund ("İade Oluştur", through the shared
+// `CancelSaleCubit` after a confirmation) and, for a draft, "Sepete Döndür"
+// (the park-or-cancel choice first when the basket holds lines). The page
+// closes after a finished refund or conversion.
+
+#include <QCoroTask>
+#include <QObject>
+#include <QDateTime>
+#include <QString>
+#include <QTimeZone>
+#include <QVariantMap>
+#include <QVariantList>
+#include <QtQml/qqmlregistration.h>
+#include <memory>
+#include <optional>
+
+namespace oklavo {
+
+class TransactionDetailCubit;
+class CancelSaleCubit;
+class ConvertDraftInvoiceToBasketCubit;
+struct TransactionDetailResult;
+
+// The detail's action rules.
+namespace detail_actions {
+bool hasInvoiceUrl(const TransactionDetailResult& d);
+bool canConvertToBasket(const TransactionDetailResult& d, std::optional<int> activityType);
+bool canRefund(const TransactionDetailResult& d, std::optional<int> activityType, std::optional<int> activityStatus,
+               bool refundRunningOrDone);
+// Only an https address is opened.
+bool isOpenableInvoiceUrl(const QString& url);
+// True when the activity falls on the same day as `now` in the shop's zone,
+// and when it has no date: a draft of an earlier day is asked about before
+// it becomes today's basket.
+bool isSameShopDay(const std::optional<QDateTime>& operationDate, const QDateTime& now, const QTimeZone& zone);
+}  // namespace detail_actions
+
+class TransactionDetailViewModel : public QObject {
+  Q_OBJECT
+  QML_ELEMENT
+  // "loading", "loaded" or "error".
+  Q_PROPERTY(QString state READ state NOTIFY changed)
+  Q_PROPERTY(QString errorText READ errorText NOTIFY changed)
+  // {type, dateText, statusLabel, statusColor, statusBackground, total,
+  //  customer, employee, salesPoint, invoiceNumber}
+  Q_PROPERTY(QVariant header READ headerValue NOTIFY changed)
+  // {name, quantity, lineTotal}
+  Q_PROPERTY(QVariantList products READ products NOTIFY changed)
+  // {type, amount}
+  Q_PROPERTY(QVariantList payments READ payments NOTIFY changed)
+  Q_PROPERTY(bool canRefund READ canRefund NOTIFY changed)
+  Q_PROPERTY(bool canConvert READ canConvert NOTIFY changed)
+  Q_PROPERTY(bool hasInvoiceUrl READ hasInvoiceUrl NOTIFY changed)
+  Q_PROPERTY(QString refundPermission READ refundPermission CONSTANT)
+  // Shown in a dialog over the list (tablets): closing asks the dialog to
+  // close rather than going back in the router.
+  Q_PROPERTY(bool embedded READ embedded WRITE setEmbedded NOTIFY embeddedChanged)
+
+ public:
+  static constexpr qint64 kSuccessDelayMs = 300;
+  // The right a refund needs.
+  static constexpr const char* kRefundPermission = "SalesModule.Transaction.Sales";
+
+  explicit TransactionDetailViewModel(QObject* parent = nullptr);
+  ~TransactionDetailViewModel() override;
+
+  QString state() const;
+  QString errorText() const;
+  QVariantMap header() const;
+  QVariant headerValue() const { return header(); }
+  QVariantList products() const;
+  QVariantList payments() const;
+  bool canRefund() const;
+  bool canConvert() const;
+  bool hasInvoiceUrl() const;
+  bool embedded() const { return embedded_; }
+  QString refundPermission() const { return QString::fromLatin1(kRefundPermission); }
+  void setEmbedded(bool embedded);
+
+  // The route's arguments: the activity id, and the list row's type and status.
+  Q_INVOKABLE void load(const QVariantMap& routeArguments);
+  Q_INVOKABLE void openInvoice();
+  Q_INVOKABLE void refund();
+  // `tablet`: the sales screen follows, else the basket page. A draft of an
+  // earlier day is converted only after the cashier confirmed that it will
+  // be invoiced with today's date.
+  Q_INVOKABLE void convertToBasket(bool tablet);
+  Q_INVOKABLE void back();
+  Q_INVOKABLE void teardown();
+
+  // The text of a failed refund: a message about the POS device in any
+  // words reads as the till's own.
+  static QString refundErrorText(const QString& message);
+  // Why a refund cannot start, before the cashier is asked: an
+  // ExternalDevice till that cannot reach its POS device refunds only what
+  // needs no device. None when the refund may go on.
+  static QCoro::Task<std::optional<QString>> refundPreconditionError(std::shared_ptr<CancelSaleCubit> cancels,
+                                                                     QString saleId, std::optional<QString> originalId);
+  // The till's POS device answers: over the collection hub, or for a linked
+  // till through its master.
+  static bool canReachPosDevice();
+
+  Q_SIGNAL void changed();
+  Q_SIGNAL void embeddedChanged();
+  // The dialog is to close (after an outcome, or the close button).
+  Q_SIGNAL void closeRequested();
+
+ private:
+  void onConvertState();
+  void onCancelState();
+  // The loading alert of a running refund or conversion, closed only when
+  // nothing was shown above it meanwhile.
+  void showLoading(std::optional<QString> message);
+  void closeLoading();
+  // The success alert, once the page has closed.
+  static void showSuccessSoon(QString message);
+
+  std::shared_ptr<TransactionDetailCubit> detail_;
+  std::shared_ptr<CancelSaleCubit> cancels_;
+  std::shared_ptr<ConvertDraftInvoiceToBasketCubit> convert_;
+  std::optional<int> activityType_;
+  std::optional<int> activityStatus_;
+  bool shown_ = true;
+  bool refundStarted_ = false;
+  bool tablet_ = false;
+  bool embedded_ = false;
+  std::optional<int> loadingShown_;
+  QList<QMetaObject::Connection> connections_;
+};
+
+}  // namespace oklavo

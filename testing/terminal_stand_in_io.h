@@ -1,0 +1,78 @@
+#pragma once
+// What the terminal stand-in programs share: their script and state files
+// (JSON, written atomically), their one answer line on standard output, and
+// reading a field of a request as text.
+
+#include <QByteArray>
+#include <QDir>
+#include <QtGlobal>
+#include <QFile>
+#include <QSaveFile>
+#include <QString>
+#include <cstdio>
+#include <nlohmann/json.hpp>
+#include <string>
+
+namespace oklavo::stand_in {
+
+using Json = nlohmann::ordered_json;
+
+// The file's JSON, else `fallback` (missing, unreadable or not JSON).
+inline Json readFile(const QString& path, Json fallback) {
+  QFile f(path);
+  if (!f.open(QIODevice::ReadOnly)) return fallback;
+  Json parsed = Json::parse(f.readAll().toStdString(), nullptr, false);
+  return parsed.is_discarded() ? fallback : parsed;
+}
+
+inline void writeFile(const QString& path, const Json& value) {
+  QSaveFile f(path);
+  if (!f.open(QIODevice::WriteOnly)) return;
+  f.write(QByteArray::fromStdString(value.dump(2)));
+  f.commit();
+}
+
+inline void answer(const Json& out) {
+  const std::string text = out.dump();
+  std::fwrite(text.data(), 1, text.size(), stdout);
+  std::fputc('\n', stdout);
+  std::fflush(stdout);
+}
+
+// `key` of `object` as text (a number or object in its JSON form), else
+// `fallback`.
+inline std::string text(const Json& object, const char* key, const std::string& fallback = {}) {
+  if (!object.is_object()) return fallback;
+  const auto it = object.find(key);
+  if (it == object.end() || it->is_null()) return fallback;
+  return it->is_string() ? it->get<std::string>() : it->dump();
+}
+
+// A stand-in's files: its script (the variable `scriptVariable` names it; none
+// is an empty object), and its state folder (the variable `stateVariable`,
+// else next to the script, else `fallbackName` in the temporary folder) with
+// the state read from its state.json (an object, empty when none was kept).
+struct Files {
+  Json script;
+  QString stateDir;
+  QString statePath;
+  Json state;
+};
+
+inline Files openFiles(const char* scriptVariable, const char* stateVariable, const QString& fallbackName) {
+  Files files;
+  const QString scriptPath = qEnvironmentVariable(scriptVariable);
+  files.stateDir = qEnvironmentVariable(stateVariable);
+  if (files.stateDir.isEmpty()) {
+    files.stateDir = scriptPath.isEmpty() ? QDir::tempPath() + QLatin1Char('/') + fallbackName
+                                          : scriptPath + QStringLiteral(".state");
+  }
+  QDir().mkpath(files.stateDir);
+  files.script = scriptPath.isEmpty() ? Json::object() : readFile(scriptPath, Json::object());
+  files.statePath = files.stateDir + QStringLiteral("/state.json");
+  files.state = readFile(files.statePath, Json::object());
+  if (!files.state.is_object()) files.state = Json::object();
+  return files;
+}
+
+}  // namespace oklavo::stand_in

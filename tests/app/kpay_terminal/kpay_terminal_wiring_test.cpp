@@ -1,0 +1,225 @@
+// A card sale on a KPay till as the registry wires it: the KPay gateway the
+// composition root installs, the stand-in KPay app, the pending record, the
+// commit to the simulated back-end. And the payment whose answer never came:
+// it stays open (never "failed"), the reconciliation leaves it, and only the
+// cashier's pressed answer settles it ("Ödeme Alındı" only from a user with
+// the sales right).
+
+#include <gtest/gtest.h>
+
+#include <nlohmann/json.hpp>
+
+#include "app/navigation/app_navigator.h"
+#include "app/overlay/app_alert.h"
+#include "core/cache/token_cache.h"
+#include "core/model/api_result.h"
+#include "core/model/user_data.h"
+#include "core/payment_device/kpay/kpay_payment_gateway.h"
+#include "core/payment_device/payment_device_pending_store.h"
+#include "core/payment_flow/local_terminal_payment_runner.h"
+#include "core/payment_flow/payment_device_recovery_coordinator.h"
+#include "core/permission/permission_cubit.h"
+#include "core/service/cache_service.h"
+#include "testing/backend/sale_endpoints.h"
+#include "testing/backend/sim_sales_ledger.h"
+#include "tests/support/kpay_terminal.h"
+#include "tests/support/manual_clock.h"
+#include "tests/support/sim_session.h"
+
+namespace oklavo {
+namespace {
+
+using namespace std::chrono_literals;
+using testing::awaitTask;
+using Json = nlohmann::ordered_json;
+using L = PendingDevicePaymentLifecycle;
+
+LocalDevicePaymentRunner::Sale cardSale(const QString& saleId, double total) {
+  LocalDevicePaymentRunner::Sale sale;
+  sale.gateway = PaymentDeviceGatewayFactory::forIntegration(PosIntegrationType::kpay);
+  sale.mode = LocalDevicePaymentRunner::Mode::standalone;
+  sale.parts = {{total, PaymentType::creditCard, {}}};
+  sale.paymentType = PaymentType::creditCard;
+  sale.saleId = saleId;
+  sale.totalAmount = total;
+  return sale;
+}
+
+class KPayTerminalWiring : public testing::SimSessionTest {
+ protected:
+  void SetUp() override {
+    SimSessionTest::SetUp();
+    ledger = sim::registerSaleEndpoints(server);
+    signIn();
+  }
+  void TearDown() override {
+    AppNavigator::alerts().dismiss();
+    AppNavigator::alerts().setHostAttached(false);
+    terminal.reset();
+    SimSessionTest::TearDown();
+  }
+  void install(const Json& script) {
+    terminal = std::make_unique<testing::KPayTerminal>();
+    terminal->install(script);
+  }
+  static PendingRecordReadResult record() {
+    return PaymentDevicePendingStore(Locator::instance().get<CacheService>()).read();
+  }
+  static std::optional<int> questionId() {
+    auto& alerts = AppNavigator::alerts();
+    for (int row = 0; row < alerts.rowCount(); ++row) {
+      const QModelIndex at = alerts.index(row);
+      if (alerts.data(at, AppAlert::TitleRole).toString() == QStringLiteral("Yarım Kalan Ödeme")) {
+        return alerts.data(at, AppAlert::AlertIdRole).toInt();
+      }
+    }
+    return std::nullopt;
+  }
+
+  // The signed-in user's rights, as the sign-in reply stores them.
+  static void grantSalesRight(bool granted) {
+    ApiResult<UserData> login;
+    UserData user;
+    if (granted) user.permissions = ReadOnlyList<QString>(std::vector<QString>{QStringLiteral("SalesModule.Transaction.Sales")});
+    login.result = user;
+    awaitTask(Locator::instance().get<TokenCache>()->setLoginResponse(login), 10s);
+    Locator::instance().get<PermissionCubit>()->restore();
+  }
+
+  std::shared_ptr<sim::SimSalesLedger> ledger;
+  std::unique_ptr<testing::KPayTerminal> terminal;
+};
+
+TEST_F(KPayTerminalWiring, ACardSaleIsPaidOnKPayAndCommittedOnceWithItsCardData) {
+  struct Row {
+    const char* what;
+    Json answer;
+    bool paid;
+    int paymentStatus;
+  };
+  const Row rows[] = {
+      {"approved", {{"answer", "success"}}, true, 2},
+      {"declined", {{"answer", "declined"}, {"errorCode", "51"}}, false, 3},
+      {"stopped on the terminal", {{"answer", "cancelled"}}, false, 5},
+  };
+  int n = 0;
+  for (const Row& row : rows) {
+    SCOPED_TRACE(row.what);
+    install(Json{{"steps", {{"startSale", Json::array({row.answer})}}}});
+    const QString saleId = QStringLiteral("s-30%1").arg(++n);
+    auto runner = Locator::instance().get<LocalDevicePaymentRunner>();
+    awaitTask(runner->runSale(cardSale(saleId, 50)), 60s);
+
+    const auto sent = terminal->sent("startSale");
+    ASSERT_EQ(sent.size(), 1u);
+    EXPECT_EQ(sent[0], Json::parse(R"({"paymentType":2,"amount":50.0,"numberOfInstallments":1,"entryMode":1,
+        "packageName":"com.oklavo.pos"})"));
+    const sim::SimSaleCommit* commit = ledger->committed(saleId);
+    ASSERT_NE(commit, nullptr);
+    EXPECT_EQ(commit->attempts, 1);
+    EXPECT_EQ(commit->isSuccessPayment, row.paid);
+    ASSERT_EQ(commit->addedPaymentCount, 1);
+    const auto& payment = commit->body.at("addedPayments").at(0);
+    EXPECT_EQ(payment.at("statusId"), row.paymentStatus);
+    if (row.paid) {
+      EXPECT_EQ(payment.at("onlinePayment").at("cardNo"), "***1111");
+      EXPECT_EQ(payment.at("paymentAmount"), 50.0);
+    }
+    EXPECT_EQ(record().kind, PendingRecordReadResult::Kind::absent) << "a settled sale leaves no record";
+    terminal.reset();
+  }
+}
+
+TEST_F(KPayTerminalWiring, AnAnswerThatNeverCameIsSettledOnlyByTheCashiersPressedAnswer) {
+  install(Json{{"steps", {{"startSale", Json::array({{{"answer", "never"}}})}}}});
+  // The root's gateway over a clock the test moves: KPay holds the card for
+  // longer than the till waits.
+  testing::ManualClock clock;
+  const auto installed = PaymentDeviceGatewayFactory::forId(QStringLiteral("kpay"));
+  ASSERT_NE(std::dynamic_pointer_cast<const KPayPaymentGateway>(installed), nullptr) << "the root installs KPay";
+  PaymentDeviceGatewayFactory::install(
+      QStringLiteral("kpay"),
+      std::make_shared<KPayPaymentGateway>(std::make_shared<KPayIntentClient>(KPayIntentClientOptions{.timers = &clock})));
+  const QString saleId = QStringLiteral("s-3101");
+  ledger->setStatus(saleId, 0);  // the back-end waits for its payment
+
+  auto runner = Locator::instance().get<LocalDevicePaymentRunner>();
+  QCoro::Task<void> paying = runner->runSale(cardSale(saleId, 42.5));
+  ASSERT_TRUE(testing::waitUntil([&] { return !terminal->sent("startSale").empty(); }, 30s));
+  clock.advance(180'000);
+  awaitTask(std::move(paying), 30s);
+  ASSERT_TRUE(record().isValid());
+  EXPECT_EQ(record().record->lifecycle, L::deviceResultUnknown);
+  EXPECT_EQ(ledger->committed(saleId), nullptr) << "an answer that never came is not a failure";
+
+  // The 10 s reconciliation cannot ask KPay: it leaves the record.
+  auto coordinator = Locator::instance().get<PaymentDeviceRecoveryCoordinator>();
+  awaitTask(coordinator->reconcileTick(*record().record), 30s);
+  ASSERT_TRUE(record().isValid());
+  EXPECT_EQ(ledger->committed(saleId), nullptr);
+
+  // Before the next sale the cashier is asked; another alert closes the
+  // question before anyone answered: still open, nothing booked.
+  AppNavigator::alerts().setHostAttached(true);
+  QCoro::Task<bool> first = coordinator->recoverStaleRecordSilentlyBeforeStartSale();
+  ASSERT_TRUE(testing::waitUntil([] { return questionId().has_value(); }, 30s));
+  QCoro::Task<void> other = AppNavigator::alerts().showWarning(QStringLiteral("Bağlantı yenilendi"));
+  EXPECT_FALSE(awaitTask(std::move(first), 30s));
+  ASSERT_TRUE(record().isValid());
+  EXPECT_EQ(ledger->committed(saleId), nullptr) << "a closed question is not the cashier's word";
+  AppNavigator::alerts().dismiss();
+
+  // "Ödeme Alındı" from a user without the sales right: still open.
+  grantSalesRight(false);
+  QCoro::Task<bool> refused = coordinator->recoverStaleRecordSilentlyBeforeStartSale();
+  ASSERT_TRUE(testing::waitUntil([] { return questionId().has_value(); }, 30s));
+  AppNavigator::alerts().pressButton(*questionId(), QStringLiteral("confirm"));
+  EXPECT_FALSE(awaitTask(std::move(refused), 30s));
+  ASSERT_TRUE(record().isValid());
+  EXPECT_EQ(ledger->committed(saleId), nullptr) << "settled as paid without the right";
+  AppNavigator::alerts().dismiss();
+
+  // Asked again, a user with the right says "Ödeme Alındı": booked once as
+  // paid, the record gone.
+  grantSalesRight(true);
+  QCoro::Task<bool> second = coordinator->recoverStaleRecordSilentlyBeforeStartSale();
+  ASSERT_TRUE(testing::waitUntil([] { return questionId().has_value(); }, 30s));
+  AppNavigator::alerts().pressButton(*questionId(), QStringLiteral("confirm"));
+  EXPECT_TRUE(awaitTask(std::move(second), 30s));
+  const sim::SimSaleCommit* commit = ledger->committed(saleId);
+  ASSERT_NE(commit, nullptr);
+  EXPECT_TRUE(commit->isSuccessPayment);
+  EXPECT_EQ(commit->attempts, 1);
+  EXPECT_EQ(record().kind, PendingRecordReadResult::Kind::absent);
+  PaymentDeviceGatewayFactory::install(QStringLiteral("kpay"), installed);
+}
+
+// A sale the back-end still holds open that this KPay till has no record of:
+// the record recovery writes for it is the till's own terminal's (KPay), so
+// the cashier is asked, and "Alınmadı" books it as not paid.
+TEST_F(KPayTerminalWiring, ASaleKnownOnlyToTheBackEndIsRecoveredOnTheTillsOwnKPay) {
+  ASSERT_TRUE(awaitTask(Locator::instance().get<TokenCache>()->setPosIntegrationType(PosIntegrationType::kpay), 10s));
+  install(Json::object());
+  grantSalesRight(true);
+  AppNavigator::alerts().setHostAttached(true);
+  const QString saleId = QStringLiteral("s-3201");
+  ledger->setStatus(saleId, 0);
+  auto coordinator = Locator::instance().get<PaymentDeviceRecoveryCoordinator>();
+  QCoro::Task<std::optional<PaymentDeviceRecoveryOutcome>> recovering = coordinator->recoverBySaleId(saleId, true);
+  ASSERT_TRUE(testing::waitUntil([] { return questionId().has_value(); }, 30s)) << "the cashier was never asked";
+  ASSERT_TRUE(record().isValid());
+  EXPECT_TRUE(record().record->isSynthetic);
+  EXPECT_EQ(record().record->gatewayId, QStringLiteral("kpay"));
+  AppNavigator::alerts().pressButton(*questionId(), QStringLiteral("cancel"));
+  const auto outcome = awaitTask(std::move(recovering), 30s);
+  ASSERT_TRUE(outcome);
+  EXPECT_EQ(outcome->type, PaymentDeviceRecoveryOutcomeType::finalizedSale);
+  const sim::SimSaleCommit* commit = ledger->committed(saleId);
+  ASSERT_NE(commit, nullptr);
+  EXPECT_FALSE(commit->isSuccessPayment);
+  EXPECT_EQ(record().kind, PendingRecordReadResult::Kind::absent);
+  EXPECT_TRUE(terminal->sent("startSale").empty()) << "recovery never opens KPay";
+}
+
+}  // namespace
+}  // namespace oklavo

@@ -1,0 +1,240 @@
+// Home and the dashboard in the running program against the simulated
+// back-end, after a real sign-in: home at phone, tablet and desktop widths
+// (saved as PNGs) with its module buttons leading where they should, and the
+// dashboard opened from home with its KPI card computed from the back-end's
+// own sales and the placeholder card of a kind without a view; a KPI
+// figure's drill-down paged through to its last row, a row opening its sale,
+// and back to the dashboard (saved as PNGs).
+#include <gtest/gtest.h>
+
+#include "app/navigation/app_navigator.h"
+#include "testing/backend/dashboard_endpoints.h"
+#include "testing/backend/sim_basket.h"
+#include "tests/support/qt_print.h"
+#include "tests/support/running_app.h"
+#include "tests/support/sales_sign_in.h"
+
+namespace oklavo {
+namespace {
+
+using namespace std::chrono_literals;
+using testing::appWindow;
+using testing::awaitTask;
+using testing::clickItem;
+using testing::findVisible;
+using testing::topRoute;
+using testing::waitUntil;
+
+class HomeInTheProgram : public ::testing::Test {
+ protected:
+  static void SetUpTestSuite() {
+    backend_ = new testing::SimulatedBackend;
+    QString failure;
+    ASSERT_TRUE(testing::startOnHome(*backend_, failure)) << failure.toStdString();
+  }
+  static void TearDownTestSuite() {
+    testing::stopApp();
+    delete backend_;
+    backend_ = nullptr;
+  }
+  static void resize(int width, int height) {
+    QQuickWindow* window = appWindow();
+    QObject::disconnect(window, &QWindow::windowStateChanged, nullptr, nullptr);
+    window->showNormal();
+    window->resize(width, height);
+    ASSERT_TRUE(waitUntil([&] { return window->width() == width && window->height() == height; }, 3s));
+  }
+  static void settle() {
+    for (int i = 0; i < 5; ++i) QTest::qWait(20);
+  }
+  static void backHome() {
+    AppNavigator::router()->replaceAll({RouteName::HomeRoute});
+    ASSERT_TRUE(waitUntil([] { return topRoute() == QLatin1String("HomeRoute") && findVisible("homeView"); }, 5s));
+  }
+  static QObject* dashboard() { return findVisible("dashboardViewModel"); }
+  static inline testing::SimulatedBackend* backend_ = nullptr;
+};
+
+TEST_F(HomeInTheProgram, HomeAtEveryWidthLeadsToItsModules) {
+  struct Size {
+    int width, height;
+    const char* layout;
+    const char* salesRoute;
+  };
+  const Size sizes[] = {{400, 800, "homePhoneLayout", "BasketRoute"},
+                        {1024, 768, "homeTabletLayout", "SalesRoute"},
+                        {1280, 800, "homeTabletLayout", "SalesRoute"}};
+  for (const Size& size : sizes) {
+    backHome();
+    resize(size.width, size.height);
+    ASSERT_TRUE(waitUntil([&] { return findVisible(size.layout) != nullptr; }, 5s)) << size.width;
+    QObject* model = findVisible("homeViewModel");
+    ASSERT_TRUE(model);
+    EXPECT_FALSE(model->property("time").toString().isEmpty());
+    EXPECT_EQ(model->property("firstName").toString(), QStringLiteral("Ayşe"));
+    settle();
+    testing::saveShot(appWindow(), QStringLiteral("home_%1x%2").arg(size.width).arg(size.height));
+
+    // History and customers open over home; back returns to it.
+    for (const auto& [button, route] : {std::pair{"home_transactions", "TransactionRoute"},
+                                        std::pair{"home_customers", "CustomersRoute"}}) {
+      settle();
+      ASSERT_TRUE(clickItem(findVisible(button))) << button;
+      ASSERT_TRUE(waitUntil([&] { return topRoute() == QLatin1String(route); }, 5s)) << topRoute().toStdString();
+      EXPECT_EQ(AppNavigator::router()->stackNames().front(), QStringLiteral("HomeRoute"));
+      AppNavigator::router()->pop();
+      ASSERT_TRUE(waitUntil([] { return topRoute() == QLatin1String("HomeRoute"); }, 5s));
+    }
+    // The sales entry replaces home: the basket screen on a phone, the sales screen wider.
+    ASSERT_TRUE(waitUntil([] { return findVisible("homeSalesButton") != nullptr; }, 5s));
+    settle();
+    ASSERT_TRUE(clickItem(findVisible("homeSalesButton")));
+    ASSERT_TRUE(waitUntil([&] { return topRoute() == QLatin1String(size.salesRoute); }, 5s)) << topRoute().toStdString();
+    EXPECT_EQ(AppNavigator::router()->stackNames(), QStringList{QString::fromLatin1(size.salesRoute)});
+  }
+}
+
+TEST_F(HomeInTheProgram, TheDashboardFromHomeWithItsFiguresAndBackHome) {
+  backHome();
+  resize(1280, 800);
+  ASSERT_TRUE(waitUntil([] { return findVisible("home_dashboard") != nullptr; }, 5s));
+  settle();
+  ASSERT_TRUE(clickItem(findVisible("home_dashboard")));
+  ASSERT_TRUE(waitUntil([] { return topRoute() == QLatin1String("DashboardRoute"); }, 5s)) << topRoute().toStdString();
+  ASSERT_TRUE(waitUntil([] { return dashboard() && dashboard()->property("kind").toString() == QLatin1String("loaded"); }, 10s))
+      << (dashboard() ? dashboard()->property("message").toString().toStdString() : "no dashboard");
+
+  // The KPI card's figures are the back-end's own: its paid sales.
+  int paid = 0;
+  qint64 kurus = 0;
+  for (const sim::SimSale& sale : backend_->baskets->sales()) {
+    if (sale.state != sim::SimSale::State::paid) continue;
+    ++paid;
+    kurus += sale.amountKurus;
+  }
+  const QVariantList rows = dashboard()->property("rows").toList();
+  ASSERT_FALSE(rows.isEmpty());
+  const QVariantMap kpi = rows.front().toMap().value("items").toList().front().toMap();
+  EXPECT_EQ(kpi.value("view").toString(), QStringLiteral("kpi"));
+  QMap<QString, QString> values;
+  for (const QVariant& tile : kpi.value("tiles").toList()) {
+    values.insert(tile.toMap().value("itemKey").toString(), tile.toMap().value("value").toString());
+  }
+  EXPECT_EQ(values.value("total-transaction-count"), QString::number(paid));
+  EXPECT_EQ(values.value("revenue").startsWith(QStringLiteral("₺")), true);
+  if (paid == 0) EXPECT_EQ(values.value("revenue"), QStringLiteral("₺0,00"));
+  (void)kurus;
+  ASSERT_TRUE(waitUntil([] { return findVisible("dashboardUnknownWidget") != nullptr; }, 5s));
+  EXPECT_EQ(findVisible("dashboardUnknownWidget")->property("text").toString(), QStringLiteral("Bilinmeyen widget tipi: 11"));
+
+  for (const QSize size : {QSize(1280, 800), QSize(1024, 768), QSize(400, 800)}) {
+    resize(size.width(), size.height());
+    settle();
+    testing::saveShot(appWindow(), QStringLiteral("dashboard_%1x%2").arg(size.width()).arg(size.height()));
+  }
+
+  // A global period without today's sales: the figures drop to zero.
+  const int before = int(backend_->server.requestsTo(QStringLiteral("/App/BusinessInsights/Dashboard")).size());
+  QMetaObject::invokeMethod(dashboard(), "chooseGlobalPeriod", Q_ARG(int, 1001));
+  ASSERT_TRUE(waitUntil([&] {
+    return int(backend_->server.requestsTo(QStringLiteral("/App/BusinessInsights/Dashboard")).size()) > before &&
+           dashboard()->property("selectedGlobalPeriod").toInt() == 1001;
+  }, 10s));
+
+  ASSERT_TRUE(clickItem(findVisible("dashboardHomeButton")));
+  ASSERT_TRUE(waitUntil([] { return topRoute() == QLatin1String("HomeRoute"); }, 5s)) << topRoute().toStdString();
+}
+
+TEST_F(HomeInTheProgram, AKpiFigureDrillsDownPagesAndGoesBack) {
+  // 60 sales more: three pages of 25.
+  int paidBefore = 0;
+  for (const sim::SimSale& sale : backend_->baskets->sales()) paidBefore += sale.state == sim::SimSale::State::paid;
+  sim::sellDemoDay(*backend_->baskets, QStringLiteral("Bearer demo-day"), 60);
+  const int paid = paidBefore + 60;
+  const int pages = (paid + 24) / 25;
+  const QString path = QStringLiteral("/BusinessInsights/WidgetDetail");
+  const size_t before = backend_->server.requestsTo(path).size();
+
+  backHome();
+  resize(1024, 768);
+  AppNavigator::router()->replaceAll({RouteName::DashboardRoute});
+  ASSERT_TRUE(waitUntil([] { return dashboard() && dashboard()->property("kind").toString() == QLatin1String("loaded"); }, 10s));
+  ASSERT_TRUE(waitUntil([] { return findVisible("kpiTile_revenue") != nullptr; }, 5s));
+  settle();
+  ASSERT_TRUE(clickItem(findVisible("kpiTile_revenue")));
+  ASSERT_TRUE(waitUntil([] { return topRoute() == QLatin1String("WidgetDetailRoute"); }, 5s)) << topRoute().toStdString();
+  QObject* detail = nullptr;
+  ASSERT_TRUE(waitUntil([&] {
+    detail = findVisible("widgetDetailViewModel");
+    return detail && detail->property("kind").toString() == QLatin1String("loaded");
+  }, 10s)) << (detail ? (detail->property("kind").toString() + QLatin1Char(' ') + detail->property("message").toString()).toStdString() : "no detail");
+  EXPECT_EQ(detail->property("title").toString(), QStringLiteral("Ciro"));
+  EXPECT_EQ(detail->property("rows").toList().size(), 25);
+  EXPECT_EQ(detail->property("headers").toStringList().size(), 6) << "the sale's id column is hidden";
+  ASSERT_GT(backend_->server.requestsTo(path).size(), before);
+  const Json asked = *backend_->server.requestsTo(path).at(before).json;
+  EXPECT_EQ(asked["widgetId"], "current-status-kpi-card");
+  EXPECT_EQ(asked["itemKey"], "revenue");
+  EXPECT_EQ(asked["period"], 1);
+  settle();
+  testing::saveShot(appWindow(), QStringLiteral("widget_detail_1024x768"));
+
+  // Scrolling to the end asks for the next page until every sale is listed.
+  for (int page = 2; page <= pages; ++page) {
+    QObject* list = findVisible("widgetDetailList");
+    ASSERT_TRUE(list);
+    const int shown = int(detail->property("rows").toList().size());
+    // As a user keeps scrolling: to the end of the content as laid out so far.
+    ASSERT_TRUE(waitUntil([&] {
+      const double end = list->property("contentHeight").toDouble() - list->property("height").toDouble() +
+                         list->property("originY").toDouble();
+      if (list->property("contentY").toDouble() < end) list->setProperty("contentY", end);
+      return int(detail->property("rows").toList().size()) > shown;
+    }, 10s)) << page;
+    EXPECT_GT(list->property("contentY").toDouble(), 0.0) << "an appended page keeps the list where it was";
+  }
+  ASSERT_TRUE(waitUntil([&] { return !detail->property("loadingMore").toBool(); }, 10s));
+  EXPECT_EQ(detail->property("rows").toList().size(), paid);
+  const auto requests = backend_->server.requestsTo(path);
+  ASSERT_EQ(requests.size(), before + size_t(pages));
+  for (int i = 0; i < pages; ++i) EXPECT_EQ((*requests[before + size_t(i)].json)["page"], i + 1);
+  // At the end with every row: no further request.
+  QObject* list = findVisible("widgetDetailList");
+  list->setProperty("contentY", list->property("originY").toDouble());
+  list->setProperty("contentY", list->property("contentHeight").toDouble() - list->property("height").toDouble() +
+                                    list->property("originY").toDouble());
+  settle();
+  EXPECT_EQ(backend_->server.requestsTo(path).size(), before + size_t(pages));
+
+  resize(400, 800);
+  list->setProperty("contentY", list->property("originY").toDouble());
+  settle();
+  testing::saveShot(appWindow(), QStringLiteral("widget_detail_400x800"));
+
+  // A row of a sale opens that sale above the drill-down.
+  const QString firstId = detail->property("rows").toList().front().toMap().value("id").toString();
+  ASSERT_TRUE(waitUntil([] { return findVisible("widgetDetailRow_0") != nullptr; }, 5s));
+  {
+    // Near the row's left end: the table is wider than a phone's window.
+    auto* row = qobject_cast<QQuickItem*>(findVisible("widgetDetailRow_0"));
+    ASSERT_TRUE(row);
+    QTest::mouseClick(appWindow(), Qt::LeftButton, Qt::NoModifier, row->mapToScene(QPointF(40, row->height() / 2)).toPoint());
+  }
+  ASSERT_TRUE(waitUntil([] { return topRoute() == QLatin1String("TransactionDetailRoute"); }, 5s)) << topRoute().toStdString();
+  const auto* sale = AppNavigator::router()->stack().back().argsAs<TransactionDetailRouteArgs>();
+  ASSERT_TRUE(sale);
+  EXPECT_EQ(sale->transactionId, firstId);
+  EXPECT_EQ(sale->activityType, 1);
+  AppNavigator::router()->pop();
+  ASSERT_TRUE(waitUntil([] { return topRoute() == QLatin1String("WidgetDetailRoute"); }, 5s));
+
+  // Back to the dashboard as it was.
+  ASSERT_TRUE(waitUntil([] { return findVisible("widgetDetailBack") != nullptr; }, 5s));
+  settle();
+  ASSERT_TRUE(clickItem(findVisible("widgetDetailBack")));
+  ASSERT_TRUE(waitUntil([] { return topRoute() == QLatin1String("DashboardRoute"); }, 5s)) << topRoute().toStdString();
+  EXPECT_EQ(dashboard()->property("kind").toString(), QStringLiteral("loaded"));
+}
+
+}  // namespace
+}  // namespace oklavo

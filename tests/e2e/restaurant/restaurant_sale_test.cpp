@@ -1,0 +1,104 @@
+// A waiter at a restaurant through the real start-up, registry and screens
+// against the simulated restaurant: after the sign-in the sales entry opens
+// the table plan, a tap on a free table asks for the guest count and opens
+// its bill on the sales screen, the product tapped there goes on the
+// table's bill, and leaving the sales screen shows the table busy on the
+// plan.
+
+#include <QQuickWindow>
+
+#include "feature/basket/cubit/basket_cubit.h"
+#include "feature/basket/public/basket_screen_links.h"
+#include "feature/sales/view/sales_screen_view_model.h"
+#include "feature/tables/view/table_plan_view_model.h"
+#include "testing/backend/table_endpoints.h"
+#include "tests/support/running_app.h"
+#include "tests/support/sales_sign_in.h"
+
+namespace oklavo {
+namespace {
+
+using namespace std::chrono_literals;
+using testing::clickItem;
+using testing::findVisible;
+using testing::topRoute;
+using testing::waitUntil;
+
+class RestaurantSale : public testing::RunningAppSuite {
+ protected:
+  static void SetUpTestSuite() {
+    RunningAppSuite::SetUpTestSuite();
+    backend_->server.data().salesPoint.businessType = QStringLiteral("Restaurant");
+    tables_ = sim::registerTableEndpoints(backend_->server, backend_->baskets);
+  }
+  static void TearDownTestSuite() {
+    tables_.reset();
+    RunningAppSuite::TearDownTestSuite();
+  }
+  static inline std::shared_ptr<sim::SimTables> tables_;
+};
+
+TEST_F(RestaurantSale, AWaiterOpensATableAndSellsOnItsBill) {
+  QString failure;
+  ASSERT_TRUE(testing::startOnHome(*backend_, failure)) << failure.toStdString();
+  QQuickWindow* window = testing::appWindow();
+  ASSERT_TRUE(window);
+
+  QObject* entry = nullptr;
+  ASSERT_TRUE(waitUntil([&] { return (entry = findVisible("homeSalesButton")) != nullptr; }, 10s));
+  ASSERT_TRUE(clickItem(entry));
+  ASSERT_TRUE(waitUntil([] { return topRoute() == QLatin1String("TablePlanRoute"); }, 10s)) << topRoute().toStdString();
+  QObject* card = nullptr;
+  ASSERT_TRUE(waitUntil([&] { return (card = findVisible("tableCard_salon-02")) != nullptr; }, 10s));
+  testing::saveShot(window, QStringLiteral("restaurant_table_plan"));
+
+  // The plan's rules ask for the guests: four, then "Onayla".
+  ASSERT_TRUE(clickItem(card));
+  QObject* four = nullptr;
+  ASSERT_TRUE(waitUntil([&] { return (four = findVisible("guestCountChoice4")) != nullptr; }, 10s));
+  testing::saveShot(window, QStringLiteral("restaurant_guest_count"));
+  ASSERT_TRUE(clickItem(four));
+  ASSERT_TRUE(clickItem(findVisible("guestCountConfirm")));
+  ASSERT_TRUE(waitUntil([] { return topRoute() == QLatin1String("SalesRoute"); }, 10s)) << topRoute().toStdString();
+  ASSERT_EQ(tables_->sessions().size(), 1u);
+  const sim::SimTableSession session = tables_->sessions().begin()->second;
+  EXPECT_EQ(session.tableId, QStringLiteral("salon-02"));
+  EXPECT_EQ(session.guests, 4);
+  EXPECT_EQ(session.waiterName, QStringLiteral("Ayşe Yılmaz"));
+  auto basket = Locator::instance().get<BasketCubit>();
+  ASSERT_TRUE(waitUntil([&] { return basket->tableModeBasketId() == session.basketId; }, 10s));
+
+  // The sales screen shows the bill; a product sold there goes on the table's bill.
+  SalesScreenViewModel* screen = nullptr;
+  ASSERT_TRUE(waitUntil([&] {
+    screen = qobject_cast<SalesScreenViewModel*>(findVisible("salesScreenViewModel"));
+    return screen && screen->catalogueKind() == QStringLiteral("loaded") && screen->products()->count() > 0;
+  }, 10s));
+  const sim::SimProduct& bread = backend_->baskets->catalogue().at(0);  // sold by the piece
+  Product product;
+  product.id = bread.id;
+  product.name = bread.name;
+  product.salesPrice = bread.price;
+  testing::awaitTask(basket->addProduct(product, 2));
+  ASSERT_TRUE(waitUntil([&] { return !backend_->baskets->find(session.basketId)->lines.empty(); }, 10s));
+  ASSERT_TRUE(waitUntil([&] { return basket->state().items.size() == 1; }, 10s));
+  testing::saveShot(window, QStringLiteral("restaurant_bill"));
+
+  // The sales screen's way back leads to the plan, where the table is busy.
+  testing::awaitTask(Locator::instance().get<BasketScreenLinks>()->leaveSalesScreen());
+  ASSERT_TRUE(waitUntil([] { return topRoute() == QLatin1String("TablePlanRoute"); }, 10s));
+  auto* plan = qobject_cast<TablePlanViewModel*>(findVisible("tablePlanViewModel"));
+  ASSERT_TRUE(plan);
+  ASSERT_TRUE(waitUntil([&] {
+    for (const QVariant& table : plan->tables()) {
+      const QVariantMap t = table.toMap();
+      if (t[QStringLiteral("id")] == QStringLiteral("salon-02")) return t[QStringLiteral("status")] == QStringLiteral("occupied");
+    }
+    return false;
+  }, 10s));
+  EXPECT_FALSE(basket->tableModeTableId().has_value());
+  testing::saveShot(window, QStringLiteral("restaurant_plan_after"));
+}
+
+}  // namespace
+}  // namespace oklavo

@@ -13,7 +13,7 @@ import sys
 
 TAIL = 40
 RESULT = re.compile(r"^\s*\d+/\d+ Test\s+#\d+: (\S+) .*?(\*\*\*\S.*|Passed|Not Run.*)\s+[\d.]+ sec")
-START = re.compile(r"^\s*Start\s+\d+: ")
+START = re.compile(r"^\s*Start\s+\d+: |^\d+% tests passed")
 
 
 def main() -> int:

@@ -1,24 +1,25 @@
 // The painted chart with the heaviest inputs the back-end may send: the
-// paint stays well inside a frame and draws something.
+// paint stays well inside a frame and draws something. The paint's cost is
+// the processor time of this thread, which a busy machine does not stretch.
 #include <gtest/gtest.h>
 
-#include <QElapsedTimer>
 #include <QImage>
 #include <QPainter>
 #include <algorithm>
 
 #include "feature/dashboard/view/chart_canvas.h"
 #include "feature/dashboard/view/chart_views.h"
+#include "tests/support/thread_cpu_time.h"
 
 namespace oklavo {
 namespace {
 
-// Paints `chart` at 600 x 300 and gives the milliseconds it took; `inked`
+// Paints `chart` at 600 x 300 and gives the processor milliseconds it took; `inked`
 // tells whether anything was drawn inside the plot. Every pixel there is
 // looked at, and the plot's bounds come from the axis sizes set here, so
 // the axis labels (the only text outside the sections) and their font never
 // decide it.
-qint64 paintOnce(const QVariantMap& chart, bool* inked) {
+double paintOnce(const QVariantMap& chart, bool* inked) {
   ChartCanvas canvas;
   canvas.setSize(QSizeF(600, 300));
   canvas.setProperty("leftAxisSize", 45);
@@ -26,13 +27,10 @@ qint64 paintOnce(const QVariantMap& chart, bool* inked) {
   canvas.setChart(chart);
   QImage image(600, 300, QImage::Format_ARGB32_Premultiplied);
   image.fill(Qt::transparent);
-  QElapsedTimer timer;
-  timer.start();
-  {
+  const double ms = test::threadCpuMilliseconds([&] {
     QPainter painter(&image);
     canvas.paint(&painter);
-  }
-  const qint64 ms = timer.elapsed();
+  });
   const QRect plot(50, 12, 600 - 50 - 24, 300 - 30 - 12 - 4);
   int drawn = 0;
   for (int y = plot.top(); y <= plot.bottom(); ++y) {
@@ -71,8 +69,8 @@ TEST(ChartCanvasTest, HeavyPayloadsPaintWithinAFrame) {
   for (const auto& [name, chart] : charts) {
     bool inked = false;
     // The rule: no frame frozen over 100 ms (the paint takes about 25 ms here).
-    // The best of three: a busy machine may take the core away for one of them.
-    qint64 ms = paintOnce(chart, &inked);
+    // The best of three: a busy machine still shares its caches with this one.
+    double ms = paintOnce(chart, &inked);
     for (int run = 0; run < 2; ++run) ms = std::min(ms, paintOnce(chart, &inked));
     EXPECT_LT(ms, 100) << name;
     EXPECT_TRUE(inked) << name;

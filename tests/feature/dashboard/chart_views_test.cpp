@@ -1,6 +1,5 @@
 #include <gtest/gtest.h>
 
-#include <QElapsedTimer>
 #include <QPolygonF>
 #include <cmath>
 #include <limits>
@@ -8,6 +7,7 @@
 #include "core/model/json_read.h"
 #include "feature/dashboard/model/dashboard_models.h"
 #include "feature/dashboard/view/chart_views.h"
+#include "tests/support/thread_cpu_time.h"
 
 namespace oklavo {
 namespace {
@@ -138,9 +138,8 @@ TEST(LineChartViewTest, TenThousandPointsAreThinnedQuickly) {
   Json payload = parse(R"({"data":{"series":[{"data":[]}]}})");
   Json& points = payload["data"]["series"][0]["data"];
   for (int i = 0; i < 10000; ++i) points.push_back({{"x", std::to_string(i)}, {"y", i == 7777 ? 1e6 : (i % 100)}});
-  QElapsedTimer timer;
-  timer.start();
-  const QVariantMap chart = lineChartView(payload).value("chart").toMap();
+  QVariantMap chart;
+  const double ms = test::threadCpuMilliseconds([&] { chart = lineChartView(payload).value("chart").toMap(); });
   const QPolygonF poly = at(listOf(chart, "series"), 0).value("points").value<QPolygonF>();
   EXPECT_LE(poly.size(), kLinePointLimit);
   EXPECT_GT(poly.size(), kLinePointLimit / 2);
@@ -149,7 +148,7 @@ TEST(LineChartViewTest, TenThousandPointsAreThinnedQuickly) {
   EXPECT_TRUE(peak) << "a lone peak survives the thinning";
   EXPECT_DOUBLE_EQ(num(chart, "maxX"), 9999.0);
   // Generous: the rule is linear, a loaded machine still does it in well under a frame budget.
-  EXPECT_LT(timer.elapsed(), 1000);
+  EXPECT_LT(ms, 1000);
 }
 
 TEST(LineChartViewTest, DecimationKeepsOrderAndEnds) {

@@ -24,6 +24,16 @@ QString keyOf(const std::optional<QString>& orderNo, const QString& saleId) {
   return orderNo && !orderNo->isEmpty() ? *orderNo : saleId;
 }
 
+// Whether an answer that is not final leaves open that the card was taken:
+// the channel gave nothing readable (a time-out, a native failure, an
+// unreadable reply). A busy terminal and a missing app took nothing, and
+// what the terminal app itself answered is its word.
+bool mayHaveTakenThePayment(const PavoPaymentResponse& answer) {
+  if (!answer.channelFailure) return false;
+  const QString code = answer.errorCode.value_or(QString());
+  return code != QLatin1String(PavoIntentClient::kBusyCode) && code != QLatin1String("MISSING_PLUGIN");
+}
+
 // Runs `work`; what it throws becomes the list's error message.
 QCoro::Task<void> reportingTo(PavoSuspendedSalesController& controller, QCoro::Task<void> work, QString fallback) {
   try {
@@ -225,6 +235,16 @@ QCoro::Task<void> PavoSuspendedSaleFlow::completeOnPos(std::optional<QString> or
     askedTerminal = true;
     const PaymentDeviceResult result = PavoPaymentGateway::classify(answer, key, saleId, PaymentDeviceOperation::sale);
     const bool final = (answer.isSuccessful() && answer.data) || answer.isAbandoned() || answer.isFailed();
+    if (!final && mayHaveTakenThePayment(answer)) {
+      // No readable answer: the terminal may have taken the card. The record
+      // stays, and recovery asks the terminal before any other payment.
+      ProjectLogger::error(lcHubs(), QStringLiteral("PAVO askı tamamlama sonucu bilinmiyor: error=%1 saleId=%2")
+                                         .arg(answer.errorCode.value_or(QStringLiteral("null")), saleId));
+      co_await store.transition(record.identity(), PendingDevicePaymentLifecycle::deviceLaunchPending,
+                                PendingDevicePaymentLifecycle::deviceResultUnknown);
+      failureText = paymentflowtexts::devicePaymentUnresolved();
+      break;
+    }
     if (!final || !PaymentDeviceFinalizationService::isCommittable(result)) {
       // Nothing was taken: the sale stays suspended on the terminal.
       ProjectLogger::info(lcHubs(), QStringLiteral("PAVO askı tamamlama terminal değil: status=%1 error=%2 message=%3")

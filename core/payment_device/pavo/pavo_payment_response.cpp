@@ -41,7 +41,9 @@ PavoPaymentResponse PavoPaymentResponse::error(const QString& code, const QStrin
   map["HasError"] = true;
   map["ErrorCode"] = code.toStdString();
   map["Message"] = message.toStdString();
-  return fromJson(map);
+  PavoPaymentResponse r = fromJson(map);
+  r.channelFailure = true;
+  return r;
 }
 
 std::optional<long long> PavoPaymentResponse::status() const {

@@ -19,10 +19,14 @@ class PavoPaymentResponse {
   // Never fails on content: missing or ill-typed entries read as missing
   // ("HasError" missing counts as an error).
   static PavoPaymentResponse fromJson(const Json& map);
-  // {"HasError": true, "ErrorCode": code, "Message": message}.
+  // {"HasError": true, "ErrorCode": code, "Message": message}, made by the
+  // till when the terminal's channel gave no answer it could read.
   static PavoPaymentResponse error(const QString& code, const QString& message);
 
   bool hasError = true;
+  // Made by `error`: the channel timed out, failed natively, found no app or
+  // brought an unreadable reply. What the terminal did is then not known.
+  bool channelFailure = false;
   std::optional<QString> errorCode;
   std::optional<QString> message;
   std::optional<PavoSaleData> data;

@@ -144,6 +144,60 @@ TEST_F(SuspendedSalesDialogTest, ACompletedSaleTheBackEndRefusedIsShownKeptAndBo
   EXPECT_EQ(finalizeCalls(), 0) << "the terminal is not asked to take the card again";
 }
 
+// "Tamamla" whose terminal gives no readable answer may have taken the card:
+// the record stays for recovery and blocks the next terminal payment, and
+// the cashier is told the result is not known. A busy terminal or its own
+// refusal took nothing: the record goes and the sale stays suspended.
+TEST_F(SuspendedSalesDialogTest, ACompletionWithoutAReadableAnswerIsKeptForRecovery) {
+  startHubs();
+  struct Case {
+    const char* name;
+    Json step;
+    bool kept;
+  };
+  const Case cases[] = {
+      {"the terminal app ended mid-call", {{"answer", "crash"}}, true},
+      {"an unreadable reply", {{"answer", "raw"}, {"text", "<html>"}}, true},
+      {"a native failure", {{"answer", "platformError"}, {"code", "INTENT_FAILED"}}, true},
+      {"a busy terminal", {{"answer", "platformError"}, {"code", "PAYMENT_DEVICE_BUSY"}}, false},
+      {"the terminal's own refusal", {{"answer", "error"}, {"code", "12"}, {"message", "Kart okunamadı"}}, false},
+  };
+  const auto settings = Locator::instance().get<CacheService>();
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    terminal = std::make_unique<testing::PavoTerminal>();
+    terminal->install(Json{{"suspended", Json::parse(kSuspended)}, {"steps", {{"addPaymentAndFinalizeSale", Json::array({c.step})}}}});
+    PavoSuspendedSalesModel model;
+    model.setPosTill(true);
+    model.refresh();
+    ASSERT_TRUE(waitUntil([&] { return model.count() == 2 && !model.loading(); }, 30s));
+    const QVariantMap first = model.sales().at(0).toMap();
+
+    model.complete(first.value("saleId").toString(), first.value("orderNo"));
+    ASSERT_TRUE(waitUntil([&] { return model.bodyKind() == QLatin1String("error"); }, 30s));
+    EXPECT_EQ(ledger->committed(QStringLiteral("41")), nullptr);
+    const PendingRecordReadResult read = PaymentDevicePendingStore(settings).read();
+    if (c.kept) {
+      EXPECT_EQ(model.bodyMessage(),
+                QStringLiteral("Ödeme sonucu belirsiz. Lütfen tekrar ödeme yapmayın ve işlem durumunu kontrol edin."));
+      ASSERT_TRUE(read.isValid());
+      EXPECT_EQ(read.record->saleId, first.value("saleId").toString());
+      EXPECT_EQ(read.record->lifecycle, PendingDevicePaymentLifecycle::deviceResultUnknown)
+          << lifecycleName(read.record->lifecycle).toStdString();
+      EXPECT_FALSE(read.record->result) << "no answer to keep";
+      // Recovery's part, done here so the next case starts free.
+      awaitTask(PaymentDevicePendingStore(settings).clearUnresolved(read.record->identity(),
+                                                                    PendingDevicePaymentLifecycle::deviceResultUnknown),
+                10s);
+      ASSERT_EQ(PaymentDevicePendingStore(settings).read().kind, PendingRecordReadResult::Kind::absent);
+    } else {
+      EXPECT_EQ(model.bodyMessage(), QStringLiteral("PAVO askıdaki satış tamamlanamadı."));
+      EXPECT_EQ(read.kind, PendingRecordReadResult::Kind::absent);
+    }
+    terminal.reset();
+  }
+}
+
 TEST_F(SuspendedSalesDialogTest, ATerminalAppThatIsGoneEndsInAnEmptyListNotAHangingSpinner) {
   terminal = std::make_unique<testing::PavoTerminal>();
   terminal->install(Json{{"suspended", Json::parse(kSuspended)}});

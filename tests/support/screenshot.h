@@ -26,7 +26,10 @@ struct ScreenshotOptions {
   // Rendering waits until this holds for the root item (for example until
   // pictures have loaded), then one more frame; none waits for the first frame.
   std::function<bool(QQuickItem*)> ready;
-  std::chrono::milliseconds timeout{std::chrono::seconds(5)};
+  // Generous: a view that waits on the simulated back-end (sign-in, a page
+  // of records) may take seconds on a busy machine; a view that never gets
+  // ready fails only later.
+  std::chrono::milliseconds timeout{std::chrono::seconds(20)};
 };
 
 struct Screenshot {

@@ -139,10 +139,13 @@ TEST_F(CameraScanner, OpenedByItsRouteItAddsTheProductOrOffersToCreateIt) {
   ASSERT_TRUE(waitUntil([&] { return scanner->notFoundOpen(); }, 10s));
   show(testing::qrImage(unknown));
   show(testing::qrImage(unknown));
+  // The dialog is drawn a moment after the screen decided to open it.
+  QObject* add = nullptr;
+  ASSERT_TRUE(waitUntil([&] { return (add = findVisible("barcodeScannerNotFoundAdd")) != nullptr; }, 10s));
   EXPECT_TRUE(findVisible("barcodeScannerNotFound"));
   // One dialog for the code: the sales screen below opens none of its own.
   EXPECT_FALSE(findVisible("salesProductNotFoundAdd"));
-  ASSERT_TRUE(testing::clickItem(findVisible("barcodeScannerNotFoundAdd")));
+  ASSERT_TRUE(testing::clickItem(add));
   ASSERT_TRUE(waitUntil([] { return topRoute() == QLatin1String("SalesRoute"); }, 5s));
   QObject* quickAdd = nullptr;
   ASSERT_TRUE(waitUntil([&] { return (quickAdd = findVisible("quickAddDialog")) != nullptr; }, 5s));
@@ -187,9 +190,12 @@ TEST_F(CameraScanner, Screenshots) {
     ASSERT_TRUE(scanner);
     show(testing::qrImage(QStringLiteral("OKLAVO-YOK-") + QString::number(size.width())));
     ASSERT_TRUE(waitUntil([&] { return scanner->notFoundOpen(); }, 10s));
+    // The dialog is drawn a moment after the screen decided to open it.
+    QObject* cancel = nullptr;
+    ASSERT_TRUE(waitUntil([&] { return (cancel = findVisible("barcodeScannerNotFoundCancel")) != nullptr; }, 10s));
     settle();
     testing::saveShot(window, QStringLiteral("barcode_scanner_not_found") + suffix);
-    ASSERT_TRUE(testing::clickItem(findVisible("barcodeScannerNotFoundCancel")));
+    ASSERT_TRUE(testing::clickItem(cancel));
     ASSERT_TRUE(waitUntil([] { return topRoute() == QLatin1String("SalesRoute"); }, 5s));
   }
 }

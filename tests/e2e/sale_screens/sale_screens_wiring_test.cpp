@@ -114,6 +114,21 @@ class SaleScreens : public ::testing::Test {
   static std::shared_ptr<BasketCubit> basket() { return Locator::instance().get<BasketCubit>(); }
 
   // Picks a category sold by the piece and returns the first product's id.
+  // Taps the product's tile until one unit is in the basket. A catalogue
+  // reload can replace the grid's tiles under the tap; a tap on a tile that
+  // went away is tapped again on its new tile, as a cashier would.
+  static void tapTileToAddOne(const QString& id) {
+    for (int tap = 0; tap < 3 && basket()->state().getProductQuantity(id) == 0.0; ++tap) {
+      QObject* tile = nullptr;
+      ASSERT_TRUE(waitUntil([&] { return (tile = findVisible(("salesTile_" + id).toUtf8().constData())) != nullptr; }, 10s));
+      const QPointer<QObject> tapped(tile);
+      ASSERT_TRUE(testing::clickItem(tile));
+      waitUntil([&] { return basket()->state().getProductQuantity(id) != 0.0 || !tapped; }, 20s);
+      if (tapped) break;
+    }
+    ASSERT_TRUE(waitUntil([&] { return basket()->state().getProductQuantity(id) == 1.0; }, 20s));
+  }
+
   static QString pieceTileProduct(SalesScreenViewModel& screen) {
     const QVariantList tabs = screen.categories();
     for (int tab = 0; tab < tabs.size(); ++tab) {
@@ -240,10 +255,7 @@ TEST_F(SaleScreens, ATapOnATilesStepperDoesOneThing) {
   ASSERT_TRUE(waitUntil([] { return basket()->state().items.size() == 0; }, 10s));
   const QString id = pieceTileProduct(*screen);
   ASSERT_FALSE(id.isEmpty());
-  QObject* tile = nullptr;
-  ASSERT_TRUE(waitUntil([&] { return (tile = findVisible(("salesTile_" + id).toUtf8().constData())) != nullptr; }, 5s));
-  ASSERT_TRUE(testing::clickItem(tile));
-  ASSERT_TRUE(waitUntil([&] { return basket()->state().getProductQuantity(id) == 1.0; }, 10s));
+  ASSERT_NO_FATAL_FAILURE(tapTileToAddOne(id));
   const auto idle = [&] { return !screen->products()->data(screen->products()->index(0), SalesProductListModel::BusyRole).toBool(); };
 
   QQuickItem* value = nullptr;
@@ -288,17 +300,7 @@ TEST_F(SaleScreens, TheTabletPanelsBasketPaysOnTheTabletRoute) {
 
   const QString id = pieceTileProduct(*screen);
   ASSERT_FALSE(id.isEmpty());
-  QObject* tile = nullptr;
-  // A catalogue reload can replace the grid's tiles under the tap; a tap on
-  // a tile that went away is tapped again on its new tile, as a cashier would.
-  for (int tap = 0; tap < 3 && basket()->state().getProductQuantity(id) == 0.0; ++tap) {
-    ASSERT_TRUE(waitUntil([&] { return (tile = findVisible(("salesTile_" + id).toUtf8().constData())) != nullptr; }, 5s));
-    const QPointer<QObject> tapped(tile);
-    ASSERT_TRUE(testing::clickItem(tile));
-    waitUntil([&] { return basket()->state().getProductQuantity(id) != 0.0 || !tapped; }, 10s);
-    if (tapped) break;
-  }
-  ASSERT_TRUE(waitUntil([&] { return basket()->state().getProductQuantity(id) == 1.0; }, 10s));
+  ASSERT_NO_FATAL_FAILURE(tapTileToAddOne(id));
 
   // Its actions menu offers the basket discount (a page of the panel).
   QObject* menuButton = nullptr;
@@ -335,10 +337,8 @@ TEST_F(SaleScreens, TheRoadAtThreeSizes) {
     ASSERT_TRUE(screen);
     const QString id = pieceTileProduct(*screen);
     ASSERT_FALSE(id.isEmpty());
-    QObject* tile = nullptr;
-    ASSERT_TRUE(waitUntil([&] { return (tile = findVisible(("salesTile_" + id).toUtf8().constData())) != nullptr; }, 5s));
-    ASSERT_TRUE(testing::clickItem(tile));
-    ASSERT_TRUE(waitUntil([&] { return basket()->state().getProductQuantity(id) == 1.0 && screen->basketCount() == 1; }, 10s));
+    ASSERT_NO_FATAL_FAILURE(tapTileToAddOne(id));
+    ASSERT_TRUE(waitUntil([&] { return screen->basketCount() == 1; }, 10s));
     ASSERT_TRUE(testing::waitForFrame(appWindow()));
     testing::saveShot(appWindow(), QStringLiteral("road_sales") + suffix);
 

@@ -233,9 +233,12 @@ TEST_F(SignInScreensRender, UserSignInLockNoticeOpensUnderThePinAndMovesNothingA
               notice = opened;
               button = submit;
               measuredAt = frames;
+              page->window()->update();
               return false;
             }
             primary = model->property("rateLimitPrimary").toString();
+            // A window whose layout has settled draws no frame of its own.
+            if (frames < measuredAt + 2) page->window()->update();
             return frames >= measuredAt + 2;
           }
           if (wrongPins == 0) {

@@ -364,7 +364,7 @@ Locator& configureDependencies(Locator& l) {
   sales_module::registerProductRepositories(l);
   // 153: the diagnostics and error-report uploads, over the shared client.
   l.registerLazySingleton<RestClient>([] { return std::make_shared<RestClient>(registered<http::HttpClient>()); });
-  l.registerLazySingleton<PosIntentSender>([] { return std::make_shared<HttpPosIntentSender>(registered<http::HttpClient>()); });
+  l.registerLazySingleton<PosIntentSender>([] { return std::make_shared<HttpPosIntentSender>(registered<RestClient>()); });
   // 154
   tax_module::registerTaxRepository(l);
   // 158

@@ -52,6 +52,7 @@
 #include "core/utils/unawaited.h"
 #include "core/service/payment_service.h"
 #include "core/service/pending_payment_sales_drain_service.h"
+#include "core/service/rest_client.h"
 #include "core/payment_flow/pending_payment_sales_drain.h"
 #include "core/payment_flow/payment_device_recovery_coordinator.h"
 #include "feature/basket/service/transaction_service.h"
@@ -361,8 +362,9 @@ Locator& configureDependencies(Locator& l) {
   receipt_park_module::registerParkDialogOpener(l);
   // 151, 152
   sales_module::registerProductRepositories(l);
-  // 153
-  l.registerLazySingleton<PosIntentSender>([] { return std::make_shared<HttpPosIntentSender>(registered<http::HttpClient>()); });
+  // 153: the diagnostics and error-report uploads, over the shared client.
+  l.registerLazySingleton<RestClient>([] { return std::make_shared<RestClient>(registered<http::HttpClient>()); });
+  l.registerLazySingleton<PosIntentSender>([] { return std::make_shared<HttpPosIntentSender>(registered<RestClient>()); });
   // 154
   tax_module::registerTaxRepository(l);
   // 158

@@ -3,7 +3,7 @@
 #include <nlohmann/json.hpp>
 
 #include "core/config/locator.h"
-#include "core/http/http_client.h"
+#include "core/service/rest_client.h"
 #include "core/utils/completer.h"
 #include "core/utils/project_logger.h"
 #include "core/utils/unawaited.h"
@@ -30,9 +30,8 @@ QCoro::Task<bool> HttpPosIntentSender::sendBatch(std::vector<PosIntentEvent> eve
   const auto client = client_;
   try {
     const PosIntentEventsBatchRequest request{ReadOnlyList<PosIntentEvent>(std::move(events))};
-    const http::Response response =
-        co_await client->post(QStringLiteral("/App/Diagnostics/PosIntentEvents"), request.toJson());
-    const int status = response.statusCode.value_or(0);
+    const RawReply reply = co_await client->sendPosIntentEvents(request);
+    const int status = reply.statusCode().value_or(0);
     co_return status == 200 || status == 201 || status == 204;
   } catch (...) {
     co_return false;

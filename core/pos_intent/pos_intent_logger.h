@@ -18,9 +18,7 @@
 
 namespace oklavo {
 
-namespace http {
-class HttpClient;
-}
+class RestClient;
 
 class PosIntentSender {
  public:
@@ -29,15 +27,15 @@ class PosIntentSender {
   virtual QCoro::Task<bool> sendBatch(std::vector<PosIntentEvent> events) = 0;
 };
 
-// POST "/App/Diagnostics/PosIntentEvents" on the shared client; 200, 201 and
-// 204 are taken, anything else (a failure included) is not.
+// Uploads through `RestClient::sendPosIntentEvents`; a reply of status 200,
+// 201 or 204 is taken, anything else (a failure included) is not.
 class HttpPosIntentSender : public PosIntentSender {
  public:
-  explicit HttpPosIntentSender(std::shared_ptr<http::HttpClient> client) : client_(std::move(client)) {}
+  explicit HttpPosIntentSender(std::shared_ptr<RestClient> client) : client_(std::move(client)) {}
   QCoro::Task<bool> sendBatch(std::vector<PosIntentEvent> events) override;
 
  private:
-  std::shared_ptr<http::HttpClient> client_;
+  std::shared_ptr<RestClient> client_;
 };
 
 class PosIntentLogger : public std::enable_shared_from_this<PosIntentLogger> {

@@ -253,6 +253,7 @@ TEST_F(StartupTest, RegistrationOrderAndKinds) {
       {"ParkReceiptDialogOpener", K::LazySingleton},
       {"ProductRepository", K::Factory},
       {"ProductSearchRepository", K::Factory},
+      {"RestClient", K::LazySingleton},
       {"PosIntentSender", K::LazySingleton},
       {"TaxRepository", K::Factory},
       {"VatListCubit", K::Factory},

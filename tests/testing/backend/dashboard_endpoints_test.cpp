@@ -10,6 +10,7 @@
 #include "testing/backend/dashboard_endpoints.h"
 #include "testing/backend/sim_basket.h"
 #include "testing/backend/sim_sessions.h"
+#include "tests/testing/backend/handled_call.h"
 
 namespace oklavo::sim {
 namespace {
@@ -25,14 +26,7 @@ class SimDashboardTest : public ::testing::Test {
     cashier = SimSessions::of(server).issueUserSession(server.data().users.at(2).id).token;
   }
   SimResponse post(const QString& token, const QByteArray& body, const char* path = kPath) {
-    SimRequest r;
-    r.method = QStringLiteral("POST");
-    r.path = r.encodedPath = QString::fromLatin1(path);
-    if (!token.isEmpty()) r.headers.emplace_back(QStringLiteral("Authorization"), QStringLiteral("Bearer ") + token);
-    r.body = body;
-    r.json = Json::parse(body.toStdString(), nullptr, false);
-    if (r.json->is_discarded()) r.json.reset();
-    return server.handle(r);
+    return handledCall(server, QStringLiteral("POST"), QString::fromLatin1(path), token, body);
   }
   static Json bodyOf(const SimResponse& response) { return Json::parse(response.body.toStdString()); }
   // The KPI card's value of an item key.

@@ -1,0 +1,182 @@
+#include "testing/backend/diagnostics_endpoints.h"
+
+#include <QStringList>
+#include <limits>
+
+#include "testing/backend/backend_server.h"
+#include "testing/backend/sim_sessions.h"
+
+namespace oklavo::sim {
+
+namespace {
+
+// What one member of a body must be.
+struct Field {
+  enum class Kind { text, integer, textMap };
+  const char* key;
+  Kind kind;
+  // Absent or null is allowed.
+  bool optional = false;
+  // Texts: the longest allowed (0: no limit); integers: the range; maps:
+  // the most entries.
+  qint64 max = 0;
+  qint64 min = 0;
+  // Texts: the only values allowed (none: any).
+  QStringList oneOf = {};
+  bool nonBlank = false;
+};
+
+using K = Field::Kind;
+constexpr qint64 kAnyInt = std::numeric_limits<qint64>::max();
+
+bool textFits(const Json& value, const Field& field) {
+  if (!value.is_string()) return false;
+  const QString text = toQString(value);
+  if (field.max > 0 && text.size() > field.max) return false;
+  if (field.nonBlank && text.trimmed().isEmpty()) return false;
+  return field.oneOf.isEmpty() || field.oneOf.contains(text);
+}
+
+bool fits(const Json& object, const Field& field) {
+  const auto it = object.find(field.key);
+  if (it == object.end() || it->is_null()) return field.optional;
+  switch (field.kind) {
+    case K::text:
+      return textFits(*it, field);
+    case K::integer: {
+      if (!it->is_number_integer()) return false;
+      const qint64 value = it->is_number_unsigned() && it->get<quint64>() > quint64(kAnyInt) ? kAnyInt : it->get<qint64>();
+      return value >= field.min && value <= field.max;
+    }
+    case K::textMap:
+      if (!it->is_object() || qint64(it->size()) > field.max) return false;
+      for (const auto& [key, value] : it->items()) {
+        if (!value.is_string()) return false;
+      }
+      return true;
+  }
+  return false;
+}
+
+bool fitsAll(const Json& object, const std::vector<Field>& fields) {
+  if (!object.is_object()) return false;
+  for (const Field& field : fields) {
+    if (!fits(object, field)) return false;
+  }
+  return true;
+}
+
+const std::vector<Field>& activityFields() {
+  static const std::vector<Field> fields = {
+      {"correlationId", K::text, false, 100, 0, {}, true},
+      {"deviceId", K::text, false, 200, 0, {}, true},
+      {"activityType", K::integer, false, 2, 1},
+      {"stage", K::integer, false, 6, 1},
+      {"elapsedMs", K::integer, false, 300000, 0},
+      {"timestamp", K::integer, false, kAnyInt, 0},
+      {"reason", K::text, true, 500},
+      {"stackTrace", K::text, true, 4000},
+      {"count", K::integer, false, kAnyInt, 1},
+  };
+  return fields;
+}
+
+const std::vector<Field>& posIntentFields() {
+  static const std::vector<Field> fields = {
+      {"correlationId", K::text, false, 0, 0, {}, true},
+      {"provider", K::text, false, 0, 0, {QStringLiteral("pavo"), QStringLiteral("tesvo")}},
+      {"stage", K::text, false, 0, 0,
+       {QStringLiteral("sent"), QStringLiteral("received"), QStringLiteral("timeout"), QStringLiteral("error")}},
+      {"elapsedMs", K::integer, false, kAnyInt, 0},
+      {"timestamp", K::integer, false, kAnyInt, 0},
+      {"action", K::text, true},
+      {"responseCode", K::text, true},
+      {"errorMessage", K::text, true},
+      {"saleId", K::text, true},
+      {"orderNo", K::text, true},
+      {"requestPayload", K::text, true},
+      {"responsePayload", K::text, true},
+  };
+  return fields;
+}
+
+const std::vector<Field>& errorReportFields() {
+  static const std::vector<Field> fields = {
+      {"displayedMessage", K::text, false, 2000, 0, {}, true},
+      {"source", K::text, false, 50, 0, {}, true},
+      {"errorCode", K::text, true, 100},
+      {"serverMessage", K::text, true, 500},
+      {"correlationId", K::text, true, 100},
+      {"userNote", K::text, true, 1000},
+      {"screen", K::text, true, 200},
+      {"action", K::text, true, 200},
+      {"clientState", K::textMap, true, 50},
+      {"appVersion", K::text, true, 50},
+      {"deviceInfo", K::text, true, 300},
+      {"salesPointId", K::text, true, 100},
+  };
+  return fields;
+}
+
+// The list under `key` when the body is an object holding 1 to 50 events
+// of the given shape.
+std::optional<Json> batchOf(const SimRequest& request, const char* key, const std::vector<Field>& fields) {
+  if (!request.json || !request.json->is_object()) return std::nullopt;
+  const auto it = request.json->find(key);
+  if (it == request.json->end() || !it->is_array() || it->empty() || it->size() > SimDiagnosticsInbox::kMaxBatch)
+    return std::nullopt;
+  for (const Json& event : *it) {
+    if (!fitsAll(event, fields)) return std::nullopt;
+  }
+  return *it;
+}
+
+SimResponse invalidBody() {
+  return SimResponse::refusal(QStringLiteral("Error.ValidationError"), 400, QStringLiteral("İstek gövdesi geçersiz."));
+}
+
+}  // namespace
+
+std::shared_ptr<SimDiagnosticsInbox> registerDiagnosticsEndpoints(BackendServer& server) {
+  auto inbox = std::make_shared<SimDiagnosticsInbox>();
+  SimSessions& sessions = SimSessions::of(server);
+  // The token check before the handler.
+  auto guarded = [&sessions](BackendServer::Handler handler) -> BackendServer::Handler {
+    return [&sessions, handler = std::move(handler)](const SimRequest& request) {
+      const std::optional<QString> token = SimSessions::bearer(request);
+      if (!token || !(sessions.isTillToken(*token) || sessions.userOfToken(*token))) {
+        return SimResponse::refusal(QStringLiteral("Error.Unauthorized"), 401, QStringLiteral("Yetkisiz erişim"));
+      }
+      return handler(request);
+    };
+  };
+
+  server.route("POST", "/App/Diagnostics/ClientActivities", guarded([inbox](const SimRequest& request) {
+                 const std::optional<Json> batch = batchOf(request, "activities", activityFields());
+                 if (!batch) return invalidBody();
+                 for (const Json& event : *batch) inbox->activities.push_back(event);
+                 return SimResponse::envelope(nullptr);
+               }));
+
+  server.route("POST", "/App/Diagnostics/PosIntentEvents", guarded([inbox](const SimRequest& request) {
+                 const std::optional<Json> batch = batchOf(request, "events", posIntentFields());
+                 if (!batch) return invalidBody();
+                 for (const Json& event : *batch) inbox->posIntentEvents.push_back(event);
+                 return SimResponse::envelope(nullptr);
+               }));
+
+  server.route("POST", "/error-reports", guarded([inbox](const SimRequest& request) {
+                 if (!request.json || !fitsAll(*request.json, errorReportFields())) return invalidBody();
+                 const QString id = QStringLiteral("ER-%1").arg(inbox->errorReports.size() + 1, 6, 10, QLatin1Char('0'));
+                 inbox->errorReports.push_back({id, *request.json});
+                 return SimResponse::envelope({{"reportId", toJson(id)}});
+               }));
+
+  server.route("GET", "/error-reports/contact", guarded([inbox](const SimRequest&) {
+                 return SimResponse::envelope(
+                     {{"contactPhone", toJson(inbox->contactPhone)}, {"whatsAppPhone", toJson(inbox->whatsAppPhone)}});
+               }));
+  return inbox;
+}
+
+}  // namespace oklavo::sim

@@ -1,0 +1,52 @@
+#pragma once
+// Diagnostics uploads and error reports of the simulated back-end:
+//   POST /App/Diagnostics/ClientActivities  {"activities": [event]}, 1 to 50 events
+//   POST /App/Diagnostics/PosIntentEvents   {"events": [event]}, 1 to 50 events
+//   POST /error-reports                     an error report; result {"reportId"}
+//   GET  /error-reports/contact             result {"contactPhone", "whatsAppPhone"}
+// Each needs a till or user token this back-end issued (401 otherwise) and a
+// body of the right shape (400 "Error.ValidationError" otherwise: a field
+// missing, of another kind, out of its range or longer than its limit).
+// Client diagnostic event: correlationId, deviceId (texts), activityType (1
+// or 2), stage (1 to 6), elapsedMs (0 to 300000), timestamp (epoch ms),
+// count (1 or more), reason (up to 500) and stackTrace (up to 4000), texts
+// or null. POS-intent event: correlationId, provider ("pavo", "tesvo"),
+// stage ("sent", "received", "timeout", "error"), elapsedMs (0 or more),
+// timestamp, and action, responseCode, errorMessage, saleId, orderNo,
+// requestPayload, responsePayload, texts or null. Error report:
+// displayedMessage (non-blank, up to 2000) and source (texts), and, text or
+// null when sent, errorCode (100), serverMessage (500), correlationId (100),
+// userNote (1000), screen (200), action (200), appVersion (50), deviceInfo
+// (300), salesPointId (100), and clientState, an object of up to 50 texts.
+// Lengths count UTF-16 units. What was taken is kept in `SimDiagnosticsInbox`.
+
+#include <QString>
+#include <memory>
+#include <vector>
+
+#include "testing/backend/sim_http.h"
+
+namespace oklavo::sim {
+
+class BackendServer;
+
+struct SimDiagnosticsInbox {
+  static constexpr int kMaxBatch = 50;
+
+  struct ErrorReport {
+    QString id;
+    Json body;
+  };
+  // Every event taken, in order of arrival.
+  std::vector<Json> activities;
+  std::vector<Json> posIntentEvents;
+  std::vector<ErrorReport> errorReports;
+  // What the contact request answers.
+  QString contactPhone = QStringLiteral("0850 000 00 00");
+  QString whatsAppPhone = QStringLiteral("0555 000 00 00");
+};
+
+// Adds the routes; the inbox they fill is returned (shared with them).
+std::shared_ptr<SimDiagnosticsInbox> registerDiagnosticsEndpoints(BackendServer& server);
+
+}  // namespace oklavo::sim

@@ -73,6 +73,9 @@ inline QString confirm() { return AppLocalizationsProvider::current().alertConfi
 inline QString screenTitle() { return QStringLiteral("Masa Yönetimi"); }
 inline QString brandTitle() { return QStringLiteral("Oklavo POS"); }
 inline QString reservations() { return QStringLiteral("Rezervasyonlar"); }
+// The tablet top bar's hub connection pill.
+inline QString online() { return QStringLiteral("Çevrimiçi"); }
+inline QString offline() { return QStringLiteral("Çevrimdışı"); }
 inline QString gridMode() { return QStringLiteral("Plan"); }
 inline QString listMode() { return QStringLiteral("Liste"); }
 inline QString emptyTitle() { return QStringLiteral("Masa planı bulunamadı"); }

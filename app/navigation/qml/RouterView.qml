@@ -25,6 +25,9 @@ Item {
             width: view.width
             height: view.height
             visible: view.router !== null && index === view.router.count - 1
+            // The top page holds the key focus: the system back reaches it
+            // (pages that decide their own back handle Keys.onBackPressed).
+            focus: visible
             source: {
                 const page = view.pages ? view.pages.pageOf(routeName).toString() : ""
                 return page !== "" ? page : Qt.resolvedUrl("RoutePlaceholderPage.qml")

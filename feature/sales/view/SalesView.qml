@@ -19,7 +19,18 @@ Item {
     readonly property string initialSearchQuery: routeArguments && routeArguments.initialSearchQuery
                                                  ? String(routeArguments.initialSearchQuery) : ""
 
+    // The system back: the layout's view model decides whether the screen
+    // takes it (a table's bill on the tablet) or the route pops as usual. The
+    // page holds the key focus, so the key reaches it also after a field
+    // inside has had the focus.
+    focus: true
+    readonly property SalesScreenViewModel screenModel: page.phone
+        ? (phoneLayout.item ? (phoneLayout.item as SalesMobileLayout).viewModel : null)
+        : (tabletLayout.item ? (tabletLayout.item as SalesTabletLayout).viewModel : null)
+    Keys.onBackPressed: (event) => { event.accepted = page.screenModel !== null && page.screenModel.systemBack() }
+
     Loader {
+        id: phoneLayout
         anchors.fill: parent
         active: page.phone
         sourceComponent: SalesMobileLayout {
@@ -27,6 +38,7 @@ Item {
         }
     }
     Loader {
+        id: tabletLayout
         anchors.fill: parent
         active: !page.phone
         sourceComponent: SalesTabletLayout {}

@@ -69,5 +69,8 @@ bool isOpenableDocumentUrl(const QUrl& url);
 
 // "Adisyona Dön · " and the bill's total, or "Sepete Git".
 QString bottomBarLabel(bool tableMode, double totalAmount);
+// The system back: a table's bill on the tablet layout is left through the
+// sales screen's own way out; otherwise the route pops as usual.
+inline bool systemBackLeavesTable(bool tableMode, bool phoneLayout) { return tableMode && !phoneLayout; }
 
 }  // namespace oklavo::sales_screen

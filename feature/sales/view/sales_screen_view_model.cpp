@@ -71,6 +71,14 @@ bool sameCategories(const SalesLoaded& a, const SalesLoaded& b) {
   return true;
 }
 
+// The sales screen's own way out (home, or back to the table plan from a
+// table's bill), started without waiting for it.
+void leaveSalesScreenSoon(std::shared_ptr<AppRouter> router) {
+  unawaited([](std::shared_ptr<AppRouter> r) -> QCoro::Task<void> {
+    co_await SalesNavigation::leaveSalesScreen(*r);
+  }(std::move(router)));
+}
+
 }  // namespace
 
 SalesScreenViewModel::SalesScreenViewModel(QObject* parent)
@@ -612,9 +620,13 @@ void SalesScreenViewModel::logoTapped() {
     router->pop();
     return;
   }
-  unawaited([](std::shared_ptr<AppRouter> r) -> QCoro::Task<void> {
-    co_await SalesNavigation::leaveSalesScreen(*r);
-  }(router));
+  leaveSalesScreenSoon(std::move(router));
+}
+
+bool SalesScreenViewModel::systemBack() {
+  if (!sales_screen::systemBackLeavesTable(tableMode(), phoneLayout_)) return false;
+  if (auto router = AppNavigator::router()) leaveSalesScreenSoon(std::move(router));
+  return true;
 }
 
 // ---- tablet right panel

@@ -127,6 +127,11 @@ class SalesScreenViewModel : public QObject {
   Q_INVOKABLE void searchFieldTapped();
   Q_INVOKABLE void keyboardIconPressed(bool fieldHasFocus);
 
+  // The system back: true when the screen took it (a table's bill on the
+  // tablet layout: the pop is refused and the bill is left, back to the
+  // plan); false when the route pops as usual.
+  Q_INVOKABLE bool systemBack();
+
   // Category bar and pages.
   Q_INVOKABLE void selectCategory(int index);
   Q_INVOKABLE void retry();

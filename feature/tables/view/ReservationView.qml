@@ -136,13 +136,25 @@ Rectangle {
             spacing: 10
             model: vm.cards
             boundsBehavior: Flickable.DragAndOvershootBounds
-            onDragEnded: if (contentY < -64) vm.refresh()
+            onDragEnded: if (contentY < -64) vm.pullRefresh()
 
             header: Column {
                 width: list.width
                 spacing: 10
                 topPadding: 12
                 bottomPadding: 2
+
+                // Above the date bar while the pulled refresh runs.
+                Item {
+                    width: parent.width
+                    height: 36
+                    visible: vm.pullRefreshing
+                    PullRefreshIndicator {
+                        objectName: "reservationsPullRefresh"
+                        anchors.centerIn: parent
+                        running: vm.pullRefreshing
+                    }
+                }
 
                 // Date bar: previous day, the day (tap: calendar), next day.
                 Rectangle {

@@ -80,22 +80,37 @@ Rectangle {
             anchors.rightMargin: 20
             spacing: 16
             Item {
+                id: brandArea
                 width: parent.width - reservationsButton.width - summaryBox.width - 32
                 height: parent.height
                 Row {
+                    id: brandRow
                     anchors.verticalCenter: parent.verticalCenter
                     spacing: 12
                     NavigateBackButton {
+                        id: brandBack
                         anchors.verticalCenter: parent.verticalCenter
                         action: function() { vm.goHome() }
                     }
+                    // The title gives way (cut with an ellipsis) before the pill does.
                     Text {
                         anchors.verticalCenter: parent.verticalCenter
+                        width: Math.max(0, Math.min(implicitWidth, brandArea.width - brandBack.width - pillLoader.width - 2 * brandRow.spacing))
+                        elide: Text.ElideRight
+                        maximumLineCount: 1
                         textFormat: Text.PlainText
                         text: vm.label("brand")
                         font.pixelSize: 20
                         font.weight: Font.Bold
                         color: "#1D1D1F"
+                    }
+                    // Made with the tablet bar and gone with it: its hub
+                    // subscriptions live exactly as long.
+                    Loader {
+                        id: pillLoader
+                        anchors.verticalCenter: parent.verticalCenter
+                        active: !page.phone
+                        sourceComponent: TabletConnectivityPill {}
                     }
                 }
             }
@@ -275,6 +290,7 @@ Rectangle {
             }
 
             Item {
+                id: tableArea
                 width: parent.width
                 height: parent.height - y
                 Text {
@@ -294,6 +310,7 @@ Rectangle {
                     objectName: "tablePlanGrid"
                     visible: !vm.listMode && vm.tables.length > 0
                     anchors.fill: parent
+                    anchors.topMargin: tableArea.refreshRoom
                     // Every cell keeps 12 free on its right: the last column's
                     // lies past the edge, so the cards line up with the toggle.
                     anchors.rightMargin: -12
@@ -305,7 +322,7 @@ Rectangle {
                     cellWidth: width / columns
                     cellHeight: (compact ? 128 : 172) + 12
                     model: vm.tables
-                    onDragEnded: if (contentY < -64) vm.refresh()
+                    onDragEnded: if (contentY < -64) vm.pullRefresh()
                     delegate: Item {
                         id: gridCell
                         required property var modelData
@@ -322,15 +339,25 @@ Rectangle {
                         }
                     }
                 }
+                // While the pulled refresh runs, the tables make room for
+                // its spinner above them.
+                readonly property real refreshRoom: vm.pullRefreshing ? 44 : 0
+                PullRefreshIndicator {
+                    objectName: "tablePlanPullRefresh"
+                    anchors.top: parent.top
+                    anchors.horizontalCenter: parent.horizontalCenter
+                    running: vm.pullRefreshing
+                }
                 ListView {
                     id: list
                     objectName: "tablePlanList"
                     visible: vm.listMode && vm.tables.length > 0
                     anchors.fill: parent
+                    anchors.topMargin: tableArea.refreshRoom
                     clip: true
                     spacing: 8
                     model: vm.tables
-                    onDragEnded: if (contentY < -64) vm.refresh()
+                    onDragEnded: if (contentY < -64) vm.pullRefresh()
                     header: TableListHeader {
                         width: list.width
                         titles: [vm.label("colTable"), vm.label("colStatus"), vm.label("colBill"), vm.label("colGuests"), vm.label("colDetails")]

@@ -136,7 +136,8 @@ bool selectableInPicker(const TablePlanTable& table, const std::optional<QString
 
 // ---- the reservations screen
 
-ReservationsViewModel::ReservationsViewModel(QObject* parent) : QObject(parent), clock_(&defaultClock()) {
+ReservationsViewModel::ReservationsViewModel(QObject* parent)
+    : QObject(parent), clock_(&defaultClock()), pull_([this] { Q_EMIT pullRefreshingChanged(); }) {
   if (Locator::instance().isRegistered<ReservationCubit>()) cubit_ = Locator::instance().get<ReservationCubit>();
   plan_ = ifRegistered<TablePlanCubit>();
   if (cubit_) connect(cubit_.get(), &CubitCore::stateChanged, this, &ReservationsViewModel::changed);
@@ -225,6 +226,11 @@ void ReservationsViewModel::start() { unawaited(loadInitial()); }
 
 void ReservationsViewModel::refresh() {
   if (cubit_) unawaited(cubit_->refresh());
+}
+
+void ReservationsViewModel::pullRefresh() {
+  if (!cubit_) return;
+  pull_.start([cubit = cubit_]() -> QCoro::Task<void> { return cubit->refresh(); });
 }
 
 void ReservationsViewModel::previousDay() {

@@ -18,6 +18,7 @@
 
 #include "feature/tables/model/reservation_models.h"
 #include "feature/tables/model/table_plan_models.h"
+#include "feature/tables/view/pull_refresh.h"
 
 namespace oklavo {
 
@@ -55,6 +56,8 @@ class ReservationsViewModel : public QObject {
   Q_PROPERTY(QDate selectedDate READ selectedDate NOTIFY changed)
   Q_PROPERTY(QVariantList chips READ chips NOTIFY changed)
   Q_PROPERTY(QVariantList cards READ cards NOTIFY changed)
+  // A refresh the user started by pulling the list down is running.
+  Q_PROPERTY(bool pullRefreshing READ pullRefreshing NOTIFY pullRefreshingChanged)
 
  public:
   explicit ReservationsViewModel(QObject* parent = nullptr);
@@ -67,11 +70,14 @@ class ReservationsViewModel : public QObject {
   QDate selectedDate() const;
   QVariantList chips() const;
   QVariantList cards() const;
+  bool pullRefreshing() const { return pull_.running(); }
   Q_INVOKABLE QString label(const QString& key) const;
 
   // The plan's template (the plan read first when not loaded), then today's list.
   Q_INVOKABLE void start();
   Q_INVOKABLE void refresh();
+  // The list pulled down: refreshes it, `pullRefreshing` until that ends.
+  Q_INVOKABLE void pullRefresh();
   Q_INVOKABLE void previousDay();
   Q_INVOKABLE void nextDay();
   Q_INVOKABLE void pickDay(const QDate& day);
@@ -91,12 +97,14 @@ class ReservationsViewModel : public QObject {
   std::optional<ReservationDto> reservation(const QString& id) const;
 
   Q_SIGNAL void changed();
+  Q_SIGNAL void pullRefreshingChanged();
 
  private:
   QCoro::Task<void> openForm(std::optional<QString> id);
   std::shared_ptr<ReservationCubit> cubit_;
   std::shared_ptr<TablePlanCubit> plan_;
   Clock* clock_;
+  PullRefresh pull_;
 };
 
 class ReservationFormModel : public QObject {

@@ -120,7 +120,7 @@ int tabletColumns(double width) { return std::clamp(static_cast<int>(std::floor(
 
 }  // namespace table_views
 
-TablePlanViewModel::TablePlanViewModel(QObject* parent) : QObject(parent) {
+TablePlanViewModel::TablePlanViewModel(QObject* parent) : QObject(parent), pull_([this] { Q_EMIT pullRefreshingChanged(); }) {
   cubit_ = ifRegistered<TablePlanCubit>();
   opening_ = ifRegistered<TableOpening>();
   if (cubit_) connect(cubit_.get(), &CubitCore::stateChanged, this, &TablePlanViewModel::changed);
@@ -214,15 +214,12 @@ void TablePlanViewModel::load() {
 }
 
 void TablePlanViewModel::refresh() {
-  if (!cubit_ || refreshing_) return;
-  refreshing_ = true;
-  Q_EMIT changed();
-  unawaited([](QPointer<TablePlanViewModel> self, std::shared_ptr<TablePlanCubit> cubit) -> QCoro::Task<void> {
-    co_await cubit->refresh();
-    if (!self) co_return;
-    self->refreshing_ = false;
-    Q_EMIT self->changed();
-  }(this, cubit_));
+  if (cubit_) unawaited(cubit_->refresh());
+}
+
+void TablePlanViewModel::pullRefresh() {
+  if (!cubit_) return;
+  pull_.start([cubit = cubit_]() -> QCoro::Task<void> { return cubit->refresh(); });
 }
 
 void TablePlanViewModel::selectLocation(const QString& id) {

@@ -12,6 +12,7 @@
 #include <memory>
 
 #include "feature/tables/model/table_plan_models.h"
+#include "feature/tables/view/pull_refresh.h"
 
 namespace oklavo {
 
@@ -46,7 +47,8 @@ class TablePlanViewModel : public QObject {
   // The phone's summary cells (only present values) and the tablet's three.
   Q_PROPERTY(QVariantList phoneSummary READ phoneSummary NOTIFY changed)
   Q_PROPERTY(QVariantList tabletSummary READ tabletSummary NOTIFY changed)
-  Q_PROPERTY(bool refreshing READ refreshing NOTIFY changed)
+  // A refresh the user started by pulling the plan down is running.
+  Q_PROPERTY(bool pullRefreshing READ pullRefreshing NOTIFY pullRefreshingChanged)
 
  public:
   explicit TablePlanViewModel(QObject* parent = nullptr);
@@ -58,7 +60,7 @@ class TablePlanViewModel : public QObject {
   bool listMode() const;
   QVariantList phoneSummary() const;
   QVariantList tabletSummary() const;
-  bool refreshing() const { return refreshing_; }
+  bool pullRefreshing() const { return pull_.running(); }
   // The screen's fixed texts by key ("title", "reservations", "grid", ...).
   Q_INVOKABLE QString label(const QString& key) const;
 
@@ -66,6 +68,8 @@ class TablePlanViewModel : public QObject {
   Q_INVOKABLE void start();
   Q_INVOKABLE void load();
   Q_INVOKABLE void refresh();
+  // The plan pulled down: refreshes it, `pullRefreshing` until that ends.
+  Q_INVOKABLE void pullRefresh();
   Q_INVOKABLE void selectLocation(const QString& id);
   Q_INVOKABLE void showList(bool list);
   // A tap on the table with this id; `phone` is the window's phone class.
@@ -76,11 +80,12 @@ class TablePlanViewModel : public QObject {
   Q_INVOKABLE void goHome();
 
   Q_SIGNAL void changed();
+  Q_SIGNAL void pullRefreshingChanged();
 
  private:
   std::shared_ptr<TablePlanCubit> cubit_;
   std::shared_ptr<TableOpening> opening_;
-  bool refreshing_ = false;
+  PullRefresh pull_;
 };
 
 }  // namespace oklavo

@@ -36,30 +36,43 @@ class RestaurantSale : public testing::RunningAppSuite {
     RunningAppSuite::TearDownTestSuite();
   }
   static inline std::shared_ptr<sim::SimTables> tables_;
+
+  // Signs in and opens the table plan from the home screen's sales entry.
+  void openThePlan() {
+    QString failure;
+    ASSERT_TRUE(testing::startOnHome(*backend_, failure)) << failure.toStdString();
+    QObject* entry = nullptr;
+    ASSERT_TRUE(waitUntil([&] { return (entry = findVisible("homeSalesButton")) != nullptr; }, 10s));
+    ASSERT_TRUE(clickItem(entry));
+    ASSERT_TRUE(waitUntil([] { return topRoute() == QLatin1String("TablePlanRoute"); }, 10s)) << topRoute().toStdString();
+  }
+  // On the plan: a tap on the free table, `guests` chosen and confirmed;
+  // ends on the sales screen with the table's bill in the basket.
+  void openTheBillOf(const char* tableId, int guests) {
+    QObject* card = nullptr;
+    ASSERT_TRUE(waitUntil([&] { return (card = findVisible((QByteArray("tableCard_") + tableId).constData())) != nullptr; }, 10s));
+    ASSERT_TRUE(clickItem(card));
+    QObject* choice = nullptr;
+    const QByteArray choiceName = "guestCountChoice" + QByteArray::number(guests);
+    ASSERT_TRUE(waitUntil([&] { return (choice = findVisible(choiceName.constData())) != nullptr; }, 10s));
+    testing::saveShot(testing::appWindow(), QStringLiteral("restaurant_guest_count"));
+    ASSERT_TRUE(clickItem(choice));
+    ASSERT_TRUE(clickItem(findVisible("guestCountConfirm")));
+    ASSERT_TRUE(waitUntil([] { return topRoute() == QLatin1String("SalesRoute"); }, 10s)) << topRoute().toStdString();
+    auto basket = Locator::instance().get<BasketCubit>();
+    ASSERT_TRUE(waitUntil([&] { return basket->tableModeTableId() == QString::fromLatin1(tableId); }, 10s));
+  }
 };
 
 TEST_F(RestaurantSale, AWaiterOpensATableAndSellsOnItsBill) {
-  QString failure;
-  ASSERT_TRUE(testing::startOnHome(*backend_, failure)) << failure.toStdString();
+  ASSERT_NO_FATAL_FAILURE(openThePlan());
   QQuickWindow* window = testing::appWindow();
   ASSERT_TRUE(window);
-
-  QObject* entry = nullptr;
-  ASSERT_TRUE(waitUntil([&] { return (entry = findVisible("homeSalesButton")) != nullptr; }, 10s));
-  ASSERT_TRUE(clickItem(entry));
-  ASSERT_TRUE(waitUntil([] { return topRoute() == QLatin1String("TablePlanRoute"); }, 10s)) << topRoute().toStdString();
-  QObject* card = nullptr;
-  ASSERT_TRUE(waitUntil([&] { return (card = findVisible("tableCard_salon-02")) != nullptr; }, 10s));
+  ASSERT_TRUE(waitUntil([&] { return findVisible("tableCard_salon-02") != nullptr; }, 10s));
   testing::saveShot(window, QStringLiteral("restaurant_table_plan"));
 
   // The plan's rules ask for the guests: four, then "Onayla".
-  ASSERT_TRUE(clickItem(card));
-  QObject* four = nullptr;
-  ASSERT_TRUE(waitUntil([&] { return (four = findVisible("guestCountChoice4")) != nullptr; }, 10s));
-  testing::saveShot(window, QStringLiteral("restaurant_guest_count"));
-  ASSERT_TRUE(clickItem(four));
-  ASSERT_TRUE(clickItem(findVisible("guestCountConfirm")));
-  ASSERT_TRUE(waitUntil([] { return topRoute() == QLatin1String("SalesRoute"); }, 10s)) << topRoute().toStdString();
+  ASSERT_NO_FATAL_FAILURE(openTheBillOf("salon-02", 4));
   ASSERT_EQ(tables_->sessions().size(), 1u);
   const sim::SimTableSession session = tables_->sessions().begin()->second;
   EXPECT_EQ(session.tableId, QStringLiteral("salon-02"));
@@ -98,6 +111,28 @@ TEST_F(RestaurantSale, AWaiterOpensATableAndSellsOnItsBill) {
   }, 10s));
   EXPECT_FALSE(basket->tableModeTableId().has_value());
   testing::saveShot(window, QStringLiteral("restaurant_plan_after"));
+}
+
+TEST_F(RestaurantSale, TheTabletBarSaysOnlineAndTheSystemBackLeavesABillForThePlan) {
+  ASSERT_NO_FATAL_FAILURE(openThePlan());
+  // The three hubs of the signed-in till connect to the simulated back-end.
+  QObject* pill = nullptr;
+  ASSERT_TRUE(waitUntil([&] {
+    pill = findVisible("tabletConnectivityPillText");
+    return pill && pill->property("text").toString() == QStringLiteral("Çevrimiçi");
+  }, 20s)) << (pill ? pill->property("text").toString().toStdString() : "no pill");
+
+  // On a tablet the system back does not pop the bill's sales screen: it
+  // leaves the table, back to the plan.
+  ASSERT_NO_FATAL_FAILURE(openTheBillOf("salon-04", 2));
+  QQuickWindow* window = testing::appWindow();
+  ASSERT_TRUE(window);
+  ASSERT_GT(window->width(), 600);
+  QTest::keyClick(window, Qt::Key_Back);
+  ASSERT_TRUE(waitUntil([] { return topRoute() == QLatin1String("TablePlanRoute"); }, 10s)) << topRoute().toStdString();
+  auto basket = Locator::instance().get<BasketCubit>();
+  ASSERT_TRUE(waitUntil([&] { return !basket->tableModeTableId().has_value(); }, 10s));
+  EXPECT_EQ(AppNavigator::router()->stackNames(), (QStringList{"HomeRoute", "TablePlanRoute"}));
 }
 
 }  // namespace

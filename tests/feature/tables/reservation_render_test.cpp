@@ -99,6 +99,30 @@ TEST_F(ReservationRender, TheReservationsScreen) {
   }
 }
 
+TEST_F(ReservationRender, ThePulledRefreshShowsItsSpinnerUntilTheListIsRead) {
+  const QString path = QStringLiteral("/App/Reservations/ListReservations");
+  for (const QSize size : kSizes) {
+    bool pulled = false;
+    auto opts = options(size);
+    opts.ready = [&](QQuickItem* root) {
+      ReservationsViewModel* vm = screenOf(root);
+      if (!vm || vm->kind() != QLatin1String("loaded") || vm->cards().size() != 3) return false;
+      if (!pulled) {
+        server.script(path, sim::ScriptedReply::held());
+        vm->pullRefresh();
+        pulled = true;
+        return false;
+      }
+      auto* spinner = qobject_cast<QQuickItem*>(testing::findNamed(root, QStringLiteral("reservationsPullRefresh")));
+      return server.heldCount(path) == 1 && spinner && spinner->isVisible() && testing::showsText(root, QStringLiteral("Bugün"));
+    };
+    const QString name = sizeName("reservations_pull_refresh", size);
+    const auto shot = testing::renderQml(pageWith(QByteArray()), name, opts);
+    ASSERT_FALSE(shot.image.isNull()) << name.toStdString() << ": " << shot.error.toStdString();
+    EXPECT_EQ(server.release(path), 1u);
+  }
+}
+
 TEST_F(ReservationRender, TheFormSheet) {
   for (const QSize size : kSizes) {
     bool opened = false;

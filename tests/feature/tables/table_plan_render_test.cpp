@@ -88,6 +88,37 @@ TEST_F(TablePlanRender, ThePlanAtPhoneAndTabletSizes) {
   }
 }
 
+TEST_F(TablePlanRender, TheConnectivityPillAndThePulledRefresh) {
+  const QString path = QStringLiteral("/App/TablePlan/GetTablePlan");
+  for (const auto& [size, name, tablet] : {std::tuple{QSize(400, 800), "table_plan_pull_refresh_400x800", false},
+                                           std::tuple{QSize(1024, 768), "table_plan_pull_refresh_1024x768", true},
+                                           std::tuple{QSize(1280, 800), "table_plan_pull_refresh_1280x800", true}}) {
+    bool pulled = false;
+    bool pill = false;
+    auto opts = options(size);
+    opts.ready = [&](QQuickItem* page) {
+      auto* model = qobject_cast<TablePlanViewModel*>(testing::findNamed(page, QStringLiteral("tablePlanViewModel")));
+      if (!model || model->kind() != QLatin1String("loaded")) return false;
+      if (!pulled) {
+        server.script(path, sim::ScriptedReply::held());
+        model->pullRefresh();
+        pulled = true;
+        return false;
+      }
+      // No hub of this till is connected: the tablet bar says so, the phone has no pill.
+      pill = testing::showsText(page, QStringLiteral("Çevrimdışı"));
+      auto* spinner = qobject_cast<QQuickItem*>(testing::findNamed(page, QStringLiteral("tablePlanPullRefresh")));
+      return server.heldCount(path) == 1 && spinner && spinner->isVisible() &&
+             testing::findNamed(page, QStringLiteral("tableCard_salon-01")) != nullptr;
+    };
+    const auto shot = testing::renderQmlFile(QUrl(QStringLiteral("qrc:/Oklavo/Feature/Tables/TablePlanView.qml")),
+                                             QString::fromLatin1(name), opts);
+    ASSERT_FALSE(shot.image.isNull()) << name << ": " << shot.error.toStdString();
+    EXPECT_EQ(pill, tablet) << name;
+    EXPECT_EQ(server.release(path), 1u);
+  }
+}
+
 TEST_F(TablePlanRender, TheGuestCountSheet) {
   for (const auto& [size, name] : {std::pair{QSize(400, 800), "guest_count_sheet_400x800"},
                                    std::pair{QSize(1280, 800), "guest_count_sheet_1280x800"}}) {

@@ -8,6 +8,9 @@
 
 #include <QSignalSpy>
 
+#include "core/model/business_type.h"
+#include "core/permission/sales_point_module_cubit.h"
+#include "feature/sales/public/sales_table_links.h"
 #include "tests/feature/sales/screen/sales_screen_fixture.h"
 
 namespace oklavo::sales_screen_test {
@@ -164,6 +167,53 @@ TEST_F(SalesScreenScriptedBasket, TableModeBarReadsTheBillAndGoesBack) {
   vm.bottomBarTapped();
   drainEvents();
   EXPECT_EQ(router->stackNames(), QStringList{QStringLiteral("HomeRoute")});
+}
+
+// The basket engine's table mode as the way out of the sales screen reads
+// it: the table of the scripted basket, left by `exitTableMode`.
+class ScriptedTable final : public SalesTableContext {
+ public:
+  explicit ScriptedTable(std::shared_ptr<ScriptedBasket> basket) : basket(std::move(basket)) {}
+  std::shared_ptr<ScriptedBasket> basket;
+  int exits = 0;
+  std::optional<QString> tableModeTableId() const override { return basket->table; }
+  QCoro::Task<void> exitTableMode() override {
+    ++exits;
+    basket->table.reset();
+    co_return;
+  }
+};
+
+TEST_F(SalesScreenScriptedBasket, SystemBackLeavesABillOnlyOnTheTablet) {
+  registered<SalesPointModuleCubit>()->setBusinessType(BusinessType::restaurant);  // the plan is a route
+  auto table = std::make_shared<ScriptedTable>(fake);
+  Locator::instance().unregister<SalesTableContext>();
+  Locator::instance().registerSingleton<SalesTableContext>([table] { return table; });
+  const struct {
+    double width;
+    bool tableMode;
+    bool taken;
+  } cases[] = {{1024, true, true}, {601, true, true}, {600, true, false}, {390, true, false}, {1024, false, false}, {390, false, false}};
+  for (const auto& c : cases) {
+    SCOPED_TRACE(::testing::Message() << "width " << c.width << (c.tableMode ? ", table mode" : ""));
+    router->replaceAll({RouteName::HomeRoute, RouteName::TablePlanRoute, RouteName::SalesRoute});
+    table->exits = 0;
+    auto& vm = open(c.width);
+    if (c.tableMode) fake->table = QStringLiteral("masa-7");
+    else fake->table.reset();
+    EXPECT_EQ(vm.systemBack(), c.taken);
+    drainEvents();
+    if (c.taken) {
+      // The pop is refused; the bill is left for the plan below it.
+      EXPECT_EQ(router->stackNames(), (QStringList{"HomeRoute", "TablePlanRoute"}));
+      EXPECT_EQ(table->exits, 1);
+      EXPECT_FALSE(fake->table.has_value());
+    } else {
+      // Left to the route: the screen itself does nothing.
+      EXPECT_EQ(router->stackNames(), (QStringList{"HomeRoute", "TablePlanRoute", "SalesRoute"}));
+      EXPECT_EQ(table->exits, 0);
+    }
+  }
 }
 
 }  // namespace

@@ -30,7 +30,7 @@ Product Product::fromJson(const Json& json) {
   Product out;
   out.id = text(json, "id");
   out.name = displayName(json, "name");
-  out.salesPrice = number(json, "salesPrice");
+  out.salesPrice = amount(json, "salesPrice");
   out.stockQuantity = integer(json, "stockQuantity");
   out.unitName = displayName(json, "unitName");
   out.unitShortName = displayName(json, "unitShortName");

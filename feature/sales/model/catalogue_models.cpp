@@ -1,6 +1,7 @@
 #include "feature/sales/model/catalogue_models.h"
 
 #include "core/model/basket_json.h"
+#include "core/model/wire_values.h"
 #include "core/utils/full_image_url.h"
 #include "l10n/sales_texts_tr.h"
 
@@ -125,7 +126,7 @@ ProductSearchItem ProductSearchItem::fromJson(const Json& json) {
   out.barcode = basketjson::text(json, "barcode");
   out.stockQuantity = integer(json, "stockQuantity");
   out.purchasePrice = number(json, "purchasePrice");
-  out.salesPrice = number(json, "salesPrice");
+  out.salesPrice = amount(json, "salesPrice");
   out.purchaseTaxRate = integer(json, "purchaseTaxRate");
   out.salesTaxRate = integer(json, "salesTaxRate");
   out.description = basketjson::text(json, "description");

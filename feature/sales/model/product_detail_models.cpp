@@ -1,6 +1,7 @@
 #include "feature/sales/model/product_detail_models.h"
 
 #include "core/model/basket_json.h"
+#include "core/model/wire_values.h"
 
 namespace oklavo {
 
@@ -112,7 +113,7 @@ ProductDetailItem ProductDetailItem::fromJson(const Json& json) {
   out.isFavorite = boolean(json, "isFavorite");
   out.purchasePrice = number(json, "purchasePrice");
   out.purchasePriceExcludingTax = number(json, "purchasePriceExcludingTax");
-  out.salesPrice = number(json, "salesPrice");
+  out.salesPrice = amount(json, "salesPrice");
   out.salesPriceExcludingTax = number(json, "salesPriceExcludingTax");
   return out;
 }

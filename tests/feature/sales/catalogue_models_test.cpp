@@ -61,6 +61,32 @@ TEST(CatalogueModelsTest, StrictReadsFailTheWholeAnswer) {
   EXPECT_TRUE(ProductSearchResult::fromJson(parse("{}")).products.empty());
 }
 
+// A price the tiles would show and the basket would charge is never negative
+// or beyond a double: such an answer is malformed, whichever reader has it.
+TEST(CatalogueModelsTest, NegativeOrNonFinitePricesFailTheWholeAnswer) {
+  const std::vector<std::pair<const char*, const char*>> prices = {
+      {"negative", "-999999.99"}, {"a kuruş below zero", "-0.01"}, {"beyond a double", "1e400"}};
+  for (const auto& [name, price] : prices) {
+    SCOPED_TRACE(name);
+    const std::string item = std::string(R"({"id": "p", "salesPrice": )") + price + "}";
+    Json list, search, detail;
+    try {
+      list = Json::parse(R"({"products": [)" + item + "]}");
+      search = Json::parse(R"({"products": [)" + item + "]}");
+      detail = Json::parse(R"({"detail": )" + item + "}");
+    } catch (const Json::exception&) {
+      continue;  // a reader that refuses the number itself refuses the answer too
+    }
+    EXPECT_THROW(ProductListResult::fromJson(list), JsonReadError);
+    EXPECT_THROW(ProductSearchResult::fromJson(search), JsonReadError);
+    EXPECT_THROW(ProductDetailResult::fromJson(detail), JsonReadError);
+  }
+  // Zero is a price (a free product).
+  const auto free = ProductListResult::fromJson(parse(R"({"products": [{"id": "p", "salesPrice": 0}]})"));
+  ASSERT_TRUE(free.products.has_value());
+  EXPECT_EQ(free.products->at(0).salesPrice, 0.0);
+}
+
 TEST(CatalogueModelsTest, SearchHitAsProduct) {
   const Product bare = ProductSearchItem::fromJson(parse(R"({"barcode": "123"})")).toProduct();
   EXPECT_EQ(bare.id, QString());

@@ -4,6 +4,7 @@
 // reading a field of a request as text.
 
 #include <QByteArray>
+#include <algorithm>
 #include <QDir>
 #include <QtGlobal>
 #include <QFile>
@@ -73,6 +74,19 @@ inline Files openFiles(const char* scriptVariable, const char* stateVariable, co
   files.state = readFile(files.statePath, Json::object());
   if (!files.state.is_object()) files.state = Json::object();
   return files;
+}
+
+// The script's next step for `name` (its "steps" list, used in order, the
+// last one again once all are used), counted in the state's "consumed";
+// a plain success when the script has none.
+inline Json nextStep(const Json& script, Json& state, const std::string& name) {
+  const auto steps = script.find("steps");
+  if (steps == script.end() || !steps->is_object()) return {{"answer", "success"}};
+  const auto list = steps->find(name);
+  if (list == steps->end() || !list->is_array() || list->empty()) return {{"answer", "success"}};
+  const long long used = state["consumed"].value(name, 0LL);
+  state["consumed"][name] = used + 1;
+  return (*list)[std::min<std::size_t>(std::size_t(used), list->size() - 1)];
 }
 
 }  // namespace oklavo::stand_in

@@ -93,14 +93,7 @@ int main(int argc, char** argv) {
   }
 
   // The next step of this method.
-  Json step = {{"answer", "success"}};
-  if (script.contains("steps") && script["steps"].contains(method) && script["steps"][method].is_array() &&
-      !script["steps"][method].empty()) {
-    const Json& steps = script["steps"][method];
-    const long long used = state["consumed"].value(method, 0LL);
-    step = steps[std::min<std::size_t>(std::size_t(used), steps.size() - 1)];
-    state["consumed"][method] = used + 1;
-  }
+  const Json step = oklavo::stand_in::nextStep(script, state, method);
   const Json request = Json::parse(text(args, "jsonData", "{}"), nullptr, false);
   const Json payload = request.is_object() ? request : Json::object();
   const std::string kind = text(step, "answer", "success");

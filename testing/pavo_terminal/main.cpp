@@ -250,14 +250,7 @@ int main(int argc, char** argv) {
   }
 
   // The next step of this action.
-  Json step = {{"answer", "success"}};
-  if (script.contains("steps") && script["steps"].contains(name) && script["steps"][name].is_array() &&
-      !script["steps"][name].empty()) {
-    const Json& steps = script["steps"][name];
-    const long long used = state["consumed"].value(name, 0LL);
-    step = steps[std::min<std::size_t>(std::size_t(used), steps.size() - 1)];
-    state["consumed"][name] = used + 1;
-  }
+  const Json step = oklavo::stand_in::nextStep(script, state, name);
   const Json request = Json::parse(text(args, "jsonData", "{}"), nullptr, false);
   const Json sale = request.is_object() && request.contains("Sale") ? request["Sale"] : Json::object();
   const std::string kind = text(step, "answer", "success");

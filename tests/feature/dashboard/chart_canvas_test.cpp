@@ -14,17 +14,30 @@
 namespace oklavo {
 namespace {
 
+// `chart` without the texts drawn on its donut sections: the only texts left
+// are the axis labels, which stand outside the plot.
+QVariantMap withoutSectionTexts(QVariantMap chart) {
+  QVariantList sections = chart.value(QStringLiteral("sections")).toList();
+  for (QVariant& section : sections) {
+    QVariantMap map = section.toMap();
+    map.remove(QStringLiteral("title"));
+    map.remove(QStringLiteral("touchedTitle"));
+    section = map;
+  }
+  if (!sections.isEmpty()) chart.insert(QStringLiteral("sections"), sections);
+  return chart;
+}
+
 // Paints `chart` at 600 x 300 and gives the processor milliseconds it took; `inked`
-// tells whether anything was drawn inside the plot. Every pixel there is
-// looked at, and the plot's bounds come from the axis sizes set here, so
-// the axis labels (the only text outside the sections) and their font never
-// decide it.
+// tells whether any shape was drawn inside the plot. Every pixel there is
+// looked at; the plot's bounds come from the axis sizes set here and no text
+// is drawn inside them, so no text or font decides it.
 double paintOnce(const QVariantMap& chart, bool* inked) {
   ChartCanvas canvas;
   canvas.setSize(QSizeF(600, 300));
   canvas.setProperty("leftAxisSize", 45);
   canvas.setProperty("bottomAxisSize", 30);
-  canvas.setChart(chart);
+  canvas.setChart(withoutSectionTexts(chart));
   QImage image(600, 300, QImage::Format_ARGB32_Premultiplied);
   image.fill(Qt::transparent);
   const double ms = test::threadCpuMilliseconds([&] {

@@ -95,10 +95,14 @@ TEST_F(TablePlanRender, TheConnectivityPillAndThePulledRefresh) {
                                            std::tuple{QSize(1280, 800), "table_plan_pull_refresh_1280x800", true}}) {
     bool pulled = false;
     bool pill = false;
+    // The plan's holder outlives the view: until this view's own read has
+    // reached the back-end, "loaded" may be the previous case's answer, and a
+    // read still on its way would take the held reply meant for the pull.
+    const std::size_t before = server.requestsTo(path).size();
     auto opts = options(size);
     opts.ready = [&](QQuickItem* page) {
       auto* model = qobject_cast<TablePlanViewModel*>(testing::findNamed(page, QStringLiteral("tablePlanViewModel")));
-      if (!model || model->kind() != QLatin1String("loaded")) return false;
+      if (!model || model->kind() != QLatin1String("loaded") || server.requestsTo(path).size() <= before) return false;
       if (!pulled) {
         server.script(path, sim::ScriptedReply::held());
         model->pullRefresh();

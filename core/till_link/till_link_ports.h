@@ -81,6 +81,8 @@ class SlaveSalesRelay {
   // Completes once the master has the request; its answers come back as
   // sales events (`SalesPersistentHubEvents::dispatchRelayedMessage`).
   virtual QCoro::Task<void> send(SalesRelayMessage message) = 0;
+  // The local link to the master is up: a request sent now can reach it.
+  virtual bool isConnected() const = 0;
 };
 
 struct SalesRequestPolicy {

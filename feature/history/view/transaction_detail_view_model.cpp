@@ -228,12 +228,14 @@ void TransactionDetailViewModel::refund() {
   }(d, cancels, QPointer<TransactionDetailViewModel>(this)));
 }
 
+bool TransactionDetailViewModel::linkedTillReachesPosDevice(const SlaveSalesRelay* relay) {
+  return relay && relay->isConnected();
+}
+
 bool TransactionDetailViewModel::canReachPosDevice() {
   if (const auto modes = ifRegistered<SessionModeController>(); modes && modes->isSlave()) {
-    // A linked till reaches the device through its master; the relay port
-    // carries no connection state, so only a missing relay counts as
-    // unreachable here.
-    return ifRegistered<SlaveSalesRelay>() != nullptr;
+    // A linked till reaches the device only through its master's link.
+    return linkedTillReachesPosDevice(ifRegistered<SlaveSalesRelay>().get());
   }
   const auto collectionHub = ifRegistered<hub::CollectionPersistentHubService>();
   return collectionHub && collectionHub->isConnected();

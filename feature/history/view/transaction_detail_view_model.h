@@ -19,6 +19,8 @@
 
 namespace oklavo {
 
+class SlaveSalesRelay;
+
 class TransactionDetailCubit;
 class CancelSaleCubit;
 class ConvertDraftInvoiceToBasketCubit;
@@ -102,6 +104,8 @@ class TransactionDetailViewModel : public QObject {
   // The till's POS device answers: over the collection hub, or for a linked
   // till through its master.
   static bool canReachPosDevice();
+  // A linked till's side of that: its relay is there and its link is up.
+  static bool linkedTillReachesPosDevice(const SlaveSalesRelay* relay);
 
   Q_SIGNAL void changed();
   Q_SIGNAL void embeddedChanged();

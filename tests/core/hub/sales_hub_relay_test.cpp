@@ -50,6 +50,7 @@ class FakeSlaveRelay : public SlaveSalesRelay {
     sent.push_back(message);
     co_return;
   }
+  bool isConnected() const override { return true; }
   std::vector<SalesRelayMessage> sent;
 };
 

@@ -6,6 +6,8 @@
 
 #include <gtest/gtest.h>
 
+#include "core/till_link/till_link_ports.h"
+
 #include <QSignalSpy>
 
 #include "app/kit/permission_gate.h"
@@ -16,6 +18,7 @@
 #include "core/hub/persistent_hub_service.h"
 #include "core/payment_device/payment_device_gateway.h"
 #include "core/router/app_router.h"
+#include "core/till_link/till_link_ports.h"
 #include "feature/history/cubit/convert_draft_invoice_cubit.h"
 #include "feature/history/view/transaction_detail_view_model.h"
 #include "feature/history/view/transaction_view_model.h"
@@ -316,6 +319,22 @@ TEST_F(ExternalDeviceRefund, WithoutItsPosDeviceOnlyADevicelessRefundReachesTheQ
   alerts.pressButton(*asked, QStringLiteral("cancel"));
   drainEvents();
   EXPECT_EQ(ledger->cancelCount(QStringLiteral("1001")), 0);
+}
+
+// A linked till reaches its POS device only while its relay to the master is
+// there and connected.
+TEST(LinkedTillPosDevice, OnlyAConnectedRelayReachesTheDevice) {
+  struct Relay : SlaveSalesRelay {
+    explicit Relay(bool up) : up(up) {}
+    QCoro::Task<void> send(SalesRelayMessage) override { co_return; }
+    bool isConnected() const override { return up; }
+    bool up;
+  };
+  const Relay down(false);
+  const Relay up(true);
+  EXPECT_FALSE(TransactionDetailViewModel::linkedTillReachesPosDevice(nullptr));
+  EXPECT_FALSE(TransactionDetailViewModel::linkedTillReachesPosDevice(&down));
+  EXPECT_TRUE(TransactionDetailViewModel::linkedTillReachesPosDevice(&up));
 }
 
 }  // namespace history_detail

@@ -13,6 +13,15 @@
 
 namespace oklavo::testing {
 
+// A wait of five seconds or more is a deadline for something that is meant
+// to happen; a slow or loaded machine may take several times longer than a
+// quiet one, so such deadlines are stretched by OKLAVO_TEST_DEADLINE_SCALE
+// (3 unless set; 1 keeps them as written). Shorter waits are left alone:
+// they are the ones that let a moment pass to see that nothing happens. A
+// wait that is met returns as soon as it is, so a passing test runs no
+// longer.
+std::chrono::milliseconds generousDeadline(std::chrono::milliseconds timeout);
+
 struct AwaitTimeout : std::runtime_error {
   AwaitTimeout() : std::runtime_error("task did not finish in time") {}
 };
@@ -36,7 +45,7 @@ T awaitTask(QCoro::Task<T> task, std::chrono::milliseconds timeout = std::chrono
   };
   auto running = wrapper();
   if (!finished) {
-    QTimer::singleShot(timeout, &loop, [&] { loop.quit(); });
+    QTimer::singleShot(generousDeadline(timeout), &loop, [&] { loop.quit(); });
     loop.exec();
   }
   if (!finished) throw AwaitTimeout();

@@ -53,9 +53,6 @@ QCoro::Task<std::optional<WeatherCoordinates>> WeatherLocationService::currentCo
 
   QGeoPositionInfoSource* source = sourceFactory_ ? sourceFactory_(owner.get()) : nullptr;
   if (!source) co_return std::nullopt;
-  // A source already in error (no location service behind it, or the
-  // permission refused) has nothing to give.
-  if (source->error() != QGeoPositionInfoSource::NoError) co_return std::nullopt;
 
   if (std::optional<WeatherCoordinates> last = coordinatesOf(source->lastKnownPosition())) co_return last;
 

@@ -3,8 +3,7 @@
 // platform's position source (Qt Positioning), or none.
 //
 // One instance for the process. Each `currentCoordinates` asks a fresh
-// source: none when the device has no source, or one already in error (no
-// location service behind it, or the permission refused); the
+// source: none when the device has no source (no location service); the
 // source's last known position when it has one; otherwise one update at low
 // accuracy within 15 seconds. A refusal of the location permission (the
 // source's access error), any other error of the source and the time limit

@@ -213,17 +213,19 @@ GradientContainer {
                     Item {
                         objectName: "homeWeatherRow"
                         width: parent.width
-                        height: Math.max(phoneClock.height, phoneWeatherSide.height + 16)
+                        height: phoneClock.height
 
                         WeatherCardModel {
                             id: phoneWeather
                             objectName: "homeWeatherModel"
                         }
 
+                        // The time spans the row; the weekday and the date
+                        // leave the weather its place at the right.
                         Column {
                             id: phoneClock
                             objectName: "homeClock"
-                            width: parent.width - (phoneWeatherSide.visible ? phoneWeatherSide.width + 8 : 0)
+                            width: parent.width
                             bottomPadding: 16
                             WeatherLocationLabel {
                                 width: parent.width
@@ -242,7 +244,7 @@ GradientContainer {
                             }
                             Text {
                                 textFormat: Text.PlainText
-                                width: parent.width
+                                width: parent.width - (phoneWeatherSide.visible ? phoneWeatherSide.width + 8 : 0)
                                 text: model.day
                                 color: "white"
                                 font.family: Theme.textFamily
@@ -251,7 +253,7 @@ GradientContainer {
                             }
                             Text {
                                 textFormat: Text.PlainText
-                                width: parent.width
+                                width: parent.width - (phoneWeatherSide.visible ? phoneWeatherSide.width + 8 : 0)
                                 text: model.date
                                 color: Qt.rgba(1, 1, 1, 0.85)
                                 font.family: Theme.textFamily

@@ -22,17 +22,23 @@ Item {
         property real size
         width: size
         height: size
-        active: root.visible && root.card.loaded
-        sourceComponent: LottieAnimation {
-            objectName: "weatherAnimation"
-            // Drawn at the files' own 150 and scaled to the box.
-            width: 150
-            height: 150
-            scale: animationHost.size / 150
-            transformOrigin: Item.TopLeft
-            source: root.card.animation
-            loops: LottieAnimation.Infinite
-            autoPlay: true
+        // Its own visibility counts its rows' and the screen's.
+        active: animationHost.visible && root.card.loaded
+        // The loader sizes the holder; the animation keeps its own 150 and
+        // is scaled to the box.
+        sourceComponent: Component {
+            Item {
+                LottieAnimation {
+                    objectName: "weatherAnimation"
+                    width: 150
+                    height: 150
+                    scale: animationHost.size / 150
+                    transformOrigin: Item.TopLeft
+                    source: root.card.animation
+                    loops: LottieAnimation.Infinite
+                    autoPlay: true
+                }
+            }
         }
     }
 
@@ -42,13 +48,13 @@ Item {
         anchors.right: parent.right
         anchors.bottom: parent.bottom
         spacing: 8
+        // The texts in a column of fixed width; what is longer shrinks.
         Column {
             anchors.bottom: parent.bottom
-            width: Math.min(implicitWidth, Math.max(0, root.width - 64 - sideRow.spacing))
+            width: 116
             FitText {
                 objectName: "weatherLabel"
-                anchors.right: parent.right
-                width: Math.min(implicitWidth, parent.width)
+                width: parent.width
                 horizontalAlignment: Text.AlignRight
                 text: root.card.label
                 color: "white"
@@ -57,8 +63,7 @@ Item {
                 minimumSize: 10
             }
             FitText {
-                anchors.right: parent.right
-                width: Math.min(implicitWidth, parent.width)
+                width: parent.width
                 horizontalAlignment: Text.AlignRight
                 text: root.card.feltText
                 color: Qt.rgba(1, 1, 1, 0.85)

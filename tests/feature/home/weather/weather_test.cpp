@@ -6,7 +6,9 @@
 
 #include <QGeoPositionInfo>
 #include <QGeoPositionInfoSource>
+#include <QFile>
 #include <QPointer>
+#include <QTemporaryDir>
 
 #include "core/config/locator.h"
 #include "core/model/json_read.h"
@@ -126,10 +128,9 @@ class FixedPositionSource : public QGeoPositionInfoSource {
     std::optional<QGeoCoordinate> lastKnown;
     std::optional<QGeoCoordinate> onRequest;
     std::optional<Error> error;  // answered to a request instead
-    Error atStart = NoError;     // the source's state when made
   };
   FixedPositionSource(Script script, int* requests, QObject* parent)
-      : QGeoPositionInfoSource(parent), script_(std::move(script)), requests_(requests), error_(script_.atStart) {}
+      : QGeoPositionInfoSource(parent), script_(std::move(script)), requests_(requests) {}
 
   QGeoPositionInfo lastKnownPosition(bool = false) const override {
     return script_.lastKnown ? QGeoPositionInfo(*script_.lastKnown, QDateTime::currentDateTime()) : QGeoPositionInfo();
@@ -154,7 +155,7 @@ class FixedPositionSource : public QGeoPositionInfoSource {
  private:
   Script script_;
   int* requests_;
-  Error error_;
+  Error error_ = NoError;
 };
 
 TEST(WeatherLocationServiceTest, CoordinatesFromTheSourceOrNone) {
@@ -170,9 +171,6 @@ TEST(WeatherLocationServiceTest, CoordinatesFromTheSourceOrNone) {
   };
   const std::vector<Case> cases{
       {"no location service", false, {}, std::nullopt, 0},
-      {"a source without a service behind it", true, {.onRequest = konak, .atStart = Source::UnknownSourceError},
-       std::nullopt, 0},
-      {"permission refused before", true, {.lastKnown = kadikoy, .atStart = Source::AccessError}, std::nullopt, 0},
       {"last known position, nothing asked", true, {.lastKnown = kadikoy, .onRequest = konak}, WeatherCoordinates{40.99, 29.03}, 0},
       {"asked once", true, {.onRequest = konak}, WeatherCoordinates{38.42, 27.13}, 1},
       {"permission refused", true, {.onRequest = konak, .error = Source::AccessError}, std::nullopt, 1},
@@ -221,6 +219,25 @@ TEST(WeatherLocationServiceTest, ASourceThatNeverAnswersGivesNoneAfterFifteenSec
   EXPECT_EQ(found, std::nullopt);
   // The attempt's source is let go.
   EXPECT_TRUE(waitUntil([&] { return made.isNull(); }));
+}
+
+TEST(WeatherLocationServiceTest, APositionLogNamedByTheEnvironmentIsReplayed) {
+  QTemporaryDir dir;
+  ASSERT_TRUE(dir.isValid());
+  const QString log = dir.filePath(QStringLiteral("position.nmea"));
+  QFile file(log);
+  ASSERT_TRUE(file.open(QIODevice::WriteOnly));
+  file.write("$GPRMC,120000.00,A,4059.400,N,02901.800,E,0.0,0.0,161226,,,A*53\r\n");
+  file.close();
+  qputenv("OKLAVO_POSITION_NMEA", log.toUtf8());
+  WeatherLocationService service(WeatherLocationService::platformSource());
+  const std::optional<WeatherCoordinates> found = awaitTask(service.currentCoordinates(), 20s);
+  qputenv("OKLAVO_POSITION_NMEA", dir.filePath(QStringLiteral("missing.nmea")).toUtf8());
+  EXPECT_EQ(awaitTask(service.currentCoordinates(), 20s), std::nullopt) << "a log that cannot be read is no place";
+  qunsetenv("OKLAVO_POSITION_NMEA");
+  ASSERT_TRUE(found);
+  EXPECT_NEAR(found->latitude, 40.99, 1e-9);
+  EXPECT_NEAR(found->longitude, 29.03, 1e-9);
 }
 
 // ---- the holder over the simulated back-end

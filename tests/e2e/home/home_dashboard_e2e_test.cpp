@@ -130,6 +130,37 @@ TEST_F(HomeInTheProgram, HomeAtEveryWidthLeadsToItsModules) {
   }
 }
 
+TEST_F(HomeInTheProgram, PlaceholdersWhileTheWeatherIsAwaitedAndNothingAfterAFailure) {
+  const QString path = QStringLiteral("/App/SalesPoint/GetWeather");
+  for (const auto& [width, height] : {std::pair{400, 800}, std::pair{1280, 800}}) {
+    // The size first: a change of layout makes a new card, with a load of its
+    // own, which must be over before the next request is held.
+    resize(width, height);
+    ASSERT_TRUE(waitUntil([] {
+      QObject* weather = findVisible("homeWeatherModel");
+      return !weather || !weather->property("pending").toBool();
+    }, 20s));
+    // Held, then answered with a reply that is no envelope.
+    backend_->server.script(path, sim::ScriptedReply::held(sim::SimResponse::json(200, Json::array())));
+    backHome();
+    ASSERT_TRUE(waitUntil([&] { return backend_->server.heldCount(path) == 1; }, 20s)) << width;
+    ASSERT_TRUE(waitUntil([] { return findVisible("weatherShimmer") != nullptr; }, 5s)) << width;
+    EXPECT_TRUE(findVisible("homeWeatherModel")->property("pending").toBool());
+    settle();
+    testing::saveShot(appWindow(), QStringLiteral("home_weather_pending_%1x%2").arg(width).arg(height));
+    // The unreadable answer ends the wait: no placeholder, no weather, the clock stays.
+    backend_->server.release(path);
+    ASSERT_TRUE(waitUntil([] {
+      QObject* weather = findVisible("homeWeatherModel");
+      return weather && !weather->property("pending").toBool();
+    }, 20s)) << width;
+    EXPECT_FALSE(findVisible("homeWeatherModel")->property("loaded").toBool());
+    EXPECT_EQ(findVisible("weatherShimmer"), nullptr);
+    EXPECT_EQ(findVisible("weatherSummary"), nullptr);
+    EXPECT_NE(findVisible("homeClockTime"), nullptr);
+  }
+}
+
 TEST_F(HomeInTheProgram, TheDashboardFromHomeWithItsFiguresAndBackHome) {
   backHome();
   resize(1280, 800);

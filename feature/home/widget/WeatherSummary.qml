@@ -15,7 +15,10 @@ Item {
 
     objectName: "weatherSummary"
     implicitWidth: block ? blockRow.implicitWidth : sideRow.implicitWidth
-    implicitHeight: block ? 150 : sideRow.implicitHeight
+    implicitHeight: block ? blockAnimationSize : sideRow.implicitHeight
+    // 150 in the wide arrangement, less where the panel is narrow (a tablet
+    // in portrait) so the temperatures keep their room.
+    readonly property real blockAnimationSize: Math.min(150, Math.max(64, width * 0.4))
 
     component WeatherAnimation: Loader {
         id: animationHost
@@ -103,7 +106,7 @@ Item {
         width: parent.width
         spacing: 12
         Column {
-            width: Math.max(0, blockRow.width - 150 - blockRow.spacing)
+            width: Math.max(0, blockRow.width - root.blockAnimationSize - blockRow.spacing)
             anchors.verticalCenter: parent.verticalCenter
             spacing: 4
             Row {
@@ -160,6 +163,6 @@ Item {
                 }
             }
         }
-        WeatherAnimation { anchors.verticalCenter: parent.verticalCenter; size: 150 }
+        WeatherAnimation { anchors.verticalCenter: parent.verticalCenter; size: root.blockAnimationSize }
     }
 }

@@ -12,6 +12,18 @@ inline QString transactionsModule() { return QStringLiteral("İşlemler"); }
 inline QString customersModule() { return QStringLiteral("Müşteriler"); }
 inline QString productName() { return QStringLiteral("Oklavo"); }
 
+// ---- home: the weather card
+inline QString weatherClear() { return QStringLiteral("Açık"); }
+inline QString weatherPartlyCloudy() { return QStringLiteral("Parçalı bulutlu"); }
+inline QString weatherOvercast() { return QStringLiteral("Kapalı"); }
+inline QString weatherFog() { return QStringLiteral("Sisli"); }
+inline QString weatherRain() { return QStringLiteral("Yağmurlu"); }
+inline QString weatherShowers() { return QStringLiteral("Sağanak yağışlı"); }
+inline QString weatherSnow() { return QStringLiteral("Karlı"); }
+inline QString weatherThunderstorm() { return QStringLiteral("Fırtınalı"); }
+// The felt temperature: "Hissedilen 7°".
+inline QString weatherFeelsLike(const QString& temperature) { return QStringLiteral("Hissedilen %1°").arg(temperature); }
+
 }  // namespace oklavo::home_texts
 
 namespace oklavo::dashboard_texts {

@@ -2,6 +2,7 @@
 #include "app/composition/receipt_printing_registration.h"
 #include "feature/customers/customers_module.h"
 #include "feature/dashboard/dashboard_module.h"
+#include "feature/home/home_module.h"
 #include "feature/history/history_module.h"
 #include "feature/tables/tables_module.h"
 #include "feature/customers/public/invoice_info_check.h"
@@ -409,6 +410,8 @@ Locator& configureDependencies(Locator& l) {
   tables_module::registerServices(l);
   // The business dashboard.
   dashboard_module::registerServices(l);
+  // The home screen's weather card.
+  home_module::registerServices(l);
   l.registerSingleton<PaymentExitPort>([] { return std::make_shared<PaymentExitAdapter>(); });
   l.registerSingleton<PaymentStarter>([] { return std::make_shared<PaymentStarterAdapter>(); });
   l.registerSingleton<SaleSignalsPort>([] { return std::make_shared<SaleSignalsAdapter>(); });

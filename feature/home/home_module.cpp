@@ -3,8 +3,24 @@
 #include <QUrl>
 
 #include "app/navigation/route_pages.h"
+#include "core/config/locator.h"
+#include "core/config/registered.h"
+#include "core/http/http_client.h"
+#include "feature/home/cubit/weather_cubit.h"
+#include "feature/home/service/weather_service.h"
+#include "feature/home/util/weather_location_service.h"
 
 namespace oklavo::home_module {
+
+void registerServices(Locator& l) {
+  l.registerFactory<WeatherService>([] { return std::make_shared<WeatherService>(registered<http::HttpClient>()); });
+  l.registerLazySingleton<WeatherLocationService>(
+      [] { return std::make_shared<WeatherLocationService>(WeatherLocationService::platformSource()); });
+  // One per weather card.
+  l.registerFactory<WeatherCubit>([] {
+    return std::make_shared<WeatherCubit>(registered<WeatherService>(), registered<WeatherLocationService>());
+  });
+}
 
 void addPages(RoutePages& pages) {
   pages.add(QStringLiteral("HomeRoute"), QUrl(QStringLiteral("qrc:/Oklavo/Feature/Home/HomeView.qml")));

@@ -27,6 +27,7 @@
 #include "testing/backend/sim_payment_hubs.h"
 #include "testing/backend/sales_point_endpoints.h"
 #include "testing/backend/table_endpoints.h"
+#include "testing/backend/weather_endpoints.h"
 
 namespace {
 
@@ -161,6 +162,7 @@ int main(int argc, char** argv) {
   oklavo::sim::registerCustomerEndpoints(server);
   oklavo::sim::registerScaleSettingsEndpoints(server);
   oklavo::sim::registerDashboardEndpoints(server, baskets);
+  oklavo::sim::registerWeatherEndpoints(server);
   if (!server.listen(static_cast<quint16>(port))) {
     std::fprintf(stderr, "cannot listen on 127.0.0.1:%u\n", port);
     return 1;

@@ -38,6 +38,7 @@
 #include "testing/backend/scale_settings_endpoints.h"
 #include "testing/backend/sim_payment_hubs.h"
 #include "testing/backend/sales_point_endpoints.h"
+#include "testing/backend/weather_endpoints.h"
 
 namespace oklavo::testing {
 
@@ -104,6 +105,7 @@ struct SimulatedBackend {
     customers = sim::registerCustomerEndpoints(server);
     sim::registerScaleSettingsEndpoints(server);
     sim::registerDashboardEndpoints(server, baskets);
+    weather = sim::registerWeatherEndpoints(server);
   }
   sim::BackendServer server;
   std::shared_ptr<sim::SimDeviceRegistry> devices;
@@ -115,6 +117,7 @@ struct SimulatedBackend {
   std::shared_ptr<sim::SimHistory> history;
   sim::SimPaymentHubs* payments = nullptr;
   std::shared_ptr<sim::SimCustomers> customers;
+  std::shared_ptr<sim::SimWeatherStation> weather;
 };
 
 // Starts the application as the host does, with the UI. Without

@@ -2,8 +2,9 @@ import QtQuick
 import Oklavo.Kit
 import Oklavo.Feature.Home
 
-// The landing screen of a signed-in user: the clock, the module buttons
-// behind their permission gates, the account menu and the version line. The
+// The landing screen of a signed-in user: the clock and the weather, the
+// module buttons behind their permission gates, the account menu and the
+// version line. The
 // phone layout up to 600 wide, the tablet layout above.
 GradientContainer {
     id: page
@@ -207,34 +208,81 @@ GradientContainer {
                     width: parent.width - 32
                     spacing: 16
 
-                    Column {
-                        objectName: "homeClock"
+                    // The weather-and-clock row: the location line above the
+                    // clock at the left, the weather at the bottom right.
+                    Item {
+                        objectName: "homeWeatherRow"
                         width: parent.width
-                        bottomPadding: 16
-                        Text {
-                            textFormat: Text.PlainText
-                            objectName: "homeClockTime"
+                        height: phoneClock.height
+
+                        WeatherCardModel {
+                            id: phoneWeather
+                            objectName: "homeWeatherModel"
+                        }
+
+                        // The time spans the row; the weekday and the date
+                        // leave the weather its place at the right.
+                        Column {
+                            id: phoneClock
+                            objectName: "homeClock"
                             width: parent.width
-                            text: model.time
-                            color: "white"
-                            font.family: Theme.textFamily
-                            font.pixelSize: 72
-                            font.bold: true
-                            elide: Text.ElideRight
+                            bottomPadding: 16
+                            WeatherLocationLabel {
+                                width: parent.width
+                                text: phoneWeather.locationText
+                                placeholder: phoneWeather.pending
+                            }
+                            FitText {
+                                objectName: "homeClockTime"
+                                width: parent.width
+                                text: model.time
+                                color: "white"
+                                font.family: Theme.textFamily
+                                maximumSize: 72
+                                minimumSize: 40
+                                font.bold: true
+                            }
+                            Text {
+                                textFormat: Text.PlainText
+                                width: parent.width - (phoneWeatherSide.visible ? phoneWeatherSide.width + 8 : 0)
+                                text: model.day
+                                color: "white"
+                                font.family: Theme.textFamily
+                                font.pixelSize: 22
+                                elide: Text.ElideRight
+                            }
+                            Text {
+                                textFormat: Text.PlainText
+                                width: parent.width - (phoneWeatherSide.visible ? phoneWeatherSide.width + 8 : 0)
+                                text: model.date
+                                color: Qt.rgba(1, 1, 1, 0.85)
+                                font.family: Theme.textFamily
+                                font.pixelSize: 18
+                                elide: Text.ElideRight
+                            }
                         }
-                        Text {
-                            textFormat: Text.PlainText
-                            text: model.day
-                            color: "white"
-                            font.family: Theme.textFamily
-                            font.pixelSize: 22
-                        }
-                        Text {
-                            textFormat: Text.PlainText
-                            text: model.date
-                            color: Qt.rgba(1, 1, 1, 0.85)
-                            font.family: Theme.textFamily
-                            font.pixelSize: 18
+
+                        Item {
+                            id: phoneWeatherSide
+                            objectName: "homeWeatherSide"
+                            visible: phoneWeather.loaded || phoneWeather.pending
+                            anchors.right: parent.right
+                            anchors.bottom: parent.bottom
+                            anchors.bottomMargin: 16
+                            width: Math.min(parent.width * 0.5, phoneWeather.loaded ? phoneSummary.implicitWidth
+                                                                                    : phoneShimmer.implicitWidth)
+                            height: phoneWeather.loaded ? phoneSummary.implicitHeight : phoneShimmer.implicitHeight
+                            WeatherSummary {
+                                id: phoneSummary
+                                anchors.fill: parent
+                                visible: phoneWeather.loaded
+                                card: phoneWeather
+                            }
+                            WeatherShimmer {
+                                id: phoneShimmer
+                                anchors.fill: parent
+                                visible: phoneWeather.pending
+                            }
                         }
                     }
 
@@ -351,6 +399,37 @@ GradientContainer {
                                     font.pixelSize: 18
                                     wrapMode: Text.WordWrap
                                 }
+                            }
+                        }
+
+                        // The weather below the clock: the location line above
+                        // the wide summary, or the wide placeholder while the
+                        // first answer is awaited; nothing after a failure.
+                        WeatherCardModel {
+                            id: tabletWeather
+                            objectName: "homeWeatherModel"
+                        }
+                        Column {
+                            objectName: "homeWeatherBlock"
+                            width: parent.width
+                            topPadding: 24
+                            spacing: 8
+                            visible: tabletWeather.loaded || tabletWeather.pending
+                            WeatherLocationLabel {
+                                visible: tabletWeather.loaded
+                                width: parent.width
+                                text: tabletWeather.locationText
+                            }
+                            WeatherSummary {
+                                visible: tabletWeather.loaded
+                                width: parent.width
+                                block: true
+                                card: tabletWeather
+                            }
+                            WeatherShimmer {
+                                visible: tabletWeather.pending
+                                width: Math.min(parent.width, implicitWidth)
+                                block: true
                             }
                         }
                     }

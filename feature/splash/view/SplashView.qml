@@ -14,25 +14,18 @@ GradientContainer {
 
     SplashViewModel { id: model }
 
-    Column {
+    // The word-mark, centred: on a narrow screen a fifth of its height, on a
+    // wide one at its own size (never wider than the screen less a margin).
+    Image {
+        objectName: "splashLogo"
         anchors.centerIn: parent
-        spacing: 16
-
-        Image {
-            anchors.horizontalCenter: parent.horizontalCenter
-            source: "qrc:/assets/icons/ic_green_oklavo.svg"
-            sourceSize.height: Math.max(48, page.height * 0.12)
-            fillMode: Image.PreserveAspectFit
-        }
-        Text {
-            textFormat: Text.PlainText
-            anchors.horizontalCenter: parent.horizontalCenter
-            text: "Oklavo"
-            color: Theme.onSecondary
-            font.family: Theme.textFamily
-            font.pixelSize: 36
-            font.weight: Font.Bold
-        }
+        readonly property bool narrow: page.width <= 600
+        source: "qrc:/assets/images/img_logo_with_text.png"
+        fillMode: Image.PreserveAspectFit
+        height: narrow ? page.height * 0.2 : Math.min(sourceSize.height, (page.width - 48) * sourceSize.height / Math.max(1, sourceSize.width))
+        width: Math.min(page.width - 48, narrow ? height * sourceSize.width / Math.max(1, sourceSize.height) : sourceSize.width)
+        smooth: true
+        mipmap: true
     }
 
     // The decision starts after the first frame, with the window's width.

@@ -1,11 +1,15 @@
 // Home and the dashboard in the running program against the simulated
 // back-end, after a real sign-in: home at phone, tablet and desktop widths
-// (saved as PNGs) with its module buttons leading where they should, and the
+// with the weather of the till's place (from a replayed position log; saved
+// as PNGs), its animation only while home is on screen, its module buttons
+// leading where they should, and the
 // dashboard opened from home with its KPI card computed from the back-end's
 // own sales and the placeholder card of a kind without a view; a KPI
 // figure's drill-down paged through to its last row, a row opening its sale,
 // and back to the dashboard (saved as PNGs).
 #include <gtest/gtest.h>
+
+#include <QTemporaryDir>
 
 #include "app/navigation/app_navigator.h"
 #include "testing/backend/dashboard_endpoints.h"
@@ -28,6 +32,14 @@ using testing::waitUntil;
 class HomeInTheProgram : public ::testing::Test {
  protected:
   static void SetUpTestSuite() {
+    // The till stands in Kadıköy: one position sentence, replayed.
+    positionDir_ = new QTemporaryDir;
+    const QString log = positionDir_->filePath(QStringLiteral("position.nmea"));
+    QFile file(log);
+    ASSERT_TRUE(file.open(QIODevice::WriteOnly));
+    file.write("$GPRMC,120000.00,A,4059.400,N,02901.800,E,0.0,0.0,161226,,,A*53\r\n");
+    file.close();
+    qputenv("OKLAVO_POSITION_NMEA", log.toUtf8());
     backend_ = new testing::SimulatedBackend;
     QString failure;
     ASSERT_TRUE(testing::startOnHome(*backend_, failure)) << failure.toStdString();
@@ -36,6 +48,9 @@ class HomeInTheProgram : public ::testing::Test {
     testing::stopApp();
     delete backend_;
     backend_ = nullptr;
+    qunsetenv("OKLAVO_POSITION_NMEA");
+    delete positionDir_;
+    positionDir_ = nullptr;
   }
   static void resize(int width, int height) {
     QQuickWindow* window = appWindow();
@@ -52,7 +67,14 @@ class HomeInTheProgram : public ::testing::Test {
     ASSERT_TRUE(waitUntil([] { return topRoute() == QLatin1String("HomeRoute") && findVisible("homeView"); }, 5s));
   }
   static QObject* dashboard() { return findVisible("dashboardViewModel"); }
+  // How many weather animations exist anywhere in the window.
+  static int weatherAnimations() {
+    QList<QObject*> found;
+    testing::collectNamed(appWindow()->contentItem(), QStringLiteral("weatherAnimation"), found);
+    return int(found.size());
+  }
   static inline testing::SimulatedBackend* backend_ = nullptr;
+  static inline QTemporaryDir* positionDir_ = nullptr;
 };
 
 TEST_F(HomeInTheProgram, HomeAtEveryWidthLeadsToItsModules) {
@@ -72,6 +94,18 @@ TEST_F(HomeInTheProgram, HomeAtEveryWidthLeadsToItsModules) {
     ASSERT_TRUE(model);
     EXPECT_FALSE(model->property("time").toString().isEmpty());
     EXPECT_EQ(model->property("firstName").toString(), QStringLiteral("Ayşe"));
+    // The weather of the replayed place, with its animation playing.
+    ASSERT_TRUE(waitUntil([] {
+      QObject* weather = findVisible("homeWeatherModel");
+      return weather && weather->property("loaded").toBool();
+    }, 30s)) << (findVisible("homeWeatherModel") ? findVisible("homeWeatherModel")->property("stateText").toString().toStdString()
+                                                 : std::string("no weather card"));
+    EXPECT_EQ(findVisible("homeWeatherModel")->property("locationText").toString(), QStringLiteral("Kadıköy, İstanbul"));
+    ASSERT_TRUE(waitUntil([] {
+      QObject* animation = findVisible("weatherAnimation");
+      return animation && animation->property("status").toInt() == 2;  // ready
+    }, 10s));
+    EXPECT_EQ(weatherAnimations(), 1);
     settle();
     testing::saveShot(appWindow(), QStringLiteral("home_%1x%2").arg(size.width).arg(size.height));
 
@@ -82,6 +116,8 @@ TEST_F(HomeInTheProgram, HomeAtEveryWidthLeadsToItsModules) {
       ASSERT_TRUE(clickItem(findVisible(button))) << button;
       ASSERT_TRUE(waitUntil([&] { return topRoute() == QLatin1String(route); }, 5s)) << topRoute().toStdString();
       EXPECT_EQ(AppNavigator::router()->stackNames().front(), QStringLiteral("HomeRoute"));
+      // Home is covered: its weather animation is gone, nothing draws it.
+      EXPECT_TRUE(waitUntil([] { return weatherAnimations() == 0; }, 5s)) << button;
       AppNavigator::router()->pop();
       ASSERT_TRUE(waitUntil([] { return topRoute() == QLatin1String("HomeRoute"); }, 5s));
     }
@@ -91,6 +127,37 @@ TEST_F(HomeInTheProgram, HomeAtEveryWidthLeadsToItsModules) {
     ASSERT_TRUE(clickItem(findVisible("homeSalesButton")));
     ASSERT_TRUE(waitUntil([&] { return topRoute() == QLatin1String(size.salesRoute); }, 5s)) << topRoute().toStdString();
     EXPECT_EQ(AppNavigator::router()->stackNames(), QStringList{QString::fromLatin1(size.salesRoute)});
+  }
+}
+
+TEST_F(HomeInTheProgram, PlaceholdersWhileTheWeatherIsAwaitedAndNothingAfterAFailure) {
+  const QString path = QStringLiteral("/App/SalesPoint/GetWeather");
+  for (const auto& [width, height] : {std::pair{400, 800}, std::pair{1280, 800}}) {
+    // The size first: a change of layout makes a new card, with a load of its
+    // own, which must be over before the next request is held.
+    resize(width, height);
+    ASSERT_TRUE(waitUntil([] {
+      QObject* weather = findVisible("homeWeatherModel");
+      return !weather || !weather->property("pending").toBool();
+    }, 20s));
+    // Held, then answered with a reply that is no envelope.
+    backend_->server.script(path, sim::ScriptedReply::held(sim::SimResponse::json(200, Json::array())));
+    backHome();
+    ASSERT_TRUE(waitUntil([&] { return backend_->server.heldCount(path) == 1; }, 20s)) << width;
+    ASSERT_TRUE(waitUntil([] { return findVisible("weatherShimmer") != nullptr; }, 5s)) << width;
+    EXPECT_TRUE(findVisible("homeWeatherModel")->property("pending").toBool());
+    settle();
+    testing::saveShot(appWindow(), QStringLiteral("home_weather_pending_%1x%2").arg(width).arg(height));
+    // The unreadable answer ends the wait: no placeholder, no weather, the clock stays.
+    backend_->server.release(path);
+    ASSERT_TRUE(waitUntil([] {
+      QObject* weather = findVisible("homeWeatherModel");
+      return weather && !weather->property("pending").toBool();
+    }, 20s)) << width;
+    EXPECT_FALSE(findVisible("homeWeatherModel")->property("loaded").toBool());
+    EXPECT_EQ(findVisible("weatherShimmer"), nullptr);
+    EXPECT_EQ(findVisible("weatherSummary"), nullptr);
+    EXPECT_NE(findVisible("homeClockTime"), nullptr);
   }
 }
 

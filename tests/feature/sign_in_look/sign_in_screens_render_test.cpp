@@ -312,3 +312,37 @@ TEST_F(SignInScreensRender, TillSignInWithTheKeyboardOpen) {
 
 }  // namespace
 }  // namespace oklavo
+
+namespace oklavo {
+namespace {
+
+// The splash's word-mark: a fifth of the height on a phone (never wider than
+// the screen), its own size wider.
+TEST_F(SignInScreensRender, SplashShowsTheWordMark) {
+  const ScreenSize sizes[] = {{{400, 800}, "400x800"}, {{1024, 768}, "1024x768"}, {{1280, 800}, "1280x800"}};
+  for (const ScreenSize& screen : sizes) {
+    QRectF logo;
+    QSizeF natural;
+    const auto shot = testing::renderQmlFile(
+        QUrl(QStringLiteral("qrc:/Oklavo/Feature/Splash/SplashView.qml")),
+        QStringLiteral("splash_") + QString::fromLatin1(screen.name), options(screen.size, [&](QQuickItem* page) {
+          QQuickItem* image = named(page, "splashLogo");
+          if (!image || image->property("status").toInt() != 1) return false;  // ready
+          logo = sceneRect(image);
+          natural = image->property("sourceSize").toSizeF();
+          return true;
+        }));
+    ASSERT_FALSE(shot.image.isNull()) << shot.error.toStdString();
+    EXPECT_EQ(natural, QSizeF(520, 160)) << screen.name;
+    EXPECT_NEAR(logo.center().x(), screen.size.width() / 2.0, 1.0) << screen.name;
+    if (screen.size.width() <= 600) {
+      EXPECT_DOUBLE_EQ(logo.height(), screen.size.height() * 0.2) << screen.name;
+      EXPECT_LE(logo.width(), screen.size.width() - 48) << screen.name;
+    } else {
+      EXPECT_EQ(logo.size(), natural) << screen.name;
+    }
+  }
+}
+
+}  // namespace
+}  // namespace oklavo

@@ -76,6 +76,7 @@
 #include "feature/receipt_park/receipt_park_module.h"
 #include "feature/sales/public/sales_basket_port.h"
 #include "feature/sales/sales_module.h"
+#include "feature/collection/collection_module.h"
 #include "feature/tax/tax_module.h"
 #include "feature/unit/unit_module.h"
 #include "app/composition/payment_screen_adapters.h"
@@ -402,6 +403,8 @@ Locator& configureDependencies(Locator& l) {
   });
   // The customer list, form and look-ups, and the picker's invoice editor.
   customers_module::registerServices(l);
+  // Collections: the card collection runner of this till's terminal.
+  collection_module::registerServices(l);
   // The transaction history: its clients and state holders.
   history_module::registerServices(l);
   // The table plan and table sessions of a restaurant, and their ports for

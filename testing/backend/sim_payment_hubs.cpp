@@ -3,6 +3,7 @@
 #include <QTimer>
 
 #include <QPointer>
+#include <algorithm>
 
 namespace oklavo::sim {
 
@@ -49,6 +50,14 @@ SimPaymentHubs::SimPaymentHubs(BackendServer& server, SimHubs& hubs, std::shared
                                    QStringLiteral("CollectionId ve IsSuccessPayment zorunludur."));
     }
     if (const auto refused = bookCollection(*id, *success)) return SimBasketBook::refuse(*refused, 400);
+    // A collection an external device started over the hub waits for it.
+    const SimCollection& booked = collections_.at(*id);
+    if (!booked.requestMessageId.isEmpty()) {
+      pushLater(SimHub::collection, booked.owner, QStringLiteral("CollectionConfirmed"),
+                Json{{"collectionId", toJson(*id)},
+                     {"requestMessageId", toJson(booked.requestMessageId)},
+                     {"isSuccessPayment", *success}});
+    }
     return SimBasketBook::answer(true);
   });
 }
@@ -206,6 +215,7 @@ std::optional<QString> SimPaymentHubs::bookCollection(const QString& collectionI
   ++it->second.commitAttempts;
   if (it->second.isSuccessPayment) return QStringLiteral("Error.CollectionAttemptAlreadyFinalized");
   it->second.isSuccessPayment = success;
+  if (success && onCollectionPaid) onCollectionPaid(it->second);
   return std::nullopt;
 }
 
@@ -226,8 +236,32 @@ std::optional<QString> SimPaymentHubs::collectionMessage(const QString& owner, c
     if (payload.contains("collectionType") && payload["collectionType"].is_number_integer()) {
       collection.collectionType = payload["collectionType"].get<int>();
     }
-    pushLater(SimHub::collection, owner, QStringLiteral("InitiatedInvoiceCollection"),
-              Json{{"id", toJson(id)}, {"amount", collection.amount}});
+    if (const auto party = text(payload, "partyId")) collection.partyId = *party;
+    collection.requestMessageId = text(envelope, "messageId").value_or(QString());
+    switch (collectionPosAnswer) {
+      case PosAnswer::forwardToTills:
+        pushLater(SimHub::collection, owner, QStringLiteral("InitiatedInvoiceCollection"),
+                  Json{{"id", toJson(id)}, {"amount", collection.amount}});
+        break;
+      case PosAnswer::never:
+        break;
+      case PosAnswer::paid:
+      case PosAnswer::failed: {
+        const bool paid = collectionPosAnswer == PosAnswer::paid;
+        QPointer<SimPaymentHubs> self(this);
+        QTimer::singleShot(posDelay, this, [self, id, owner, paid] {
+          if (!self || self->bookCollection(id, paid)) return;
+          const SimCollection& booked = self->collections_.at(id);
+          for (int i = 0; i < std::max(1, self->collectionConfirmations); ++i) {
+            self->pushLater(SimHub::collection, owner, QStringLiteral("CollectionConfirmed"),
+                            Json{{"collectionId", toJson(id)},
+                                 {"requestMessageId", toJson(booked.requestMessageId)},
+                                 {"isSuccessPayment", paid}});
+          }
+        });
+        break;
+      }
+    }
     return std::nullopt;
   }
   if (type == QLatin1String("ConfirmCollection")) {
@@ -235,7 +269,13 @@ std::optional<QString> SimPaymentHubs::collectionMessage(const QString& owner, c
     const auto success = flag(payload, "IsSuccessPayment");
     if (!id || !success) return QStringLiteral("Error.ValidationError");
     if (const auto refused = bookCollection(*id, *success)) return refused;
-    pushLater(SimHub::collection, owner, QStringLiteral("CollectionConfirmed"), Json{{"isSuccessPayment", *success}});
+    const SimCollection& booked = collections_.at(*id);
+    // To the device that started it (the POS till itself for a collection
+    // opened here), naming the collection and its start.
+    pushLater(SimHub::collection, booked.owner.isEmpty() ? owner : booked.owner, QStringLiteral("CollectionConfirmed"),
+              Json{{"collectionId", toJson(*id)},
+                   {"requestMessageId", toJson(booked.requestMessageId)},
+                   {"isSuccessPayment", *success}});
     return std::nullopt;
   }
   return QStringLiteral("Unknown message type");

@@ -27,6 +27,7 @@
 #include <QString>
 #include <QStringList>
 #include <chrono>
+#include <functional>
 #include <map>
 #include <memory>
 #include <optional>
@@ -44,6 +45,10 @@ struct SimCollection {
   double amount = 0;
   QStringList invoiceIds;
   int collectionType = 1;
+  QString partyId;
+  // The message id of the hub message that started it; its confirmation
+  // names it back.
+  QString requestMessageId;
   // The booked outcome; none while open.
   std::optional<bool> isSuccessPayment;
   int commitAttempts = 0;
@@ -66,6 +71,17 @@ class SimPaymentHubs : public QObject {
                  std::shared_ptr<SimSalesLedger> ledger, QObject* parent = nullptr);
 
   PosAnswer posAnswer = PosAnswer::paid;
+  // What the sales point's POS till does with a collection an external
+  // device started over the collection hub: by default the push goes to the
+  // user's connections (a real POS till takes it). `paid` and `failed` play
+  // the POS till (the outcome is booked and "CollectionConfirmed" pushed to
+  // the starter), `never` leaves it open.
+  PosAnswer collectionPosAnswer = PosAnswer::forwardToTills;
+  // How many times the played POS till's confirmation is pushed (a hub that
+  // delivers it twice).
+  int collectionConfirmations = 1;
+  // Called once for every collection booked as paid (the account's balance).
+  std::function<void(const SimCollection&)> onCollectionPaid;
   // How long the played POS till takes.
   std::chrono::milliseconds posDelay{20};
   // Pushes "SaleConfirmed" after every booked commit.

@@ -27,6 +27,8 @@
 #include <QString>
 #include <QStringList>
 #include <chrono>
+#include <functional>
+#include <vector>
 #include <map>
 #include <memory>
 #include <optional>
@@ -44,6 +46,10 @@ struct SimCollection {
   double amount = 0;
   QStringList invoiceIds;
   int collectionType = 1;
+  // The party and description of a collection against a party's account;
+  // empty when the initiator named none.
+  QString partyId;
+  QString description;
   // The booked outcome; none while open.
   std::optional<bool> isSuccessPayment;
   int commitAttempts = 0;
@@ -74,6 +80,10 @@ class SimPaymentHubs : public QObject {
   const std::map<QString, SimCollection>& collections() const { return collections_; }
   // An open collection, as if an external device had initiated it.
   QString openCollection(const QString& owner, double amount);
+  void describeCollection(const QString& id, const QString& partyId, const QStringList& invoiceIds, int collectionType,
+                          const QString& description);
+  // Called once per collection, when its first outcome is booked.
+  std::vector<std::function<void(const SimCollection&)>> onCollectionBooked;
   // Messages the sales hub pushed for a sale, by type.
   int pushedCount(const QString& type) const;
 

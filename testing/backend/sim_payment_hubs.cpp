@@ -209,13 +209,24 @@ QString SimPaymentHubs::openCollection(const QString& owner, double amount) {
   return id;
 }
 
+void SimPaymentHubs::describeCollection(const QString& id, const QString& partyId, const QStringList& invoiceIds,
+                                        int collectionType, const QString& description) {
+  auto it = collections_.find(id);
+  if (it == collections_.end()) return;
+  it->second.partyId = partyId;
+  it->second.invoiceIds = invoiceIds;
+  it->second.collectionType = collectionType;
+  it->second.description = description;
+}
+
 std::optional<QString> SimPaymentHubs::bookCollection(const QString& collectionId, bool success) {
   auto it = collections_.find(collectionId);
   if (it == collections_.end()) return QStringLiteral("Error.CollectionNotFound");
   ++it->second.commitAttempts;
   if (it->second.isSuccessPayment) return QStringLiteral("Error.CollectionAttemptAlreadyFinalized");
   it->second.isSuccessPayment = success;
-  if (success && onCollectionPaid) onCollectionPaid(it->second);
+  const SimCollection booked = it->second;
+  for (const auto& hook : onCollectionBooked) hook(booked);
   return std::nullopt;
 }
 
@@ -237,6 +248,7 @@ std::optional<QString> SimPaymentHubs::collectionMessage(const QString& owner, c
       collection.collectionType = payload["collectionType"].get<int>();
     }
     if (const auto party = text(payload, "partyId")) collection.partyId = *party;
+    if (const auto description = text(payload, "description")) collection.description = *description;
     collection.requestMessageId = text(envelope, "messageId").value_or(QString());
     switch (collectionPosAnswer) {
       case PosAnswer::forwardToTills:

@@ -28,6 +28,7 @@
 #include <QStringList>
 #include <chrono>
 #include <functional>
+#include <vector>
 #include <map>
 #include <memory>
 #include <optional>
@@ -45,7 +46,10 @@ struct SimCollection {
   double amount = 0;
   QStringList invoiceIds;
   int collectionType = 1;
+  // The party and description of a collection against a party's account;
+  // empty when the initiator named none.
   QString partyId;
+  QString description;
   // The message id of the hub message that started it; its confirmation
   // names it back.
   QString requestMessageId;
@@ -80,8 +84,7 @@ class SimPaymentHubs : public QObject {
   // How many times the played POS till's confirmation is pushed (a hub that
   // delivers it twice).
   int collectionConfirmations = 1;
-  // Called once for every collection booked as paid (the account's balance).
-  std::function<void(const SimCollection&)> onCollectionPaid;
+
   // How long the played POS till takes.
   std::chrono::milliseconds posDelay{20};
   // Pushes "SaleConfirmed" after every booked commit.
@@ -90,6 +93,10 @@ class SimPaymentHubs : public QObject {
   const std::map<QString, SimCollection>& collections() const { return collections_; }
   // An open collection, as if an external device had initiated it.
   QString openCollection(const QString& owner, double amount);
+  void describeCollection(const QString& id, const QString& partyId, const QStringList& invoiceIds, int collectionType,
+                          const QString& description);
+  // Called once per collection, when its first outcome is booked.
+  std::vector<std::function<void(const SimCollection&)>> onCollectionBooked;
   // Messages the sales hub pushed for a sale, by type.
   int pushedCount(const QString& type) const;
 

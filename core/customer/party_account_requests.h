@@ -1,0 +1,180 @@
+#pragma once
+// The bodies and replies of the party account calls (customer_detail_service.h).
+// Request writers emit every key, always, in the order declared; reply
+// readers follow the rules of party_account.h.
+
+#include <QString>
+#include <QStringList>
+#include <optional>
+
+#include "core/customer/party_account.h"
+#include "core/enum/collection_type.h"
+#include "core/payment_device/recovery_route_calls.h"
+
+namespace oklavo {
+
+// The kind of the financial account a collection or payment goes to.
+enum class AccountType { bankAccount = 0, cashRegister = 1, party = 2 };
+int wireValue(AccountType type);
+// "AccountType.bankAccount".
+QString toString(AccountType type);
+
+// Body of POST /App/Party/RecordSupplierPayment.
+struct AddPaymentRequest {
+  QString accountId;
+  // ISO-8601 date and time, as the caller formats it.
+  QString date;
+  double amount = 0;
+  QString description;
+  QString partyId;
+  AccountType accountType = AccountType::bankAccount;
+
+  Json toJson() const;
+  QString toString() const;
+  bool operator==(const AddPaymentRequest&) const = default;
+};
+
+// Body of POST /App/Party/RecordCustomerPayment (a bank-transfer collection).
+struct RecordCustomerPaymentRequest {
+  QString accountId;
+  QString date;
+  double amount = 0;
+  QString description;
+  QString partyId;
+  // Always a bank account.
+  AccountType accountType = AccountType::bankAccount;
+  CollectionType collectionType = CollectionType::collection;
+  // `OpenInvoiceItem::id`s the collection settles; may be empty.
+  QStringList targetInvoiceIds;
+
+  Json toJson() const;
+  QString toString() const;
+  bool operator==(const RecordCustomerPaymentRequest&) const = default;
+};
+
+// Body of POST /App/Party/CashRecordCustomerPayment.
+struct CashRecordCustomerPaymentRequest {
+  QString partyId;
+  QString date;
+  double amount = 0;
+  QString description;
+  CollectionType collectionType = CollectionType::collection;
+  QStringList targetInvoiceIds;
+
+  Json toJson() const;
+  QString toString() const;
+  bool operator==(const CashRecordCustomerPaymentRequest&) const = default;
+};
+
+// Body of POST /App/Party/InitiateInvoiceCollection (start of a card
+// collection). `openInvoices` goes out under "invoiceIds".
+struct InitiateInvoiceCollectionRequest {
+  QString partyId;
+  CollectionType collectionType = CollectionType::collection;
+  QStringList openInvoices;
+  double amount = 0;
+  QString description;
+
+  Json toJson() const;
+  QString toString() const;
+  bool operator==(const InitiateInvoiceCollectionRequest&) const = default;
+};
+
+// {"value", "formattedValue"} of a recorded movement.
+struct AmountInfo {
+  std::optional<double> value;
+  std::optional<QString> formattedValue;
+
+  static AmountInfo fromJson(const Json& json);
+  Json toJson() const;
+  QString toString() const;
+  bool operator==(const AmountInfo&) const = default;
+};
+
+// The recorded movement: its transaction, the amount and the party's
+// balance after it.
+struct AddPaymentResult {
+  std::optional<QString> transactionId;
+  std::optional<QString> transactionDate;
+  std::optional<AmountInfo> amount;
+  std::optional<AmountInfo> balance;
+  std::optional<QString> description;
+  std::optional<RelatedAccountInfo> relatedAccountInfo;
+  // A plain text here.
+  std::optional<QString> type;
+
+  static AddPaymentResult fromJson(const Json& json);
+  Json toJson() const;
+  QString toString() const;
+  bool operator==(const AddPaymentResult&) const = default;
+};
+
+struct AddPaymentResponse {
+  std::optional<AddPaymentResult> result;
+  std::optional<ResponseMeta> meta;
+
+  static AddPaymentResponse fromJson(const Json& json);
+  Json toJson() const;
+  QString toString() const;
+  bool operator==(const AddPaymentResponse&) const = default;
+};
+
+struct RecordCustomerPaymentResponse {
+  std::optional<AddPaymentResult> result;
+  std::optional<ResponseMeta> meta;
+
+  static RecordCustomerPaymentResponse fromJson(const Json& json);
+  Json toJson() const;
+  QString toString() const;
+  bool operator==(const RecordCustomerPaymentResponse&) const = default;
+};
+
+struct InitiateInvoiceCollectionResult {
+  // The collection id the back-end assigned.
+  std::optional<QString> id;
+
+  static InitiateInvoiceCollectionResult fromJson(const Json& json);
+  Json toJson() const;
+  QString toString() const;
+  bool operator==(const InitiateInvoiceCollectionResult&) const = default;
+};
+
+struct InitiateInvoiceCollectionResponse {
+  std::optional<InitiateInvoiceCollectionResult> result;
+  std::optional<ResponseMeta> meta;
+
+  static InitiateInvoiceCollectionResponse fromJson(const Json& json);
+  Json toJson() const;
+  QString toString() const;
+  bool operator==(const InitiateInvoiceCollectionResponse&) const = default;
+};
+
+struct PrintReceiptResult {
+  std::optional<QString> documentUrl;
+
+  static PrintReceiptResult fromJson(const Json& json);
+  Json toJson() const;
+  QString toString() const;
+  bool operator==(const PrintReceiptResult&) const = default;
+};
+
+struct PrintReceiptResponse {
+  std::optional<PrintReceiptResult> result;
+  std::optional<ResponseMeta> meta;
+
+  static PrintReceiptResponse fromJson(const Json& json);
+  Json toJson() const;
+  QString toString() const;
+  bool operator==(const PrintReceiptResponse&) const = default;
+};
+
+struct DeleteTransactionResponse {
+  std::optional<ResponseMeta> meta;
+
+  static DeleteTransactionResponse fromJson(const Json& json);
+  Json toJson() const;
+  QString toString() const;
+  bool operator==(const DeleteTransactionResponse&) const = default;
+};
+
+}  // namespace oklavo

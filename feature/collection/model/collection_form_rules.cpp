@@ -35,27 +35,27 @@ bool asksForAccount(ReceiptTransactionType mode, PaymentMethod method) {
   return mode == ReceiptTransactionType::payment || method == PaymentMethod::eft;
 }
 
-QStringList targetInvoiceIds(const QStringList& given, const std::optional<std::vector<InvoiceRef>>& openInvoices) {
+QStringList targetInvoiceIds(const QStringList& given, const std::optional<std::vector<OpenInvoiceItem>>& openInvoices) {
   QStringList out;
   if (given.isEmpty() || !openInvoices) return out;
-  for (const InvoiceRef& invoice : *openInvoices) {
+  for (const OpenInvoiceItem& invoice : *openInvoices) {
     if (invoice.id && given.contains(*invoice.id) && !out.contains(*invoice.id)) out << *invoice.id;
   }
   return out;
 }
 
 std::optional<double> collectableLimit(const QStringList& given,
-                                       const std::optional<std::vector<InvoiceRef>>& openInvoices) {
+                                       const std::optional<std::vector<OpenInvoiceItem>>& openInvoices) {
   if (!openInvoices || openInvoices->empty()) return std::nullopt;
   const QStringList targets = targetInvoiceIds(given, openInvoices);
   double total = 0;
   bool any = false;
   std::set<QString> counted;
-  for (const InvoiceRef& invoice : *openInvoices) {
+  for (const OpenInvoiceItem& invoice : *openInvoices) {
     if (!targets.isEmpty() && (!invoice.id || !targets.contains(*invoice.id))) continue;
     if (invoice.id && !counted.insert(*invoice.id).second) continue;
-    if (!invoice.remainingAmount) continue;
-    total += *invoice.remainingAmount;
+    if (!invoice.remainingAmount || !invoice.remainingAmount->value) continue;
+    total += *invoice.remainingAmount->value;
     any = true;
   }
   if (!any) return std::nullopt;
@@ -72,11 +72,11 @@ std::optional<QDate> parseTerminalInvoiceDate(const std::optional<QString>& text
 }
 
 std::vector<PaymentDeviceInvoiceData> terminalInvoices(const QStringList& given,
-                                                       const std::optional<std::vector<InvoiceRef>>& openInvoices,
+                                                       const std::optional<std::vector<OpenInvoiceItem>>& openInvoices,
                                                        const QString& partyId, const QDateTime& now) {
   std::vector<PaymentDeviceInvoiceData> out;
   if (openInvoices) {
-    for (const InvoiceRef& invoice : *openInvoices) {
+    for (const OpenInvoiceItem& invoice : *openInvoices) {
       if (!invoice.id || !given.contains(*invoice.id)) continue;
       const QString number = invoice.invoiceNumber.value_or(QString()).trimmed();
       if (number.isEmpty()) continue;

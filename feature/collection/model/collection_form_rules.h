@@ -12,13 +12,14 @@
 #include <vector>
 
 #include "core/customer/customer_detail.h"
+#include "core/customer/party_account.h"
 #include "core/enum/collection_type.h"
 #include "core/payment_device/payment_device_requests.h"
 #include "feature/collection/model/card_collection.h"
+#include "feature/collection/public/collection_form.h"
 
 namespace oklavo::collection {
 
-enum class ReceiptTransactionType { collection, payment };
 enum class PaymentMethod { cash = 0, creditCard = 1, eft = 2 };
 
 QString methodLabel(PaymentMethod method);
@@ -27,23 +28,14 @@ QString primaryLabel(PaymentMethod method);
 // Payment mode, or a bank transfer: the account and its date are asked.
 bool asksForAccount(ReceiptTransactionType mode, PaymentMethod method);
 
-// An open invoice as far as the form reads it.
-struct InvoiceRef {
-  std::optional<QString> id;
-  std::optional<QString> invoiceNumber;
-  std::optional<QString> invoiceDate;
-  std::optional<QString> transactionDate;
-  std::optional<double> remainingAmount;
-};
-
 // The ids among `given` that name an open invoice, in the invoices' order,
 // each once; empty without open invoices.
-QStringList targetInvoiceIds(const QStringList& given, const std::optional<std::vector<InvoiceRef>>& openInvoices);
+QStringList targetInvoiceIds(const QStringList& given, const std::optional<std::vector<OpenInvoiceItem>>& openInvoices);
 // The most an invoice collection may take: the open remainder of the target
 // invoices (of all open invoices when none is targeted); none when the form
 // knows no open remainder.
 std::optional<double> collectableLimit(const QStringList& given,
-                                       const std::optional<std::vector<InvoiceRef>>& openInvoices);
+                                       const std::optional<std::vector<OpenInvoiceItem>>& openInvoices);
 
 // The first ten characters of the text read as a date; none when blank or
 // unreadable.
@@ -52,7 +44,7 @@ std::optional<QDate> parseTerminalInvoiceDate(const std::optional<QString>& text
 // transaction) date, else `now`; none left: one entry with the party id
 // dated today.
 std::vector<PaymentDeviceInvoiceData> terminalInvoices(const QStringList& given,
-                                                       const std::optional<std::vector<InvoiceRef>>& openInvoices,
+                                                       const std::optional<std::vector<OpenInvoiceItem>>& openInvoices,
                                                        const QString& partyId, const QDateTime& now);
 // The digits of the party's tax number.
 QString identityNumber(const std::optional<CustomerDetail>& detail);

@@ -26,6 +26,29 @@ CollectionFormModel::CollectionFormModel(collection::CollectionFormArgs args, co
 
 CollectionFormModel::~CollectionFormModel() = default;
 
+QVariantMap CollectionFormModel::labels() {
+  return {{QStringLiteral("close"), texts::close()},
+          {QStringLiteral("cash"), texts::methodCash()},
+          {QStringLiteral("card"), texts::methodCard()},
+          {QStringLiteral("eft"), texts::methodEft()},
+          {QStringLiteral("advance"), texts::typeAdvance()},
+          {QStringLiteral("invoice"), texts::typeInvoice()},
+          {QStringLiteral("account"), texts::accountLabel()},
+          {QStringLiteral("date"), texts::dateLabel()},
+          {QStringLiteral("dateHint"), texts::dateHint()},
+          {QStringLiteral("amount"), texts::amountLabel()},
+          {QStringLiteral("amountHint"), texts::amountHint()},
+          {QStringLiteral("description"), texts::descriptionLabel()},
+          {QStringLiteral("descriptionHint"), texts::descriptionHint()},
+          {QStringLiteral("cancel"), texts::cancel()},
+          {QStringLiteral("pickAccount"), texts::pickAccount()},
+          {QStringLiteral("accountSearchHint"), texts::accountSearchHint()},
+          {QStringLiteral("noMatchingAccount"), texts::noMatchingAccount()},
+          {QStringLiteral("accountsFailed"), texts::accountsFailed()},
+          {QStringLiteral("accountsFailedPrefix"), texts::accountsFailedPrefix()},
+          {QStringLiteral("currency"), QStringLiteral("₺")}};
+}
+
 QString CollectionFormModel::title() const {
   return paymentMode() ? texts::titlePayment() : texts::titleCollection();
 }

@@ -11,6 +11,7 @@
 #include <QString>
 #include <QStringList>
 #include <QVariantList>
+#include <QVariantMap>
 #include <QtQml/qqmlregistration.h>
 #include <functional>
 #include <memory>
@@ -24,17 +25,6 @@
 #include "feature/collection/service/financial_account_service.h"
 
 namespace oklavo::collection {
-
-// What the opener gives the form.
-struct CollectionFormArgs {
-  ReceiptTransactionType mode = ReceiptTransactionType::collection;
-  std::optional<CustomerDetail> customerDetail;
-  std::optional<std::vector<InvoiceRef>> openInvoices;
-  QString customerId;
-  QStringList transactionIds;
-  std::optional<double> collectionAmount;
-  std::optional<QString> collectionDescription;
-};
 
 // The form as it stands when the primary button is pressed.
 struct CollectionFormSnapshot {
@@ -77,6 +67,8 @@ class CollectionFormModel : public QObject {
   Q_OBJECT
   QML_ELEMENT
   QML_UNCREATABLE("made by the form's opener")
+  // The form's fixed texts by key (the QML shows no text of its own).
+  Q_PROPERTY(QVariantMap labels READ labels CONSTANT)
   Q_PROPERTY(bool paymentMode READ paymentMode CONSTANT)
   Q_PROPERTY(QString title READ title CONSTANT)
   Q_PROPERTY(int method READ method WRITE setMethod NOTIFY changed)
@@ -108,6 +100,7 @@ class CollectionFormModel : public QObject {
   QCoro::Task<void> loadAccounts();
   Q_INVOKABLE void start();
 
+  static QVariantMap labels();
   bool paymentMode() const { return args_.mode == collection::ReceiptTransactionType::payment; }
   QString title() const;
   int method() const { return int(method_); }

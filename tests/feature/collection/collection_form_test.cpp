@@ -162,10 +162,20 @@ TEST(CollectionForm, AFixedAmountIsShownFormattedAndCannotBeEdited) {
 }
 
 TEST(CollectionFormRules, TargetInvoicesTheLimitAndTheTerminalsData) {
-  const std::vector<InvoiceRef> open = {
-      {QStringLiteral("b"), QStringLiteral(" B-7 "), std::nullopt, QStringLiteral("2025-01-02T08:00:00"), 100.0},
-      {QStringLiteral("a"), QStringLiteral("  A123 "), QStringLiteral("2025-03-04T10:00:00"), std::nullopt, 250.5},
-      {QStringLiteral("c"), std::nullopt, QStringLiteral("2025-03-04"), std::nullopt, 40.0},
+  auto invoice = [](const char* id, std::optional<QString> number, std::optional<QString> date,
+                    std::optional<QString> transactionDate, double remaining) {
+    OpenInvoiceItem item;
+    item.id = QString::fromLatin1(id);
+    item.invoiceNumber = std::move(number);
+    item.invoiceDate = std::move(date);
+    item.transactionDate = std::move(transactionDate);
+    item.remainingAmount = MoneyDto{remaining, QStringLiteral("TRY"), std::nullopt};
+    return item;
+  };
+  const std::vector<OpenInvoiceItem> open = {
+      invoice("b", QStringLiteral(" B-7 "), std::nullopt, QStringLiteral("2025-01-02T08:00:00"), 100.0),
+      invoice("a", QStringLiteral("  A123 "), QStringLiteral("2025-03-04T10:00:00"), std::nullopt, 250.5),
+      invoice("c", std::nullopt, QStringLiteral("2025-03-04"), std::nullopt, 40.0),
   };
   EXPECT_EQ(targetInvoiceIds({QStringLiteral("a"), QStringLiteral("x"), QStringLiteral("a")}, open), QStringList{QStringLiteral("a")});
   EXPECT_TRUE(targetInvoiceIds({QStringLiteral("a")}, std::nullopt).isEmpty());

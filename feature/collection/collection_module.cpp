@@ -49,7 +49,9 @@ bool hubConnected() {
   return hub && hub->isConnected();
 }
 
-collection::CollectionSubmissionDeps submissionDeps() {
+}  // namespace
+
+collection::CollectionSubmissionDeps collection::registrySubmissionDeps() {
   collection::CollectionSubmissionDeps deps;
   deps.details = registered<CustomerDetailService>();
   deps.runner = registered<collection::CardCollectionDeviceRunner>();
@@ -86,7 +88,7 @@ collection::CollectionSubmissionDeps submissionDeps() {
   return deps;
 }
 
-collection::CollectionFormPorts formPorts() {
+collection::CollectionFormPorts collection::registryFormPorts() {
   collection::CollectionFormPorts ports;
   ports.listAccounts = [](std::optional<int> type) -> QCoro::Task<std::vector<collection::FinancialAccountItem>> {
     auto service = registered<collection::FinancialAccountService>();
@@ -103,20 +105,18 @@ collection::CollectionFormPorts formPorts() {
   ports.cardChannelConnected = [] { return !linkedTill() && hubConnected(); };
   ports.submit = [](collection::CollectionFormSnapshot snapshot,
                     std::function<void(bool)> setSubmitting) -> QCoro::Task<collection::SubmissionEnd> {
-    collection::CollectionSubmission submission(submissionDeps());
+    collection::CollectionSubmission submission(registrySubmissionDeps());
     co_return co_await submission.submit(std::move(snapshot), std::move(setSubmitting));
   };
   return ports;
 }
-
-}  // namespace
 
 namespace collection {
 
 QCoro::Task<std::optional<bool>> showCollectionForm(CollectionFormArgs args) {
   const char* right = args.mode == ReceiptTransactionType::payment ? kWriteSupplierPermission : kWriteCustomerPermission;
   if (!Can::guard(QString::fromLatin1(right))) co_return false;
-  auto form = std::make_shared<CollectionFormModel>(std::move(args), formPorts());
+  auto form = std::make_shared<CollectionFormModel>(std::move(args), registryFormPorts());
   QVariantMap properties;
   properties.insert(QStringLiteral("form"), QVariant::fromValue(static_cast<QObject*>(form.get())));
   const QUrl url(QStringLiteral("qrc:/Oklavo/Feature/Collection/CollectionFormDialog.qml"));

@@ -9,6 +9,15 @@ class Locator;
 class RoutePages;
 }  // namespace oklavo
 
+namespace oklavo::collection {
+struct CollectionFormPorts;
+struct CollectionSubmissionDeps;
+CollectionSubmissionDeps registrySubmissionDeps();
+// What the form the module opens is wired to: the registry's accounts, hub,
+// terminal runner, party account client, alerts and toasts.
+CollectionFormPorts registryFormPorts();
+}  // namespace oklavo::collection
+
 namespace oklavo::collection_module {
 
 void registerServices(Locator& locator);

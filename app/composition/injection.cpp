@@ -1,5 +1,6 @@
 #include "app/composition/injection.h"
 #include "app/composition/receipt_printing_registration.h"
+#include "feature/customer_detail/customer_detail_module.h"
 #include "feature/customers/customers_module.h"
 #include "feature/dashboard/dashboard_module.h"
 #include "feature/history/history_module.h"
@@ -402,6 +403,7 @@ Locator& configureDependencies(Locator& l) {
   });
   // The customer list, form and look-ups, and the picker's invoice editor.
   customers_module::registerServices(l);
+  customer_detail_module::registerServices(l);
   // The transaction history: its clients and state holders.
   history_module::registerServices(l);
   // The table plan and table sessions of a restaurant, and their ports for

@@ -11,6 +11,7 @@
 #include "core/payment_flow/payment_flow_ports.h"
 #include "core/till_link/till_link_ports.h"
 #include "feature/basket/service/basket_links.h"
+#include "feature/customer_detail/public/account_card_dialogs.h"
 #include "feature/point_of_sale_login/public/linked_till_side.h"
 
 #define OKLAVO_REGISTRY_PORT(Type) \
@@ -18,6 +19,7 @@
 
 namespace oklavo {
 
+OKLAVO_REGISTRY_PORT(AccountCardDialogs)
 OKLAVO_REGISTRY_PORT(ClientDiagnosticLogger)
 OKLAVO_REGISTRY_PORT(LinkedTillSide)
 OKLAVO_REGISTRY_PORT(MasterRelayCoordinator)

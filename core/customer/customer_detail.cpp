@@ -9,16 +9,16 @@ namespace oklavo {
 
 using namespace basketjson;
 
-OpeningBalance OpeningBalance::fromJson(const Json& json) {
-  jsonread::requireObject(json, "OpeningBalance");
-  OpeningBalance out;
+CustomerOpeningBalance CustomerOpeningBalance::fromJson(const Json& json) {
+  jsonread::requireObject(json, "CustomerOpeningBalance");
+  CustomerOpeningBalance out;
   out.amount = number(json, "amount");
   out.date = text(json, "date");
   if (const auto it = json.find("type"); it != json.end()) out.type = transactionSideFromJson(*it);
   return out;
 }
 
-Json OpeningBalance::toJson() const {
+Json CustomerOpeningBalance::toJson() const {
   Json out = Json::object();
   out["amount"] = orNull(amount);
   out["date"] = orNull(date);
@@ -26,7 +26,7 @@ Json OpeningBalance::toJson() const {
   return out;
 }
 
-QString OpeningBalance::toString() const {
+QString CustomerOpeningBalance::toString() const {
   return TextForm("OpeningBalance").field("amount", amount).field("date", date).field("type", type).str();
 }
 
@@ -44,7 +44,7 @@ CustomerDetail CustomerDetail::fromJson(const Json& json) {
   out.address = text(json, "address");
   out.district = record<LocationInfo>(json, "district", &LocationInfo::fromJson);
   out.city = record<LocationInfo>(json, "city", &LocationInfo::fromJson);
-  out.openingBalance = record<OpeningBalance>(json, "openingBalance", &OpeningBalance::fromJson);
+  out.openingBalance = record<CustomerOpeningBalance>(json, "openingBalance", &CustomerOpeningBalance::fromJson);
   out.openInvoices = records<OpenInvoiceItem>(json, "openInvoices", &OpenInvoiceItem::fromJson);
   return out;
 }

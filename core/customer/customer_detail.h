@@ -15,20 +15,19 @@
 namespace oklavo {
 
 // The opening balance entered for a party: {"amount", "date", "type"}.
-struct OpeningBalance {
+struct CustomerOpeningBalance {
   std::optional<double> amount;
   std::optional<QString> date;
   // 0 (or {"id": 0}) credit, 1 (or {"id": 1}) debt; anything else absent.
   std::optional<TransactionSide> type;
 
-  static OpeningBalance fromJson(const Json& json);
+  static CustomerOpeningBalance fromJson(const Json& json);
   Json toJson() const;
   QString toString() const;
-  bool operator==(const OpeningBalance&) const = default;
+  bool operator==(const CustomerOpeningBalance&) const = default;
 };
 
 using CustomerLocation = LocationInfo;
-using CustomerOpeningBalance = OpeningBalance;
 
 struct CustomerDetail {
   std::optional<QString> id;
@@ -44,7 +43,7 @@ struct CustomerDetail {
   std::optional<QString> address;
   std::optional<LocationInfo> district;
   std::optional<LocationInfo> city;
-  std::optional<OpeningBalance> openingBalance;
+  std::optional<CustomerOpeningBalance> openingBalance;
   std::optional<ReadOnlyList<OpenInvoiceItem>> openInvoices;
 
   static CustomerDetail fromJson(const Json& json);

@@ -1,5 +1,6 @@
 #include "app/composition/injection.h"
 #include "app/composition/receipt_printing_registration.h"
+#include "feature/customer_detail/customer_detail_module.h"
 #include "feature/customers/customers_module.h"
 #include "feature/dashboard/dashboard_module.h"
 #include "feature/history/history_module.h"
@@ -403,6 +404,7 @@ Locator& configureDependencies(Locator& l) {
   });
   // The customer list, form and look-ups, and the picker's invoice editor.
   customers_module::registerServices(l);
+  customer_detail_module::registerServices(l);
   // Collections: the card collection runner of this till's terminal.
   collection_module::registerServices(l);
   // The transaction history: its clients and state holders.

@@ -23,6 +23,26 @@ Reply readReplyOf(const http::Response& response) {
   return Reply::fromJson(body);
 }
 
+template <typename Reply>
+QCoro::Task<Reply> post(std::shared_ptr<http::HttpClient> client, QString path, Json body,
+                        http::HttpClient::Extra extra = {}) {
+  const http::Response response = co_await client->post(path, std::move(body), std::move(extra));
+  co_return readReplyOf<Reply>(response);
+}
+
+// A bodiless call with its own "LanguageCode" header (the shared client's
+// language step sets the current language over it).
+template <typename Reply>
+QCoro::Task<Reply> withLanguage(std::shared_ptr<http::HttpClient> client, QString method, QString path,
+                                QString languageCode) {
+  http::RequestOptions options;
+  options.method = std::move(method);
+  options.path = std::move(path);
+  options.headers.set(QStringLiteral("LanguageCode"), languageCode);
+  const http::Response response = co_await client->fetch(std::move(options));
+  co_return readReplyOf<Reply>(response);
+}
+
 }  // namespace
 
 QCoro::Task<CustomerDetailResponse> CustomerDetailService::getCustomerDetail(QString partyId,
@@ -46,63 +66,47 @@ QCoro::Task<std::optional<CustomerDetail>> CustomerDetailService::detailOf(QStri
 
 QCoro::Task<RecordCustomerPaymentResponse> CustomerDetailService::recordCustomerPayment(
     RecordCustomerPaymentRequest request) {
-  std::shared_ptr<http::HttpClient> client = client_;
-  const http::Response response =
-      co_await client->post(QStringLiteral("/App/Party/RecordCustomerPayment"), request.toJson());
-  co_return readReplyOf<RecordCustomerPaymentResponse>(response);
+  co_return co_await post<RecordCustomerPaymentResponse>(client_, QStringLiteral("/App/Party/RecordCustomerPayment"),
+                                                         request.toJson());
 }
 
 QCoro::Task<RecordCustomerPaymentResponse> CustomerDetailService::cashRecordCustomerPayment(
     CashRecordCustomerPaymentRequest request) {
-  std::shared_ptr<http::HttpClient> client = client_;
-  const http::Response response =
-      co_await client->post(QStringLiteral("/App/Party/CashRecordCustomerPayment"), request.toJson());
-  co_return readReplyOf<RecordCustomerPaymentResponse>(response);
+  co_return co_await post<RecordCustomerPaymentResponse>(
+      client_, QStringLiteral("/App/Party/CashRecordCustomerPayment"), request.toJson());
 }
 
 QCoro::Task<AddPaymentResponse> CustomerDetailService::recordSupplierPayment(AddPaymentRequest request) {
-  std::shared_ptr<http::HttpClient> client = client_;
-  const http::Response response =
-      co_await client->post(QStringLiteral("/App/Party/RecordSupplierPayment"), request.toJson());
-  co_return readReplyOf<AddPaymentResponse>(response);
+  co_return co_await post<AddPaymentResponse>(client_, QStringLiteral("/App/Party/RecordSupplierPayment"),
+                                              request.toJson());
 }
 
 QCoro::Task<InitiateInvoiceCollectionResponse> CustomerDetailService::initiateInvoiceCollectionForCard(
     InitiateInvoiceCollectionRequest request) {
-  std::shared_ptr<http::HttpClient> client = client_;
-  const http::Response response =
-      co_await client->post(QStringLiteral("/App/Party/InitiateInvoiceCollection"), request.toJson());
-  co_return readReplyOf<InitiateInvoiceCollectionResponse>(response);
+  co_return co_await post<InitiateInvoiceCollectionResponse>(
+      client_, QStringLiteral("/App/Party/InitiateInvoiceCollection"), request.toJson());
 }
 
 QCoro::Task<RecordCustomerPaymentResponse> CustomerDetailService::commitInvoiceCollection(
     CommitInvoiceCollectionRequest request) {
-  std::shared_ptr<http::HttpClient> client = client_;
-  http::HttpClient::Extra extra{{AuthInterceptor::kDisableAuthRetryKey, true}};
-  const http::Response response =
-      co_await client->post(QStringLiteral("/App/Party/CommitInvoiceCollection"), request.toJson(), std::move(extra));
-  co_return readReplyOf<RecordCustomerPaymentResponse>(response);
+  // An outcome is never sent again on a renewed token, nor does a refusal
+  // sign the user out: the caller decides.
+  http::HttpClient::Extra extra;
+  extra.emplace(AuthInterceptor::kDisableAuthRetryKey, true);
+  co_return co_await post<RecordCustomerPaymentResponse>(client_, QStringLiteral("/App/Party/CommitInvoiceCollection"),
+                                                         request.toJson(), std::move(extra));
 }
 
 QCoro::Task<PrintReceiptResponse> CustomerDetailService::printReceipt(QString languageCode, QString transactionId) {
-  std::shared_ptr<http::HttpClient> client = client_;
-  http::RequestOptions options;
-  options.method = QStringLiteral("POST");
-  options.path = QStringLiteral("/App/Party/PrintReceipt/") + segment(transactionId);
-  options.headers.set(QStringLiteral("LanguageCode"), languageCode);
-  const http::Response response = co_await client->fetch(std::move(options));
-  co_return readReplyOf<PrintReceiptResponse>(response);
+  co_return co_await withLanguage<PrintReceiptResponse>(
+      client_, QStringLiteral("POST"), QStringLiteral("/App/Party/PrintReceipt/") + segment(transactionId), languageCode);
 }
 
 QCoro::Task<DeleteTransactionResponse> CustomerDetailService::deleteTransaction(QString transactionId,
                                                                                QString languageCode) {
-  std::shared_ptr<http::HttpClient> client = client_;
-  http::RequestOptions options;
-  options.method = QStringLiteral("DELETE");
-  options.path = QStringLiteral("/App/Transaction/Delete/") + segment(transactionId);
-  options.headers.set(QStringLiteral("LanguageCode"), languageCode);
-  const http::Response response = co_await client->fetch(std::move(options));
-  co_return readReplyOf<DeleteTransactionResponse>(response);
+  co_return co_await withLanguage<DeleteTransactionResponse>(
+      client_, QStringLiteral("DELETE"), QStringLiteral("/App/Transaction/Delete/") + segment(transactionId),
+      languageCode);
 }
 
 }  // namespace oklavo

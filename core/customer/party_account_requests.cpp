@@ -179,20 +179,6 @@ QString AddPaymentResult::toString() const {
       .str();
 }
 
-AddPaymentResponse AddPaymentResponse::fromJson(const Json& json) {
-  return readReply<AddPaymentResponse>(json, "AddPaymentResponse");
-}
-Json AddPaymentResponse::toJson() const { return replyJson(*this); }
-QString AddPaymentResponse::toString() const { return replyTextForm("AddPaymentResponse", *this); }
-
-RecordCustomerPaymentResponse RecordCustomerPaymentResponse::fromJson(const Json& json) {
-  return readReply<RecordCustomerPaymentResponse>(json, "RecordCustomerPaymentResponse");
-}
-Json RecordCustomerPaymentResponse::toJson() const { return replyJson(*this); }
-QString RecordCustomerPaymentResponse::toString() const {
-  return replyTextForm("RecordCustomerPaymentResponse", *this);
-}
-
 InitiateInvoiceCollectionResult InitiateInvoiceCollectionResult::fromJson(const Json& json) {
   jsonread::requireObject(json, "InitiateInvoiceCollectionResult");
   return InitiateInvoiceCollectionResult{text(json, "id")};
@@ -204,14 +190,6 @@ Json InitiateInvoiceCollectionResult::toJson() const {
 }
 QString InitiateInvoiceCollectionResult::toString() const {
   return TextForm("InitiateInvoiceCollectionResult").field("id", id).str();
-}
-
-InitiateInvoiceCollectionResponse InitiateInvoiceCollectionResponse::fromJson(const Json& json) {
-  return readReply<InitiateInvoiceCollectionResponse>(json, "InitiateInvoiceCollectionResponse");
-}
-Json InitiateInvoiceCollectionResponse::toJson() const { return replyJson(*this); }
-QString InitiateInvoiceCollectionResponse::toString() const {
-  return replyTextForm("InitiateInvoiceCollectionResponse", *this);
 }
 
 PrintReceiptResult PrintReceiptResult::fromJson(const Json& json) {
@@ -227,11 +205,23 @@ QString PrintReceiptResult::toString() const {
   return TextForm("PrintReceiptResult").field("documentUrl", documentUrl).str();
 }
 
-PrintReceiptResponse PrintReceiptResponse::fromJson(const Json& json) {
-  return readReply<PrintReceiptResponse>(json, "PrintReceiptResponse");
+template <typename Result, const char* kName>
+PartyReply<Result, kName> PartyReply<Result, kName>::fromJson(const Json& json) {
+  return readReply<PartyReply>(json, kName);
 }
-Json PrintReceiptResponse::toJson() const { return replyJson(*this); }
-QString PrintReceiptResponse::toString() const { return replyTextForm("PrintReceiptResponse", *this); }
+template <typename Result, const char* kName>
+Json PartyReply<Result, kName>::toJson() const {
+  return replyJson(*this);
+}
+template <typename Result, const char* kName>
+QString PartyReply<Result, kName>::toString() const {
+  return replyTextForm(kName, *this);
+}
+
+template struct PartyReply<AddPaymentResult, kAddPaymentResponse>;
+template struct PartyReply<AddPaymentResult, kRecordCustomerPaymentResponse>;
+template struct PartyReply<InitiateInvoiceCollectionResult, kInitiateInvoiceCollectionResponse>;
+template struct PartyReply<PrintReceiptResult, kPrintReceiptResponse>;
 
 DeleteTransactionResponse DeleteTransactionResponse::fromJson(const Json& json) {
   jsonread::requireObject(json, "DeleteTransactionResponse");

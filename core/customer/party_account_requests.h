@@ -109,26 +109,6 @@ struct AddPaymentResult {
   bool operator==(const AddPaymentResult&) const = default;
 };
 
-struct AddPaymentResponse {
-  std::optional<AddPaymentResult> result;
-  std::optional<ResponseMeta> meta;
-
-  static AddPaymentResponse fromJson(const Json& json);
-  Json toJson() const;
-  QString toString() const;
-  bool operator==(const AddPaymentResponse&) const = default;
-};
-
-struct RecordCustomerPaymentResponse {
-  std::optional<AddPaymentResult> result;
-  std::optional<ResponseMeta> meta;
-
-  static RecordCustomerPaymentResponse fromJson(const Json& json);
-  Json toJson() const;
-  QString toString() const;
-  bool operator==(const RecordCustomerPaymentResponse&) const = default;
-};
-
 struct InitiateInvoiceCollectionResult {
   // The collection id the back-end assigned.
   std::optional<QString> id;
@@ -137,16 +117,6 @@ struct InitiateInvoiceCollectionResult {
   Json toJson() const;
   QString toString() const;
   bool operator==(const InitiateInvoiceCollectionResult&) const = default;
-};
-
-struct InitiateInvoiceCollectionResponse {
-  std::optional<InitiateInvoiceCollectionResult> result;
-  std::optional<ResponseMeta> meta;
-
-  static InitiateInvoiceCollectionResponse fromJson(const Json& json);
-  Json toJson() const;
-  QString toString() const;
-  bool operator==(const InitiateInvoiceCollectionResponse&) const = default;
 };
 
 struct PrintReceiptResult {
@@ -158,15 +128,26 @@ struct PrintReceiptResult {
   bool operator==(const PrintReceiptResult&) const = default;
 };
 
-struct PrintReceiptResponse {
-  std::optional<PrintReceiptResult> result;
+// A reply {result, meta}; `kName` is its record name in the text form.
+template <typename Result, const char* kName>
+struct PartyReply {
+  std::optional<Result> result;
   std::optional<ResponseMeta> meta;
 
-  static PrintReceiptResponse fromJson(const Json& json);
+  static PartyReply fromJson(const Json& json);
   Json toJson() const;
   QString toString() const;
-  bool operator==(const PrintReceiptResponse&) const = default;
+  bool operator==(const PartyReply&) const = default;
 };
+
+inline constexpr char kAddPaymentResponse[] = "AddPaymentResponse";
+inline constexpr char kRecordCustomerPaymentResponse[] = "RecordCustomerPaymentResponse";
+inline constexpr char kInitiateInvoiceCollectionResponse[] = "InitiateInvoiceCollectionResponse";
+inline constexpr char kPrintReceiptResponse[] = "PrintReceiptResponse";
+using AddPaymentResponse = PartyReply<AddPaymentResult, kAddPaymentResponse>;
+using RecordCustomerPaymentResponse = PartyReply<AddPaymentResult, kRecordCustomerPaymentResponse>;
+using InitiateInvoiceCollectionResponse = PartyReply<InitiateInvoiceCollectionResult, kInitiateInvoiceCollectionResponse>;
+using PrintReceiptResponse = PartyReply<PrintReceiptResult, kPrintReceiptResponse>;
 
 struct DeleteTransactionResponse {
   std::optional<ResponseMeta> meta;

@@ -24,7 +24,10 @@
 #include "core/service/collection_commit.h"
 #include "core/session_mode/session_mode_controller.h"
 #include "core/utils/unawaited.h"
-#include "feature/collection/public/collection_form.h"
+#include "l10n/collection_texts_tr.h"
+#include "core/utils/url_launcher_helper.h"
+#include "feature/collection/view/payment_receipt_model.h"
+#include "feature/customer_detail/public/account_card_dialogs.h"
 #include "feature/collection/service/card_collection_device_runner.h"
 #include "feature/collection/service/collection_submission.h"
 #include "feature/collection/view/collection_form_model.h"
@@ -111,21 +114,48 @@ collection::CollectionFormPorts collection::registryFormPorts() {
   return ports;
 }
 
-namespace collection {
+namespace {
 
-QCoro::Task<std::optional<bool>> showCollectionForm(CollectionFormArgs args) {
-  const char* right = args.mode == ReceiptTransactionType::payment ? kWriteSupplierPermission : kWriteCustomerPermission;
-  if (!Can::guard(QString::fromLatin1(right))) co_return false;
-  auto form = std::make_shared<CollectionFormModel>(std::move(args), registryFormPorts());
-  QVariantMap properties;
-  properties.insert(QStringLiteral("form"), QVariant::fromValue(static_cast<QObject*>(form.get())));
-  const QUrl url(QStringLiteral("qrc:/Oklavo/Feature/Collection/CollectionFormDialog.qml"));
-  const QVariant result = co_await DialogLayer::openAndWait(url, std::move(properties), QByteArrayLiteral("show"));
-  if (!result.isValid() || result.isNull()) co_return std::nullopt;
-  co_return result.toBool();
-}
+// The account card's dialogs: the collection and payment form and the
+// receipt of a history row.
+class CollectionDialogs final : public AccountCardDialogs {
+ public:
+  QCoro::Task<std::optional<bool>> showCollectionForm(CollectionFormRequest request) override {
+    const char* right = request.mode == ReceiptTransactionType::payment ? collection::kWriteSupplierPermission
+                                                                        : collection::kWriteCustomerPermission;
+    if (!Can::guard(QString::fromLatin1(right))) co_return false;
+    auto form = std::make_shared<CollectionFormModel>(std::move(request), collection::registryFormPorts());
+    QVariantMap properties;
+    properties.insert(QStringLiteral("form"), QVariant::fromValue(static_cast<QObject*>(form.get())));
+    const QUrl url(QStringLiteral("qrc:/Oklavo/Feature/Collection/CollectionFormDialog.qml"));
+    const QVariant result = co_await DialogLayer::openAndWait(url, std::move(properties), QByteArrayLiteral("show"));
+    if (!result.isValid() || result.isNull()) co_return std::nullopt;
+    co_return result.toBool();
+  }
 
-}  // namespace collection
+  QCoro::Task<bool> showReceipt(QString partyName, CustomerTransaction transaction) override {
+    collection::PaymentReceiptPorts ports;
+    ports.details = registered<CustomerDetailService>();
+    ports.guard = [](const QString& right) { return Can::guard(right); };
+    ports.confirm = [](QString title, QString message) -> QCoro::Task<bool> {
+      ConfirmOptions options;
+      options.title = std::move(title);
+      co_return co_await AppNavigator::alerts().showConfirm(std::move(message), std::move(options));
+    };
+    ports.warningToast = [](QString message) { AppNavigator::toasts().showWarningSnackBar(message); };
+    ports.openDocument = [](QString url) {
+      return UrlLauncherHelper::instance().openUrl(url, nullptr, collection_texts::receiptNoUrl());
+    };
+    auto receipt = std::make_shared<PaymentReceiptModel>(std::move(partyName), std::move(transaction), std::move(ports));
+    QVariantMap properties;
+    properties.insert(QStringLiteral("receipt"), QVariant::fromValue(static_cast<QObject*>(receipt.get())));
+    const QUrl url(QStringLiteral("qrc:/Oklavo/Feature/Collection/PaymentReceiptDialog.qml"));
+    const QVariant result = co_await DialogLayer::openAndWait(url, std::move(properties), QByteArrayLiteral("show"));
+    co_return result.isValid() && !result.isNull() && result.toBool();
+  }
+};
+
+}  // namespace
 
 namespace collection_module {
 
@@ -133,6 +163,7 @@ using collection::CardCollectionDeviceRunner;
 using collection::CardCollectionRunnerDeps;
 
 void registerServices(Locator& l) {
+  l.registerLazySingleton<AccountCardDialogs>([] { return std::make_shared<CollectionDialogs>(); });
   l.registerFactory<collection::FinancialAccountService>(
       [] { return std::make_shared<collection::FinancialAccountService>(registered<http::HttpClient>()); });
   l.registerLazySingleton<CardCollectionDeviceRunner>([] {

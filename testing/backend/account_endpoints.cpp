@@ -18,14 +18,6 @@ std::map<const BackendServer*, std::shared_ptr<SimAccounts>>& stores() {
   return all;
 }
 
-const SimUser* userOf(BackendServer& server, const SimRequest& request) {
-  QString token = request.header(QStringLiteral("Authorization")).value_or(QString()).trimmed();
-  if (!token.startsWith(QStringLiteral("Bearer "))) return nullptr;
-  token = token.mid(7).trimmed();
-  const auto userId = SimSessions::of(server).userOfToken(token);
-  return userId ? server.data().findUser(*userId) : nullptr;
-}
-
 Json meta(int status, const QString& errorCode, const QString& message) {
   Json messages = Json::array();
   if (!message.isEmpty()) messages.push_back(toJson(message));
@@ -125,7 +117,7 @@ std::shared_ptr<SimAccounts> registerAccountEndpoints(BackendServer& server, std
   // The signed-in user holding `permission` (empty: any user), else the refusal.
   auto gate = [owner](const SimRequest& r, const char* permission) -> std::optional<SimResponse> {
     if (!owner) return unauthorized();
-    const SimUser* user = userOf(*owner, r);
+    const SimUser* user = signedInUser(*owner, r);
     if (!user) return unauthorized();
     if (permission && !user->permissions.contains(QString::fromLatin1(permission))) return forbidden();
     return std::nullopt;

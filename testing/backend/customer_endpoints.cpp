@@ -17,14 +17,7 @@ std::map<const BackendServer*, std::shared_ptr<SimCustomers>>& stores() {
   return all;
 }
 
-// The signed-in user of the request's bearer token.
-const SimUser* userOf(BackendServer& server, const SimRequest& request) {
-  QString token = request.header(QStringLiteral("Authorization")).value_or(QString()).trimmed();
-  if (!token.startsWith(QStringLiteral("Bearer "))) return nullptr;
-  token = token.mid(7).trimmed();
-  const auto userId = SimSessions::of(server).userOfToken(token);
-  return userId ? server.data().findUser(*userId) : nullptr;
-}
+const SimUser* userOf(BackendServer& server, const SimRequest& request) { return signedInUser(server, request); }
 
 SimResponse unauthorized() {
   return SimResponse::refusal(QStringLiteral("Error.Unauthorized"), 401, QStringLiteral("Oturum bulunamadı."));
@@ -61,6 +54,14 @@ SimResponse badQuery() {
 }
 
 }  // namespace
+
+const SimUser* signedInUser(BackendServer& server, const SimRequest& request) {
+  QString token = request.header(QStringLiteral("Authorization")).value_or(QString()).trimmed();
+  if (!token.startsWith(QStringLiteral("Bearer "))) return nullptr;
+  token = token.mid(7).trimmed();
+  const auto userId = SimSessions::of(server).userOfToken(token);
+  return userId ? server.data().findUser(*userId) : nullptr;
+}
 
 std::shared_ptr<SimCustomers> customersOf(BackendServer& server) {
   auto it = stores().find(&server);

@@ -19,6 +19,8 @@ namespace oklavo::sim {
 inline constexpr const char* kWriteCustomerPermission = "AccountingModule.Customer.WriteCustomer";
 
 std::shared_ptr<SimCustomers> registerCustomerEndpoints(BackendServer& server);
+// The signed-in user of the request's bearer token; nullptr when none.
+const SimUser* signedInUser(BackendServer& server, const SimRequest& request);
 std::shared_ptr<SimCustomers> customersOf(BackendServer& server);
 
 }  // namespace oklavo::sim

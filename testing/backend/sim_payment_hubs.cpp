@@ -1,5 +1,7 @@
 #include "testing/backend/sim_payment_hubs.h"
 
+#include "testing/backend/sim_sessions.h"
+
 #include <QTimer>
 
 #include <QPointer>
@@ -41,7 +43,11 @@ SimPaymentHubs::SimPaymentHubs(BackendServer& server, SimHubs& hubs, std::shared
     });
   }
   server_.route(QStringLiteral("POST"), QStringLiteral("/App/Party/CommitInvoiceCollection"), [this](const SimRequest& r) {
-    if (!r.header(QStringLiteral("Authorization"))) return SimBasketBook::refuse(QStringLiteral("Error.Unauthorized"), 401);
+    // A bearer token of a live session, as every user call needs.
+    const QString authorization = r.header(QStringLiteral("Authorization")).value_or(QString()).trimmed();
+    if (!authorization.startsWith(QStringLiteral("Bearer ")) ||
+        !SimSessions::of(server_).userOfToken(authorization.mid(7).trimmed()))
+      return SimBasketBook::refuse(QStringLiteral("Error.Unauthorized"), 401);
     const Json body = r.json ? *r.json : Json::object();
     const auto id = text(body, "CollectionId");
     const auto success = flag(body, "IsSuccessPayment");
@@ -58,7 +64,8 @@ SimPaymentHubs::SimPaymentHubs(BackendServer& server, SimHubs& hubs, std::shared
                      {"requestMessageId", toJson(booked.requestMessageId)},
                      {"isSuccessPayment", *success}});
     }
-    return SimBasketBook::answer(true);
+    // A party account reply: the movement lives in the account ledger.
+    return SimBasketBook::answer(nullptr);
   });
 }
 

@@ -35,7 +35,7 @@ bool asksForAccount(ReceiptTransactionType mode, PaymentMethod method) {
   return mode == ReceiptTransactionType::payment || method == PaymentMethod::eft;
 }
 
-QStringList targetInvoiceIds(const QStringList& given, const std::optional<std::vector<OpenInvoiceItem>>& openInvoices) {
+QStringList targetInvoiceIds(const QStringList& given, const std::optional<ReadOnlyList<OpenInvoiceItem>>& openInvoices) {
   QStringList out;
   if (given.isEmpty() || !openInvoices) return out;
   for (const OpenInvoiceItem& invoice : *openInvoices) {
@@ -45,7 +45,7 @@ QStringList targetInvoiceIds(const QStringList& given, const std::optional<std::
 }
 
 std::optional<double> collectableLimit(const QStringList& given,
-                                       const std::optional<std::vector<OpenInvoiceItem>>& openInvoices) {
+                                       const std::optional<ReadOnlyList<OpenInvoiceItem>>& openInvoices) {
   if (!openInvoices || openInvoices->empty()) return std::nullopt;
   const QStringList targets = targetInvoiceIds(given, openInvoices);
   double total = 0;
@@ -72,7 +72,7 @@ std::optional<QDate> parseTerminalInvoiceDate(const std::optional<QString>& text
 }
 
 std::vector<PaymentDeviceInvoiceData> terminalInvoices(const QStringList& given,
-                                                       const std::optional<std::vector<OpenInvoiceItem>>& openInvoices,
+                                                       const std::optional<ReadOnlyList<OpenInvoiceItem>>& openInvoices,
                                                        const QString& partyId, const QDateTime& now) {
   std::vector<PaymentDeviceInvoiceData> out;
   if (openInvoices) {

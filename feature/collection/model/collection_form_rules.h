@@ -16,9 +16,16 @@
 #include "core/enum/collection_type.h"
 #include "core/payment_device/payment_device_requests.h"
 #include "feature/collection/model/card_collection.h"
-#include "feature/collection/public/collection_form.h"
+#include "feature/customer_detail/public/account_card_dialogs.h"
 
 namespace oklavo::collection {
+
+using oklavo::ReceiptTransactionType;
+// What the account card opens the form with.
+using CollectionFormArgs = CollectionFormRequest;
+
+inline constexpr const char* kWriteCustomerPermission = "AccountingModule.Customer.WriteCustomer";
+inline constexpr const char* kWriteSupplierPermission = "AccountingModule.Supplier.WriteSupplier";
 
 enum class PaymentMethod { cash = 0, creditCard = 1, eft = 2 };
 
@@ -30,12 +37,12 @@ bool asksForAccount(ReceiptTransactionType mode, PaymentMethod method);
 
 // The ids among `given` that name an open invoice, in the invoices' order,
 // each once; empty without open invoices.
-QStringList targetInvoiceIds(const QStringList& given, const std::optional<std::vector<OpenInvoiceItem>>& openInvoices);
+QStringList targetInvoiceIds(const QStringList& given, const std::optional<ReadOnlyList<OpenInvoiceItem>>& openInvoices);
 // The most an invoice collection may take: the open remainder of the target
 // invoices (of all open invoices when none is targeted); none when the form
 // knows no open remainder.
 std::optional<double> collectableLimit(const QStringList& given,
-                                       const std::optional<std::vector<OpenInvoiceItem>>& openInvoices);
+                                       const std::optional<ReadOnlyList<OpenInvoiceItem>>& openInvoices);
 
 // The first ten characters of the text read as a date; none when blank or
 // unreadable.
@@ -44,7 +51,7 @@ std::optional<QDate> parseTerminalInvoiceDate(const std::optional<QString>& text
 // transaction) date, else `now`; none left: one entry with the party id
 // dated today.
 std::vector<PaymentDeviceInvoiceData> terminalInvoices(const QStringList& given,
-                                                       const std::optional<std::vector<OpenInvoiceItem>>& openInvoices,
+                                                       const std::optional<ReadOnlyList<OpenInvoiceItem>>& openInvoices,
                                                        const QString& partyId, const QDateTime& now);
 // The digits of the party's tax number.
 QString identityNumber(const std::optional<CustomerDetail>& detail);

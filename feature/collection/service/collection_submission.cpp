@@ -44,9 +44,11 @@ const FinancialAccountItem* chosenAccount(const CollectionFormSnapshot& form) {
   return nullptr;
 }
 
-std::optional<std::vector<OpenInvoiceItem>> invoicesOf(const CollectionFormSnapshot& form) {
+const std::optional<ReadOnlyList<OpenInvoiceItem>>& invoicesOf(const CollectionFormSnapshot& form) {
   return form.args.openInvoices;
 }
+
+QStringList idsOf(const CollectionFormSnapshot& form) { return form.args.transactionIds.value_or(QStringList()); }
 
 void logRequest(const QString& path, const Json& body) {
   ProjectLogger::info(lcPayments(), QStringLiteral("Collection request: POST ") + path + QStringLiteral("\nBody: ") +
@@ -65,7 +67,7 @@ bool CollectionSubmission::amountAccepted(const CollectionFormSnapshot& form, co
   // An invoice collection takes at most what the party owes.
   std::optional<double> limit;
   if (form.args.mode == ReceiptTransactionType::collection && form.collectionType == CollectionType::collection) {
-    limit = collectableLimit(form.args.transactionIds, invoicesOf(form));
+    limit = collectableLimit(idsOf(form), invoicesOf(form));
   }
   switch (checkAmount(amount, limit)) {
     case AmountProblem::none:
@@ -125,7 +127,7 @@ QCoro::Task<SubmissionEnd> CollectionSubmission::cash(CollectionFormSnapshot for
   request.amount = *amount;
   request.description = recordDescription(form);
   request.collectionType = form.collectionType;
-  request.targetInvoiceIds = targetInvoiceIds(form.args.transactionIds, invoicesOf(form));
+  request.targetInvoiceIds = targetInvoiceIds(idsOf(form), invoicesOf(form));
   logRequest(QStringLiteral("/App/Party/CashRecordCustomerPayment"), request.toJson());
   std::optional<RecordCustomerPaymentResponse> reply;
   QString failure;
@@ -171,7 +173,7 @@ QCoro::Task<SubmissionEnd> CollectionSubmission::eft(CollectionFormSnapshot form
   // The kind of the account the money went to, as the back-end books it.
   request.accountType = accountTypeOf(account->accountType);
   request.collectionType = form.collectionType;
-  request.targetInvoiceIds = targetInvoiceIds(form.args.transactionIds, invoicesOf(form));
+  request.targetInvoiceIds = targetInvoiceIds(idsOf(form), invoicesOf(form));
   logRequest(QStringLiteral("/App/Party/RecordCustomerPayment"), request.toJson());
   std::optional<RecordCustomerPaymentResponse> reply;
   QString failure;
@@ -277,7 +279,7 @@ QCoro::Task<SubmissionEnd> CollectionSubmission::card(CollectionFormSnapshot for
 
 QCoro::Task<SubmissionEnd> CollectionSubmission::cardOverHub(CollectionFormSnapshot form, double amount,
                                                              std::function<void(bool)> setSubmitting) {
-  const QString start = co_await deps_.initiateOnHub(form.args.transactionIds, form.collectionType,
+  const QString start = co_await deps_.initiateOnHub(idsOf(form), form.collectionType,
                                                      form.args.collectionDescription, form.args.customerId, amount);
   setSubmitting(false);
   // The hub took the start: wait behind the waiting dialog for the
@@ -325,13 +327,13 @@ QCoro::Task<SubmissionEnd> CollectionSubmission::cardOnTerminal(CollectionFormSn
   const QString description =
       !typed.isEmpty() ? typed : form.args.collectionDescription.value_or(texts::cardDescription());
   std::vector<PaymentDeviceInvoiceData> invoices =
-      terminalInvoices(form.args.transactionIds, invoicesOf(form), form.args.customerId, now);
+      terminalInvoices(idsOf(form), invoicesOf(form), form.args.customerId, now);
   const QString orderNo = cardOrderNo(form.args.customerId, now);
 
   InitiateInvoiceCollectionRequest start;
   start.partyId = form.args.customerId;
   start.collectionType = form.collectionType;
-  start.openInvoices = form.args.transactionIds;
+  start.openInvoices = idsOf(form);
   start.amount = amount;
   start.description = description;
   logRequest(QStringLiteral("/App/Party/InitiateInvoiceCollection"), start.toJson());

@@ -172,11 +172,11 @@ TEST(CollectionFormRules, TargetInvoicesTheLimitAndTheTerminalsData) {
     item.remainingAmount = MoneyDto{remaining, QStringLiteral("TRY"), std::nullopt};
     return item;
   };
-  const std::vector<OpenInvoiceItem> open = {
+  const ReadOnlyList<OpenInvoiceItem> open(std::vector<OpenInvoiceItem>{
       invoice("b", QStringLiteral(" B-7 "), std::nullopt, QStringLiteral("2025-01-02T08:00:00"), 100.0),
       invoice("a", QStringLiteral("  A123 "), QStringLiteral("2025-03-04T10:00:00"), std::nullopt, 250.5),
       invoice("c", std::nullopt, QStringLiteral("2025-03-04"), std::nullopt, 40.0),
-  };
+  });
   EXPECT_EQ(targetInvoiceIds({QStringLiteral("a"), QStringLiteral("x"), QStringLiteral("a")}, open), QStringList{QStringLiteral("a")});
   EXPECT_TRUE(targetInvoiceIds({QStringLiteral("a")}, std::nullopt).isEmpty());
   EXPECT_EQ(collectableLimit({QStringLiteral("a")}, open), 250.5);

@@ -63,12 +63,9 @@ class SubmissionWorld : public World {
     const auto reply = awaitTask(Locator::instance().get<CustomerDetailService>()->getCustomerDetail(partyId), 10s);
     if (reply.result && reply.result->detail) {
       a.customerDetail = reply.result->detail;
-      if (reply.result->detail->openInvoices) {
-        a.openInvoices = std::vector<OpenInvoiceItem>(reply.result->detail->openInvoices->begin(),
-                                                      reply.result->detail->openInvoices->end());
-      }
+      a.openInvoices = reply.result->detail->openInvoices;
     }
-    if (!invoiceId.isEmpty()) a.transactionIds = {invoiceId};
+    if (!invoiceId.isEmpty()) a.transactionIds = QStringList{invoiceId};
     return a;
   }
 

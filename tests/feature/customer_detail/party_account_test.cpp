@@ -9,6 +9,7 @@
 #include <nlohmann/json.hpp>
 
 #include "core/customer/customer_detail_service.h"
+#include "core/http/http_client.h"
 #include "core/http/http_types.h"
 #include "testing/backend/account_endpoints.h"
 #include "testing/backend/customer_endpoints.h"
@@ -54,7 +55,7 @@ TEST(PartyAccountRecords, ReadByTheirRules) {
   };
   for (const Side& s : {Side{R"({"type": 1})", TransactionSide::debt}, Side{R"({"type": {"id": 0}})", TransactionSide::credit},
                         Side{R"({"type": 2})", std::nullopt}, Side{R"({"type": "1"})", std::nullopt}}) {
-    EXPECT_EQ(OpeningBalance::fromJson(parse(s.json)).type, s.expected) << s.json;
+    EXPECT_EQ(CustomerOpeningBalance::fromJson(parse(s.json)).type, s.expected) << s.json;
   }
   // A value of the wrong kind fails the whole reply.
   for (const char* wrong : {

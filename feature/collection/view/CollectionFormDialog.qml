@@ -81,7 +81,7 @@ AppModalDialog {
                     text: dialog.form ? dialog.form.title : ""
                     font.pixelSize: 20
                     font.weight: Font.Bold
-                    color: Theme.text
+                    color: Theme.onSurface
                     elide: Text.ElideRight
                 }
                 AppCloseButton {
@@ -118,7 +118,7 @@ AppModalDialog {
                                 textFormat: Text.PlainText
                                 anchors.centerIn: parent
                                 text: dialog.labels[chip.modelData.key] || ""
-                                color: chip.chosen ? "#FFFFFF" : Theme.text
+                                color: chip.chosen ? "#FFFFFF" : Theme.onSurface
                                 font.pixelSize: 14
                                 font.weight: Font.DemiBold
                             }
@@ -166,13 +166,13 @@ AppModalDialog {
                                     width: 22
                                     height: 22
                                     asset: methodCard.modelData.icon
-                                    color: methodCard.chosen ? "#FFFFFF" : Theme.text
+                                    color: methodCard.chosen ? "#FFFFFF" : Theme.onSurface
                                 }
                                 Text {
                                     textFormat: Text.PlainText
                                     Layout.alignment: Qt.AlignHCenter
                                     text: dialog.labels[methodCard.modelData.key] || ""
-                                    color: methodCard.chosen ? "#FFFFFF" : Theme.text
+                                    color: methodCard.chosen ? "#FFFFFF" : Theme.onSurface
                                     font.pixelSize: 14
                                     font.weight: Font.DemiBold
                                 }
@@ -221,7 +221,7 @@ AppModalDialog {
                             text: dialog.labels.account || ""
                             font.pixelSize: 14
                             font.weight: Font.DemiBold
-                            color: Theme.text
+                            color: Theme.onSurface
                         }
                         Shimmer {
                             visible: dialog.form && dialog.form.accountsLoading
@@ -256,7 +256,7 @@ AppModalDialog {
                                 text: dialog.form ? dialog.form.accountFieldText : ""
                                 elide: Text.ElideRight
                                 font.pixelSize: 14
-                                color: Theme.text
+                                color: Theme.onSurface
                             }
                             Text {
                                 id: arrow
@@ -279,7 +279,7 @@ AppModalDialog {
                             text: dialog.labels.date || ""
                             font.pixelSize: 14
                             font.weight: Font.DemiBold
-                            color: Theme.text
+                            color: Theme.onSurface
                         }
                         Rectangle {
                             objectName: "collectionFormDateField"
@@ -294,7 +294,7 @@ AppModalDialog {
                                 anchors.verticalCenter: parent.verticalCenter
                                 text: dialog.form && dialog.form.dateText !== "" ? dialog.form.dateText : (dialog.labels.dateHint || "")
                                 font.pixelSize: 14
-                                color: Theme.text
+                                color: Theme.onSurface
                             }
                             MouseArea { anchors.fill: parent; onClicked: dialog.pickDate() }
                         }
@@ -305,7 +305,7 @@ AppModalDialog {
                         text: dialog.labels.amount || ""
                         font.pixelSize: 14
                         font.weight: Font.DemiBold
-                        color: Theme.text
+                        color: Theme.onSurface
                     }
                     AdaptiveTextField {
                         id: amountField
@@ -336,7 +336,7 @@ AppModalDialog {
                         text: dialog.labels.description || ""
                         font.pixelSize: 14
                         font.weight: Font.DemiBold
-                        color: Theme.text
+                        color: Theme.onSurface
                     }
                     AdaptiveTextField {
                         objectName: "collectionFormDescription"
@@ -373,7 +373,7 @@ AppModalDialog {
                         text: dialog.labels.cancel || ""
                         font.pixelSize: 16
                         font.weight: Font.DemiBold
-                        color: Theme.text
+                        color: Theme.onSurface
                     }
                     MouseArea { anchors.fill: parent; onClicked: dialog.form.cancel() }
                 }
@@ -433,7 +433,7 @@ AppModalDialog {
                     text: dialog.labels.pickAccount || ""
                     font.pixelSize: 16
                     font.weight: Font.Bold
-                    color: Theme.text
+                    color: Theme.onSurface
                 }
                 AdaptiveTextField {
                     objectName: "collectionFormAccountSearch"
@@ -478,7 +478,7 @@ AppModalDialog {
                                     anchors.centerIn: parent
                                     text: row.modelData.currency
                                     font.pixelSize: 12
-                                    color: Theme.text
+                                    color: Theme.onSurface
                                 }
                             }
                             Text {
@@ -488,7 +488,7 @@ AppModalDialog {
                                 elide: Text.ElideRight
                                 font.pixelSize: 14
                                 font.weight: row.modelData.selected ? Font.Bold : Font.Normal
-                                color: Theme.text
+                                color: Theme.onSurface
                             }
                             Text {
                                 textFormat: Text.PlainText

@@ -42,7 +42,7 @@ AppModalDialog {
             Layout.fillWidth: true
             horizontalAlignment: dialog.compact ? Text.AlignLeft : Text.AlignRight
             text: row.value
-            color: Theme.text
+            color: Theme.onSurface
             font.pixelSize: row.valueSize
             font.weight: row.valueSize > 14 ? Font.DemiBold : Font.Normal
             elide: Text.ElideRight
@@ -71,7 +71,7 @@ AppModalDialog {
                     text: dialog.receipt ? dialog.receipt.title : ""
                     font.pixelSize: 18
                     font.weight: Font.Bold
-                    color: Theme.text
+                    color: Theme.onSurface
                 }
                 AppCloseButton { action: () => dialog.close(undefined) }
             }
@@ -91,10 +91,12 @@ AppModalDialog {
                     value: modelData.value
                 }
             }
-            RowLayout {
+            GridLayout {
                 visible: dialog.receipt && (dialog.receipt.canPrint || dialog.receipt.canDelete)
                 Layout.fillWidth: true
-                spacing: 6
+                columns: dialog.compact ? 1 : 2
+                rowSpacing: 6
+                columnSpacing: 6
                 Rectangle {
                     objectName: "paymentReceiptPrint"
                     visible: dialog.receipt && dialog.receipt.canPrint

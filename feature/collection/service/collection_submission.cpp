@@ -50,6 +50,15 @@ const std::optional<ReadOnlyList<OpenInvoiceItem>>& invoicesOf(const CollectionF
 
 QStringList idsOf(const CollectionFormSnapshot& form) { return form.args.transactionIds.value_or(QStringList()); }
 
+// The meta's messages joined by `separator`; empty without any.
+QString joinedMessages(const std::optional<ResponseMeta>& meta, const QString& separator) {
+  QStringList parts;
+  if (meta && meta->messages) {
+    for (const QString& m : *meta->messages) parts << m;
+  }
+  return parts.join(separator);
+}
+
 void logRequest(const QString& path, const Json& body) {
   ProjectLogger::info(lcPayments(), QStringLiteral("Collection request: POST ") + path + QStringLiteral("\nBody: ") +
                                         QString::fromStdString(body.dump()).left(500));
@@ -89,12 +98,8 @@ QString CollectionSubmission::failedRecordMessage(const std::optional<ResponseMe
     const auto text = deps_.errorCodeText ? deps_.errorCodeText(*meta->errorCode) : std::nullopt;
     return text.value_or(texts::genericRetry());
   }
-  if (meta && meta->messages && !meta->messages->empty()) {
-    QStringList parts;
-    for (const QString& m : *meta->messages) parts << m;
-    return parts.join(QLatin1Char(' '));
-  }
-  return texts::collectionNotSaved();
+  const QString messages = joinedMessages(meta, QStringLiteral(" "));
+  return messages.isEmpty() ? texts::collectionNotSaved() : messages;
 }
 
 QCoro::Task<SubmissionEnd> CollectionSubmission::submit(CollectionFormSnapshot form,
@@ -240,13 +245,8 @@ QCoro::Task<SubmissionEnd> CollectionSubmission::supplierPayment(CollectionFormS
     deps_.successToast(texts::paymentSaved());
     co_return SubmissionEnd{true, true};
   }
-  if (reply->meta && reply->meta->messages && !reply->meta->messages->empty()) {
-    QStringList parts;
-    for (const QString& m : *reply->meta->messages) parts << m;
-    deps_.errorToast(parts.join(QStringLiteral(", ")));
-  } else {
-    deps_.errorToast(texts::paymentNotSaved());
-  }
+  const QString messages = joinedMessages(reply->meta, QStringLiteral(", "));
+  deps_.errorToast(messages.isEmpty() ? texts::paymentNotSaved() : messages);
   co_return SubmissionEnd{};
 }
 

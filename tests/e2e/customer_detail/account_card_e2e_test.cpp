@@ -75,7 +75,10 @@ TEST_F(AccountCardInTheProgram, OpenedFromTheCustomerListAtPhoneAndTabletWidths)
   const size_t before = detailRequests();
   ASSERT_TRUE(clickItem(findVisible("customersRow_0")));
   ASSERT_TRUE(waitUntil([] { return topRoute() == QLatin1String("CustomerDetailRoute"); }, 5s));
-  ASSERT_TRUE(waitUntil([] { return cardShows("loaded"); }, 10s));
+  ASSERT_TRUE(waitUntil([] { return cardShows("loaded"); }, 10s))
+      << "view " << (findVisible("customerDetailView") != nullptr) << " vm " << (card() != nullptr) << " state "
+      << (card() ? card()->property("state").toString().toStdString() : std::string()) << " id "
+      << (card() ? card()->property("customerId").toString().toStdString() : std::string());
   const auto first = backend_->server.requestsTo(QStringLiteral("/App/Party/GetDetail")).at(before);
   EXPECT_EQ(first.queryValue(QStringLiteral("Id")), partyId);
   EXPECT_EQ(first.queryValue(QStringLiteral("PageSize")), QStringLiteral("20"));

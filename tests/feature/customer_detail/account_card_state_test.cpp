@@ -294,7 +294,8 @@ TEST_F(AccountCardState, WhatTheLayoutsDrawOfAReply) {
   EXPECT_TRUE(untyped["balanceNegative"].toBool());
   // The phone colours a row by the sign of its amount.
   EXPECT_TRUE(vm.phoneRows()[0].toMap()["balanceNegative"].toBool());
-  EXPECT_EQ(vm.phoneRows()[0].toMap()["balanceText"].toString(), QStringLiteral("+₺100,00"));
+  EXPECT_EQ(vm.phoneRows()[0].toMap()["balanceText"].toString(), QStringLiteral("+ ₺100,00"));
+  EXPECT_EQ(vm.phoneRows()[0].toMap()["amountText"].toString(), QStringLiteral("- ₺20,00"));
 
   const QVariantList open = vm.openInvoices();
   ASSERT_EQ(open.size(), 3);

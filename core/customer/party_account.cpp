@@ -51,21 +51,27 @@ QString ResponseMeta::toString() const {
 
 // ------------------------------------------------------------------ BalanceInfo
 
-BalanceInfo BalanceInfo::fromJson(const Json& json) {
-  jsonread::requireObject(json, "BalanceInfo");
-  return BalanceInfo{number(json, "value"), text(json, "formattedValue")};
+template <const char* kName>
+FormattedAmount<kName> FormattedAmount<kName>::fromJson(const Json& json) {
+  jsonread::requireObject(json, kName);
+  return FormattedAmount{number(json, "value"), text(json, "formattedValue")};
 }
 
-Json BalanceInfo::toJson() const {
+template <const char* kName>
+Json FormattedAmount<kName>::toJson() const {
   Json out = Json::object();
   out["value"] = orNull(value);
   out["formattedValue"] = orNull(formattedValue);
   return out;
 }
 
-QString BalanceInfo::toString() const {
-  return TextForm("BalanceInfo").field("value", value).field("formattedValue", formattedValue).str();
+template <const char* kName>
+QString FormattedAmount<kName>::toString() const {
+  return TextForm(kName).field("value", value).field("formattedValue", formattedValue).str();
 }
+
+template struct FormattedAmount<kBalanceInfo>;
+template struct FormattedAmount<kAmountInfo>;
 
 // ------------------------------------------------------------------ MoneyDto
 

@@ -37,16 +37,25 @@ struct ResponseMeta {
   bool operator==(const ResponseMeta&) const = default;
 };
 
-// An amount with the server's display text: {"value", "formattedValue"}.
-struct BalanceInfo {
+// An amount with the server's display text: {"value", "formattedValue"};
+// `kName` is its record name in the text form.
+template <const char* kName>
+struct FormattedAmount {
   std::optional<double> value;
   std::optional<QString> formattedValue;
 
-  static BalanceInfo fromJson(const Json& json);
+  static FormattedAmount fromJson(const Json& json);
   Json toJson() const;
   QString toString() const;
-  bool operator==(const BalanceInfo&) const = default;
+  bool operator==(const FormattedAmount&) const = default;
 };
+
+inline constexpr char kBalanceInfo[] = "BalanceInfo";
+inline constexpr char kAmountInfo[] = "AmountInfo";
+// The party's balance, and the amount and running balance of a history row.
+using BalanceInfo = FormattedAmount<kBalanceInfo>;
+// The amount and balance of a recorded collection or payment.
+using AmountInfo = FormattedAmount<kAmountInfo>;
 
 // {"value", "currency", "formattedValue"}.
 struct MoneyDto {

@@ -19,6 +19,19 @@ Json idList(const QStringList& ids) {
   return out;
 }
 
+// The keys the supplier payment and the bank-transfer collection share, in order.
+Json paymentHead(const QString& accountId, const QString& date, double amount, const QString& description,
+                 const QString& partyId, AccountType accountType) {
+  Json out = Json::object();
+  out["accountId"] = str(accountId);
+  out["date"] = str(date);
+  out["amount"] = amount;
+  out["description"] = str(description);
+  out["partyId"] = str(partyId);
+  out["accountType"] = wireValue(accountType);
+  return out;
+}
+
 }  // namespace
 
 int wireValue(AccountType type) { return static_cast<int>(type); }
@@ -35,14 +48,7 @@ QString toString(AccountType type) {
 // ------------------------------------------------------------------ requests
 
 Json AddPaymentRequest::toJson() const {
-  Json out = Json::object();
-  out["accountId"] = str(accountId);
-  out["date"] = str(date);
-  out["amount"] = amount;
-  out["description"] = str(description);
-  out["partyId"] = str(partyId);
-  out["accountType"] = wireValue(accountType);
-  return out;
+  return paymentHead(accountId, date, amount, description, partyId, accountType);
 }
 
 QString AddPaymentRequest::toString() const {
@@ -57,13 +63,7 @@ QString AddPaymentRequest::toString() const {
 }
 
 Json RecordCustomerPaymentRequest::toJson() const {
-  Json out = Json::object();
-  out["accountId"] = str(accountId);
-  out["date"] = str(date);
-  out["amount"] = amount;
-  out["description"] = str(description);
-  out["partyId"] = str(partyId);
-  out["accountType"] = wireValue(accountType);
+  Json out = paymentHead(accountId, date, amount, description, partyId, accountType);
   out["collectionType"] = wireValue(collectionType);
   out["targetInvoiceIds"] = idList(targetInvoiceIds);
   return out;
@@ -125,22 +125,6 @@ QString InitiateInvoiceCollectionRequest::toString() const {
 }
 
 // ------------------------------------------------------------------ replies
-
-AmountInfo AmountInfo::fromJson(const Json& json) {
-  jsonread::requireObject(json, "AmountInfo");
-  return AmountInfo{number(json, "value"), text(json, "formattedValue")};
-}
-
-Json AmountInfo::toJson() const {
-  Json out = Json::object();
-  out["value"] = orNull(value);
-  out["formattedValue"] = orNull(formattedValue);
-  return out;
-}
-
-QString AmountInfo::toString() const {
-  return TextForm("AmountInfo").field("value", value).field("formattedValue", formattedValue).str();
-}
 
 AddPaymentResult AddPaymentResult::fromJson(const Json& json) {
   jsonread::requireObject(json, "AddPaymentResult");

@@ -80,17 +80,6 @@ struct InitiateInvoiceCollectionRequest {
   bool operator==(const InitiateInvoiceCollectionRequest&) const = default;
 };
 
-// {"value", "formattedValue"} of a recorded movement.
-struct AmountInfo {
-  std::optional<double> value;
-  std::optional<QString> formattedValue;
-
-  static AmountInfo fromJson(const Json& json);
-  Json toJson() const;
-  QString toString() const;
-  bool operator==(const AmountInfo&) const = default;
-};
-
 // The recorded movement: its transaction, the amount and the party's
 // balance after it.
 struct AddPaymentResult {

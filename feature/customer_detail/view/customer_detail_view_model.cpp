@@ -93,6 +93,8 @@ void CustomerDetailViewModel::setCustomerId(const QString& id) {
   if (id == customerId_) return;
   customerId_ = id;
   Q_EMIT changed();
+  // The page's arguments may arrive after its layout came up.
+  if (started_) start(tablet_);
 }
 
 void CustomerDetailViewModel::onState() {
@@ -278,9 +280,9 @@ QVariantList CustomerDetailViewModel::phoneRows() const {
   for (const CustomerTransaction& r : *cubit_->state().data->items) {
     QVariantMap row;
     row.insert(QStringLiteral("typeLabel"), typeLabelOf(r.type));
-    row.insert(QStringLiteral("amountText"), headerBalance(r.amount ? r.amount->formattedValue : std::nullopt));
+    row.insert(QStringLiteral("amountText"), phoneBalance(r.amount ? r.amount->formattedValue : std::nullopt));
     row.insert(QStringLiteral("dateText"), DateTimeHelper::formatUtcStringToLocalDate(r.transactionDate));
-    row.insert(QStringLiteral("balanceText"), headerBalance(r.balance ? r.balance->formattedValue : std::nullopt));
+    row.insert(QStringLiteral("balanceText"), phoneBalance(r.balance ? r.balance->formattedValue : std::nullopt));
     // The colour follows the sign of the row's amount.
     row.insert(QStringLiteral("balanceNegative"), negative(r.amount));
     row.insert(QStringLiteral("breakdownText"),
@@ -306,6 +308,7 @@ QString CustomerDetailViewModel::collectDisabledHint() { return t::collectNeedsT
 
 void CustomerDetailViewModel::start(bool tablet) {
   tablet_ = tablet;
+  started_ = true;
   if (!cubit_ || customerId_.isEmpty()) return;
   if (tablet)
     unawaited(cubit_->loadCustomerDetailPage(customerId_, 1));

@@ -96,9 +96,10 @@ class CustomerDetailViewModel : public QObject {
   Q_INVOKABLE void teardown();
   Q_SIGNAL void changed();
 
-  // The balance texts: tablet header "+₺80,00" / "-₺5,00", phone "+ ₺80,00"
-  // / "- ₺5,00", table and open invoices "₺80,00" / "-₺5,00" (open invoices
-  // "- ₺5,00"); none gives "₺0,00".
+  // The amount texts of the back-end's formatted values: tablet header
+  // "+₺80,00" / "-₺5,00"; phone header and history "+ ₺80,00" / "- ₺5,00";
+  // tablet table "₺80,00" / "-₺5,00"; open invoices "₺80,00" / "- ₺5,00".
+  // None gives "₺0,00".
   static QString headerBalance(const std::optional<QString>& formatted);
   static QString phoneBalance(const std::optional<QString>& formatted);
   static QString tableAmount(const std::optional<QString>& formatted);
@@ -122,6 +123,7 @@ class CustomerDetailViewModel : public QObject {
   std::shared_ptr<CustomerDetailCubit> cubit_;
   QString customerId_;
   bool tablet_ = true;
+  bool started_ = false;
   bool shown_ = true;
   int currentPage_ = 1;
   int totalPages_ = 1;

@@ -34,13 +34,6 @@ class AccountCardInTheProgram : public ::testing::Test {
     backend_ = nullptr;
   }
 
-  static void resize(int width, int height) {
-    QQuickWindow* window = appWindow();
-    QObject::disconnect(window, &QWindow::windowStateChanged, nullptr, nullptr);
-    window->showNormal();
-    window->resize(width, height);
-    ASSERT_TRUE(waitUntil([&] { return window->width() == width && window->height() == height; }, 3s));
-  }
   static QObject* card() { return findVisible("customerDetailViewModel"); }
   static bool cardShows(const char* state) {
     QObject* m = card();
@@ -56,7 +49,7 @@ class AccountCardInTheProgram : public ::testing::Test {
 
 TEST_F(AccountCardInTheProgram, OpenedFromTheCustomerListAtPhoneAndTabletWidths) {
   auto router = AppNavigator::router();
-  resize(400, 800);
+  testing::resizeWindow(400, 800);
   ASSERT_TRUE(router->pushNamed(QStringLiteral("CustomersRoute")));
   QObject* list = nullptr;
   ASSERT_TRUE(waitUntil([&] {
@@ -75,7 +68,10 @@ TEST_F(AccountCardInTheProgram, OpenedFromTheCustomerListAtPhoneAndTabletWidths)
   const size_t before = detailRequests();
   ASSERT_TRUE(clickItem(findVisible("customersRow_0")));
   ASSERT_TRUE(waitUntil([] { return topRoute() == QLatin1String("CustomerDetailRoute"); }, 5s));
-  ASSERT_TRUE(waitUntil([] { return cardShows("loaded"); }, 10s));
+  ASSERT_TRUE(waitUntil([] { return cardShows("loaded"); }, 10s))
+      << "view " << (findVisible("customerDetailView") != nullptr) << " vm " << (card() != nullptr) << " state "
+      << (card() ? card()->property("state").toString().toStdString() : std::string()) << " id "
+      << (card() ? card()->property("customerId").toString().toStdString() : std::string());
   const auto first = backend_->server.requestsTo(QStringLiteral("/App/Party/GetDetail")).at(before);
   EXPECT_EQ(first.queryValue(QStringLiteral("Id")), partyId);
   EXPECT_EQ(first.queryValue(QStringLiteral("PageSize")), QStringLiteral("20"));
@@ -92,7 +88,7 @@ TEST_F(AccountCardInTheProgram, OpenedFromTheCustomerListAtPhoneAndTabletWidths)
   testing::saveShot(appWindow(), QStringLiteral("account_card_history_400x800"));
 
   // Wider: the tablet layout loads its page 1 of 10.
-  resize(1024, 768);
+  testing::resizeWindow(1024, 768);
   ASSERT_TRUE(waitUntil([] { return findVisible("customerDetailTablet") && cardShows("loaded"); }, 10s));
   ASSERT_TRUE(waitUntil([] { return card()->property("rows").toList().size() == 10; }, 10s));
   EXPECT_EQ(card()->property("totalPageCount").toInt(), (lines + 9) / 10);
@@ -105,7 +101,7 @@ TEST_F(AccountCardInTheProgram, OpenedFromTheCustomerListAtPhoneAndTabletWidths)
   settle();
   testing::saveShot(appWindow(), QStringLiteral("account_card_history_1024x768"));
 
-  resize(1280, 800);
+  testing::resizeWindow(1280, 800);
   ASSERT_TRUE(waitUntil([] { return findVisible("customerDetailTablet") && cardShows("loaded"); }, 10s));
   ASSERT_TRUE(clickItem(findVisible("customerDetailTab_1")));
   ASSERT_TRUE(waitUntil([] { return findVisible("customerDetailPageBar") != nullptr; }, 5s));

@@ -8,9 +8,16 @@
 
 #include <gtest/gtest.h>
 
+#include <QTest>
+
 #include <nlohmann/json.hpp>
 
+#include "app/kit/permission_gate.h"
+#include "app/navigation/app_navigator.h"
+#include "app/overlay/app_scaffold_messenger.h"
 #include "core/customer/customer_detail_service.h"
+#include "core/customer/selected_customer_cubit.h"
+#include "core/router/app_router.h"
 #include "core/enum/transaction_type.h"
 #include "core/utils/date_time_helper.h"
 #include "feature/customer_detail/cubit/customer_detail_cubit.h"
@@ -294,7 +301,8 @@ TEST_F(AccountCardState, WhatTheLayoutsDrawOfAReply) {
   EXPECT_TRUE(untyped["balanceNegative"].toBool());
   // The phone colours a row by the sign of its amount.
   EXPECT_TRUE(vm.phoneRows()[0].toMap()["balanceNegative"].toBool());
-  EXPECT_EQ(vm.phoneRows()[0].toMap()["balanceText"].toString(), QStringLiteral("+₺100,00"));
+  EXPECT_EQ(vm.phoneRows()[0].toMap()["balanceText"].toString(), QStringLiteral("+ ₺100,00"));
+  EXPECT_EQ(vm.phoneRows()[0].toMap()["amountText"].toString(), QStringLiteral("- ₺20,00"));
 
   const QVariantList open = vm.openInvoices();
   ASSERT_EQ(open.size(), 3);
@@ -353,6 +361,132 @@ TEST_F(AccountCardState, BalanceTextsAndActionsByTheBalance) {
     EXPECT_EQ(vm.showPay(), a.pay) << a.balance;
     EXPECT_EQ(vm.showCollect(), a.collect) << a.balance;
   }
+}
+
+// The dialogs the card opens, as the collection feature will register them:
+// records what it was asked and answers as told.
+class RecordingDialogs : public AccountCardDialogs {
+ public:
+  QCoro::Task<std::optional<bool>> showCollectionForm(CollectionFormRequest request) override {
+    forms.push_back(std::move(request));
+    co_return formAnswer;
+  }
+  QCoro::Task<bool> showReceipt(QString partyName, CustomerTransaction transaction) override {
+    receipts.emplace_back(std::move(partyName), std::move(transaction));
+    co_return receiptAnswer;
+  }
+  std::vector<CollectionFormRequest> forms;
+  std::vector<std::pair<QString, CustomerTransaction>> receipts;
+  std::optional<bool> formAnswer = true;
+  bool receiptAnswer = true;
+};
+
+class AccountCardActions : public AccountCardState {
+ protected:
+  void SetUp() override {
+    AccountCardState::SetUp();
+    AppNavigator::toasts().setHostAttached(true);
+    AppNavigator::toasts().hideCurrentSnackBar();
+    PermissionSource::instance().setProvider([this](const QString& key) { return granted.contains(key); });
+    Can::setNoticePresenter([](const QString& text) { AppNavigator::toasts().showWarningSnackBar(text); });
+    dialogs = std::make_shared<RecordingDialogs>();
+    auto installed = dialogs;
+    Locator::instance().registerLazySingleton<AccountCardDialogs>([installed] { return installed; });
+    invoice = accounts->addInvoice(partyId, 15000, QStringLiteral("2026-02-01T09:00:00Z"), QStringLiteral("Şubat"));
+  }
+  void TearDown() override {
+    PermissionSource::instance().setProvider({});
+    Can::setNoticePresenter({});
+    AppNavigator::toasts().hideCurrentSnackBar();
+    AppNavigator::toasts().setHostAttached(false);
+    AccountCardState::TearDown();
+  }
+  static QString toast() {
+    const auto& current = AppNavigator::toasts().current();
+    return current ? current->message : QString();
+  }
+  bool loadedWith(const CustomerDetailViewModel& vm, size_t requests) const {
+    return vm.stateName() == QLatin1String("loaded") && detailRequests() >= requests;
+  }
+
+  QStringList granted{QStringLiteral("AccountingModule.Customer.WriteCustomer"),
+                      QStringLiteral("AccountingModule.Supplier.WriteSupplier")};
+  std::shared_ptr<RecordingDialogs> dialogs;
+  QString invoice;
+};
+
+TEST_F(AccountCardActions, AnInvoiceLineOpensTheFormOnItAndARecordedCollectionReloadsPageOne) {
+  CustomerDetailViewModel vm(cubit);
+  vm.setCustomerId(partyId);
+  vm.start(true);
+  ASSERT_TRUE(waitUntil([&] { return loadedWith(vm, 1); }, 10s));
+  const QVariantList lines = vm.openInvoices();
+  int index = -1;
+  const auto& open = *cubit->state().data->detail->openInvoices;
+  for (size_t i = 0; i < open.size(); ++i)
+    if (open[i].id == invoice) index = int(i);
+  ASSERT_GE(index, 0);
+  vm.collectInvoice(index);
+  ASSERT_TRUE(waitUntil([&] { return loadedWith(vm, 2); }, 10s));
+  ASSERT_EQ(dialogs->forms.size(), 1u);
+  const CollectionFormRequest& form = dialogs->forms.front();
+  EXPECT_EQ(form.mode, ReceiptTransactionType::collection);
+  EXPECT_EQ(form.transactionIds, QStringList{invoice});
+  EXPECT_EQ(form.collectionAmount, 150.0);
+  EXPECT_EQ(form.collectionDescription, QStringLiteral("Şubat"));
+  EXPECT_EQ(form.customerId, partyId);
+  ASSERT_TRUE(form.customerDetail);
+  EXPECT_EQ(query(1, "PageSize"), QStringLiteral("20")) << "after a collection: page 1 of 20";
+
+  // A cancelled form reloads nothing; "Ödeme Yap" opens it in payment mode.
+  dialogs->formAnswer = false;
+  vm.collect(1);
+  ASSERT_TRUE(waitUntil([&] { return dialogs->forms.size() == 2; }, 5s));
+  EXPECT_EQ(dialogs->forms.back().mode, ReceiptTransactionType::payment);
+  QTest::qWait(50);
+  EXPECT_EQ(detailRequests(), 2u);
+
+  // A deletion in the receipt reloads the tablet's page on show.
+  vm.loadPage(2);
+  ASSERT_TRUE(waitUntil([&] { return loadedWith(vm, 3); }, 10s));
+  vm.openRow(0);
+  ASSERT_TRUE(waitUntil([&] { return loadedWith(vm, 4); }, 10s));
+  ASSERT_EQ(dialogs->receipts.size(), 1u);
+  EXPECT_EQ(query(3, "Page"), QStringLiteral("2"));
+  EXPECT_EQ(query(3, "PageSize"), QStringLiteral("10"));
+}
+
+TEST_F(AccountCardActions, RightsGateTheFormAndTheEditAndANewSaleTakesTheParty) {
+  CustomerDetailViewModel vm(cubit);
+  vm.setCustomerId(partyId);
+  // Before anything loaded the tablet cannot edit.
+  vm.edit();
+  EXPECT_EQ(toast(), QStringLiteral("Müşteri bilgileri yüklenemedi"));
+  vm.start(true);
+  ASSERT_TRUE(waitUntil([&] { return loadedWith(vm, 1); }, 10s));
+
+  granted = {QStringLiteral("AccountingModule.Customer.WriteCustomer")};
+  AppNavigator::toasts().hideCurrentSnackBar();
+  vm.collect(1);
+  EXPECT_EQ(toast(), QStringLiteral("Bu işlem için yetkiniz bulunmuyor."));
+  granted.clear();
+  AppNavigator::toasts().hideCurrentSnackBar();
+  vm.collectInvoice(0);
+  EXPECT_EQ(toast(), QStringLiteral("Bu işlem için yetkiniz bulunmuyor."));
+  AppNavigator::toasts().hideCurrentSnackBar();
+  vm.edit();
+  EXPECT_EQ(toast(), QStringLiteral("Bu işlem için yetkiniz bulunmuyor."));
+  QTest::qWait(50);
+  EXPECT_TRUE(dialogs->forms.empty());
+
+  vm.startSale();
+  auto selected = Locator::instance().get<SelectedCustomerCubit>();
+  ASSERT_TRUE(selected->state().selectedCustomer);
+  EXPECT_EQ(selected->state().selectedCustomer->id, partyId);
+  EXPECT_EQ(selected->state().selectedCustomer->balance->value,
+            double(accounts->account(partyId)->balanceCents()) / 100.0);
+  EXPECT_EQ(router->topRouteName(), QStringLiteral("SalesRoute"));
+  EXPECT_EQ(router->stack().size(), 1u) << "the whole stack is replaced";
 }
 
 }  // namespace

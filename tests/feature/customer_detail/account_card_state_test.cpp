@@ -391,6 +391,8 @@ class AccountCardActions : public AccountCardState {
     Can::setNoticePresenter([](const QString& text) { AppNavigator::toasts().showWarningSnackBar(text); });
     dialogs = std::make_shared<RecordingDialogs>();
     auto installed = dialogs;
+    // In place of the registry's own dialogs (the collections feature's).
+    if (Locator::instance().isRegistered<AccountCardDialogs>()) Locator::instance().unregister<AccountCardDialogs>();
     Locator::instance().registerLazySingleton<AccountCardDialogs>([installed] { return installed; });
     invoice = accounts->addInvoice(partyId, 15000, QStringLiteral("2026-02-01T09:00:00Z"), QStringLiteral("Şubat"));
   }

@@ -8,6 +8,7 @@
 #include "feature/barcode_scanner/barcode_scanner_module.h"
 #include "feature/basket/basket_module.h"
 #include "feature/basket/cubit/basket_cubit.h"
+#include "feature/customer_detail/customer_detail_module.h"
 #include "feature/customers/customers_module.h"
 #include "feature/dashboard/dashboard_module.h"
 #include "feature/history/history_module.h"
@@ -67,6 +68,7 @@ void registerFeatureQmlTypes(QQmlEngine&) {
   tables_module::addPages(pages);
   receipt_park_module::addPages(pages);
   customers_module::addPages(pages);
+  customer_detail_module::addPages(pages);
   history_module::addPages(pages);
   barcode_scanner_module::addPages(pages);
 }

@@ -1,5 +1,6 @@
 #include "app/composition/injection.h"
 #include "app/composition/receipt_printing_registration.h"
+#include "feature/customer_detail/customer_detail_module.h"
 #include "feature/customers/customers_module.h"
 #include "feature/dashboard/dashboard_module.h"
 #include "feature/home/home_module.h"
@@ -77,6 +78,7 @@
 #include "feature/receipt_park/receipt_park_module.h"
 #include "feature/sales/public/sales_basket_port.h"
 #include "feature/sales/sales_module.h"
+#include "feature/collection/collection_module.h"
 #include "feature/tax/tax_module.h"
 #include "feature/unit/unit_module.h"
 #include "app/composition/payment_screen_adapters.h"
@@ -403,6 +405,9 @@ Locator& configureDependencies(Locator& l) {
   });
   // The customer list, form and look-ups, and the picker's invoice editor.
   customers_module::registerServices(l);
+  customer_detail_module::registerServices(l);
+  // Collections: the card collection runner of this till's terminal.
+  collection_module::registerServices(l);
   // The transaction history: its clients and state holders.
   history_module::registerServices(l);
   // The table plan and table sessions of a restaurant, and their ports for

@@ -3,6 +3,7 @@
 #include "app/composition/payment_flow_adapters.h"
 #include "app/composition/receipt_printing_registration.h"
 #include "app/kit/loading_overlay.h"
+#include "core/service/collection_commit.h"
 #include "core/payment_flow/payment_flow_open_ends.h"
 #include "app/navigation/app_navigator.h"
 #include "app/overlay/app_alert.h"
@@ -281,6 +282,11 @@ RecoveryRouteServices recoveryRoutes() {
     auto events = registered<hub::CollectionPersistentHubEvents>();
     co_await events->confirmCollection(std::move(request));
   };
+  // A collection this till charged and closes itself: a retry after a lost
+  // answer finds the outcome booked.
+  services.commitCollectionOverRest = [](CommitInvoiceCollectionRequest request) -> QCoro::Task<void> {
+    co_await commitInvoiceCollectionOverRest(registered<http::HttpClient>(), std::move(request), true);
+  };
   return services;
 }
 
@@ -551,30 +557,7 @@ void registerCollectionHubEvents(Locator& l) {
     };
     hooks.hidePaymentLoading = [] { PaymentHandlerService::hidePaymentLoading(); };
     hooks.commitOverRest = [](CommitInvoiceCollectionRequest request) -> QCoro::Task<void> {
-      auto client = registered<http::HttpClient>();
-      http::RequestOptions options;
-      options.method = QStringLiteral("POST");
-      options.path = QStringLiteral("/App/Party/CommitInvoiceCollection");
-      options.body = request.toJson();
-      // A collection outcome is never sent twice on a renewed token.
-      options.extra[AuthInterceptor::kDisableAuthRetryKey] = true;
-      const http::Response answer = co_await client->fetch(std::move(options));
-      if (answer.statusCode && *answer.statusCode < 400) co_return;
-      QString code;
-      if (const auto body = answer.json(); body && body->is_object()) {
-        for (const char* key : {"meta", "Meta"}) {
-          const auto meta = body->find(key);
-          if (meta == body->end() || !meta->is_object()) continue;
-          for (const char* field : {"errorCode", "ErrorCode"}) {
-            const auto value = meta->find(field);
-            if (value != meta->end() && value->is_string()) code = QString::fromStdString(value->get<std::string>());
-          }
-        }
-      }
-      throw std::runtime_error(QStringLiteral("CommitInvoiceCollection refused (status %1): %2")
-                                   .arg(answer.statusCode.value_or(0))
-                                   .arg(code)
-                                   .toStdString());
+      co_await commitInvoiceCollectionOverRest(registered<http::HttpClient>(), std::move(request), false);
     };
     // The collection a linked till started goes back over the master relay
     // (the one the sales hub uses); without it the relay is down.
@@ -584,8 +567,10 @@ void registerCollectionHubEvents(Locator& l) {
       co_await relay->sendMasterDeviceMessageToPairing(std::move(pairingId), std::move(envelope));
     };
     auto ui = std::make_shared<AppPaymentFlowUi>();
-    hooks.collectionConfirmed = [ui](std::optional<bool> success) {
-      CollectionConfirmedNotifier::notifyCollectionConfirmed();
+    hooks.collectionConfirmed = [ui](hub::CollectionConfirmation confirmation) {
+      const std::optional<bool> success = confirmation.success;
+      CollectionConfirmedNotifier::notifyCollectionConfirmed(
+          {confirmation.success, confirmation.collectionId, confirmation.requestMessageId});
       defaultTimers()
           .singleShot(SalesHubSaleHandlers::kResultDialogDelayMs,
                       [ui, success] {

@@ -2,94 +2,132 @@
 
 #include <nlohmann/json.hpp>
 
-#include "core/http/http_client.h"
-#include "core/model/reply_body.h"
+#include "core/model/basket_json.h"
+#include "core/model/reply_meta_json.h"
 
 namespace oklavo {
 
-namespace {
+using namespace basketjson;
 
-std::optional<CustomerLocation> location(const Json& json, const char* key) {
-  const Json* value = jsonread::optObject(json, {key}, "CustomerLocation");
-  if (!value) return std::nullopt;
-  return CustomerLocation{jsonread::optTruncatedInt(*value, {"id"}), jsonread::optText(*value, {"name"})};
+CustomerOpeningBalance CustomerOpeningBalance::fromJson(const Json& json) {
+  jsonread::requireObject(json, "CustomerOpeningBalance");
+  CustomerOpeningBalance out;
+  out.amount = number(json, "amount");
+  out.date = text(json, "date");
+  if (const auto it = json.find("type"); it != json.end()) out.type = transactionSideFromJson(*it);
+  return out;
 }
 
-Json locationJson(const std::optional<CustomerLocation>& l) {
-  if (!l) return nullptr;
-  return Json{{"id", jsonwrite::orNull(l->id)}, {"name", jsonwrite::orNull(l->name)}};
+Json CustomerOpeningBalance::toJson() const {
+  Json out = Json::object();
+  out["amount"] = orNull(amount);
+  out["date"] = orNull(date);
+  out["type"] = type ? Json(wireValue(*type)) : Json(nullptr);
+  return out;
 }
 
-}  // namespace
+QString CustomerOpeningBalance::toString() const {
+  return TextForm("OpeningBalance").field("amount", amount).field("date", date).field("type", type).str();
+}
 
 CustomerDetail CustomerDetail::fromJson(const Json& json) {
   jsonread::requireObject(json, "CustomerDetail");
   CustomerDetail out;
-  out.id = jsonread::optText(json, {"id"});
-  out.name = jsonread::optText(json, {"name"});
+  out.id = text(json, "id");
+  out.name = text(json, "name");
+  out.balance = record<BalanceInfo>(json, "balance", &BalanceInfo::fromJson);
   out.personType = jsonread::optTruncatedInt(json, {"personType"});
-  out.commercialTitle = jsonread::optText(json, {"commercialTitle"});
-  if (const Json* phone = jsonread::optObject(json, {"phone"}, "Phone")) out.phone = Phone::fromJson(*phone);
-  out.email = jsonread::optText(json, {"email"});
-  if (const Json* tax = jsonread::optObject(json, {"taxInfo"}, "TaxInfo")) out.taxInfo = TaxInfo::fromJson(*tax);
-  out.address = jsonread::optText(json, {"address"});
-  out.city = location(json, "city");
-  out.district = location(json, "district");
-  if (const Json* balance = jsonread::optObject(json, {"openingBalance"}, "OpeningBalance")) {
-    CustomerOpeningBalance b;
-    b.amount = jsonread::optNumber(*balance, {"amount"});
-    b.date = jsonread::optText(*balance, {"date"});
-    if (const std::optional<int> side = jsonread::optTruncatedInt(*balance, {"type"})) {
-      if (*side == 0 || *side == 1) b.type = TransactionSide(*side);
-    }
-    out.openingBalance = b;
-  }
+  out.commercialTitle = text(json, "commercialTitle");
+  out.phone = record<Phone>(json, "phone", &Phone::fromJson);
+  out.email = text(json, "email");
+  out.taxInfo = record<TaxInfo>(json, "taxInfo", &TaxInfo::fromJson);
+  out.address = text(json, "address");
+  out.district = record<LocationInfo>(json, "district", &LocationInfo::fromJson);
+  out.city = record<LocationInfo>(json, "city", &LocationInfo::fromJson);
+  out.openingBalance = record<CustomerOpeningBalance>(json, "openingBalance", &CustomerOpeningBalance::fromJson);
+  out.openInvoices = records<OpenInvoiceItem>(json, "openInvoices", &OpenInvoiceItem::fromJson);
   return out;
 }
 
 Json CustomerDetail::toJson() const {
   Json out = Json::object();
-  out["id"] = jsonwrite::orNull(id);
-  out["name"] = jsonwrite::orNull(name);
-  out["personType"] = jsonwrite::orNull(personType);
-  out["commercialTitle"] = jsonwrite::orNull(commercialTitle);
-  out["phone"] = phone ? phone->toJson() : Json(nullptr);
-  out["email"] = jsonwrite::orNull(email);
-  out["taxInfo"] = taxInfo ? taxInfo->toJson() : Json(nullptr);
-  out["address"] = jsonwrite::orNull(address);
-  out["city"] = locationJson(city);
-  out["district"] = locationJson(district);
-  if (openingBalance) {
-    out["openingBalance"] = Json{{"amount", openingBalance->amount ? Json(*openingBalance->amount) : Json(nullptr)},
-                                 {"date", jsonwrite::orNull(openingBalance->date)},
-                                 {"type", openingBalance->type ? Json(int(*openingBalance->type)) : Json(nullptr)}};
-  } else {
-    out["openingBalance"] = nullptr;
-  }
+  out["id"] = orNull(id);
+  out["name"] = orNull(name);
+  out["balance"] = orNullRecord(balance);
+  out["personType"] = personType ? Json(*personType) : Json(nullptr);
+  out["commercialTitle"] = orNull(commercialTitle);
+  out["phone"] = orNullRecord(phone);
+  out["email"] = orNull(email);
+  out["taxInfo"] = orNullRecord(taxInfo);
+  out["address"] = orNull(address);
+  out["district"] = orNullRecord(district);
+  out["city"] = orNullRecord(city);
+  out["openingBalance"] = orNullRecord(openingBalance);
+  out["openInvoices"] = orNullRecords(openInvoices);
   return out;
 }
 
-QCoro::Task<std::optional<CustomerDetail>> CustomerDetailService::getCustomerDetail(QString partyId,
-                                                                                   std::optional<int> page,
-                                                                                   std::optional<int> pageSize) {
-  std::shared_ptr<http::HttpClient> client = client_;
-  http::HttpClient::Query query{{QStringLiteral("Id"), partyId}};
-  if (page) query.emplace_back(QStringLiteral("Page"), QString::number(*page));
-  if (pageSize) query.emplace_back(QStringLiteral("PageSize"), QString::number(*pageSize));
-  const QString path = QStringLiteral("/App/Party/GetDetail");
-  const http::Response response = co_await client->get(path, std::move(query));
-  const int status = response.statusCode.value_or(0);
-  if (status < 200 || status > 299) {
-    throw http::HttpFailure(http::FailureKind::BadResponse, response.request, response,
-                            QStringLiteral("GET /App/Party/GetDetail answered %1").arg(status));
-  }
-  const Json body = replyBody(response);
-  if (!body.is_object()) throw JsonReadError("CustomerDetailResponse is not a JSON object");
-  const Json* result = jsonread::optObject(body, {"result"}, "CustomerDetailResult");
-  if (!result) co_return std::nullopt;
-  const Json* detail = jsonread::optObject(*result, {"detail"}, "CustomerDetail");
-  if (!detail) co_return std::nullopt;
-  co_return CustomerDetail::fromJson(*detail);
+QString CustomerDetail::toString() const {
+  return TextForm("CustomerDetail")
+      .field("id", id)
+      .field("name", name)
+      .field("balance", balance)
+      .field("personType", personType)
+      .field("commercialTitle", commercialTitle)
+      .field("phone", phone)
+      .field("email", email)
+      .field("taxInfo", taxInfo)
+      .field("address", address)
+      .field("district", district)
+      .field("city", city)
+      .field("openingBalance", openingBalance)
+      .field("openInvoices", openInvoices)
+      .str();
 }
+
+CustomerDetailResult CustomerDetailResult::copyWith(std::optional<CustomerDetail> newDetail,
+                                                    std::optional<ReadOnlyList<CustomerTransaction>> newItems) const {
+  CustomerDetailResult out = *this;
+  out.detail = std::move(newDetail);
+  out.items = std::move(newItems);
+  return out;
+}
+
+CustomerDetailResult CustomerDetailResult::fromJson(const Json& json) {
+  jsonread::requireObject(json, "CustomerDetailResult");
+  CustomerDetailResult out;
+  out.detail = record<CustomerDetail>(json, "detail", &CustomerDetail::fromJson);
+  out.items = records<CustomerTransaction>(json, "items", &CustomerTransaction::fromJson);
+  out.totalCount = jsonread::optTruncatedInt(json, {"totalCount"});
+  out.totalPageCount = jsonread::optTruncatedInt(json, {"totalPageCount"});
+  out.currentPage = jsonread::optTruncatedInt(json, {"currentPage"});
+  return out;
+}
+
+Json CustomerDetailResult::toJson() const {
+  Json out = Json::object();
+  out["detail"] = orNullRecord(detail);
+  out["items"] = orNullRecords(items);
+  out["totalCount"] = jsonwrite::orNull(totalCount);
+  out["totalPageCount"] = jsonwrite::orNull(totalPageCount);
+  out["currentPage"] = jsonwrite::orNull(currentPage);
+  return out;
+}
+
+QString CustomerDetailResult::toString() const {
+  return TextForm("CustomerDetailResult")
+      .field("detail", detail)
+      .field("items", items)
+      .field("totalCount", totalCount)
+      .field("totalPageCount", totalPageCount)
+      .field("currentPage", currentPage)
+      .str();
+}
+
+CustomerDetailResponse CustomerDetailResponse::fromJson(const Json& json) {
+  return readReply<CustomerDetailResponse>(json, "CustomerDetailResponse");
+}
+Json CustomerDetailResponse::toJson() const { return replyJson(*this); }
+QString CustomerDetailResponse::toString() const { return replyTextForm("CustomerDetailResponse", *this); }
 
 }  // namespace oklavo

@@ -216,13 +216,28 @@ std::optional<bool> CollectionPersistentHubEvents::resolveCollectionConfirmedSuc
   return std::nullopt;
 }
 
-void CollectionPersistentHubEvents::handleConfirmed(const Json& payload) {
-  ProjectLogger::info(lcHubs(), QStringLiteral("CollectionPersistentHub ExternalDevice: CollectionConfirmed alındı"));
-  const std::optional<bool> success = resolveCollectionConfirmedSuccess(payload);
-  if (hooks_.collectionConfirmed) hooks_.collectionConfirmed(success);
+CollectionConfirmation CollectionConfirmation::fromPayload(const Json& payload) {
+  CollectionConfirmation out;
+  out.success = CollectionPersistentHubEvents::resolveCollectionConfirmedSuccess(payload);
+  if (!payload.is_object()) return out;
+  auto text = [&](const char* camel) -> std::optional<QString> {
+    const Json* value = camelOrPascal(payload, camel, true);
+    if (!value || !value->is_string() || value->get<std::string>().empty()) return std::nullopt;
+    return QString::fromStdString(value->get<std::string>());
+  };
+  out.collectionId = text("collectionId");
+  out.requestMessageId = text("requestMessageId");
+  return out;
 }
 
-QCoro::Task<void> CollectionPersistentHubEvents::initiateInvoiceCollection(QStringList invoiceIds, CollectionType type,
+void CollectionPersistentHubEvents::handleConfirmed(const Json& payload) {
+  const CollectionConfirmation confirmation = CollectionConfirmation::fromPayload(payload);
+  ProjectLogger::info(lcHubs(), QStringLiteral("CollectionPersistentHub ExternalDevice: CollectionConfirmed alındı - id: ") +
+                                    confirmation.collectionId.value_or(QStringLiteral("-")));
+  if (hooks_.collectionConfirmed) hooks_.collectionConfirmed(confirmation);
+}
+
+QCoro::Task<QString> CollectionPersistentHubEvents::initiateInvoiceCollection(QStringList invoiceIds, CollectionType type,
                                                                            std::optional<QString> description,
                                                                            QString partyId, double amount) {
   if (!service_->isConnected()) {
@@ -243,6 +258,7 @@ QCoro::Task<void> CollectionPersistentHubEvents::initiateInvoiceCollection(QStri
   co_await sendOrLogFailure(service_, name, std::move(envelope));
   ProjectLogger::info(lcHubs(), QStringLiteral("CollectionPersistentHub: InitiateInvoiceCollection gönderildi - %1 fatura")
                                     .arg(invoiceIds.size()));
+  co_return message.messageId;
 }
 
 QCoro::Task<void> CollectionPersistentHubEvents::confirmCollection(CommitInvoiceCollectionRequest request) {

@@ -29,6 +29,17 @@ class PaymentDeviceGateway;
 
 namespace oklavo::hub {
 
+// A "CollectionConfirmed" push: the success flag (none when it carries
+// none), the collection id ("collectionId" or "CollectionId") and the message
+// id of the "InitiateInvoiceCollection" it answers ("requestMessageId" or
+// "RequestMessageId"), each none when absent.
+struct CollectionConfirmation {
+  std::optional<bool> success;
+  std::optional<QString> collectionId;
+  std::optional<QString> requestMessageId;
+  static CollectionConfirmation fromPayload(const Json& payload);
+};
+
 // What the collection flow needs of the payment side; the composition root
 // fills it in. Unset functions do nothing (or fail, where a result is needed).
 struct CollectionHubHooks {
@@ -45,8 +56,9 @@ struct CollectionHubHooks {
   std::function<QCoro::Task<void>(CommitInvoiceCollectionRequest)> commitOverRest;
   // Sends an envelope back over a linked till's relay pairing; unset: no relay.
   std::function<QCoro::Task<void>(QString pairingId, Json envelope)> sendToPairing;
-  // The outcome pushed by the back-end: success, failure or unknown.
-  std::function<void(std::optional<bool> success)> collectionConfirmed;
+  // The outcome pushed by the back-end: success, failure or unknown, and the
+  // collection it names.
+  std::function<void(CollectionConfirmation confirmation)> collectionConfirmed;
 };
 
 class CollectionPersistentHubEvents {
@@ -62,8 +74,9 @@ class CollectionPersistentHubEvents {
                                 Clock* clock = nullptr);
 
   QCoro::Task<void> initialize();
-  // Fails when the hub is not connected or the send fails.
-  QCoro::Task<void> initiateInvoiceCollection(QStringList invoiceIds, CollectionType type,
+  // Fails when the hub is not connected or the send fails; gives the message
+  // id of the sent message, which the back-end's confirmation names.
+  QCoro::Task<QString> initiateInvoiceCollection(QStringList invoiceIds, CollectionType type,
                                               std::optional<QString> description, QString partyId, double amount);
   // Over the relay pairing the collection came from (REST when that fails),
   // else over the hub.

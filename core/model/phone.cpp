@@ -2,6 +2,8 @@
 
 #include <nlohmann/json.hpp>
 
+#include "core/model/text_form.h"
+
 namespace oklavo {
 
 Phone Phone::fromJson(const Json& json) {
@@ -14,6 +16,10 @@ Json Phone::toJson() const {
   out["phoneNumber"] = phoneNumber.toStdString();
   out["phoneNumberPrefix"] = jsonwrite::orNull(phoneNumberPrefix);
   return out;
+}
+
+QString Phone::toString() const {
+  return RecordTextForm("Phone").field("phoneNumber", phoneNumber).field("phoneNumberPrefix", phoneNumberPrefix).str();
 }
 
 QString Phone::formattedPhoneNumber() const {

@@ -16,6 +16,8 @@ struct Phone {
   // "phoneNumber" must be a text; "phoneNumberPrefix" a text or null.
   static Phone fromJson(const Json& json);
   Json toJson() const;
+  // "Phone(phoneNumber: ..., phoneNumberPrefix: ...)".
+  QString toString() const;
 
   // The prefix, a blank and the number; a number of exactly ten digits (once
   // everything but the digits is removed) is grouped "555 123 45 67", any

@@ -189,9 +189,9 @@ void StartSaleFailedNotifier::notify(StartSaleFailedData data) {
 
 ObservableValue<CollectionConfirmedRecord>& CollectionConfirmedNotifier::value() { return collectionPulse().value; }
 
-void CollectionConfirmedNotifier::notifyCollectionConfirmed() {
+void CollectionConfirmedNotifier::notifyCollectionConfirmed(CollectionConfirmedData data) {
   CollectionPulse& pulse = collectionPulse();
-  pulse.value.set(std::make_shared<CollectionConfirmedData>());
+  pulse.value.set(std::make_shared<CollectionConfirmedData>(std::move(data)));
   // The first pulse of a burst ends them all.
   if (pulse.reset.isActive()) return;
   TimerSource& timers = pulse.timers ? *pulse.timers : defaultTimers();

@@ -174,7 +174,14 @@ class StartSaleFailedNotifier {
   static void notify(StartSaleFailedData data);
 };
 
-struct CollectionConfirmedData {};
+// What the back-end's confirmation of a collection names: the outcome, the
+// collection and the message id of the hub message that started it (each
+// none when the confirmation does not carry it).
+struct CollectionConfirmedData {
+  std::optional<bool> success;
+  std::optional<QString> collectionId;
+  std::optional<QString> requestMessageId;
+};
 using CollectionConfirmedRecord = std::shared_ptr<const CollectionConfirmedData>;
 
 class CollectionConfirmedNotifier {
@@ -182,7 +189,7 @@ class CollectionConfirmedNotifier {
   static constexpr qint64 kPulseMs = 100;
   static ObservableValue<CollectionConfirmedRecord>& value();
   // A new marker, set back to none 100 ms after the first of a burst.
-  static void notifyCollectionConfirmed();
+  static void notifyCollectionConfirmed(CollectionConfirmedData data = {});
   // Where the pulse's reset waits; the process default when null.
   static void setTimers(TimerSource* timers);
 };

@@ -1,5 +1,7 @@
 #include "feature/customers/customers_module.h"
 
+#include "feature/customers/public/customer_form.h"
+
 #include <QJsonDocument>
 #include <nlohmann/json.hpp>
 
@@ -10,7 +12,7 @@
 #include "app/overlay/app_alert.h"
 #include "core/config/locator.h"
 #include "core/config/registered.h"
-#include "core/customer/customer_detail.h"
+#include "core/customer/customer_detail_service.h"
 #include "core/customer/customers_cubit.h"
 #include "core/customer/customers_service.h"
 #include "core/customer/selected_customer_cubit.h"
@@ -40,10 +42,10 @@ QVariant detailVariant(const CustomerDetail& detail) {
 }
 
 // The customer form in a dialog, the billing fields mandatory; true when saved.
-QCoro::Task<bool> showEditDialog(CustomerDetail detail, double horizontalInset) {
+QCoro::Task<bool> showEditDialog(CustomerDetail detail, double horizontalInset, bool mandatoryBilling = true) {
   QVariantMap properties;
   properties.insert(QStringLiteral("customer"), detailVariant(detail));
-  properties.insert(QStringLiteral("requireMandatoryBillingFields"), true);
+  properties.insert(QStringLiteral("requireMandatoryBillingFields"), mandatoryBilling);
   properties.insert(QStringLiteral("horizontalInset"), horizontalInset);
   const QUrl url(QStringLiteral("qrc:/Oklavo/Feature/Customers/CustomerFormDialog.qml"));
   const QByteArray show("show");
@@ -56,7 +58,7 @@ class InvoiceInfoEditor final : public CustomerInvoiceInfoEditor {
   QCoro::Task<bool> editCustomer(QString customerId) override {
     auto details = ifRegistered<CustomerDetailService>();
     if (!details) co_return false;
-    std::optional<CustomerDetail> detail = co_await details->getCustomerDetail(std::move(customerId));
+    std::optional<CustomerDetail> detail = co_await details->detailOf(std::move(customerId));
     if (!detail) co_return false;
     co_await showEditDialog(std::move(*detail), 20);
     co_return true;
@@ -100,7 +102,7 @@ QCoro::Task<std::optional<QString>> incompleteMessage(QString customerId) {
   auto details = ifRegistered<CustomerDetailService>();
   if (!details || customerId.isEmpty()) co_return std::nullopt;
   try {
-    std::optional<CustomerDetail> detail = co_await details->getCustomerDetail(std::move(customerId));
+    std::optional<CustomerDetail> detail = co_await details->detailOf(std::move(customerId));
     if (!detail || !InvoiceInfoValidator::isIncomplete(*detail)) co_return std::nullopt;
     co_return InvoiceInfoValidator::warningMessage(*detail);
   } catch (const std::exception& error) {
@@ -114,7 +116,7 @@ QCoro::Task<bool> editInvoiceInfo(QString customerId, double inset) {
   if (!details || customerId.isEmpty()) co_return false;
   std::optional<CustomerDetail> detail;
   try {
-    detail = co_await details->getCustomerDetail(std::move(customerId));
+    detail = co_await details->detailOf(std::move(customerId));
   } catch (const std::exception& error) {
     ProjectLogger::info(lcPayments(), QStringLiteral("Müşteri detayı alınamadı: ") + QString::fromUtf8(error.what()).left(200));
     co_return false;
@@ -125,6 +127,15 @@ QCoro::Task<bool> editInvoiceInfo(QString customerId, double inset) {
 }
 
 }  // namespace invoice_info_check
+
+namespace customer_form {
+
+QCoro::Task<bool> editInDialog(CustomerDetail detail) {
+  const bool saved = co_await showEditDialog(std::move(detail), 40, false);
+  co_return saved;
+}
+
+}  // namespace customer_form
 
 namespace customers_module {
 

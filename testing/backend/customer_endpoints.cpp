@@ -4,6 +4,8 @@
 #include <QPointer>
 #include <map>
 
+#include "testing/backend/account_endpoints.h"
+#include "testing/backend/sim_payment_hubs.h"
 #include "testing/backend/sim_sessions.h"
 
 namespace oklavo::sim {
@@ -15,14 +17,7 @@ std::map<const BackendServer*, std::shared_ptr<SimCustomers>>& stores() {
   return all;
 }
 
-// The signed-in user of the request's bearer token.
-const SimUser* userOf(BackendServer& server, const SimRequest& request) {
-  QString token = request.header(QStringLiteral("Authorization")).value_or(QString()).trimmed();
-  if (!token.startsWith(QStringLiteral("Bearer "))) return nullptr;
-  token = token.mid(7).trimmed();
-  const auto userId = SimSessions::of(server).userOfToken(token);
-  return userId ? server.data().findUser(*userId) : nullptr;
-}
+const SimUser* userOf(BackendServer& server, const SimRequest& request) { return signedInUser(server, request); }
 
 SimResponse unauthorized() {
   return SimResponse::refusal(QStringLiteral("Error.Unauthorized"), 401, QStringLiteral("Oturum bulunamadı."));
@@ -60,6 +55,14 @@ SimResponse badQuery() {
 
 }  // namespace
 
+const SimUser* signedInUser(BackendServer& server, const SimRequest& request) {
+  QString token = request.header(QStringLiteral("Authorization")).value_or(QString()).trimmed();
+  if (!token.startsWith(QStringLiteral("Bearer "))) return nullptr;
+  token = token.mid(7).trimmed();
+  const auto userId = SimSessions::of(server).userOfToken(token);
+  return userId ? server.data().findUser(*userId) : nullptr;
+}
+
 std::shared_ptr<SimCustomers> customersOf(BackendServer& server) {
   auto it = stores().find(&server);
   return it == stores().end() ? nullptr : it->second;
@@ -95,23 +98,8 @@ std::shared_ptr<SimCustomers> registerCustomerEndpoints(BackendServer& server) {
     return SimResponse::envelope(std::move(result));
   });
 
-  server.route("GET", "/App/Party/GetDetail", [store, owner](const SimRequest& request) {
-    if (!owner || !userOf(*owner, request)) return unauthorized();
-    const QString id = request.queryValue(QStringLiteral("Id")).value_or(QString());
-    const SimCustomer* customer = store->find(id);
-    Json meta{{"responseDateTime", toJson(QDateTime::currentDateTimeUtc().toString(Qt::ISODateWithMs))},
-              {"elapsedTime", "00:00:00.003"},
-              {"statusCode", customer ? 200 : 404},
-              {"messages", Json::array()},
-              {"errorCode", nullptr}};
-    if (!customer) return SimResponse::json(404, Json{{"result", nullptr}, {"meta", meta}});
-    Json result{{"detail", store->detail(*customer)},
-                {"items", Json::array()},
-                {"totalCount", 0},
-                {"totalPageCount", 0},
-                {"currentPage", 1}};
-    return SimResponse::json(200, Json{{"result", result}, {"meta", meta}});
-  });
+  // The party's detail with its account: account_endpoints.cpp.
+  registerAccountEndpoints(server, store, server.findChild<SimPaymentHubs*>());
 
   auto write = [store, owner](const SimRequest& request, bool update) {
     if (!owner) return unauthorized();

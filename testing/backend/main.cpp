@@ -11,6 +11,7 @@
 #include <sys/socket.h>
 #include <unistd.h>
 
+#include "testing/backend/financial_account_endpoints.h"
 #include "testing/backend/dashboard_endpoints.h"
 #include "testing/backend/customer_endpoints.h"
 #include "testing/backend/backend_server.h"
@@ -135,7 +136,10 @@ int main(int argc, char** argv) {
                 commit.isSuccessPayment ? "paid" : "not paid", commit.addedPaymentCount);
     std::fflush(stdout);
   });
-  oklavo::sim::registerPaymentHubs(server, hubs, baskets, ledger);
+  // The demo sales point's POS till is played here: a card collection an
+  // external device starts over the collection hub is paid.
+  oklavo::sim::registerPaymentHubs(server, hubs, baskets, ledger).collectionPosAnswer =
+      oklavo::sim::SimPaymentHubs::PosAnswer::paid;
   {
     auto partner = oklavo::sim::registerPartnerEndpoints(server);
     oklavo::sim::SimPartnerScript script;
@@ -160,6 +164,7 @@ int main(int argc, char** argv) {
   }
   oklavo::sim::registerSalesPointEndpoints(server);
   oklavo::sim::registerCustomerEndpoints(server);
+  oklavo::sim::registerFinancialAccountEndpoints(server);
   oklavo::sim::registerScaleSettingsEndpoints(server);
   oklavo::sim::registerDashboardEndpoints(server, baskets);
   oklavo::sim::registerWeatherEndpoints(server);

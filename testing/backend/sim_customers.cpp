@@ -213,6 +213,11 @@ const SimCustomer* SimCustomers::find(const QString& id) const {
   return nullptr;
 }
 
+void SimCustomers::setBalance(const QString& id, double balance) {
+  for (SimCustomer& c : customers_)
+    if (c.id == id) c.balance = balance;
+}
+
 std::vector<const SimCustomer*> SimCustomers::search(const QString& term) const {
   std::vector<const SimCustomer*> out;
   const QString needle = foldCase(term.trimmed());
@@ -247,7 +252,6 @@ Json SimCustomers::listItem(const SimCustomer& c) const {
 
 Json SimCustomers::detail(const SimCustomer& c) const {
   Json out = listItem(c);
-  out.erase("balance");
   out.erase("partyType");
   out["personType"] = c.personType;
   const SimPlace* cityPlace = c.cityId ? city(*c.cityId) : nullptr;
@@ -256,7 +260,6 @@ Json SimCustomers::detail(const SimCustomer& c) const {
   out["district"] =
       districtPlace ? Json{{"id", districtPlace->id}, {"name", toJson(districtPlace->name)}} : Json(nullptr);
   out["openingBalance"] = c.openingBalance ? *c.openingBalance : Json(nullptr);
-  out["balance"] = c.balance;
   return out;
 }
 

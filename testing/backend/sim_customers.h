@@ -61,6 +61,8 @@ class SimCustomers {
 
   const std::vector<SimCustomer>& all() const { return customers_; }
   const SimCustomer* find(const QString& id) const;
+  // The balance the account ledger (sim_accounts.h) arrived at.
+  void setBalance(const QString& id, double balance);
   // Newest first; `term` matches the name, title, tax number, phone or
   // e-mail, without regard to letter case (Turkish rules).
   std::vector<const SimCustomer*> search(const QString& term) const;

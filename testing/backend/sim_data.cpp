@@ -33,6 +33,7 @@ constexpr const char* kDemoSeed = R"json({
         "AccountingModule.Customer.ReadCustomer",
         "AccountingModule.Customer.WriteCustomer",
         "AccountingModule.Supplier.ReadSupplier",
+        "AccountingModule.Supplier.WriteSupplier",
         "ProductModule.Product.WriteProductModule",
         "BusinessInsights.Dashboard.ViewDashboard"
       ]

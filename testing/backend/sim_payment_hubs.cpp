@@ -1,8 +1,11 @@
 #include "testing/backend/sim_payment_hubs.h"
 
+#include "testing/backend/sim_sessions.h"
+
 #include <QTimer>
 
 #include <QPointer>
+#include <algorithm>
 
 namespace oklavo::sim {
 
@@ -40,7 +43,11 @@ SimPaymentHubs::SimPaymentHubs(BackendServer& server, SimHubs& hubs, std::shared
     });
   }
   server_.route(QStringLiteral("POST"), QStringLiteral("/App/Party/CommitInvoiceCollection"), [this](const SimRequest& r) {
-    if (!r.header(QStringLiteral("Authorization"))) return SimBasketBook::refuse(QStringLiteral("Error.Unauthorized"), 401);
+    // A bearer token of a live session, as every user call needs.
+    const QString authorization = r.header(QStringLiteral("Authorization")).value_or(QString()).trimmed();
+    if (!authorization.startsWith(QStringLiteral("Bearer ")) ||
+        !SimSessions::of(server_).userOfToken(authorization.mid(7).trimmed()))
+      return SimBasketBook::refuse(QStringLiteral("Error.Unauthorized"), 401);
     const Json body = r.json ? *r.json : Json::object();
     const auto id = text(body, "CollectionId");
     const auto success = flag(body, "IsSuccessPayment");
@@ -49,7 +56,16 @@ SimPaymentHubs::SimPaymentHubs(BackendServer& server, SimHubs& hubs, std::shared
                                    QStringLiteral("CollectionId ve IsSuccessPayment zorunludur."));
     }
     if (const auto refused = bookCollection(*id, *success)) return SimBasketBook::refuse(*refused, 400);
-    return SimBasketBook::answer(true);
+    // A collection an external device started over the hub waits for it.
+    const SimCollection& booked = collections_.at(*id);
+    if (!booked.requestMessageId.isEmpty()) {
+      pushLater(SimHub::collection, booked.owner, QStringLiteral("CollectionConfirmed"),
+                Json{{"collectionId", toJson(*id)},
+                     {"requestMessageId", toJson(booked.requestMessageId)},
+                     {"isSuccessPayment", *success}});
+    }
+    // A party account reply: the movement lives in the account ledger.
+    return SimBasketBook::answer(nullptr);
   });
 }
 
@@ -200,12 +216,24 @@ QString SimPaymentHubs::openCollection(const QString& owner, double amount) {
   return id;
 }
 
+void SimPaymentHubs::describeCollection(const QString& id, const QString& partyId, const QStringList& invoiceIds,
+                                        int collectionType, const QString& description) {
+  auto it = collections_.find(id);
+  if (it == collections_.end()) return;
+  it->second.partyId = partyId;
+  it->second.invoiceIds = invoiceIds;
+  it->second.collectionType = collectionType;
+  it->second.description = description;
+}
+
 std::optional<QString> SimPaymentHubs::bookCollection(const QString& collectionId, bool success) {
   auto it = collections_.find(collectionId);
   if (it == collections_.end()) return QStringLiteral("Error.CollectionNotFound");
   ++it->second.commitAttempts;
   if (it->second.isSuccessPayment) return QStringLiteral("Error.CollectionAttemptAlreadyFinalized");
   it->second.isSuccessPayment = success;
+  const SimCollection booked = it->second;
+  for (const auto& hook : onCollectionBooked) hook(booked);
   return std::nullopt;
 }
 
@@ -226,8 +254,33 @@ std::optional<QString> SimPaymentHubs::collectionMessage(const QString& owner, c
     if (payload.contains("collectionType") && payload["collectionType"].is_number_integer()) {
       collection.collectionType = payload["collectionType"].get<int>();
     }
-    pushLater(SimHub::collection, owner, QStringLiteral("InitiatedInvoiceCollection"),
-              Json{{"id", toJson(id)}, {"amount", collection.amount}});
+    if (const auto party = text(payload, "partyId")) collection.partyId = *party;
+    if (const auto description = text(payload, "description")) collection.description = *description;
+    collection.requestMessageId = text(envelope, "messageId").value_or(QString());
+    switch (collectionPosAnswer) {
+      case PosAnswer::forwardToTills:
+        pushLater(SimHub::collection, owner, QStringLiteral("InitiatedInvoiceCollection"),
+                  Json{{"id", toJson(id)}, {"amount", collection.amount}});
+        break;
+      case PosAnswer::never:
+        break;
+      case PosAnswer::paid:
+      case PosAnswer::failed: {
+        const bool paid = collectionPosAnswer == PosAnswer::paid;
+        QPointer<SimPaymentHubs> self(this);
+        QTimer::singleShot(posDelay, this, [self, id, owner, paid] {
+          if (!self || self->bookCollection(id, paid)) return;
+          const SimCollection& booked = self->collections_.at(id);
+          for (int i = 0; i < std::max(1, self->collectionConfirmations); ++i) {
+            self->pushLater(SimHub::collection, owner, QStringLiteral("CollectionConfirmed"),
+                            Json{{"collectionId", toJson(id)},
+                                 {"requestMessageId", toJson(booked.requestMessageId)},
+                                 {"isSuccessPayment", paid}});
+          }
+        });
+        break;
+      }
+    }
     return std::nullopt;
   }
   if (type == QLatin1String("ConfirmCollection")) {
@@ -235,7 +288,13 @@ std::optional<QString> SimPaymentHubs::collectionMessage(const QString& owner, c
     const auto success = flag(payload, "IsSuccessPayment");
     if (!id || !success) return QStringLiteral("Error.ValidationError");
     if (const auto refused = bookCollection(*id, *success)) return refused;
-    pushLater(SimHub::collection, owner, QStringLiteral("CollectionConfirmed"), Json{{"isSuccessPayment", *success}});
+    const SimCollection& booked = collections_.at(*id);
+    // To the device that started it (the POS till itself for a collection
+    // opened here), naming the collection and its start.
+    pushLater(SimHub::collection, booked.owner.isEmpty() ? owner : booked.owner, QStringLiteral("CollectionConfirmed"),
+              Json{{"collectionId", toJson(*id)},
+                   {"requestMessageId", toJson(booked.requestMessageId)},
+                   {"isSuccessPayment", *success}});
     return std::nullopt;
   }
   return QStringLiteral("Unknown message type");

@@ -27,6 +27,8 @@
 #include <QString>
 #include <QStringList>
 #include <chrono>
+#include <functional>
+#include <vector>
 #include <map>
 #include <memory>
 #include <optional>
@@ -44,6 +46,13 @@ struct SimCollection {
   double amount = 0;
   QStringList invoiceIds;
   int collectionType = 1;
+  // The party and description of a collection against a party's account;
+  // empty when the initiator named none.
+  QString partyId;
+  QString description;
+  // The message id of the hub message that started it; its confirmation
+  // names it back.
+  QString requestMessageId;
   // The booked outcome; none while open.
   std::optional<bool> isSuccessPayment;
   int commitAttempts = 0;
@@ -66,6 +75,16 @@ class SimPaymentHubs : public QObject {
                  std::shared_ptr<SimSalesLedger> ledger, QObject* parent = nullptr);
 
   PosAnswer posAnswer = PosAnswer::paid;
+  // What the sales point's POS till does with a collection an external
+  // device started over the collection hub: by default the push goes to the
+  // user's connections (a real POS till takes it). `paid` and `failed` play
+  // the POS till (the outcome is booked and "CollectionConfirmed" pushed to
+  // the starter), `never` leaves it open.
+  PosAnswer collectionPosAnswer = PosAnswer::forwardToTills;
+  // How many times the played POS till's confirmation is pushed (a hub that
+  // delivers it twice).
+  int collectionConfirmations = 1;
+
   // How long the played POS till takes.
   std::chrono::milliseconds posDelay{20};
   // Pushes "SaleConfirmed" after every booked commit.
@@ -74,6 +93,10 @@ class SimPaymentHubs : public QObject {
   const std::map<QString, SimCollection>& collections() const { return collections_; }
   // An open collection, as if an external device had initiated it.
   QString openCollection(const QString& owner, double amount);
+  void describeCollection(const QString& id, const QString& partyId, const QStringList& invoiceIds, int collectionType,
+                          const QString& description);
+  // Called once per collection, when its first outcome is booked.
+  std::vector<std::function<void(const SimCollection&)>> onCollectionBooked;
   // Messages the sales hub pushed for a sale, by type.
   int pushedCount(const QString& type) const;
 

@@ -81,6 +81,17 @@ inline bool clickItem(QObject* object) {
   return true;
 }
 
+// The application window, no longer full screen, at this size.
+inline void resizeWindow(int width, int height) {
+  using namespace std::chrono_literals;
+  QQuickWindow* window = appWindow();
+  ASSERT_TRUE(window);
+  QObject::disconnect(window, &QWindow::windowStateChanged, nullptr, nullptr);
+  window->showNormal();
+  window->resize(width, height);
+  ASSERT_TRUE(waitUntil([&] { return window->width() == width && window->height() == height; }, 3s));
+}
+
 inline void saveShot(QQuickWindow* window, const QString& name) {
   const QImage image = window->grabWindow();
   ASSERT_FALSE(image.isNull());

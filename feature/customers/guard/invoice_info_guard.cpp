@@ -51,7 +51,7 @@ QCoro::Task<bool> ensureSelectedCustomerInvoiceInfoComplete(InvoiceGuardDeps dep
     std::optional<CustomerDetail> detail;
     try {
       if (!deps.details) co_return true;
-      detail = co_await deps.details->getCustomerDetail(*customer->id);
+      detail = co_await deps.details->detailOf(*customer->id);
     } catch (const http::HttpFailure& failure) {
       // A back-end that cannot be reached never stops a sale.
       ProjectLogger::info(lcPayments(), QStringLiteral("InvoiceInfoGuard: müşteri detayı alınamadı: ") +

@@ -12,7 +12,7 @@
 #include <memory>
 #include <optional>
 
-#include "core/customer/customer_detail.h"
+#include "core/customer/customer_detail_service.h"
 #include "core/customer/customer_model.h"
 
 namespace oklavo {

@@ -499,15 +499,15 @@ Rectangle {
                     }
                 }
             }
-            CustomersPageBar {
+            NumberedPageBar {
                 id: pageBar
+                namePrefix: "customersPage"
                 anchors.bottom: parent.bottom
                 width: parent.width
                 currentPage: vm.barPage
                 totalPageCount: vm.barPageCount
-                numbers: vm.pageNumbers
                 accent: page.accent
-                onPageChanged: (number) => vm.loadPage(number)
+                onPageChosen: (number) => vm.loadPage(number)
             }
         }
     }

@@ -114,7 +114,6 @@ QString CustomersViewModel::errorText() const {
 
 int CustomersViewModel::barPage() const { return search_.isEmpty() ? currentPage_ : 1; }
 int CustomersViewModel::barPageCount() const { return search_.isEmpty() ? totalPageCount_ : 1; }
-QVariantList CustomersViewModel::pageNumbers() const { return customer_list::pageNumbers(barPage(), barPageCount()); }
 bool CustomersViewModel::canWrite() const { return Can::isAllowed(kWritePermission); }
 
 std::optional<QString> CustomersViewModel::term() const {

@@ -40,7 +40,6 @@ class CustomersViewModel : public QObject {
   // The tablet page bar.
   Q_PROPERTY(int barPage READ barPage NOTIFY changed)
   Q_PROPERTY(int barPageCount READ barPageCount NOTIFY changed)
-  Q_PROPERTY(QVariantList pageNumbers READ pageNumbers NOTIFY changed)
   Q_PROPERTY(bool canWrite READ canWrite NOTIFY changed)
 
  public:
@@ -57,7 +56,6 @@ class CustomersViewModel : public QObject {
   QString errorText() const;
   int barPage() const;
   int barPageCount() const;
-  QVariantList pageNumbers() const;
   bool canWrite() const;
   CustomersCubit* list() const { return list_.get(); }
 

@@ -278,6 +278,8 @@ TEST_F(StartupTest, RegistrationOrderAndKinds) {
       {"CitySearchCubit", K::Factory},
       {"DistrictSearchCubit", K::Factory},
       {"CustomerInvoiceInfoEditor", K::LazySingleton},
+      {"CustomerDetailCubit", K::Factory},
+      {"AddPaymentCubit", K::Factory},
       {"TransactionListService", K::Factory},
       {"TransactionDetailService", K::Factory},
       {"TransactionCubit", K::Factory},

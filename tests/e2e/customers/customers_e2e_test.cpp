@@ -110,7 +110,7 @@ TEST_F(CustomersInTheProgram, TheListAndTheFormAtPhoneAndTabletWidths) {
     testing::saveShot(appWindow(), QStringLiteral("customers_list_%1x%2").arg(size.width()).arg(size.height()));
   }
   // The tablet page bar and the add dialog.
-  ASSERT_TRUE(clickItem(findVisible("customersPage_2")));
+  ASSERT_TRUE(clickItem(findVisible("customersPagePage_2")));
   ASSERT_TRUE(waitUntil([] { return listShows("loaded") && listModel()->property("barPage").toInt() == 2; }, 10s));
   ASSERT_TRUE(clickItem(findVisible("customersTabletAddButton")));
   ASSERT_TRUE(waitUntil([] { return findVisible("customerFormDialog") != nullptr; }, 5s));

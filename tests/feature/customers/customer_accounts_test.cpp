@@ -12,7 +12,7 @@
 #include "app/navigation/app_navigator.h"
 #include "app/overlay/app_alert.h"
 #include "app/overlay/app_scaffold_messenger.h"
-#include "core/customer/customer_detail.h"
+#include "core/customer/customer_detail_service.h"
 #include "core/customer/customers_cubit.h"
 #include "core/customer/selected_customer_cubit.h"
 #include "core/payment_flow/payment_handler_service.h"
@@ -201,7 +201,7 @@ TEST_F(CustomerAccounts, AddAPersonAndACompanyThenEditOne) {
   EXPECT_DOUBLE_EQ((*e->openingBalance)["amount"].get<double>(), 1500.0);
 
   // The edit fills the form from the detail and changes the customer.
-  const std::optional<CustomerDetail> detail = awaitTask(get<CustomerDetailService>()->getCustomerDetail(e->id));
+  const std::optional<CustomerDetail> detail = awaitTask(get<CustomerDetailService>()->detailOf(e->id));
   ASSERT_TRUE(detail);
   AddCustomerFormModel edit(get<AddCustomerCubit>(), get<UpdateCustomerCubit>());
   edit.setCustomerDetail(*detail);

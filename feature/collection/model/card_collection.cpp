@@ -1,0 +1,72 @@
+#include "feature/collection/model/card_collection.h"
+
+#include <QJsonDocument>
+#include <nlohmann/json.hpp>
+
+namespace oklavo::collection {
+
+namespace {
+
+constexpr std::pair<CardCollectionStatus, const char*> kNames[] = {
+    {CardCollectionStatus::success, "success"},         {CardCollectionStatus::cancelled, "cancelled"},
+    {CardCollectionStatus::failed, "failed"},           {CardCollectionStatus::indeterminate, "indeterminate"},
+    {CardCollectionStatus::busy, "busy"},               {CardCollectionStatus::unavailable, "unavailable"},
+    {CardCollectionStatus::unsupported, "unsupported"},
+};
+
+Json optionalText(const std::optional<QString>& text) { return text ? Json(text->toStdString()) : Json(nullptr); }
+
+std::optional<QString> textOf(const Json& json, const char* key) {
+  const auto it = json.find(key);
+  if (it == json.end() || !it->is_string()) return std::nullopt;
+  return QString::fromStdString(it->get<std::string>());
+}
+
+}  // namespace
+
+QString statusName(CardCollectionStatus status) {
+  for (const auto& [value, name] : kNames) {
+    if (value == status) return QString::fromLatin1(name);
+  }
+  return QStringLiteral("indeterminate");
+}
+
+std::optional<CardCollectionStatus> statusFromName(const QString& name) {
+  for (const auto& [value, text] : kNames) {
+    if (name == QLatin1String(text)) return value;
+  }
+  return std::nullopt;
+}
+
+Json CardCollectionOutcome::toJson() const {
+  return Json{{"status", statusName(status).toStdString()}, {"raw_code", optionalText(rawCode)}, {"message", optionalText(message)}};
+}
+
+std::optional<CardCollectionOutcome> CardCollectionOutcome::fromJson(const Json& json) {
+  if (!json.is_object()) return std::nullopt;
+  const auto name = textOf(json, "status");
+  if (!name) return std::nullopt;
+  const auto status = statusFromName(*name);
+  if (!status) return std::nullopt;
+  return CardCollectionOutcome{*status, textOf(json, "raw_code"), textOf(json, "message")};
+}
+
+Json CardCollectionDeviceRequest::toJson() const {
+  Json invoiceList = Json::array();
+  for (const PaymentDeviceInvoiceData& invoice : invoices) {
+    invoiceList.push_back(Json{{"invoice_no", invoice.invoiceNo.toStdString()},
+                               {"invoice_date", invoice.invoiceDate.toString(Qt::ISODate).toStdString()}});
+  }
+  const QByteArray meta = QJsonDocument::fromVariant(metadata).toJson(QJsonDocument::Compact);
+  Json metaJson = Json::parse(meta.toStdString(), nullptr, false);
+  if (metaJson.is_discarded() || !metaJson.is_object()) metaJson = Json::object();
+  return Json{{"collection_id", collectionId.toStdString()},
+              {"party_id", partyId.toStdString()},
+              {"amount", amount},
+              {"order_no", orderNo.toStdString()},
+              {"description", description.toStdString()},
+              {"invoices", invoiceList},
+              {"metadata", metaJson}};
+}
+
+}  // namespace oklavo::collection

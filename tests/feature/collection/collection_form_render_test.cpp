@@ -1,0 +1,104 @@
+// The collection and payment form and the transaction receipt as a cashier
+// sees them, rendered offscreen to PNG at phone and tablet sizes.
+
+#include <gtest/gtest.h>
+
+#include <QQmlContext>
+#include <QQmlEngine>
+#include <QQuickItem>
+#include <QQuickWindow>
+
+#include "app/composition/feature_modules.h"
+#include "app/kit/qml_registration.h"
+#include "feature/collection/view/collection_form_model.h"
+#include "feature/collection/view/payment_receipt_model.h"
+#include "tests/support/async.h"
+#include "tests/support/qml_items.h"
+#include "tests/support/screenshot.h"
+
+namespace oklavo {
+namespace {
+
+using namespace collection;
+
+const QSize kSizes[] = {QSize(400, 800), QSize(1024, 768), QSize(1280, 800)};
+
+CollectionFormPorts fakePorts() {
+  CollectionFormPorts p;
+  p.listAccounts = [](std::optional<int>) -> QCoro::Task<std::vector<FinancialAccountItem>> {
+    co_return std::vector<FinancialAccountItem>{
+        {QStringLiteral("a1"), QStringLiteral("Merkez Kasa"), QStringLiteral("TRY"), FinancialAccountType::cashRegister, 10, {}},
+        {QStringLiteral("a2"), QStringLiteral("Ziraat Bankası Ticari Hesap"), QStringLiteral("TRY"), FinancialAccountType::bankAccount, 5, {}}};
+  };
+  p.isExternalDevice = [] { return true; };
+  p.cardChannelConnected = [] { return true; };
+  return p;
+}
+
+testing::Screenshot render(QObject* model, const char* property, const char* dialog, const QString& name, QSize size) {
+  testing::ScreenshotOptions options;
+  options.size = size;
+  options.background = QColor(QStringLiteral("#F7F7F9"));
+  options.prepareEngine = [model](QQmlEngine& engine) {
+    registerKitQmlTypes(engine);
+    registerFeatureQmlTypes(engine);
+    engine.rootContext()->setContextProperty(QStringLiteral("modelUnderTest"), model);
+  };
+  options.ready = [](QQuickItem* root) {
+    QList<QObject*> found;
+    testing::collectNamed(root, QStringLiteral("dialogUnderTest"), found);
+    return !found.isEmpty();
+  };
+  const QByteArray qml = QByteArray("import QtQuick\nimport Oklavo.Feature.Collection\nItem {\n  ") + dialog +
+                         " { id: d; objectName: \"dialogUnderTest\"; anchors.fill: parent; " + property +
+                         ": modelUnderTest; Component.onCompleted: d.show() }\n}\n";
+  return testing::renderQml(qml, name, options);
+}
+
+TEST(CollectionFormRender, TheFormAtPhoneAndTabletSizes) {
+  for (const QSize size : kSizes) {
+    CollectionFormRequest args;
+    args.customerId = QStringLiteral("p-1");
+    args.collectionDescription = QStringLiteral("FTR-2026-000118 tahsilatı");
+    CollectionFormModel form(args, fakePorts());
+    form.setMethod(2);
+    form.setAmountText(QStringLiteral("1.250,50"));
+    const QString name = QStringLiteral("collection_form_eft_%1x%2").arg(size.width()).arg(size.height());
+    const testing::Screenshot shot = render(&form, "form", "CollectionFormDialog", name, size);
+    ASSERT_FALSE(shot.image.isNull()) << shot.error.toStdString();
+
+    CollectionFormModel card(args, fakePorts());
+    card.setMethod(1);
+    card.setCollectionType(2);
+    const testing::Screenshot cardShot = render(&card, "form", "CollectionFormDialog",
+                                                QStringLiteral("collection_form_card_%1x%2").arg(size.width()).arg(size.height()), size);
+    ASSERT_FALSE(cardShot.image.isNull()) << cardShot.error.toStdString();
+
+    args.mode = ReceiptTransactionType::payment;
+    CollectionFormModel payment(args, fakePorts());
+    const testing::Screenshot paymentShot = render(&payment, "form", "CollectionFormDialog",
+                                                   QStringLiteral("payment_form_%1x%2").arg(size.width()).arg(size.height()), size);
+    ASSERT_FALSE(paymentShot.image.isNull()) << paymentShot.error.toStdString();
+  }
+}
+
+TEST(CollectionFormRender, TheReceiptAtPhoneAndTabletSizes) {
+  CustomerTransaction row;
+  row.transactionId = QStringLiteral("t-1");
+  row.transactionDate = QStringLiteral("2024-03-05T10:00:00");
+  row.type = TransactionTypeDto{};
+  row.type->id = 2;
+  row.amount = BalanceInfo{150.0, QStringLiteral("150,00")};
+  row.paymentBreakdowns = ReadOnlyList<CustomerPaymentBreakdown>({{0, 100.0, {}}, {1, 50.0, {}}});
+  row.printable = true;
+  row.deletable = true;
+  for (const QSize size : kSizes) {
+    PaymentReceiptModel receipt(QStringLiteral("Demir Gıda Ltd. Şti."), row, {});
+    const testing::Screenshot shot = render(&receipt, "receipt", "PaymentReceiptDialog",
+                                            QStringLiteral("payment_receipt_%1x%2").arg(size.width()).arg(size.height()), size);
+    ASSERT_FALSE(shot.image.isNull()) << shot.error.toStdString();
+  }
+}
+
+}  // namespace
+}  // namespace oklavo

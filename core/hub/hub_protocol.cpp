@@ -1,6 +1,7 @@
 #include "core/hub/hub_protocol.h"
 
 #include <charconv>
+#include <cstring>
 #include <cstdint>
 #include <nlohmann/json.hpp>
 #include <string>
@@ -16,13 +17,30 @@ namespace {
 // too).
 inline bool plainTextByte(unsigned char c) { return c >= 0x20 && c < 0x80 && c != '"' && c != '\\'; }
 
+// The first byte from `p` on that is not plain (or `end`), eight bytes at a
+// time while all eight are plain.
+const char* skipPlainText(const char* p, const char* end) {
+  constexpr std::uint64_t ones = 0x0101010101010101ull;
+  constexpr std::uint64_t highs = 0x8080808080808080ull;
+  while (end - p >= 8) {
+    std::uint64_t x;
+    std::memcpy(&x, p, 8);
+    // A high bit, a byte below 0x20, a quote or a backslash among the eight.
+    const auto zeroByte = [](std::uint64_t v) { return (v - ones) & ~v & highs; };
+    const std::uint64_t stop = (x & highs) | ((x - ones * 0x20) & ~x & highs) | zeroByte(x ^ (ones * '"')) |
+                               zeroByte(x ^ (ones * '\\'));
+    if (stop) break;
+    p += 8;
+  }
+  while (p != end && plainTextByte(static_cast<unsigned char>(*p))) ++p;
+  return p;
+}
+
 void writeText(std::string& out, const std::string& text) {
-  for (const char c : text) {
-    if (!plainTextByte(static_cast<unsigned char>(c))) {
-      // Escapes, UTF-8 and its repair: nlohmann::json's own writer.
-      out += Json(text).dump(-1, ' ', false, Json::error_handler_t::replace);
-      return;
-    }
+  if (skipPlainText(text.data(), text.data() + text.size()) != text.data() + text.size()) {
+    // Escapes, UTF-8 and its repair: nlohmann::json's own writer.
+    out += Json(text).dump(-1, ' ', false, Json::error_handler_t::replace);
+    return;
   }
   out.push_back('"');
   out += text;
@@ -111,7 +129,7 @@ class PlainRecordReader {
   bool text(std::string& out) {
     // At the opening quote.
     const char* start = ++p_;
-    while (p_ != end_ && plainTextByte(static_cast<unsigned char>(*p_))) ++p_;
+    p_ = skipPlainText(p_, end_);
     if (p_ == end_ || *p_ != '"') return false;
     out.assign(start, std::size_t(p_ - start));
     ++p_;

@@ -51,6 +51,21 @@ void spinUntil(Done done) {
   while (!done()) QCoreApplication::processEvents(QEventLoop::WaitForMoreEvents | QEventLoop::AllEvents, 50);
 }
 
+// A clock that moves on by the transport's flood window at every reading, so
+// the many thousand answers of a benchmark run never trip the flood guard
+// (which still runs its check for every message, as in the till).
+class SteppingClock final : public oklavo::Clock {
+ public:
+  QDateTime now() const override { return QDateTime::currentDateTimeUtc(); }
+  qint64 steadyMs() const override {
+    now_ += oklavo::hub::PingingWebSocketTransport::kBudgetWindow.count();
+    return now_;
+  }
+
+ private:
+  mutable qint64 now_ = 0;
+};
+
 struct World {
   oklavo::sim::BackendServer server;
   oklavo::sim::SimHubs* hubs = nullptr;
@@ -67,7 +82,9 @@ struct World {
     options.url = server.baseUrl() + oklavo::sim::simHubPath(oklavo::sim::SimHub::sales);
     const QString t = token;
     options.accessTokenFactory = [t]() -> QCoro::Task<QString> { co_return t; };
-    options.transport = std::make_unique<oklavo::hub::PingingWebSocketTransport>(0ms, options.accessTokenFactory);
+    static SteppingClock clock;
+    options.transport = std::make_unique<oklavo::hub::PingingWebSocketTransport>(0ms, options.accessTokenFactory,
+                                                                                 nullptr, &clock);
     connection = std::make_shared<HubConnection>(std::move(options));
     connection->on(QStringLiteral("ReceiveDeviceMessage"), [this](const Json&) { ++received; });
     bool started = false;
@@ -167,21 +184,6 @@ void BM_HubReceivePushes(benchmark::State& state) {
   state.SetItemsProcessed(state.iterations() * kPushes);
 }
 BENCHMARK(BM_HubReceivePushes)->UseRealTime()->Unit(benchmark::kMillisecond);
-
-// A clock that moves on by the transport's flood window at every reading, so
-// the many thousand answers of a benchmark run never trip the flood guard
-// (which still runs its check for every message, as in the till).
-class SteppingClock final : public oklavo::Clock {
- public:
-  QDateTime now() const override { return QDateTime::currentDateTimeUtc(); }
-  qint64 steadyMs() const override {
-    now_ += oklavo::hub::PingingWebSocketTransport::kBudgetWindow.count();
-    return now_;
-  }
-
- private:
-  mutable qint64 now_ = 0;
-};
 
 // Answers the negotiation at once (no network), for a hub on `FloorServer`.
 class NegotiateTransport : public oklavo::http::Transport {

@@ -1,0 +1,127 @@
+// The till as the host starts it, signed in the way a cashier does: the till
+// sign-in with the sales-point number and password, then the first user with
+// the PIN, against the back-end at the address given as the only argument
+// (the simulated back-end with its demo sales point). Once home is on screen
+// and has settled, it prints "rss-kb N" (its resident memory) and exits.
+//
+//   till_memory_probe <base url> [settle ms]
+
+#include <QCoreApplication>
+#include <QElapsedTimer>
+#include <QEventLoop>
+#include <QGuiApplication>
+#include <QQuickItem>
+#include <QQuickWindow>
+#include <QTimer>
+#include <cstdio>
+#include <functional>
+
+#include "app/app_entry.h"
+#include "app/bootstrap/app_bootstrap.h"
+#include "app/navigation/app_navigator.h"
+#include "bench/startup/resident_memory.h"
+#include "core/cache/key_value_store.h"
+#include "core/router/app_router.h"
+
+namespace {
+
+void spin(int ms) {
+  QEventLoop loop;
+  QTimer::singleShot(ms, &loop, &QEventLoop::quit);
+  loop.exec();
+}
+
+bool waitFor(const std::function<bool()>& condition, int ms) {
+  QElapsedTimer clock;
+  clock.start();
+  while (!condition()) {
+    if (clock.elapsed() > ms) return false;
+    spin(20);
+  }
+  return true;
+}
+
+QQuickWindow* tillWindow() {
+  for (QWindow* window : QGuiApplication::topLevelWindows()) {
+    if (auto* quick = qobject_cast<QQuickWindow*>(window)) return quick;
+  }
+  return nullptr;
+}
+
+QObject* named(QObject* root, const QString& name) {
+  if (root->objectName() == name) return root;
+  for (QObject* child : root->children()) {
+    if (QObject* found = named(child, name)) return found;
+  }
+  if (auto* item = qobject_cast<QQuickItem*>(root)) {
+    for (QQuickItem* child : item->childItems()) {
+      if (QObject* found = named(child, name)) return found;
+    }
+  }
+  return nullptr;
+}
+
+// The object of that name on the screen of that route, once it shows.
+QObject* onRoute(const char* route, const QString& name) {
+  QObject* found = nullptr;
+  waitFor(
+      [&] {
+        auto router = oklavo::AppNavigator::router();
+        QQuickWindow* window = tillWindow();
+        if (!router || !window || router->topRouteName() != QLatin1String(route)) return false;
+        found = named(window->contentItem(), name);
+        return found != nullptr;
+      },
+      30000);
+  return found;
+}
+
+int fail(const char* why) {
+  std::fprintf(stderr, "%s\n", why);
+  std::fflush(stderr);
+  oklavo::AppBootstrap::closeUi();
+  return 1;
+}
+
+}  // namespace
+
+int main(int argc, char** argv) {
+  QGuiApplication application(argc, argv);
+  QCoreApplication::setApplicationName(QStringLiteral("Oklavo"));
+  const QStringList arguments = QCoreApplication::arguments();
+  if (arguments.size() < 2) {
+    std::fputs("usage: till_memory_probe <base url> [settle ms]\n", stderr);
+    return 2;
+  }
+  const int settleMs = arguments.size() > 2 ? arguments.at(2).toInt() : 3000;
+  {
+    oklavo::FileKeyValueStore store(oklavo::FileKeyValueStore::defaultPath());
+    if (!store.setString(QStringLiteral("oklavo_env_option"), QStringLiteral("custom")) ||
+        !store.setString(QStringLiteral("oklavo_custom_base_url"), arguments.at(1))) {
+      std::fputs("settings could not be written\n", stderr);
+      return 2;
+    }
+  }
+
+  oklavo::startApplication({});
+  QObject* till = onRoute("PointOfSaleLoginRoute", QStringLiteral("tillSignInViewModel"));
+  if (!till) return fail("the till sign-in did not show");
+  QMetaObject::invokeMethod(till, "selectMethod", Q_ARG(int, 1));
+  till->setProperty("salesPointNumber", QStringLiteral("4827153"));
+  till->setProperty("password", QStringLiteral("2468"));
+  QMetaObject::invokeMethod(till, "submit");
+
+  QObject* user = onRoute("LoginRoute", QStringLiteral("userSignInViewModel"));
+  if (!user) return fail("the user sign-in did not show");
+  if (!waitFor([&] { return !user->property("users").toList().isEmpty(); }, 30000)) return fail("no users");
+  QMetaObject::invokeMethod(user, "selectUser", Q_ARG(QVariant, user->property("users").toList().first()));
+  for (const char* key : {"1", "2", "3", "4"}) QMetaObject::invokeMethod(user, "pressKey", Q_ARG(QString, QString::fromLatin1(key)));
+  QMetaObject::invokeMethod(user, "submit");
+
+  if (!onRoute("HomeRoute", QStringLiteral("homeViewModel"))) return fail("home did not show");
+  spin(settleMs);
+  std::printf("rss-kb %lld\n", oklavo::bench::residentKilobytes());
+  std::fflush(stdout);
+  oklavo::AppBootstrap::closeUi();
+  return 0;
+}

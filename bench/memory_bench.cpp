@@ -16,19 +16,11 @@
 #include <QTemporaryDir>
 #include <stdexcept>
 
+#include "bench/support/child_environment.h"
+
 namespace {
 
 constexpr int kSettleMs = 3000;
-
-QProcessEnvironment environmentIn(const QTemporaryDir& home) {
-  QProcessEnvironment environment = QProcessEnvironment::systemEnvironment();
-  environment.insert(QStringLiteral("HOME"), home.path());
-  environment.insert(QStringLiteral("XDG_CONFIG_HOME"), home.filePath(QStringLiteral(".config")));
-  environment.insert(QStringLiteral("XDG_DATA_HOME"), home.filePath(QStringLiteral(".local/share")));
-  environment.insert(QStringLiteral("XDG_CACHE_HOME"), home.filePath(QStringLiteral(".cache")));
-  environment.insert(QStringLiteral("QT_QPA_PLATFORM"), QStringLiteral("offscreen"));
-  return environment;
-}
 
 // Waits for a line of `process` matching `pattern`; the first capture.
 QString awaitLine(QProcess& process, const QRegularExpression& pattern, int ms) {
@@ -50,7 +42,7 @@ QString awaitLine(QProcess& process, const QRegularExpression& pattern, int ms) 
 double residentMbOf(const QString& program, const QStringList& arguments, bool softwareSceneGraph) {
   QTemporaryDir home;
   if (!home.isValid()) throw std::runtime_error("no temporary folder");
-  QProcessEnvironment environment = environmentIn(home);
+  QProcessEnvironment environment = oklavo::bench::childEnvironment(home);
   if (softwareSceneGraph) environment.insert(QStringLiteral("QT_QUICK_BACKEND"), QStringLiteral("software"));
   QProcess process;
   process.setProcessEnvironment(environment);
@@ -70,7 +62,7 @@ void BM_TillSignedInMemoryVsBareWindow(benchmark::State& state) {
   for (auto _ : state) {
     QTemporaryDir simHome;
     QProcess backend;
-    backend.setProcessEnvironment(environmentIn(simHome));
+    backend.setProcessEnvironment(oklavo::bench::childEnvironment(simHome));
     backend.start(QStringLiteral(OKLAVO_BACKEND_SIM_PROGRAM), {QStringLiteral("--port"), QStringLiteral("0")});
     static const QRegularExpression listening(QStringLiteral("listening on (\\S+)"));
     const QString url = awaitLine(backend, listening, 30000);

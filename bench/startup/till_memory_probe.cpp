@@ -7,59 +7,23 @@
 //   till_memory_probe <base url> [settle ms]
 
 #include <QCoreApplication>
-#include <QElapsedTimer>
-#include <QEventLoop>
 #include <QGuiApplication>
-#include <QQuickItem>
 #include <QQuickWindow>
-#include <QTimer>
 #include <cstdio>
-#include <functional>
 
 #include "app/app_entry.h"
 #include "app/bootstrap/app_bootstrap.h"
 #include "app/navigation/app_navigator.h"
 #include "bench/startup/resident_memory.h"
-#include "core/cache/key_value_store.h"
+#include "bench/support/probe_window.h"
 #include "core/router/app_router.h"
 
 namespace {
 
-void spin(int ms) {
-  QEventLoop loop;
-  QTimer::singleShot(ms, &loop, &QEventLoop::quit);
-  loop.exec();
-}
-
-bool waitFor(const std::function<bool()>& condition, int ms) {
-  QElapsedTimer clock;
-  clock.start();
-  while (!condition()) {
-    if (clock.elapsed() > ms) return false;
-    spin(20);
-  }
-  return true;
-}
-
-QQuickWindow* tillWindow() {
-  for (QWindow* window : QGuiApplication::topLevelWindows()) {
-    if (auto* quick = qobject_cast<QQuickWindow*>(window)) return quick;
-  }
-  return nullptr;
-}
-
-QObject* named(QObject* root, const QString& name) {
-  if (root->objectName() == name) return root;
-  for (QObject* child : root->children()) {
-    if (QObject* found = named(child, name)) return found;
-  }
-  if (auto* item = qobject_cast<QQuickItem*>(root)) {
-    for (QQuickItem* child : item->childItems()) {
-      if (QObject* found = named(child, name)) return found;
-    }
-  }
-  return nullptr;
-}
+using oklavo::bench::named;
+using oklavo::bench::spin;
+using oklavo::bench::tillWindow;
+using oklavo::bench::waitFor;
 
 // The object of that name on the screen of that route, once it shows.
 QObject* onRoute(const char* route, const QString& name) {
@@ -94,13 +58,9 @@ int main(int argc, char** argv) {
     return 2;
   }
   const int settleMs = arguments.size() > 2 ? arguments.at(2).toInt() : 3000;
-  {
-    oklavo::FileKeyValueStore store(oklavo::FileKeyValueStore::defaultPath());
-    if (!store.setString(QStringLiteral("oklavo_env_option"), QStringLiteral("custom")) ||
-        !store.setString(QStringLiteral("oklavo_custom_base_url"), arguments.at(1))) {
-      std::fputs("settings could not be written\n", stderr);
-      return 2;
-    }
+  if (!oklavo::bench::storeBackEndAddress(arguments.at(1))) {
+    std::fputs("settings could not be written\n", stderr);
+    return 2;
   }
 
   oklavo::startApplication({});

@@ -52,16 +52,9 @@ int fail(const char* why) {
 int main(int argc, char** argv) {
   QGuiApplication application(argc, argv);
   QCoreApplication::setApplicationName(QStringLiteral("Oklavo"));
+  if (oklavo::bench::storeBackEndOfArguments("usage: till_memory_probe <base url> [settle ms]\n").isEmpty()) return 2;
   const QStringList arguments = QCoreApplication::arguments();
-  if (arguments.size() < 2) {
-    std::fputs("usage: till_memory_probe <base url> [settle ms]\n", stderr);
-    return 2;
-  }
   const int settleMs = arguments.size() > 2 ? arguments.at(2).toInt() : 3000;
-  if (!oklavo::bench::storeBackEndAddress(arguments.at(1))) {
-    std::fputs("settings could not be written\n", stderr);
-    return 2;
-  }
 
   oklavo::startApplication({});
   QObject* till = onRoute("PointOfSaleLoginRoute", QStringLiteral("tillSignInViewModel"));

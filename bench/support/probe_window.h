@@ -10,6 +10,7 @@
 #include <QQuickItem>
 #include <QQuickWindow>
 #include <QTimer>
+#include <cstdio>
 #include <functional>
 
 #include "core/cache/key_value_store.h"
@@ -60,6 +61,22 @@ inline bool storeBackEndAddress(const QString& baseUrl) {
   FileKeyValueStore store(FileKeyValueStore::defaultPath());
   return store.setString(QStringLiteral("oklavo_env_option"), QStringLiteral("custom")) &&
          store.setString(QStringLiteral("oklavo_custom_base_url"), baseUrl);
+}
+
+// The back-end address of the command line (its first argument), stored as
+// the till's; the empty text, after `usage` went to stderr, when there is none
+// or it could not be stored.
+inline QString storeBackEndOfArguments(const char* usage) {
+  const QStringList arguments = QCoreApplication::arguments();
+  if (arguments.size() < 2) {
+    std::fputs(usage, stderr);
+    return {};
+  }
+  if (!storeBackEndAddress(arguments.at(1))) {
+    std::fputs("settings could not be written\n", stderr);
+    return {};
+  }
+  return arguments.at(1);
 }
 
 }  // namespace oklavo::bench

@@ -159,24 +159,39 @@ class PlainRecordReader {
     return true;
   }
 
+  // At the opening bracket: the members up to the closing one, each read by
+  // `member`, one level deeper.
+  template <typename Member>
+  bool members(char close, Member member) {
+    if (++depth_ > maxDepth_) {
+      tooDeep_ = true;
+      return false;
+    }
+    ++p_;
+    skipSpace();
+    if (p_ == end_ || *p_ != close) {
+      for (;;) {
+        if (!member()) return false;
+        skipSpace();
+        if (p_ == end_) return false;
+        if (*p_ == close) break;
+        if (*p_ != ',') return false;
+        ++p_;
+        skipSpace();
+      }
+    }
+    ++p_;
+    --depth_;
+    return true;
+  }
+
   bool value(Json& out) {
     if (p_ == end_) return false;
     switch (*p_) {
       case '{': {
-        if (++depth_ > maxDepth_) {
-          tooDeep_ = true;
-          return false;
-        }
-        ++p_;
         out = Json::object();
-        skipSpace();
-        if (p_ != end_ && *p_ == '}') {
-          ++p_;
-          --depth_;
-          return true;
-        }
         std::string key;
-        for (;;) {
+        return members('}', [&] {
           if (p_ == end_ || *p_ != '"' || !text(key)) return false;
           skipSpace();
           if (p_ == end_ || *p_ != ':') return false;
@@ -184,46 +199,17 @@ class PlainRecordReader {
           skipSpace();
           // As nlohmann::json does: a repeated key keeps its first place
           // and takes the later value.
-          if (!value(out[key])) return false;
-          skipSpace();
-          if (p_ == end_) return false;
-          if (*p_ == '}') break;
-          if (*p_ != ',') return false;
-          ++p_;
-          skipSpace();
-        }
-        ++p_;
-        --depth_;
-        return true;
+          return value(out[key]);
+        });
       }
-      case '[': {
-        if (++depth_ > maxDepth_) {
-          tooDeep_ = true;
-          return false;
-        }
-        ++p_;
+      case '[':
         out = Json::array();
-        skipSpace();
-        if (p_ != end_ && *p_ == ']') {
-          ++p_;
-          --depth_;
-          return true;
-        }
-        for (;;) {
+        return members(']', [&] {
           Json element;
           if (!value(element)) return false;
           out.push_back(std::move(element));
-          skipSpace();
-          if (p_ == end_) return false;
-          if (*p_ == ']') break;
-          if (*p_ != ',') return false;
-          ++p_;
-          skipSpace();
-        }
-        ++p_;
-        --depth_;
-        return true;
-      }
+          return true;
+        });
       case '"': {
         std::string s;
         if (!text(s)) return false;

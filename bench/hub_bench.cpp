@@ -9,19 +9,31 @@
 //                         client's invocations per second
 // BM_HubReceivePushes     1000 pushes from the hub to the client's handler;
 //                         items/s is the messages per second it takes in
+// BM_HubClientVsRawEcho   the client's own cost: one invocation against a
+//                         bare web-socket server that answers each
+//                         invocation at once with a completion carrying the
+//                         same envelope, next to a raw web-socket echo of the
+//                         invocation's record on the same server, in turns
+//                         within one run. Counters: hub_us and echo_us (the
+//                         medians of the turns) and hub_over_echo (their
+//                         ratio)
 
 #include <benchmark/benchmark.h>
 
 #include <QCoreApplication>
+#include <QElapsedTimer>
 #include <QEventLoop>
 #include <QWebSocket>
 #include <QWebSocketServer>
+#include <algorithm>
 #include <memory>
 #include <nlohmann/json.hpp>
+#include <vector>
 
 #include "core/hub/hub_connection.h"
 #include "core/hub/hub_protocol.h"
 #include "core/hub/pinging_web_socket_transport.h"
+#include "core/http/http_client.h"
 #include "testing/backend/backend_server.h"
 #include "testing/backend/basket_endpoints.h"
 #include "testing/backend/hub_endpoints.h"
@@ -39,6 +51,21 @@ void spinUntil(Done done) {
   while (!done()) QCoreApplication::processEvents(QEventLoop::WaitForMoreEvents | QEventLoop::AllEvents, 50);
 }
 
+// A clock that moves on by the transport's flood window at every reading, so
+// the many thousand answers of a benchmark run never trip the flood guard
+// (which still runs its check for every message, as in the till).
+class SteppingClock final : public oklavo::Clock {
+ public:
+  QDateTime now() const override { return QDateTime::currentDateTimeUtc(); }
+  qint64 steadyMs() const override {
+    now_ += oklavo::hub::PingingWebSocketTransport::kBudgetWindow.count();
+    return now_;
+  }
+
+ private:
+  mutable qint64 now_ = 0;
+};
+
 struct World {
   oklavo::sim::BackendServer server;
   oklavo::sim::SimHubs* hubs = nullptr;
@@ -55,7 +82,9 @@ struct World {
     options.url = server.baseUrl() + oklavo::sim::simHubPath(oklavo::sim::SimHub::sales);
     const QString t = token;
     options.accessTokenFactory = [t]() -> QCoro::Task<QString> { co_return t; };
-    options.transport = std::make_unique<oklavo::hub::PingingWebSocketTransport>(0ms, options.accessTokenFactory);
+    static SteppingClock clock;
+    options.transport = std::make_unique<oklavo::hub::PingingWebSocketTransport>(0ms, options.accessTokenFactory,
+                                                                                 nullptr, &clock);
     connection = std::make_shared<HubConnection>(std::move(options));
     connection->on(QStringLiteral("ReceiveDeviceMessage"), [this](const Json&) { ++received; });
     bool started = false;
@@ -155,6 +184,156 @@ void BM_HubReceivePushes(benchmark::State& state) {
   state.SetItemsProcessed(state.iterations() * kPushes);
 }
 BENCHMARK(BM_HubReceivePushes)->UseRealTime()->Unit(benchmark::kMillisecond);
+
+// Answers the negotiation at once (no network), for a hub on `FloorServer`.
+class NegotiateTransport : public oklavo::http::Transport {
+ public:
+  QCoro::Task<oklavo::http::Response> send(const oklavo::http::RequestOptions& request) override {
+    oklavo::http::Response response;
+    response.statusCode = 200;
+    response.body = QByteArrayLiteral(
+        "{\"negotiateVersion\":1,\"connectionId\":\"c-1\",\"connectionToken\":\"t-1\","
+        "\"availableTransports\":[{\"transport\":\"WebSockets\",\"transferFormats\":[\"Text\",\"Binary\"]}]}");
+    response.request = request;
+    co_return response;
+  }
+};
+
+// A bare web-socket server, the floor under the hub client. On "/echo" it
+// sends every text back as it came; on "/hub" it answers the handshake and
+// each invocation with a completion whose result is the envelope of the
+// size under test, taking the invocation id out of the record by a text
+// search (no JSON read on this side).
+class FloorServer {
+ public:
+  FloorServer() : server_(QStringLiteral("floor"), QWebSocketServer::NonSecureMode) {
+    server_.listen(QHostAddress::LocalHost);
+    QObject::connect(&server_, &QWebSocketServer::newConnection, [this] {
+      while (QWebSocket* peer = server_.nextPendingConnection()) {
+        peers_.emplace_back(peer);
+        const bool echo = peer->requestUrl().path() == QStringLiteral("/echo");
+        QObject::connect(peer, &QWebSocket::textMessageReceived, peer, [this, peer, echo](const QString& text) {
+          if (echo) {
+            peer->sendTextMessage(text);
+          } else {
+            answerHub(*peer, text);
+          }
+        });
+      }
+    });
+  }
+
+  quint16 port() const { return server_.serverPort(); }
+  void setResult(const QString& resultJson) { result_ = resultJson; }
+
+ private:
+  void answerHub(QWebSocket& peer, const QString& text) {
+    static const QString kId = QStringLiteral("\"invocationId\":\"");
+    const qsizetype at = text.indexOf(kId);
+    if (at < 0) {
+      // The handshake (or a ping): an empty handshake answer is harmless to both.
+      if (text.contains(QStringLiteral("\"protocol\""))) peer.sendTextMessage(QStringLiteral("{}\x1e"));
+      return;
+    }
+    const qsizetype from = at + kId.size();
+    const qsizetype to = text.indexOf(QLatin1Char('"'), from);
+    QString answer;
+    answer.reserve(result_.size() + 64);
+    answer += QStringLiteral("{\"type\":3,\"invocationId\":\"");
+    answer += QStringView(text).mid(from, to - from);
+    answer += QStringLiteral("\",\"result\":");
+    answer += result_;
+    answer += QStringLiteral("}\x1e");
+    peer.sendTextMessage(answer);
+  }
+
+  QWebSocketServer server_;
+  std::vector<std::unique_ptr<QWebSocket>> peers_;
+  QString result_ = QStringLiteral("null");
+};
+
+double medianOf(std::vector<double> values) {
+  if (values.empty()) return 0;
+  std::nth_element(values.begin(), values.begin() + std::ptrdiff_t(values.size() / 2), values.end());
+  return values[values.size() / 2];
+}
+
+void BM_HubClientVsRawEcho(benchmark::State& state) {
+  static FloorServer server;
+  static SteppingClock clock;
+  const Json envelope = envelopeOf(std::size_t(state.range(0)));
+  server.setResult(QString::fromStdString(envelope.dump()));
+
+  // The till's hub client, as the persistent hubs build it, on "/hub".
+  HubConnectionOptions options;
+  options.url = QStringLiteral("http://127.0.0.1:%1/hub").arg(server.port());
+  options.accessTokenFactory = []() -> QCoro::Task<QString> { co_return QStringLiteral("token"); };
+  options.transport = std::make_unique<oklavo::hub::PingingWebSocketTransport>(0ms, options.accessTokenFactory,
+                                                                               nullptr, &clock);
+  options.http = std::make_shared<oklavo::http::HttpClient>(QString(), std::make_unique<NegotiateTransport>());
+  auto connection = std::make_shared<HubConnection>(std::move(options));
+  bool started = false;
+  auto run = [](std::shared_ptr<HubConnection> c, bool* flag) -> QCoro::Task<void> {
+    co_await c->start();
+    *flag = true;
+  };
+  run(connection, &started);
+  spinUntil([&] { return started; });
+
+  // The bare client on "/echo", sending the invocation's own record.
+  QWebSocket echo;
+  bool open = false;
+  int echoed = 0;
+  QObject::connect(&echo, &QWebSocket::connected, [&] { open = true; });
+  QObject::connect(&echo, &QWebSocket::textMessageReceived, [&](const QString&) { ++echoed; });
+  echo.open(QUrl(QStringLiteral("ws://127.0.0.1:%1/echo").arg(server.port())));
+  spinUntil([&] { return open; });
+  const QString record = oklavo::hub::hubRecord(Json{{"type", 1},
+                                                     {"invocationId", "1"},
+                                                     {"target", "SendDeviceMessage"},
+                                                     {"arguments", Json::array({envelope})}});
+
+  const Json arguments = Json::array({envelope});
+  std::vector<double> hubTimes;
+  std::vector<double> echoTimes;
+  QElapsedTimer clockOfTurn;
+  for (auto _ : state) {
+    clockOfTurn.start();
+    bool done = false;
+    auto invoke = [](std::shared_ptr<HubConnection> c, Json args, bool* flag) -> QCoro::Task<void> {
+      const Json result = co_await c->invoke(QStringLiteral("SendDeviceMessage"), std::move(args));
+      benchmark::DoNotOptimize(result);
+      *flag = true;
+    };
+    invoke(connection, arguments, &done);
+    spinUntil([&] { return done; });
+    const double hub = double(clockOfTurn.nsecsElapsed()) / 1000.0;
+
+    clockOfTurn.start();
+    const int before = echoed;
+    echo.sendTextMessage(record);
+    spinUntil([&] { return echoed > before; });
+    const double raw = double(clockOfTurn.nsecsElapsed()) / 1000.0;
+
+    hubTimes.push_back(hub);
+    echoTimes.push_back(raw);
+    state.SetIterationTime(hub / 1e6);
+  }
+  if (connection->state() != oklavo::hub::HubConnectionState::Connected) state.SkipWithError("hub connection closed");
+  const double hubMedian = medianOf(hubTimes);
+  const double echoMedian = medianOf(echoTimes);
+  state.counters["hub_us"] = hubMedian;
+  state.counters["echo_us"] = echoMedian;
+  state.counters["hub_over_echo"] = echoMedian > 0 ? hubMedian / echoMedian : 0;
+  auto stopping = [](std::shared_ptr<HubConnection> c, bool* flag) -> QCoro::Task<void> {
+    co_await c->stop();
+    *flag = true;
+  };
+  bool stopped = false;
+  stopping(connection, &stopped);
+  spinUntil([&] { return stopped; });
+}
+BENCHMARK(BM_HubClientVsRawEcho)->Arg(256)->Arg(4096)->UseManualTime()->Unit(benchmark::kMicrosecond);
 
 }  // namespace
 

@@ -8,12 +8,15 @@
 //                      each cell one rectangle
 //
 // Counters: frames, p99_ms (99th-percentile frame), p999_ms, worst_ms,
-// over_33ms (frames slower than two 60 Hz frames), mean_ms, loads
+// over_33ms (frames slower than two 60 Hz frames), worst_after_first_ms
+// (the worst frame but the first step's), mean_ms, loads
 // (pages that came in behind the grid) and worst_at (the worst frame's
 // number), and of the QML engine's heap: gcs (collections during the
 // scroll), js_live_first and js_live_last (objects the first and the last of
 // them found alive; a heap that does not grow with the pages scrolled keeps
-// the two close). A frame is the time from moving the grid by one step to the frame
+// the two close), and of the QObjects: qobjects_made and qobjects_left
+// (made during the scroll, and of those still alive at its end); the
+// classes most left alive are printed after the run. A frame is the time from moving the grid by one step to the frame
 // being on screen. Run alone on one core (`taskset -c 7`); the simulated
 // back-end answers on loopback in-process.
 
@@ -32,7 +35,11 @@
 #include <QStandardPaths>
 #include <QTemporaryDir>
 #include <algorithm>
+#include <cstdio>
+#include <map>
 #include <memory>
+#include <mutex>
+#include <unordered_set>
 #include <vector>
 
 #include "app/composition/feature_modules.h"
@@ -51,9 +58,58 @@
 #include "testing/backend/catalogue_endpoints.h"
 #include "tests/support/fake_tokens.h"
 
+// Qt's hook table for tools that follow every QObject (as object
+// inspectors do): slot 3 is called with each QObject made, slot 4 with each
+// one destroyed.
+extern quintptr Q_CORE_EXPORT qtHookData[];
+
 namespace {
 
 using namespace oklavo;
+
+// The QObjects made while it is on and not destroyed yet.
+struct QObjectCensus {
+  std::mutex lock;
+  std::unordered_set<QObject*> live;
+  bool on = false;
+  long made = 0;
+
+  static QObjectCensus& get() {
+    static QObjectCensus census;
+    return census;
+  }
+  static void added(QObject* object) {
+    QObjectCensus& c = get();
+    std::lock_guard guard(c.lock);
+    if (!c.on) return;
+    ++c.made;
+    c.live.insert(object);
+  }
+  static void removed(QObject* object) {
+    QObjectCensus& c = get();
+    std::lock_guard guard(c.lock);
+    c.live.erase(object);
+  }
+  void start() {
+    std::lock_guard guard(lock);
+    live.clear();
+    made = 0;
+    on = true;
+    qtHookData[3] = reinterpret_cast<quintptr>(&QObjectCensus::added);
+    qtHookData[4] = reinterpret_cast<quintptr>(&QObjectCensus::removed);
+  }
+  // Stops counting; the classes of the objects left, most first.
+  std::vector<std::pair<long, QByteArray>> stop() {
+    std::lock_guard guard(lock);
+    on = false;
+    std::map<QByteArray, long> byClass;
+    for (QObject* object : live) ++byClass[QByteArray(object->metaObject()->className())];
+    std::vector<std::pair<long, QByteArray>> out;
+    for (const auto& [name, count] : byClass) out.emplace_back(count, name);
+    std::sort(out.begin(), out.end(), [](const auto& a, const auto& b) { return a.first > b.first; });
+    return out;
+  }
+};
 
 template <typename T>
 void runToEnd(QCoro::Task<T> task) {
@@ -135,6 +191,9 @@ struct Result {
   std::vector<double> frames;
   int products = 0;
   std::vector<double> liveObjects;  // per collection during the scroll
+  long qobjectsMade = 0;
+  long qobjectsLeft = 0;
+  std::vector<std::pair<long, QByteArray>> leftByClass;
 };
 
 // The QML engine's collector reports, per collection, how many objects it
@@ -183,6 +242,11 @@ Result scroll(const QUrl& file, const QByteArray& inlineQml) {
     QElapsedTimer guard;
     guard.start();
     while (!swapped && guard.elapsed() < 5000) QCoreApplication::processEvents(QEventLoop::AllEvents, 5);
+    // What the views release with deleteLater goes now, as the till's event
+    // loop deletes it between frames: this loop runs outside exec(), where
+    // processEvents never delivers a deferred delete posted from here, so
+    // every released delegate would otherwise stay alive to the end.
+    QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
   };
 
   QQuickItem* grid = nullptr;
@@ -198,6 +262,7 @@ Result scroll(const QUrl& file, const QByteArray& inlineQml) {
   Result out;
   if (!grid || !vm) qFatal("the grid did not show");
   gLiveObjects = &out.liveObjects;
+  QObjectCensus::get().start();
 
   // Past the last product: stop once the grid stands at its end with no
   // next page coming.
@@ -228,6 +293,9 @@ Result scroll(const QUrl& file, const QByteArray& inlineQml) {
     }
   }
   gLiveObjects = nullptr;
+  out.leftByClass = QObjectCensus::get().stop();
+  out.qobjectsMade = QObjectCensus::get().made;
+  for (const auto& entry : out.leftByClass) out.qobjectsLeft += entry.first;
   return out;
 }
 
@@ -245,9 +313,17 @@ void report(benchmark::State& state, Result r) {
   state.counters["over_33ms"] = double(std::count_if(sorted.begin(), sorted.end(), [](double f) { return f > 33.0; }));
   state.counters["p999_ms"] = at(0.999);
   state.counters["worst_at"] = double(std::max_element(r.frames.begin(), r.frames.end()) - r.frames.begin());
+  // The first step pays for what the grid makes the first time it moves.
+  state.counters["worst_after_first_ms"] =
+      r.frames.size() > 1 ? *std::max_element(r.frames.begin() + 1, r.frames.end()) : 0.0;
   state.counters["gcs"] = double(r.liveObjects.size());
   state.counters["js_live_first"] = r.liveObjects.empty() ? 0.0 : r.liveObjects.front();
   state.counters["js_live_last"] = r.liveObjects.empty() ? 0.0 : r.liveObjects.back();
+  state.counters["qobjects_made"] = double(r.qobjectsMade);
+  state.counters["qobjects_left"] = double(r.qobjectsLeft);
+  for (std::size_t i = 0; i < std::min<std::size_t>(8, r.leftByClass.size()); ++i) {
+    std::fprintf(stderr, "left alive: %6ld %s\n", r.leftByClass[i].first, r.leftByClass[i].second.constData());
+  }
 }
 
 void BM_ScrollSalesGrid(benchmark::State& state) {

@@ -17,6 +17,8 @@
 #include <QTemporaryDir>
 #include <stdexcept>
 
+#include "bench/support/child_environment.h"
+
 namespace {
 
 // An address on this machine where nothing listens.
@@ -37,12 +39,7 @@ struct FrameTimes {
 FrameTimes timeToFirstFrame(const QString& program, const QStringList& arguments) {
   QTemporaryDir home;
   if (!home.isValid()) throw std::runtime_error("no temporary folder");
-  QProcessEnvironment environment = QProcessEnvironment::systemEnvironment();
-  environment.insert(QStringLiteral("HOME"), home.path());
-  environment.insert(QStringLiteral("XDG_CONFIG_HOME"), home.filePath(QStringLiteral(".config")));
-  environment.insert(QStringLiteral("XDG_DATA_HOME"), home.filePath(QStringLiteral(".local/share")));
-  environment.insert(QStringLiteral("XDG_CACHE_HOME"), home.filePath(QStringLiteral(".cache")));
-  environment.insert(QStringLiteral("QT_QPA_PLATFORM"), QStringLiteral("offscreen"));
+  QProcessEnvironment environment = oklavo::bench::childEnvironment(home);
   environment.insert(QStringLiteral("QSG_RENDER_LOOP"), QStringLiteral("basic"));
 
   QProcess process;

@@ -26,7 +26,7 @@
 #include "app/app_entry.h"
 #include "app/bootstrap/app_bootstrap.h"
 #include "app/navigation/app_navigator.h"
-#include "core/cache/key_value_store.h"
+#include "bench/support/probe_window.h"
 #include "core/router/app_router.h"
 #include "testing/backend/backend_server.h"
 #include "testing/backend/login_endpoints.h"
@@ -47,41 +47,10 @@ double processCpuSeconds() {
   return (fields.at(11).toDouble() + fields.at(12).toDouble()) / ticks;
 }
 
-void spin(int ms) {
-  QEventLoop loop;
-  QTimer::singleShot(ms, &loop, &QEventLoop::quit);
-  loop.exec();
-}
-
-bool waitFor(const std::function<bool()>& condition, int ms) {
-  QElapsedTimer clock;
-  clock.start();
-  while (!condition()) {
-    if (clock.elapsed() > ms) return false;
-    spin(20);
-  }
-  return true;
-}
-
-QQuickWindow* tillWindow() {
-  for (QWindow* window : QGuiApplication::topLevelWindows()) {
-    if (auto* quick = qobject_cast<QQuickWindow*>(window)) return quick;
-  }
-  return nullptr;
-}
-
-QObject* named(QObject* root, const QString& name) {
-  if (root->objectName() == name) return root;
-  for (QObject* child : root->children()) {
-    if (QObject* found = named(child, name)) return found;
-  }
-  if (auto* item = qobject_cast<QQuickItem*>(root)) {
-    for (QQuickItem* child : item->childItems()) {
-      if (QObject* found = named(child, name)) return found;
-    }
-  }
-  return nullptr;
-}
+using oklavo::bench::named;
+using oklavo::bench::spin;
+using oklavo::bench::tillWindow;
+using oklavo::bench::waitFor;
 
 // Share of one core used over the next `seconds`.
 double measure(int seconds) {
@@ -123,13 +92,9 @@ int main(int argc, char** argv) {
   // The sign-in waits far longer than the measurement.
   server.script(QStringLiteral("/App/SalesPoint/LoginWithSalesPointPinCode"),
                 oklavo::sim::ScriptedReply::delayed(std::chrono::seconds(10 * seconds)));
-  {
-    oklavo::FileKeyValueStore store(oklavo::FileKeyValueStore::defaultPath());
-    if (!store.setString(QStringLiteral("oklavo_env_option"), QStringLiteral("custom")) ||
-        !store.setString(QStringLiteral("oklavo_custom_base_url"), server.baseUrl())) {
-      std::fputs("settings could not be written\n", stderr);
-      return 2;
-    }
+  if (!oklavo::bench::storeBackEndAddress(server.baseUrl())) {
+    std::fputs("settings could not be written\n", stderr);
+    return 2;
   }
 
   oklavo::startApplication({});

@@ -1,14 +1,22 @@
-// The yardstick of the start-up benchmark: a bare Qt Quick window with one
-// rectangle and one line of text, in a program that links nothing of ours.
-// It prints "first-frame" when its first frame is on screen and exits.
+// The yardstick of the start-up and memory benchmarks: a bare Qt Quick
+// window with one rectangle and one line of text, in a program that links
+// nothing of ours. It prints "first-frame" when its first frame is on screen
+// and exits; with "--rss-after-ms N" it stays N milliseconds more and prints
+// "rss-kb N" (its resident memory) before it exits.
 
 #include <QGuiApplication>
 #include <QQmlEngine>
 #include <QQuickView>
+#include <QTimer>
 #include <cstdio>
+
+#include "bench/startup/resident_memory.h"
 
 int main(int argc, char** argv) {
   QGuiApplication application(argc, argv);
+  const QStringList arguments = QCoreApplication::arguments();
+  const qsizetype rssAt = arguments.indexOf(QStringLiteral("--rss-after-ms"));
+  const int rssAfterMs = rssAt >= 0 && rssAt + 1 < arguments.size() ? arguments.at(rssAt + 1).toInt() : -1;
   QQuickView view;
   view.setResizeMode(QQuickView::SizeRootObjectToView);
   view.resize(1280, 800);
@@ -19,7 +27,15 @@ int main(int argc, char** argv) {
     reported = true;
     std::puts("first-frame");
     std::fflush(stdout);
-    QCoreApplication::quit();
+    if (rssAfterMs < 0) {
+      QCoreApplication::quit();
+      return;
+    }
+    QTimer::singleShot(rssAfterMs, [] {
+      std::printf("rss-kb %lld\n", oklavo::bench::residentKilobytes());
+      std::fflush(stdout);
+      QCoreApplication::quit();
+    });
   });
   view.show();
   return QGuiApplication::exec();

@@ -14,7 +14,7 @@
 
 #include "app/app_entry.h"
 #include "app/navigation/app_navigator.h"
-#include "core/cache/key_value_store.h"
+#include "bench/support/probe_window.h"
 #include "core/router/app_router.h"
 
 namespace {
@@ -41,19 +41,7 @@ bool tillSignInShown(QQuickWindow* window) {
 int main(int argc, char** argv) {
   QGuiApplication application(argc, argv);
   QCoreApplication::setApplicationName(QStringLiteral("Oklavo"));
-  const QStringList arguments = QCoreApplication::arguments();
-  if (arguments.size() < 2) {
-    std::fputs("usage: till_start_probe <base url>\n", stderr);
-    return 2;
-  }
-  {
-    oklavo::FileKeyValueStore store(oklavo::FileKeyValueStore::defaultPath());
-    if (!store.setString(QStringLiteral("oklavo_env_option"), QStringLiteral("custom")) ||
-        !store.setString(QStringLiteral("oklavo_custom_base_url"), arguments.at(1))) {
-      std::fputs("settings could not be written\n", stderr);
-      return 2;
-    }
-  }
+  if (oklavo::bench::storeBackEndOfArguments("usage: till_start_probe <base url>\n").isEmpty()) return 2;
 
   // The window comes with the root screen; every frame after the till
   // sign-in was laid out in it (checked before the frame is drawn) counts.

@@ -1,6 +1,7 @@
 #include "core/hub/hub_connection.h"
 
 #include <QUrl>
+#include <algorithm>
 #include <QUrlQuery>
 #include <nlohmann/json.hpp>
 
@@ -16,12 +17,6 @@ namespace {
 const QString kClosedDuringInvocation =
     QStringLiteral("Invocation canceled due to the underlying connection being closed.");
 const QString kStoppedDuringStart = QStringLiteral("The connection was stopped during negotiation.");
-
-std::optional<Json> parseRecord(const QString& record) {
-  const QByteArray bytes = record.toUtf8();
-  return parseJsonLimited<Json>(std::string_view(bytes.constData(), std::size_t(bytes.size())),
-                                JsonLimits{.maxDepth = 64, .maxBytes = std::size_t(bytes.size()) + 1});
-}
 
 std::optional<QString> textOf(const Json& object, const char* key) {
   auto it = object.find(key);
@@ -47,6 +42,8 @@ HubConnection::HubConnection(HubConnectionOptions options)
       http_(options_.http),
       timers_(timersOr(options_.timers)),
       reader_(options_.maxRecordChars) {
+  // The process default timers go with the process default clock.
+  clock_ = options_.clock ? options_.clock : (options_.timers ? nullptr : &defaultClock());
   if (!http_) {
     http_ = std::make_shared<http::HttpClient>(QString(),
                                                std::make_unique<http::QtNetworkTransport>(http::TransportLimits{}, options_.timers));
@@ -272,7 +269,8 @@ QCoro::Task<Json> HubConnection::invoke(QString method, Json arguments) {
   }
   Outcome outcome = co_await done.task();
   if (outcome.error) throw HubError(*outcome.error);
-  co_return std::move(outcome.result);
+  // This task is the only one awaiting the outcome: its result is moved out.
+  co_return outcome.result ? std::move(*outcome.result) : Json();
 }
 
 QCoro::Task<void> HubConnection::send(QString method, Json arguments) {
@@ -289,18 +287,48 @@ QCoro::Task<void> HubConnection::send(QString method, Json arguments) {
 
 void HubConnection::resetServerTimeout() {
   if (state_ != HubConnectionState::Connected || options_.serverTimeout.count() <= 0) return;
+  if (!clock_) {
+    std::weak_ptr<HubConnection> weak = weak_from_this();
+    serverTimeoutTimer_ = timers_.singleShot(options_.serverTimeout, [weak] {
+      if (auto connection = weak.lock()) {
+        connection->closeWith(QStringLiteral("Server timeout elapsed without receiving a message from the server."));
+      }
+    });
+    return;
+  }
+  // A frame moves the deadline on; the running timer stays unless it would
+  // fall due after the new deadline (a shorter time-out set meanwhile).
+  serverDeadlineMs_ = clock_->steadyMs() + qint64(options_.serverTimeout.count());
+  if (serverTimeoutTimer_.isActive() && serverTimerDueMs_ <= serverDeadlineMs_) return;
+  armServerTimeout();
+}
+
+void HubConnection::armServerTimeout() {
+  const qint64 wait = std::max<qint64>(0, serverDeadlineMs_ - clock_->steadyMs());
+  serverTimerDueMs_ = serverDeadlineMs_;
   std::weak_ptr<HubConnection> weak = weak_from_this();
-  serverTimeoutTimer_ = timers_.singleShot(options_.serverTimeout, [weak] {
-    if (auto connection = weak.lock()) {
-      connection->closeWith(QStringLiteral("Server timeout elapsed without receiving a message from the server."));
-    }
+  serverTimeoutTimer_ = timers_.singleShot(wait, [weak] {
+    if (auto connection = weak.lock()) connection->onServerTimeoutDue();
   });
+}
+
+void HubConnection::onServerTimeoutDue() {
+  if (clock_->steadyMs() < serverDeadlineMs_) {
+    // The server spoke since the timer was started.
+    armServerTimeout();
+    return;
+  }
+  closeWith(QStringLiteral("Server timeout elapsed without receiving a message from the server."));
 }
 
 void HubConnection::onFrame(const QString& frame) {
   auto self = shared_from_this();
   if (state_ == HubConnectionState::Disconnected) return;
   resetServerTimeout();
+  if (const std::optional<QStringView> record = reader_.wholeRecord(frame)) {
+    onRecord(*record);
+    return;
+  }
   HubRecordReader::Result result = reader_.feed(frame);
   if (result.oversized > 0) log(QStringLiteral("%1 record(s) above the size limit dropped").arg(result.oversized));
   for (const QString& record : result.records) {
@@ -309,9 +337,9 @@ void HubConnection::onFrame(const QString& frame) {
   }
 }
 
-void HubConnection::onRecord(const QString& record) {
+void HubConnection::onRecord(QStringView record) {
   ++recordsReceived_;
-  const std::optional<Json> message = parseRecord(record);
+  std::optional<Json> message = parseHubRecord(record);
   if (!handshakeDone_) {
     if (!handshake_) return;
     if (!message || !message->is_object()) {
@@ -333,7 +361,7 @@ void HubConnection::onRecord(const QString& record) {
   onMessage(*message);
 }
 
-void HubConnection::onMessage(const Json& message) {
+void HubConnection::onMessage(Json& message) {
   auto type = message.find("type");
   if (type == message.end() || !type->is_number_integer()) {
     logDropped(QStringLiteral("message without a type dropped"));
@@ -351,8 +379,9 @@ void HubConnection::onMessage(const Json& message) {
       if (handler == handlers_.end()) {
         logDropped(QStringLiteral("no handler for the method '%1'").arg(networkLogText(*target)));
       } else {
+        // The message is this call's own: its arguments are moved out, not copied.
         auto arguments = message.find("arguments");
-        const Json args = arguments != message.end() && arguments->is_array() ? *arguments : Json::array();
+        const Json args = arguments != message.end() && arguments->is_array() ? std::move(*arguments) : Json::array();
         Handler copy = handler->second;
         try {
           copy(args);
@@ -387,7 +416,7 @@ void HubConnection::onMessage(const Json& message) {
         outcome.error = error->is_string() ? QString::fromStdString(error->get<std::string>())
                                            : QString::fromStdString(error->dump());
       } else if (auto result = message.find("result"); result != message.end()) {
-        outcome.result = *result;
+        outcome.result = std::make_shared<Json>(std::move(*result));
       }
       done.complete(std::move(outcome));
       return;
@@ -429,7 +458,7 @@ void HubConnection::closeWith(std::optional<QString> error) {
   reader_ = HubRecordReader(options_.maxRecordChars);
   auto pending = std::move(pending_);
   pending_.clear();
-  for (auto& [id, done] : pending) done.complete(Outcome{Json(), kClosedDuringInvocation});
+  for (auto& [id, done] : pending) done.complete(Outcome{nullptr, kClosedDuringInvocation});
   if (!transportStopped_ && transport_) {
     transportStopped_ = true;
     transport_->onClose = {};

@@ -65,6 +65,11 @@ struct HubConnectionOptions {
   // Prefix of the log lines, e.g. "SalesPersistentHub".
   QString logName = QStringLiteral("HubConnection");
   TimerSource* timers = nullptr;
+  // The clock of `timers`, on which the server time-out is measured: its
+  // timer is started once and, when it falls due, started again for the
+  // rest of the time-out if the server spoke meanwhile. With a timer source
+  // given without its clock the timer is started anew at every frame instead.
+  Clock* clock = nullptr;
 };
 
 class HubConnection : public std::enable_shared_from_this<HubConnection> {
@@ -103,18 +108,22 @@ class HubConnection : public std::enable_shared_from_this<HubConnection> {
   qsizetype bufferedChars() const { return reader_.buffered(); }
 
  private:
+  // The result is shared, not copied, on its way through the completer to
+  // the one task that awaits it.
   struct Outcome {
-    Json result;
+    std::shared_ptr<Json> result;
     std::optional<QString> error;
   };
 
   QCoro::Task<QString> negotiate(QString token);
   void onFrame(const QString& frame);
-  void onRecord(const QString& record);
-  void onMessage(const Json& message);
+  void onRecord(QStringView record);
+  void onMessage(Json& message);
   void onTransportClosed(std::optional<QString> error);
   void closeWith(std::optional<QString> error);
   void resetServerTimeout();
+  void armServerTimeout();
+  void onServerTimeoutDue();
   void sendRecord(const QString& record);
   void log(const QString& line) const;
   void logDropped(const QString& line);
@@ -136,7 +145,12 @@ class HubConnection : public std::enable_shared_from_this<HubConnection> {
   int recordsReceived_ = 0;
   int droppedMessages_ = 0;
   quint64 nextInvocationId_ = 0;
+  Clock* clock_ = nullptr;
   TimerHandle serverTimeoutTimer_;
+  // Steady milliseconds: when the server time-out ends, and when the timer
+  // running now falls due.
+  qint64 serverDeadlineMs_ = 0;
+  qint64 serverTimerDueMs_ = 0;
   TimerHandle keepAliveTimer_;
 };
 

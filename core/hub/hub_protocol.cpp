@@ -1,8 +1,247 @@
 #include "core/hub/hub_protocol.h"
 
+#include <charconv>
+#include <cstring>
+#include <cstdint>
 #include <nlohmann/json.hpp>
+#include <string>
+
+#include "core/utils/json_limits.h"
 
 namespace oklavo::hub {
+
+namespace {
+
+// A byte written and read as itself inside a JSON text: printable ASCII
+// other than the quote and the backslash (nlohmann::json leaves 0x7F as it is
+// too).
+inline bool plainTextByte(unsigned char c) { return c >= 0x20 && c < 0x80 && c != '"' && c != '\\'; }
+
+// The first byte from `p` on that is not plain (or `end`), eight bytes at a
+// time while all eight are plain.
+const char* skipPlainText(const char* p, const char* end) {
+  constexpr std::uint64_t ones = 0x0101010101010101ull;
+  constexpr std::uint64_t highs = 0x8080808080808080ull;
+  while (end - p >= 8) {
+    std::uint64_t x;
+    std::memcpy(&x, p, 8);
+    // A high bit, a byte below 0x20, a quote or a backslash among the eight.
+    const auto zeroByte = [](std::uint64_t v) { return (v - ones) & ~v & highs; };
+    const std::uint64_t stop = (x & highs) | ((x - ones * 0x20) & ~x & highs) | zeroByte(x ^ (ones * '"')) |
+                               zeroByte(x ^ (ones * '\\'));
+    if (stop) break;
+    p += 8;
+  }
+  while (p != end && plainTextByte(static_cast<unsigned char>(*p))) ++p;
+  return p;
+}
+
+void writeText(std::string& out, const std::string& text) {
+  if (skipPlainText(text.data(), text.data() + text.size()) != text.data() + text.size()) {
+    // Escapes, UTF-8 and its repair: nlohmann::json's own writer.
+    out += Json(text).dump(-1, ' ', false, Json::error_handler_t::replace);
+    return;
+  }
+  out.push_back('"');
+  out += text;
+  out.push_back('"');
+}
+
+template <typename Integer>
+void writeInteger(std::string& out, Integer value) {
+  char digits[24];
+  const auto end = std::to_chars(digits, digits + sizeof digits, value).ptr;
+  out.append(digits, std::size_t(end - digits));
+}
+
+// nlohmann::json's compact dump, with the plain texts copied whole.
+void writeValue(std::string& out, const Json& value) {
+  switch (value.type()) {
+    case Json::value_t::object: {
+      out.push_back('{');
+      bool first = true;
+      for (const auto& [key, member] : value.get_ref<const Json::object_t&>()) {
+        if (!first) out.push_back(',');
+        first = false;
+        writeText(out, key);
+        out.push_back(':');
+        writeValue(out, member);
+      }
+      out.push_back('}');
+      return;
+    }
+    case Json::value_t::array: {
+      out.push_back('[');
+      bool first = true;
+      for (const Json& element : value.get_ref<const Json::array_t&>()) {
+        if (!first) out.push_back(',');
+        first = false;
+        writeValue(out, element);
+      }
+      out.push_back(']');
+      return;
+    }
+    case Json::value_t::string:
+      writeText(out, value.get_ref<const std::string&>());
+      return;
+    case Json::value_t::number_integer:
+      writeInteger(out, value.get<std::int64_t>());
+      return;
+    case Json::value_t::number_unsigned:
+      writeInteger(out, value.get<std::uint64_t>());
+      return;
+    case Json::value_t::boolean:
+      out += value.get<bool>() ? "true" : "false";
+      return;
+    case Json::value_t::null:
+      out += "null";
+      return;
+    default:
+      // Floating numbers, binary values: nlohmann::json's own writer.
+      out += value.dump(-1, ' ', false, Json::error_handler_t::replace);
+      return;
+  }
+}
+
+// Reads the documents whose reading by nlohmann::json is plain: objects,
+// arrays, texts of plain bytes, integers of up to 18 digits, true, false,
+// null. Anything else (an escape, a non-ASCII byte, a fraction or exponent,
+// a malformed text) gives up, and the record goes to nlohmann::json::parse.
+class PlainRecordReader {
+ public:
+  PlainRecordReader(std::string_view text, std::size_t maxDepth)
+      : p_(text.data()), end_(text.data() + text.size()), maxDepth_(maxDepth) {}
+
+  enum class Outcome { read, tooDeep, gaveUp };
+
+  Outcome read(Json& out) {
+    skipSpace();
+    if (!value(out)) return tooDeep_ ? Outcome::tooDeep : Outcome::gaveUp;
+    skipSpace();
+    return p_ == end_ ? Outcome::read : Outcome::gaveUp;
+  }
+
+ private:
+  void skipSpace() {
+    while (p_ != end_ && (*p_ == ' ' || *p_ == '\n' || *p_ == '\r' || *p_ == '\t')) ++p_;
+  }
+
+  bool text(std::string& out) {
+    // At the opening quote.
+    const char* start = ++p_;
+    p_ = skipPlainText(p_, end_);
+    if (p_ == end_ || *p_ != '"') return false;
+    out.assign(start, std::size_t(p_ - start));
+    ++p_;
+    return true;
+  }
+
+  bool literal(std::string_view word) {
+    if (std::size_t(end_ - p_) < word.size() || std::string_view(p_, word.size()) != word) return false;
+    p_ += word.size();
+    return true;
+  }
+
+  bool integer(Json& out) {
+    const bool negative = *p_ == '-';
+    if (negative) ++p_;
+    const char* digits = p_;
+    std::uint64_t magnitude = 0;
+    while (p_ != end_ && *p_ >= '0' && *p_ <= '9') magnitude = magnitude * 10 + std::uint64_t(*p_++ - '0');
+    const std::size_t count = std::size_t(p_ - digits);
+    if (count == 0 || count > 18 || (count > 1 && *digits == '0')) return false;
+    if (p_ != end_ && (*p_ == '.' || *p_ == 'e' || *p_ == 'E')) return false;
+    if (negative) {
+      out = -static_cast<std::int64_t>(magnitude);
+    } else {
+      out = magnitude;
+    }
+    return true;
+  }
+
+  // At the opening bracket: the members up to the closing one, each read by
+  // `member`, one level deeper.
+  template <typename Member>
+  bool members(char close, Member member) {
+    if (++depth_ > maxDepth_) {
+      tooDeep_ = true;
+      return false;
+    }
+    ++p_;
+    skipSpace();
+    if (p_ == end_ || *p_ != close) {
+      for (;;) {
+        if (!member()) return false;
+        skipSpace();
+        if (p_ == end_) return false;
+        if (*p_ == close) break;
+        if (*p_ != ',') return false;
+        ++p_;
+        skipSpace();
+      }
+    }
+    ++p_;
+    --depth_;
+    return true;
+  }
+
+  bool value(Json& out) {
+    if (p_ == end_) return false;
+    switch (*p_) {
+      case '{': {
+        out = Json::object();
+        std::string key;
+        return members('}', [&] {
+          if (p_ == end_ || *p_ != '"' || !text(key)) return false;
+          skipSpace();
+          if (p_ == end_ || *p_ != ':') return false;
+          ++p_;
+          skipSpace();
+          // As nlohmann::json does: a repeated key keeps its first place
+          // and takes the later value.
+          return value(out[key]);
+        });
+      }
+      case '[':
+        out = Json::array();
+        return members(']', [&] {
+          Json element;
+          if (!value(element)) return false;
+          out.push_back(std::move(element));
+          return true;
+        });
+      case '"': {
+        std::string s;
+        if (!text(s)) return false;
+        out = std::move(s);
+        return true;
+      }
+      case 't':
+        if (!literal("true")) return false;
+        out = true;
+        return true;
+      case 'f':
+        if (!literal("false")) return false;
+        out = false;
+        return true;
+      case 'n':
+        if (!literal("null")) return false;
+        out = nullptr;
+        return true;
+      default:
+        if (*p_ == '-' || (*p_ >= '0' && *p_ <= '9')) return integer(out);
+        return false;
+    }
+  }
+
+  const char* p_;
+  const char* end_;
+  std::size_t maxDepth_;
+  std::size_t depth_ = 0;
+  bool tooDeep_ = false;
+};
+
+}  // namespace
 
 HubRecordReader::Result HubRecordReader::feed(const QString& frame) {
   Result out;
@@ -38,10 +277,33 @@ HubRecordReader::Result HubRecordReader::feed(const QString& frame) {
   return out;
 }
 
+std::optional<QStringView> HubRecordReader::wholeRecord(QStringView frame) const {
+  if (skipping_ || !buffer_.isEmpty() || frame.isEmpty()) return std::nullopt;
+  const qsizetype end = frame.indexOf(QChar(kRecordSeparator));
+  if (end != frame.size() - 1 || std::size_t(end) > maxChars_) return std::nullopt;
+  return frame.first(end);
+}
+
 QString hubRecord(const Json& message) {
-  QString out = QString::fromStdString(message.dump(-1, ' ', false, Json::error_handler_t::replace));
-  out.append(QChar(kRecordSeparator));
-  return out;
+  // The separator goes on the UTF-8 text, so that the record is converted
+  // once, with no second copy to make room for it.
+  std::string text;
+  writeValue(text, message);
+  text.push_back(char(kRecordSeparator));
+  return QString::fromUtf8(text.data(), qsizetype(text.size()));
+}
+
+std::optional<Json> parseHubRecord(QStringView record, std::size_t maxDepth) {
+  const QByteArray bytes = record.toUtf8();
+  const std::string_view text(bytes.constData(), std::size_t(bytes.size()));
+  Json message;
+  switch (PlainRecordReader(text, maxDepth).read(message)) {
+    case PlainRecordReader::Outcome::read: return std::optional<Json>(std::move(message));
+    // Nested as deep in brackets outside texts: the limit refuses it.
+    case PlainRecordReader::Outcome::tooDeep: return std::nullopt;
+    case PlainRecordReader::Outcome::gaveUp: break;
+  }
+  return parseJsonLimited<Json>(text, JsonLimits{.maxDepth = maxDepth, .maxBytes = text.size() + 1});
 }
 
 QString hubHandshakeRecord() { return QStringLiteral("{\"protocol\":\"json\",\"version\":1}") + QChar(kRecordSeparator); }

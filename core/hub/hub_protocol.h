@@ -39,6 +39,11 @@ class HubRecordReader {
     int oversized = 0;
   };
   Result feed(const QString& frame);
+  // The record of a frame that is exactly one whole record within the limit
+  // while nothing is held back (the usual frame), as a view into the frame;
+  // none otherwise, and then the frame goes through `feed`. Taking the view
+  // leaves the reader as feeding the frame would.
+  std::optional<QStringView> wholeRecord(QStringView frame) const;
   // Characters of an unfinished record held back.
   qsizetype buffered() const { return buffer_.size(); }
 
@@ -48,8 +53,15 @@ class HubRecordReader {
   bool skipping_ = false;
 };
 
-// One record: compact JSON followed by the separator.
+// One record: compact JSON followed by the separator, the very text
+// nlohmann::json's dump(-1) writes (invalid UTF-8 replaced).
 QString hubRecord(const Json& message);
+// The message of one record (without its separator); none when it is not
+// JSON or nests deeper than `maxDepth`. The same document as
+// nlohmann::json::parse gives: records of plain ASCII text (no escapes) with
+// integer numbers, the usual hub traffic, are read in one pass that copies
+// each text whole; every other record goes through nlohmann::json::parse.
+std::optional<Json> parseHubRecord(QStringView record, std::size_t maxDepth = 64);
 // The handshake the client sends first.
 QString hubHandshakeRecord();
 // {"type":6}

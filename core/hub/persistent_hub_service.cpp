@@ -187,6 +187,7 @@ std::shared_ptr<HubConnection> PersistentHubService::buildConnection(int generat
   options.httpTimeout = kHttpTimeout;
   options.logName = profile_.hubName;
   options.timers = env_.timers;
+  options.clock = env_.clock;
   auto connection = std::make_shared<HubConnection>(std::move(options));
   connection->setServerTimeout(kServerTimeout);
   connection->onClose([self, generation](std::optional<QString> error) {

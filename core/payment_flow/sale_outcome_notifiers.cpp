@@ -18,8 +18,11 @@ struct SaleConfirmedState {
   Clock* clock = nullptr;
 };
 
+// The states and notifiers here live for the whole process and are never
+// destroyed: listeners are removed by registry singletons when the registry
+// goes at exit, which may come after statics are destroyed.
 SaleConfirmedState& saleState() {
-  static SaleConfirmedState state;
+  static SaleConfirmedState& state = *new SaleConfirmedState();
   return state;
 }
 
@@ -32,7 +35,7 @@ struct CollectionPulse {
 };
 
 CollectionPulse& collectionPulse() {
-  static CollectionPulse pulse;
+  static CollectionPulse& pulse = *new CollectionPulse();
   return pulse;
 }
 
@@ -147,7 +150,7 @@ void SaleConfirmedNotifier::resetForTesting() {
 // ---------------------------------------------------------------- payment in progress, active sale
 
 ObservableValue<PaymentInProgressRecord>& PaymentInProgressNotifier::value() {
-  static ObservableValue<PaymentInProgressRecord> value;
+  static ObservableValue<PaymentInProgressRecord>& value = *new ObservableValue<PaymentInProgressRecord>();
   return value;
 }
 
@@ -163,7 +166,7 @@ void PaymentInProgressNotifier::clear(const std::optional<QString>& saleId) {
 }
 
 ObservableValue<std::optional<QString>>& ActiveSaleIdHolder::value() {
-  static ObservableValue<std::optional<QString>> value;
+  static ObservableValue<std::optional<QString>>& value = *new ObservableValue<std::optional<QString>>();
   return value;
 }
 
@@ -179,7 +182,7 @@ void ActiveSaleIdHolder::clear(const std::optional<QString>& saleId) {
 // ---------------------------------------------------------------- start failed, collection
 
 ObservableValue<StartSaleFailedRecord>& StartSaleFailedNotifier::value() {
-  static ObservableValue<StartSaleFailedRecord> value;
+  static ObservableValue<StartSaleFailedRecord>& value = *new ObservableValue<StartSaleFailedRecord>();
   return value;
 }
 
@@ -201,12 +204,12 @@ void CollectionConfirmedNotifier::notifyCollectionConfirmed(CollectionConfirmedD
 void CollectionConfirmedNotifier::setTimers(TimerSource* timers) { collectionPulse().timers = timers; }
 
 ObservableValue<bool>& TabletPaymentLoadingNotifier::visible() {
-  static ObservableValue<bool> value(false);
+  static ObservableValue<bool>& value = *new ObservableValue<bool>(false);
   return value;
 }
 
 ObservableValue<TabletPaymentLoadingModalRecord>& TabletPaymentLoadingNotifier::modal() {
-  static ObservableValue<TabletPaymentLoadingModalRecord> value;
+  static ObservableValue<TabletPaymentLoadingModalRecord>& value = *new ObservableValue<TabletPaymentLoadingModalRecord>();
   return value;
 }
 

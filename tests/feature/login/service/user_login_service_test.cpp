@@ -73,8 +73,9 @@ TEST_F(UserLoginServiceTest, PinLoginSendsTheExactBodyAndReadsTheSession) {
   EXPECT_NE(*data.token, *data.refreshToken);
   EXPECT_EQ(data.expiresIn, SimSessions::kUserTokenSeconds);
   ASSERT_TRUE(data.permissions.has_value());
-  // The first user may write customers, create products and see the dashboard as well.
-  EXPECT_EQ(data.permissions->size(), 11u);
+  // The first user may write customers and suppliers, create products and
+  // see the dashboard as well.
+  EXPECT_EQ(data.permissions->size(), 12u);
   EXPECT_EQ(data.businessType, BusinessType::retail);
   EXPECT_EQ(data.salesPointType, LoginSalesPointType::standalone);
   ASSERT_TRUE(data.user && data.salesPoint);

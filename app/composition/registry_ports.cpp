@@ -9,6 +9,7 @@
 #include "core/config/open_ends.h"
 #include "core/diagnostics/client_diagnostic_logger.h"
 #include "core/payment_flow/payment_flow_ports.h"
+#include "core/till_link/slave_collection_gateway.h"
 #include "core/till_link/till_link_ports.h"
 #include "feature/basket/service/basket_links.h"
 #include "feature/point_of_sale_login/public/linked_till_side.h"
@@ -23,6 +24,7 @@ OKLAVO_REGISTRY_PORT(LinkedTillSide)
 OKLAVO_REGISTRY_PORT(MasterRelayCoordinator)
 OKLAVO_REGISTRY_PORT(MasterSalesRequestExecutor)
 OKLAVO_REGISTRY_PORT(MasterTillPayment)
+OKLAVO_REGISTRY_PORT(SlaveCollectionGateway)
 OKLAVO_REGISTRY_PORT(SlaveSalesRelay)
 
 }  // namespace oklavo

@@ -23,6 +23,7 @@
 #include "core/service/cache_service.h"
 #include "core/service/collection_commit.h"
 #include "core/session_mode/session_mode_controller.h"
+#include "core/till_link/slave_collection_gateway.h"
 #include "core/utils/unawaited.h"
 #include "l10n/collection_texts_tr.h"
 #include "core/utils/url_launcher_helper.h"
@@ -87,6 +88,7 @@ collection::CollectionSubmissionDeps collection::registrySubmissionDeps() {
                                                           std::move(partyId), amount);
   };
   deps.linkedTill = &linkedTill;
+  deps.slaveGateway = ifRegistered<SlaveCollectionGateway>();
   deps.errorCodeText = [](QString code) { return ErrorMessageConfig::getErrorCodeMessage(code); };
   return deps;
 }
@@ -103,9 +105,12 @@ collection::CollectionFormPorts collection::registryFormPorts() {
   ports.isExternalDevice = [] {
     return AppEnvironment::isSet() && AppEnvironment::current().clientType() == ClientType::ExternalDevice;
   };
-  // A linked till reaches its master's terminal only through the master
-  // link, which takes no collections in this build.
-  ports.cardChannelConnected = [] { return !linkedTill() && hubConnected(); };
+  // A linked till's card channel is its link to the master.
+  ports.cardChannelConnected = [] {
+    if (!linkedTill()) return hubConnected();
+    auto gateway = ifRegistered<SlaveCollectionGateway>();
+    return gateway && gateway->isConnected();
+  };
   ports.submit = [](collection::CollectionFormSnapshot snapshot,
                     std::function<void(bool)> setSubmitting) -> QCoro::Task<collection::SubmissionEnd> {
     collection::CollectionSubmission submission(registrySubmissionDeps());

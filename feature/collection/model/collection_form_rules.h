@@ -15,7 +15,7 @@
 #include "core/customer/party_account.h"
 #include "core/enum/collection_type.h"
 #include "core/payment_device/payment_device_requests.h"
-#include "feature/collection/model/card_collection.h"
+#include "core/till_link/card_collection_records.h"
 #include "feature/customer_detail/public/account_card_dialogs.h"
 
 namespace oklavo::collection {

@@ -28,7 +28,7 @@
 #include "core/enum/pos_integration_type.h"
 #include "core/payment_device/recovery_route_calls.h"
 #include "core/utils/clock.h"
-#include "feature/collection/model/card_collection.h"
+#include "core/till_link/card_collection_records.h"
 
 namespace oklavo {
 class CacheService;

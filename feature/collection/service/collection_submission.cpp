@@ -302,10 +302,12 @@ QCoro::Task<SubmissionEnd> CollectionSubmission::cardOverHub(CollectionFormSnaps
 QCoro::Task<SubmissionEnd> CollectionSubmission::cardOnTerminal(CollectionFormSnapshot form, double amount,
                                                                 std::function<void(bool)> setSubmitting) {
   std::optional<CardCollectionOutcome> refused;
-  if (deps_.linkedTill && deps_.linkedTill()) {
-    // A linked till has no terminal of its own here and no way to the
-    // master's for a collection.
-    refused = CardCollectionOutcome{CardCollectionStatus::unavailable, std::nullopt, texts::masterNotConnected(), false};
+  // A linked till charges the card on its master's terminal, over the link.
+  const bool linked = deps_.linkedTill && deps_.linkedTill();
+  if (linked) {
+    if (!deps_.slaveGateway || !deps_.slaveGateway->isConnected()) {
+      refused = CardCollectionOutcome{CardCollectionStatus::unavailable, std::nullopt, texts::masterNotConnected(), false};
+    }
   } else if (!deps_.runner) {
     refused = CardCollectionOutcome{CardCollectionStatus::unavailable, std::nullopt, std::nullopt, false};
   } else {
@@ -360,7 +362,23 @@ QCoro::Task<SubmissionEnd> CollectionSubmission::cardOnTerminal(CollectionFormSn
   request.description = description;
   request.invoices = std::move(invoices);
   request.metadata = terminalCustomerMetadata(form.args.customerDetail);
-  const CardCollectionOutcome outcome = co_await deps_.runner->run(std::move(request));
+  CardCollectionOutcome outcome;
+  if (linked) {
+    // The master books the collection once its terminal decided; the
+    // waiting dialog covers the form meanwhile and is closed only if no
+    // other dialog was opened since.
+    if (deps_.showPaymentWaiting) deps_.showPaymentWaiting();
+    std::exception_ptr failed;
+    try {
+      outcome = co_await deps_.slaveGateway->collect(std::move(request));
+    } catch (...) {
+      failed = std::current_exception();
+    }
+    if (deps_.dismissPaymentWaiting) deps_.dismissPaymentWaiting();
+    if (failed) std::rethrow_exception(failed);
+  } else {
+    outcome = co_await deps_.runner->run(std::move(request));
+  }
   setSubmitting(false);
   const OutcomeNotice notice = noticeFor(outcome);
   if (notice.success) {

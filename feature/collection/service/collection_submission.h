@@ -18,6 +18,7 @@
 #include <optional>
 
 #include "core/customer/customer_detail_service.h"
+#include "core/till_link/slave_collection_gateway.h"
 #include "core/utils/clock.h"
 #include "feature/collection/service/card_collection_device_runner.h"
 #include "feature/collection/service/collection_confirmation_wait.h"
@@ -43,8 +44,10 @@ struct CollectionSubmissionDeps {
   std::function<QCoro::Task<QString>(QStringList invoiceIds, CollectionType type, std::optional<QString> description,
                                      QString partyId, double amount)>
       initiateOnHub;
-  // This till works through a master till.
+  // This till works through a master till, which takes its cards through
+  // the gateway (none while the till link offers none).
   std::function<bool()> linkedTill;
+  std::shared_ptr<SlaveCollectionGateway> slaveGateway;
   // The back-end's text of an error code; none for an unknown code.
   std::function<std::optional<QString>(QString code)> errorCodeText;
   Clock* clock = nullptr;

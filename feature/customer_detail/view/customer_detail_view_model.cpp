@@ -13,6 +13,7 @@
 #include "core/hub/persistent_hub_service.h"
 #include "core/router/app_router.h"
 #include "core/session_mode/session_mode_controller.h"
+#include "core/till_link/slave_collection_gateway.h"
 #include "core/utils/date_time_helper.h"
 #include "core/utils/formatters.h"
 #include "core/utils/project_logger.h"
@@ -297,9 +298,11 @@ bool CustomerDetailViewModel::hasMore() const { return cubit_ && cubit_->hasMore
 bool CustomerDetailViewModel::collectEnabled() const {
   if (!AppEnvironment::isSet() || AppEnvironment::current().clientType() != ClientType::ExternalDevice) return true;
   const auto modes = ifRegistered<SessionModeController>();
-  // A linked till collects through its master, whose link is not offered
-  // for collections yet.
-  if (modes && modes->isSlave()) return false;
+  // A linked till collects through its master, while the link is up.
+  if (modes && modes->isSlave()) {
+    const auto gateway = ifRegistered<SlaveCollectionGateway>();
+    return gateway && gateway->isConnected();
+  }
   const auto hub = ifRegistered<hub::CollectionPersistentHubService>();
   return hub && hub->isConnected();
 }

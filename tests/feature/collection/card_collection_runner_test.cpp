@@ -14,10 +14,7 @@ namespace oklavo {
 namespace {
 
 using namespace std::chrono_literals;
-using collection::CardCollectionDeviceRequest;
 using collection::CardCollectionDeviceRunner;
-using collection::CardCollectionOutcome;
-using collection::CardCollectionStatus;
 using testing::awaitTask;
 using Answer = testing::FakePaymentGateway::Answer;
 using L = PendingDevicePaymentLifecycle;

@@ -13,6 +13,7 @@
 #include "core/service/cache_service.h"
 #include "feature/collection/collection_module.h"
 #include "feature/collection/service/collection_submission.h"
+#include "core/till_link/slave_collection_gateway.h"
 #include "testing/backend/account_endpoints.h"
 #include "testing/backend/customer_endpoints.h"
 #include "testing/backend/financial_account_endpoints.h"
@@ -239,6 +240,115 @@ TEST_F(CollectionOnATill, ABigCardCollectionNeedsTheCustomersIdentity) {
   EXPECT_EQ(toast(), QStringLiteral("7500 TL üzeri PAVO tahsilatları için müşterinin geçerli TCKN/VKN bilgisi zorunludur."));
   EXPECT_EQ(sent("/App/Party/InitiateInvoiceCollection"), 0);
   EXPECT_TRUE(pavo->calls().empty());
+}
+
+// The master till as a linked till sees it over the link: it answers each
+// card collection with a scripted outcome (or a broken link).
+class FakeMasterLink final : public SlaveCollectionGateway {
+ public:
+  QCoro::Task<CardCollectionOutcome> collect(CardCollectionDeviceRequest request) override {
+    requests.push_back(std::move(request));
+    waitingShownWhileCollecting = waitingShown();
+    if (breaks) throw std::runtime_error("link dropped");
+    co_return answer;
+  }
+  bool isConnected() const override { return connected; }
+
+  bool connected = true;
+  bool breaks = false;
+  CardCollectionOutcome answer{CardCollectionStatus::success, std::nullopt, std::nullopt, false};
+  std::vector<CardCollectionDeviceRequest> requests;
+  std::function<bool()> waitingShown;
+  bool waitingShownWhileCollecting = false;
+};
+
+// A linked till hands the card to its master over the link; the master's
+// terminal charges it and the master books it.
+class CollectionOnALinkedTill : public CollectionOnATill {
+ protected:
+  // The form with the registry's wiring, but on a linked till whose link
+  // is `link` (none: the till link offers no gateway).
+  CollectionFormPorts linkedPorts(std::shared_ptr<FakeMasterLink> link) {
+    CollectionFormPorts ports = registryFormPorts();
+    ports.submit = [link](CollectionFormSnapshot snapshot,
+                          std::function<void(bool)> setSubmitting) -> QCoro::Task<SubmissionEnd> {
+      CollectionSubmissionDeps deps = registrySubmissionDeps();
+      deps.linkedTill = [] { return true; };
+      deps.slaveGateway = link;
+      CollectionSubmission submission(std::move(deps));
+      co_return co_await submission.submit(std::move(snapshot), std::move(setSubmitting));
+    };
+    return ports;
+  }
+  static bool paymentWaitingShown() {
+    auto& alerts = AppNavigator::alerts();
+    for (int row = 0; row < alerts.rowCount(); ++row) {
+      if (alerts.data(alerts.index(row), AppAlert::KindRole).toString() == QStringLiteral("paymentWaiting")) return true;
+    }
+    return false;
+  }
+};
+
+TEST_F(CollectionOnALinkedTill, WithoutALiveLinkNothingIsStartedOrCharged) {
+  for (const bool gatewayThere : {false, true}) {
+    SCOPED_TRACE(gatewayThere ? "link down" : "no link offered");
+    auto link = gatewayThere ? std::make_shared<FakeMasterLink>() : nullptr;
+    if (link) link->connected = false;
+    CollectionFormModel form(args(secondInvoice), linkedPorts(link));
+    form.setMethod(1);
+    form.setAmountText(QStringLiteral("50,50"));
+    EXPECT_EQ(press(form), std::nullopt) << "the form stays open";
+    EXPECT_EQ(toast(), QStringLiteral("Master cihaza bağlı değil"));
+    EXPECT_EQ(sent("/App/Party/InitiateInvoiceCollection"), 0);
+    if (link) EXPECT_TRUE(link->requests.empty());
+  }
+}
+
+TEST_F(CollectionOnALinkedTill, TheMasterTakesTheCardOfTheStartedCollection) {
+  const struct {
+    const char* name;
+    CardCollectionStatus status;
+    bool breaks;
+    std::optional<bool> closed;
+    QString toast;
+  } cases[] = {
+      {"charged", CardCollectionStatus::success, false, true, QStringLiteral("Tahsilat başarıyla tamamlandı.")},
+      {"unknown on the master", CardCollectionStatus::indeterminate, false, std::nullopt,
+       QStringLiteral("Tahsilat durumu belirsiz. Lütfen tekrar ödeme yapmayın; POS fişini ve PAVO işlem listesini "
+                      "kontrol edin.")},
+      {"declined", CardCollectionStatus::failed, false, false, QStringLiteral("Tahsilat başarısız.")},
+      {"link broke", CardCollectionStatus::success, true, false, QStringLiteral("Tahsilat başlatılamadı.")},
+  };
+  const qint64 start = balance();
+  int started = 0;
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.name);
+    auto link = std::make_shared<FakeMasterLink>();
+    link->answer.status = c.status;
+    link->breaks = c.breaks;
+    link->waitingShown = &paymentWaitingShown;
+    CollectionFormModel form(args(secondInvoice), linkedPorts(link));
+    form.setMethod(1);
+    form.setAmountText(QStringLiteral("50,50"));
+    EXPECT_EQ(press(form), c.closed);
+    EXPECT_EQ(toast(), c.toast);
+    ++started;
+    ASSERT_EQ(sent("/App/Party/InitiateInvoiceCollection"), started);
+    ASSERT_EQ(link->requests.size(), 1u);
+    const sim::Json reply =
+        *server.requestsTo(QStringLiteral("/App/Party/InitiateInvoiceCollection")).back().json;
+    EXPECT_EQ(reply["partyId"], partyId.toStdString());
+    const CardCollectionDeviceRequest& handed = link->requests.front();
+    EXPECT_FALSE(handed.collectionId.isEmpty()) << "the master gets the id the back-end gave the start";
+    EXPECT_EQ(handed.partyId, partyId);
+    EXPECT_DOUBLE_EQ(handed.amount, 50.5);
+    EXPECT_TRUE(link->waitingShownWhileCollecting);
+    EXPECT_FALSE(paymentWaitingShown()) << "the waiting dialog is closed with the outcome";
+    // The master books what its terminal took; the linked till commits nothing.
+    EXPECT_EQ(sent("/App/Party/CommitInvoiceCollection"), 0);
+    EXPECT_EQ(balance(), start);
+    clearToast();
+  }
 }
 
 class ExternalTill : public testing::PaymentFlowWorld {

@@ -12,11 +12,11 @@
 #include "core/payment_device/payment_device_requests.h"
 #include "core/utils/json_fwd.h"
 
-namespace oklavo::collection {
+namespace oklavo {
 
 enum class CardCollectionStatus { success, cancelled, failed, indeterminate, busy, unavailable, unsupported };
-QString statusName(CardCollectionStatus status);
-std::optional<CardCollectionStatus> statusFromName(const QString& name);
+QString cardCollectionStatusName(CardCollectionStatus status);
+std::optional<CardCollectionStatus> cardCollectionStatusFromName(const QString& name);
 
 struct CardCollectionOutcome {
   CardCollectionStatus status = CardCollectionStatus::indeterminate;
@@ -45,4 +45,4 @@ struct CardCollectionDeviceRequest {
   bool operator==(const CardCollectionDeviceRequest&) const = default;
 };
 
-}  // namespace oklavo::collection
+}  // namespace oklavo

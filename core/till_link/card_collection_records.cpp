@@ -1,9 +1,9 @@
-#include "feature/collection/model/card_collection.h"
+#include "core/till_link/card_collection_records.h"
 
 #include <QJsonDocument>
 #include <nlohmann/json.hpp>
 
-namespace oklavo::collection {
+namespace oklavo {
 
 namespace {
 
@@ -24,14 +24,14 @@ std::optional<QString> textOf(const Json& json, const char* key) {
 
 }  // namespace
 
-QString statusName(CardCollectionStatus status) {
+QString cardCollectionStatusName(CardCollectionStatus status) {
   for (const auto& [value, name] : kNames) {
     if (value == status) return QString::fromLatin1(name);
   }
   return QStringLiteral("indeterminate");
 }
 
-std::optional<CardCollectionStatus> statusFromName(const QString& name) {
+std::optional<CardCollectionStatus> cardCollectionStatusFromName(const QString& name) {
   for (const auto& [value, text] : kNames) {
     if (name == QLatin1String(text)) return value;
   }
@@ -39,14 +39,14 @@ std::optional<CardCollectionStatus> statusFromName(const QString& name) {
 }
 
 Json CardCollectionOutcome::toJson() const {
-  return Json{{"status", statusName(status).toStdString()}, {"raw_code", optionalText(rawCode)}, {"message", optionalText(message)}};
+  return Json{{"status", cardCollectionStatusName(status).toStdString()}, {"raw_code", optionalText(rawCode)}, {"message", optionalText(message)}};
 }
 
 std::optional<CardCollectionOutcome> CardCollectionOutcome::fromJson(const Json& json) {
   if (!json.is_object()) return std::nullopt;
   const auto name = textOf(json, "status");
   if (!name) return std::nullopt;
-  const auto status = statusFromName(*name);
+  const auto status = cardCollectionStatusFromName(*name);
   if (!status) return std::nullopt;
   return CardCollectionOutcome{*status, textOf(json, "raw_code"), textOf(json, "message")};
 }
@@ -69,4 +69,4 @@ Json CardCollectionDeviceRequest::toJson() const {
               {"metadata", metaJson}};
 }
 
-}  // namespace oklavo::collection
+}  // namespace oklavo

@@ -82,7 +82,7 @@ TEST(SalesProductTile, LineNeverCoversThePriceNorLeavesTheTile) {
 TEST(SalesProductTile, PictureAreaFollowsTheTexts) {
   BrandFonts::load();
   SalesProductTile tile;
-  tile.setSize(QSizeF(125, 183));
+  tile.setSize(QSizeF(180, 264));
   tile.setPriceText(QStringLiteral("₺5,00"));
   tile.setUnitLabel(QStringLiteral("Adet"));
   tile.setStockText(QStringLiteral("3"));

@@ -11,7 +11,8 @@
 // over_33ms (frames slower than two 60 Hz frames), worst_after_first_ms
 // (the worst frame but the first step's), mean_ms, loads
 // (pages that came in behind the grid) and worst_at (the worst frame's
-// number), and of the QML engine's heap: gcs (collections during the
+// number), first_show_ms (the frame that first draws the grid's tiles,
+// before the scroll), and of the QML engine's heap: gcs (collections during the
 // scroll), js_live_first and js_live_last (objects the first and the last of
 // them found alive; a heap that does not grow with the pages scrolled keeps
 // the two close), and of the QObjects: qobjects_made and qobjects_left
@@ -194,6 +195,7 @@ struct Result {
   long qobjectsMade = 0;
   long qobjectsLeft = 0;
   std::vector<std::pair<long, QByteArray>> leftByClass;
+  double firstShow = 0;  // the frame that first draws the grid's tiles
 };
 
 // The QML engine's collector reports, per collection, how many objects it
@@ -261,6 +263,13 @@ Result scroll(const QUrl& file, const QByteArray& inlineQml) {
   }
   Result out;
   if (!grid || !vm) qFatal("the grid did not show");
+  // The frame that shows the first page makes its first screen of tiles;
+  // that is the grid appearing, not scrolling, and is counted apart.
+  QElapsedTimer shown;
+  shown.start();
+  nextFrame();
+  out.firstShow = double(shown.nsecsElapsed()) / 1e6;
+  for (int i = 0; i < 3; ++i) nextFrame();
   gLiveObjects = &out.liveObjects;
   QObjectCensus::get().start();
 
@@ -316,6 +325,7 @@ void report(benchmark::State& state, Result r) {
   // The first step pays for what the grid makes the first time it moves.
   state.counters["worst_after_first_ms"] =
       r.frames.size() > 1 ? *std::max_element(r.frames.begin() + 1, r.frames.end()) : 0.0;
+  state.counters["first_show_ms"] = r.firstShow;
   state.counters["gcs"] = double(r.liveObjects.size());
   state.counters["js_live_first"] = r.liveObjects.empty() ? 0.0 : r.liveObjects.front();
   state.counters["js_live_last"] = r.liveObjects.empty() ? 0.0 : r.liveObjects.back();

@@ -21,6 +21,7 @@
 #include "feature/basket/view/basket_screen_view_model.h"
 #include "feature/sales/view/product_detail_view_model.h"
 #include "feature/sales/view/sales_screen_view_model.h"
+#include "feature/sales/widget/sales_product_tile.h"
 #include "testing/backend/basket_endpoints.h"
 #include "testing/backend/catalogue_endpoints.h"
 #include "tests/support/manual_clock.h"
@@ -62,6 +63,8 @@ QStringList visibleTexts(QQuickItem* root) {
   const auto walk = [&](auto&& self, QQuickItem* item) -> void {
     if (!item->isVisible()) return;
     if (item->inherits("QQuickText")) out << item->property("text").toString();
+    // A product tile draws its name and price itself.
+    if (auto* tile = qobject_cast<SalesProductTile*>(item)) out << tile->name() << tile->priceText();
     for (QQuickItem* child : item->childItems()) self(self, child);
   };
   walk(walk, root);
@@ -238,37 +241,28 @@ TEST_F(SalesScreenRender, ProductDetailDialog) {
 }
 
 // The tiles whose unit and stock line is drawn over their price or outside
-// the tile, by price text; `count` is told how many tiles were looked at.
+// the tile's info block, by price text; `count` is told how many tiles were
+// looked at.
 QStringList tileOverlaps(QQuickItem* page, int* count) {
-  QList<QObject*> prices;
-  testing::collectNamed(page, QStringLiteral("salesTilePrice"), prices);
   QStringList out;
   *count = 0;
-  for (QObject* object : prices) {
-    auto* price = qobject_cast<QQuickItem*>(object);
-    if (!price || !price->isVisible() || !price->parentItem()) continue;
-    QQuickItem* meta = nullptr;
-    for (QQuickItem* sibling : price->parentItem()->childItems()) {
-      if (sibling->objectName() == QLatin1String("salesTileMeta")) meta = sibling;
+  const auto walk = [&](auto&& self, QQuickItem* item) -> void {
+    if (!item->isVisible()) return;
+    if (auto* tile = qobject_cast<SalesProductTile*>(item); tile && tile->width() > 0) {
+      ++*count;
+      const QRectF priceRect = tile->mapRectToScene(tile->priceRect());
+      const QRectF metaRect = tile->metaRect().isEmpty() ? QRectF() : tile->mapRectToScene(tile->metaRect());
+      const QRectF info = tile->mapRectToScene(tile->infoRect());
+      if (!metaRect.isEmpty() && (priceRect.intersects(metaRect) || !info.contains(metaRect))) {
+        const auto text = [](const QRectF& r) {
+          return QStringLiteral("(%1,%2 %3x%4)").arg(r.x()).arg(r.y()).arg(r.width()).arg(r.height());
+        };
+        out << tile->priceText() + QLatin1Char(' ') + text(priceRect) + text(metaRect) + text(info);
+      }
     }
-    if (!meta) continue;
-    ++*count;
-    const QRectF priceRect =
-        price->mapRectToScene(QRectF(0, 0, price->property("contentWidth").toReal(), price->height()));
-    QRectF metaRect;
-    for (QQuickItem* part : meta->childItems()) {
-      if (part->isVisible()) metaRect |= part->mapRectToScene(QRectF(0, 0, part->width(), part->height()));
-    }
-    const QRectF info = price->parentItem()->mapRectToScene(
-        QRectF(0, 0, price->parentItem()->width(), price->parentItem()->height()));
-    if (metaRect.isEmpty()) continue;  // nothing drawn
-    if (priceRect.intersects(metaRect) || !info.contains(metaRect)) {
-      const auto text = [](const QRectF& r) {
-        return QStringLiteral("(%1,%2 %3x%4)").arg(r.x()).arg(r.y()).arg(r.width()).arg(r.height());
-      };
-      out << price->property("text").toString() + QLatin1Char(' ') + text(priceRect) + text(metaRect) + text(info);
-    }
-  }
+    for (QQuickItem* child : item->childItems()) self(self, child);
+  };
+  walk(walk, page);
   return out;
 }
 

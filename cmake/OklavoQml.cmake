@@ -7,8 +7,9 @@
 # qmllint and qmlcachegen.
 set(QT_QML_OUTPUT_DIRECTORY ${CMAKE_BINARY_DIR}/qml)
 
-# qmlcachegen through a wrapper that makes its output reproducible (see
-# cmake/qmlcachegen-stable.in), so a fresh clone hits the compiler cache.
+# qmlcachegen through a wrapper that makes its output reproducible, so a fresh
+# clone hits the compiler cache, and keeps its outputs in a cache of its own
+# when the compiler cache is in use (cmake/qmlcachegen_stable.py).
 get_target_property(OKLAVO_REAL_QMLCACHEGEN Qt6::qmlcachegen IMPORTED_LOCATION)
 if(NOT OKLAVO_REAL_QMLCACHEGEN)
   get_target_property(OKLAVO_REAL_QMLCACHEGEN Qt6::qmlcachegen IMPORTED_LOCATION_RELWITHDEBINFO)
@@ -16,6 +17,15 @@ endif()
 set(OKLAVO_QMLCACHEGEN "")
 if(OKLAVO_REAL_QMLCACHEGEN AND CMAKE_HOST_UNIX)
   set(OKLAVO_QMLCACHEGEN ${CMAKE_BINARY_DIR}/tools/qmlcachegen-stable)
+  if(CCACHE_PROGRAM AND OKLAVO_USE_CCACHE)
+    set(OKLAVO_QMLCACHEGEN_CACHE ON)
+  else()
+    set(OKLAVO_QMLCACHEGEN_CACHE OFF)
+  endif()
+  # The script's hash goes into the wrapper, so that a change of the script
+  # runs qmlcachegen again (its commands depend on the wrapper).
+  set_property(DIRECTORY APPEND PROPERTY CMAKE_CONFIGURE_DEPENDS ${CMAKE_SOURCE_DIR}/cmake/qmlcachegen_stable.py)
+  file(SHA256 ${CMAKE_SOURCE_DIR}/cmake/qmlcachegen_stable.py OKLAVO_QMLCACHEGEN_SCRIPT_HASH)
   configure_file(${CMAKE_SOURCE_DIR}/cmake/qmlcachegen-stable.in ${OKLAVO_QMLCACHEGEN}
     @ONLY FILE_PERMISSIONS OWNER_READ OWNER_WRITE OWNER_EXECUTE GROUP_READ GROUP_EXECUTE
     WORLD_READ WORLD_EXECUTE)

@@ -11,6 +11,10 @@
 # translation unit, so the heavy headers are read once per program; test
 # files of one folder must then not define the same helper twice.
 #
+# OKLAVO_UNITY_QML: the C++ that qmlcachegen writes for each QML file is
+# compiled OKLAVO_UNITY_QML_BATCH files at a time (cmake/OklavoQml.cmake);
+# a QML file's own code is small next to the Qt headers each file includes.
+#
 # OKLAVO_DEBUG_INFO: how much debug information a RelWithDebInfo build
 # carries. "lines" (-g1) keeps function names and line tables, which is what
 # crash reports and stack traces need, and leaves out the descriptions of
@@ -28,6 +32,8 @@ endif()
 
 option(OKLAVO_PCH "Precompiled headers for Qt, QCoro and the JSON library" ON)
 option(OKLAVO_UNITY_TESTS "Compile each test program as one translation unit" ON)
+option(OKLAVO_UNITY_QML "Compile the C++ of the compiled QML files several at a time" ON)
+set(OKLAVO_UNITY_QML_BATCH 8 CACHE STRING "Compiled QML files per translation unit")
 
 set(OKLAVO_PCH_HEADERS
   <algorithm> <chrono> <functional> <map> <memory> <optional> <string> <utility> <vector>

@@ -40,6 +40,10 @@ using testing::waitUntil;
 using Json = nlohmann::json;
 
 const QString kCommitCollection = QStringLiteral("/App/Party/CommitInvoiceCollection");
+// A record still waiting for its terminal launch is settled by the timer
+// only once it is older than a launch may last (240 s): the deadline of a
+// settlement leaves room for that.
+constexpr auto kSettlePatience = kPatience + 240s;
 
 class CollectionKill : public ::testing::Test {
  protected:
@@ -134,7 +138,7 @@ class CollectionKill : public ::testing::Test {
   void expectSettledOnceAndTheNextCollected(const QString& collectionId, bool paid, qint64 balanceBefore) {
     ASSERT_TRUE(waitUntil(
         [&] { return booked(collectionId).has_value() && !recordStored(); },
-        kPatience))
+        kSettlePatience))
         << "collection " << collectionId.toStdString() << " not settled, record left: " << recordStored()
         << "; the till said:\n"
         << till.transcript();
@@ -205,9 +209,10 @@ TEST_F(CollectionKill, DuringTheCommitBeforeTheBackEndAppliedIt) {
     scriptTerminal(run, paidOnRun(run), 0);
     const qint64 before = balance();
     // The commit is held, the till ended while it waits; it is never answered.
+    const std::size_t held = server.heldCount(kCommitCollection);
     server.script(kCommitCollection, sim::ScriptedReply::held());
     const QString collectionId = startCollecting();
-    ASSERT_TRUE(waitUntil([&] { return server.heldCount(kCommitCollection) == 1; }, kPatience));
+    ASSERT_TRUE(waitUntil([&] { return server.heldCount(kCommitCollection) == held + 1; }, kPatience));
     till.kill();
     ASSERT_NE(collection(collectionId), nullptr);
     EXPECT_FALSE(booked(collectionId).has_value());
@@ -250,7 +255,7 @@ TEST_F(CollectionKill, AfterTheBackEndRefusedTheCommit) {
     ASSERT_TRUE(ended);
     EXPECT_EQ(*ended, QStringLiteral("STEP collected open"));
     till.kill();
-    EXPECT_EQ(server.requestsTo(kCommitCollection).size(), commits + 1);
+    EXPECT_GE(server.requestsTo(kCommitCollection).size(), commits + 1) << "the commit was never sent";
     // The running till's reconciliation may have sent it again in the
     // moment before the kill; then it is booked.
     ASSERT_TRUE(recordStored() || booked(collectionId).has_value())

@@ -37,7 +37,6 @@ using testing::besideTests;
 using testing::kPatience;
 using testing::Till;
 using testing::waitUntil;
-using Json = nlohmann::json;
 
 const QString kCommitCollection = QStringLiteral("/App/Party/CommitInvoiceCollection");
 // A record still waiting for its terminal launch is settled by the timer
@@ -94,7 +93,7 @@ class CollectionKill : public ::testing::Test {
   bool recordStored() const { return testing::pendingTerminalRecordStored(settingsPath()); }
   // Whether the terminal has taken (or declined) the card of its first call.
   bool terminalAnswered() const {
-    const Json state = testing::readJson(terminalFolder() + QStringLiteral("/state.json"));
+    const nlohmann::json state = testing::readJson(terminalFolder() + QStringLiteral("/state.json"));
     return state.is_object() && state.contains("consumed") && state["consumed"].value("currentSale", 0) >= 1;
   }
   const sim::SimCollection* collection(const QString& id) const {
@@ -112,7 +111,7 @@ class CollectionKill : public ::testing::Test {
   // later card is charged at once.
   void scriptTerminal(int run, bool paid, int holdMs) {
     run_ = run;
-    Json first = paid ? Json{{"answer", "success"}} : Json{{"answer", "status"}, {"statusId", 8}};
+    nlohmann::json first = paid ? nlohmann::json{{"answer", "success"}} : nlohmann::json{{"answer", "status"}, {"statusId", 8}};
     if (holdMs > 0) first["delayMs"] = holdMs;
     testing::scriptTerminalStandIn(till, QStringLiteral("OKLAVO_PAVO_TERMINAL_"), terminalFolder(), "currentSale", first);
   }

@@ -322,6 +322,9 @@ QCoro::Task<PaymentDeviceRecoveryOutcome> PaymentDeviceRecoveryService::recoverR
 QCoro::Task<PaymentDeviceRecoveryOutcome> PaymentDeviceRecoveryService::lookupAndFinalize(PendingDevicePayment record) {
   const auto gateway = gatewayFor(record.gatewayId);
   if (!gateway) co_return unresolved(record, QStringLiteral("Persisted gateway çözümlenemedi."));
+  if (collectionTheTerminalCannotTake(record, gateway)) {
+    co_return co_await finalizeCollectionTheTerminalCannotTake(std::move(record));
+  }
   const std::optional<PaymentDeviceRecoveryLookup> found =
       co_await lookupOrLogFailure(gateway, record, QStringLiteral("Cihaz ödeme recovery lookup hatası: "));
   if (!found) {
@@ -610,6 +613,23 @@ QCoro::Task<PaymentDeviceRecoveryOutcome> PaymentDeviceRecoveryService::finalize
   co_return co_await finalizeResult(std::move(record), failed, true, QStringLiteral("deviceAbsentAsFailed"));
 }
 
+bool PaymentDeviceRecoveryService::collectionTheTerminalCannotTake(
+    const PendingDevicePayment& record, const std::shared_ptr<const PaymentDeviceGateway>& gateway) {
+  // Only a record the terminal never answered: a stored answer is committed
+  // as it is.
+  const bool unanswered = record.lifecycle == L::deviceLaunchPending || record.lifecycle == L::deviceResultUnknown;
+  return unanswered && record.isCollection() && gateway && !gateway->allows(PaymentDeviceOperation::collection);
+}
+
+QCoro::Task<PaymentDeviceRecoveryOutcome> PaymentDeviceRecoveryService::finalizeCollectionTheTerminalCannotTake(
+    PendingDevicePayment record) {
+  decisionLine(QStringLiteral("recovery:collectionNotOnTerminal"), record.saleId,
+               QStringLiteral("gateway=%1 lifecycle=%2").arg(record.gatewayId, lifecycleName(record.lifecycle)));
+  const PaymentDeviceResult failed =
+      PaymentDeviceResult::failed(kNoCollectionsOnTerminalMessage, PaymentDeviceOperation::collection);
+  co_return co_await finalizeResult(std::move(record), failed, false, QStringLiteral("collectionNotOnTerminal"));
+}
+
 QCoro::Task<PaymentDeviceRecoveryOutcome> PaymentDeviceRecoveryService::finalizeAsFailedAfterForeignSaleCancel(
     PendingDevicePayment record) {
   const PaymentDeviceResult failed =
@@ -705,6 +725,9 @@ QCoro::Task<PaymentDeviceRecoveryOutcome> PaymentDeviceRecoveryService::reconcil
 
   const auto gateway = gatewayFor(record.gatewayId);
   if (!gateway) co_return co_await finalizeReconciliationUnresolvedAsFailed(std::move(record), probe.status, false);
+  if (collectionTheTerminalCannotTake(record, gateway)) {
+    co_return co_await finalizeCollectionTheTerminalCannotTake(std::move(record));
+  }
 
   const QString details = QStringLiteral("synthetic=%1 lifecycle=%2 mode=%3 preferGetSaleFirst=%4 injectedLookup=%5")
                               .arg(boolText(record.isSynthetic), lifecycleName(record.lifecycle),

@@ -102,6 +102,8 @@ class PaymentDeviceRecoveryService {
       QStringLiteral("Cihaz başka bir satışın sonucunu döndürdü; satış iptal edildi.");
   static inline const QString kUnaskableTerminalReason = QStringLiteral(
       "Reconciliation tick: cihaz sonucu sorgulanamıyor; failed SAYILMIYOR, kasiyer onayı beklenecek.");
+  static inline const QString kNoCollectionsOnTerminalMessage =
+      QStringLiteral("Cihaz tahsilat almıyor; terminal açılmadı, tahsilat ödenmedi olarak kapatıldı.");
   static inline const QString kManualPaidMessage = QStringLiteral("Kasiyer onayı: ödeme alındı.");
   static inline const QString kManualNotPaidMessage = QStringLiteral("Kasiyer onayı: ödeme alınmadı.");
 
@@ -161,6 +163,11 @@ class PaymentDeviceRecoveryService {
                                                            bool deviceLookupAttempted, QString origin);
   QCoro::Task<PaymentDeviceRecoveryOutcome> finalizeDeviceAbsentAsFailed(PendingDevicePayment record,
                                                                          SaleBackendStatus status);
+  // A collection whose terminal takes no collections (KPay) never opened
+  // it: no card can have been charged, and it is closed as not paid.
+  static bool collectionTheTerminalCannotTake(const PendingDevicePayment& record,
+                                              const std::shared_ptr<const PaymentDeviceGateway>& gateway);
+  QCoro::Task<PaymentDeviceRecoveryOutcome> finalizeCollectionTheTerminalCannotTake(PendingDevicePayment record);
   QCoro::Task<void> forceClearNativeDeviceLock(PendingDevicePayment record);
 
   QCoro::Task<std::optional<PaymentDeviceRecoveryOutcome>> tryResolveTerminalFromBackend(PendingDevicePayment record,

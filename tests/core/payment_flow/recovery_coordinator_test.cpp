@@ -274,6 +274,65 @@ TEST_F(RecoveryCoordinatorTest, TheCashierIsNeverAskedAboutAPavoSaleNorWithoutAn
   EXPECT_EQ(ledger->committed(QStringLiteral("s-51")), nullptr);
 }
 
+// A card collection on a terminal that takes none (KPay) never opened it:
+// the start-up recovery and the reconciliation tick close it on the
+// back-end as not paid and free the slot, without asking the terminal or
+// the cashier. On PAVO the same record is looked up on the terminal.
+TEST_F(RecoveryCoordinatorTest, ACollectionTheTerminalCannotTakeIsClosedAsNotPaid) {
+  std::vector<std::pair<QString, bool>> commits;
+  PaymentDeviceRecoveryCoordinatorDeps d = deps();
+  d.routes = [&commits] {
+    RecoveryRouteServices r;
+    r.payments = Locator::instance().get<PaymentService>();
+    r.commitCollectionOverRest = [&commits](CommitInvoiceCollectionRequest request) -> QCoro::Task<void> {
+      commits.emplace_back(request.collectionId, request.isSuccessPayment);
+      co_return;
+    };
+    return r;
+  };
+  PaymentDeviceRecoveryCoordinator coordinator(std::move(d));
+  const auto storeCollection = [&](const QString& id, const QString& gatewayId, bool launched) {
+    PaymentDevicePendingStore st(settings, &clock);
+    const auto created = awaitTask(st.createIfEmpty(PendingDevicePayment::forCollection(
+        id, QStringLiteral("p-1-1700000000000"), 150, gatewayId, PendingDevicePaymentMode::standalone, clock.now())));
+    ASSERT_EQ(created.kind, PendingRecordCreateResult::Kind::created);
+    if (launched) awaitTask(st.transition(created.record->identity(), L::deviceLaunchPending, L::deviceResultUnknown));
+  };
+  struct Case {
+    const char* name;
+    bool launched;
+    bool byTick;
+  };
+  const Case cases[] = {{"start-up, result unknown", true, false},
+                        {"tick, result unknown", true, true},
+                        {"start-up, launch left by an earlier run", false, false}};
+  int serial = 0;
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    commits.clear();
+    const QString id = QStringLiteral("c-%1").arg(++serial);
+    storeCollection(id, QStringLiteral("kpay"), c.launched);
+    if (c.byTick) {
+      awaitTask(coordinator.reconcileTick(*stored().record));
+    } else {
+      awaitTask(coordinator.recoverAndRefreshFinalizedSale());
+    }
+    EXPECT_FALSE(stored().isValid()) << "the record was left";
+    EXPECT_EQ(commits, (std::vector<std::pair<QString, bool>>{{id, false}}));
+    EXPECT_TRUE(kpay->calls().empty());
+    EXPECT_TRUE(questions.empty());
+  }
+
+  // PAVO takes collections: the terminal is asked, nothing is assumed.
+  commits.clear();
+  storeCollection(QStringLiteral("c-pavo"), QStringLiteral("pavo"), true);
+  pavo->setLookup(PaymentDeviceRecoveryLookup::unknown());
+  awaitTask(coordinator.recoverAndRefreshFinalizedSale());
+  EXPECT_TRUE(stored().isValid());
+  EXPECT_TRUE(commits.empty());
+  EXPECT_FALSE(pavo->calls().empty());
+}
+
 TEST_F(RecoveryCoordinatorTest, AFinalisedSaleClosesThePaymentScreenUnlessSilent) {
   storeUnknown(QStringLiteral("s-60"));
   pavo->setLookup(PaymentDeviceRecoveryLookup::terminal(

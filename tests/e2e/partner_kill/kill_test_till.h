@@ -5,12 +5,15 @@
 #include <gtest/gtest.h>
 
 #include <QCoreApplication>
+#include <QDir>
+#include <QFile>
 #include <QFileInfo>
 #include <QProcess>
 #include <chrono>
 #include <iostream>
 #include <map>
 #include <memory>
+#include <nlohmann/json.hpp>
 #include <optional>
 
 #include "core/cache/key_value_store.h"
@@ -42,6 +45,20 @@ inline QString prepareProfile(sim::BackendServer& server, const QString& setting
   EXPECT_TRUE(store.setString(QStringLiteral("oklavo_env_option"), QStringLiteral("custom")));
   EXPECT_TRUE(store.setString(QStringLiteral("oklavo_custom_base_url"), server.baseUrl()));
   return session.token;
+}
+
+// A JSON file as it stands; null when it is missing or not JSON.
+inline nlohmann::json readJson(const QString& path) {
+  QFile file(path);
+  if (!file.open(QIODevice::ReadOnly)) return nlohmann::json();
+  const nlohmann::json parsed = nlohmann::json::parse(file.readAll().toStdString(), nullptr, false);
+  return parsed.is_discarded() ? nlohmann::json() : parsed;
+}
+
+// Whether the till's settings still hold a terminal payment record.
+inline bool pendingTerminalRecordStored(const QString& settingsPath) {
+  const nlohmann::json settings = readJson(settingsPath);
+  return settings.is_object() && settings.contains("payment_device_pending_sale");
 }
 
 // One product by the piece into the active basket of `owner`.
@@ -162,5 +179,21 @@ class Till {
   QByteArray buffer_;
   QStringList lines_;
 };
+
+// The terminal stand-in (its variables begin with `prefix`) keeps its
+// memory in `folder` and answers its first call of `method` with `first`,
+// every later one with success.
+inline void scriptTerminalStandIn(Till& till, const QString& prefix, const QString& folder, const char* method,
+                                  const nlohmann::json& first) {
+  QDir().mkpath(folder);
+  const nlohmann::json script = {{"steps", {{method, nlohmann::json::array({first, {{"answer", "success"}}})}}}};
+  const QString path = folder + QStringLiteral("/script.json");
+  QFile file(path);
+  ASSERT_TRUE(file.open(QIODevice::WriteOnly | QIODevice::Truncate));
+  file.write(QByteArray::fromStdString(script.dump()));
+  file.close();
+  till.environment[prefix + QStringLiteral("SCRIPT")] = path;
+  till.environment[prefix + QStringLiteral("STATE")] = folder;
+}
 
 }  // namespace oklavo::testing

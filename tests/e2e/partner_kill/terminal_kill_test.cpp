@@ -99,17 +99,9 @@ class TerminalKill : public ::testing::Test {
   }
   QString settingsPath() const { return profile.path() + QStringLiteral("/Oklavo/settings.json"); }
   QString terminalFolder() const { return profile.path() + QStringLiteral("/terminal-%1").arg(run_); }
-  static Json readJson(const QString& path) {
-    QFile file(path);
-    if (!file.open(QIODevice::ReadOnly)) return Json();
-    const Json parsed = Json::parse(file.readAll().toStdString(), nullptr, false);
-    return parsed.is_discarded() ? Json() : parsed;
-  }
+  static Json readJson(const QString& path) { return testing::readJson(path); }
   // Whether the till's profile still holds a terminal payment record.
-  bool recordStored() const {
-    const Json settings = readJson(settingsPath());
-    return settings.is_object() && settings.contains("payment_device_pending_sale");
-  }
+  bool recordStored() const { return testing::pendingTerminalRecordStored(settingsPath()); }
   // Whether the terminal has taken (or declined) the sale of its first call.
   bool terminalAnswered() const {
     const Json state = readJson(terminalFolder() + QStringLiteral("/state.json"));
@@ -147,16 +139,7 @@ class TerminalKill : public ::testing::Test {
   // later one paid at once.
   void scriptFirstSale(int run, const Json& first) {
     run_ = run;
-    QDir().mkpath(terminalFolder());
-    const char* method = kpay() ? "startSale" : "completeSale";
-    const Json script = {{"steps", {{method, Json::array({first, {{"answer", "success"}}})}}}};
-    const QString path = terminalFolder() + QStringLiteral("/script.json");
-    QFile file(path);
-    ASSERT_TRUE(file.open(QIODevice::WriteOnly | QIODevice::Truncate));
-    file.write(QByteArray::fromStdString(script.dump()));
-    file.close();
-    till.environment[variable("SCRIPT")] = path;
-    till.environment[variable("STATE")] = terminalFolder();
+    testing::scriptTerminalStandIn(till, variable(""), terminalFolder(), kpay() ? "startSale" : "completeSale", first);
   }
   void fillBasket() { testing::addOneProduct(*book, owner); }
   // A paying till; the sale it opened the terminal for.

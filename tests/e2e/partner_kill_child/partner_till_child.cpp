@@ -1,14 +1,17 @@
 // partner_till_child: the till as the host starts it (the application
 // library's entry, its start-up, registry and screens, offscreen), for the
-// tests that end it with SIGKILL halfway through a partner-app payment or a
-// card payment on the till's own PAVO or KPay terminal.
+// tests that end it with SIGKILL halfway through a partner-app payment, a
+// card payment or a card collection on the till's own PAVO or KPay terminal.
 //   partner_till_child [--pay <user token>] [--token <user token>] [--pavo | --kpay]
-//                      [--cashier-says paid|notpaid]
+//                      [--cashier-says paid|notpaid] [--collect <party id> <amount>]
 // --pavo / --kpay: the sales point's integration is PAVO or KPay (the
 // terminal stand-in is named by the environment, as the till reads it).
 // --cashier-says: what the cashier answers when the till asks whether an
 // unfinished card payment was taken ("Yarım Kalan Ödeme"); without it the
 // question stays open.
+// --collect: the cashier's action is a card collection of <amount> lira (an
+// advance) against the party, through the collection form's submission,
+// instead of a card payment of the basket.
 // The profile comes from XDG_DATA_HOME, the back-end from the settings the
 // test wrote there. The child tells the test where it is, one line each on
 // standard output:
@@ -16,6 +19,10 @@
 //   STEP launched <sale id>    (--pay) the partner app or the terminal was opened for the sale
 //   STEP settled <kind> <sale id> <paid>  a settlement ended
 //   STEP payment <started|refused|failed>  a payment attempt ended
+//   STEP collected <done|ended|open>  (--collect) a collection ended: booked and
+//                              the form closed with true; the form closed
+//                              with false; the form left open
+//   STEP toast <kind> <message>  a toast was shown to the cashier
 //   STEP alert <kind> <message>  an alert was shown to the cashier
 //   STEP network <online|offline> <back-end> <platform>  the till's verdict on the network changed
 // With --pay it signs in with the token, loads the basket the test filled and
@@ -32,6 +39,7 @@
 #include "app/app_entry.h"
 #include "app/navigation/app_navigator.h"
 #include "app/overlay/app_alert.h"
+#include "app/overlay/app_scaffold_messenger.h"
 #include "app/bootstrap/app_bootstrap.h"
 #include "core/config/app_environment.h"
 #include "core/diagnostics/network_path_monitor.h"
@@ -51,6 +59,9 @@
 #include "core/utils/clock.h"
 #include "core/utils/unawaited.h"
 #include "feature/basket/cubit/basket_cubit.h"
+#include "feature/collection/collection_module.h"
+#include "feature/collection/service/collection_submission.h"
+#include "feature/collection/view/collection_form_model.h"
 
 namespace {
 
@@ -60,6 +71,8 @@ void say(const QString& line) {
 }
 
 bool pavoTill = false;
+// --collect: the party and the amount text of each card collection.
+std::optional<std::pair<QString, QString>> collectionOrder;
 std::optional<oklavo::PosIntegrationType> terminalIntegration;
 
 QCoro::Task<void> signIn(QString token) {
@@ -113,9 +126,41 @@ QCoro::Task<void> pay() {
   say(QStringLiteral("STEP payment ") + outcome);
 }
 
+// One card collection, as the collection form hands it to its submission
+// when the cashier presses its primary button.
+QCoro::Task<void> collect() {
+  using namespace oklavo;
+  for (int waited = 0; tillOffline() && waited < 120000; waited += 100) co_await sleepFor(defaultTimers(), 100);
+  QString outcome = QStringLiteral("open");
+  try {
+    collection::CollectionFormSnapshot form;
+    form.args.mode = ReceiptTransactionType::collection;
+    form.args.customerId = collectionOrder->first;
+    form.method = collection::PaymentMethod::creditCard;
+    form.collectionType = CollectionType::advance;
+    form.selectedDate = QDateTime::currentDateTime();
+    form.amountText = collectionOrder->second;
+    collection::CollectionSubmission submission(collection::registrySubmissionDeps());
+    const collection::SubmissionEnd end = co_await submission.submit(std::move(form), [](bool) {});
+    if (end.close) outcome = end.result ? QStringLiteral("done") : QStringLiteral("ended");
+  } catch (...) {
+    outcome = QStringLiteral("open");
+  }
+  say(QStringLiteral("STEP collected ") + outcome);
+}
+
+// The cashier's action: a card payment of the basket, or a card collection.
+QCoro::Task<void> act() {
+  if (collectionOrder) {
+    co_await collect();
+  } else {
+    co_await pay();
+  }
+}
+
 QCoro::Task<void> signInAndPay(QString token) {
   co_await signIn(token);
-  co_await pay();
+  co_await act();
 }
 
 }  // namespace
@@ -150,6 +195,10 @@ int main(int argc, char** argv) {
     cashierSays = arguments.at(at + 1) == QLatin1String("paid") ? QStringLiteral("confirm") : QStringLiteral("cancel");
     arguments.remove(at, 2);
   }
+  if (const qsizetype at = arguments.indexOf(QStringLiteral("--collect")); at >= 0 && at + 2 < arguments.size()) {
+    collectionOrder = std::pair{arguments.at(at + 1), arguments.at(at + 2)};
+    arguments.remove(at, 3);
+  }
   // A partner-app or terminal till: a POS client.
   oklavo::setBuildClientTypeTextForTesting(QStringLiteral("POS"));
   oklavo::startApplication(arguments);
@@ -171,6 +220,14 @@ int main(int argc, char** argv) {
         });
       }
     }
+  });
+  // The toasts the cashier reads (the outcome of a collection among them).
+  oklavo::AppScaffoldMessenger& toasts = oklavo::AppNavigator::toasts();
+  int lastToast = 0;
+  QObject::connect(&toasts, &oklavo::AppScaffoldMessenger::toastChanged, [&toasts, &lastToast] {
+    if (!toasts.hasToast() || toasts.toastId() == lastToast) return;
+    lastToast = toasts.toastId();
+    say(QStringLiteral("STEP toast ") + toasts.kindName() + QLatin1Char(' ') + toasts.message().simplified());
   });
   bool ready = false, signingIn = false, launched = false;
   int connectedGeneration = -1;
@@ -220,7 +277,7 @@ int main(int argc, char** argv) {
         oklavo::unawaited([](QString token, int* heldPays, bool* signedIn) -> QCoro::Task<void> {
           co_await signIn(token);
           *signedIn = true;
-          for (; *heldPays > 0; --*heldPays) oklavo::unawaited(pay());
+          for (; *heldPays > 0; --*heldPays) oklavo::unawaited(act());
         }(*signInToken, &heldPays, &signedIn));
       }
     }
@@ -258,7 +315,7 @@ int main(int argc, char** argv) {
       typed.remove(0, end + 1);
       if (line != "pay" || !ready) continue;
       if (signedIn) {
-        oklavo::unawaited(pay());
+        oklavo::unawaited(act());
       } else {
         ++heldPays;
       }

@@ -158,15 +158,21 @@ TEST_F(InvoiceDocumentScreen, TheScreenAtPhoneAndTabletSizes) {
         registerKitQmlTypes(engine);
         registerFeatureQmlTypes(engine);
       };
-      QList<QObject*> pages, bars, closes, titles;
+      // Measured while the screen is up: the items go with its window.
+      QRectF barRect, closeRect, titleRect, pageRect;
       options.ready = [&, ok](QQuickItem* root) {
-        pages.clear(), bars.clear(), closes.clear(), titles.clear();
-        testing::collectNamed(root, QString::fromLatin1(ok ? "invoicePage" : "invoiceFailure"), pages);
-        testing::collectNamed(root, QStringLiteral("invoiceAppBar"), bars);
-        testing::collectNamed(root, QStringLiteral("invoiceClose"), closes);
-        testing::collectNamed(root, QStringLiteral("invoiceTitle"), titles);
-        auto* item = pages.isEmpty() ? nullptr : qobject_cast<QQuickItem*>(pages.first());
-        return item && item->isVisible() && item->width() > 0;
+        const auto rectOf = [root](const char* name) {
+          QList<QObject*> found;
+          testing::collectNamed(root, QString::fromLatin1(name), found);
+          auto* item = found.isEmpty() ? nullptr : qobject_cast<QQuickItem*>(found.first());
+          if (!item || !item->isVisible() || item->width() <= 0) return QRectF();
+          return item->mapRectToScene(item->boundingRect());
+        };
+        barRect = rectOf("invoiceAppBar");
+        closeRect = rectOf("invoiceClose");
+        titleRect = rectOf("invoiceTitle");
+        pageRect = rectOf(ok ? "invoicePage" : "invoiceFailure");
+        return !pageRect.isNull() && !barRect.isNull() && !closeRect.isNull() && !titleRect.isNull();
       };
       const QByteArray qml = "import QtQuick\nimport Oklavo.Feature.Collection\nItem {\n  InvoiceView { anchors.fill: parent; "
                              "routeArguments: ({invoiceUrl: \"" +
@@ -177,19 +183,16 @@ TEST_F(InvoiceDocumentScreen, TheScreenAtPhoneAndTabletSizes) {
                                .arg(size.height());
       const testing::Screenshot shot = testing::renderQml(qml, name, options);
       ASSERT_FALSE(shot.image.isNull()) << shot.error.toStdString();
-      ASSERT_FALSE(bars.isEmpty() || closes.isEmpty() || titles.isEmpty());
-      auto* bar = qobject_cast<QQuickItem*>(bars.first());
-      auto* close = qobject_cast<QQuickItem*>(closes.first());
-      auto* page = qobject_cast<QQuickItem*>(pages.first());
-      const QRectF barRect = bar->mapRectToScene(bar->boundingRect());
-      const QRectF closeRect = close->mapRectToScene(close->boundingRect());
       EXPECT_TRUE(barRect.contains(closeRect)) << name.toStdString();
       EXPECT_LT(closeRect.center().x(), size.width() / 4.0) << "the cross leads the bar";
-      const QRectF pageRect = page->mapRectToScene(page->boundingRect());
+      EXPECT_TRUE(barRect.contains(titleRect)) << name.toStdString();
+      EXPECT_FALSE(titleRect.intersects(closeRect)) << name.toStdString();
       EXPECT_GE(pageRect.top(), barRect.bottom()) << name.toStdString();
       EXPECT_GE(pageRect.left(), 0);
       EXPECT_LE(pageRect.right(), size.width());
-      if (ok) EXPECT_DOUBLE_EQ(pageRect.width(), std::min(size.width() - 24.0, 900.0)) << name.toStdString();
+      if (ok) {
+        EXPECT_DOUBLE_EQ(pageRect.width(), std::min(size.width() - 24.0, 900.0)) << name.toStdString();
+      }
     }
   }
 }

@@ -187,7 +187,9 @@ TEST_F(PaymentReceipt, PrintShowsTheReceiptInTheDocumentScreen) {
 
   // A line the back-end no longer knows has no document behind its old address.
   InvoiceViewModel stale;
-  awaitTask(stale.open(address.replace(*line.transactionId, QStringLiteral("a17c0000-0000-4000-8000-999999999999"))));
+  QString staleAddress = address;
+  staleAddress.replace(*line.transactionId, QStringLiteral("a17c0000-0000-4000-8000-999999999999"));
+  awaitTask(stale.open(staleAddress));
   EXPECT_EQ(stale.state(), QStringLiteral("failed"));
 }
 

@@ -98,7 +98,7 @@ class InvoiceViewModel : public QObject {
 class InvoicePageItem : public QQuickPaintedItem {
   Q_OBJECT
   QML_ELEMENT
-  Q_PROPERTY(InvoiceViewModel* document READ document WRITE setDocument NOTIFY documentChanged)
+  Q_PROPERTY(oklavo::InvoiceViewModel* document READ document WRITE setDocument NOTIFY documentChanged)
   Q_PROPERTY(int page READ page WRITE setPage NOTIFY pageChanged)
 
  public:

@@ -114,6 +114,16 @@ collection::CollectionFormPorts collection::registryFormPorts() {
   return ports;
 }
 
+namespace {
+
+QCoro::Task<void> showDocumentScreen(std::shared_ptr<AppRouter> router, QString url) {
+  InvoiceRouteArgs args;
+  args.invoiceUrl = url;
+  co_await router->push(AppRoute(std::move(args)));
+}
+
+}  // namespace
+
 collection::PaymentReceiptPorts collection::registryReceiptPorts() {
   collection::PaymentReceiptPorts ports;
   ports.details = registered<CustomerDetailService>();
@@ -128,9 +138,7 @@ collection::PaymentReceiptPorts collection::registryReceiptPorts() {
   ports.openDocument = [](QString url) {
     std::shared_ptr<AppRouter> router = AppNavigator::router();
     if (!router) return false;
-    unawaited([](std::shared_ptr<AppRouter> router, QString url) -> QCoro::Task<void> {
-      co_await router->push(AppRoute(InvoiceRouteArgs{.invoiceUrl = std::move(url)}));
-    }(router, std::move(url)));
+    unawaited(showDocumentScreen(std::move(router), std::move(url)));
     return true;
   };
   return ports;

@@ -10,6 +10,7 @@
 
 #include "app/composition/feature_modules.h"
 #include "app/kit/qml_registration.h"
+#include "app/navigation/route_pages.h"
 #include "feature/collection/view/invoice_view_model.h"
 #include "testing/backend/sim_receipt_document.h"
 #include "tests/support/qml_items.h"
@@ -134,6 +135,11 @@ TEST_F(InvoiceDocumentScreen, AnotherDocumentReplacesTheFirst) {
 }
 
 TEST_F(InvoiceDocumentScreen, TheCrossLeavesTheScreen) {
+  // The router shows the screen, not the placeholder of a route without a page.
+  QQmlEngine engine;
+  registerFeatureQmlTypes(engine);
+  EXPECT_EQ(RoutePages::instance().pageOf(QStringLiteral("InvoiceRoute")),
+            QUrl(QStringLiteral("qrc:/Oklavo/Feature/Collection/InvoiceView.qml")));
   ASSERT_TRUE(router->pushNamed(QStringLiteral("InvoiceRoute"), {{QStringLiteral("invoiceUrl"), url("/docs/receipt.pdf")}}));
   ASSERT_EQ(router->topRouteName(), QStringLiteral("InvoiceRoute"));
   const int shown = router->count();

@@ -118,6 +118,8 @@ inline QString receiptDeleteConfirm() {
   return QStringLiteral("Bu işlem kalıcı olarak silinecek ve cari bakiyeye yansıyacak. Onaylıyor musunuz?");
 }
 inline QString invoiceViewTitle() { return QStringLiteral("Fatura Görüntüle"); }
+inline QString invoiceViewLoading() { return QStringLiteral("Belge yükleniyor..."); }
+inline QString invoiceViewFailed() { return QStringLiteral("Belge görüntülenemedi."); }
 inline QString unknownPaymentType() { return QStringLiteral("Bilinmeyen"); }
 
 }  // namespace oklavo::collection_texts

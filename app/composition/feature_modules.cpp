@@ -6,6 +6,7 @@
 #include "app/navigation/route_pages.h"
 #include "core/config/locator.h"
 #include "feature/barcode_scanner/barcode_scanner_module.h"
+#include "feature/collection/collection_module.h"
 #include "feature/basket/basket_module.h"
 #include "feature/basket/cubit/basket_cubit.h"
 #include "feature/customer_detail/customer_detail_module.h"
@@ -69,6 +70,7 @@ void registerFeatureQmlTypes(QQmlEngine&) {
   receipt_park_module::addPages(pages);
   customers_module::addPages(pages);
   customer_detail_module::addPages(pages);
+  collection_module::addPages(pages);
   history_module::addPages(pages);
   barcode_scanner_module::addPages(pages);
 }

@@ -26,7 +26,7 @@
 #include "core/till_link/slave_collection_gateway.h"
 #include "core/utils/unawaited.h"
 #include "l10n/collection_texts_tr.h"
-#include "core/utils/url_launcher_helper.h"
+#include "core/router/app_router.h"
 #include "feature/collection/view/payment_receipt_model.h"
 #include "feature/customer_detail/public/account_card_dialogs.h"
 #include "feature/collection/service/card_collection_device_runner.h"
@@ -121,6 +121,36 @@ collection::CollectionFormPorts collection::registryFormPorts() {
 
 namespace {
 
+QCoro::Task<void> showDocumentScreen(std::shared_ptr<AppRouter> router, QString url) {
+  InvoiceRouteArgs args;
+  args.invoiceUrl = url;
+  co_await router->push(AppRoute(std::move(args)));
+}
+
+}  // namespace
+
+collection::PaymentReceiptPorts collection::registryReceiptPorts() {
+  collection::PaymentReceiptPorts ports;
+  ports.details = registered<CustomerDetailService>();
+  ports.guard = [](const QString& right) { return Can::guard(right); };
+  ports.confirm = [](QString title, QString message) -> QCoro::Task<bool> {
+    ConfirmOptions options;
+    options.title = std::move(title);
+    co_return co_await AppNavigator::alerts().showConfirm(std::move(message), std::move(options));
+  };
+  ports.warningToast = [](QString message) { AppNavigator::toasts().showWarningSnackBar(message); };
+  // The receipt document opens in the till's own document screen.
+  ports.openDocument = [](QString url) {
+    std::shared_ptr<AppRouter> router = AppNavigator::router();
+    if (!router) return false;
+    unawaited(showDocumentScreen(std::move(router), std::move(url)));
+    return true;
+  };
+  return ports;
+}
+
+namespace {
+
 // The account card's dialogs: the collection and payment form and the
 // receipt of a history row.
 class CollectionDialogs final : public AccountCardDialogs {
@@ -139,19 +169,8 @@ class CollectionDialogs final : public AccountCardDialogs {
   }
 
   QCoro::Task<bool> showReceipt(QString partyName, CustomerTransaction transaction) override {
-    collection::PaymentReceiptPorts ports;
-    ports.details = registered<CustomerDetailService>();
-    ports.guard = [](const QString& right) { return Can::guard(right); };
-    ports.confirm = [](QString title, QString message) -> QCoro::Task<bool> {
-      ConfirmOptions options;
-      options.title = std::move(title);
-      co_return co_await AppNavigator::alerts().showConfirm(std::move(message), std::move(options));
-    };
-    ports.warningToast = [](QString message) { AppNavigator::toasts().showWarningSnackBar(message); };
-    ports.openDocument = [](QString url) {
-      return UrlLauncherHelper::instance().openUrl(url, nullptr, collection_texts::receiptNoUrl());
-    };
-    auto receipt = std::make_shared<PaymentReceiptModel>(std::move(partyName), std::move(transaction), std::move(ports));
+    auto receipt =
+        std::make_shared<PaymentReceiptModel>(std::move(partyName), std::move(transaction), collection::registryReceiptPorts());
     QVariantMap properties;
     properties.insert(QStringLiteral("receipt"), QVariant::fromValue(static_cast<QObject*>(receipt.get())));
     const QUrl url(QStringLiteral("qrc:/Oklavo/Feature/Collection/PaymentReceiptDialog.qml"));
@@ -185,7 +204,9 @@ void registerServices(Locator& l) {
   });
 }
 
-void addPages(RoutePages&) {}
+void addPages(RoutePages& pages) {
+  pages.add(QStringLiteral("InvoiceRoute"), QUrl(QStringLiteral("qrc:/Oklavo/Feature/Collection/InvoiceView.qml")));
+}
 
 }  // namespace collection_module
 

@@ -7,6 +7,7 @@
 
 #include "testing/backend/customer_endpoints.h"
 #include "testing/backend/sim_payment_hubs.h"
+#include "testing/backend/sim_receipt_document.h"
 #include "testing/backend/sim_sessions.h"
 
 namespace oklavo::sim {
@@ -222,8 +223,27 @@ std::shared_ptr<SimAccounts> registerAccountEndpoints(BackendServer& server, std
     const SimStatementLine* line = nullptr;
     if (!accounts->findLine(id, nullptr, &line)) return refuse(404, QStringLiteral("Error.NotFound"), QStringLiteral("İşlem bulunamadı."));
     if (!line->printable) return badBody("Bu işlem için makbuz oluşturulamaz.");
-    const QString url = (owner ? owner->baseUrl() : QString()) + QStringLiteral("/documents/receipt-") + id + QStringLiteral(".pdf");
+    const QString url = (owner ? owner->baseUrl() : QString()) + QStringLiteral("/documents/receipts/") + id + QStringLiteral(".pdf");
     return reply(Json{{"documentUrl", toJson(url)}});
+  });
+
+  // The document PrintReceipt names. Like a storage link it needs no
+  // session: the address itself is what PrintReceipt handed out, and only a
+  // printable line has one.
+  server.route("GET", "/documents/receipts/{file}", [accounts](const SimRequest& r) {
+    const auto it = r.pathParams.find(QStringLiteral("file"));
+    QString id = it == r.pathParams.end() ? QString() : it->second;
+    const SimStatementLine* line = nullptr;
+    if (!id.endsWith(QStringLiteral(".pdf")) || !accounts->findLine(id.chopped(4), nullptr, &line) || !line->printable) {
+      return SimResponse::raw(404, QByteArrayLiteral("not found"), "text/plain");
+    }
+    id.chop(4);
+    QStringList lines{QStringLiteral("Tahsilat Makbuzu"), QStringLiteral("Islem No: ") + id,
+                      QStringLiteral("Tarih: ") + line->date.left(10)};
+    if (!line->description.isEmpty()) lines << QStringLiteral("Aciklama: ") + line->description.left(40);
+    lines << QStringLiteral("Tutar: ") + SimAccounts::formatted(line->amountCents < 0 ? -line->amountCents : line->amountCents) +
+                 QStringLiteral(" TL");
+    return SimResponse::raw(200, receiptPdf(lines), "application/pdf");
   });
 
   server.route("DELETE", "/App/Transaction/Delete/{transactionId}", [accounts, gate](const SimRequest& r) {

@@ -130,8 +130,11 @@ QCoro::Task<void> PaymentReceiptModel::printReceipt() {
     ports_.warningToast(texts::receiptNoUrl());
     co_return;
   }
+  // Closing the dialog may end its model: nothing of this object is used
+  // after the signal.
+  const auto openDocument = ports_.openDocument;
   Q_EMIT closeRequested(false);
-  if (ports_.openDocument) ports_.openDocument(url);
+  if (openDocument) openDocument(url);
 }
 
 QCoro::Task<void> PaymentReceiptModel::deleteTransaction() {

@@ -2,7 +2,7 @@
 // The receipt of one account transaction over the account card: its kind,
 // the party, the date, the amount and how a split payment was made; when
 // the back-end allows, "Tahsilat Makbuzu Yazdır" (the receipt document is
-// opened, over https only) and "Sil". Deleting a statement line changes the
+// shown in the till's document screen, over https only) and "Sil". Deleting a statement line changes the
 // party's balance: it needs the right to write customers and the cashier's
 // confirmation, and the dialog answers true only after the back-end deleted
 // it.
@@ -25,7 +25,7 @@ struct PaymentReceiptPorts {
   std::function<bool(const QString& right)> guard;
   std::function<QCoro::Task<bool>(QString title, QString message)> confirm;
   std::function<void(QString)> warningToast;
-  // Opens the receipt document; false when it could not.
+  // Shows the receipt document; false when it could not.
   std::function<bool(QString url)> openDocument;
 };
 

@@ -8,6 +8,8 @@
 #include <QSignalSpy>
 
 #include "core/customer/customer_detail_service.h"
+#include "feature/collection/collection_module.h"
+#include "feature/collection/view/invoice_view_model.h"
 #include "feature/collection/view/payment_receipt_model.h"
 #include "testing/backend/account_endpoints.h"
 #include "testing/backend/customer_endpoints.h"
@@ -157,6 +159,38 @@ TEST_F(PaymentReceipt, PrintOpensTheReceiptDocument) {
   awaitTask(missing.deleteTransaction());
   EXPECT_EQ(warnings.back(), QStringLiteral("İşlem ID bulunamadı"));
   EXPECT_EQ(deletes(), 0);
+}
+
+// The dialog as the account card opens it: print closes it and pushes the
+// document screen with the back-end's address, which the screen then shows.
+TEST_F(PaymentReceipt, PrintShowsTheReceiptInTheDocumentScreen) {
+  PaymentReceiptModel receipt(QStringLiteral("Müşteri"), line, registryReceiptPorts());
+  QSignalSpy closed(&receipt, &PaymentReceiptModel::closeRequested);
+  const int below = router->count();
+  awaitTask(receipt.printReceipt());
+  ASSERT_EQ(closed.size(), 1);
+  ASSERT_TRUE(testing::waitUntil([&] { return router->topRouteName() == QLatin1String("InvoiceRoute"); },
+                                 std::chrono::seconds(10)));
+  EXPECT_EQ(router->count(), below + 1);
+  const QVariantMap args = router->index(router->rowCount() - 1).data(AppRouter::RouteArgumentsRole).toMap();
+  const QString address = args.value(QStringLiteral("invoiceUrl")).toString();
+  EXPECT_TRUE(address.startsWith(server.baseUrl())) << address.toStdString();
+  EXPECT_TRUE(address.contains(*line.transactionId));
+
+  InvoiceViewModel screen;
+  screen.load(args);
+  ASSERT_TRUE(testing::waitUntil([&] { return screen.state() != QLatin1String("loading"); }, std::chrono::seconds(10)));
+  ASSERT_EQ(screen.state(), QStringLiteral("ready"));
+  EXPECT_EQ(screen.pageCount(), 1);
+  screen.close();
+  EXPECT_EQ(router->count(), below);
+
+  // A line the back-end no longer knows has no document behind its old address.
+  InvoiceViewModel stale;
+  QString staleAddress = address;
+  staleAddress.replace(*line.transactionId, QStringLiteral("a17c0000-0000-4000-8000-999999999999"));
+  awaitTask(stale.open(staleAddress));
+  EXPECT_EQ(stale.state(), QStringLiteral("failed"));
 }
 
 }  // namespace

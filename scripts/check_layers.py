@@ -1,8 +1,8 @@
 #!/usr/bin/env python3
 """Checks that the code keeps its layers.
 
-Reads every `#include "..."` of app/, core/, l10n/ and feature/ and fails on
-an edge the table forbids:
+Reads every include of app/, core/, l10n/ and feature/ and fails on an edge
+the table forbids:
 
   core    core/ and l10n/            -> core
   kit     app/{cubit,keyboard,kit,navigation,overlay,platform,theme}/
@@ -14,9 +14,18 @@ an edge the table forbids:
   app     app/bootstrap, app/composition, app/root, app/qml, app/*.cpp
                                      -> everything
 
+Both `#include "..."` and `#include <...>` count; a relative include
+("../x.h", or a name found next to the including file) is resolved against
+the including file's folder, as the compiler does.
+
 The QML modules follow the same table: a feature's QML may import the kit
 (Oklavo.Kit), its own module and the modules of the features it lists;
-the kit's QML imports no feature and not the app (Oklavo.App).
+the kit's QML imports no feature and not the app (Oklavo.App). A resource
+string naming a module's file ("qrc:/Oklavo/Feature/<Name>/...",
+"qrc:/Oklavo/Kit/...", "qrc:/Oklavo/App/...") in C++ or QML is a use of that
+module and is held to the same rule.
+
+The features listed in OKLAVO_FEATURES may not use each other in a cycle.
 
 Usage: check_layers.py [root]     (root defaults to the checkout)
        check_layers.py --self-test
@@ -26,11 +35,14 @@ import re
 import sys
 import tempfile
 
-KIT_DIRS = {"cubit", "keyboard", "kit", "navigation", "overlay", "platform", "theme"}
+# The kit's folders (and what lies below them).
+KIT_FOLDERS = ("app/cubit", "app/keyboard", "app/kit", "app/navigation", "app/overlay", "app/platform", "app/theme")
 APP_DIRS = {"bootstrap", "composition", "root", "qml"}
-CHECKED = ("app", "core", "l10n", "feature")
-INCLUDE = re.compile(r'^\s*#\s*include\s+"([^"]+)"', re.M)
+CHECKED = ("app", "core", "l10n", "feature", "kit")
+INCLUDE = re.compile(r'^\s*#\s*include\s*([<"])([^">]+)[">]', re.M)
 QML_IMPORT = re.compile(r'^\s*import\s+(Oklavo\.[\w.]+)', re.M)
+# A module's file named by its resource address, inside a string literal.
+QRC_STRING = re.compile(r'["\']qrc:/+Oklavo/([^"\'\s]*)')
 
 
 def feature_uri(name):
@@ -38,12 +50,21 @@ def feature_uri(name):
     return "Oklavo.Feature." + "".join(w[:1].upper() + w[1:] for w in name.split("_"))
 
 
+def qrc_uri(address):
+    """The module a resource address below qrc:/Oklavo/ belongs to:
+    Feature/Login/LoginView.qml -> Oklavo.Feature.Login, Kit/x.qml -> Oklavo.Kit."""
+    parts = address.split("/")
+    if parts[0] == "Feature":
+        return "Oklavo.Feature." + (parts[1] if len(parts) > 2 else "")
+    return "Oklavo." + (parts[0] if len(parts) > 1 else "")
+
+
 def qml_allowed(src, uri, features):
     layer, name = src
     if layer == "app":
         return True
     if uri == "Oklavo.Kit":
-        return True
+        return layer in ("kit", "feature")
     if layer == "feature" and uri.startswith("Oklavo.Feature."):
         return uri in {feature_uri(n) for n in features.get(name, set()) | {name}}
     return False
@@ -62,10 +83,40 @@ def read_features(root):
     return features
 
 
+def feature_cycles(features):
+    """Every cycle of the uses between features, each once, as a list of
+    names that starts and ends with the same feature."""
+    cycles = []
+    seen = set()
+    done = set()
+
+    def visit(name, path):
+        if name in path:
+            cycle = path[path.index(name):]
+            # One rotation per cycle: the one that starts with the smallest name.
+            start = cycle.index(min(cycle))
+            key = tuple(cycle[start:] + cycle[:start])
+            if key not in seen:
+                seen.add(key)
+                cycles.append(list(key) + [key[0]])
+            return
+        if name in done:
+            return
+        for used in sorted(features.get(name, ())):
+            visit(used, path + [name])
+        done.add(name)
+
+    for name in sorted(features):
+        visit(name, [])
+    return cycles
+
+
 def layer_of(path):
     """(layer, feature name or None) of a path relative to the root, or None when unknown."""
     parts = path.split("/")
     top = parts[0]
+    if any(path.startswith(folder + "/") for folder in KIT_FOLDERS):
+        return ("kit", None)
     if top in ("core", "l10n"):
         return ("core", None)
     if top == "feature":
@@ -73,8 +124,6 @@ def layer_of(path):
     if top == "app":
         if len(parts) == 2:
             return ("app", None)
-        if parts[1] in KIT_DIRS:
-            return ("kit", None)
         if parts[1] in APP_DIRS:
             return ("app", None)
     return None
@@ -99,26 +148,44 @@ def allowed(src, dst, target, features):
     return False
 
 
+def include_target(root, rel, bracket, target):
+    """The path from the root that an include of `rel` reaches, or None when
+    it reaches nothing of ours (a system or generated header)."""
+    folder = os.path.dirname(rel)
+    relative = target.startswith(("./", "../")) or "/../" in target
+    # Quoted names are looked up next to the including file first.
+    if not relative and bracket == '"' and os.path.isfile(os.path.join(root, folder, target)):
+        relative = True
+    if relative:
+        resolved = os.path.normpath(os.path.join(folder, target)).replace(os.sep, "/")
+        if resolved.startswith("../"):
+            return None
+        return resolved
+    return target
+
+
+def check_qml_uses(rel, src, text, features, problems):
+    """Module imports (QML) and resource strings (QML and C++)."""
+    uses = []
+    if rel.endswith(".qml"):
+        uses += [(uri, f"import {uri}") for uri in QML_IMPORT.findall(text)]
+    for address in QRC_STRING.findall(text):
+        uses.append((qrc_uri(address), f"qrc:/Oklavo/{address}"))
+    for uri, what in uses:
+        if not qml_allowed(src, uri, features):
+            problems.append(f"{rel}: {src[0]} may not use {uri} ({what})")
+
+
 def check(root):
     features = read_features(root)
     problems = []
+    for cycle in feature_cycles(features):
+        problems.append("CMakeLists.txt: OKLAVO_FEATURES uses features in a cycle: " + " -> ".join(cycle))
     for top in CHECKED:
         base = os.path.join(root, top)
         for folder, _, files in os.walk(base):
             for f in sorted(files):
-                if f.endswith(".qml"):
-                    full = os.path.join(folder, f)
-                    rel = os.path.relpath(full, root).replace(os.sep, "/")
-                    src = layer_of(rel)
-                    if src is None:
-                        problems.append(f"{rel}: the folder is in no layer of the table")
-                        continue
-                    text = open(full, encoding="utf-8", errors="replace").read()
-                    for uri in QML_IMPORT.findall(text):
-                        if not qml_allowed(src, uri, features):
-                            problems.append(f"{rel}: {src[0]} may not import {uri}")
-                    continue
-                if not f.endswith((".h", ".cpp")):
+                if not f.endswith((".h", ".cpp", ".qml")):
                     continue
                 full = os.path.join(folder, f)
                 rel = os.path.relpath(full, root).replace(os.sep, "/")
@@ -130,20 +197,29 @@ def check(root):
                     problems.append(f"{rel}: feature '{src[1]}' is not listed in OKLAVO_FEATURES")
                     continue
                 text = open(full, encoding="utf-8", errors="replace").read()
-                for target in INCLUDE.findall(text):
-                    if target.split("/")[0] not in CHECKED:
+                check_qml_uses(rel, src, text, features, problems)
+                if f.endswith(".qml"):
+                    continue
+                for bracket, written in INCLUDE.findall(text):
+                    target = include_target(root, rel, bracket, written)
+                    if target is None or target.split("/")[0] not in CHECKED:
                         continue
+                    shown = written if target == written else f"{written} ({target})"
                     dst = layer_of(target)
                     if dst is None:
-                        problems.append(f"{rel}: includes {target}, which is in no layer")
+                        problems.append(f"{rel}: includes {shown}, which is in no layer")
                     elif not allowed(src, dst, target, features):
-                        problems.append(f"{rel}: {src[0]} may not include {target}")
+                        problems.append(f"{rel}: {src[0]} may not include {shown}")
     return problems
 
 
+DEFAULT_FEATURES = 'set(OKLAVO_FEATURES\n  "splash"\n  "basket"\n  "login:splash")\n'
+
+
 def self_test():
-    cases = [
-        # (file, its text, expected to pass)
+    # (files of the tree, expected to pass); a tree without its own
+    # CMakeLists.txt gets DEFAULT_FEATURES.
+    single = [
         ("core/a.h", '#include "core/b.h"\n#include "l10n/t.h"\n', True),
         ("core/a.cpp", '#include "app/navigation/app_navigator.h"\n', False),
         ("core/a.cpp", '#include "feature/login/public/x.h"\n', False),
@@ -166,21 +242,66 @@ def self_test():
         ("feature/login/view/A.qml", 'import Oklavo.App\n', False),
         ("app/kit/qml/A.qml", 'import Oklavo.Feature.Login\n', False),
         ("app/qml/Root.qml", 'import Oklavo.Feature.Login\nimport Oklavo.App\n', True),
+        # Angle brackets are includes of the tree too.
+        ("feature/login/a.cpp", '#include <feature/basket/cubit/basket_cubit.h>\n', False),
+        ("core/a.cpp", '#include <app/kit/x.h>\n', False),
+        ("app/kit/a.cpp", '#include <core/x.h>\n#include <nlohmann/json.hpp>\n', True),
+        # Relative includes, resolved against the including file.
+        ("feature/login/view/a.cpp", '#include "../../basket/cubit/basket_cubit.h"\n', False),
+        ("feature/login/view/a.cpp", '#include "../cubit/login_cubit.h"\n', True),
+        ("feature/login/view/a.cpp", '#include "../../splash/public/first_route.h"\n', True),
+        ("core/http/a.cpp", '#include "../../app/kit/x.h"\n', False),
+        ("core/http/a.cpp", '#include "./../utils/x.h"\n', True),
+        ("app/theme/a.cpp", '#include "../../feature/login/public/x.h"\n', False),
+        # Resource strings name a module's file: a use of that module.
+        ("feature/basket/view/BasketView.qml",
+         'Item {\n    property url payment: "qrc:/Oklavo/Feature/Sales/PaymentTypeView.qml"\n}\n', False),
+        ("feature/basket/view/page.cpp",
+         'const QUrl page(QStringLiteral("qrc:/Oklavo/Feature/Login/LoginView.qml"));\n', False),
+        ("feature/login/view/page.cpp",
+         'QUrl a(QStringLiteral("qrc:/Oklavo/Feature/Login/LoginView.qml"));\n'
+         'QUrl b(QStringLiteral("qrc:/Oklavo/Feature/Splash/SplashView.qml"));\n'
+         'QUrl c(QStringLiteral("qrc:/Oklavo/Kit/LoadingOverlay.qml"));\n', True),
+        ("feature/login/view/A.qml", "Loader { source: 'qrc:/Oklavo/App/Root.qml' }\n", False),
+        ("app/kit/a.cpp", 'QUrl u(QStringLiteral("qrc:/Oklavo/Feature/Login/LoginView.qml"));\n', False),
+        ("app/kit/a.cpp", 'QUrl u(QStringLiteral("qrc:/Oklavo/Kit/LoadingOverlay.qml"));\n', True),
+        ("core/a.cpp", 'QUrl u(QStringLiteral("qrc:/Oklavo/Kit/LoadingOverlay.qml"));\n', False),
+        ("app/root/a.cpp", 'QUrl u(QStringLiteral("qrc:/Oklavo/Feature/Basket/BasketView.qml"));\n', True),
+        # A comment that describes the addresses is no use.
+        ("app/navigation/a.h", '// a page, e.g. qrc:/Oklavo/Feature/<Name>/<File>.qml\n', True),
+    ]
+    cases = [({path: text}, passes) for path, text, passes in single]
+    cases += [
+        # A name next to the including file is that file, whatever the root holds.
+        ({"app/kit/x.h": "", "app/kit/a.cpp": '#include "x.h"\n'}, True),
+        ({"feature/login/view/core/x.h": "", "feature/login/view/a.cpp": '#include "core/x.h"\n'}, True),
+        ({"feature/login/view/feature/basket/b.h": "",
+          "feature/login/view/a.cpp": '#include <feature/basket/b.h>\n'}, False),
+        # Features that use each other.
+        ({"CMakeLists.txt": 'set(OKLAVO_FEATURES\n  "login:point_of_sale_login"\n  "point_of_sale_login:login")\n'}, False),
+        ({"CMakeLists.txt": 'set(OKLAVO_FEATURES\n  "home:login"\n  "login:splash"\n  "splash:home")\n'}, False),
+        ({"CMakeLists.txt": 'set(OKLAVO_FEATURES\n  "self:self")\n'}, False),
+        ({"CMakeLists.txt": 'set(OKLAVO_FEATURES\n  "home:login,splash"\n  "login:splash"\n  "splash")\n'}, True),
     ]
     failures = 0
-    for path, text, passes in cases:
+    for files, passes in cases:
         with tempfile.TemporaryDirectory() as root:
-            with open(os.path.join(root, "CMakeLists.txt"), "w") as f:
-                f.write('set(OKLAVO_FEATURES\n  "splash"\n  "basket"\n  "login:splash")\n')
-            full = os.path.join(root, path)
-            os.makedirs(os.path.dirname(full))
-            with open(full, "w") as f:
-                f.write(text)
+            files = {"CMakeLists.txt": DEFAULT_FEATURES, **files}
+            for path, text in files.items():
+                full = os.path.join(root, path)
+                os.makedirs(os.path.dirname(full), exist_ok=True)
+                with open(full, "w") as f:
+                    f.write(text)
             problems = check(root)
             if (not problems) != passes:
                 failures += 1
-                print(f"FAIL {path} {text!r}: expected {'pass' if passes else 'a problem'}, got {problems}")
-    print(f"{len(cases) - failures}/{len(cases)} cases as expected")
+                print(f"FAIL {files!r}: expected {'pass' if passes else 'a problem'}, got {problems}")
+    cycles = feature_cycles({"a": {"b"}, "b": {"c", "a"}, "c": {"a"}, "d": {"a"}})
+    if cycles != [["a", "b", "a"], ["a", "b", "c", "a"]]:
+        failures += 1
+        print(f"FAIL cycles of a<->b, a->b->c->a: got {cycles}")
+    total = len(cases) + 1
+    print(f"{total - failures}/{total} cases as expected")
     return 1 if failures else 0
 
 
@@ -192,7 +313,7 @@ def main():
     for p in problems:
         print(p)
     if problems:
-        print(f"{len(problems)} include(s) break the layers")
+        print(f"{len(problems)} use(s) break the layers")
         return 1
     print("layers hold")
     return 0

@@ -54,6 +54,10 @@ bool BasketScreenLinksAdapter::skipActiveBasketAfterSale() const {
   return SaleConfirmedNotifier::shouldSkipGetActiveBasketAfterSale();
 }
 
+QUrl BasketScreenLinksAdapter::paymentPage() const {
+  return QUrl(QStringLiteral("qrc:/Oklavo/Feature/Sales/PaymentTypeView.qml"));
+}
+
 }  // namespace oklavo
 
 namespace oklavo {

@@ -17,6 +17,8 @@ class BasketScreenLinksAdapter final : public BasketScreenLinks {
   QCoro::Task<bool> pickSaleCustomer() override;
   bool skipActiveBasketAfterSale() const override;
   std::optional<bool> catalogueSoldOut(const QString& productId) const override;
+  // The payment type page of the sales feature.
+  QUrl paymentPage() const override;
 };
 
 }  // namespace oklavo

@@ -12,9 +12,9 @@
 #include "core/service/user_login_service.h"
 #include "feature/login/cubit/login_cubit.h"
 #include "feature/login/cubit/sales_point_users_cubit.h"
-#include "feature/login/public/sign_in_error_reports.h"
 #include "feature/login/service/sales_point_user_service.h"
 #include "feature/point_of_sale_login/public/sales_point_identity_info_cubit.h"
+#include "feature/point_of_sale_login/public/sign_in_error_reports.h"
 
 namespace oklavo::login_module {
 

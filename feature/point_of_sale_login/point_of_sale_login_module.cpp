@@ -6,9 +6,9 @@
 #include "core/config/locator.h"
 #include "core/config/registered.h"
 #include "core/http/http_client.h"
-#include "feature/login/public/sign_in_error_reports.h"
 #include "feature/point_of_sale_login/cubit/point_of_sale_login_cubit.h"
 #include "feature/point_of_sale_login/public/sales_point_identity_info_cubit.h"
+#include "feature/point_of_sale_login/public/sign_in_error_reports.h"
 #include "feature/point_of_sale_login/repository/point_of_sale_repository.h"
 #include "feature/point_of_sale_login/service/point_of_sale_service.h"
 

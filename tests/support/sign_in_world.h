@@ -9,7 +9,7 @@
 
 #include "core/http/http_client.h"
 #include "core/service/cache_service.h"
-#include "feature/login/public/sign_in_error_reports.h"
+#include "feature/point_of_sale_login/public/sign_in_error_reports.h"
 #include "tests/feature/support/session_fixture.h"
 #include "tests/support/async.h"
 #include "testing/backend/backend_server.h"

@@ -7,6 +7,7 @@
 
 #include <QCoroTask>
 #include <QString>
+#include <QUrl>
 #include <optional>
 
 namespace oklavo {
@@ -30,6 +31,9 @@ class BasketScreenLinks {
   // Whether the loaded catalogue (its products, else its search results)
   // marks the product as sold out; none when the catalogue does not know.
   virtual std::optional<bool> catalogueSoldOut(const QString& productId) const = 0;
+  // The phone pager's payment page: a compiled QML file of the payment
+  // screens (without links the page stays empty).
+  virtual QUrl paymentPage() const = 0;
 };
 
 }  // namespace oklavo

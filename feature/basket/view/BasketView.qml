@@ -13,8 +13,9 @@ Rectangle {
     property string routeName
     property var routeArguments: ({})
     property var entryId
-    // Where the phone pager's payment page comes from.
-    property url paymentPageSource: "qrc:/Oklavo/Feature/Sales/PaymentTypeView.qml"
+    // Where the phone pager's payment page comes from (the payment screens
+    // live outside the basket: the screen's links name it).
+    property url paymentPageSource: model.paymentPage
 
     // The window's screen class decides, also for the basket inside the
     // tablet sales screen's right panel (a third of a tablet's width).

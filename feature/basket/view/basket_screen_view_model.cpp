@@ -174,6 +174,11 @@ QString BasketScreenViewModel::overlayMessage() const {
 
 bool BasketScreenViewModel::deleteAllowed() const { return Can::isAllowed(basket_view::kDeleteBasketItem); }
 
+QUrl BasketScreenViewModel::paymentPage() const {
+  auto links = optionalService<BasketScreenLinks>();
+  return links ? links->paymentPage() : QUrl();
+}
+
 // ============================================================ start
 
 void BasketScreenViewModel::start() {

@@ -14,6 +14,7 @@
 #include <QPointer>
 #include <QQuickItem>
 #include <QString>
+#include <QUrl>
 #include <QVariant>
 #include <QVariantList>
 #include <memory>
@@ -57,6 +58,8 @@ class BasketScreenViewModel : public QObject {
   // The entries of the open menu: {result, label, enabled}.
   Q_PROPERTY(QVariantList menuEntries READ menuEntries NOTIFY menuChanged)
   Q_PROPERTY(bool deleteAllowed READ deleteAllowed NOTIFY permissionsChanged)
+  // The phone pager's payment page, from the screens around the basket.
+  Q_PROPERTY(QUrl paymentPage READ paymentPage CONSTANT)
 
  public:
   explicit BasketScreenViewModel(QObject* parent = nullptr);
@@ -88,6 +91,7 @@ class BasketScreenViewModel : public QObject {
   bool menuOpen() const { return menuOpen_; }
   QVariantList menuEntries() const;
   bool deleteAllowed() const;
+  QUrl paymentPage() const;
 
   // The layout is shown: the basket owns the price display; on a phone the
   // pager goes to the basket page and the active basket is checked.

@@ -14,7 +14,7 @@
 #include "core/utils/clock.h"
 #include "feature/login/cubit/login_state.h"
 #include "feature/login/model/sales_point_user.h"
-#include "feature/login/public/sign_in_error_reports.h"
+#include "feature/point_of_sale_login/public/sign_in_error_reports.h"
 
 namespace oklavo {
 

@@ -2,7 +2,7 @@
 
 #include "core/utils/rate_limit_message.h"
 #include "feature/login/cubit/login_cubit.h"
-#include "feature/login/public/digit_input.h"
+#include "feature/point_of_sale_login/public/digit_input.h"
 #include "l10n/app_localizations.h"
 
 namespace oklavo {

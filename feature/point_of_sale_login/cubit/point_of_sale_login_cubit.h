@@ -10,8 +10,8 @@
 
 #include "core/http/http_types.h"
 #include "core/utils/base_cubit.h"
-#include "feature/login/public/sign_in_error_reports.h"
 #include "feature/point_of_sale_login/model/point_of_sale_login_models.h"
+#include "feature/point_of_sale_login/public/sign_in_error_reports.h"
 
 namespace oklavo {
 

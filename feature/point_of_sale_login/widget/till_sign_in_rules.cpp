@@ -2,8 +2,8 @@
 
 #include <algorithm>
 
-#include "feature/login/public/digit_input.h"
 #include "feature/point_of_sale_login/cubit/point_of_sale_login_cubit.h"
+#include "feature/point_of_sale_login/public/digit_input.h"
 #include "l10n/app_localizations.h"
 
 namespace oklavo {

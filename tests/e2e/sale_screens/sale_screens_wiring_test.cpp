@@ -18,6 +18,7 @@
 #include "feature/basket/cubit/basket_cubit.h"
 #include "feature/sales/cubit/sales_cubit.h"
 #include "feature/sales/util/weight_dialog_policy.h"
+#include "feature/sales/view/payment/payment_type_view_model.h"
 #include "feature/sales/view/sales_screen_view_model.h"
 #include "testing/backend/sim_catalogue.h"
 #include "testing/backend/sim_sessions.h"
@@ -355,7 +356,13 @@ TEST_F(SaleScreens, TheRoadAtThreeSizes) {
       ASSERT_TRUE(testing::waitForFrame(appWindow()));
       testing::saveShot(appWindow(), QStringLiteral("road_basket") + suffix);
       ASSERT_TRUE(testing::clickItem(findVisible("basketPayPhone")));
-      ASSERT_TRUE(waitUntil([] { return findVisible("basketPaymentPage") != nullptr; }, 10s));
+      QObject* paymentPage = nullptr;
+      ASSERT_TRUE(waitUntil([&] { return (paymentPage = findVisible("basketPaymentPage")) != nullptr; }, 10s));
+      // The basket names no payment page of its own: the one its links
+      // name is loaded, the payment type view.
+      ASSERT_TRUE(waitUntil([&] { return paymentPage->property("item").value<QObject*>() != nullptr; }, 10s));
+      QObject* paymentView = paymentPage->property("item").value<QObject*>();
+      EXPECT_TRUE(qobject_cast<PaymentTypeViewModel*>(paymentView->property("viewModel").value<QObject*>()));
     } else {
       ASSERT_TRUE(waitUntil([] { return findVisible("basketPayTablet") != nullptr; }, 10s));
       testing::saveShot(appWindow(), QStringLiteral("road_basket") + suffix);

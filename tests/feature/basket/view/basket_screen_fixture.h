@@ -77,6 +77,8 @@ class FakeLinks : public BasketScreenLinks {
     return soldOut.value(productId);
   }
   QHash<QString, bool> soldOut;
+  QUrl paymentPage() const override { return paymentPageUrl; }
+  QUrl paymentPageUrl;
 };
 
 class FakeSession : public TableSessionOps {

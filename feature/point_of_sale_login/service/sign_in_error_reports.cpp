@@ -1,4 +1,4 @@
-#include "feature/login/public/sign_in_error_reports.h"
+#include "feature/point_of_sale_login/public/sign_in_error_reports.h"
 
 #include <nlohmann/json.hpp>
 

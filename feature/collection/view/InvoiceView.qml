@@ -22,7 +22,14 @@ Rectangle {
         objectName: "invoiceViewModel"
     }
 
-    Component.onCompleted: vm.load(page.routeArguments)
+    // The router hands the arguments over once the page is loaded (the
+    // route is refused without its address).
+    function loadDocument() {
+        if (page.routeArguments && page.routeArguments.invoiceUrl)
+            vm.load(page.routeArguments)
+    }
+    onRouteArgumentsChanged: loadDocument()
+    Component.onCompleted: loadDocument()
 
     Rectangle {
         id: appBar

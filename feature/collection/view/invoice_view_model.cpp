@@ -138,7 +138,11 @@ void InvoiceViewModel::setState(const QString& state) {
 }
 
 void InvoiceViewModel::load(const QVariantMap& routeArguments) {
-  unawaited(open(routeArguments.value(QStringLiteral("invoiceUrl")).toString()));
+  const QString url = routeArguments.value(QStringLiteral("invoiceUrl")).toString();
+  // The same document asked for again while it loads or is shown: nothing to do.
+  if (url == url_ && (state_ == QLatin1String("loading") || state_ == QLatin1String("ready"))) return;
+  url_ = url;
+  unawaited(open(url));
 }
 
 QCoro::Task<void> InvoiceViewModel::open(QString url) {

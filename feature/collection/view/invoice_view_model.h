@@ -89,6 +89,8 @@ class InvoiceViewModel : public QObject {
 
   collection::InvoiceViewPorts ports_;
   QString state_ = QStringLiteral("idle");
+  // The document asked for last.
+  QString url_;
   std::unique_ptr<collection::InvoiceDocument> document_;
   int generation_ = 0;
   std::shared_ptr<int> alive_ = std::make_shared<int>(0);

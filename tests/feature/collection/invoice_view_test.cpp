@@ -180,8 +180,11 @@ TEST_F(InvoiceDocumentScreen, TheScreenAtPhoneAndTabletSizes) {
         pageRect = rectOf(ok ? "invoicePage" : "invoiceFailure");
         return !pageRect.isNull() && !barRect.isNull() && !closeRect.isNull() && !titleRect.isNull();
       };
-      const QByteArray qml = "import QtQuick\nimport Oklavo.Feature.Collection\nItem {\n  InvoiceView { anchors.fill: parent; "
-                             "routeArguments: ({invoiceUrl: \"" +
+      // As the router's view shows a page: the arguments are handed over
+      // once the page is loaded.
+      const QByteArray qml = "import QtQuick\nimport Oklavo.Feature.Collection\nItem {\n  Loader { anchors.fill: parent\n"
+                             "    sourceComponent: Component { InvoiceView {} }\n"
+                             "    onLoaded: item.routeArguments = ({invoiceUrl: \"" +
                              url(document).toUtf8() + "\"}) }\n}\n";
       const QString name = QStringLiteral("invoice_view_%1_%2x%3")
                                .arg(ok ? QStringLiteral("receipt") : QStringLiteral("failed"))

@@ -1,10 +1,19 @@
 #include "feature/sales/view/payment/tablet_payment_view_model.h"
 
 #include <QTimer>
+#include <stdexcept>
 
 #include "app/kit/loading_overlay.h"
+#include "app/navigation/app_navigator.h"
 #include "app/overlay/app_scaffold_messenger.h"
+#include "core/config/error_message_config.h"
+#include "core/diagnostics/log_categories.h"
+#include "core/http/http_types.h"
 #include "core/payment_flow/payment_channel_policy.h"
+#include "core/router/app_router.h"
+#include "core/utils/formatters.h"
+#include "core/utils/project_logger.h"
+#include "feature/sales/model/kurus.h"
 #include "feature/sales/model/product_payment_item_mapper.h"
 #include "feature/sales/view/payment/payment_customer_rules.h"
 #include "feature/sales/view/payment/payment_screen_common.h"
@@ -31,6 +40,103 @@ bool shouldConsumeSaleConfirmed(const std::optional<QString>& activeSaleId, bool
   if (activeSaleId && confirmedSaleId) return *activeSaleId == *confirmedSaleId;
   return true;
 }
+
+// ---------------------------------------------------------------- card page
+
+TabletCardPaymentPageModel::TabletCardPaymentPageModel(PaymentScreenServices services,
+                                                       std::optional<QString> customerId, double totalAmount,
+                                                       std::chrono::milliseconds timeout, TimerSource* timers,
+                                                       std::function<void()> onCancel, QObject* parent)
+    : QObject(parent),
+      services_(std::move(services)),
+      customerId_(std::move(customerId)),
+      total_(totalAmount),
+      timeout_(timeout),
+      timers_(timersOr(timers)),
+      onCancel_(std::move(onCancel)) {}
+
+TabletCardPaymentPageModel::~TabletCardPaymentPageModel() {
+  timer_.cancel();
+  // After the current event, so that a page closing while the screen is
+  // rebuilt does not write the waiting state in the middle of it.
+  if (std::shared_ptr<SaleSignalsPort> port = services_.saleSignals) {
+    QTimer::singleShot(0, port.get(), [port] { port->setLoading(false, std::nullopt); });
+  }
+}
+
+void TabletCardPaymentPageModel::publish() {
+  if (!services_.saleSignals) return;
+  const bool visible = waiting();
+  services_.saleSignals->setLoading(visible, visible ? std::optional(TabletPaymentWaitingPage{}) : std::nullopt);
+}
+
+QString TabletCardPaymentPageModel::messageFor(const std::exception& error) {
+  if (std::optional<QString> gateway = ErrorMessageConfig::getApiGatewayMessage(ErrorValue(error))) return *gateway;
+  const QString text = QString::fromUtf8(error.what());
+  if (ErrorMessageConfig::extractErrorCode(text)) {
+    if (std::optional<QString> known = ErrorMessageConfig::getErrorCodeMessageFromText(text)) return *known;
+    return ErrorMessageConfig::resolveGeneric(QStringLiteral("creditCardPayment.unknownErrorCode"), ErrorValue(error));
+  }
+  if (dynamic_cast<const std::logic_error*>(&error) && !text.isEmpty()) return text;
+  if (const auto* failure = dynamic_cast<const http::HttpFailure*>(&error)) {
+    switch (failure->kind()) {
+      case http::FailureKind::ConnectionTimeout:
+      case http::FailureKind::SendTimeout:
+      case http::FailureKind::ReceiveTimeout:
+        return t::timeoutMessage();
+      case http::FailureKind::ConnectionError:
+        return t::deviceUnreachable();
+      default:
+        break;
+    }
+  }
+  return ErrorMessageConfig::resolveGeneric(QStringLiteral("creditCardPayment.unmappedError"), ErrorValue(error));
+}
+
+void TabletCardPaymentPageModel::retry() {
+  startUserAction("OdemeAlButtonTablet", this, &TabletCardPaymentPageModel::startPayment);
+}
+
+QCoro::Task<void> TabletCardPaymentPageModel::startPayment() {
+  if (starting_ || !services_.payments) co_return;
+  QPointer<TabletCardPaymentPageModel> self(this);
+  starting_ = true;
+  timer_.cancel();
+  errorMessage_.reset();
+  unresolved_ = false;
+  Q_EMIT changed();
+  publish();
+  PaymentRequest request{.customerId = customerId_, .paymentType = PaymentType::creditCard, .totalAmount = total_};
+  std::optional<QString> failure;
+  bool started = false;
+  try {
+    const QPointer<QObject> context(this);
+    started = co_await services_.payments->handlePayment(context, request);
+  } catch (const std::exception& error) {
+    failure = messageFor(error);
+  }
+  if (!self) co_return;
+  starting_ = false;
+  if (failure) {
+    timer_.cancel();
+    errorMessage_ = failure;
+    Q_EMIT changed();
+    publish();
+    co_return;
+  }
+  if (!started) {
+    if (onCancel_) onCancel_();
+    co_return;
+  }
+  timer_ = timers_.singleShot(timeout_, [self] {
+    if (!self || self->errorMessage_) return;
+    self->unresolved_ = true;
+    Q_EMIT self->changed();
+    self->publish();
+  });
+}
+
+// ---------------------------------------------------------------- view
 
 TabletPaymentViewModel::TabletPaymentViewModel(PaymentScreenServices services,
                                                std::shared_ptr<PaymentModeCubit> modeCubit,
@@ -335,6 +441,277 @@ void TabletPaymentViewModel::clearPaymentSelection() {
   cancelLoadingTimeout();
   setMethod(std::nullopt, std::nullopt);
   publishLoadingState();
+}
+
+std::optional<QString> TabletPaymentViewModel::activePaymentSaleId() const {
+  if (!services_.basket || !services_.saleSignals) return std::nullopt;
+  return services_.saleSignals->normalizeSaleId(services_.basket->startedSaleId());
+}
+
+bool TabletPaymentViewModel::shouldHandleSaleConfirmed(const SaleConfirmation& data) {
+  const bool relevant = selectedType_ || isProcessing_ || isUnresolved_ || isNoResponse_;
+  const std::optional<QString> active = activePaymentSaleId();
+  const std::optional<QString> confirmed = services_.saleSignals->normalizeSaleId(data.saleId);
+  const bool take = shouldConsumeSaleConfirmed(active, relevant, confirmed);
+  if (!take && isProcessing_ && mode_ != SalePaymentMode::full && !isNoResponse_ && active && confirmed) {
+    // The outcome of another sale while a split or per-line payment waits:
+    // offer the way back instead of dimming the screen on.
+    ProjectLogger::info(
+        lcSales(),
+        QStringLiteral("Başka bir satışın sonucu geldi, parçalı/ürün bazlı ödeme bekliyor. Aktif: %1 gelen: %2")
+            .arg(*active, *confirmed));
+    cancelLoadingTimeout();
+    isNoResponse_ = true;
+    publishLoadingState();
+    Q_EMIT changed();
+  }
+  return take;
+}
+
+void TabletPaymentViewModel::onPaymentInProgressChanged() {
+  const std::optional<PaymentProgress> data = services_.saleSignals->paymentInProgress();
+  if (!data || !isProcessing_ || isUnresolved_) return;
+  const std::optional<QString> active = activePaymentSaleId();
+  const std::optional<QString> reported = services_.saleSignals->normalizeSaleId(data->saleId);
+  if (active && reported && *active != *reported) return;
+  // A split or per-line payment keeps its wait, so that its way back still comes.
+  if (mode_ == SalePaymentMode::full) cancelLoadingTimeout();
+  isUnresolved_ = true;
+  isNoResponse_ = false;
+  publishLoadingState();
+  Q_EMIT changed();
+}
+
+void TabletPaymentViewModel::onStartSaleFailedChanged() {
+  const std::optional<StartSaleFailure> data = services_.saleSignals->startSaleFailed();
+  if (!data) return;
+  if (!shouldConsumeSaleConfirmed(activePaymentSaleId(), isProcessing_,
+                                  services_.saleSignals->normalizeSaleId(data->saleId)))
+    return;
+  cancelLoadingTimeout();
+  isUnresolved_ = false;
+  isNoResponse_ = true;
+  const QString message = data->message.value_or(QString()).trimmed();
+  noResponseMessage_ = message.isEmpty() ? t::startFailedDefault() : message;
+  publishLoadingState();
+  Q_EMIT changed();
+}
+
+void TabletPaymentViewModel::onSaleConfirmedSuccess() {
+  cancelLoadingTimeout();
+  if (isUnresolved_ || isNoResponse_) {
+    isUnresolved_ = isNoResponse_ = false;
+    publishLoadingState();
+  }
+  if (mode_ == SalePaymentMode::product) {
+    isProcessing_ = false;
+    publishLoadingState();
+    Q_EMIT changed();
+    if (services_.basket && services_.basket->hasPayableItems()) return;
+  }
+  // The route is left; the overlay goes with the wait it showed.
+  isProcessing_ = false;
+  publishLoadingState();
+  returnFromPayment(true);
+}
+
+void TabletPaymentViewModel::onSaleConfirmedFailure() {
+  cancelLoadingTimeout();
+  isProcessing_ = isUnresolved_ = isNoResponse_ = false;
+  publishLoadingState();
+  if (mode_ != SalePaymentMode::product) {
+    clearPaymentSelection();
+  } else {
+    Q_EMIT changed();
+  }
+}
+
+void TabletPaymentViewModel::onCustomerChanged() {
+  const std::optional<PaymentCustomer> now = services_.customers->selected();
+  if (now != lastCustomer_) publishLoadingState();
+  lastCustomer_ = now;
+  if (selectedType_ == PaymentType::currentAccount && !isProcessing_ && !isUnresolved_ && !isNoResponse_ && !now) {
+    clearPaymentSelection();
+  }
+  Q_EMIT changed();
+}
+
+void TabletPaymentViewModel::retryAfterNoResponse() {
+  cancelLoadingTimeout();
+  if (mode_ == SalePaymentMode::full) {
+    clearPaymentSelection();
+    return;
+  }
+  isProcessing_ = isUnresolved_ = isNoResponse_ = false;
+  confirming_ = false;
+  publishLoadingState();
+  Q_EMIT changed();
+}
+
+void TabletPaymentViewModel::backToCartAfterNoResponse() {
+  cancelLoadingTimeout();
+  if (services_.saleSignals) services_.saleSignals->setLoading(false, std::nullopt);
+  returnFromPayment(false);
+}
+
+void TabletPaymentViewModel::returnFromPayment(bool confirmedSuccess) {
+  if (!services_.exits) return;
+  if (confirmedSuccess && services_.basket && services_.basket->isTableMode()) {
+    services_.exits->toTablePlanAfterPayment();
+    return;
+  }
+  services_.exits->toSalesScreen();
+}
+
+std::optional<TabletPaymentWaitingPage> TabletPaymentViewModel::currentLoadingModal() {
+  if (!isProcessing_) return std::nullopt;
+  if (mode_ == SalePaymentMode::full) {
+    if (selectedType_ != PaymentType::cash && selectedType_ != PaymentType::currentAccount) return std::nullopt;
+    if (selectedType_ == PaymentType::currentAccount && !hasCustomer()) return std::nullopt;
+  } else if (!isNoResponse_) {
+    // Split and per-line payments dim the basket only, until the wait ends.
+    return std::nullopt;
+  }
+  QPointer<TabletPaymentViewModel> self(this);
+  if (isNoResponse_) {
+    return TabletPaymentWaitingPage{
+        .mode = TabletPaymentLoadingMode::noResponse,
+        .onRetry = [self] { if (self) self->retryAfterNoResponse(); },
+        .onBackToCart = [self] { if (self) self->backToCartAfterNoResponse(); },
+        .message = noResponseMessage_};
+  }
+  return TabletPaymentWaitingPage{
+      .mode = isUnresolved_ ? TabletPaymentLoadingMode::unresolved : TabletPaymentLoadingMode::processing};
+}
+
+void TabletPaymentViewModel::publishLoadingState() {
+  if (!services_.saleSignals) return;
+  services_.saleSignals->setLoading(isProcessing_, currentLoadingModal());
+}
+
+void TabletPaymentViewModel::armLoadingTimeout() {
+  noResponseMessage_.reset();
+  QPointer<TabletPaymentViewModel> self(this);
+  loadingTimer_ = timers_.singleShot(options_.loadingTimeout, [self] {
+    if (!self || !self->isProcessing_) return;
+    const bool split = self->mode_ != SalePaymentMode::full;
+    if (self->isUnresolved_ && !split) return;
+    if (split) {
+      ProjectLogger::error(lcSales(),
+                           QStringLiteral("Parçalı/ürün bazlı ödemenin sonucu süresinde gelmedi; geri dönüş sunuldu."));
+    }
+    self->isUnresolved_ = false;
+    self->isNoResponse_ = true;
+    self->publishLoadingState();
+    Q_EMIT self->changed();
+  });
+}
+
+// ---------------------------------------------------------------- route
+
+TabletPaymentRouteModel::TabletPaymentRouteModel(QObject* parent)
+    : TabletPaymentRouteModel(PaymentScreenServices::fromRegistry(), {}, parent) {}
+
+TabletPaymentRouteModel::TabletPaymentRouteModel(PaymentScreenServices services,
+                                                 TabletPaymentViewModel::Options options, QObject* parent)
+    : QObject(parent), services_(std::move(services)), modeCubit_(std::make_shared<PaymentModeCubit>()) {
+  if (services_.basket) lastLines_ = services_.basket->lines();
+  linePlan_ = std::make_shared<ProductPaymentPlanCubit>(buildProductPaymentSelectableItems(lastLines_));
+  view_ = std::make_unique<TabletPaymentViewModel>(services_, modeCubit_, linePlan_, std::move(options));
+  connect(modeCubit_.get(), &CubitCore::stateChanged, this, &TabletPaymentRouteModel::basketChanged);
+  connect(linePlan_.get(), &CubitCore::stateChanged, this, &TabletPaymentRouteModel::basketChanged);
+  if (services_.basket) {
+    connect(services_.basket.get(), &PaymentBasketPort::changed, this, &TabletPaymentRouteModel::onBasketChanged);
+  }
+  if (services_.saleSignals) {
+    connect(services_.saleSignals.get(), &SaleSignalsPort::loadingChanged, this, &TabletPaymentRouteModel::loadingChanged);
+    connect(services_.saleSignals.get(), &SaleSignalsPort::paymentInProgressChanged, this,
+            &TabletPaymentRouteModel::loadingChanged);
+  }
+}
+
+TabletPaymentRouteModel::~TabletPaymentRouteModel() {
+  view_.reset();
+  modeCubit_->close();
+  linePlan_->close();
+}
+
+void TabletPaymentRouteModel::onBasketChanged() {
+  std::vector<PaymentBasketLine> lines = services_.basket->lines();
+  if (lines != lastLines_) {
+    lastLines_ = lines;
+    linePlan_->updateItems(buildProductPaymentSelectableItems(lastLines_));
+  }
+  Q_EMIT basketChanged();
+}
+
+QVariantList TabletPaymentRouteModel::lines() const {
+  QVariantList list;
+  const bool selecting = lineSelection();
+  const ProductPaymentPlanState& plan = linePlan_->state();
+  for (const PaymentBasketLine& line : lastLines_) {
+    if (selecting && (line.isPaid || line.isComplimentary)) continue;
+    list.append(QVariantMap{{QStringLiteral("lineId"), line.lineId},
+                            {QStringLiteral("name"), line.productName},
+                            {QStringLiteral("quantity"), formatDecimalQuantity(line.quantity)},
+                            {QStringLiteral("amount"), KurusFormatter::toDisplay(kurusFromLira(line.lineTotal))},
+                            {QStringLiteral("paid"), line.isPaid},
+                            {QStringLiteral("selected"), plan.selectedLineIds.contains(line.lineId)}});
+  }
+  return list;
+}
+
+QString TabletPaymentRouteModel::totalText() const {
+  return KurusFormatter::toDisplay(kurusFromLira(basketTotal(services_)));
+}
+
+bool TabletPaymentRouteModel::overlayVisible() const {
+  return services_.saleSignals && services_.saleSignals->loadingVisible();
+}
+
+bool TabletPaymentRouteModel::hasModal() const {
+  return overlayVisible() && services_.saleSignals->loadingModal().has_value();
+}
+
+int TabletPaymentRouteModel::modalMode() const {
+  return hasModal() ? int(services_.saleSignals->loadingModal()->mode) : 0;
+}
+
+namespace {
+LoadingPageTexts modalTexts(const PaymentScreenServices& s) {
+  if (!s.saleSignals || !s.saleSignals->loadingModal()) return {};
+  const TabletPaymentWaitingPage& modal = *s.saleSignals->loadingModal();
+  return loadingPageTexts(modal.mode, modal.message, s.saleSignals->paymentInProgress());
+}
+}  // namespace
+
+QString TabletPaymentRouteModel::modalTitle() const { return modalTexts(services_).title; }
+QString TabletPaymentRouteModel::modalBody() const { return modalTexts(services_).body; }
+bool TabletPaymentRouteModel::modalAnimation() const { return modalTexts(services_).showAnimation; }
+
+bool TabletPaymentRouteModel::modalCanRetry() const {
+  return hasModal() && bool(services_.saleSignals->loadingModal()->onRetry);
+}
+
+bool TabletPaymentRouteModel::modalCanGoBack() const {
+  return hasModal() && bool(services_.saleSignals->loadingModal()->onBackToCart);
+}
+
+void TabletPaymentRouteModel::retry() {
+  if (!hasModal()) return;
+  // A copy: the action replaces the modal it came from.
+  std::function<void()> action = services_.saleSignals->loadingModal()->onRetry;
+  if (action) action();
+}
+
+void TabletPaymentRouteModel::backToCart() {
+  if (!hasModal()) return;
+  std::function<void()> action = services_.saleSignals->loadingModal()->onBackToCart;
+  if (action) action();
+}
+
+void TabletPaymentRouteModel::goBack() {
+  if (std::shared_ptr<AppRouter> router = AppNavigator::router()) router->pop();
 }
 
 }  // namespace oklavo

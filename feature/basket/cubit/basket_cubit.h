@@ -14,6 +14,11 @@
 // `SalesBasketSync`, `SelectedCustomerLink`, `ErrorReportLink`,
 // `PendingSaleRecovery`; an unregistered one is skipped. Alerts go to the
 // process's `AppAlert` (AppNavigator::alerts).
+//
+// The cubit is the face of the basket engine: the work is done by one class
+// per concern (replies, line commands, product adds, discounts, replacement,
+// table bills, sale start and commit) that share one `BasketContext`, and the
+// cubit hands each call on to its class.
 
 #include <QPointer>
 #include <QString>
@@ -36,12 +41,23 @@
 #include "feature/basket/model/basket_state.h"
 #include "feature/basket/model/start_sale_request.h"
 #include "feature/basket/model/start_sale_response.h"
+#include "feature/basket/cubit/basket_session.h"
 #include "feature/basket/service/basket_links.h"
 #include "feature/basket/service/basket_persistent_hub_events.h"
 #include "feature/basket/service/transaction_service.h"
 #include "core/model/product.h"
 
 namespace oklavo {
+
+class BasketContext;
+class BasketDiscounts;
+class BasketLineCommands;
+class BasketProductAdds;
+class BasketReplacement;
+class BasketReplies;
+class BasketSaleCommit;
+class BasketSaleStart;
+class BasketTableBills;
 
 // A refusal that a basket operation passes on; `what()` is its Turkish or
 // fixed text.
@@ -73,13 +89,13 @@ class BasketCubit : public BaseCubit<BasketState> {
   QString cubitName() const override { return QStringLiteral("BasketCubit"); }
 
   // ---- plain fields read by screens and other subsystems
-  const std::optional<QString>& lastScannedBarcode() const { return lastScannedBarcode_; }
-  bool isBarcodeNotFoundDialogOpen() const { return isBarcodeNotFoundDialogOpen_; }
-  void setBarcodeNotFoundDialogOpen(bool open) { isBarcodeNotFoundDialogOpen_ = open; }
-  const std::optional<QString>& tableModeBasketId() const { return tableModeBasketId_; }
-  const std::optional<QString>& tableModeTableId() const { return tableModeTableId_; }
-  const std::optional<QStringList>& pendingPurchasedLineIds() const { return pendingPurchasedLineIds_; }
-  const std::optional<QString>& pendingPurchasedLineIdsSaleId() const { return pendingPurchasedLineIdsSaleId_; }
+  const std::optional<QString>& lastScannedBarcode() const { return session_.lastScannedBarcode; }
+  bool isBarcodeNotFoundDialogOpen() const { return session_.isBarcodeNotFoundDialogOpen; }
+  void setBarcodeNotFoundDialogOpen(bool open) { session_.isBarcodeNotFoundDialogOpen = open; }
+  const std::optional<QString>& tableModeBasketId() const { return session_.tableModeBasketId; }
+  const std::optional<QString>& tableModeTableId() const { return session_.tableModeTableId; }
+  const std::optional<QStringList>& pendingPurchasedLineIds() const { return session_.pendingPurchasedLineIds; }
+  const std::optional<QString>& pendingPurchasedLineIdsSaleId() const { return session_.pendingPurchasedLineIdsSaleId; }
 
   // ---- loading and applying baskets
   // Over the hub: completes with none once sent. Over REST: with the answer
@@ -170,92 +186,16 @@ class BasketCubit : public BaseCubit<BasketState> {
   void onClose() override;
 
  private:
-  using OpField = BasketOperationState BasketState::*;
-  enum class LineCommand { remove, quantity, price };
-  enum class Lookup { found, notFound, failed };
-  struct LookupResult {
-    Lookup outcome = Lookup::notFound;
-    QString failureText;
-  };
-
-  template <typename Change>
-  void publish(Change change) {
-    BasketState next = state();
-    change(next);
-    emit(std::move(next));
-  }
-  void setOp(OpField field, BasketOperationState value);
-  std::optional<QString> userAuthorization() const;
-  // The user's bearer header; without one the operation's state shows the
-  // missing-authorisation error and BasketOperationError is thrown.
-  std::optional<QString> requireAuthorization(OpField field);
-  QString ensureCorrelationId();
-  QCoro::Task<LookupResult> resolveBasketId();
-  QString errorFromMeta(const std::optional<QString>& errorCode, const QString& fallback,
-                        const std::optional<QString>& serverMessage);
-  // `errorFromMeta` with the answer's error code and first message.
-  QString errorFromAnswer(const BasketResponse& answer, const QString& fallback);
-  // Sends one command over the basket hub when it is ready. True once the hub
-  // took it; false when the hub is not ready or the send failed (logged), and
-  // the caller then goes on over REST. The caller checks its own QPointer
-  // afterwards.
-  QCoro::Task<bool> sendOverHub(const char* command, const std::function<QCoro::Task<void>()>& send);
-  static QString handleError(const std::exception& error);
-  void syncSelectedCustomer(const std::optional<BasketCustomerInfo>& customer, bool clear);
-  void notifySalesCubitBasketCleared();
-  std::optional<ReadOnlyList<ZeroPriceAlertItem>> zeroPriceItems(const BasketResponse& response) const;
-  BasketItems mapLines(const BasketResult& result, bool tableMode, const LineIdSet& purchased) const;
-  static BasketItem mapServerItem(const BasketResultItem& item);
-  static bool mapsEqual(const BasketItems& current, const BasketItems& next);
-  void armApplyDiscountTimeoutTimer();
-  // A line change sent over the hub waits for the pushed basket as long as a
-  // basket discount does; without it the operation ends in `message`.
-  void armLineHubTimeout(OpField field, QString message, const char* command);
-  void cancelLineHubTimeouts();
-  void stopTimers();
-
-  // The basket id an add goes to: the state's, else the active basket's
-  // (applied on the way), else none.
-  QCoro::Task<std::optional<QString>> basketForAdd(std::optional<QString> authorization);
-  QCoro::Task<void> addProductToServer(Product product, double quantity, bool forceRest);
-  void applyLineQuantity(const QString& productId, const QString& lineId, double quantity);
-  void scheduleQuantity(const QString& lineId, double quantity);
-  QCoro::Task<void> runLineCommand(LineCommand command, QString lineId, double value);
-  QCoro::Task<void> runAdisyonAction(OpField slot, QString logPrefix,
-                                     std::function<QCoro::Task<BasketResponse>(std::optional<QString>)> request,
-                                     std::optional<QString> forbiddenMessage, bool noteIsAuthoritative,
-                                     std::function<void(BasketState&, const BasketResponse&)> onSuccess);
-  QCoro::Task<StartSaleResponse> startSaleCore(QString customerId, std::optional<QStringList> lineIds,
-                                               std::vector<PlannedPayment> plannedPayments);
-  static void diagnosticStartSalePendingId(const QString& event, const QString& detail);
-
-  std::shared_ptr<TransactionService> transactions_;
-  std::shared_ptr<TokenCache> tokens_;
-  std::shared_ptr<SoundService> sound_;
-  std::shared_ptr<BasketPersistentHubEvents> hub_;
-  Timings timings_;
-
-  std::optional<QString> lastScannedBarcode_;
-  // Basket pushes applied so far: a REST read of the active basket during
-  // which a push came is no newer than that push and is not applied.
-  quint64 basketPushes_ = 0;
-  bool isBarcodeNotFoundDialogOpen_ = false;
-  std::optional<QString> tableModeBasketId_;
-  std::optional<QString> tableModeTableId_;
-  std::optional<QStringList> pendingPurchasedLineIds_;
-  std::optional<QString> pendingPurchasedLineIdsSaleId_;
-  // One pending quantity send per line, keyed by line id.
-  DebounceMixin quantityDebounce_;
-  TimerHandle applyDiscountTimeoutTimer_;
-  // One per operation state: line discount, quantity, removal, price.
-  struct LineHubTimeout {
-    OpField field;
-    TimerHandle timer;
-  };
-  std::array<LineHubTimeout, 4> lineHubTimeouts_{{{&BasketState::applyDiscountProductState, {}},
-                                                  {&BasketState::updateQuantityState, {}},
-                                                  {&BasketState::removeProductState, {}},
-                                                  {&BasketState::updatePriceState, {}}}};
+  BasketSession session_;
+  std::unique_ptr<BasketContext> context_;
+  std::unique_ptr<BasketReplies> replies_;
+  std::unique_ptr<BasketLineCommands> lines_;
+  std::unique_ptr<BasketProductAdds> adds_;
+  std::unique_ptr<BasketDiscounts> discounts_;
+  std::unique_ptr<BasketReplacement> replacement_;
+  std::unique_ptr<BasketTableBills> tables_;
+  std::unique_ptr<BasketSaleStart> saleStart_;
+  std::unique_ptr<BasketSaleCommit> saleCommit_;
 };
 
 }  // namespace oklavo

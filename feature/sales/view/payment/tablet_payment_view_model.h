@@ -15,6 +15,9 @@
 // outcome never arrives (or whose sale is confirmed for another sale) offers
 // the no-response page after the wait, which closes the overlay and keeps
 // the plan.
+//
+// The card page and the route have their own headers (included at the end);
+// the panel's following of a payment's outcome is in tablet_payment_outcome.cpp.
 
 #include <QObject>
 #include <QPointer>
@@ -31,6 +34,7 @@
 #include "feature/sales/view/payment/cash_tender.h"
 #include "feature/sales/view/payment/payment_panel_models.h"
 #include "feature/sales/view/payment/payment_screen_ports.h"
+#include "feature/sales/view/payment/tablet_card_payment_page_model.h"
 
 namespace oklavo {
 
@@ -40,50 +44,6 @@ class SaleConfirmedSuccessListener;
 // normalised ids are present, only for the same sale; otherwise yes.
 bool shouldConsumeSaleConfirmed(const std::optional<QString>& activeSaleId, bool relevant,
                                 const std::optional<QString>& confirmedSaleId);
-
-// The card page: starts the card payment when shown, publishes the waiting
-// state itself, and shows the failure or the unresolved text.
-class TabletCardPaymentPageModel : public QObject {
-  Q_OBJECT
-  QML_ELEMENT
-  QML_UNCREATABLE("Made by the tablet payment view")
-  Q_PROPERTY(QString errorMessage READ errorMessage NOTIFY changed)
-  Q_PROPERTY(bool unresolved READ unresolved NOTIFY changed)
-  Q_PROPERTY(bool waiting READ waiting NOTIFY changed)
-
- public:
-  TabletCardPaymentPageModel(PaymentScreenServices services, std::optional<QString> customerId, double totalAmount,
-                             std::chrono::milliseconds timeout, TimerSource* timers, std::function<void()> onCancel,
-                             QObject* parent = nullptr);
-  ~TabletCardPaymentPageModel() override;
-
-  QString errorMessage() const { return errorMessage_.value_or(QString()); }
-  bool unresolved() const { return unresolved_; }
-  bool waiting() const { return !errorMessage_ && !unresolved_; }
-
-  // The retry button; does nothing while an attempt is being started.
-  Q_INVOKABLE void retry();
-  QCoro::Task<void> startPayment();
-
-  // The text shown for a failed start.
-  static QString messageFor(const std::exception& error);
-
-  Q_SIGNAL void changed();
-
- private:
-  void publish();
-
-  PaymentScreenServices services_;
-  std::optional<QString> customerId_;
-  double total_;
-  std::chrono::milliseconds timeout_;
-  TimerSource& timers_;
-  std::function<void()> onCancel_;
-  std::optional<QString> errorMessage_;
-  bool unresolved_ = false;
-  bool starting_ = false;
-  TimerHandle timer_;
-};
 
 class TabletPaymentViewModel : public QObject {
   Q_OBJECT
@@ -224,62 +184,7 @@ class TabletPaymentViewModel : public QObject {
   std::optional<PaymentCustomer> lastCustomer_;
 };
 
-// The route: the basket beside the payment panel, the mode and the per-line
-// selection, and the waiting overlay.
-class TabletPaymentRouteModel : public QObject {
-  Q_OBJECT
-  QML_ELEMENT
-  Q_PROPERTY(QObject* payment READ payment CONSTANT)
-  Q_PROPERTY(QVariantList lines READ lines NOTIFY basketChanged)
-  Q_PROPERTY(QString totalText READ totalText NOTIFY basketChanged)
-  Q_PROPERTY(bool lineSelection READ lineSelection NOTIFY basketChanged)
-  Q_PROPERTY(bool overlayVisible READ overlayVisible NOTIFY loadingChanged)
-  Q_PROPERTY(bool hasModal READ hasModal NOTIFY loadingChanged)
-  Q_PROPERTY(int modalMode READ modalMode NOTIFY loadingChanged)
-  Q_PROPERTY(QString modalTitle READ modalTitle NOTIFY loadingChanged)
-  Q_PROPERTY(QString modalBody READ modalBody NOTIFY loadingChanged)
-  Q_PROPERTY(bool modalAnimation READ modalAnimation NOTIFY loadingChanged)
-  Q_PROPERTY(bool modalCanRetry READ modalCanRetry NOTIFY loadingChanged)
-  Q_PROPERTY(bool modalCanGoBack READ modalCanGoBack NOTIFY loadingChanged)
-
- public:
-  // Over the registry's services.
-  explicit TabletPaymentRouteModel(QObject* parent = nullptr);
-  TabletPaymentRouteModel(PaymentScreenServices services, TabletPaymentViewModel::Options options,
-                          QObject* parent = nullptr);
-  ~TabletPaymentRouteModel() override;
-
-  QObject* payment() const { return view_.get(); }
-  TabletPaymentViewModel& view() const { return *view_; }
-  ProductPaymentPlanCubit& linePlan() const { return *linePlan_; }
-  QVariantList lines() const;
-  QString totalText() const;
-  bool lineSelection() const { return modeCubit_->state() == SalePaymentMode::product; }
-  bool overlayVisible() const;
-  bool hasModal() const;
-  int modalMode() const;
-  QString modalTitle() const;
-  QString modalBody() const;
-  bool modalAnimation() const;
-  bool modalCanRetry() const;
-  bool modalCanGoBack() const;
-
-  Q_INVOKABLE void toggleLine(const QString& lineId) { linePlan_->toggleItemSelection(lineId); }
-  Q_INVOKABLE void retry();
-  Q_INVOKABLE void backToCart();
-  Q_INVOKABLE void goBack();
-
-  Q_SIGNAL void basketChanged();
-  Q_SIGNAL void loadingChanged();
-
- private:
-  void onBasketChanged();
-
-  PaymentScreenServices services_;
-  std::shared_ptr<PaymentModeCubit> modeCubit_;
-  std::shared_ptr<ProductPaymentPlanCubit> linePlan_;
-  std::unique_ptr<TabletPaymentViewModel> view_;
-  std::vector<PaymentBasketLine> lastLines_;
-};
-
 }  // namespace oklavo
+
+// The route's own header; this one include still gives the whole screen.
+#include "feature/sales/view/payment/tablet_payment_route_model.h"

@@ -109,7 +109,8 @@ QImage painted(SalesProductTile& tile) {
 TEST(SalesProductTile, BadgeAndBasketFrame) {
   SalesProductTile tile;
   tile.setSize(QSizeF(160, 230));
-  tile.setName(QStringLiteral("Kola"));
+  // No name, price or code: no text is drawn, so no font can reach the
+  // points sampled below.
   const QColor accent(0x4C, 0x13, 0xD8);
   const QColor pictureFill(0xEE, 0xEE, 0xEE);
   // Points on the left edge half-way down (the frame), inside the badge's

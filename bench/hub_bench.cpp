@@ -13,10 +13,12 @@
 //                         bare web-socket server that answers each
 //                         invocation at once with a completion carrying the
 //                         same envelope, next to a raw web-socket echo of the
-//                         invocation's record on the same server, in turns
-//                         within one run. Counters: hub_us and echo_us (the
-//                         medians of the turns) and hub_over_echo (their
-//                         ratio)
+//                         invocation's record on the same server and event
+//                         loop, in turns within one run (which half goes
+//                         first alternates). Counters: hub_us and echo_us
+//                         (the medians of the turns) and hub_over_echo (their
+//                         ratio). Five repetitions; the median and max rows
+//                         are over the repetitions.
 
 #include <benchmark/benchmark.h>
 
@@ -224,7 +226,6 @@ class FloorServer {
   }
 
   quint16 port() const { return server_.serverPort(); }
-  void setResult(const QString& resultJson) { result_ = resultJson; }
 
  private:
   void answerHub(QWebSocket& peer, const QString& text) {
@@ -237,19 +238,25 @@ class FloorServer {
     }
     const qsizetype from = at + kId.size();
     const qsizetype to = text.indexOf(QLatin1Char('"'), from);
+    static const QString kHead = QStringLiteral("{\"type\":3,\"invocationId\":\"");
     QString answer;
-    answer.reserve(result_.size() + 64);
-    answer += QStringLiteral("{\"type\":3,\"invocationId\":\"");
+    answer.reserve(kHead.size() + (to - from) + tail_.size());
+    answer += kHead;
     answer += QStringView(text).mid(from, to - from);
-    answer += QStringLiteral("\",\"result\":");
-    answer += result_;
-    answer += QStringLiteral("}\x1e");
+    answer += tail_;
     peer.sendTextMessage(answer);
   }
 
+ public:
+  // The answer after the invocation id: the result and the separator.
+  void setResult(const QString& resultJson) {
+    tail_ = QStringLiteral("\",\"result\":") + resultJson + QStringLiteral("}\x1e");
+  }
+
+ private:
   QWebSocketServer server_;
   std::vector<std::unique_ptr<QWebSocket>> peers_;
-  QString result_ = QStringLiteral("null");
+  QString tail_ = QStringLiteral("\",\"result\":null}\x1e");
 };
 
 double medianOf(std::vector<double> values) {
@@ -297,24 +304,42 @@ void BM_HubClientVsRawEcho(benchmark::State& state) {
   std::vector<double> hubTimes;
   std::vector<double> echoTimes;
   QElapsedTimer clockOfTurn;
-  for (auto _ : state) {
-    clockOfTurn.start();
+  auto invoke = [](std::shared_ptr<HubConnection> c, Json args, bool* flag) -> QCoro::Task<void> {
+    const Json result = co_await c->invoke(QStringLiteral("SendDeviceMessage"), std::move(args));
+    benchmark::DoNotOptimize(result);
+    *flag = true;
+  };
+  const auto hubTurn = [&] {
+    // The caller's arguments are made before the clock starts; from here on
+    // it is the client's work and the floor under it.
+    Json args = arguments;
     bool done = false;
-    auto invoke = [](std::shared_ptr<HubConnection> c, Json args, bool* flag) -> QCoro::Task<void> {
-      const Json result = co_await c->invoke(QStringLiteral("SendDeviceMessage"), std::move(args));
-      benchmark::DoNotOptimize(result);
-      *flag = true;
-    };
-    invoke(connection, arguments, &done);
-    spinUntil([&] { return done; });
-    const double hub = double(clockOfTurn.nsecsElapsed()) / 1000.0;
-
     clockOfTurn.start();
+    invoke(connection, std::move(args), &done);
+    spinUntil([&] { return done; });
+    return double(clockOfTurn.nsecsElapsed()) / 1000.0;
+  };
+  const auto echoTurn = [&] {
     const int before = echoed;
+    clockOfTurn.start();
     echo.sendTextMessage(record);
     spinUntil([&] { return echoed > before; });
-    const double raw = double(clockOfTurn.nsecsElapsed()) / 1000.0;
-
+    return double(clockOfTurn.nsecsElapsed()) / 1000.0;
+  };
+  bool hubFirst = true;
+  for (auto _ : state) {
+    // Alternating which half goes first evens out what one turn leaves
+    // warm or cold for the next.
+    double hub = 0;
+    double raw = 0;
+    if (hubFirst) {
+      hub = hubTurn();
+      raw = echoTurn();
+    } else {
+      raw = echoTurn();
+      hub = hubTurn();
+    }
+    hubFirst = !hubFirst;
     hubTimes.push_back(hub);
     echoTimes.push_back(raw);
     state.SetIterationTime(hub / 1e6);
@@ -333,7 +358,16 @@ void BM_HubClientVsRawEcho(benchmark::State& state) {
   stopping(connection, &stopped);
   spinUntil([&] { return stopped; });
 }
-BENCHMARK(BM_HubClientVsRawEcho)->Arg(256)->Arg(4096)->UseManualTime()->Unit(benchmark::kMicrosecond);
+BENCHMARK(BM_HubClientVsRawEcho)
+    ->Arg(256)
+    ->Arg(4096)
+    ->UseManualTime()
+    ->Unit(benchmark::kMicrosecond)
+    ->Repetitions(5)
+    ->DisplayAggregatesOnly(true)
+    ->ComputeStatistics("max", [](const std::vector<double>& values) {
+      return values.empty() ? 0.0 : *std::max_element(values.begin(), values.end());
+    });
 
 }  // namespace
 

@@ -2,6 +2,7 @@
 
 #include <QUrl>
 #include <algorithm>
+#include <charconv>
 #include <QUrlQuery>
 #include <nlohmann/json.hpp>
 
@@ -253,16 +254,15 @@ QCoro::Task<Json> HubConnection::invoke(QString method, Json arguments) {
   if (state_ != HubConnectionState::Connected) {
     throw HubError(QStringLiteral("Cannot send data if the connection is not in the 'Connected' State."));
   }
-  const QString id = QString::number(++nextInvocationId_);
-  Json message = Json::object();
-  message["type"] = int(HubMessageType::invocation);
-  message["invocationId"] = id.toStdString();
-  message["target"] = method.toStdString();
-  message["arguments"] = arguments.is_array() ? std::move(arguments) : Json::array();
+  char digits[24];
+  const auto digitsEnd = std::to_chars(digits, digits + sizeof digits, ++nextInvocationId_).ptr;
+  const std::string_view idText(digits, std::size_t(digitsEnd - digits));
+  const QString id = QString::fromLatin1(idText.data(), qsizetype(idText.size()));
+  QString record = hubInvocationRecord(idText, method, arguments);
   Completer<Outcome> done;
   pending_.emplace(id, done);
   try {
-    co_await transport_->send(hubRecord(message));
+    co_await transport_->send(std::move(record));
   } catch (...) {
     pending_.erase(id);
     throw;
@@ -278,11 +278,7 @@ QCoro::Task<void> HubConnection::send(QString method, Json arguments) {
   if (state_ != HubConnectionState::Connected) {
     throw HubError(QStringLiteral("Cannot send data if the connection is not in the 'Connected' State."));
   }
-  Json message = Json::object();
-  message["type"] = int(HubMessageType::invocation);
-  message["target"] = method.toStdString();
-  message["arguments"] = arguments.is_array() ? std::move(arguments) : Json::array();
-  co_await transport_->send(hubRecord(message));
+  co_await transport_->send(hubInvocationRecord(std::nullopt, method, arguments));
 }
 
 void HubConnection::resetServerTimeout() {

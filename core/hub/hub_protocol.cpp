@@ -36,10 +36,10 @@ const char* skipPlainText(const char* p, const char* end) {
   return p;
 }
 
-void writeText(std::string& out, const std::string& text) {
+void writeText(std::string& out, std::string_view text) {
   if (skipPlainText(text.data(), text.data() + text.size()) != text.data() + text.size()) {
     // Escapes, UTF-8 and its repair: nlohmann::json's own writer.
-    out += Json(text).dump(-1, ' ', false, Json::error_handler_t::replace);
+    out += Json(std::string(text)).dump(-1, ' ', false, Json::error_handler_t::replace);
     return;
   }
   out.push_back('"');
@@ -284,13 +284,49 @@ std::optional<QStringView> HubRecordReader::wholeRecord(QStringView frame) const
   return frame.first(end);
 }
 
-QString hubRecord(const Json& message) {
-  // The separator goes on the UTF-8 text, so that the record is converted
-  // once, with no second copy to make room for it.
-  std::string text;
-  writeValue(text, message);
+namespace {
+
+// The UTF-8 text of a record is written into one buffer per thread, kept
+// between records (up to a size) so that the usual record allocates nothing
+// but its QString. The separator goes on the UTF-8 text, so that the record
+// is converted once.
+template <typename Write>
+QString recordOf(Write write) {
+  static constexpr std::size_t kKeptCapacity = 64 * 1024;
+  thread_local std::string text;
+  text.clear();
+  write(text);
   text.push_back(char(kRecordSeparator));
-  return QString::fromUtf8(text.data(), qsizetype(text.size()));
+  QString record = QString::fromUtf8(text.data(), qsizetype(text.size()));
+  if (text.capacity() > kKeptCapacity) std::string().swap(text);
+  return record;
+}
+
+}  // namespace
+
+QString hubRecord(const Json& message) {
+  return recordOf([&](std::string& out) { writeValue(out, message); });
+}
+
+QString hubInvocationRecord(std::optional<std::string_view> invocationId, QStringView target, const Json& arguments) {
+  return recordOf([&](std::string& out) {
+    // The members in the order the message object would hold them.
+    out += "{\"type\":1";
+    if (invocationId) {
+      out += ",\"invocationId\":";
+      writeText(out, *invocationId);
+    }
+    out += ",\"target\":";
+    const QByteArray targetText = target.toUtf8();
+    writeText(out, std::string_view(targetText.constData(), std::size_t(targetText.size())));
+    out += ",\"arguments\":";
+    if (arguments.is_array()) {
+      writeValue(out, arguments);
+    } else {
+      out += "[]";
+    }
+    out.push_back('}');
+  });
 }
 
 std::optional<Json> parseHubRecord(QStringView record, std::size_t maxDepth) {

@@ -10,6 +10,7 @@
 #include <cstddef>
 #include <optional>
 #include <stdexcept>
+#include <string_view>
 #include <vector>
 
 #include "core/utils/json_fwd.h"
@@ -56,6 +57,11 @@ class HubRecordReader {
 // One record: compact JSON followed by the separator, the very text
 // nlohmann::json's dump(-1) writes (invalid UTF-8 replaced).
 QString hubRecord(const Json& message);
+// The record of the invocation message {"type":1,"invocationId":...,
+// "target":...,"arguments":...} (no "invocationId" member when none is
+// given, and [] for arguments that are not an array), written from its parts:
+// the very text hubRecord gives for that message.
+QString hubInvocationRecord(std::optional<std::string_view> invocationId, QStringView target, const Json& arguments);
 // The message of one record (without its separator); none when it is not
 // JSON or nests deeper than `maxDepth`. The same document as
 // nlohmann::json::parse gives: records of plain ASCII text (no escapes) with

@@ -55,6 +55,72 @@ TEST(HubProtocolTest, RecordTextIsTheLibrarysCompactDump) {
   }
 }
 
+QString libraryRecord(const Json& message) {
+  return QString::fromStdString(message.dump(-1, ' ', false, Json::error_handler_t::replace)) + QChar(kRecordSeparator);
+}
+
+TEST(HubProtocolTest, InvocationRecordIsTheRecordOfItsMessage) {
+  const std::string large(100 * 1024, 'y');
+  const std::vector<Json> argumentLists = {
+      Json::array({Json{{"messageId", "m-1"}, {"payload", {{"message", std::string(4096, 'x')}}}}}),
+      Json::array(),
+      Json::array({"sep \x1e inside", "quote \" and \\", "Şifre ₺", std::string("bad \xff"), "", 0, -7, 2.5, nullptr}),
+      Json::array({large}),
+      // Not an array: sent as [].
+      Json{{"a", 1}},
+      Json(),
+      Json(42),
+  };
+  const std::vector<QString> targets = {QStringLiteral("SendDeviceMessage"), QStringLiteral("Gönder \"x\""), QString(),
+                                        QString(QChar(0xD800)) + QStringLiteral("lone")};
+  const std::vector<std::optional<std::string>> ids = {std::nullopt, "1", "18446744073709551615", ""};
+  for (const auto& id : ids) {
+    for (const QString& target : targets) {
+      for (const Json& arguments : argumentLists) {
+        Json message = Json::object();
+        message["type"] = 1;
+        if (id) message["invocationId"] = *id;
+        message["target"] = target.toStdString();
+        message["arguments"] = arguments.is_array() ? arguments : Json::array();
+        const std::optional<std::string_view> idView = id ? std::optional<std::string_view>(*id) : std::nullopt;
+        const QString record = hubInvocationRecord(idView, target, arguments);
+        ASSERT_EQ(record, libraryRecord(message)) << message.dump().substr(0, 200);
+        // The record is whole: the separator only at its end.
+        EXPECT_EQ(record.indexOf(QChar(kRecordSeparator)), record.size() - 1);
+      }
+    }
+  }
+}
+
+// Texts of every length around the widths the plain-text scan takes at a
+// time, with one byte that is not plain at every position: written and read
+// as the library writes and reads them.
+TEST(HubProtocolTest, TextsAroundTheScanWidthsAreTheLibrarys) {
+  const std::vector<std::string> stops = {"\"", "\\", std::string(1, '\x1e'), std::string(1, '\0'), "\x1f", "\x7f",
+                                          "\xc3\xa7", "\xff", "\n"};
+  for (std::size_t length = 0; length <= 34; ++length) {
+    for (const std::string& stop : stops) {
+      for (std::size_t at = 0; at <= length; ++at) {
+        std::string text(length, 'a');
+        text.insert(at, stop);
+        const Json message = Json{{"k" + std::string(length % 9, 'z'), text}};
+        const QString record = hubRecord(message);
+        ASSERT_EQ(record, libraryRecord(message)) << "length " << length << " at " << at;
+        const std::optional<Json> read = parseHubRecord(QStringView(record).chopped(1));
+        const std::optional<Json> library = libraryReading(QStringView(record).chopped(1).toUtf8().toStdString(), 64);
+        ASSERT_EQ(read.has_value(), library.has_value()) << "length " << length << " at " << at;
+        if (read) EXPECT_TRUE(sameDocument(*read, *library)) << "length " << length << " at " << at;
+      }
+    }
+    // All plain.
+    const Json plain = Json{{"k", std::string(length, 'q')}};
+    ASSERT_EQ(hubRecord(plain), libraryRecord(plain));
+    const std::optional<Json> read = parseHubRecord(QStringView(hubRecord(plain)).chopped(1));
+    ASSERT_TRUE(read);
+    EXPECT_TRUE(sameDocument(*read, plain));
+  }
+}
+
 TEST(HubProtocolTest, RecordReadingIsTheLibrarysReading) {
   const std::string deep65 = std::string(65, '[') + std::string(65, ']');
   const std::string deep64 = std::string(64, '[') + std::string(64, ']');

@@ -1,5 +1,6 @@
 #include "core/hub/hub_protocol.h"
 
+#include <algorithm>
 #include <charconv>
 #include <cstring>
 #include <cstdint>
@@ -33,6 +34,27 @@ const char* skipPlainText(const char* p, const char* end) {
     p += 8;
   }
   while (p != end && plainTextByte(static_cast<unsigned char>(*p))) ++p;
+  return p;
+}
+
+// The same for UTF-16 text: plain is a code unit below 0x80 that is a plain
+// byte. Four code units at a time.
+const char16_t* skipPlainText(const char16_t* p, const char16_t* end) {
+  constexpr std::uint64_t ones = 0x0001000100010001ull;
+  constexpr std::uint64_t highs = 0x8000800080008000ull;
+  constexpr std::uint64_t aboveAscii = 0xFF80FF80FF80FF80ull;
+  while (end - p >= 4) {
+    std::uint64_t x;
+    std::memcpy(&x, p, 8);
+    // A unit from 0x80 on, one below 0x20 (all four are below 0x80 when it
+    // counts), a quote or a backslash among the four.
+    const auto zeroUnit = [](std::uint64_t v) { return (v - ones) & ~v & highs; };
+    const std::uint64_t stop = (x & aboveAscii) | ((x - ones * 0x20) & ~x & highs) | zeroUnit(x ^ (ones * '"')) |
+                               zeroUnit(x ^ (ones * '\\'));
+    if (stop) break;
+    p += 4;
+  }
+  while (p != end && *p < 0x80 && plainTextByte(static_cast<unsigned char>(*p))) ++p;
   return p;
 }
 
@@ -105,12 +127,13 @@ void writeValue(std::string& out, const Json& value) {
 
 // Reads the documents whose reading by nlohmann::json is plain: objects,
 // arrays, texts of plain bytes, integers of up to 18 digits, true, false,
-// null. Anything else (an escape, a non-ASCII byte, a fraction or exponent,
-// a malformed text) gives up, and the record goes to nlohmann::json::parse.
+// null. Anything else (an escape, a non-ASCII character, a fraction or
+// exponent, a malformed text) gives up, and the record goes to
+// nlohmann::json::parse. It reads the UTF-16 text of the frame: a document it
+// reads is all ASCII, whose UTF-8 is the same characters.
 class PlainRecordReader {
  public:
-  PlainRecordReader(std::string_view text, std::size_t maxDepth)
-      : p_(text.data()), end_(text.data() + text.size()), maxDepth_(maxDepth) {}
+  PlainRecordReader(const char16_t* begin, const char16_t* end, std::size_t maxDepth) : p_(begin), end_(end), maxDepth_(maxDepth) {}
 
   enum class Outcome { read, tooDeep, gaveUp };
 
@@ -128,16 +151,18 @@ class PlainRecordReader {
 
   bool text(std::string& out) {
     // At the opening quote.
-    const char* start = ++p_;
+    const char16_t* start = ++p_;
     p_ = skipPlainText(p_, end_);
     if (p_ == end_ || *p_ != '"') return false;
-    out.assign(start, std::size_t(p_ - start));
+    // Plain units are ASCII: each is its own byte.
+    out.resize(std::size_t(p_ - start));
+    std::transform(start, p_, out.begin(), [](char16_t c) { return char(c); });
     ++p_;
     return true;
   }
 
   bool literal(std::string_view word) {
-    if (std::size_t(end_ - p_) < word.size() || std::string_view(p_, word.size()) != word) return false;
+    if (std::size_t(end_ - p_) < word.size() || !std::equal(word.begin(), word.end(), p_)) return false;
     p_ += word.size();
     return true;
   }
@@ -145,7 +170,7 @@ class PlainRecordReader {
   bool integer(Json& out) {
     const bool negative = *p_ == '-';
     if (negative) ++p_;
-    const char* digits = p_;
+    const char16_t* digits = p_;
     std::uint64_t magnitude = 0;
     while (p_ != end_ && *p_ >= '0' && *p_ <= '9') magnitude = magnitude * 10 + std::uint64_t(*p_++ - '0');
     const std::size_t count = std::size_t(p_ - digits);
@@ -234,8 +259,8 @@ class PlainRecordReader {
     }
   }
 
-  const char* p_;
-  const char* end_;
+  const char16_t* p_;
+  const char16_t* end_;
   std::size_t maxDepth_;
   std::size_t depth_ = 0;
   bool tooDeep_ = false;
@@ -330,15 +355,18 @@ QString hubInvocationRecord(std::optional<std::string_view> invocationId, QStrin
 }
 
 std::optional<Json> parseHubRecord(QStringView record, std::size_t maxDepth) {
-  const QByteArray bytes = record.toUtf8();
-  const std::string_view text(bytes.constData(), std::size_t(bytes.size()));
+  // The usual record is read from the frame's own text; only the others are
+  // converted to UTF-8 for the library.
+  const char16_t* begin = record.utf16();
   Json message;
-  switch (PlainRecordReader(text, maxDepth).read(message)) {
+  switch (PlainRecordReader(begin, begin + record.size(), maxDepth).read(message)) {
     case PlainRecordReader::Outcome::read: return std::optional<Json>(std::move(message));
     // Nested as deep in brackets outside texts: the limit refuses it.
     case PlainRecordReader::Outcome::tooDeep: return std::nullopt;
     case PlainRecordReader::Outcome::gaveUp: break;
   }
+  const QByteArray bytes = record.toUtf8();
+  const std::string_view text(bytes.constData(), std::size_t(bytes.size()));
   return parseJsonLimited<Json>(text, JsonLimits{.maxDepth = maxDepth, .maxBytes = text.size() + 1});
 }
 

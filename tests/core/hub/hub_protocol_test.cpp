@@ -97,7 +97,10 @@ TEST(HubProtocolTest, InvocationRecordIsTheRecordOfItsMessage) {
 // as the library writes and reads them.
 TEST(HubProtocolTest, TextsAroundTheScanWidthsAreTheLibrarys) {
   const std::vector<std::string> stops = {"\"", "\\", std::string(1, '\x1e'), std::string(1, '\0'), "\x1f", "\x7f",
-                                          "\xc3\xa7", "\xff", "\n"};
+                                          "\xc3\xa7", "\xff", "\n",
+                                          // Read as UTF-16: units whose low byte is a quote or a
+                                          // backslash, and a surrogate pair.
+                                          "\xc4\xa2", "\xc5\x9c", "\xf0\x9f\x98\x80"};
   for (std::size_t length = 0; length <= 34; ++length) {
     for (const std::string& stop : stops) {
       for (std::size_t at = 0; at <= length; ++at) {

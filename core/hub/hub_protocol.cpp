@@ -7,6 +7,10 @@
 #include <nlohmann/json.hpp>
 #include <string>
 
+#if defined(__SSE2__) || defined(_M_X64)
+#include <emmintrin.h>
+#endif
+
 #include "core/utils/json_limits.h"
 
 namespace oklavo::hub {
@@ -56,6 +60,23 @@ const char16_t* skipPlainText(const char16_t* p, const char16_t* end) {
   }
   while (p != end && *p < 0x80 && plainTextByte(static_cast<unsigned char>(*p))) ++p;
   return p;
+}
+
+// The bytes of plain UTF-16 units (all ASCII, each its own byte), sixteen
+// at a time where SSE2 is there.
+void narrowPlain(const char16_t* from, const char16_t* to, std::string& out) {
+  out.resize(std::size_t(to - from));
+  char* o = out.data();
+#if defined(__SSE2__) || defined(_M_X64)
+  while (to - from >= 16) {
+    const __m128i low = _mm_loadu_si128(reinterpret_cast<const __m128i*>(from));
+    const __m128i high = _mm_loadu_si128(reinterpret_cast<const __m128i*>(from + 8));
+    _mm_storeu_si128(reinterpret_cast<__m128i*>(o), _mm_packus_epi16(low, high));
+    from += 16;
+    o += 16;
+  }
+#endif
+  while (from != to) *o++ = char(*from++);
 }
 
 void writeText(std::string& out, std::string_view text) {
@@ -154,9 +175,7 @@ class PlainRecordReader {
     const char16_t* start = ++p_;
     p_ = skipPlainText(p_, end_);
     if (p_ == end_ || *p_ != '"') return false;
-    // Plain units are ASCII: each is its own byte.
-    out.resize(std::size_t(p_ - start));
-    std::transform(start, p_, out.begin(), [](char16_t c) { return char(c); });
+    narrowPlain(start, p_, out);
     ++p_;
     return true;
   }

@@ -6,6 +6,7 @@
 #include <cstdint>
 #include <nlohmann/json.hpp>
 #include <string>
+#include <type_traits>
 
 #if defined(__SSE2__) || defined(_M_X64)
 #include <emmintrin.h>
@@ -22,43 +23,29 @@ namespace {
 // too).
 inline bool plainTextByte(unsigned char c) { return c >= 0x20 && c < 0x80 && c != '"' && c != '\\'; }
 
-// The first byte from `p` on that is not plain (or `end`), eight bytes at a
-// time while all eight are plain.
-const char* skipPlainText(const char* p, const char* end) {
-  constexpr std::uint64_t ones = 0x0101010101010101ull;
-  constexpr std::uint64_t highs = 0x8080808080808080ull;
-  while (end - p >= 8) {
+// The first unit from `p` on that is not plain (or `end`): for UTF-8 a
+// byte, for UTF-16 a code unit, plain when it is below 0x80 and a plain byte.
+// Eight bytes or four UTF-16 units at a time while all of them are plain.
+template <typename Unit>
+const Unit* skipPlainText(const Unit* p, const Unit* end) {
+  using Bits = std::make_unsigned_t<Unit>;
+  constexpr unsigned kBits = 8 * sizeof(Unit);
+  constexpr std::uint64_t ones = ~0ull / ((1ull << kBits) - 1);
+  constexpr std::uint64_t highs = ones << (kBits - 1);
+  constexpr std::uint64_t aboveAscii = ones * ((1ull << kBits) - 0x80);
+  constexpr std::ptrdiff_t kPerWord = 8 / sizeof(Unit);
+  while (end - p >= kPerWord) {
     std::uint64_t x;
     std::memcpy(&x, p, 8);
-    // A high bit, a byte below 0x20, a quote or a backslash among the eight.
-    const auto zeroByte = [](std::uint64_t v) { return (v - ones) & ~v & highs; };
-    const std::uint64_t stop = (x & highs) | ((x - ones * 0x20) & ~x & highs) | zeroByte(x ^ (ones * '"')) |
-                               zeroByte(x ^ (ones * '\\'));
-    if (stop) break;
-    p += 8;
-  }
-  while (p != end && plainTextByte(static_cast<unsigned char>(*p))) ++p;
-  return p;
-}
-
-// The same for UTF-16 text: plain is a code unit below 0x80 that is a plain
-// byte. Four code units at a time.
-const char16_t* skipPlainText(const char16_t* p, const char16_t* end) {
-  constexpr std::uint64_t ones = 0x0001000100010001ull;
-  constexpr std::uint64_t highs = 0x8000800080008000ull;
-  constexpr std::uint64_t aboveAscii = 0xFF80FF80FF80FF80ull;
-  while (end - p >= 4) {
-    std::uint64_t x;
-    std::memcpy(&x, p, 8);
-    // A unit from 0x80 on, one below 0x20 (all four are below 0x80 when it
-    // counts), a quote or a backslash among the four.
+    // A unit from 0x80 on, one below 0x20 (all are below 0x80 when it
+    // counts), a quote or a backslash among them.
     const auto zeroUnit = [](std::uint64_t v) { return (v - ones) & ~v & highs; };
     const std::uint64_t stop = (x & aboveAscii) | ((x - ones * 0x20) & ~x & highs) | zeroUnit(x ^ (ones * '"')) |
                                zeroUnit(x ^ (ones * '\\'));
     if (stop) break;
-    p += 4;
+    p += kPerWord;
   }
-  while (p != end && *p < 0x80 && plainTextByte(static_cast<unsigned char>(*p))) ++p;
+  while (p != end && Bits(*p) < 0x80 && plainTextByte(static_cast<unsigned char>(*p))) ++p;
   return p;
 }
 

@@ -4,6 +4,7 @@
 #include <QTimer>
 
 #include "app/bootstrap/app_bootstrap.h"
+#include "app/root/host_window.h"
 #include "core/utils/deep_link_source.h"
 #include "core/utils/exception_text.h"
 #include "core/utils/link_hand_over.h"
@@ -12,7 +13,7 @@
 
 namespace oklavo {
 
-void startApplication(const QStringList& arguments) {
+void startApplication(const QStringList& arguments, std::shared_ptr<HostWindow> hostWindow) {
   // The link the till was started with, and those a later start hands over.
   DeepLinkSource::instance().setInitialArguments(arguments);
   static LinkHandOverServer* handOver = [] {
@@ -23,17 +24,17 @@ void startApplication(const QStringList& arguments) {
     return server;
   }();
   Q_UNUSED(handOver);
-  unawaited([]() -> QCoro::Task<void> {
+  unawaited([](std::shared_ptr<HostWindow> window) -> QCoro::Task<void> {
     try {
-      co_await AppBootstrap::start(&AppBootstrap::productionConfigure, AppBootstrap::Options{});
+      co_await AppBootstrap::start(&AppBootstrap::productionConfigure, AppBootstrap::Options{.hostWindow = std::move(window)});
     } catch (...) {
       // A failure before the guarded phase (the trusted root certificate,
-      // the window, SQLite) stops start-up: nothing is shown, the process ends.
+      // the window, SQLite) stops start-up: the splash closes, the process ends.
       ProjectLogger::error(lcBootstrap(), QStringLiteral("Startup aborted: ") + currentExceptionText());
       // Queued: the failure may come before the event loop runs.
       QTimer::singleShot(0, [] { QCoreApplication::exit(1); });
     }
-  }());
+  }(std::move(hostWindow)));
 }
 
 }  // namespace oklavo

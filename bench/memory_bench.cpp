@@ -17,6 +17,7 @@
 #include <stdexcept>
 
 #include "bench/support/child_environment.h"
+#include "bench/support/sibling_program.h"
 
 namespace {
 
@@ -63,12 +64,12 @@ void BM_TillSignedInMemoryVsBareWindow(benchmark::State& state) {
     QTemporaryDir simHome;
     QProcess backend;
     backend.setProcessEnvironment(oklavo::bench::childEnvironment(simHome));
-    backend.start(QStringLiteral(OKLAVO_BACKEND_SIM_PROGRAM), {QStringLiteral("--port"), QStringLiteral("0")});
+    backend.start(oklavo::bench::siblingProgram(OKLAVO_BACKEND_SIM_PROGRAM), {QStringLiteral("--port"), QStringLiteral("0")});
     static const QRegularExpression listening(QStringLiteral("listening on (\\S+)"));
     const QString url = awaitLine(backend, listening, 30000);
-    const double bare = residentMbOf(QStringLiteral(OKLAVO_BARE_WINDOW_PROGRAM),
+    const double bare = residentMbOf(oklavo::bench::siblingProgram(OKLAVO_BARE_WINDOW_PROGRAM),
                                      {QStringLiteral("--rss-after-ms"), QString::number(kSettleMs)}, true);
-    const double till = residentMbOf(QStringLiteral(OKLAVO_TILL_MEMORY_PROBE_PROGRAM), {url, QString::number(kSettleMs)}, false);
+    const double till = residentMbOf(oklavo::bench::siblingProgram(OKLAVO_TILL_MEMORY_PROBE_PROGRAM), {url, QString::number(kSettleMs)}, false);
     backend.terminate();
     if (!backend.waitForFinished(5000)) backend.kill();
     backend.waitForFinished(5000);

@@ -18,6 +18,7 @@
 #include <stdexcept>
 
 #include "bench/support/child_environment.h"
+#include "bench/support/sibling_program.h"
 
 namespace {
 
@@ -35,19 +36,35 @@ struct FrameTimes {
   double splashFrame = 0;  // to the "splash-frame" line, when printed
 };
 
-// Milliseconds from starting `program` to its "first-frame" line.
-FrameTimes timeToFirstFrame(const QString& program, const QStringList& arguments) {
+// Runs `program` to its end in `environment`; throws unless it exits with 0.
+void runToEnd(const QString& program, const QStringList& arguments, const QProcessEnvironment& environment) {
+  QProcess process;
+  process.setProcessEnvironment(environment);
+  process.start(program, arguments);
+  if (!process.waitForFinished(30000) || process.exitStatus() != QProcess::NormalExit || process.exitCode() != 0) {
+    process.kill();
+    process.waitForFinished(5000);
+    throw std::runtime_error(program.toStdString() + " failed: " + process.readAllStandardError().toStdString());
+  }
+}
+
+// Milliseconds from starting `program` to its "first-frame" line, in a new
+// home; with a back-end address, the till's settings there name it first.
+FrameTimes timeToFirstFrame(const QString& program, const QString& backEnd = {}) {
   QTemporaryDir home;
   if (!home.isValid()) throw std::runtime_error("no temporary folder");
   QProcessEnvironment environment = oklavo::bench::childEnvironment(home);
   environment.insert(QStringLiteral("QSG_RENDER_LOOP"), QStringLiteral("basic"));
+  if (!backEnd.isEmpty()) {
+    runToEnd(oklavo::bench::siblingProgram(OKLAVO_TILL_SETTINGS_PROGRAM), {backEnd}, environment);
+  }
 
   QProcess process;
   process.setProcessEnvironment(environment);
   process.setProcessChannelMode(QProcess::SeparateChannels);
   QElapsedTimer clock;
   clock.start();
-  process.start(program, arguments);
+  process.start(program, {});
   QByteArray output;
   FrameTimes times;
   while (!output.contains("first-frame")) {
@@ -76,8 +93,8 @@ void BM_TillSignInFirstFrameVsBareWindow(benchmark::State& state) {
   double tillTotal = 0;
   double splashTotal = 0;
   for (auto _ : state) {
-    const double bare = timeToFirstFrame(QStringLiteral(OKLAVO_BARE_WINDOW_PROGRAM), {}).firstFrame;
-    const FrameTimes till = timeToFirstFrame(QStringLiteral(OKLAVO_TILL_PROBE_PROGRAM), {address});
+    const double bare = timeToFirstFrame(oklavo::bench::siblingProgram(OKLAVO_BARE_WINDOW_PROGRAM)).firstFrame;
+    const FrameTimes till = timeToFirstFrame(oklavo::bench::siblingProgram(OKLAVO_TILL_PROBE_PROGRAM), address);
     bareTotal += bare;
     tillTotal += till.firstFrame;
     splashTotal += till.splashFrame;

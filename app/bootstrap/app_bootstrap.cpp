@@ -15,6 +15,7 @@
 #include "app/platform/pavo_terminal_stand_in.h"
 #include "app/platform/usb_serial_stand_in.h"
 #include "app/root/application_root.h"
+#include "app/root/host_window.h"
 #include "core/cache/token_cache.h"
 #include "core/config/app_environment.h"
 #include "core/config/build_info.h"
@@ -118,29 +119,27 @@ void closeUiOnQuit() {
   QObject::connect(QCoreApplication::instance(), &QCoreApplication::aboutToQuit, [] { AppBootstrap::closeUi(); });
 }
 
-void showRoot() {
+void showRoot(std::shared_ptr<HostWindow> hostWindow) {
   g_engine.reset();
   closeUiOnQuit();
   g_root = std::make_unique<ApplicationRoot>(AppEnvironment::current().clientType(), ApplicationRoot::Hooks{});
-  g_root->show();
+  g_root->show(std::move(hostWindow));
   // The router is created here, before the first frame, and shows its first route.
   if (auto router = AppNavigator::router()) g_root->attach(*router);
   // Once, without waiting for it.
   unawaited(input_devices_wiring::autoConnectScale());
   // After the first frame: the partner payment app's return links.
-  QQuickWindow* window = nullptr;
-  if (QQmlApplicationEngine* engine = g_root->engine()) {
-    for (QObject* object : engine->rootObjects()) {
-      if (auto* quick = qobject_cast<QQuickWindow*>(object)) window = quick;
-    }
-  }
+  QQuickWindow* window = g_root->window();
   if (!window) {
     unawaited(partner_payment_wiring::startListener());
     return;
   }
   auto once = std::make_shared<QMetaObject::Connection>();
   *once = QObject::connect(window, &QQuickWindow::frameSwapped, window, [once] {
+    // A threaded render loop may report more frames before this runs.
+    if (!*once) return;
     QObject::disconnect(*once);
+    *once = {};
     unawaited(partner_payment_wiring::startListener());
   }, Qt::QueuedConnection);
 }
@@ -198,6 +197,8 @@ QCoro::Task<StartupReport> AppBootstrap::start(ConfigureStep configure, Options 
     ProjectLogger::error(lcBootstrap(), QStringLiteral("Startup aborted: ") + e.message());
     report.aborted = true;
     report.errorMessage = e.message();
+    // The error screen stands in for the splash.
+    options.hostWindow.reset();
     if (options.showUi) showStartupErrorApp(e.message());
     g_lastReport = report;
     co_return report;
@@ -209,7 +210,8 @@ QCoro::Task<StartupReport> AppBootstrap::start(ConfigureStep configure, Options 
 
   co_await ApplicationInitialize::make(report);
 
-  if (options.showUi) showRoot();
+  if (options.showUi) showRoot(std::move(options.hostWindow));
+  options.hostWindow.reset();
   g_lastReport = report;
   co_return report;
 }

@@ -14,6 +14,7 @@ class QQmlApplicationEngine;
 namespace oklavo {
 
 class CacheService;
+class HostWindow;
 
 enum class SystemUiMode { ImmersiveSticky, ManualTopOverlay };
 
@@ -33,6 +34,10 @@ class AppBootstrap {
   struct Options {
     // Show the root screen (and the error screen). Tests of the start-up logic turn it off.
     bool showUi = true;
+    // The window the program shows its splash in: the root screen takes it
+    // over. Without one the root screen makes its own; the error screen
+    // closes it.
+    std::shared_ptr<HostWindow> hostWindow;
   };
 
   // The production configure step: parses the build-time client type and

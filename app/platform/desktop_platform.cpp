@@ -2,11 +2,11 @@
 
 #include <QFile>
 #include <QPointer>
-#include <QScreen>
 #include <QSslCertificate>
 #include <QSslConfiguration>
 #include <QWindow>
 
+#include "app/platform/till_window.h"
 #include "core/utils/method_channel.h"
 #include "core/utils/project_logger.h"
 
@@ -30,15 +30,7 @@ void WindowsWindowService::attach(QWindow& window) {
   const bool first = g_window != &window;
   g_window = &window;
   if (!g_windowEnsured) return;
-  // The window first takes the screen's free area itself: where nothing
-  // applies the full-screen state (no window manager, a kiosk session) a
-  // window bigger than a small screen would put the sign-in off-screen.
-  if (const QScreen* screen = window.screen()) {
-    const QRect free = screen->availableGeometry();
-    if (free.isValid()) window.setGeometry(free);
-  }
-  window.showFullScreen();
-  window.requestActivate();
+  till_window::placeFullScreen(window);
   if (first) {
     QObject::connect(&window, &QWindow::windowStateChanged, &window, [w = &window](Qt::WindowState state) {
       // Restored from minimised: back to full screen.

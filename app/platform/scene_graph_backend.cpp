@@ -1,57 +1,34 @@
 #include "app/platform/scene_graph_backend.h"
 
-#include <QGuiApplication>
-#include <QOffscreenSurface>
-#include <QOpenGLContext>
-#include <QOpenGLFunctions>
-#include <QQuickWindow>
-#include <QSGRendererInterface>
+#include <optional>
 
 #include "core/utils/project_logger.h"
 
 namespace oklavo {
 
-bool SceneGraphBackend::isSoftwareRenderer(const QString& glRenderer) {
-  const QString name = glRenderer.toLower();
-  for (const char* software : {"llvmpipe", "softpipe", "swrast", "software rasterizer", "swiftshader",
-                               "microsoft basic render"}) {
-    if (name.contains(QLatin1String(software))) return true;
-  }
-  return false;
+namespace {
+std::optional<SceneGraphBackend::Decision>& adopted() {
+  static std::optional<SceneGraphBackend::Decision> decision;
+  return decision;
 }
+}  // namespace
 
-QString SceneGraphBackend::openGlRenderer() {
-  QOpenGLContext context;
-  if (!context.create()) return {};
-  QOffscreenSurface surface;
-  surface.setFormat(context.format());
-  surface.create();
-  if (!surface.isValid() || !context.makeCurrent(&surface)) return {};
-  const auto* text = reinterpret_cast<const char*>(context.functions()->glGetString(GL_RENDERER));
-  const QString renderer = text ? QString::fromLatin1(text) : QString();
-  context.doneCurrent();
-  return renderer;
-}
+void SceneGraphBackend::adoptDecision(const Decision& decision) { adopted() = decision; }
 
 SceneGraphBackend::Choice SceneGraphBackend::chooseForThisMachine() {
-  // Chosen by whoever started the till, or a platform without OpenGL
-  // (offscreen, minimal), which Qt Quick already draws in software.
-  if (qEnvironmentVariableIsSet("QSG_RHI_BACKEND") || qEnvironmentVariableIsSet("QT_QUICK_BACKEND")) {
-    return Choice::platformDefault;
+  Decision decision;
+  if (adopted()) {
+    decision = *adopted();
+  } else {
+    decision = decideForThisMachine();
+    apply(decision);
   }
-  const QString platform = QGuiApplication::platformName();
-  if (platform == QLatin1String("offscreen") || platform == QLatin1String("minimal")) return Choice::platformDefault;
-#ifdef Q_OS_WIN
-  // Windows draws through Direct3D, which has no software rasteriser to avoid.
-  return Choice::platformDefault;
-#else
-  const QString renderer = openGlRenderer();
-  if (!renderer.isEmpty() && !isSoftwareRenderer(renderer)) return Choice::platformDefault;
-  QQuickWindow::setGraphicsApi(QSGRendererInterface::Software);
-  ProjectLogger::info(lcPlatform(), QStringLiteral("Ekran çizimi: yazılım (OpenGL: %1)")
-                                        .arg(renderer.isEmpty() ? QStringLiteral("yok") : renderer));
-  return Choice::software;
-#endif
+  if (decision.choice == Choice::software) {
+    ProjectLogger::info(lcPlatform(), QStringLiteral("Ekran çizimi: yazılım (OpenGL: %1)")
+                                          .arg(decision.glRenderer.isEmpty() ? QStringLiteral("yok")
+                                                                             : decision.glRenderer));
+  }
+  return decision.choice;
 }
 
 }  // namespace oklavo

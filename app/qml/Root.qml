@@ -1,23 +1,20 @@
 import QtQuick
-import QtQuick.Window
 import Oklavo.Kit
 import Oklavo.App
 
-// The one window of the till.
-Window {
+// Everything in the one window of the till. The window itself (title, size,
+// background, full screen) is made before the application library is
+// loaded, by the program that starts the till (app/platform/till_window.h).
+Item {
     id: root
 
-    // Given by the application root when it loads the window.
+    // Given by the application root when it places the content.
     required property AppRouter router
     required property AppAlert alerts
     required property AppScaffoldMessenger toasts
     required property FocusTracker focusTracker
 
-    visible: true
-    width: 1280
-    height: 800
-    title: "Oklavo"
-    color: "#F5F6FA"
+    anchors.fill: parent
 
     RootContent {
         anchors.fill: parent

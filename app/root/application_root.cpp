@@ -4,8 +4,9 @@
 
 #include <QGuiApplication>
 #include <QQmlApplicationEngine>
-#include <QQmlContext>
-#include <QWindow>
+#include <QQmlComponent>
+#include <QQuickItem>
+#include <QQuickWindow>
 #include <algorithm>
 
 #include "app/bootstrap/app_bootstrap.h"
@@ -18,6 +19,7 @@
 #include "app/overlay/app_scaffold_messenger.h"
 #include "app/platform/desktop_platform.h"
 #include "app/platform/scene_graph_backend.h"
+#include "app/platform/till_window.h"
 #include "app/theme/brand_fonts.h"
 #include "core/config/locator.h"
 #include "core/permission/permission_cubit.h"
@@ -31,6 +33,7 @@
 #include "app/composition/feature_modules.h"
 #include "app/composition/input_devices_wiring.h"
 #include "app/composition/partner_payment_wiring.h"
+#include "app/root/host_window.h"
 #include "app/root/payment_resume_recovery.h"
 #include "core/payment_flow/payment_device_recovery_coordinator.h"
 #include "core/payment_flow/payment_device_foreign_sale_coordinator.h"
@@ -123,7 +126,7 @@ void ApplicationRoot::attach(AppRouter& router) {
   router.start();
 }
 
-void ApplicationRoot::show() {
+void ApplicationRoot::show(std::shared_ptr<HostWindow> host) {
   // The theme's families come with the till, not from the machine.
   BrandFonts::load();
   // Before the first window: no GPU, no OpenGL drawing on the CPU.
@@ -132,18 +135,45 @@ void ApplicationRoot::show() {
     return true;
   }();
   Q_UNUSED(backendChosen);
-  engine_ = std::make_unique<QQmlApplicationEngine>();
+  QQuickItem* splash = nullptr;
+  if (host) {
+    const HostWindow::Parts parts = host->take();
+    window_.reset(parts.window);
+    engine_.reset(parts.engine);
+    splash = parts.splash;
+  }
+  // An application engine, as before: it also connects Qt.quit() and installs
+  // Qt's own translations.
+  if (!engine_) engine_ = std::make_unique<QQmlApplicationEngine>();
+  const bool madeHere = !window_;
+  if (madeHere) window_.reset(till_window::create());
   auto& registry = Locator::instance();
   registerKitQmlTypes(*engine_, registry.isRegistered<AppThemeCubit>() ? registry.get<AppThemeCubit>().get() : nullptr);
   registerFeatureQmlTypes(*engine_);
   connectKitServices();
   QVariantMap properties = AppNavigator::rootProperties();
   properties.insert(QStringLiteral("focusTracker"), QVariant::fromValue<QObject*>(new FocusTracker(engine_.get())));
-  engine_->setInitialProperties(properties);
-  engine_->load(QUrl(QStringLiteral("qrc:/Oklavo/App/Root.qml")));
-  for (QObject* object : engine_->rootObjects()) {
-    if (auto* window = qobject_cast<QWindow*>(object)) WindowsWindowService::attach(*window);
+  QQmlComponent component(engine_.get(), QUrl(QStringLiteral("qrc:/Oklavo/App/Root.qml")));
+  QObject* made = component.isReady() ? component.createWithInitialProperties(properties) : nullptr;
+  content_.reset(qobject_cast<QQuickItem*>(made));
+  if (!content_) {
+    delete made;
+    // As a failed load of the engine reports it.
+    for (const QQmlError& error : component.errors()) qWarning().noquote() << error.toString();
+    // No till without its content: the window closes.
+    delete splash;
+    window_.reset();
+    return;
   }
+  content_->setParentItem(window_->contentItem());
+  // The program's picture stays below the content until the first screen
+  // after the splash shows: the splash screen looks the same, but its
+  // gradient is painted a frame or more after it is first drawn, and the
+  // picture shows through until then.
+  hostSplash_.reset(splash);
+  if (hostSplash_) hostSplash_->setZ(-1);
+  if (madeHere) window_->show();
+  WindowsWindowService::attach(*window_);
   // A foreign sale stored before the till stopped comes back on screen.
   checkForeignSale();
 }
@@ -208,6 +238,7 @@ double ApplicationRoot::onscreenKeyboardWidth(double screenWidth) { return std::
 
 void ApplicationRoot::onVisibleRouteChanged(const QString& name) {
   Q_EMIT visibleRouteNameChanged();
+  if (name != QLatin1String("SplashRoute")) hostSplash_.reset();
   watchPermissions();
   if (updateCheckStarted_) return;
   if (name == QLatin1String("SplashRoute")) return;

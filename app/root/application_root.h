@@ -13,13 +13,16 @@
 
 #include "core/config/client_type.h"
 
-class QQmlApplicationEngine;
+class QQmlEngine;
+class QQuickItem;
+class QQuickWindow;
 
 #include "core/utils/clock.h"
 
 namespace oklavo {
 
 class AppRouter;
+class HostWindow;
 class PaymentResumeRecovery;
 class PaymentDeviceReconciliationTimerCoordinator;
 class PosIntentFlushCoordinator;
@@ -49,9 +52,13 @@ class ApplicationRoot : public QObject {
   // initial route.
   void attach(AppRouter& router);
 
-  // Creates the engine, exposes the root services to QML and loads Root.qml.
-  void show();
-  QQmlApplicationEngine* engine() const { return engine_.get(); }
+  // Exposes the root services to QML and places Root.qml in the till's
+  // window: the one `host` shows the splash in (its engine too), or a new
+  // one made the same way when there is none.
+  void show(std::shared_ptr<HostWindow> host = nullptr);
+  QQmlEngine* engine() const { return engine_.get(); }
+  // The till's window; null before `show` and when Root.qml did not load.
+  QQuickWindow* window() const { return content_ ? window_.get() : nullptr; }
 
   QString visibleRouteName() const;
   bool updateCheckStarted() const { return updateCheckStarted_; }
@@ -90,7 +97,12 @@ class ApplicationRoot : public QObject {
   std::shared_ptr<VisibleRouteTracker> tracker_;
   bool updateCheckStarted_ = false;
   TimerHandle systemUiTimer_;
-  std::unique_ptr<QQmlApplicationEngine> engine_;
+  // Destroyed in reverse: the content, its window, then the engine.
+  std::unique_ptr<QQmlEngine> engine_;
+  std::unique_ptr<QQuickWindow> window_;
+  std::unique_ptr<QQuickItem> content_;
+  // The picture the program drew its first frame with, below the content.
+  std::unique_ptr<QQuickItem> hostSplash_;
   const QObject* watchedPermissions_ = nullptr;
   QMetaObject::Connection permissionConnection_;
   std::shared_ptr<PosIntentFlushCoordinator> posIntentFlush_;

@@ -2,6 +2,7 @@
 
 #include <QDir>
 #include <QFontDatabase>
+#include <QResource>
 
 #include "core/utils/project_logger.h"
 
@@ -14,6 +15,18 @@ QStringList& families() {
   return list;
 }
 
+// The font file's bytes where the resource keeps them: read in place when
+// stored uncompressed (the font database keeps them for the process's life,
+// and a copy would sit on the heap for good), else unpacked.
+QByteArray fontBytes(const QString& path) {
+  const QResource resource(path);
+  if (!resource.isValid()) return {};
+  if (resource.compressionAlgorithm() == QResource::NoCompression) {
+    return QByteArray::fromRawData(reinterpret_cast<const char*>(resource.data()), qsizetype(resource.size()));
+  }
+  return resource.uncompressedData();
+}
+
 }  // namespace
 
 QStringList BrandFonts::load() {
@@ -22,7 +35,8 @@ QStringList BrandFonts::load() {
   loaded = true;
   const QDir folder(QStringLiteral(":/assets/fonts"));
   for (const QString& name : folder.entryList({QStringLiteral("*.ttf"), QStringLiteral("*.otf")}, QDir::Files)) {
-    const int id = QFontDatabase::addApplicationFont(folder.filePath(name));
+    const QByteArray bytes = fontBytes(folder.filePath(name));
+    const int id = bytes.isEmpty() ? -1 : QFontDatabase::addApplicationFontFromData(bytes);
     if (id < 0) {
       ProjectLogger::error(lcUi(), QStringLiteral("⚠️ Yazı tipi yüklenemedi: ") + name);
       continue;

@@ -1,4 +1,4 @@
-// The till as the host starts it, signed in the way a cashier does: the till
+// The till as the program `Oklavo` starts it (host/till_host.h), signed in the way a cashier does: the till
 // sign-in with the sales-point number and password, then the first user with
 // the PIN, against the back-end at the address given as the only argument
 // (the simulated back-end with its demo sales point). Once home is on screen
@@ -11,12 +11,12 @@
 #include <QQuickWindow>
 #include <cstdio>
 
-#include "app/app_entry.h"
 #include "app/bootstrap/app_bootstrap.h"
 #include "app/navigation/app_navigator.h"
 #include "bench/startup/resident_memory.h"
 #include "bench/support/probe_window.h"
 #include "core/router/app_router.h"
+#include "host/till_host.h"
 
 namespace {
 
@@ -56,7 +56,10 @@ int main(int argc, char** argv) {
   const QStringList arguments = QCoreApplication::arguments();
   const int settleMs = arguments.size() > 2 ? arguments.at(2).toInt() : 3000;
 
-  oklavo::startApplication({});
+  // The app library is linked (for the router and the screens' objects), so
+  // the host's load finds it loaded: the start is otherwise the program's.
+  oklavo::host::TillHost host(QStringLiteral(OKLAVO_APP_LIBRARY));
+  if (const std::optional<int> exitCode = host.start({})) return *exitCode;
   QObject* till = onRoute("PointOfSaleLoginRoute", QStringLiteral("tillSignInViewModel"));
   if (!till) return fail("the till sign-in did not show");
   QMetaObject::invokeMethod(till, "selectMethod", Q_ARG(int, 1));

@@ -227,27 +227,6 @@ void LinkHandOverServer::closeOldest() {
   if (oldest != connections_.end()) drop(oldest->first);
 }
 
-TillInstanceLock::TillInstanceLock() : TillInstanceLock(defaultPath()) {}
-
-TillInstanceLock::TillInstanceLock(const QString& path) : path_(path) {}
-
-QString TillInstanceLock::defaultPath() {
-  return QStandardPaths::writableLocation(QStandardPaths::AppDataLocation) + QStringLiteral("/oklavo.lock");
-}
-
-bool TillInstanceLock::tryLock() {
-  if (isLocked()) return true;
-  QDir().mkpath(QFileInfo(path_).absolutePath());
-  lock_ = std::make_unique<QLockFile>(path_);
-  // Never stale by age: a till runs for days. A lock whose process is gone
-  // is still taken over.
-  lock_->setStaleLockTime(0);
-  if (lock_->tryLock(0)) return true;
-  if (lock_->error() == QLockFile::LockFailedError) return false;
-  ProjectLogger::error(lcPlatform(), QStringLiteral("⚠️ Profil kilidi alınamadı: ") + path_);
-  return false;
-}
-
 }  // namespace oklavo
 
 #include "moc_link_hand_over.cpp"

@@ -1,6 +1,6 @@
 #pragma once
 // One till per user profile. The profile is held by a lock file
-// (`TillInstanceLock`) for as long as a till runs on it; a second start of
+// (`TillInstanceLock`, core/utils/till_instance_lock.h) for as long as a till runs on it; a second start of
 // the program that finds the lock taken does not open a second window: it
 // hands its command line to the running till over a local socket and ends,
 // and when the hand-over fails it ends too, never starting a second till.
@@ -20,7 +20,6 @@
 // kMaxConnections are open at once (a new one closes the oldest).
 
 #include <QLocalServer>
-#include <QLockFile>
 #include <QObject>
 #include <QString>
 #include <QStringList>
@@ -93,27 +92,6 @@ class LinkHandOverServer : public QObject {
   TimerSource& timers_;
   quint64 nextOrder_ = 0;
   std::unordered_map<QLocalSocket*, Connection> connections_;
-};
-
-// The lock that makes one till per profile: "oklavo.lock" in the profile's
-// data folder. A lock left by a till that is gone is taken over.
-class TillInstanceLock {
- public:
-  TillInstanceLock();
-  explicit TillInstanceLock(const QString& path);
-  // True when this process now holds the profile.
-  bool tryLock();
-  bool isLocked() const { return lock_ && lock_->isLocked(); }
-  // After a failed `tryLock`: a running till holds the profile (rather than
-  // the lock file not being writable at all).
-  bool heldByAnother() const { return lock_ && lock_->error() == QLockFile::LockFailedError; }
-  const QString& path() const { return path_; }
-
-  static QString defaultPath();
-
- private:
-  QString path_;
-  std::unique_ptr<QLockFile> lock_;
 };
 
 }  // namespace oklavo

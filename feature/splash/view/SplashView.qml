@@ -3,7 +3,7 @@ import Oklavo.Kit
 import Oklavo.Feature.Splash
 
 // The splash: the logo on the gradient while the first screen is decided.
-GradientContainer {
+SplashPicture {
     id: page
 
     property string routeName
@@ -11,22 +11,9 @@ GradientContainer {
     property var entryId
 
     objectName: "splashView"
+    logo: "qrc:/assets/images/img_logo_with_text.png"
 
     SplashViewModel { id: model }
-
-    // The word-mark, centred: on a narrow screen a fifth of its height, on a
-    // wide one at its own size (never wider than the screen less a margin).
-    Image {
-        objectName: "splashLogo"
-        anchors.centerIn: parent
-        readonly property bool narrow: page.width <= 600
-        source: "qrc:/assets/images/img_logo_with_text.png"
-        fillMode: Image.PreserveAspectFit
-        height: narrow ? page.height * 0.2 : Math.min(sourceSize.height, (page.width - 48) * sourceSize.height / Math.max(1, sourceSize.width))
-        width: Math.min(page.width - 48, narrow ? height * sourceSize.width / Math.max(1, sourceSize.height) : sourceSize.width)
-        smooth: true
-        mipmap: true
-    }
 
     // The decision starts after the first frame, with the window's width.
     Timer {

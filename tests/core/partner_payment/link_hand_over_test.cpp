@@ -17,6 +17,7 @@
 
 #include "core/utils/deep_link_source.h"
 #include "core/utils/link_hand_over.h"
+#include "core/utils/till_instance_lock.h"
 #include "tests/support/async.h"
 #include "tests/support/manual_clock.h"
 

@@ -92,6 +92,97 @@ constexpr auto kTolerant = wire::model<Tolerant>(
     wire::field("onlyNumber", &Tolerant::onlyNumber, wire::numberOrAbsent),
     wire::field("onlyBoolean", &Tolerant::onlyBoolean, wire::booleanOrAbsent));
 
+// Rules for lists held as std::vector, raw objects, request-only values and
+// values printed as written.
+struct Row {
+  std::optional<QString> id;
+  static Row fromJson(const Json& json);
+  Json toJson() const;
+  QString toString() const;
+  bool operator==(const Row&) const = default;
+};
+constexpr auto kRow = wire::model<Row>("Row", wire::field("id", &Row::id, wire::requiredText));
+Row Row::fromJson(const Json& json) { return kRow.read(json); }
+Json Row::toJson() const { return kRow.write(*this); }
+QString Row::toString() const { return kRow.textForm(*this); }
+
+Json upper(const QString& text) { return Json(text.toUpper().toStdString()); }
+std::optional<int> doubled(const Json& object, const char* key) {
+  const Json* v = basketjson::present(object, key);
+  if (v && !v->is_number_integer()) throw JsonReadError(std::string(key) + ": not whole");
+  return v ? std::optional<int>(2 * v->get<int>()) : std::nullopt;
+}
+Json halved(int v) { return Json(v / 2); }
+
+struct Envelope {
+  std::optional<std::vector<Row>> rows;
+  std::optional<Json> cells;
+  QString label;
+  std::optional<Colour> colour;
+  std::optional<std::vector<QString>> codes;
+  std::optional<int> twice;
+  std::optional<int> shown;
+  std::optional<double> ratio;
+};
+constexpr auto kEnvelope = wire::model<Envelope>(
+    "Envelope", wire::field("rows", &Envelope::rows), wire::field("cells", &Envelope::cells, wire::object),
+    wire::field("codes", &Envelope::codes),
+    wire::field("twice", &Envelope::twice, wire::Keyed<doubled, halved>{}),
+    wire::shownAs(wire::field("Shown", &Envelope::shown, wire::ShownAsWritten<wire::TruncatedInt>{}), "shown"),
+    wire::field("ratio", &Envelope::ratio, wire::anyNumber));
+// A request body: values that are only ever written.
+constexpr auto kRequest = wire::model<Envelope>("Request", wire::field("label", &Envelope::label, wire::WriteOnly<upper>{}),
+                                                wire::field("colour", &Envelope::colour, wire::wireCode),
+                                                wire::field("ratio", &Envelope::ratio, wire::omitWhenAbsent));
+
+TEST(WireFields, VectorListsObjectsAndRequestOnlyValues) {
+  const Envelope e = kEnvelope.read(Json::parse(
+      R"({"rows": [{"id": "r1"}], "cells": {"a": [1]}, "codes": ["x", "y"], "twice": 4,
+          "Shown": 5.5})"));
+  ASSERT_TRUE(e.rows);
+  EXPECT_EQ(*e.rows, std::vector<Row>{Row{QStringLiteral("r1")}});
+  EXPECT_EQ(e.cells, Json::parse(R"({"a": [1]})"));
+  EXPECT_EQ(e.codes, (std::vector<QString>{QStringLiteral("x"), QStringLiteral("y")}));
+  EXPECT_EQ(e.twice, 8);
+  EXPECT_EQ(e.shown, 5);
+
+  Envelope out = e;
+  EXPECT_EQ(kEnvelope.write(out), Json::parse(R"({"rows": [{"id": "r1"}], "cells": {"a": [1]}, "codes": ["x", "y"],
+      "twice": 4, "Shown": 5, "ratio": null})"));
+  out.label = QStringLiteral("kasa");
+  out.colour = Colour::blue;
+  EXPECT_EQ(kRequest.write(out).dump(), R"({"label":"KASA","colour":2})");
+  out.ratio = 0.5;
+  EXPECT_EQ(kRequest.write(out).dump(), R"({"label":"KASA","colour":2,"ratio":0.5})");
+  // The text form names a field by its own name where the key differs, and
+  // shows a value printed as written as its JSON.
+  EXPECT_EQ(kEnvelope.textForm(out),
+            QStringLiteral("Envelope(rows: [Row(id: r1)], cells: {\"a\":[1]}, codes: [x, y], twice: 8, shown: 5, "
+                           "ratio: 0.5)"));
+
+  struct Case {
+    const char* json;
+    const char* message;
+  };
+  const Case cases[] = {
+      {R"({"rows": {"id": "r1"}})", "rows: expected list, got object"},
+      {R"({"rows": [3]})", "Row: expected object, got number"},  // the element's own reader judges it
+      {R"({"rows": [{}]})", "id: required text is missing"},
+      {R"({"cells": [1]})", "cells: expected object, got array"},
+      {R"({"codes": [1]})", "codes: expected text element, got number"},
+      {R"({"twice": 1.5})", "twice: not whole"},
+      {R"({"ratio": "1"})", "ratio: expected a number, got string"},
+  };
+  for (const Case& c : cases) {
+    try {
+      kEnvelope.read(Json::parse(c.json));
+      ADD_FAILURE() << c.json << " read without an error";
+    } catch (const JsonReadError& error) {
+      EXPECT_STREQ(error.what(), c.message) << c.json;
+    }
+  }
+}
+
 std::string keysOf(const Json& object) {
   std::string out;
   for (auto it = object.begin(); it != object.end(); ++it) out += (out.empty() ? "" : ",") + it.key();

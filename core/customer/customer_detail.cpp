@@ -1,89 +1,45 @@
 #include "core/customer/customer_detail.h"
 
-#include <nlohmann/json.hpp>
-
-#include "core/model/basket_json.h"
 #include "core/model/reply_meta_json.h"
+#include "core/model/wire_fields.h"
 
 namespace oklavo {
 
-using namespace basketjson;
+using wire::field;
 
-CustomerOpeningBalance CustomerOpeningBalance::fromJson(const Json& json) {
-  jsonread::requireObject(json, "CustomerOpeningBalance");
-  CustomerOpeningBalance out;
-  out.amount = number(json, "amount");
-  out.date = text(json, "date");
-  if (const auto it = json.find("type"); it != json.end()) out.type = transactionSideFromJson(*it);
-  return out;
-}
+namespace {
 
-Json CustomerOpeningBalance::toJson() const {
-  Json out = Json::object();
-  out["amount"] = orNull(amount);
-  out["date"] = orNull(date);
-  out["type"] = type ? Json(wireValue(*type)) : Json(nullptr);
-  return out;
-}
+using TransactionSideRule =
+    wire::Custom<transactionSideFromJson, [](TransactionSide side) { return Json(wireValue(side)); }>;
 
-QString CustomerOpeningBalance::toString() const {
-  return TextForm("OpeningBalance").field("amount", amount).field("date", date).field("type", type).str();
-}
+constexpr auto kOpeningBalance = wire::model<CustomerOpeningBalance>(
+    "CustomerOpeningBalance", field("amount", &CustomerOpeningBalance::amount),
+    field("date", &CustomerOpeningBalance::date), field("type", &CustomerOpeningBalance::type, TransactionSideRule{}));
 
-CustomerDetail CustomerDetail::fromJson(const Json& json) {
-  jsonread::requireObject(json, "CustomerDetail");
-  CustomerDetail out;
-  out.id = text(json, "id");
-  out.name = text(json, "name");
-  out.balance = record<BalanceInfo>(json, "balance", &BalanceInfo::fromJson);
-  out.personType = jsonread::optTruncatedInt(json, {"personType"});
-  out.commercialTitle = text(json, "commercialTitle");
-  out.phone = record<Phone>(json, "phone", &Phone::fromJson);
-  out.email = text(json, "email");
-  out.taxInfo = record<TaxInfo>(json, "taxInfo", &TaxInfo::fromJson);
-  out.address = text(json, "address");
-  out.district = record<LocationInfo>(json, "district", &LocationInfo::fromJson);
-  out.city = record<LocationInfo>(json, "city", &LocationInfo::fromJson);
-  out.openingBalance = record<CustomerOpeningBalance>(json, "openingBalance", &CustomerOpeningBalance::fromJson);
-  out.openInvoices = records<OpenInvoiceItem>(json, "openInvoices", &OpenInvoiceItem::fromJson);
-  return out;
-}
+constexpr auto kCustomerDetail = wire::model<CustomerDetail>(
+    "CustomerDetail", field("id", &CustomerDetail::id), field("name", &CustomerDetail::name),
+    field("balance", &CustomerDetail::balance), field("personType", &CustomerDetail::personType),
+    field("commercialTitle", &CustomerDetail::commercialTitle), field("phone", &CustomerDetail::phone),
+    field("email", &CustomerDetail::email), field("taxInfo", &CustomerDetail::taxInfo),
+    field("address", &CustomerDetail::address), field("district", &CustomerDetail::district),
+    field("city", &CustomerDetail::city), field("openingBalance", &CustomerDetail::openingBalance),
+    field("openInvoices", &CustomerDetail::openInvoices));
 
-Json CustomerDetail::toJson() const {
-  Json out = Json::object();
-  out["id"] = orNull(id);
-  out["name"] = orNull(name);
-  out["balance"] = orNullRecord(balance);
-  out["personType"] = personType ? Json(*personType) : Json(nullptr);
-  out["commercialTitle"] = orNull(commercialTitle);
-  out["phone"] = orNullRecord(phone);
-  out["email"] = orNull(email);
-  out["taxInfo"] = orNullRecord(taxInfo);
-  out["address"] = orNull(address);
-  out["district"] = orNullRecord(district);
-  out["city"] = orNullRecord(city);
-  out["openingBalance"] = orNullRecord(openingBalance);
-  out["openInvoices"] = orNullRecords(openInvoices);
-  return out;
-}
+constexpr auto kCustomerDetailResult = wire::model<CustomerDetailResult>(
+    "CustomerDetailResult", field("detail", &CustomerDetailResult::detail),
+    field("items", &CustomerDetailResult::items), field("totalCount", &CustomerDetailResult::totalCount),
+    field("totalPageCount", &CustomerDetailResult::totalPageCount),
+    field("currentPage", &CustomerDetailResult::currentPage));
 
-QString CustomerDetail::toString() const {
-  return TextForm("CustomerDetail")
-      .field("id", id)
-      .field("name", name)
-      .field("balance", balance)
-      .field("personType", personType)
-      .field("commercialTitle", commercialTitle)
-      .field("phone", phone)
-      .field("email", email)
-      .field("taxInfo", taxInfo)
-      .field("address", address)
-      .field("district", district)
-      .field("city", city)
-      .field("openingBalance", openingBalance)
-      .field("openInvoices", openInvoices)
-      .str();
-}
+}  // namespace
+
+CustomerOpeningBalance CustomerOpeningBalance::fromJson(const Json& json) { return kOpeningBalance.read(json); }
+Json CustomerOpeningBalance::toJson() const { return kOpeningBalance.write(*this); }
+QString CustomerOpeningBalance::toString() const { return kOpeningBalance.textForm(*this, "OpeningBalance"); }
+
+CustomerDetail CustomerDetail::fromJson(const Json& json) { return kCustomerDetail.read(json); }
+Json CustomerDetail::toJson() const { return kCustomerDetail.write(*this); }
+QString CustomerDetail::toString() const { return kCustomerDetail.textForm(*this); }
 
 CustomerDetailResult CustomerDetailResult::copyWith(std::optional<CustomerDetail> newDetail,
                                                     std::optional<ReadOnlyList<CustomerTransaction>> newItems) const {
@@ -93,41 +49,14 @@ CustomerDetailResult CustomerDetailResult::copyWith(std::optional<CustomerDetail
   return out;
 }
 
-CustomerDetailResult CustomerDetailResult::fromJson(const Json& json) {
-  jsonread::requireObject(json, "CustomerDetailResult");
-  CustomerDetailResult out;
-  out.detail = record<CustomerDetail>(json, "detail", &CustomerDetail::fromJson);
-  out.items = records<CustomerTransaction>(json, "items", &CustomerTransaction::fromJson);
-  out.totalCount = jsonread::optTruncatedInt(json, {"totalCount"});
-  out.totalPageCount = jsonread::optTruncatedInt(json, {"totalPageCount"});
-  out.currentPage = jsonread::optTruncatedInt(json, {"currentPage"});
-  return out;
-}
-
-Json CustomerDetailResult::toJson() const {
-  Json out = Json::object();
-  out["detail"] = orNullRecord(detail);
-  out["items"] = orNullRecords(items);
-  out["totalCount"] = jsonwrite::orNull(totalCount);
-  out["totalPageCount"] = jsonwrite::orNull(totalPageCount);
-  out["currentPage"] = jsonwrite::orNull(currentPage);
-  return out;
-}
-
-QString CustomerDetailResult::toString() const {
-  return TextForm("CustomerDetailResult")
-      .field("detail", detail)
-      .field("items", items)
-      .field("totalCount", totalCount)
-      .field("totalPageCount", totalPageCount)
-      .field("currentPage", currentPage)
-      .str();
-}
+CustomerDetailResult CustomerDetailResult::fromJson(const Json& json) { return kCustomerDetailResult.read(json); }
+Json CustomerDetailResult::toJson() const { return kCustomerDetailResult.write(*this); }
+QString CustomerDetailResult::toString() const { return kCustomerDetailResult.textForm(*this); }
 
 CustomerDetailResponse CustomerDetailResponse::fromJson(const Json& json) {
-  return readReply<CustomerDetailResponse>(json, "CustomerDetailResponse");
+  return basketjson::readReply<CustomerDetailResponse>(json, "CustomerDetailResponse");
 }
-Json CustomerDetailResponse::toJson() const { return replyJson(*this); }
-QString CustomerDetailResponse::toString() const { return replyTextForm("CustomerDetailResponse", *this); }
+Json CustomerDetailResponse::toJson() const { return basketjson::replyJson(*this); }
+QString CustomerDetailResponse::toString() const { return basketjson::replyTextForm("CustomerDetailResponse", *this); }
 
 }  // namespace oklavo

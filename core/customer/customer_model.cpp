@@ -3,9 +3,7 @@
 #include <nlohmann/json.hpp>
 #include <stdexcept>
 
-#include "core/model/text_form.h"
-
-#include "core/model/wire_values.h"
+#include "core/model/wire_fields.h"
 
 namespace oklavo {
 
@@ -27,47 +25,40 @@ QString partyTypeName(PartyType type) {
   return QStringLiteral("PartyType.unknown");
 }
 
-Json BalanceModel::toJson() const {
-  Json b = Json::object();
-  b["value"] = value ? Json(*value) : Json(nullptr);
-  b["formattedValue"] = jsonwrite::orNull(formattedValue);
-  return b;
-}
+namespace {
 
-QString BalanceModel::toString() const {
-  return RecordTextForm("BalanceModel").field("value", value).field("formattedValue", formattedValue).str();
-}
+int partyTypeCode(PartyType type) { return int(type); }
 
-CustomerModel CustomerModel::fromJson(const Json& json) {
-  jsonread::requireObject(json, "CustomerModel");
-  CustomerModel out;
-  out.id = jsonread::optText(json, {"id"});
-  out.name = jsonread::optName(json, {"name"});
-  if (const Json* balance = jsonread::optObject(json, {"balance"}, "BalanceModel")) {
-    out.balance = BalanceModel{jsonread::optNumber(*balance, {"value"}), jsonread::optText(*balance, {"formattedValue"})};
+constexpr auto kBalanceModel = wire::model<BalanceModel>(
+    "BalanceModel", wire::field("value", &BalanceModel::value, wire::anyNumber),
+    wire::field("formattedValue", &BalanceModel::formattedValue));
+
+// The balance object is judged under the record's name, as a nested record's
+// own reader would.
+struct Balance {
+  std::optional<BalanceModel> read(const Json& object, const char* key) const {
+    const Json* value = jsonread::optObject(object, {key}, "BalanceModel");
+    return value ? std::optional<BalanceModel>(kBalanceModel.read(*value)) : std::nullopt;
   }
-  out.commercialTitle = jsonread::optName(json, {"commercialTitle"});
-  if (const Json* tax = jsonread::optObject(json, {"taxInfo"}, "TaxInfo")) out.taxInfo = TaxInfo::fromJson(*tax);
-  if (const Json* phone = jsonread::optObject(json, {"phone"}, "Phone")) out.phone = Phone::fromJson(*phone);
-  if (const std::optional<int> code = jsonread::optInt(json, {"partyType"})) out.partyType = partyTypeFromCode(*code);
-  out.address = jsonread::optText(json, {"address"});
-  out.email = jsonread::optText(json, {"email"});
-  return out;
-}
+  Json write(const BalanceModel& balance) const { return kBalanceModel.write(balance); }
+};
 
-Json CustomerModel::toJson() const {
-  Json out = Json::object();
-  out["id"] = jsonwrite::orNull(id);
-  out["name"] = jsonwrite::orNull(name);
-  out["balance"] = balance ? balance->toJson() : Json(nullptr);
-  out["commercialTitle"] = jsonwrite::orNull(commercialTitle);
-  out["taxInfo"] = taxInfo ? taxInfo->toJson() : Json(nullptr);
-  out["phone"] = phone ? phone->toJson() : Json(nullptr);
-  out["partyType"] = partyType ? Json(int(*partyType)) : Json(nullptr);
-  out["address"] = jsonwrite::orNull(address);
-  out["email"] = jsonwrite::orNull(email);
-  return out;
-}
+constexpr auto kCustomerModel = wire::model<CustomerModel>(
+    "CustomerModel", wire::field("id", &CustomerModel::id), wire::field("name", &CustomerModel::name, wire::name),
+    wire::field("balance", &CustomerModel::balance, Balance{}),
+    wire::field("commercialTitle", &CustomerModel::commercialTitle, wire::name),
+    wire::field("taxInfo", &CustomerModel::taxInfo, wire::Nested<TaxInfo>{}),
+    wire::field("phone", &CustomerModel::phone, wire::Nested<Phone>{}),
+    wire::field("partyType", &CustomerModel::partyType, wire::Mapped<wire::StrictInt, partyTypeFromCode, partyTypeCode>{}),
+    wire::field("address", &CustomerModel::address), wire::field("email", &CustomerModel::email));
+
+}  // namespace
+
+Json BalanceModel::toJson() const { return kBalanceModel.write(*this); }
+QString BalanceModel::toString() const { return kBalanceModel.textForm(*this); }
+
+CustomerModel CustomerModel::fromJson(const Json& json) { return kCustomerModel.read(json); }
+Json CustomerModel::toJson() const { return kCustomerModel.write(*this); }
 
 QString CustomerModel::toString() const {
   return RecordTextForm("CustomerModel")

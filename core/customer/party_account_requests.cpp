@@ -1,36 +1,60 @@
 #include "core/customer/party_account_requests.h"
 
-#include <nlohmann/json.hpp>
-
-#include "core/model/basket_json.h"
 #include "core/model/reply_meta_json.h"
+#include "core/model/wire_fields.h"
 
 namespace oklavo {
 
 using namespace basketjson;
 
+using wire::field;
+
 namespace {
 
 std::vector<QString> idVector(const QStringList& ids) { return std::vector<QString>(ids.begin(), ids.end()); }
 
-Json idList(const QStringList& ids) {
-  Json out = Json::array();
-  for (const QString& id : ids) out.push_back(str(id));
-  return out;
-}
+constexpr auto kAddPaymentRequest = wire::model<AddPaymentRequest>(
+    "AddPaymentRequest", field("accountId", &AddPaymentRequest::accountId), field("date", &AddPaymentRequest::date),
+    field("amount", &AddPaymentRequest::amount), field("description", &AddPaymentRequest::description),
+    field("partyId", &AddPaymentRequest::partyId), field("accountType", &AddPaymentRequest::accountType, wire::wireCode));
 
-// The keys the supplier payment and the bank-transfer collection share, in order.
-Json paymentHead(const QString& accountId, const QString& date, double amount, const QString& description,
-                 const QString& partyId, AccountType accountType) {
-  Json out = Json::object();
-  out["accountId"] = str(accountId);
-  out["date"] = str(date);
-  out["amount"] = amount;
-  out["description"] = str(description);
-  out["partyId"] = str(partyId);
-  out["accountType"] = wireValue(accountType);
-  return out;
-}
+constexpr auto kRecordCustomerPaymentRequest = wire::model<RecordCustomerPaymentRequest>(
+    "RecordCustomerPaymentRequest", field("accountId", &RecordCustomerPaymentRequest::accountId),
+    field("date", &RecordCustomerPaymentRequest::date), field("amount", &RecordCustomerPaymentRequest::amount),
+    field("description", &RecordCustomerPaymentRequest::description),
+    field("partyId", &RecordCustomerPaymentRequest::partyId),
+    field("accountType", &RecordCustomerPaymentRequest::accountType, wire::wireCode),
+    field("collectionType", &RecordCustomerPaymentRequest::collectionType, wire::wireCode),
+    field("targetInvoiceIds", &RecordCustomerPaymentRequest::targetInvoiceIds));
+
+constexpr auto kCashRecordCustomerPaymentRequest = wire::model<CashRecordCustomerPaymentRequest>(
+    "CashRecordCustomerPaymentRequest", field("partyId", &CashRecordCustomerPaymentRequest::partyId),
+    field("date", &CashRecordCustomerPaymentRequest::date), field("amount", &CashRecordCustomerPaymentRequest::amount),
+    field("description", &CashRecordCustomerPaymentRequest::description),
+    field("collectionType", &CashRecordCustomerPaymentRequest::collectionType, wire::wireCode),
+    field("targetInvoiceIds", &CashRecordCustomerPaymentRequest::targetInvoiceIds));
+
+constexpr auto kInitiateInvoiceCollectionRequest = wire::model<InitiateInvoiceCollectionRequest>(
+    "InitiateInvoiceCollectionRequest", field("partyId", &InitiateInvoiceCollectionRequest::partyId),
+    field("collectionType", &InitiateInvoiceCollectionRequest::collectionType, wire::wireCode),
+    field("invoiceIds", &InitiateInvoiceCollectionRequest::openInvoices),
+    field("amount", &InitiateInvoiceCollectionRequest::amount),
+    field("description", &InitiateInvoiceCollectionRequest::description));
+
+constexpr auto kAddPaymentResult = wire::model<AddPaymentResult>(
+    "AddPaymentResult", field("transactionId", &AddPaymentResult::transactionId),
+    field("transactionDate", &AddPaymentResult::transactionDate), field("amount", &AddPaymentResult::amount),
+    field("balance", &AddPaymentResult::balance), field("description", &AddPaymentResult::description),
+    field("relatedAccountInfo", &AddPaymentResult::relatedAccountInfo), field("type", &AddPaymentResult::type));
+
+constexpr auto kInitiateInvoiceCollectionResult = wire::model<InitiateInvoiceCollectionResult>(
+    "InitiateInvoiceCollectionResult", field("id", &InitiateInvoiceCollectionResult::id));
+
+constexpr auto kPrintReceiptResult =
+    wire::model<PrintReceiptResult>("PrintReceiptResult", field("documentUrl", &PrintReceiptResult::documentUrl));
+
+constexpr auto kDeleteTransactionResponse =
+    wire::model<DeleteTransactionResponse>("DeleteTransactionResponse", field("meta", &DeleteTransactionResponse::meta));
 
 }  // namespace
 
@@ -47,72 +71,18 @@ QString toString(AccountType type) {
 
 // ------------------------------------------------------------------ requests
 
-Json AddPaymentRequest::toJson() const {
-  return paymentHead(accountId, date, amount, description, partyId, accountType);
-}
+Json AddPaymentRequest::toJson() const { return kAddPaymentRequest.write(*this); }
+QString AddPaymentRequest::toString() const { return kAddPaymentRequest.textForm(*this); }
 
-QString AddPaymentRequest::toString() const {
-  return TextForm("AddPaymentRequest")
-      .field("accountId", accountId)
-      .field("date", date)
-      .field("amount", amount)
-      .field("description", description)
-      .field("partyId", partyId)
-      .field("accountType", accountType)
-      .str();
-}
+Json RecordCustomerPaymentRequest::toJson() const { return kRecordCustomerPaymentRequest.write(*this); }
+QString RecordCustomerPaymentRequest::toString() const { return kRecordCustomerPaymentRequest.textForm(*this); }
 
-Json RecordCustomerPaymentRequest::toJson() const {
-  Json out = paymentHead(accountId, date, amount, description, partyId, accountType);
-  out["collectionType"] = wireValue(collectionType);
-  out["targetInvoiceIds"] = idList(targetInvoiceIds);
-  return out;
-}
-
-QString RecordCustomerPaymentRequest::toString() const {
-  return TextForm("RecordCustomerPaymentRequest")
-      .field("accountId", accountId)
-      .field("date", date)
-      .field("amount", amount)
-      .field("description", description)
-      .field("partyId", partyId)
-      .field("accountType", accountType)
-      .field("collectionType", collectionType)
-      .field("targetInvoiceIds", idVector(targetInvoiceIds))
-      .str();
-}
-
-Json CashRecordCustomerPaymentRequest::toJson() const {
-  Json out = Json::object();
-  out["partyId"] = str(partyId);
-  out["date"] = str(date);
-  out["amount"] = amount;
-  out["description"] = str(description);
-  out["collectionType"] = wireValue(collectionType);
-  out["targetInvoiceIds"] = idList(targetInvoiceIds);
-  return out;
-}
-
+Json CashRecordCustomerPaymentRequest::toJson() const { return kCashRecordCustomerPaymentRequest.write(*this); }
 QString CashRecordCustomerPaymentRequest::toString() const {
-  return TextForm("CashRecordCustomerPaymentRequest")
-      .field("partyId", partyId)
-      .field("date", date)
-      .field("amount", amount)
-      .field("description", description)
-      .field("collectionType", collectionType)
-      .field("targetInvoiceIds", idVector(targetInvoiceIds))
-      .str();
+  return kCashRecordCustomerPaymentRequest.textForm(*this);
 }
 
-Json InitiateInvoiceCollectionRequest::toJson() const {
-  Json out = Json::object();
-  out["partyId"] = str(partyId);
-  out["collectionType"] = wireValue(collectionType);
-  out["invoiceIds"] = idList(openInvoices);
-  out["amount"] = amount;
-  out["description"] = str(description);
-  return out;
-}
+Json InitiateInvoiceCollectionRequest::toJson() const { return kInitiateInvoiceCollectionRequest.write(*this); }
 
 QString InitiateInvoiceCollectionRequest::toString() const {
   return TextForm("InitiateInvoiceCollectionRequest")
@@ -126,68 +96,19 @@ QString InitiateInvoiceCollectionRequest::toString() const {
 
 // ------------------------------------------------------------------ replies
 
-AddPaymentResult AddPaymentResult::fromJson(const Json& json) {
-  jsonread::requireObject(json, "AddPaymentResult");
-  AddPaymentResult out;
-  out.transactionId = text(json, "transactionId");
-  out.transactionDate = text(json, "transactionDate");
-  out.amount = record<AmountInfo>(json, "amount", &AmountInfo::fromJson);
-  out.balance = record<AmountInfo>(json, "balance", &AmountInfo::fromJson);
-  out.description = text(json, "description");
-  out.relatedAccountInfo = record<RelatedAccountInfo>(json, "relatedAccountInfo", &RelatedAccountInfo::fromJson);
-  out.type = text(json, "type");
-  return out;
-}
-
-Json AddPaymentResult::toJson() const {
-  Json out = Json::object();
-  out["transactionId"] = orNull(transactionId);
-  out["transactionDate"] = orNull(transactionDate);
-  out["amount"] = orNullRecord(amount);
-  out["balance"] = orNullRecord(balance);
-  out["description"] = orNull(description);
-  out["relatedAccountInfo"] = orNullRecord(relatedAccountInfo);
-  out["type"] = orNull(type);
-  return out;
-}
-
-QString AddPaymentResult::toString() const {
-  return TextForm("AddPaymentResult")
-      .field("transactionId", transactionId)
-      .field("transactionDate", transactionDate)
-      .field("amount", amount)
-      .field("balance", balance)
-      .field("description", description)
-      .field("relatedAccountInfo", relatedAccountInfo)
-      .field("type", type)
-      .str();
-}
+AddPaymentResult AddPaymentResult::fromJson(const Json& json) { return kAddPaymentResult.read(json); }
+Json AddPaymentResult::toJson() const { return kAddPaymentResult.write(*this); }
+QString AddPaymentResult::toString() const { return kAddPaymentResult.textForm(*this); }
 
 InitiateInvoiceCollectionResult InitiateInvoiceCollectionResult::fromJson(const Json& json) {
-  jsonread::requireObject(json, "InitiateInvoiceCollectionResult");
-  return InitiateInvoiceCollectionResult{text(json, "id")};
+  return kInitiateInvoiceCollectionResult.read(json);
 }
-Json InitiateInvoiceCollectionResult::toJson() const {
-  Json out = Json::object();
-  out["id"] = orNull(id);
-  return out;
-}
-QString InitiateInvoiceCollectionResult::toString() const {
-  return TextForm("InitiateInvoiceCollectionResult").field("id", id).str();
-}
+Json InitiateInvoiceCollectionResult::toJson() const { return kInitiateInvoiceCollectionResult.write(*this); }
+QString InitiateInvoiceCollectionResult::toString() const { return kInitiateInvoiceCollectionResult.textForm(*this); }
 
-PrintReceiptResult PrintReceiptResult::fromJson(const Json& json) {
-  jsonread::requireObject(json, "PrintReceiptResult");
-  return PrintReceiptResult{text(json, "documentUrl")};
-}
-Json PrintReceiptResult::toJson() const {
-  Json out = Json::object();
-  out["documentUrl"] = orNull(documentUrl);
-  return out;
-}
-QString PrintReceiptResult::toString() const {
-  return TextForm("PrintReceiptResult").field("documentUrl", documentUrl).str();
-}
+PrintReceiptResult PrintReceiptResult::fromJson(const Json& json) { return kPrintReceiptResult.read(json); }
+Json PrintReceiptResult::toJson() const { return kPrintReceiptResult.write(*this); }
+QString PrintReceiptResult::toString() const { return kPrintReceiptResult.textForm(*this); }
 
 template <typename Result, const char* kName>
 PartyReply<Result, kName> PartyReply<Result, kName>::fromJson(const Json& json) {
@@ -208,16 +129,9 @@ template struct PartyReply<InitiateInvoiceCollectionResult, kInitiateInvoiceColl
 template struct PartyReply<PrintReceiptResult, kPrintReceiptResponse>;
 
 DeleteTransactionResponse DeleteTransactionResponse::fromJson(const Json& json) {
-  jsonread::requireObject(json, "DeleteTransactionResponse");
-  return DeleteTransactionResponse{record<ResponseMeta>(json, "meta", &ResponseMeta::fromJson)};
+  return kDeleteTransactionResponse.read(json);
 }
-Json DeleteTransactionResponse::toJson() const {
-  Json out = Json::object();
-  out["meta"] = orNullRecord(meta);
-  return out;
-}
-QString DeleteTransactionResponse::toString() const {
-  return TextForm("DeleteTransactionResponse").field("meta", meta).str();
-}
+Json DeleteTransactionResponse::toJson() const { return kDeleteTransactionResponse.write(*this); }
+QString DeleteTransactionResponse::toString() const { return kDeleteTransactionResponse.textForm(*this); }
 
 }  // namespace oklavo

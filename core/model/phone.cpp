@@ -1,26 +1,18 @@
 #include "core/model/phone.h"
 
-#include <nlohmann/json.hpp>
 
-#include "core/model/text_form.h"
+#include "core/model/wire_fields.h"
 
 namespace oklavo {
 
-Phone Phone::fromJson(const Json& json) {
-  jsonread::requireObject(json, "Phone");
-  return Phone{jsonread::requiredText(json, "phoneNumber"), jsonread::optText(json, {"phoneNumberPrefix"})};
-}
+namespace {
+constexpr auto kPhone = wire::model<Phone>("Phone", wire::field("phoneNumber", &Phone::phoneNumber, wire::requiredText),
+                                           wire::field("phoneNumberPrefix", &Phone::phoneNumberPrefix));
+}  // namespace
 
-Json Phone::toJson() const {
-  Json out = Json::object();
-  out["phoneNumber"] = phoneNumber.toStdString();
-  out["phoneNumberPrefix"] = jsonwrite::orNull(phoneNumberPrefix);
-  return out;
-}
-
-QString Phone::toString() const {
-  return RecordTextForm("Phone").field("phoneNumber", phoneNumber).field("phoneNumberPrefix", phoneNumberPrefix).str();
-}
+Phone Phone::fromJson(const Json& json) { return kPhone.read(json); }
+Json Phone::toJson() const { return kPhone.write(*this); }
+QString Phone::toString() const { return kPhone.textForm(*this); }
 
 QString Phone::formattedPhoneNumber() const {
   const QString prefix = phoneNumberPrefix.value_or(QString());

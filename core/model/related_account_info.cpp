@@ -1,31 +1,18 @@
 #include "core/model/related_account_info.h"
 
-#include <nlohmann/json.hpp>
 
-#include "core/model/text_form.h"
+#include "core/model/wire_fields.h"
 
 namespace oklavo {
 
-RelatedAccountInfo RelatedAccountInfo::fromJson(const Json& json) {
-  jsonread::requireObject(json, "RelatedAccountInfo");
-  RelatedAccountInfo out;
-  out.accountType = jsonread::optTruncatedInt(json, {"accountType"});
-  out.accountId = jsonread::optText(json, {"accountId"});
-  out.name = jsonread::optText(json, {"name"});
-  return out;
-}
+namespace {
+constexpr auto kRelatedAccountInfo = wire::model<RelatedAccountInfo>(
+    "RelatedAccountInfo", wire::field("accountType", &RelatedAccountInfo::accountType),
+    wire::field("accountId", &RelatedAccountInfo::accountId), wire::field("name", &RelatedAccountInfo::name));
+}  // namespace
 
-Json RelatedAccountInfo::toJson() const {
-  Json out = Json::object();
-  out["accountType"] = jsonwrite::orNull(accountType);
-  out["accountId"] = jsonwrite::orNull(accountId);
-  out["name"] = jsonwrite::orNull(name);
-  return out;
-}
-
-QString RelatedAccountInfo::toString() const {
-  return QStringLiteral("RelatedAccountInfo(accountType: %1, accountId: %2, name: %3)")
-      .arg(textForm(accountType), textForm(accountId), textForm(name));
-}
+RelatedAccountInfo RelatedAccountInfo::fromJson(const Json& json) { return kRelatedAccountInfo.read(json); }
+Json RelatedAccountInfo::toJson() const { return kRelatedAccountInfo.write(*this); }
+QString RelatedAccountInfo::toString() const { return kRelatedAccountInfo.textForm(*this); }
 
 }  // namespace oklavo

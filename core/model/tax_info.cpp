@@ -1,31 +1,18 @@
 #include "core/model/tax_info.h"
 
-#include <nlohmann/json.hpp>
 
-#include "core/model/text_form.h"
+#include "core/model/wire_fields.h"
 
 namespace oklavo {
 
-TaxInfo TaxInfo::fromJson(const Json& json) {
-  jsonread::requireObject(json, "TaxInfo");
-  TaxInfo out;
-  out.number = jsonread::optText(json, {"number"});
-  out.type = jsonread::optTruncatedInt(json, {"type"});
-  out.taxOffice = jsonread::optText(json, {"taxOffice"});
-  return out;
-}
+namespace {
+constexpr auto kTaxInfo = wire::model<TaxInfo>("TaxInfo", wire::field("number", &TaxInfo::number),
+                                               wire::field("type", &TaxInfo::type, wire::omitWhenAbsent),
+                                               wire::field("taxOffice", &TaxInfo::taxOffice));
+}  // namespace
 
-Json TaxInfo::toJson() const {
-  Json out = Json::object();
-  out["number"] = jsonwrite::orNull(number);
-  if (type) out["type"] = *type;
-  out["taxOffice"] = jsonwrite::orNull(taxOffice);
-  return out;
-}
-
-QString TaxInfo::toString() const {
-  return QStringLiteral("TaxInfo(number: %1, type: %2, taxOffice: %3)")
-      .arg(textForm(number), textForm(type), textForm(taxOffice));
-}
+TaxInfo TaxInfo::fromJson(const Json& json) { return kTaxInfo.read(json); }
+Json TaxInfo::toJson() const { return kTaxInfo.write(*this); }
+QString TaxInfo::toString() const { return kTaxInfo.textForm(*this); }
 
 }  // namespace oklavo

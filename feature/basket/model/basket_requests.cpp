@@ -1,12 +1,41 @@
 #include "feature/basket/model/basket_requests.h"
 
-#include <nlohmann/json.hpp>
-
-#include "core/model/basket_json.h"
+#include "core/model/wire_fields.h"
 
 namespace oklavo {
 
 using namespace basketjson;
+
+namespace {
+
+using wire::field;
+
+constexpr auto kUpdateQuantity = wire::model<UpdateQuantityRequest>(
+    "UpdateQuantityRequest", field("basketId", &UpdateQuantityRequest::basketId),
+    field("lineId", &UpdateQuantityRequest::lineId),
+    field("quantity", &UpdateQuantityRequest::quantity));
+constexpr auto kUpdatePrice = wire::model<UpdatePriceRequest>(
+    "UpdatePriceRequest", field("basketId", &UpdatePriceRequest::basketId),
+    field("lineId", &UpdatePriceRequest::lineId),
+    field("price", &UpdatePriceRequest::price));
+constexpr auto kApplyDiscount = wire::model<ApplyDiscountRequest>(
+    "ApplyDiscountRequest", field("basketId", &ApplyDiscountRequest::basketId),
+    field("discount", &ApplyDiscountRequest::discount),
+    field("isPercentage", &ApplyDiscountRequest::isPercentage));
+constexpr auto kActivateParking = wire::model<ActivateParkingBasketRequest>(
+    "ActivateParkingBasketRequest", field("parkingBasketId", &ActivateParkingBasketRequest::parkingBasketId));
+constexpr auto kConvertToDraft = wire::model<ConvertBasketToDraftRequest>(
+    "ConvertBasketToDraftRequest", field("customerId", &ConvertBasketToDraftRequest::customerId, wire::omitWhenAbsent));
+constexpr auto kConvertToDraftResponse = wire::model<ConvertBasketToDraftResponse>(
+    "ConvertBasketToDraftResponse", field("result", &ConvertBasketToDraftResponse::result),
+    field("meta", &ConvertBasketToDraftResponse::meta));
+constexpr auto kParkBasket = wire::model<ParkBasketRequest>(
+    "ParkBasketRequest", field("basketId", &ParkBasketRequest::basketId),
+    field("basketName", &ParkBasketRequest::basketName),
+    field("categoryId", &ParkBasketRequest::categoryId),
+    field("customerId", &ParkBasketRequest::customerId, wire::omitWhenAbsent));
+
+}  // namespace
 
 Json AddBasketItemRequest::toJson() const {
   Json out = Json::object();
@@ -28,98 +57,26 @@ QString AddBasketItemRequest::toString() const {
       .str();
 }
 
-Json UpdateQuantityRequest::toJson() const {
-  Json out = Json::object();
-  out["basketId"] = str(basketId);
-  out["lineId"] = str(lineId);
-  out["quantity"] = quantity;
-  return out;
-}
+Json UpdateQuantityRequest::toJson() const { return kUpdateQuantity.write(*this); }
+QString UpdateQuantityRequest::toString() const { return kUpdateQuantity.textForm(*this); }
 
-QString UpdateQuantityRequest::toString() const {
-  return TextForm("UpdateQuantityRequest").field("basketId", basketId).field("lineId", lineId).field("quantity", quantity).str();
-}
+Json UpdatePriceRequest::toJson() const { return kUpdatePrice.write(*this); }
+QString UpdatePriceRequest::toString() const { return kUpdatePrice.textForm(*this); }
 
-Json UpdatePriceRequest::toJson() const {
-  Json out = Json::object();
-  out["basketId"] = str(basketId);
-  out["lineId"] = str(lineId);
-  out["price"] = price;
-  return out;
-}
+Json ApplyDiscountRequest::toJson() const { return kApplyDiscount.write(*this); }
+QString ApplyDiscountRequest::toString() const { return kApplyDiscount.textForm(*this); }
 
-QString UpdatePriceRequest::toString() const {
-  return TextForm("UpdatePriceRequest").field("basketId", basketId).field("lineId", lineId).field("price", price).str();
-}
+Json ActivateParkingBasketRequest::toJson() const { return kActivateParking.write(*this); }
+QString ActivateParkingBasketRequest::toString() const { return kActivateParking.textForm(*this); }
 
-Json ApplyDiscountRequest::toJson() const {
-  Json out = Json::object();
-  out["basketId"] = orNull(basketId);
-  out["discount"] = discount;
-  out["isPercentage"] = isPercentage;
-  return out;
-}
+Json ConvertBasketToDraftRequest::toJson() const { return kConvertToDraft.write(*this); }
+QString ConvertBasketToDraftRequest::toString() const { return kConvertToDraft.textForm(*this); }
 
-QString ApplyDiscountRequest::toString() const {
-  return TextForm("ApplyDiscountRequest")
-      .field("basketId", basketId)
-      .field("discount", discount)
-      .field("isPercentage", isPercentage)
-      .str();
-}
+ConvertBasketToDraftResponse ConvertBasketToDraftResponse::fromJson(const Json& json) { return kConvertToDraftResponse.read(json); }
+Json ConvertBasketToDraftResponse::toJson() const { return kConvertToDraftResponse.write(*this); }
+QString ConvertBasketToDraftResponse::toString() const { return kConvertToDraftResponse.textForm(*this); }
 
-Json ActivateParkingBasketRequest::toJson() const {
-  Json out = Json::object();
-  out["parkingBasketId"] = str(parkingBasketId);
-  return out;
-}
-
-QString ActivateParkingBasketRequest::toString() const {
-  return TextForm("ActivateParkingBasketRequest").field("parkingBasketId", parkingBasketId).str();
-}
-
-Json ConvertBasketToDraftRequest::toJson() const {
-  Json out = Json::object();
-  if (customerId) out["customerId"] = str(*customerId);
-  return out;
-}
-
-QString ConvertBasketToDraftRequest::toString() const {
-  return TextForm("ConvertBasketToDraftRequest").field("customerId", customerId).str();
-}
-
-ConvertBasketToDraftResponse ConvertBasketToDraftResponse::fromJson(const Json& json) {
-  jsonread::requireObject(json, "ConvertBasketToDraftResponse");
-  return ConvertBasketToDraftResponse{boolean(json, "result"), record<BasketMeta>(json, "meta", &BasketMeta::fromJson)};
-}
-
-Json ConvertBasketToDraftResponse::toJson() const {
-  Json out = Json::object();
-  out["result"] = orNull(result);
-  out["meta"] = orNullRecord(meta);
-  return out;
-}
-
-QString ConvertBasketToDraftResponse::toString() const {
-  return TextForm("ConvertBasketToDraftResponse").field("result", result).field("meta", meta).str();
-}
-
-Json ParkBasketRequest::toJson() const {
-  Json out = Json::object();
-  out["basketId"] = str(basketId);
-  out["basketName"] = orNull(basketName);
-  out["categoryId"] = orNull(categoryId);
-  if (customerId) out["customerId"] = str(*customerId);
-  return out;
-}
-
-QString ParkBasketRequest::toString() const {
-  return TextForm("ParkBasketRequest")
-      .field("basketId", basketId)
-      .field("basketName", basketName)
-      .field("categoryId", categoryId)
-      .field("customerId", customerId)
-      .str();
-}
+Json ParkBasketRequest::toJson() const { return kParkBasket.write(*this); }
+QString ParkBasketRequest::toString() const { return kParkBasket.textForm(*this); }
 
 }  // namespace oklavo

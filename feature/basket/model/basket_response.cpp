@@ -1,13 +1,10 @@
 #include "feature/basket/model/basket_response.h"
 
 #include <cmath>
-#include <nlohmann/json.hpp>
-
 #include <QStringList>
 
-#include "core/model/basket_json.h"
-#include "core/model/wire_values.h"
 #include "core/model/reply_meta_json.h"
+#include "core/model/wire_fields.h"
 
 namespace oklavo {
 
@@ -26,173 +23,89 @@ QString toString(BasketSessionStatus status) {
   return QStringLiteral("BasketSessionStatus.") + QLatin1String(names[wireValue(status)]);
 }
 
-// ---------------------------------------------------------------- BasketTax
+namespace {
 
-BasketTax BasketTax::fromJson(const Json& json) {
-  jsonread::requireObject(json, "BasketTax");
-  return BasketTax{integer(json, "taxType"), number(json, "rate")};
+using wire::field;
+
+// A whole number within range only: converting 1e47 to an integer is
+// undefined, so the range is checked on the double first.
+std::optional<BasketSessionStatus> readStatus(const Json& json, const char* key) {
+  const Json* status = present(json, key);
+  if (!status) return std::nullopt;
+  if (!status->is_number()) throw JsonReadError(std::string(key) + ": expected number, got " + status->type_name());
+  const double asDouble = status->get<double>();
+  const bool whole = status->is_number_integer() ||
+                     (std::isfinite(asDouble) && std::trunc(asDouble) == asDouble && std::fabs(asDouble) < 9.0e18);
+  auto value = whole ? basketSessionStatusFromWire(*integer(json, key)) : std::nullopt;
+  if (!value) throw JsonReadError(std::string(key) + ": unknown basket status " + status->dump());
+  return value;
 }
 
-Json BasketTax::toJson() const {
-  Json out = Json::object();
-  out["taxType"] = orNull(taxType);
-  out["rate"] = orNull(rate);
-  return out;
-}
+Json statusCode(BasketSessionStatus status) { return Json(wireValue(status)); }
 
-QString BasketTax::toString() const { return TextForm("BasketTax").field("taxType", taxType).field("rate", rate).str(); }
+constexpr auto kBasketTax =
+    wire::model<BasketTax>("BasketTax", field("taxType", &BasketTax::taxType), field("rate", &BasketTax::rate));
 
-// ---------------------------------------------------------------- BasketResultItem
+constexpr auto kBasketResultItem = wire::model<BasketResultItem>(
+    "BasketResultItem", field("lineId", &BasketResultItem::lineId), field("productId", &BasketResultItem::productId),
+    field("productName", &BasketResultItem::productName, wire::name), field("unit", &BasketResultItem::unit),
+    field("unitId", &BasketResultItem::unitId), field("unitPrice", &BasketResultItem::unitPrice, wire::amount),
+    field("originalUnitPrice", &BasketResultItem::originalUnitPrice, wire::amount),
+    field("isOverriddenPrice", &BasketResultItem::isOverriddenPrice),
+    field("overriddenUnitPrice", &BasketResultItem::overriddenUnitPrice, wire::amount),
+    field("quantity", &BasketResultItem::quantity, wire::amount),
+    field("discount", &BasketResultItem::discount, wire::finiteNumber),
+    field("discountPercentage", &BasketResultItem::discountPercentage, wire::finiteNumber),
+    field("basketLineDiscount", &BasketResultItem::basketLineDiscount, wire::finiteNumber),
+    field("imageUrl", &BasketResultItem::imageUrl), field("lineTotal", &BasketResultItem::lineTotal, wire::amount),
+    field("taxes", &BasketResultItem::taxes), field("isPaid", &BasketResultItem::isPaid),
+    field("taxTotal", &BasketResultItem::taxTotal, wire::finiteNumber), field("barcodes", &BasketResultItem::barcodes),
+    field("isComplimentary", &BasketResultItem::isComplimentary), field("note", &BasketResultItem::note));
 
-BasketResultItem BasketResultItem::fromJson(const Json& json) {
-  jsonread::requireObject(json, "BasketResultItem");
-  BasketResultItem out;
-  out.lineId = text(json, "lineId");
-  out.productId = text(json, "productId");
-  out.productName = displayName(json, "productName");
-  out.unit = text(json, "unit");
-  out.unitId = text(json, "unitId");
-  out.unitPrice = amount(json, "unitPrice");
-  out.originalUnitPrice = amount(json, "originalUnitPrice");
-  out.isOverriddenPrice = boolean(json, "isOverriddenPrice");
-  out.overriddenUnitPrice = amount(json, "overriddenUnitPrice");
-  out.quantity = amount(json, "quantity");
-  out.discount = finiteNumber(json, "discount");
-  out.discountPercentage = finiteNumber(json, "discountPercentage");
-  out.basketLineDiscount = finiteNumber(json, "basketLineDiscount");
-  out.imageUrl = text(json, "imageUrl");
-  out.lineTotal = amount(json, "lineTotal");
-  out.taxes = records<BasketTax>(json, "taxes", &BasketTax::fromJson);
-  out.isPaid = boolean(json, "isPaid");
-  out.taxTotal = finiteNumber(json, "taxTotal");
-  out.barcodes = texts(json, "barcodes");
-  out.isComplimentary = boolean(json, "isComplimentary");
-  out.note = text(json, "note");
-  return out;
-}
+constexpr auto kBasketSummary = wire::model<BasketSummary>(
+    "BasketSummary", field("taxTotal", &BasketSummary::taxTotal, wire::finiteNumber),
+    field("discountTotal", &BasketSummary::discountTotal, wire::finiteNumber),
+    field("total", &BasketSummary::total, wire::finiteNumber),
+    field("subTotal", &BasketSummary::subTotal, wire::finiteNumber), field("count", &BasketSummary::count),
+    field("basketDiscountTotal", &BasketSummary::basketDiscountTotal, wire::finiteNumber),
+    field("complimentaryTotal", &BasketSummary::complimentaryTotal, wire::finiteNumber));
 
-Json BasketResultItem::toJson() const {
-  Json out = Json::object();
-  out["lineId"] = orNull(lineId);
-  out["productId"] = orNull(productId);
-  out["productName"] = orNull(productName);
-  out["unit"] = orNull(unit);
-  out["unitId"] = orNull(unitId);
-  out["unitPrice"] = orNull(unitPrice);
-  out["originalUnitPrice"] = orNull(originalUnitPrice);
-  out["isOverriddenPrice"] = orNull(isOverriddenPrice);
-  out["overriddenUnitPrice"] = orNull(overriddenUnitPrice);
-  out["quantity"] = orNull(quantity);
-  out["discount"] = orNull(discount);
-  out["discountPercentage"] = orNull(discountPercentage);
-  out["basketLineDiscount"] = orNull(basketLineDiscount);
-  out["imageUrl"] = orNull(imageUrl);
-  out["lineTotal"] = orNull(lineTotal);
-  out["taxes"] = orNullRecords(taxes);
-  out["isPaid"] = orNull(isPaid);
-  out["taxTotal"] = orNull(taxTotal);
-  out["barcodes"] = barcodes ? textList(*barcodes) : Json(nullptr);
-  out["isComplimentary"] = orNull(isComplimentary);
-  out["note"] = orNull(note);
-  return out;
-}
+constexpr auto kBasketDiscount = wire::model<BasketDiscount>(
+    "BasketDiscount", field("value", &BasketDiscount::value), field("isPercentage", &BasketDiscount::isPercentage));
 
-QString BasketResultItem::toString() const {
-  return TextForm("BasketResultItem")
-      .field("lineId", lineId)
-      .field("productId", productId)
-      .field("productName", productName)
-      .field("unit", unit)
-      .field("unitId", unitId)
-      .field("unitPrice", unitPrice)
-      .field("originalUnitPrice", originalUnitPrice)
-      .field("isOverriddenPrice", isOverriddenPrice)
-      .field("overriddenUnitPrice", overriddenUnitPrice)
-      .field("quantity", quantity)
-      .field("discount", discount)
-      .field("discountPercentage", discountPercentage)
-      .field("basketLineDiscount", basketLineDiscount)
-      .field("imageUrl", imageUrl)
-      .field("lineTotal", lineTotal)
-      .field("taxes", taxes)
-      .field("isPaid", isPaid)
-      .field("taxTotal", taxTotal)
-      .field("barcodes", barcodes)
-      .field("isComplimentary", isComplimentary)
-      .field("note", note)
-      .str();
-}
+constexpr auto kBasketCustomerInfo = wire::model<BasketCustomerInfo>(
+    "BasketCustomerInfo", field("customerId", &BasketCustomerInfo::customerId),
+    field("name", &BasketCustomerInfo::name, wire::name), field("surname", &BasketCustomerInfo::surname, wire::name));
 
-// ---------------------------------------------------------------- BasketSummary
+constexpr auto kBasketResult = wire::model<BasketResult>(
+    "BasketResult", field("id", &BasketResult::id), field("currencyCode", &BasketResult::currencyCode),
+    field("items", &BasketResult::items), field("summary", &BasketResult::summary),
+    field("basketDiscount", &BasketResult::basketDiscount),
+    field("hasBasketDiscount", &BasketResult::hasBasketDiscount),
+    field("correlationId", &BasketResult::correlationId), field("customer", &BasketResult::customer),
+    field("note", &BasketResult::note), field("status", &BasketResult::status, wire::Keyed<readStatus, statusCode>{}));
 
-BasketSummary BasketSummary::fromJson(const Json& json) {
-  jsonread::requireObject(json, "BasketSummary");
-  return BasketSummary{finiteNumber(json, "taxTotal"),      finiteNumber(json, "discountTotal"),
-                       finiteNumber(json, "total"),         finiteNumber(json, "subTotal"),
-                       integer(json, "count"),              finiteNumber(json, "basketDiscountTotal"),
-                       finiteNumber(json, "complimentaryTotal")};
-}
+}  // namespace
 
-Json BasketSummary::toJson() const {
-  Json out = Json::object();
-  out["taxTotal"] = orNull(taxTotal);
-  out["discountTotal"] = orNull(discountTotal);
-  out["total"] = orNull(total);
-  out["subTotal"] = orNull(subTotal);
-  out["count"] = orNull(count);
-  out["basketDiscountTotal"] = orNull(basketDiscountTotal);
-  out["complimentaryTotal"] = orNull(complimentaryTotal);
-  return out;
-}
+BasketTax BasketTax::fromJson(const Json& json) { return kBasketTax.read(json); }
+Json BasketTax::toJson() const { return kBasketTax.write(*this); }
+QString BasketTax::toString() const { return kBasketTax.textForm(*this); }
 
-QString BasketSummary::toString() const {
-  return TextForm("BasketSummary")
-      .field("taxTotal", taxTotal)
-      .field("discountTotal", discountTotal)
-      .field("total", total)
-      .field("subTotal", subTotal)
-      .field("count", count)
-      .field("basketDiscountTotal", basketDiscountTotal)
-      .field("complimentaryTotal", complimentaryTotal)
-      .str();
-}
+BasketResultItem BasketResultItem::fromJson(const Json& json) { return kBasketResultItem.read(json); }
+Json BasketResultItem::toJson() const { return kBasketResultItem.write(*this); }
+QString BasketResultItem::toString() const { return kBasketResultItem.textForm(*this); }
 
-// ---------------------------------------------------------------- BasketDiscount
+BasketSummary BasketSummary::fromJson(const Json& json) { return kBasketSummary.read(json); }
+Json BasketSummary::toJson() const { return kBasketSummary.write(*this); }
+QString BasketSummary::toString() const { return kBasketSummary.textForm(*this); }
 
-BasketDiscount BasketDiscount::fromJson(const Json& json) {
-  jsonread::requireObject(json, "BasketDiscount");
-  return BasketDiscount{number(json, "value"), boolean(json, "isPercentage").value_or(false)};
-}
+BasketDiscount BasketDiscount::fromJson(const Json& json) { return kBasketDiscount.read(json); }
+Json BasketDiscount::toJson() const { return kBasketDiscount.write(*this); }
+QString BasketDiscount::toString() const { return kBasketDiscount.textForm(*this); }
 
-Json BasketDiscount::toJson() const {
-  Json out = Json::object();
-  out["value"] = orNull(value);
-  out["isPercentage"] = isPercentage;
-  return out;
-}
-
-QString BasketDiscount::toString() const {
-  return TextForm("BasketDiscount").field("value", value).field("isPercentage", isPercentage).str();
-}
-
-// ---------------------------------------------------------------- BasketCustomerInfo
-
-BasketCustomerInfo BasketCustomerInfo::fromJson(const Json& json) {
-  jsonread::requireObject(json, "BasketCustomerInfo");
-  return BasketCustomerInfo{text(json, "customerId"), displayName(json, "name"), displayName(json, "surname")};
-}
-
-Json BasketCustomerInfo::toJson() const {
-  Json out = Json::object();
-  out["customerId"] = orNull(customerId);
-  out["name"] = orNull(name);
-  out["surname"] = orNull(surname);
-  return out;
-}
-
-QString BasketCustomerInfo::toString() const {
-  return TextForm("BasketCustomerInfo").field("customerId", customerId).field("name", name).field("surname", surname).str();
-}
+BasketCustomerInfo BasketCustomerInfo::fromJson(const Json& json) { return kBasketCustomerInfo.read(json); }
+Json BasketCustomerInfo::toJson() const { return kBasketCustomerInfo.write(*this); }
+QString BasketCustomerInfo::toString() const { return kBasketCustomerInfo.textForm(*this); }
 
 // ---------------------------------------------------------------- BasketMessage / BasketMeta
 
@@ -222,63 +135,9 @@ std::optional<QString> BasketMeta::joinedMessages() const {
   return parts.join(QStringLiteral(" | "));
 }
 
-// ---------------------------------------------------------------- BasketResult
-
-BasketResult BasketResult::fromJson(const Json& json) {
-  jsonread::requireObject(json, "BasketResult");
-  BasketResult out;
-  out.id = text(json, "id");
-  out.currencyCode = text(json, "currencyCode");
-  out.items = records<BasketResultItem>(json, "items", &BasketResultItem::fromJson);
-  out.summary = record<BasketSummary>(json, "summary", &BasketSummary::fromJson);
-  out.basketDiscount = record<BasketDiscount>(json, "basketDiscount", &BasketDiscount::fromJson);
-  out.hasBasketDiscount = boolean(json, "hasBasketDiscount").value_or(false);
-  out.correlationId = text(json, "correlationId");
-  out.customer = record<BasketCustomerInfo>(json, "customer", &BasketCustomerInfo::fromJson);
-  out.note = text(json, "note");
-  if (const Json* status = present(json, "status")) {
-    if (!status->is_number()) throw JsonReadError(std::string("status: expected number, got ") + status->type_name());
-    // A whole number within range only: converting 1e47 to an integer is
-    // undefined, so the range is checked on the double first.
-    const double asDouble = status->get<double>();
-    const bool whole = status->is_number_integer() ||
-                       (std::isfinite(asDouble) && std::trunc(asDouble) == asDouble && std::fabs(asDouble) < 9.0e18);
-    auto value = whole ? basketSessionStatusFromWire(*integer(json, "status")) : std::nullopt;
-    if (!value) throw JsonReadError("status: unknown basket status " + status->dump());
-    out.status = value;
-  }
-  return out;
-}
-
-Json BasketResult::toJson() const {
-  Json out = Json::object();
-  out["id"] = orNull(id);
-  out["currencyCode"] = orNull(currencyCode);
-  out["items"] = orNullRecords(items);
-  out["summary"] = orNullRecord(summary);
-  out["basketDiscount"] = orNullRecord(basketDiscount);
-  out["hasBasketDiscount"] = hasBasketDiscount;
-  out["correlationId"] = orNull(correlationId);
-  out["customer"] = orNullRecord(customer);
-  out["note"] = orNull(note);
-  out["status"] = status ? Json(wireValue(*status)) : Json(nullptr);
-  return out;
-}
-
-QString BasketResult::toString() const {
-  return TextForm("BasketResult")
-      .field("id", id)
-      .field("currencyCode", currencyCode)
-      .field("items", items)
-      .field("summary", summary)
-      .field("basketDiscount", basketDiscount)
-      .field("hasBasketDiscount", hasBasketDiscount)
-      .field("correlationId", correlationId)
-      .field("customer", customer)
-      .field("note", note)
-      .field("status", status)
-      .str();
-}
+BasketResult BasketResult::fromJson(const Json& json) { return kBasketResult.read(json); }
+Json BasketResult::toJson() const { return kBasketResult.write(*this); }
+QString BasketResult::toString() const { return kBasketResult.textForm(*this); }
 
 // ---------------------------------------------------------------- BasketResponse
 

@@ -1,61 +1,39 @@
 #include "feature/basket/model/start_sale_request.h"
 
-#include <nlohmann/json.hpp>
-
-#include "core/model/basket_json.h"
+#include "core/model/wire_fields.h"
 
 namespace oklavo {
 
-using namespace basketjson;
+namespace {
 
-Json PlannedPayment::toJson() const {
-  Json out = Json::object();
-  out["paymentType"] = wireValue(paymentType);
-  out["amount"] = amount;
-  out["foodCard"] = foodCard ? Json(wireValue(*foodCard)) : Json(nullptr);
-  if (cashReceivedAmount) out["cashReceivedAmount"] = *cashReceivedAmount;
-  return out;
-}
+using wire::field;
 
-QString PlannedPayment::toString() const {
-  return TextForm("PlannedPayment")
-      .field("paymentType", paymentType)
-      .field("amount", amount)
-      .field("foodCard", foodCard)
-      .field("cashReceivedAmount", cashReceivedAmount)
-      .str();
-}
+Json jsonList(const ReadOnlyList<Json>& items) { return Json(items.toVector()); }
 
-Json SaleGroup::toJson() const {
-  Json out = Json::object();
-  Json itemList = Json::array();
-  for (const Json& item : items) itemList.push_back(item);
-  out["items"] = std::move(itemList);
-  out["plannedPayments"] = recordList(plannedPayments);
-  out["lineIds"] = lineIds ? textList(*lineIds) : Json(nullptr);
-  return out;
-}
+constexpr auto kPlannedPayment = wire::model<PlannedPayment>(
+    "PlannedPayment", field("paymentType", &PlannedPayment::paymentType, wire::wireCode),
+    field("amount", &PlannedPayment::amount),
+    field("foodCard", &PlannedPayment::foodCard, wire::wireCode),
+    field("cashReceivedAmount", &PlannedPayment::cashReceivedAmount, wire::omitWhenAbsent));
+constexpr auto kSaleGroup = wire::model<SaleGroup>(
+    "SaleGroup", field("items", &SaleGroup::items, wire::WriteOnly<jsonList>{}),
+    field("plannedPayments", &SaleGroup::plannedPayments),
+    field("lineIds", &SaleGroup::lineIds));
+constexpr auto kStartSaleRequest = wire::model<StartSaleRequest>(
+    "StartSaleRequest", field("basketId", &StartSaleRequest::basketId),
+    field("saleGroup", &StartSaleRequest::saleGroup),
+    field("customerId", &StartSaleRequest::customerId),
+    field("correlationId", &StartSaleRequest::correlationId));
 
-QString SaleGroup::toString() const {
-  return TextForm("SaleGroup").field("items", items).field("plannedPayments", plannedPayments).field("lineIds", lineIds).str();
-}
+}  // namespace
 
-Json StartSaleRequest::toJson() const {
-  Json out = Json::object();
-  out["basketId"] = str(basketId);
-  out["saleGroup"] = saleGroup.toJson();
-  out["customerId"] = orNull(customerId);
-  out["correlationId"] = orNull(correlationId);
-  return out;
-}
+Json PlannedPayment::toJson() const { return kPlannedPayment.write(*this); }
+QString PlannedPayment::toString() const { return kPlannedPayment.textForm(*this); }
 
-QString StartSaleRequest::toString() const {
-  return TextForm("StartSaleRequest")
-      .field("basketId", basketId)
-      .field("saleGroup", saleGroup)
-      .field("customerId", customerId)
-      .field("correlationId", correlationId)
-      .str();
-}
+Json SaleGroup::toJson() const { return kSaleGroup.write(*this); }
+QString SaleGroup::toString() const { return kSaleGroup.textForm(*this); }
+
+Json StartSaleRequest::toJson() const { return kStartSaleRequest.write(*this); }
+QString StartSaleRequest::toString() const { return kStartSaleRequest.textForm(*this); }
 
 }  // namespace oklavo

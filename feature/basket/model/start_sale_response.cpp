@@ -1,44 +1,23 @@
 #include "feature/basket/model/start_sale_response.h"
 
-#include <nlohmann/json.hpp>
-
-#include "core/model/basket_json.h"
 #include "core/model/reply_meta_json.h"
+#include "core/model/wire_fields.h"
 
 namespace oklavo {
 
 using namespace basketjson;
 
-StartSaleResult StartSaleResult::fromJson(const Json& json) {
-  jsonread::requireObject(json, "StartSaleResult");
-  StartSaleResult out;
-  out.id = text(json, "id");
-  out.paymentProvider = integer(json, "paymentProvider");
-  if (const Json* dto = present(json, "saleExportDto")) {
-    if (!dto->is_object()) throw JsonReadError(std::string("saleExportDto: expected object, got ") + dto->type_name());
-    out.saleExportDto = *dto;
-  }
-  out.pendingPaymentSaleId = text(json, "pendingPaymentSaleId");
-  return out;
-}
+namespace {
+constexpr auto kStartSaleResult = wire::model<StartSaleResult>(
+    "StartSaleResult", wire::field("id", &StartSaleResult::id),
+    wire::field("paymentProvider", &StartSaleResult::paymentProvider),
+    wire::field("saleExportDto", &StartSaleResult::saleExportDto, wire::object),
+    wire::field("pendingPaymentSaleId", &StartSaleResult::pendingPaymentSaleId));
+}  // namespace
 
-Json StartSaleResult::toJson() const {
-  Json out = Json::object();
-  out["id"] = orNull(id);
-  out["paymentProvider"] = orNull(paymentProvider);
-  out["saleExportDto"] = saleExportDto ? *saleExportDto : Json(nullptr);
-  out["pendingPaymentSaleId"] = orNull(pendingPaymentSaleId);
-  return out;
-}
-
-QString StartSaleResult::toString() const {
-  return TextForm("StartSaleResult")
-      .field("id", id)
-      .field("paymentProvider", paymentProvider)
-      .field("saleExportDto", saleExportDto)
-      .field("pendingPaymentSaleId", pendingPaymentSaleId)
-      .str();
-}
+StartSaleResult StartSaleResult::fromJson(const Json& json) { return kStartSaleResult.read(json); }
+Json StartSaleResult::toJson() const { return kStartSaleResult.write(*this); }
+QString StartSaleResult::toString() const { return kStartSaleResult.textForm(*this); }
 
 StartSaleMessage StartSaleMessage::fromJson(const Json& json) {
   return readReplyMessage<StartSaleMessage>(json, "StartSaleMessage");

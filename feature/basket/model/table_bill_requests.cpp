@@ -1,51 +1,35 @@
-#include "core/model/basket_json.h"
-
-#include <nlohmann/json.hpp>
+#include "core/model/wire_fields.h"
 #include "feature/basket/model/set_line_complimentary_request.h"
 #include "feature/basket/model/update_basket_note_request.h"
 #include "feature/basket/model/update_line_note_request.h"
 
 namespace oklavo {
 
-using namespace basketjson;
+namespace {
 
-Json SetLineComplimentaryRequest::toJson() const {
-  Json out = Json::object();
-  out["basketId"] = str(basketId);
-  out["lineId"] = str(lineId);
-  out["isComplimentary"] = isComplimentary;
-  return out;
-}
+using wire::field;
 
-QString SetLineComplimentaryRequest::toString() const {
-  return TextForm("SetLineComplimentaryRequest")
-      .field("basketId", basketId)
-      .field("lineId", lineId)
-      .field("isComplimentary", isComplimentary)
-      .str();
-}
+constexpr auto kComplimentary = wire::model<SetLineComplimentaryRequest>(
+    "SetLineComplimentaryRequest", field("basketId", &SetLineComplimentaryRequest::basketId),
+    field("lineId", &SetLineComplimentaryRequest::lineId),
+    field("isComplimentary", &SetLineComplimentaryRequest::isComplimentary));
+constexpr auto kLineNote = wire::model<UpdateLineNoteRequest>(
+    "UpdateLineNoteRequest", field("basketId", &UpdateLineNoteRequest::basketId),
+    field("lineId", &UpdateLineNoteRequest::lineId),
+    field("note", &UpdateLineNoteRequest::note));
+constexpr auto kBasketNote = wire::model<UpdateBasketNoteRequest>(
+    "UpdateBasketNoteRequest", field("basketId", &UpdateBasketNoteRequest::basketId),
+    field("note", &UpdateBasketNoteRequest::note));
 
-Json UpdateLineNoteRequest::toJson() const {
-  Json out = Json::object();
-  out["basketId"] = str(basketId);
-  out["lineId"] = str(lineId);
-  out["note"] = orNull(note);
-  return out;
-}
+}  // namespace
 
-QString UpdateLineNoteRequest::toString() const {
-  return TextForm("UpdateLineNoteRequest").field("basketId", basketId).field("lineId", lineId).field("note", note).str();
-}
+Json SetLineComplimentaryRequest::toJson() const { return kComplimentary.write(*this); }
+QString SetLineComplimentaryRequest::toString() const { return kComplimentary.textForm(*this); }
 
-Json UpdateBasketNoteRequest::toJson() const {
-  Json out = Json::object();
-  out["basketId"] = str(basketId);
-  out["note"] = orNull(note);
-  return out;
-}
+Json UpdateLineNoteRequest::toJson() const { return kLineNote.write(*this); }
+QString UpdateLineNoteRequest::toString() const { return kLineNote.textForm(*this); }
 
-QString UpdateBasketNoteRequest::toString() const {
-  return TextForm("UpdateBasketNoteRequest").field("basketId", basketId).field("note", note).str();
-}
+Json UpdateBasketNoteRequest::toJson() const { return kBasketNote.write(*this); }
+QString UpdateBasketNoteRequest::toString() const { return kBasketNote.textForm(*this); }
 
 }  // namespace oklavo

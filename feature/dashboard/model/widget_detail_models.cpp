@@ -1,134 +1,65 @@
 #include "feature/dashboard/model/widget_detail_models.h"
 
-#include <nlohmann/json.hpp>
-
-#include "core/model/json_read.h"
+#include "core/model/wire_fields.h"
 
 namespace oklavo {
 
 namespace {
 
-template <typename T>
-std::optional<std::vector<T>> readList(const Json& object, const char* key) {
-  const Json* list = jsonread::firstPresent(object, {key});
-  if (!list) return std::nullopt;
-  if (!list->is_array()) throw JsonReadError(std::string(key) + ": expected list, got " + list->type_name());
-  std::vector<T> out;
-  out.reserve(list->size());
-  for (const Json& item : *list) out.push_back(T::fromJson(item));
-  return out;
-}
+using wire::field;
 
-template <typename T>
-Json writeList(const std::optional<std::vector<T>>& list) {
-  if (!list) return nullptr;
-  Json out = Json::array();
-  for (const T& item : *list) out.push_back(item.toJson());
-  return out;
-}
+Json dateText(const QDateTime& at) { return Json(widgetDetailDateText(at).toStdString()); }
 
-Json orNullDate(const std::optional<QDateTime>& at) {
-  return at ? Json(widgetDetailDateText(*at).toStdString()) : Json();
-}
+constexpr auto kColumn = wire::model<DataTableColumn>(
+    "DataTableColumn", field("key", &DataTableColumn::key), field("header", &DataTableColumn::label),
+    field("type", &DataTableColumn::type), field("align", &DataTableColumn::align));
+
+constexpr auto kRow = wire::model<DataTableRow>("DataTableRow", field("id", &DataTableRow::id),
+                                                field("cells", &DataTableRow::cells, wire::object));
+
+constexpr auto kRequest = wire::model<WidgetDetailRequest>(
+    "WidgetDetailRequest", field("widgetId", &WidgetDetailRequest::widgetId),
+    field("itemKey", &WidgetDetailRequest::itemKey), field("period", &WidgetDetailRequest::period),
+    field("startDate", &WidgetDetailRequest::startDate, wire::WriteOnly<dateText>{}),
+    field("endDate", &WidgetDetailRequest::endDate, wire::WriteOnly<dateText>{}),
+    field("page", &WidgetDetailRequest::page), field("pageSize", &WidgetDetailRequest::pageSize));
+
+constexpr auto kConfiguration = wire::model<WidgetDetailConfiguration>(
+    "WidgetDetailConfiguration", field("variant", &WidgetDetailConfiguration::variant),
+    field("columns", &WidgetDetailConfiguration::columns), field("pageSize", &WidgetDetailConfiguration::pageSize),
+    field("initialSortKey", &WidgetDetailConfiguration::initialSortKey));
+
+constexpr auto kResponseData =
+    wire::model<WidgetDetailResponseData>("WidgetDetailResponseData", field("rows", &WidgetDetailResponseData::rows));
+
+constexpr auto kResponse = wire::model<WidgetDetailResponse>(
+    "WidgetDetailResponse", field("title", &WidgetDetailResponse::title), field("data", &WidgetDetailResponse::data),
+    field("configuration", &WidgetDetailResponse::configuration),
+    field("totalCount", &WidgetDetailResponse::totalCount), field("page", &WidgetDetailResponse::page),
+    field("pageSize", &WidgetDetailResponse::pageSize));
 
 }  // namespace
 
-DataTableColumn DataTableColumn::fromJson(const Json& json) {
-  jsonread::requireObject(json, "DataTableColumn");
-  return {jsonread::optText(json, {"key"}), jsonread::optText(json, {"header"}), jsonread::optText(json, {"type"}),
-          jsonread::optText(json, {"align"})};
-}
+DataTableColumn DataTableColumn::fromJson(const Json& json) { return kColumn.read(json); }
+Json DataTableColumn::toJson() const { return kColumn.write(*this); }
 
-Json DataTableColumn::toJson() const {
-  Json out = Json::object();
-  out["key"] = jsonwrite::orNull(key);
-  out["header"] = jsonwrite::orNull(label);
-  out["type"] = jsonwrite::orNull(type);
-  out["align"] = jsonwrite::orNull(align);
-  return out;
-}
-
-DataTableRow DataTableRow::fromJson(const Json& json) {
-  jsonread::requireObject(json, "DataTableRow");
-  DataTableRow row;
-  row.id = jsonread::optText(json, {"id"});
-  if (const Json* cells = jsonread::optObject(json, {"cells"}, "cells")) row.cells = *cells;
-  return row;
-}
-
-Json DataTableRow::toJson() const {
-  Json out = Json::object();
-  out["id"] = jsonwrite::orNull(id);
-  out["cells"] = cells ? *cells : Json();
-  return out;
-}
+DataTableRow DataTableRow::fromJson(const Json& json) { return kRow.read(json); }
+Json DataTableRow::toJson() const { return kRow.write(*this); }
 
 QString widgetDetailDateText(const QDateTime& at) {
   // Qt keeps milliseconds only, so no microsecond digits ever follow.
   return at.toUTC().toString(QStringLiteral("yyyy-MM-ddTHH:mm:ss.zzz")) + QLatin1Char('Z');
 }
 
-Json WidgetDetailRequest::toJson() const {
-  Json out = Json::object();
-  out["widgetId"] = widgetId.toStdString();
-  out["itemKey"] = jsonwrite::orNull(itemKey);
-  out["period"] = jsonwrite::orNull(period);
-  out["startDate"] = orNullDate(startDate);
-  out["endDate"] = orNullDate(endDate);
-  out["page"] = page;
-  out["pageSize"] = pageSize;
-  return out;
-}
+Json WidgetDetailRequest::toJson() const { return kRequest.write(*this); }
 
-WidgetDetailConfiguration WidgetDetailConfiguration::fromJson(const Json& json) {
-  jsonread::requireObject(json, "WidgetDetailConfiguration");
-  return {jsonread::optTruncatedInt(json, {"variant"}), readList<DataTableColumn>(json, "columns"),
-          jsonread::optTruncatedInt(json, {"pageSize"}), jsonread::optText(json, {"initialSortKey"})};
-}
+WidgetDetailConfiguration WidgetDetailConfiguration::fromJson(const Json& json) { return kConfiguration.read(json); }
+Json WidgetDetailConfiguration::toJson() const { return kConfiguration.write(*this); }
 
-Json WidgetDetailConfiguration::toJson() const {
-  Json out = Json::object();
-  out["variant"] = jsonwrite::orNull(variant);
-  out["columns"] = writeList(columns);
-  out["pageSize"] = jsonwrite::orNull(pageSize);
-  out["initialSortKey"] = jsonwrite::orNull(initialSortKey);
-  return out;
-}
+WidgetDetailResponseData WidgetDetailResponseData::fromJson(const Json& json) { return kResponseData.read(json); }
+Json WidgetDetailResponseData::toJson() const { return kResponseData.write(*this); }
 
-WidgetDetailResponseData WidgetDetailResponseData::fromJson(const Json& json) {
-  jsonread::requireObject(json, "WidgetDetailResponseData");
-  return {readList<DataTableRow>(json, "rows")};
-}
-
-Json WidgetDetailResponseData::toJson() const {
-  Json out = Json::object();
-  out["rows"] = writeList(rows);
-  return out;
-}
-
-WidgetDetailResponse WidgetDetailResponse::fromJson(const Json& json) {
-  jsonread::requireObject(json, "WidgetDetailResponse");
-  WidgetDetailResponse r;
-  r.title = jsonread::optText(json, {"title"});
-  if (const Json* data = jsonread::optObject(json, {"data"}, "data")) r.data = WidgetDetailResponseData::fromJson(*data);
-  if (const Json* c = jsonread::optObject(json, {"configuration"}, "configuration")) {
-    r.configuration = WidgetDetailConfiguration::fromJson(*c);
-  }
-  r.totalCount = jsonread::optTruncatedInt(json, {"totalCount"});
-  r.page = jsonread::optTruncatedInt(json, {"page"});
-  r.pageSize = jsonread::optTruncatedInt(json, {"pageSize"});
-  return r;
-}
-
-Json WidgetDetailResponse::toJson() const {
-  Json out = Json::object();
-  out["title"] = jsonwrite::orNull(title);
-  out["data"] = data ? data->toJson() : Json();
-  out["configuration"] = configuration ? configuration->toJson() : Json();
-  out["totalCount"] = jsonwrite::orNull(totalCount);
-  out["page"] = jsonwrite::orNull(page);
-  out["pageSize"] = jsonwrite::orNull(pageSize);
-  return out;
-}
+WidgetDetailResponse WidgetDetailResponse::fromJson(const Json& json) { return kResponse.read(json); }
+Json WidgetDetailResponse::toJson() const { return kResponse.write(*this); }
 
 }  // namespace oklavo

@@ -1,133 +1,56 @@
 #include "feature/device_registration/model/register_device_info_request.h"
 
-#include <nlohmann/json.hpp>
-
-#include "core/model/text_form.h"
+#include "core/model/wire_fields.h"
 
 namespace oklavo {
 
 namespace {
 
-Json textJson(const QString& text) { return text.toStdString(); }
+using wire::field;
 
-// The serial number is always written.
-void put(Json& object, const char* key, const QString& value) { object[key] = textJson(value); }
-
-template <typename T>
-void put(Json& object, const char* key, const std::optional<T>& value) {
-  if (!value) return;
-  if constexpr (std::is_same_v<T, QString>) {
-    object[key] = textJson(*value);
-  } else if constexpr (std::is_same_v<T, std::vector<QString>>) {
-    Json list = Json::array();
-    for (const QString& item : *value) list.push_back(textJson(item));
-    object[key] = std::move(list);
-  } else if constexpr (requires { value->toJson(); }) {
-    object[key] = value->toJson();
-  } else if constexpr (requires { value->front().toJson(); }) {
-    Json list = Json::array();
-    for (const auto& item : *value) list.push_back(item.toJson());
-    object[key] = std::move(list);
-  } else {
-    object[key] = *value;
-  }
-}
-
-// Each record's fields in order, as visit(key, value), or as
-// visit(wireKey, textName, value) where the JSON key is not the member's name.
-template <typename F>
-void forEachField(const RegisterDeviceTerminalSettings& v, F&& visit) {
-  visit("terminalId", v.terminalId);
-  visit("serialNumber", v.serialNumber);
-  visit("model", v.model);
-  visit("applicationVersion", v.applicationVersion);
-  visit("isActive", v.isActive);
-  visit("terminalSalesType", v.terminalSalesType);
-  visit("isUnattendedMode", v.isUnattendedMode);
-}
-
-template <typename F>
-void forEachField(const RegisterDeviceTerminal& v, F&& visit) {
-  visit("acquirerId", v.acquirerId);
-  visit("acquirerName", v.acquirerName);
-  visit("terminalLabel", v.terminalLabel);
-  visit("terminalId", v.terminalId);
-  visit("merchantId", v.merchantId);
-  visit("loyaltyIndex", v.loyaltyIndex);
-  visit("availableCurrencyList", v.availableCurrencyList);
-}
-
-template <typename F>
-void forEachField(const RegisterDeviceMerchantInfo& v, F&& visit) {
-  visit("invoiceTitle", v.invoiceTitle);
-  visit("invoiceAddressText", v.invoiceAddressText);
-}
-
-template <typename F>
-void forEachField(const RegisterDeviceInfoRequest& v, F&& visit) {
-  visit("serialNumber", v.serialNumber);
-  visit("fingerPrint", v.fingerPrint);
-  visit("networkStatus", v.networkStatus);
-  visit("terminalSettings", v.terminalSettings);
-  visit("listTerminals", "terminals", v.terminals);
-  visit("telephonyInfo", v.telephonyInfo);
-  visit("IPInfo", "ipInfo", v.ipInfo);
-  visit("customerSlipHeader", v.customerSlipHeader);
-  visit("merchantInfo", v.merchantInfo);
-}
-
-// Every field under its JSON key, absent ones left out.
-struct JsonWriter {
-  Json out = Json::object();
-  template <typename T>
-  void operator()(const char* key, const T& value) {
-    put(out, key, value);
-  }
-  template <typename T>
-  void operator()(const char* key, const char* /*textName*/, const T& value) {
-    put(out, key, value);
-  }
-};
-
-// Every field under its member's name, absent ones as "null".
-struct TextWriter {
-  RecordTextForm form;
-  template <typename T>
-  void operator()(const char* name, const T& value) {
-    form.field(name, value);
-  }
-  template <typename T>
-  void operator()(const char* /*key*/, const char* name, const T& value) {
-    form.field(name, value);
-  }
-};
-
-template <typename Record>
-Json recordJson(const Record& record) {
-  JsonWriter writer;
-  forEachField(record, writer);
-  return std::move(writer.out);
-}
-
-template <typename Record>
-QString recordText(const char* type, const Record& record) {
-  TextWriter writer{RecordTextForm(type)};
-  forEachField(record, writer);
-  return writer.form.str();
-}
+// Every record writes its fields in this order, absent ones left out.
+constexpr auto kTerminalSettings = wire::model<RegisterDeviceTerminalSettings>(
+    "RegisterDeviceTerminalSettings", field("terminalId", &RegisterDeviceTerminalSettings::terminalId, wire::omitWhenAbsent),
+    field("serialNumber", &RegisterDeviceTerminalSettings::serialNumber, wire::omitWhenAbsent),
+    field("model", &RegisterDeviceTerminalSettings::model, wire::omitWhenAbsent),
+    field("applicationVersion", &RegisterDeviceTerminalSettings::applicationVersion, wire::omitWhenAbsent),
+    field("isActive", &RegisterDeviceTerminalSettings::isActive, wire::omitWhenAbsent),
+    field("terminalSalesType", &RegisterDeviceTerminalSettings::terminalSalesType, wire::omitWhenAbsent),
+    field("isUnattendedMode", &RegisterDeviceTerminalSettings::isUnattendedMode, wire::omitWhenAbsent));
+constexpr auto kTerminal = wire::model<RegisterDeviceTerminal>(
+    "RegisterDeviceTerminal", field("acquirerId", &RegisterDeviceTerminal::acquirerId, wire::omitWhenAbsent),
+    field("acquirerName", &RegisterDeviceTerminal::acquirerName, wire::omitWhenAbsent),
+    field("terminalLabel", &RegisterDeviceTerminal::terminalLabel, wire::omitWhenAbsent),
+    field("terminalId", &RegisterDeviceTerminal::terminalId, wire::omitWhenAbsent),
+    field("merchantId", &RegisterDeviceTerminal::merchantId, wire::omitWhenAbsent),
+    field("loyaltyIndex", &RegisterDeviceTerminal::loyaltyIndex, wire::omitWhenAbsent),
+    field("availableCurrencyList", &RegisterDeviceTerminal::availableCurrencyList, wire::omitWhenAbsent));
+constexpr auto kMerchantInfo = wire::model<RegisterDeviceMerchantInfo>(
+    "RegisterDeviceMerchantInfo", field("invoiceTitle", &RegisterDeviceMerchantInfo::invoiceTitle, wire::omitWhenAbsent),
+    field("invoiceAddressText", &RegisterDeviceMerchantInfo::invoiceAddressText, wire::omitWhenAbsent));
+constexpr auto kRequest = wire::model<RegisterDeviceInfoRequest>(
+    "RegisterDeviceInfoRequest", field("serialNumber", &RegisterDeviceInfoRequest::serialNumber),
+    field("fingerPrint", &RegisterDeviceInfoRequest::fingerPrint, wire::omitWhenAbsent),
+    field("networkStatus", &RegisterDeviceInfoRequest::networkStatus, wire::omitWhenAbsent),
+    field("terminalSettings", &RegisterDeviceInfoRequest::terminalSettings, wire::omitWhenAbsent),
+    wire::shownAs(field("listTerminals", &RegisterDeviceInfoRequest::terminals, wire::omitWhenAbsent), "terminals"),
+    field("telephonyInfo", &RegisterDeviceInfoRequest::telephonyInfo, wire::omitWhenAbsent),
+    wire::shownAs(field("IPInfo", &RegisterDeviceInfoRequest::ipInfo, wire::omitWhenAbsent), "ipInfo"),
+    field("customerSlipHeader", &RegisterDeviceInfoRequest::customerSlipHeader, wire::omitWhenAbsent),
+    field("merchantInfo", &RegisterDeviceInfoRequest::merchantInfo, wire::omitWhenAbsent));
 
 }  // namespace
 
-Json RegisterDeviceTerminalSettings::toJson() const { return recordJson(*this); }
-QString RegisterDeviceTerminalSettings::toString() const { return recordText("RegisterDeviceTerminalSettings", *this); }
+Json RegisterDeviceTerminalSettings::toJson() const { return kTerminalSettings.write(*this); }
+QString RegisterDeviceTerminalSettings::toString() const { return kTerminalSettings.textForm(*this); }
 
-Json RegisterDeviceTerminal::toJson() const { return recordJson(*this); }
-QString RegisterDeviceTerminal::toString() const { return recordText("RegisterDeviceTerminal", *this); }
+Json RegisterDeviceTerminal::toJson() const { return kTerminal.write(*this); }
+QString RegisterDeviceTerminal::toString() const { return kTerminal.textForm(*this); }
 
-Json RegisterDeviceMerchantInfo::toJson() const { return recordJson(*this); }
-QString RegisterDeviceMerchantInfo::toString() const { return recordText("RegisterDeviceMerchantInfo", *this); }
+Json RegisterDeviceMerchantInfo::toJson() const { return kMerchantInfo.write(*this); }
+QString RegisterDeviceMerchantInfo::toString() const { return kMerchantInfo.textForm(*this); }
 
-Json RegisterDeviceInfoRequest::toJson() const { return recordJson(*this); }
-QString RegisterDeviceInfoRequest::toString() const { return recordText("RegisterDeviceInfoRequest", *this); }
+Json RegisterDeviceInfoRequest::toJson() const { return kRequest.write(*this); }
+QString RegisterDeviceInfoRequest::toString() const { return kRequest.textForm(*this); }
 
 }  // namespace oklavo

@@ -6,7 +6,7 @@
 #include <limits>
 #include <nlohmann/json.hpp>
 
-#include "core/model/json_read.h"
+#include "core/model/wire_fields.h"
 
 namespace oklavo {
 
@@ -89,29 +89,57 @@ std::optional<Record> safeRecord(const Json* value, Record (*strict)(const Json&
   }
 }
 
-Employee strictEmployee(const Json& o) { return {strictText(o, "id"), strictText(o, "name")}; }
-Employee tolerantEmployee(const Json& o) {
-  return {transaction_json::safeString(present(o, "id")), transaction_json::safeString(present(o, "name"))};
-}
-SalesPoint strictSalesPoint(const Json& o) { return {strictText(o, "salesPointId"), strictText(o, "name")}; }
-TransactionCustomer strictCustomer(const Json& o) { return {strictText(o, "id"), strictText(o, "name")}; }
-TransactionCustomer tolerantCustomer(const Json& o) {
-  return {transaction_json::safeString(present(o, "id")), transaction_json::safeString(present(o, "name"))};
-}
-TransactionSalesPoint strictTxSalesPoint(const Json& o) { return {strictText(o, "id"), strictText(o, "name")}; }
-TransactionSalesPoint tolerantTxSalesPoint(const Json& o) {
-  return {transaction_json::safeString(present(o, "id")), transaction_json::safeString(present(o, "name"))};
-}
-TransactionInvoice strictInvoice(const Json& o) { return {strictText(o, "invoiceNumber"), strictText(o, "url")}; }
-TransactionInvoice tolerantInvoice(const Json& o) {
-  return {transaction_json::safeString(present(o, "invoiceNumber")), transaction_json::safeString(present(o, "url"))};
-}
-TotalAmount tolerantTotal(const Json& o) {
-  using namespace transaction_json;
-  return {safeDouble(present(o, "value")), safeString(present(o, "formattedValue")),
-          safeDouble(present(o, "originalValue")), safeDouble(present(o, "discountAmount")),
-          safeDouble(present(o, "discountPercentage"))};
-}
+using wire::field;
+
+// A double that may come as text; a text that holds no number fails the record.
+struct SafeDouble : wire::Number {
+  std::optional<double> read(const Json& o, const char* k) const { return transaction_json::safeDouble(present(o, k)); }
+};
+
+constexpr auto kEmployee =
+    wire::model<Employee>("Employee", field("id", &Employee::id), field("name", &Employee::name));
+constexpr auto kTolerantEmployee = wire::model<Employee>("Employee", field("id", &Employee::id, wire::anyAsText),
+                                                         field("name", &Employee::name, wire::anyAsText));
+constexpr auto kSalesPoint = wire::model<SalesPoint>("SalesPoint", field("salesPointId", &SalesPoint::salesPointId),
+                                                     field("name", &SalesPoint::name));
+constexpr auto kCustomer = wire::model<TransactionCustomer>("TransactionCustomer", field("id", &TransactionCustomer::id),
+                                                            field("name", &TransactionCustomer::name));
+constexpr auto kTolerantCustomer =
+    wire::model<TransactionCustomer>("TransactionCustomer", field("id", &TransactionCustomer::id, wire::anyAsText),
+                                     field("name", &TransactionCustomer::name, wire::anyAsText));
+constexpr auto kTxSalesPoint = wire::model<TransactionSalesPoint>(
+    "TransactionSalesPoint", field("id", &TransactionSalesPoint::id), field("name", &TransactionSalesPoint::name));
+constexpr auto kTolerantTxSalesPoint = wire::model<TransactionSalesPoint>(
+    "TransactionSalesPoint", field("id", &TransactionSalesPoint::id, wire::anyAsText),
+    field("name", &TransactionSalesPoint::name, wire::anyAsText));
+constexpr auto kInvoice = wire::model<TransactionInvoice>(
+    "TransactionInvoice", field("invoiceNumber", &TransactionInvoice::invoiceNumber), field("url", &TransactionInvoice::url));
+constexpr auto kTolerantInvoice = wire::model<TransactionInvoice>(
+    "TransactionInvoice", field("invoiceNumber", &TransactionInvoice::invoiceNumber, wire::anyAsText),
+    field("url", &TransactionInvoice::url, wire::anyAsText));
+constexpr auto kTotalAmount = wire::model<TotalAmount>(
+    "TotalAmount", field("value", &TotalAmount::value), field("formattedValue", &TotalAmount::formattedValue),
+    field("originalValue", &TotalAmount::originalValue), field("discountAmount", &TotalAmount::discountAmount),
+    field("discountPercentage", &TotalAmount::discountPercentage));
+constexpr auto kTolerantTotal = wire::model<TotalAmount>(
+    "TotalAmount", field("value", &TotalAmount::value, SafeDouble{}),
+    field("formattedValue", &TotalAmount::formattedValue, wire::anyAsText),
+    field("originalValue", &TotalAmount::originalValue, SafeDouble{}),
+    field("discountAmount", &TotalAmount::discountAmount, SafeDouble{}),
+    field("discountPercentage", &TotalAmount::discountPercentage, SafeDouble{}));
+constexpr auto kMoney =
+    wire::model<Money>("Money", field("value", &Money::value), field("currency", &Money::currency));
+
+Employee strictEmployee(const Json& o) { return kEmployee.read(o); }
+Employee tolerantEmployee(const Json& o) { return kTolerantEmployee.read(o); }
+SalesPoint strictSalesPoint(const Json& o) { return kSalesPoint.read(o); }
+TransactionCustomer strictCustomer(const Json& o) { return kCustomer.read(o); }
+TransactionCustomer tolerantCustomer(const Json& o) { return kTolerantCustomer.read(o); }
+TransactionSalesPoint strictTxSalesPoint(const Json& o) { return kTxSalesPoint.read(o); }
+TransactionSalesPoint tolerantTxSalesPoint(const Json& o) { return kTolerantTxSalesPoint.read(o); }
+TransactionInvoice strictInvoice(const Json& o) { return kInvoice.read(o); }
+TransactionInvoice tolerantInvoice(const Json& o) { return kTolerantInvoice.read(o); }
+TotalAmount tolerantTotal(const Json& o) { return kTolerantTotal.read(o); }
 
 const QString kFilterTypes[] = {
     QStringLiteral("Staff"),    QStringLiteral("PaymentType"), QStringLiteral("SalesPoint"),
@@ -315,28 +343,13 @@ Json TransactionMeta::toJson() const {
   return out;
 }
 
-Json TransactionCustomer::toJson() const { return Json{{"id", text(id)}, {"name", text(name)}}; }
+Json TransactionCustomer::toJson() const { return kCustomer.write(*this); }
 
-TotalAmount TotalAmount::fromJson(const Json& o) {
-  jsonread::requireObject(o, "TotalAmount");
-  return {strictReal(o, "value"), strictText(o, "formattedValue"), strictReal(o, "originalValue"),
-          strictReal(o, "discountAmount"), strictReal(o, "discountPercentage")};
-}
+TotalAmount TotalAmount::fromJson(const Json& o) { return kTotalAmount.read(o); }
+Json TotalAmount::toJson() const { return kTotalAmount.write(*this); }
 
-Json TotalAmount::toJson() const {
-  return Json{{"value", real(value)},
-              {"formattedValue", text(formattedValue)},
-              {"originalValue", real(originalValue)},
-              {"discountAmount", real(discountAmount)},
-              {"discountPercentage", real(discountPercentage)}};
-}
-
-Money Money::fromJson(const Json& o) {
-  jsonread::requireObject(o, "Money");
-  return {strictReal(o, "value"), strictText(o, "currency")};
-}
-
-Json Money::toJson() const { return Json{{"value", real(value)}, {"currency", text(currency)}}; }
+Money Money::fromJson(const Json& o) { return kMoney.read(o); }
+Json Money::toJson() const { return kMoney.write(*this); }
 
 TransactionResult TransactionResult::fromJson(const Json& o) {
   TransactionResult page;

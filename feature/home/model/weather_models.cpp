@@ -4,69 +4,44 @@
 #include <QStringList>
 #include <cmath>
 
-#include "core/model/json_read.h"
-#include "core/model/text_form.h"
+#include "core/model/wire_fields.h"
 #include "l10n/home_texts_tr.h"
 
 namespace oklavo {
 
 namespace {
 
-Json textOrNull(const std::optional<QString>& value) { return jsonwrite::orNull(value); }
+using wire::field;
 
-Json numberOrNull(const std::optional<double>& value) { return value ? Json(*value) : Json(); }
+struct IsDay : wire::Boolean {
+  std::optional<bool> read(const Json& o, const char* k) const {
+    const Json* day = basketjson::present(o, k);
+    if (!day) return std::nullopt;
+    if (!day->is_boolean()) throw JsonReadError(std::string(k) + ": expected bool, got " + day->type_name());
+    return day->get<bool>();
+  }
+};
+
+constexpr auto kRequest = wire::model<WeatherRequest>(
+    "WeatherRequest", field("latitude", &WeatherRequest::latitude),
+    field("longitude", &WeatherRequest::longitude));
+constexpr auto kResult = wire::model<WeatherResult>(
+    "WeatherResult", field("city", &WeatherResult::city),
+    field("district", &WeatherResult::district),
+    field("currentTemperature", &WeatherResult::currentTemperature, wire::anyNumber),
+    field("apparentTemperature", &WeatherResult::apparentTemperature, wire::anyNumber),
+    field("highTemperature", &WeatherResult::highTemperature, wire::anyNumber),
+    field("lowTemperature", &WeatherResult::lowTemperature, wire::anyNumber),
+    field("weather", &WeatherResult::weather),
+    field("isDay", &WeatherResult::isDay, IsDay{}));
 
 }  // namespace
 
-Json WeatherRequest::toJson() const {
-  Json out = Json::object();
-  out["latitude"] = latitude;
-  out["longitude"] = longitude;
-  return out;
-}
+Json WeatherRequest::toJson() const { return kRequest.write(*this); }
 
-WeatherResult WeatherResult::fromJson(const Json& json) {
-  jsonread::requireObject(json, "WeatherResult");
-  WeatherResult w;
-  w.city = jsonread::optText(json, {"city"});
-  w.district = jsonread::optText(json, {"district"});
-  w.currentTemperature = jsonread::optNumber(json, {"currentTemperature"});
-  w.apparentTemperature = jsonread::optNumber(json, {"apparentTemperature"});
-  w.highTemperature = jsonread::optNumber(json, {"highTemperature"});
-  w.lowTemperature = jsonread::optNumber(json, {"lowTemperature"});
-  w.weather = jsonread::optText(json, {"weather"});
-  if (const Json* day = jsonread::firstPresent(json, {"isDay"})) {
-    if (!day->is_boolean()) throw JsonReadError(std::string("isDay: expected bool, got ") + day->type_name());
-    w.isDay = day->get<bool>();
-  }
-  return w;
-}
-
-Json WeatherResult::toJson() const {
-  Json out = Json::object();
-  out["city"] = textOrNull(city);
-  out["district"] = textOrNull(district);
-  out["currentTemperature"] = numberOrNull(currentTemperature);
-  out["apparentTemperature"] = numberOrNull(apparentTemperature);
-  out["highTemperature"] = numberOrNull(highTemperature);
-  out["lowTemperature"] = numberOrNull(lowTemperature);
-  out["weather"] = textOrNull(weather);
-  out["isDay"] = isDay;
-  return out;
-}
-
-QString WeatherResult::toString() const {
-  return RecordTextForm("WeatherResult")
-      .field("city", city)
-      .field("district", district)
-      .field("currentTemperature", currentTemperature)
-      .field("apparentTemperature", apparentTemperature)
-      .field("highTemperature", highTemperature)
-      .field("lowTemperature", lowTemperature)
-      .field("weather", weather)
-      .field("isDay", isDay)
-      .str();
-}
+WeatherResult WeatherResult::fromJson(const Json& json) { return kResult.read(json); }
+Json WeatherResult::toJson() const { return kResult.write(*this); }
+QString WeatherResult::toString() const { return kResult.textForm(*this); }
 
 WeatherCondition weatherConditionFromName(const std::optional<QString>& name) {
   using C = WeatherCondition;

@@ -1,51 +1,35 @@
 #include "feature/login/model/sales_point_user.h"
 
-#include <nlohmann/json.hpp>
 #include <vector>
 
-#include "core/model/text_form.h"
+#include "core/model/wire_fields.h"
 
 namespace oklavo {
 
 using jsonwrite::orNull;
 
-FileAsset FileAsset::fromJson(const Json& json) {
-  jsonread::requireObject(json, "FileAsset");
-  return FileAsset{jsonread::requiredText(json, "url"), jsonread::optText(json, {"name"})};
-}
+namespace {
 
-Json FileAsset::toJson() const {
-  Json out = Json::object();
-  out["url"] = url.toStdString();
-  out["name"] = orNull(name);
-  return out;
-}
+using wire::field;
 
-QString FileAsset::toString() const {
-  return QStringLiteral("FileAsset(url: %1, name: %2)").arg(url, textForm(name));
-}
+constexpr auto kFileAsset = wire::model<FileAsset>(
+    "FileAsset", field("url", &FileAsset::url, wire::requiredText),
+    field("name", &FileAsset::name));
+constexpr auto kUser = wire::model<SalesPointUser>(
+    "SalesPointUser", field("id", &SalesPointUser::id, wire::requiredCredential),
+    field("name", &SalesPointUser::name, wire::requiredText),
+    field("title", &SalesPointUser::title),
+    field("imageUrl", &SalesPointUser::imageUrl, wire::Nested<FileAsset>{}));
 
-SalesPointUser SalesPointUser::fromJson(const Json& json) {
-  jsonread::requireObject(json, "SalesPointUser");
-  SalesPointUser out{jsonread::requiredCredential(json, "id"), jsonread::requiredText(json, "name"),
-                     jsonread::optText(json, {"title"}), std::nullopt};
-  if (const Json* image = jsonread::firstPresent(json, {"imageUrl"})) out.imageUrl = FileAsset::fromJson(*image);
-  return out;
-}
+}  // namespace
 
-Json SalesPointUser::toJson() const {
-  Json out = Json::object();
-  out["id"] = id.toStdString();
-  out["name"] = name.toStdString();
-  out["title"] = orNull(title);
-  out["imageUrl"] = imageUrl ? imageUrl->toJson() : Json();
-  return out;
-}
+FileAsset FileAsset::fromJson(const Json& json) { return kFileAsset.read(json); }
+Json FileAsset::toJson() const { return kFileAsset.write(*this); }
+QString FileAsset::toString() const { return kFileAsset.textForm(*this); }
 
-QString SalesPointUser::toString() const {
-  return QStringLiteral("SalesPointUser(id: %1, name: %2, title: %3, imageUrl: %4)")
-      .arg(id, name, textForm(title), textForm(imageUrl));
-}
+SalesPointUser SalesPointUser::fromJson(const Json& json) { return kUser.read(json); }
+Json SalesPointUser::toJson() const { return kUser.write(*this); }
+QString SalesPointUser::toString() const { return kUser.textForm(*this); }
 
 SalesPointUsersResult SalesPointUsersResult::fromJson(const Json& json) {
   jsonread::requireObject(json, "SalesPointUsersResult");

@@ -1,10 +1,9 @@
 #include "feature/point_of_sale_login/model/sales_point_identity_info.h"
 
-#include <nlohmann/json.hpp>
 #include <vector>
 
 #include "core/model/api_result.h"
-#include "core/model/text_form.h"
+#include "core/model/wire_fields.h"
 
 namespace oklavo {
 
@@ -12,45 +11,28 @@ using jsonwrite::orNull;
 
 namespace {
 
-// The twelve fields with their keys, in wire order.
-template <typename R, typename F>
-void forEachField(R& result, F&& visit) {
-  visit("customerNumber", result.customerNumber);
-  visit("salesPointName", result.salesPointName);
-  visit("id", result.id);
-  visit("salesPointId", result.salesPointId);
-  visit("companyName", result.companyName);
-  visit("logoUrl", result.logoUrl);
-  visit("commercialTitle", result.commercialTitle);
-  visit("address", result.address);
-  visit("phone", result.phone);
-  visit("email", result.email);
-  visit("taxNumber", result.taxNumber);
-  visit("taxOffice", result.taxOffice);
-}
+using wire::field;
+
+// The twelve fields, in wire order.
+constexpr auto kResult = wire::model<SalesPointIdentityInfoResult>(
+    "SalesPointIdentityInfoResult", field("customerNumber", &SalesPointIdentityInfoResult::customerNumber),
+    field("salesPointName", &SalesPointIdentityInfoResult::salesPointName),
+    field("id", &SalesPointIdentityInfoResult::id),
+    field("salesPointId", &SalesPointIdentityInfoResult::salesPointId),
+    field("companyName", &SalesPointIdentityInfoResult::companyName),
+    field("logoUrl", &SalesPointIdentityInfoResult::logoUrl),
+    field("commercialTitle", &SalesPointIdentityInfoResult::commercialTitle),
+    field("address", &SalesPointIdentityInfoResult::address),
+    field("phone", &SalesPointIdentityInfoResult::phone),
+    field("email", &SalesPointIdentityInfoResult::email),
+    field("taxNumber", &SalesPointIdentityInfoResult::taxNumber),
+    field("taxOffice", &SalesPointIdentityInfoResult::taxOffice));
 
 }  // namespace
 
-SalesPointIdentityInfoResult SalesPointIdentityInfoResult::fromJson(const Json& json) {
-  jsonread::requireObject(json, "SalesPointIdentityInfoResult");
-  SalesPointIdentityInfoResult out;
-  forEachField(out, [&json](const char* key, std::optional<QString>& field) { field = jsonread::optText(json, {key}); });
-  return out;
-}
-
-Json SalesPointIdentityInfoResult::toJson() const {
-  Json out = Json::object();
-  forEachField(*this, [&out](const char* key, const std::optional<QString>& field) { out[key] = orNull(field); });
-  return out;
-}
-
-QString SalesPointIdentityInfoResult::toString() const {
-  QStringList parts;
-  forEachField(*this, [&parts](const char* key, const std::optional<QString>& field) {
-    parts << QLatin1String(key) + QStringLiteral(": ") + textForm(field);
-  });
-  return QStringLiteral("SalesPointIdentityInfoResult(%1)").arg(parts.join(QStringLiteral(", ")));
-}
+SalesPointIdentityInfoResult SalesPointIdentityInfoResult::fromJson(const Json& json) { return kResult.read(json); }
+Json SalesPointIdentityInfoResult::toJson() const { return kResult.write(*this); }
+QString SalesPointIdentityInfoResult::toString() const { return kResult.textForm(*this); }
 
 SalesPointIdentityInfoMeta SalesPointIdentityInfoMeta::fromJson(const Json& json) {
   jsonread::requireObject(json, "SalesPointIdentityInfoMeta");

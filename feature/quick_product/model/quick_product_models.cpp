@@ -1,17 +1,29 @@
 #include "feature/quick_product/model/quick_product_models.h"
 
-#include "core/model/basket_json.h"
+#include "core/model/wire_fields.h"
 
 namespace oklavo {
 
 using namespace basketjson;
 
-Json ProductPricing::toJson() const {
-  Json out = Json::object();
-  out["SalesPriceExcludingTax"] = salesPriceExcludingTax;
-  out["PurchasePriceExcludingTax"] = purchasePriceExcludingTax;
-  return out;
-}
+namespace {
+
+using wire::field;
+
+constexpr auto kPricing = wire::model<ProductPricing>(
+    "ProductPricing", field("SalesPriceExcludingTax", &ProductPricing::salesPriceExcludingTax),
+    field("PurchasePriceExcludingTax", &ProductPricing::purchasePriceExcludingTax));
+constexpr auto kResult = wire::model<QuickProductResult>(
+    "QuickProductResult", field("id", &QuickProductResult::id),
+    field("name", &QuickProductResult::name),
+    field("salesPriceExcludingTax", &QuickProductResult::salesPriceExcludingTax),
+    field("salesPriceIncludingTax", &QuickProductResult::salesPriceIncludingTax),
+    field("salesVatId", &QuickProductResult::salesVatId),
+    field("salesVatRate", &QuickProductResult::salesVatRate));
+
+}  // namespace
+
+Json ProductPricing::toJson() const { return kPricing.write(*this); }
 
 Json QuickProductRequest::toJson() const {
   Json out = Json::object();
@@ -40,31 +52,9 @@ Json QuickProductRequest::toJson() const {
   return out;
 }
 
-QuickProductResult QuickProductResult::fromJson(const Json& json) {
-  jsonread::requireObject(json, "QuickProductResult");
-  return {text(json, "id"), text(json, "name"), number(json, "salesPriceExcludingTax"),
-          number(json, "salesPriceIncludingTax"), text(json, "salesVatId"), integer(json, "salesVatRate")};
-}
-Json QuickProductResult::toJson() const {
-  Json out = Json::object();
-  out["id"] = orNull(id);
-  out["name"] = orNull(name);
-  out["salesPriceExcludingTax"] = orNull(salesPriceExcludingTax);
-  out["salesPriceIncludingTax"] = orNull(salesPriceIncludingTax);
-  out["salesVatId"] = orNull(salesVatId);
-  out["salesVatRate"] = orNull(salesVatRate);
-  return out;
-}
-QString QuickProductResult::toString() const {
-  return TextForm("QuickProductResult")
-      .field("id", id)
-      .field("name", name)
-      .field("salesPriceExcludingTax", salesPriceExcludingTax)
-      .field("salesPriceIncludingTax", salesPriceIncludingTax)
-      .field("salesVatId", salesVatId)
-      .field("salesVatRate", salesVatRate)
-      .str();
-}
+QuickProductResult QuickProductResult::fromJson(const Json& json) { return kResult.read(json); }
+Json QuickProductResult::toJson() const { return kResult.write(*this); }
+QString QuickProductResult::toString() const { return kResult.textForm(*this); }
 
 Json QuickProductMessage::toJson() const {
   Json out = Json::object();

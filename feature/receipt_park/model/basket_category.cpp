@@ -1,63 +1,43 @@
 #include "feature/receipt_park/model/basket_category.h"
 
-#include <nlohmann/json.hpp>
-
-#include "core/model/text_form.h"
+#include "core/model/wire_fields.h"
 
 namespace oklavo {
 
-BasketCategory BasketCategory::fromJson(const Json& json) {
-  jsonread::requireObject(json, "BasketCategory");
-  return BasketCategory{jsonread::optText(json, {"id"}), jsonread::optText(json, {"name"})};
-}
+namespace {
 
-Json BasketCategory::toJson() const {
-  Json out = Json::object();
-  out["id"] = jsonwrite::orNull(id);
-  out["name"] = jsonwrite::orNull(name);
-  return out;
-}
+using wire::field;
 
-QString BasketCategory::toString() const {
-  return RecordTextForm("BasketCategory").field("id", id).field("name", name).str();
-}
-
-BasketCategoryListResult BasketCategoryListResult::fromJson(const Json& json) {
-  jsonread::requireObject(json, "BasketCategoryListResult");
-  BasketCategoryListResult out;
-  auto it = json.find("categories");
-  if (it == json.end() || it->is_null()) return out;
-  if (!it->is_array()) throw JsonReadError("BasketCategoryListResult: categories is not a list");
-  std::vector<BasketCategory> categories;
-  for (const Json& element : *it) categories.push_back(BasketCategory::fromJson(element));
-  out.categories = ReadOnlyList<BasketCategory>(std::move(categories));
-  return out;
-}
-
-Json BasketCategoryListResult::toJson() const {
-  Json out = Json::object();
-  if (!categories) {
-    out["categories"] = nullptr;
-    return out;
+// A categories value of another kind fails the list with its own message.
+struct CategoryList : wire::Records<BasketCategory> {
+  std::optional<ReadOnlyList<BasketCategory>> read(const Json& object, const char* key) const {
+    const Json* value = basketjson::present(object, key);
+    if (!value) return std::nullopt;
+    if (!value->is_array()) throw JsonReadError("BasketCategoryListResult: categories is not a list");
+    std::vector<BasketCategory> categories;
+    for (const Json& element : *value) categories.push_back(BasketCategory::fromJson(element));
+    return ReadOnlyList<BasketCategory>(std::move(categories));
   }
-  Json list = Json::array();
-  for (const BasketCategory& category : *categories) list.push_back(category.toJson());
-  out["categories"] = std::move(list);
-  return out;
-}
+};
 
-QString BasketCategoryListResult::toString() const {
-  return RecordTextForm("BasketCategoryListResult").field("categories", categories).str();
-}
+constexpr auto kCategory =
+    wire::model<BasketCategory>("BasketCategory", field("id", &BasketCategory::id), field("name", &BasketCategory::name));
+constexpr auto kListResult = wire::model<BasketCategoryListResult>(
+    "BasketCategoryListResult", field("categories", &BasketCategoryListResult::categories, CategoryList{}));
+constexpr auto kRequest =
+    wire::model<BasketCategoryRequest>("BasketCategoryRequest", field("name", &BasketCategoryRequest::name));
 
-Json BasketCategoryRequest::toJson() const {
-  Json out = Json::object();
-  out["name"] = jsonwrite::orNull(name);
-  return out;
-}
+}  // namespace
 
-QString BasketCategoryRequest::toString() const {
-  return RecordTextForm("BasketCategoryRequest").field("name", name).str();
-}
+BasketCategory BasketCategory::fromJson(const Json& json) { return kCategory.read(json); }
+Json BasketCategory::toJson() const { return kCategory.write(*this); }
+QString BasketCategory::toString() const { return kCategory.textForm(*this); }
+
+BasketCategoryListResult BasketCategoryListResult::fromJson(const Json& json) { return kListResult.read(json); }
+Json BasketCategoryListResult::toJson() const { return kListResult.write(*this); }
+QString BasketCategoryListResult::toString() const { return kListResult.textForm(*this); }
+
+Json BasketCategoryRequest::toJson() const { return kRequest.write(*this); }
+QString BasketCategoryRequest::toString() const { return kRequest.textForm(*this); }
 
 }  // namespace oklavo

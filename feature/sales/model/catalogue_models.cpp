@@ -1,7 +1,6 @@
 #include "feature/sales/model/catalogue_models.h"
 
-#include "core/model/basket_json.h"
-#include "core/model/wire_values.h"
+#include "core/model/wire_fields.h"
 #include "core/utils/full_image_url.h"
 #include "l10n/sales_texts_tr.h"
 
@@ -39,39 +38,66 @@ std::optional<bool> catalogue_lenient::flag(const Json* value) {
   return std::nullopt;
 }
 
+// ---------------------------------------------------------------- tables
+
+namespace {
+
+using wire::field;
+
+struct LenientText : wire::Text {
+  std::optional<QString> read(const Json& o, const char* k) const { return catalogue_lenient::text(at(o, k)); }
+};
+struct LenientFlag : wire::Boolean {
+  std::optional<bool> read(const Json& o, const char* k) const { return catalogue_lenient::flag(at(o, k)); }
+};
+
+constexpr auto kCategory = wire::model<ProductCategory>(
+    "ProductCategory", field("id", &ProductCategory::id), field("name", &ProductCategory::name),
+    field("isActive", &ProductCategory::isActive), field("icon", &ProductCategory::icon),
+    field("isSelected", &ProductCategory::isSelected));
+
+// What a category that fails the strict reader is read by instead.
+constexpr auto kLenientCategory = wire::model<ProductCategory>(
+    "ProductCategory", field("id", &ProductCategory::id, LenientText{}),
+    field("name", &ProductCategory::name, LenientText{}), field("isActive", &ProductCategory::isActive, LenientFlag{}),
+    field("icon", &ProductCategory::icon, LenientText{}),
+    field("isSelected", &ProductCategory::isSelected, LenientFlag{}));
+
+constexpr auto kListResult = wire::model<ProductListResult>(
+    "ProductListResult", field("categories", &ProductListResult::categories),
+    field("products", &ProductListResult::products), field("totalCount", &ProductListResult::totalCount),
+    field("currentPage", &ProductListResult::currentPage), field("pageSize", &ProductListResult::pageSize),
+    field("hasNextPage", &ProductListResult::hasNextPage));
+
+constexpr auto kSearchItem = wire::model<ProductSearchItem>(
+    "ProductSearchItem", field("id", &ProductSearchItem::id), field("name", &ProductSearchItem::name),
+    field("stockCode", &ProductSearchItem::stockCode), field("barcode", &ProductSearchItem::barcode),
+    field("stockQuantity", &ProductSearchItem::stockQuantity),
+    field("purchasePrice", &ProductSearchItem::purchasePrice),
+    field("salesPrice", &ProductSearchItem::salesPrice, wire::amount),
+    field("purchaseTaxRate", &ProductSearchItem::purchaseTaxRate),
+    field("salesTaxRate", &ProductSearchItem::salesTaxRate), field("description", &ProductSearchItem::description),
+    field("unitName", &ProductSearchItem::unitName), field("categoryIds", &ProductSearchItem::categoryIds),
+    field("images", &ProductSearchItem::images), field("isFavorite", &ProductSearchItem::isFavorite),
+    field("requiresStockControl", &ProductSearchItem::requiresStockControl));
+
+constexpr auto kSearchResult =
+    wire::model<ProductSearchResult>("ProductSearchResult", field("products", &ProductSearchResult::products));
+
+}  // namespace
+
 // ---------------------------------------------------------------- category
 
 ProductCategory ProductCategory::fromJson(const Json& json) {
   jsonread::requireObject(json, "ProductCategory");
   try {
-    return ProductCategory{basketjson::text(json, "id"), basketjson::text(json, "name"), boolean(json, "isActive"),
-                           basketjson::text(json, "icon"), boolean(json, "isSelected")};
+    return kCategory.read(json);
   } catch (const JsonReadError&) {
-    return ProductCategory{catalogue_lenient::text(at(json, "id")), catalogue_lenient::text(at(json, "name")),
-                           catalogue_lenient::flag(at(json, "isActive")), catalogue_lenient::text(at(json, "icon")),
-                           catalogue_lenient::flag(at(json, "isSelected"))};
+    return kLenientCategory.read(json);
   }
 }
-
-Json ProductCategory::toJson() const {
-  Json out = Json::object();
-  out["id"] = orNull(id);
-  out["name"] = orNull(name);
-  out["isActive"] = orNull(isActive);
-  out["icon"] = orNull(icon);
-  out["isSelected"] = orNull(isSelected);
-  return out;
-}
-
-QString ProductCategory::toString() const {
-  return TextForm("ProductCategory")
-      .field("id", id)
-      .field("name", name)
-      .field("isActive", isActive)
-      .field("icon", icon)
-      .field("isSelected", isSelected)
-      .str();
-}
+Json ProductCategory::toJson() const { return kCategory.write(*this); }
+QString ProductCategory::toString() const { return kCategory.textForm(*this); }
 
 std::optional<QString> ProductCategory::fullIconUrl() const {
   if (!icon) return std::nullopt;
@@ -81,102 +107,15 @@ std::optional<QString> ProductCategory::fullIconUrl() const {
 
 // ---------------------------------------------------------------- listing
 
-ProductListResult ProductListResult::fromJson(const Json& json) {
-  jsonread::requireObject(json, "ProductListResult");
-  ProductListResult out;
-  out.categories = records<ProductCategory>(json, "categories", &ProductCategory::fromJson);
-  out.products = records<Product>(json, "products", &Product::fromJson);
-  out.totalCount = integer(json, "totalCount");
-  out.currentPage = integer(json, "currentPage");
-  out.pageSize = integer(json, "pageSize");
-  out.hasNextPage = boolean(json, "hasNextPage");
-  return out;
-}
-
-Json ProductListResult::toJson() const {
-  Json out = Json::object();
-  out["categories"] = orNullRecords(categories);
-  out["products"] = orNullRecords(products);
-  out["totalCount"] = orNull(totalCount);
-  out["currentPage"] = orNull(currentPage);
-  out["pageSize"] = orNull(pageSize);
-  out["hasNextPage"] = orNull(hasNextPage);
-  return out;
-}
-
-QString ProductListResult::toString() const {
-  return TextForm("ProductListResult")
-      .field("categories", categories)
-      .field("products", products)
-      .field("totalCount", totalCount)
-      .field("currentPage", currentPage)
-      .field("pageSize", pageSize)
-      .field("hasNextPage", hasNextPage)
-      .str();
-}
+ProductListResult ProductListResult::fromJson(const Json& json) { return kListResult.read(json); }
+Json ProductListResult::toJson() const { return kListResult.write(*this); }
+QString ProductListResult::toString() const { return kListResult.textForm(*this); }
 
 // ---------------------------------------------------------------- search
 
-ProductSearchItem ProductSearchItem::fromJson(const Json& json) {
-  jsonread::requireObject(json, "ProductSearchItem");
-  ProductSearchItem out;
-  out.id = basketjson::text(json, "id");
-  out.name = basketjson::text(json, "name");
-  out.stockCode = basketjson::text(json, "stockCode");
-  out.barcode = basketjson::text(json, "barcode");
-  out.stockQuantity = integer(json, "stockQuantity");
-  out.purchasePrice = number(json, "purchasePrice");
-  out.salesPrice = amount(json, "salesPrice");
-  out.purchaseTaxRate = integer(json, "purchaseTaxRate");
-  out.salesTaxRate = integer(json, "salesTaxRate");
-  out.description = basketjson::text(json, "description");
-  out.unitName = basketjson::text(json, "unitName");
-  out.categoryIds = texts(json, "categoryIds").value_or(ReadOnlyList<QString>{});
-  out.images = records<ProductImage>(json, "images", &ProductImage::fromJson).value_or(ReadOnlyList<ProductImage>{});
-  out.isFavorite = boolean(json, "isFavorite");
-  out.requiresStockControl = boolean(json, "requiresStockControl");
-  return out;
-}
-
-Json ProductSearchItem::toJson() const {
-  Json out = Json::object();
-  out["id"] = orNull(id);
-  out["name"] = orNull(name);
-  out["stockCode"] = orNull(stockCode);
-  out["barcode"] = orNull(barcode);
-  out["stockQuantity"] = orNull(stockQuantity);
-  out["purchasePrice"] = orNull(purchasePrice);
-  out["salesPrice"] = orNull(salesPrice);
-  out["purchaseTaxRate"] = orNull(purchaseTaxRate);
-  out["salesTaxRate"] = orNull(salesTaxRate);
-  out["description"] = orNull(description);
-  out["unitName"] = orNull(unitName);
-  out["categoryIds"] = textList(categoryIds);
-  out["images"] = recordList(images);
-  out["isFavorite"] = orNull(isFavorite);
-  out["requiresStockControl"] = orNull(requiresStockControl);
-  return out;
-}
-
-QString ProductSearchItem::toString() const {
-  return TextForm("ProductSearchItem")
-      .field("id", id)
-      .field("name", name)
-      .field("stockCode", stockCode)
-      .field("barcode", barcode)
-      .field("stockQuantity", stockQuantity)
-      .field("purchasePrice", purchasePrice)
-      .field("salesPrice", salesPrice)
-      .field("purchaseTaxRate", purchaseTaxRate)
-      .field("salesTaxRate", salesTaxRate)
-      .field("description", description)
-      .field("unitName", unitName)
-      .field("categoryIds", categoryIds)
-      .field("images", images)
-      .field("isFavorite", isFavorite)
-      .field("requiresStockControl", requiresStockControl)
-      .str();
-}
+ProductSearchItem ProductSearchItem::fromJson(const Json& json) { return kSearchItem.read(json); }
+Json ProductSearchItem::toJson() const { return kSearchItem.write(*this); }
+QString ProductSearchItem::toString() const { return kSearchItem.textForm(*this); }
 
 Product ProductSearchItem::toProduct() const {
   Product p;
@@ -194,20 +133,8 @@ Product ProductSearchItem::toProduct() const {
   return p;
 }
 
-ProductSearchResult ProductSearchResult::fromJson(const Json& json) {
-  jsonread::requireObject(json, "ProductSearchResult");
-  return ProductSearchResult{
-      records<ProductSearchItem>(json, "products", &ProductSearchItem::fromJson).value_or(ReadOnlyList<ProductSearchItem>{})};
-}
-
-Json ProductSearchResult::toJson() const {
-  Json out = Json::object();
-  out["products"] = recordList(products);
-  return out;
-}
-
-QString ProductSearchResult::toString() const {
-  return TextForm("ProductSearchResult").field("products", products).str();
-}
+ProductSearchResult ProductSearchResult::fromJson(const Json& json) { return kSearchResult.read(json); }
+Json ProductSearchResult::toJson() const { return kSearchResult.write(*this); }
+QString ProductSearchResult::toString() const { return kSearchResult.textForm(*this); }
 
 }  // namespace oklavo

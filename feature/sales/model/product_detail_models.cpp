@@ -1,178 +1,79 @@
 #include "feature/sales/model/product_detail_models.h"
 
-#include "core/model/basket_json.h"
-#include "core/model/wire_values.h"
+#include "core/model/wire_fields.h"
 
 namespace oklavo {
 
 using namespace basketjson;
 
+using wire::field;
+
 namespace {
-template <typename T>
-ReadOnlyList<T> listOrEmpty(const Json& json, const char* key) {
-  return records<T>(json, key, &T::fromJson).value_or(ReadOnlyList<T>{});
-}
+
+constexpr auto kTaxRate = wire::model<ProductDetailTaxRate>("ProductDetailTaxRate", field("id", &ProductDetailTaxRate::id),
+                                                            field("value", &ProductDetailTaxRate::value));
+constexpr auto kUnit = wire::model<ProductDetailUnit>("ProductDetailUnit", field("id", &ProductDetailUnit::id),
+                                                      field("value", &ProductDetailUnit::value));
+constexpr auto kCategory = wire::model<ProductDetailCategory>(
+    "ProductDetailCategory", field("id", &ProductDetailCategory::id), field("name", &ProductDetailCategory::name),
+    field("iconUrl", &ProductDetailCategory::iconUrl));
+constexpr auto kTag =
+    wire::model<ProductDetailTag>("ProductDetailTag", field("id", &ProductDetailTag::id),
+                                  field("name", &ProductDetailTag::name), field("color", &ProductDetailTag::color));
+constexpr auto kLink = wire::model<ProductDetailLink>("ProductDetailLink", field("url", &ProductDetailLink::url),
+                                                      field("name", &ProductDetailLink::name));
+constexpr auto kItem = wire::model<ProductDetailItem>(
+    "ProductDetailItem",
+    field("id", &ProductDetailItem::id),
+    field("name", &ProductDetailItem::name),
+    field("description", &ProductDetailItem::description),
+    field("stockCode", &ProductDetailItem::stockCode),
+    field("imei", &ProductDetailItem::imei),
+    field("serialNumber", &ProductDetailItem::serialNumber),
+    field("purchaseVatRate", &ProductDetailItem::purchaseVatRate),
+    field("salesVatRate", &ProductDetailItem::salesVatRate),
+    field("categories", &ProductDetailItem::categories),
+    field("tags", &ProductDetailItem::tags),
+    field("unit", &ProductDetailItem::unit),
+    field("images", &ProductDetailItem::images),
+    field("files", &ProductDetailItem::files),
+    field("status", &ProductDetailItem::status),
+    field("stockQuantity", &ProductDetailItem::stockQuantity),
+    field("minStockLevel", &ProductDetailItem::minStockLevel),
+    field("barcodes", &ProductDetailItem::barcodes),
+    field("isSoldOut", &ProductDetailItem::isSoldOut),
+    field("isFavorite", &ProductDetailItem::isFavorite),
+    field("purchasePrice", &ProductDetailItem::purchasePrice),
+    field("purchasePriceExcludingTax", &ProductDetailItem::purchasePriceExcludingTax),
+    field("salesPrice", &ProductDetailItem::salesPrice, wire::amount),
+    field("salesPriceExcludingTax", &ProductDetailItem::salesPriceExcludingTax));
+
 }  // namespace
 
-ProductDetailTaxRate ProductDetailTaxRate::fromJson(const Json& json) {
-  jsonread::requireObject(json, "ProductDetailTaxRate");
-  return {text(json, "id"), integer(json, "value")};
-}
-Json ProductDetailTaxRate::toJson() const {
-  Json out = Json::object();
-  out["id"] = orNull(id);
-  out["value"] = orNull(value);
-  return out;
-}
-QString ProductDetailTaxRate::toString() const {
-  return TextForm("ProductDetailTaxRate").field("id", id).field("value", value).str();
-}
+ProductDetailTaxRate ProductDetailTaxRate::fromJson(const Json& json) { return kTaxRate.read(json); }
+Json ProductDetailTaxRate::toJson() const { return kTaxRate.write(*this); }
+QString ProductDetailTaxRate::toString() const { return kTaxRate.textForm(*this); }
 
-ProductDetailUnit ProductDetailUnit::fromJson(const Json& json) {
-  jsonread::requireObject(json, "ProductDetailUnit");
-  return {text(json, "id"), text(json, "value")};
-}
-Json ProductDetailUnit::toJson() const {
-  Json out = Json::object();
-  out["id"] = orNull(id);
-  out["value"] = orNull(value);
-  return out;
-}
-QString ProductDetailUnit::toString() const {
-  return TextForm("ProductDetailUnit").field("id", id).field("value", value).str();
-}
+ProductDetailUnit ProductDetailUnit::fromJson(const Json& json) { return kUnit.read(json); }
+Json ProductDetailUnit::toJson() const { return kUnit.write(*this); }
+QString ProductDetailUnit::toString() const { return kUnit.textForm(*this); }
 
-ProductDetailCategory ProductDetailCategory::fromJson(const Json& json) {
-  jsonread::requireObject(json, "ProductDetailCategory");
-  return {text(json, "id"), text(json, "name"), text(json, "iconUrl")};
-}
-Json ProductDetailCategory::toJson() const {
-  Json out = Json::object();
-  out["id"] = orNull(id);
-  out["name"] = orNull(name);
-  out["iconUrl"] = orNull(iconUrl);
-  return out;
-}
-QString ProductDetailCategory::toString() const {
-  return TextForm("ProductDetailCategory").field("id", id).field("name", name).field("iconUrl", iconUrl).str();
-}
+ProductDetailCategory ProductDetailCategory::fromJson(const Json& json) { return kCategory.read(json); }
+Json ProductDetailCategory::toJson() const { return kCategory.write(*this); }
+QString ProductDetailCategory::toString() const { return kCategory.textForm(*this); }
 
-ProductDetailTag ProductDetailTag::fromJson(const Json& json) {
-  jsonread::requireObject(json, "ProductDetailTag");
-  return {text(json, "id"), text(json, "name"), text(json, "color")};
-}
-Json ProductDetailTag::toJson() const {
-  Json out = Json::object();
-  out["id"] = orNull(id);
-  out["name"] = orNull(name);
-  out["color"] = orNull(color);
-  return out;
-}
-QString ProductDetailTag::toString() const {
-  return TextForm("ProductDetailTag").field("id", id).field("name", name).field("color", color).str();
-}
+ProductDetailTag ProductDetailTag::fromJson(const Json& json) { return kTag.read(json); }
+Json ProductDetailTag::toJson() const { return kTag.write(*this); }
+QString ProductDetailTag::toString() const { return kTag.textForm(*this); }
 
-ProductDetailLink ProductDetailLink::fromJson(const Json& json) {
-  jsonread::requireObject(json, "ProductDetailLink");
-  return {text(json, "url"), text(json, "name")};
-}
-Json ProductDetailLink::toJson() const {
-  Json out = Json::object();
-  out["url"] = orNull(url);
-  out["name"] = orNull(name);
-  return out;
-}
-QString ProductDetailImage::toString() const {
-  return TextForm("ProductDetailImage").field("url", url).field("name", name).str();
-}
-QString ProductDetailFile::toString() const {
-  return TextForm("ProductDetailFile").field("url", url).field("name", name).str();
-}
+ProductDetailLink ProductDetailLink::fromJson(const Json& json) { return kLink.read(json); }
+Json ProductDetailLink::toJson() const { return kLink.write(*this); }
+QString ProductDetailImage::toString() const { return kLink.textForm(*this, "ProductDetailImage"); }
+QString ProductDetailFile::toString() const { return kLink.textForm(*this, "ProductDetailFile"); }
 
-ProductDetailItem ProductDetailItem::fromJson(const Json& json) {
-  jsonread::requireObject(json, "ProductDetailItem");
-  ProductDetailItem out;
-  out.id = text(json, "id");
-  out.name = text(json, "name");
-  out.description = text(json, "description");
-  out.stockCode = text(json, "stockCode");
-  out.imei = text(json, "imei");
-  out.serialNumber = text(json, "serialNumber");
-  out.purchaseVatRate = record<ProductDetailTaxRate>(json, "purchaseVatRate", &ProductDetailTaxRate::fromJson);
-  out.salesVatRate = record<ProductDetailTaxRate>(json, "salesVatRate", &ProductDetailTaxRate::fromJson);
-  out.categories = listOrEmpty<ProductDetailCategory>(json, "categories");
-  out.tags = listOrEmpty<ProductDetailTag>(json, "tags");
-  out.unit = record<ProductDetailUnit>(json, "unit", &ProductDetailUnit::fromJson);
-  out.images = listOrEmpty<ProductDetailImage>(json, "images");
-  out.files = listOrEmpty<ProductDetailFile>(json, "files");
-  out.status = integer(json, "status");
-  out.stockQuantity = integer(json, "stockQuantity");
-  out.minStockLevel = integer(json, "minStockLevel");
-  out.barcodes = texts(json, "barcodes");
-  out.isSoldOut = boolean(json, "isSoldOut");
-  out.isFavorite = boolean(json, "isFavorite");
-  out.purchasePrice = number(json, "purchasePrice");
-  out.purchasePriceExcludingTax = number(json, "purchasePriceExcludingTax");
-  out.salesPrice = amount(json, "salesPrice");
-  out.salesPriceExcludingTax = number(json, "salesPriceExcludingTax");
-  return out;
-}
-
-Json ProductDetailItem::toJson() const {
-  Json out = Json::object();
-  out["id"] = orNull(id);
-  out["name"] = orNull(name);
-  out["description"] = orNull(description);
-  out["stockCode"] = orNull(stockCode);
-  out["imei"] = orNull(imei);
-  out["serialNumber"] = orNull(serialNumber);
-  out["purchaseVatRate"] = orNullRecord(purchaseVatRate);
-  out["salesVatRate"] = orNullRecord(salesVatRate);
-  out["categories"] = recordList(categories);
-  out["tags"] = recordList(tags);
-  out["unit"] = orNullRecord(unit);
-  out["images"] = recordList(images);
-  out["files"] = recordList(files);
-  out["status"] = orNull(status);
-  out["stockQuantity"] = orNull(stockQuantity);
-  out["minStockLevel"] = orNull(minStockLevel);
-  out["barcodes"] = barcodes ? textList(*barcodes) : Json(nullptr);
-  out["isSoldOut"] = orNull(isSoldOut);
-  out["isFavorite"] = orNull(isFavorite);
-  out["purchasePrice"] = orNull(purchasePrice);
-  out["purchasePriceExcludingTax"] = orNull(purchasePriceExcludingTax);
-  out["salesPrice"] = orNull(salesPrice);
-  out["salesPriceExcludingTax"] = orNull(salesPriceExcludingTax);
-  return out;
-}
-
-QString ProductDetailItem::toString() const {
-  return TextForm("ProductDetailItem")
-      .field("id", id)
-      .field("name", name)
-      .field("description", description)
-      .field("stockCode", stockCode)
-      .field("imei", imei)
-      .field("serialNumber", serialNumber)
-      .field("purchaseVatRate", purchaseVatRate)
-      .field("salesVatRate", salesVatRate)
-      .field("categories", categories)
-      .field("tags", tags)
-      .field("unit", unit)
-      .field("images", images)
-      .field("files", files)
-      .field("status", status)
-      .field("stockQuantity", stockQuantity)
-      .field("minStockLevel", minStockLevel)
-      .field("barcodes", barcodes)
-      .field("isSoldOut", isSoldOut)
-      .field("isFavorite", isFavorite)
-      .field("purchasePrice", purchasePrice)
-      .field("purchasePriceExcludingTax", purchasePriceExcludingTax)
-      .field("salesPrice", salesPrice)
-      .field("salesPriceExcludingTax", salesPriceExcludingTax)
-      .str();
-}
+ProductDetailItem ProductDetailItem::fromJson(const Json& json) { return kItem.read(json); }
+Json ProductDetailItem::toJson() const { return kItem.write(*this); }
+QString ProductDetailItem::toString() const { return kItem.textForm(*this); }
 
 ProductDetailResult ProductDetailResult::fromJson(const Json& json) {
   jsonread::requireObject(json, "ProductDetailResult");

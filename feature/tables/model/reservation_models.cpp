@@ -1,8 +1,6 @@
 #include "feature/tables/model/reservation_models.h"
 
-#include <nlohmann/json.hpp>
-
-#include "core/model/text_form.h"
+#include "core/model/wire_fields.h"
 
 namespace oklavo {
 
@@ -45,54 +43,39 @@ QString reservationStatusWire(ReservationStatus status) {
 
 QString toString(ReservationStatus status) { return QStringLiteral("ReservationStatus.") + reservationStatusWire(status).toLower(); }
 
-ReservationDto ReservationDto::fromJson(const Json& json) {
-  jsonread::requireObject(json, "ReservationDto");
-  ReservationDto out;
-  out.id = optText(json, {"id"}).value_or(QString());
-  out.templateId = optText(json, {"templateId"});
-  out.tableId = optText(json, {"tableId"});
-  out.name = optText(json, {"name"}).value_or(QString());
-  out.phone = optText(json, {"phone"}).value_or(QString());
-  out.guests = optTruncatedInt(json, {"guests"}).value_or(0);
-  out.date = optText(json, {"date"}).value_or(QString());
-  out.time = optText(json, {"time"}).value_or(QString());
-  out.note = optText(json, {"note"});
-  if (const Json* status = jsonread::firstPresent(json, {"status"})) out.status = readReservationStatus(*status);
-  out.createdAt = optText(json, {"createdAt"});
-  return out;
-}
+namespace {
 
-Json ReservationDto::toJson() const {
-  Json out = Json::object();
-  out["id"] = text(id);
-  out["templateId"] = jsonwrite::orNull(templateId);
-  out["tableId"] = jsonwrite::orNull(tableId);
-  out["name"] = text(name);
-  out["phone"] = text(phone);
-  out["guests"] = guests;
-  out["date"] = text(date);
-  out["time"] = text(time);
-  out["note"] = jsonwrite::orNull(note);
-  out["status"] = text(reservationStatusWire(status));
-  out["createdAt"] = jsonwrite::orNull(createdAt);
-  return out;
-}
+using wire::field;
 
-QString ReservationDto::toString() const {
-  return RecordTextForm("ReservationDto")
-      .field("id", id)
-      .field("templateId", templateId)
-      .field("tableId", tableId)
-      .field("name", name)
-      .field("phone", phone)
-      .field("guests", guests)
-      .field("date", date)
-      .field("time", time)
-      .field("note", note)
-      .field("status", status)
-      .field("createdAt", createdAt)
-      .str();
-}
+ReservationStatus statusFromJson(const Json& value) { return readReservationStatus(value); }
+Json statusText(ReservationStatus status) { return text(reservationStatusWire(status)); }
+
+constexpr auto kReservation = wire::model<ReservationDto>(
+    "ReservationDto", field("id", &ReservationDto::id),
+    field("templateId", &ReservationDto::templateId),
+    field("tableId", &ReservationDto::tableId),
+    field("name", &ReservationDto::name),
+    field("phone", &ReservationDto::phone),
+    field("guests", &ReservationDto::guests),
+    field("date", &ReservationDto::date),
+    field("time", &ReservationDto::time),
+    field("note", &ReservationDto::note),
+    field("status", &ReservationDto::status, wire::Custom<statusFromJson, statusText>{}),
+    field("createdAt", &ReservationDto::createdAt));
+constexpr auto kUpdateRequest = wire::model<UpdateReservationRequest>(
+    "UpdateReservationRequest", field("tableId", &UpdateReservationRequest::tableId),
+    field("name", &UpdateReservationRequest::name),
+    field("phone", &UpdateReservationRequest::phone),
+    field("guests", &UpdateReservationRequest::guests),
+    field("date", &UpdateReservationRequest::date),
+    field("time", &UpdateReservationRequest::time),
+    field("note", &UpdateReservationRequest::note));
+
+}  // namespace
+
+ReservationDto ReservationDto::fromJson(const Json& json) { return kReservation.read(json); }
+Json ReservationDto::toJson() const { return kReservation.write(*this); }
+QString ReservationDto::toString() const { return kReservation.textForm(*this); }
 
 ReservationPagedResult ReservationPagedResult::fromJson(const Json& json) {
   jsonread::requireObject(json, "ReservationPagedResult");
@@ -125,17 +108,7 @@ Json CreateReservationRequest::toJson() const {
   return out;
 }
 
-Json UpdateReservationRequest::toJson() const {
-  Json out = Json::object();
-  out["tableId"] = jsonwrite::orNull(tableId);
-  out["name"] = text(name);
-  out["phone"] = text(phone);
-  out["guests"] = guests;
-  out["date"] = text(date);
-  out["time"] = text(time);
-  out["note"] = jsonwrite::orNull(note);
-  return out;
-}
+Json UpdateReservationRequest::toJson() const { return kUpdateRequest.write(*this); }
 
 Json UpdateReservationStatusRequest::toJson() const { return Json{{"status", text(status)}}; }
 

@@ -1,55 +1,40 @@
 #include "feature/tables/model/table_plan_models.h"
 
-#include <nlohmann/json.hpp>
-
-#include "core/model/text_form.h"
+#include "core/model/wire_fields.h"
 
 namespace oklavo {
 
 namespace {
 
-using jsonread::optNumber;
-using jsonread::optText;
-using jsonread::optTruncatedInt;
+using wire::field;
 
-const Json* present(const Json& object, const char* key) { return jsonread::firstPresent(object, {key}); }
-
-bool optFlag(const Json& object, const char* key) {
-  const Json* value = present(object, key);
-  if (!value) return false;
-  if (!value->is_boolean()) throw JsonReadError(std::string("table plan: ") + key + " is not a flag");
-  return value->get<bool>();
-}
-
-template <typename T>
-std::vector<T> optList(const Json& object, const char* key) {
-  std::vector<T> out;
-  const Json* value = present(object, key);
-  if (!value) return out;
-  if (!value->is_array()) throw JsonReadError(std::string("table plan: ") + key + " is not a list");
-  out.reserve(value->size());
-  for (const Json& item : *value) out.push_back(T::fromJson(item));
-  return out;
-}
+// The plan's own rules: a flag or a list of another kind fails the plan.
+struct Flag : wire::Boolean {
+  std::optional<bool> read(const Json& object, const char* key) const {
+    const Json* value = basketjson::present(object, key);
+    if (!value) return std::nullopt;
+    if (!value->is_boolean()) throw JsonReadError(std::string("table plan: ") + key + " is not a flag");
+    return value->get<bool>();
+  }
+};
 
 template <typename T>
-std::optional<T> optRecord(const Json& object, const char* key) {
-  const Json* value = present(object, key);
-  if (!value) return std::nullopt;
-  return T::fromJson(*value);
-}
-
-Json text(const QString& value) { return Json(value.toStdString()); }
-Json orNull(const std::optional<QString>& value) { return jsonwrite::orNull(value); }
-Json orNull(const std::optional<int>& value) { return jsonwrite::orNull(value); }
-Json orNull(const std::optional<double>& value) { return value ? Json(*value) : Json(nullptr); }
-
-template <typename T>
-Json listJson(const std::vector<T>& items) {
-  Json out = Json::array();
-  for (const T& item : items) out.push_back(item.toJson());
-  return out;
-}
+struct PlanList {
+  std::optional<std::vector<T>> read(const Json& object, const char* key) const {
+    const Json* value = basketjson::present(object, key);
+    if (!value) return std::nullopt;
+    if (!value->is_array()) throw JsonReadError(std::string("table plan: ") + key + " is not a list");
+    std::vector<T> out;
+    out.reserve(value->size());
+    for (const Json& item : *value) out.push_back(T::fromJson(item));
+    return out;
+  }
+  Json write(const std::vector<T>& items) const {
+    Json out = Json::array();
+    for (const T& item : items) out.push_back(item.toJson());
+    return out;
+  }
+};
 
 }  // namespace
 
@@ -77,205 +62,87 @@ QString toString(TableStatus status) {
   return QStringLiteral("TableStatus.available");
 }
 
-// ---- rules
+namespace {
 
-TablePlanRules TablePlanRules::fromJson(const Json& json) {
-  jsonread::requireObject(json, "TablePlanRules");
-  TablePlanRules out;
-  out.askGuests = optFlag(json, "askGuests");
-  out.complimentaryApproval = optFlag(json, "complimentaryApproval");
-  out.allowMerge = optFlag(json, "allowMerge");
-  out.allowMove = optFlag(json, "allowMove");
-  out.lineDiscLimit = optNumber(json, {"lineDiscLimit"});
-  return out;
-}
+TableStatus statusFromJson(const Json& value) { return readTableStatus(value); }
+Json statusCode(TableStatus status) { return Json(static_cast<int>(status)); }
 
-Json TablePlanRules::toJson() const {
-  Json out = Json::object();
-  out["askGuests"] = askGuests;
-  out["complimentaryApproval"] = complimentaryApproval;
-  out["allowMerge"] = allowMerge;
-  out["allowMove"] = allowMove;
-  out["lineDiscLimit"] = orNull(lineDiscLimit);
-  return out;
-}
+constexpr auto kRules = wire::model<TablePlanRules>(
+    "TablePlanRules", field("askGuests", &TablePlanRules::askGuests, Flag{}),
+    field("complimentaryApproval", &TablePlanRules::complimentaryApproval, Flag{}),
+    field("allowMerge", &TablePlanRules::allowMerge, Flag{}), field("allowMove", &TablePlanRules::allowMove, Flag{}),
+    field("lineDiscLimit", &TablePlanRules::lineDiscLimit, wire::anyNumber));
 
-QString TablePlanRules::toString() const {
-  return RecordTextForm("TablePlanRules")
-      .field("askGuests", askGuests)
-      .field("complimentaryApproval", complimentaryApproval)
-      .field("allowMerge", allowMerge)
-      .field("allowMove", allowMove)
-      .field("lineDiscLimit", lineDiscLimit)
-      .str();
-}
+constexpr auto kSummary = wire::model<TablePlanSummary>(
+    "TablePlanSummary", field("openTableCount", &TablePlanSummary::openTableCount),
+    field("openTotal", &TablePlanSummary::openTotal, wire::anyNumber),
+    field("tableCount", &TablePlanSummary::tableCount),
+    field("occupancyRate", &TablePlanSummary::occupancyRate, wire::anyNumber));
 
-// ---- summary
+constexpr auto kTable = wire::model<TablePlanTable>(
+    "TablePlanTable", field("id", &TablePlanTable::id), field("name", &TablePlanTable::name),
+    field("capacity", &TablePlanTable::capacity),
+    field("status", &TablePlanTable::status, wire::Custom<statusFromJson, statusCode>{}),
+    field("guests", &TablePlanTable::guests), field("openMinutes", &TablePlanTable::openMinutes),
+    field("waiterName", &TablePlanTable::waiterName), field("sessionId", &TablePlanTable::sessionId),
+    field("basketId", &TablePlanTable::basketId), field("total", &TablePlanTable::total, wire::anyNumber),
+    field("reservationName", &TablePlanTable::reservationName),
+    field("reservationTime", &TablePlanTable::reservationTime));
 
-TablePlanSummary TablePlanSummary::fromJson(const Json& json) {
-  jsonread::requireObject(json, "TablePlanSummary");
-  TablePlanSummary out;
-  out.openTableCount = optTruncatedInt(json, {"openTableCount"});
-  out.openTotal = optNumber(json, {"openTotal"});
-  out.tableCount = optTruncatedInt(json, {"tableCount"});
-  out.occupancyRate = optNumber(json, {"occupancyRate"});
-  return out;
-}
+constexpr auto kLocation = wire::model<TablePlanLocation>(
+    "TablePlanLocation", field("id", &TablePlanLocation::id), field("name", &TablePlanLocation::name),
+    field("tables", &TablePlanLocation::tables, PlanList<TablePlanTable>{}));
 
-Json TablePlanSummary::toJson() const {
-  Json out = Json::object();
-  out["openTableCount"] = orNull(openTableCount);
-  out["openTotal"] = orNull(openTotal);
-  out["tableCount"] = orNull(tableCount);
-  out["occupancyRate"] = orNull(occupancyRate);
-  return out;
-}
+constexpr auto kPlan = wire::model<TablePlanResult>(
+    "TablePlanResult", field("templateId", &TablePlanResult::templateId),
+    field("templateName", &TablePlanResult::templateName),
+    field("rules", &TablePlanResult::rules, wire::Nested<TablePlanRules>{}),
+    field("summary", &TablePlanResult::summary, wire::Nested<TablePlanSummary>{}),
+    field("locations", &TablePlanResult::locations, PlanList<TablePlanLocation>{}));
 
-QString TablePlanSummary::toString() const {
-  return RecordTextForm("TablePlanSummary")
-      .field("openTableCount", openTableCount)
-      .field("openTotal", openTotal)
-      .field("tableCount", tableCount)
-      .field("occupancyRate", occupancyRate)
-      .str();
-}
+constexpr auto kOpenRequest =
+    wire::model<OpenTableSessionRequest>("OpenTableSessionRequest", field("tableId", &OpenTableSessionRequest::tableId),
+                                         field("guests", &OpenTableSessionRequest::guests));
 
-// ---- table
+constexpr auto kOpenResult = wire::model<OpenTableSessionResult>(
+    "OpenTableSessionResult", field("sessionId", &OpenTableSessionResult::sessionId),
+    field("basketId", &OpenTableSessionResult::basketId));
 
-TablePlanTable TablePlanTable::fromJson(const Json& json) {
-  jsonread::requireObject(json, "TablePlanTable");
-  TablePlanTable out;
-  out.id = optText(json, {"id"}).value_or(QString());
-  out.name = optText(json, {"name"}).value_or(QString());
-  out.capacity = optTruncatedInt(json, {"capacity"});
-  if (const Json* status = present(json, "status")) out.status = readTableStatus(*status);
-  out.guests = optTruncatedInt(json, {"guests"}).value_or(0);
-  out.openMinutes = optTruncatedInt(json, {"openMinutes"}).value_or(0);
-  out.waiterName = optText(json, {"waiterName"});
-  out.sessionId = optText(json, {"sessionId"});
-  out.basketId = optText(json, {"basketId"});
-  out.total = optNumber(json, {"total"});
-  out.reservationName = optText(json, {"reservationName"});
-  out.reservationTime = optText(json, {"reservationTime"});
-  return out;
-}
+constexpr auto kMergeRequest = wire::model<MergeTableSessionsRequest>(
+    "MergeTableSessionsRequest", field("survivingSessionId", &MergeTableSessionsRequest::survivingSessionId),
+    field("closingSessionId", &MergeTableSessionsRequest::closingSessionId));
 
-Json TablePlanTable::toJson() const {
-  Json out = Json::object();
-  out["id"] = text(id);
-  out["name"] = text(name);
-  out["capacity"] = orNull(capacity);
-  out["status"] = static_cast<int>(status);
-  out["guests"] = guests;
-  out["openMinutes"] = openMinutes;
-  out["waiterName"] = orNull(waiterName);
-  out["sessionId"] = orNull(sessionId);
-  out["basketId"] = orNull(basketId);
-  out["total"] = orNull(total);
-  out["reservationName"] = orNull(reservationName);
-  out["reservationTime"] = orNull(reservationTime);
-  return out;
-}
+}  // namespace
 
-QString TablePlanTable::toString() const {
-  return RecordTextForm("TablePlanTable")
-      .field("id", id)
-      .field("name", name)
-      .field("capacity", capacity)
-      .field("status", status)
-      .field("guests", guests)
-      .field("openMinutes", openMinutes)
-      .field("waiterName", waiterName)
-      .field("sessionId", sessionId)
-      .field("basketId", basketId)
-      .field("total", total)
-      .field("reservationName", reservationName)
-      .field("reservationTime", reservationTime)
-      .str();
-}
+TablePlanRules TablePlanRules::fromJson(const Json& json) { return kRules.read(json); }
+Json TablePlanRules::toJson() const { return kRules.write(*this); }
+QString TablePlanRules::toString() const { return kRules.textForm(*this); }
 
-// ---- location
+TablePlanSummary TablePlanSummary::fromJson(const Json& json) { return kSummary.read(json); }
+Json TablePlanSummary::toJson() const { return kSummary.write(*this); }
+QString TablePlanSummary::toString() const { return kSummary.textForm(*this); }
 
-TablePlanLocation TablePlanLocation::fromJson(const Json& json) {
-  jsonread::requireObject(json, "TablePlanLocation");
-  TablePlanLocation out;
-  out.id = optText(json, {"id"}).value_or(QString());
-  out.name = optText(json, {"name"}).value_or(QString());
-  out.tables = optList<TablePlanTable>(json, "tables");
-  return out;
-}
+TablePlanTable TablePlanTable::fromJson(const Json& json) { return kTable.read(json); }
+Json TablePlanTable::toJson() const { return kTable.write(*this); }
+QString TablePlanTable::toString() const { return kTable.textForm(*this); }
 
-Json TablePlanLocation::toJson() const {
-  return Json{{"id", text(id)}, {"name", text(name)}, {"tables", listJson(tables)}};
-}
+TablePlanLocation TablePlanLocation::fromJson(const Json& json) { return kLocation.read(json); }
+Json TablePlanLocation::toJson() const { return kLocation.write(*this); }
+QString TablePlanLocation::toString() const { return kLocation.textForm(*this); }
 
-QString TablePlanLocation::toString() const {
-  return RecordTextForm("TablePlanLocation").field("id", id).field("name", name).field("tables", tables).str();
-}
+TablePlanResult TablePlanResult::fromJson(const Json& json) { return kPlan.read(json); }
+Json TablePlanResult::toJson() const { return kPlan.write(*this); }
+QString TablePlanResult::toString() const { return kPlan.textForm(*this); }
 
-// ---- plan
+Json OpenTableSessionRequest::toJson() const { return kOpenRequest.write(*this); }
 
-TablePlanResult TablePlanResult::fromJson(const Json& json) {
-  jsonread::requireObject(json, "TablePlanResult");
-  TablePlanResult out;
-  out.templateId = optText(json, {"templateId"});
-  out.templateName = optText(json, {"templateName"});
-  out.rules = optRecord<TablePlanRules>(json, "rules");
-  out.summary = optRecord<TablePlanSummary>(json, "summary");
-  out.locations = optList<TablePlanLocation>(json, "locations");
-  return out;
-}
+OpenTableSessionResult OpenTableSessionResult::fromJson(const Json& json) { return kOpenResult.read(json); }
+Json OpenTableSessionResult::toJson() const { return kOpenResult.write(*this); }
+QString OpenTableSessionResult::toString() const { return kOpenResult.textForm(*this); }
 
-Json TablePlanResult::toJson() const {
-  Json out = Json::object();
-  out["templateId"] = orNull(templateId);
-  out["templateName"] = orNull(templateName);
-  out["rules"] = rules ? rules->toJson() : Json(nullptr);
-  out["summary"] = summary ? summary->toJson() : Json(nullptr);
-  out["locations"] = listJson(locations);
-  return out;
-}
+Json MergeTableSessionsRequest::toJson() const { return kMergeRequest.write(*this); }
 
-QString TablePlanResult::toString() const {
-  return RecordTextForm("TablePlanResult")
-      .field("templateId", templateId)
-      .field("templateName", templateName)
-      .field("rules", rules)
-      .field("summary", summary)
-      .field("locations", locations)
-      .str();
-}
-
-// ---- sessions
-
-Json OpenTableSessionRequest::toJson() const {
-  Json out = Json::object();
-  out["tableId"] = text(tableId);
-  out["guests"] = guests;
-  return out;
-}
-
-OpenTableSessionResult OpenTableSessionResult::fromJson(const Json& json) {
-  jsonread::requireObject(json, "OpenTableSessionResult");
-  return {optText(json, {"sessionId"}), optText(json, {"basketId"})};
-}
-
-Json OpenTableSessionResult::toJson() const {
-  return Json{{"sessionId", orNull(sessionId)}, {"basketId", orNull(basketId)}};
-}
-
-QString OpenTableSessionResult::toString() const {
-  return RecordTextForm("OpenTableSessionResult").field("sessionId", sessionId).field("basketId", basketId).str();
-}
-
-Json MoveTableSessionRequest::toJson() const { return Json{{"targetTableId", text(targetTableId)}}; }
-
-Json MergeTableSessionsRequest::toJson() const {
-  Json out = Json::object();
-  out["survivingSessionId"] = text(survivingSessionId);
-  out["closingSessionId"] = text(closingSessionId);
-  return out;
-}
+Json MoveTableSessionRequest::toJson() const { return Json{{"targetTableId", targetTableId.toStdString()}}; }
 
 Json CloseTableSessionRequest::toJson() const { return Json{{"force", force}}; }
 

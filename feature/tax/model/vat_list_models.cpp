@@ -1,36 +1,30 @@
 #include "feature/tax/model/vat_list_models.h"
 
 #include "core/model/api_result.h"
-#include "core/model/basket_json.h"
 #include "core/model/reply_meta_json.h"
+#include "core/model/wire_fields.h"
 
 namespace oklavo {
 
 using namespace basketjson;
 
-VatItem VatItem::fromJson(const Json& json) {
-  jsonread::requireObject(json, "VatItem");
-  return {text(json, "id"), text(json, "name"), integer(json, "rate")};
-}
-Json VatItem::toJson() const {
-  Json out = Json::object();
-  out["id"] = orNull(id);
-  out["name"] = orNull(name);
-  out["rate"] = orNull(rate);
-  return out;
-}
-QString VatItem::toString() const { return TextForm("VatItem").field("id", id).field("name", name).field("rate", rate).str(); }
+namespace {
 
-VatListResult VatListResult::fromJson(const Json& json) {
-  jsonread::requireObject(json, "VatListResult");
-  return {records<VatItem>(json, "vats", &VatItem::fromJson)};
-}
-Json VatListResult::toJson() const {
-  Json out = Json::object();
-  out["vats"] = orNullRecords(vats);
-  return out;
-}
-QString VatListResult::toString() const { return TextForm("VatListResult").field("vats", vats).str(); }
+using wire::field;
+
+constexpr auto kVatItem = wire::model<VatItem>("VatItem", field("id", &VatItem::id), field("name", &VatItem::name),
+                                               field("rate", &VatItem::rate));
+constexpr auto kVatListResult = wire::model<VatListResult>("VatListResult", field("vats", &VatListResult::vats));
+
+}  // namespace
+
+VatItem VatItem::fromJson(const Json& json) { return kVatItem.read(json); }
+Json VatItem::toJson() const { return kVatItem.write(*this); }
+QString VatItem::toString() const { return kVatItem.textForm(*this); }
+
+VatListResult VatListResult::fromJson(const Json& json) { return kVatListResult.read(json); }
+Json VatListResult::toJson() const { return kVatListResult.write(*this); }
+QString VatListResult::toString() const { return kVatListResult.textForm(*this); }
 
 VatListMessage VatListMessage::fromJson(const Json& json) { return readReplyMessage<VatListMessage>(json, "VatListMessage"); }
 Json VatListMessage::toJson() const { return replyMessageJson(*this); }

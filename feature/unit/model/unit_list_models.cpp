@@ -1,32 +1,27 @@
 #include "feature/unit/model/unit_list_models.h"
 
-#include "core/model/basket_json.h"
+#include "core/model/wire_fields.h"
 
 namespace oklavo {
 
-using namespace basketjson;
+namespace {
 
-UnitItem UnitItem::fromJson(const Json& json) {
-  jsonread::requireObject(json, "UnitItem");
-  return {jsonread::requiredText(json, "id"), jsonread::requiredText(json, "name")};
-}
-Json UnitItem::toJson() const {
-  Json out = Json::object();
-  out["id"] = str(id);
-  out["name"] = str(name);
-  return out;
-}
-QString UnitItem::toString() const { return TextForm("UnitItem").field("id", id).field("name", name).str(); }
+using wire::field;
 
-UnitListResult UnitListResult::fromJson(const Json& json) {
-  jsonread::requireObject(json, "UnitListResult");
-  return {records<UnitItem>(json, "units", &UnitItem::fromJson)};
-}
-Json UnitListResult::toJson() const {
-  Json out = Json::object();
-  out["units"] = orNullRecords(units);
-  return out;
-}
-QString UnitListResult::toString() const { return TextForm("UnitListResult").field("units", units).str(); }
+constexpr auto kUnitItem = wire::model<UnitItem>(
+    "UnitItem", field("id", &UnitItem::id, wire::requiredText),
+    field("name", &UnitItem::name, wire::requiredText));
+constexpr auto kUnitListResult = wire::model<UnitListResult>(
+    "UnitListResult", field("units", &UnitListResult::units));
+
+}  // namespace
+
+UnitItem UnitItem::fromJson(const Json& json) { return kUnitItem.read(json); }
+Json UnitItem::toJson() const { return kUnitItem.write(*this); }
+QString UnitItem::toString() const { return kUnitItem.textForm(*this); }
+
+UnitListResult UnitListResult::fromJson(const Json& json) { return kUnitListResult.read(json); }
+Json UnitListResult::toJson() const { return kUnitListResult.write(*this); }
+QString UnitListResult::toString() const { return kUnitListResult.textForm(*this); }
 
 }  // namespace oklavo

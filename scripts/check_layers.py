@@ -7,10 +7,17 @@ the table forbids:
   core    core/ and l10n/            -> core
   kit     app/{cubit,keyboard,kit,navigation,overlay,platform,theme}/
                                      -> core, kit
-  feature feature/<name>/            -> core, kit, itself, and another
+  feature feature/<name>/            -> core, kit, itself, another
                                         feature's public/ folder when
                                         CMakeLists.txt lists that feature as
-                                        used (OKLAVO_FEATURES "name:used,...")
+                                        used (OKLAVO_FEATURES "name:used,..."),
+                                        and any feature's routes
+  routes  feature/<name>/<name>_routes.h
+                                     -> core
+
+A feature's routes header holds only the names and argument records of its
+routes: any feature may open any route, whatever the uses between them, so
+the header reaches nothing but core.
   app     app/bootstrap, app/composition, app/root, app/qml, app/*.cpp
                                      -> everything
 
@@ -111,6 +118,12 @@ def feature_cycles(features):
     return cycles
 
 
+def is_routes_header(path):
+    """feature/<name>/<name>_routes.h: the names and argument records of a feature's routes."""
+    parts = path.split("/")
+    return len(parts) == 3 and parts[0] == "feature" and parts[2] == parts[1] + "_routes.h"
+
+
 def layer_of(path):
     """(layer, feature name or None) of a path relative to the root, or None when unknown."""
     parts = path.split("/")
@@ -142,7 +155,7 @@ def allowed(src, dst, target, features):
     if dlayer in ("core", "kit"):
         return True
     if dlayer == "feature":
-        if dname == name:
+        if dname == name or is_routes_header(target):
             return True
         return dname in features.get(name, set()) and target.split("/")[2] == "public"
     return False
@@ -210,6 +223,8 @@ def check(root):
                         problems.append(f"{rel}: includes {shown}, which is in no layer")
                     elif not allowed(src, dst, target, features):
                         problems.append(f"{rel}: {src[0]} may not include {shown}")
+                    elif is_routes_header(rel) and dst[0] != "core":
+                        problems.append(f"{rel}: a routes header may include only core, not {shown}")
     return problems
 
 
@@ -267,6 +282,17 @@ def self_test():
         ("app/kit/a.cpp", 'QUrl u(QStringLiteral("qrc:/Oklavo/Kit/LoadingOverlay.qml"));\n', True),
         ("core/a.cpp", 'QUrl u(QStringLiteral("qrc:/Oklavo/Kit/LoadingOverlay.qml"));\n', False),
         ("app/root/a.cpp", 'QUrl u(QStringLiteral("qrc:/Oklavo/Feature/Basket/BasketView.qml"));\n', True),
+        # Any feature may include any feature's routes header; it includes core only.
+        ("feature/login/a.cpp", '#include "feature/basket/basket_routes.h"\n', True),
+        ("feature/splash/a.cpp", '#include "feature/login/login_routes.h"\n', True),
+        ("feature/login/a.cpp", '#include "feature/basket/basket_module.h"\n', False),
+        ("feature/login/a.cpp", '#include "feature/basket/public/basket_routes.h"\n', False),
+        ("app/kit/a.cpp", '#include "feature/basket/basket_routes.h"\n', False),
+        ("core/a.cpp", '#include "feature/basket/basket_routes.h"\n', False),
+        ("feature/login/login_routes.h", '#include "core/router/route_args.h"\n#include <optional>\n', True),
+        ("feature/login/login_routes.h", '#include "feature/login/model/m.h"\n', False),
+        ("feature/login/login_routes.h", '#include "app/kit/x.h"\n', False),
+        ("feature/login/login_routes.h", '#include "feature/splash/splash_routes.h"\n', False),
         # A comment that describes the addresses is no use.
         ("app/navigation/a.h", '// a page, e.g. qrc:/Oklavo/Feature/<Name>/<File>.qml\n', True),
     ]

@@ -1,14 +1,10 @@
 #include "app/composition/injection.h"
 #include "app/composition/receipt_printing_registration.h"
-#include "feature/customer_detail/customer_detail_module.h"
-#include "feature/customers/customers_module.h"
-#include "feature/dashboard/dashboard_module.h"
-#include "feature/home/home_module.h"
-#include "feature/history/history_module.h"
-#include "feature/tables/tables_module.h"
 #include "feature/customers/public/invoice_info_check.h"
 #include "app/composition/selected_customer_adapter.h"
 
+#include "app/composition/feature_modules.h"
+#include "core/config/feature_module.h"
 #include "core/config/registered.h"
 #include "app/cubit/app_theme_cubit.h"
 #include "app/cubit/localization_cubit.h"
@@ -69,18 +65,9 @@
 #include "feature/basket/basket_module.h"
 #include "feature/basket/cubit/basket_cubit.h"
 #include "feature/basket/service/live_basket_hub_events.h"
-#include "feature/device_registration/device_registration_module.h"
-#include "feature/login/login_module.h"
-#include "feature/point_of_sale_login/point_of_sale_login_module.h"
 #include "feature/point_of_sale_login/public/sales_point_identity_info_cubit.h"
 #include "feature/sale_cancel/sale_cancel_module.h"
-#include "feature/quick_product/quick_product_module.h"
-#include "feature/receipt_park/receipt_park_module.h"
 #include "feature/sales/public/sales_basket_port.h"
-#include "feature/sales/sales_module.h"
-#include "feature/collection/collection_module.h"
-#include "feature/tax/tax_module.h"
-#include "feature/unit/unit_module.h"
 #include "app/composition/payment_screen_adapters.h"
 #include "app/composition/partner_payment_wiring.h"
 #include "app/composition/sales_basket_adapter.h"
@@ -123,342 +110,328 @@ QCoro::Task<void> refreshActiveBasketAfterReconnect() {
   }
 }
 
+// The composition root's own services, at their places in the full
+// registration order; the features' services take theirs between them
+// (FeatureModule::services). The numbers are the places in that order;
+// services of subsystems that are added later take the places between them.
+std::vector<ServiceRegistration> ownServices() {
+  return {
+      // 5
+      {{5, 0}, QStringLiteral("AppThemeCubit"), [](Locator& l) { l.registerSingleton<AppThemeCubit>([] { return std::make_shared<AppThemeCubit>(); }); }},
+      // 10
+      {{10, 0}, QStringLiteral("NetworkPathMonitor"), [](Locator& l) { l.registerSingleton<NetworkPathMonitor>([] { return std::make_shared<NetworkPathMonitor>(); }); }},
+      // 11
+      {{11, 0}, QStringLiteral("PaymentDeviceRecoveryGate"), [](Locator& l) { l.registerSingleton<PaymentDeviceRecoveryGate>([] { return PaymentDeviceRecoveryGate::testing(); }); }},
+      // 12: not initialised here; start-up and the reset await CacheService::init.
+      {{12, 0}, QStringLiteral("CacheService"), [](Locator& l) {
+        l.registerSingleton<CacheService>([] {
+          return std::make_shared<CacheService>(QString(), [](const QString& problem) { ProjectLogger::error(lcRegistry(), problem); });
+        });
+      }},
+      // 13
+      {{13, 0}, QStringLiteral("DeviceInfoService"), [](Locator& l) {
+        l.registerSingleton<DeviceInfoService>([] {
+          return std::make_shared<DeviceInfoService>(DeviceInfoService::platformSecureStorage(), registered<CacheService>());
+        });
+      }},
+      // 14
+      {{14, 0}, QStringLiteral("TranslationService"), [](Locator& l) { l.registerSingleton<TranslationService>([] { return std::make_shared<TranslationService>(QStringLiteral("tr")); }); }},
+      // 17: the sale's customer; the basket engine reaches it as its customer link.
+      {{17, 0}, QStringLiteral("SelectedCustomerCubit"), [](Locator& l) { l.registerSingleton<SelectedCustomerCubit>([] { return std::make_shared<SelectedCustomerCubit>(); }); }},
+      {{17, 1}, QStringLiteral("SelectedCustomerLink"), [](Locator& l) {
+        l.registerLazySingleton<SelectedCustomerLink>(
+            [] { return std::make_shared<SelectedCustomerAdapter>(registered<SelectedCustomerCubit>()); });
+      }},
+      // 19
+      {{19, 0}, QStringLiteral("PriceScreenContextCubit"), [](Locator& l) { l.registerLazySingleton<PriceScreenContextCubit>([] { return std::make_shared<PriceScreenContextCubit>(); }); }},
+      // 20: closed by a registry reset; the connection monitors take the new one.
+      {{20, 0}, QStringLiteral("NetworkStatusCubit"), [](Locator& l) {
+        l.registerLazySingleton<NetworkStatusCubit>([] { return std::make_shared<NetworkStatusCubit>(); },
+                                                    [](NetworkStatusCubit& cubit) -> QCoro::Task<void> {
+                                                      cubit.close();
+                                                      co_return;
+                                                    });
+      }},
+      // 22: the guards ask the registry at navigation time, so the router kept
+      // across a reset reads the new session's stores.
+      {{22, 0}, QStringLiteral("AppRouter"), [](Locator& l) {
+        l.registerLazySingleton<AppRouter>([] {
+          return std::make_shared<AppRouter>(appRoutes(), AppRouterQueries{
+              .isPosAuthenticated =
+                  [] {
+                    auto& r = Locator::instance();
+                    return r.isRegistered<TokenCache>() && r.get<TokenCache>()->isPosAuthenticated();
+                  },
+              .isRestaurant =
+                  [] {
+                    auto& r = Locator::instance();
+                    return r.isRegistered<SalesPointModuleCubit>() && r.get<SalesPointModuleCubit>()->isRestaurant();
+                  },
+          });
+        });
+      }},
+      // 23: the alert beep; the sound is loaded on the first beep.
+      {{23, 0}, QStringLiteral("SoundService"), [](Locator& l) { l.registerLazySingleton<SoundService>([] { return std::make_shared<MultimediaSoundService>(); }); }},
+      // 29: opened on first use.
+      {{29, 0}, QStringLiteral("PosIntentQueue"), [](Locator& l) { l.registerLazySingleton<PosIntentQueue>([] { return std::make_shared<SqlitePosIntentQueue>(); }); }},
+      // 32
+      {{32, 0}, QStringLiteral("LanguageInterceptor"), [](Locator& l) { l.registerSingleton<LanguageInterceptor>([] { return std::make_shared<LanguageInterceptor>(registered<TranslationService>()); }); }},
+      // 33
+      {{33, 0}, QStringLiteral("LocalizationCubit"), [](Locator& l) { l.registerLazySingleton<LocalizationCubit>([] { return std::make_shared<LocalizationCubit>(registered<TranslationService>()); }); }},
+      // 41 to 45
+      {{41, 0}, QStringLiteral("FavoriteCache"), [](Locator& l) { l.registerSingleton<FavoriteCache>([] { return std::make_shared<FavoriteCache>(registered<CacheService>()); }); }},
+      {{41, 1}, QStringLiteral("OnboardingCache"), [](Locator& l) { l.registerSingleton<OnboardingCache>([] { return std::make_shared<OnboardingCache>(registered<CacheService>()); }); }},
+      {{41, 2}, QStringLiteral("SalesPointIdentityCache"), [](Locator& l) { l.registerSingleton<SalesPointIdentityCache>([] { return std::make_shared<SalesPointIdentityCache>(registered<CacheService>()); }); }},
+      {{41, 3}, QStringLiteral("ScaleProfileCache"), [](Locator& l) { l.registerSingleton<ScaleProfileCache>([] { return std::make_shared<ScaleProfileCache>(registered<CacheService>()); }); }},
+      // The one scale link of the process, and what the screens see of it.
+      {{41, 4}, QStringLiteral("ScaleService"), [](Locator& l) {
+        l.registerLazySingleton<ScaleService>(
+            [] {
+              auto scale = ScaleService::forPlatform(registered<ScaleProfileCache>());
+              // At start-up the bootstrap reconnects the stored scale; after a
+              // registry reset (sign-out) the new service does it itself, or the
+              // scale would stay away until the till is restarted.
+              if (Locator::resetGeneration() > 0) unawaited(input_devices_wiring::autoConnect(scale));
+              return scale;
+            },
+            [](ScaleService& scale) -> QCoro::Task<void> { co_await scale.dispose(); });
+      }},
+      {{41, 5}, QStringLiteral("ScaleCubit"), [](Locator& l) {
+        l.registerLazySingleton<ScaleCubit>([] { return std::make_shared<ScaleCubit>(registered<ScaleService>()); },
+                                            [](ScaleCubit& cubit) -> QCoro::Task<void> {
+                                              cubit.close();
+                                              co_return;
+                                            });
+      }},
+      {{41, 6}, QStringLiteral("TokenCache"), [](Locator& l) {
+        l.registerSingleton<TokenCache>([] {
+          return std::make_shared<TokenCache>(registered<CacheService>(), TokenCache::platformSecureStorage());
+        });
+      }},
+      // 50, 51
+      {{50, 0}, QStringLiteral("SalesPointModuleCubit"), [](Locator& l) { l.registerLazySingleton<SalesPointModuleCubit>([] { return std::make_shared<SalesPointModuleCubit>(registered<TokenCache>()); }); }},
+      {{50, 1}, QStringLiteral("PermissionCubit"), [](Locator& l) { l.registerLazySingleton<PermissionCubit>([] { return std::make_shared<PermissionCubit>(registered<TokenCache>()); }); }},
+      // 85: the linked-till side plugs in here once it exists; until then the
+      // till always works in its own mode.
+      {{85, 0}, QStringLiteral("SessionModeController"), [](Locator& l) {
+        l.registerSingleton<SessionModeController>(
+            [] { return std::make_shared<SessionModeController>(registered<TokenCache>()); },
+            [](SessionModeController& controller) { return controller.dispose(); });
+      }},
+      // 86, 89: both navigate through the router on screen, asked when they
+      // navigate, so the router kept across a reset is the one they use.
+      {{86, 0}, QStringLiteral("TokenRefreshService"), [](Locator& l) {
+        l.registerSingleton<TokenRefreshService>(
+            [] { return std::make_shared<TokenRefreshService>(registered<TokenCache>(), registered<SessionModeController>()); });
+      }},
+      {{86, 1}, QStringLiteral("AuthInterceptor"), [](Locator& l) {
+        l.registerSingleton<AuthInterceptor>([] {
+          return std::make_shared<AuthInterceptor>(registered<TokenCache>(), registered<TokenRefreshService>(),
+                                                   registered<SessionModeController>(),
+                                                   AuthInterceptorHooks{.reconnectHubs = &reconnectHubsAfterRenewal});
+        });
+      }},
+      // 88: a new policy at every lookup, reading the session as it is then.
+      {{88, 0}, QStringLiteral("PaymentChannelPolicy"), [](Locator& l) {
+        l.registerFactory<PaymentChannelPolicy>(
+            [] { return std::make_shared<PaymentChannelPolicy>(registered<TokenCache>(), registered<SessionModeController>()); });
+      }},
+      // 91
+      {{91, 0}, QStringLiteral("HttpClient"), [](Locator& l) {
+        l.registerLazySingleton<http::HttpClient>([] {
+          const auto& env = AppEnvironment::current();
+          return NetworkModule::apiClient(
+              env.baseUrl(), env.version(), clientTypeName(env.clientType()),
+              ApiClientInterceptors{
+                  .auth = registered<AuthInterceptor>(),
+                  .language = registered<LanguageInterceptor>(),
+                  .rateLimit = std::make_shared<RateLimitInterceptor>(RateLimitNotifier::withWarningToast(
+                      [](const QString& message, std::chrono::milliseconds duration) {
+                        AppNavigator::toasts().showWarningSnackBar(message, duration);
+                      })),
+                  .correlationId = std::make_shared<CorrelationIdInterceptor>(&basket_module::currentCorrelationId),
+              });
+        });
+      }},
+      // 92
+      {{92, 0}, QStringLiteral("PaymentService"), [](Locator& l) { l.registerFactory<PaymentService>([] { return std::make_shared<PaymentService>(registered<http::HttpClient>()); }); }},
+      // 94 to 96
+      {{94, 0}, QStringLiteral("BasketPersistentHubService"), [](Locator& l) { registerHubService<hub::BasketPersistentHubService>(l); }},
+      {{94, 1}, QStringLiteral("CollectionPersistentHubService"), [](Locator& l) { registerHubService<hub::CollectionPersistentHubService>(l); }},
+      {{94, 2}, QStringLiteral("SalesPersistentHubService"), [](Locator& l) { registerHubService<hub::SalesPersistentHubService>(l); }},
+      // 98
+      {{98, 0}, QStringLiteral("registerCollectionHubEvents"), [](Locator& l) { payment_flow_registration::registerCollectionHubEvents(l); }},
+      // 101
+      {{101, 0}, QStringLiteral("SalesPersistentHubEvents"), [](Locator& l) {
+        l.registerSingleton<hub::SalesPersistentHubEvents>([] {
+          auto events = std::make_shared<hub::SalesPersistentHubEvents>(registered<hub::SalesPersistentHubService>());
+          events->refreshActiveBasket = &refreshActiveBasketAfterReconnect;
+          payment_flow_registration::installSalesHubSaleFlow(events);
+          sale_cancel_module::installSalesHubCancelHandlers(*events);
+          return events;
+        });
+      }},
+      {{101, 1}, QStringLiteral("registerPavoSuspendedSales"), [](Locator& l) { payment_flow_registration::registerPavoSuspendedSales(l); }},
+      // 103
+      {{103, 0}, QStringLiteral("HubConnectivityCoordinator"), [](Locator& l) {
+        l.registerSingleton<hub::HubConnectivityCoordinator>([] {
+          auto coordinator = std::make_shared<hub::HubConnectivityCoordinator>(
+              std::vector<hub::ManagedHub*>{registered<hub::SalesPersistentHubService>().get(),
+                                            registered<hub::BasketPersistentHubService>().get(),
+                                            registered<hub::CollectionPersistentHubService>().get()},
+              registered<NetworkPathMonitor>().get());
+          // The back-end reachable again, or still reachable after a change.
+          QObject::connect(registered<NetworkStatusCubit>().get(), &NetworkStatusCubit::networkEvent, coordinator.get(),
+                           [raw = coordinator.get()] { raw->onNetworkEvent(); });
+          return coordinator;
+        });
+      }},
+      {{117, 0}, QStringLiteral("UserLoginService"), [](Locator& l) { l.registerFactory<UserLoginService>([] { return std::make_shared<UserLoginService>(registered<http::HttpClient>()); }); }},
+      {{118, 0}, QStringLiteral("UserLogoutService"), [](Locator& l) { l.registerFactory<UserLogoutService>([] { return std::make_shared<UserLogoutService>(registered<http::HttpClient>()); }); }},
+      // The back-end's scale settings document of the signed-in sales point (the
+      // id of its identity, loaded when not loaded yet).
+      {{128, 1}, QStringLiteral("ScaleSettingsService"), [](Locator& l) {
+        l.registerFactory<ScaleSettingsService>(
+            [] { return std::make_shared<ScaleSettingsService>(registered<http::HttpClient>()); });
+      }},
+      {{128, 2}, QStringLiteral("SalesPointIdProvider"), [](Locator& l) {
+        l.registerLazySingleton<SalesPointIdProvider>([] {
+          return std::make_shared<SalesPointIdProvider>(SalesPointIdentitySource{
+              .currentId = []() -> std::optional<QString> {
+                const SalesPointIdentityInfoState& state = registered<SalesPointIdentityInfoCubit>()->state();
+                if (!state.isLoaded() || !state.data || !state.data->result) return std::nullopt;
+                return state.data->result->id;
+              },
+              .load = []() -> QCoro::Task<void> {
+                const std::shared_ptr<SalesPointIdentityInfoCubit> identity = registered<SalesPointIdentityInfoCubit>();
+                co_await identity->loadIdentityInfo();
+              },
+          });
+        });
+      }},
+      {{128, 3}, QStringLiteral("ScaleSettingsRepository"), [](Locator& l) {
+        l.registerLazySingleton<ScaleSettingsRepository>([] {
+          return std::make_shared<ScaleSettingsRepository>([] { return registered<ScaleSettingsService>(); },
+                                                           registered<SalesPointIdProvider>());
+        });
+      }},
+      // The payment without a terminal and the payment handler of the
+      // take-payment flow, over the registry's basket and alerts.
+      {{130, 1}, QStringLiteral("registerPaymentHandler"), [](Locator& l) { payment_flow_registration::registerPaymentHandler(l); }},
+      {{130, 2}, QStringLiteral("registerRecoveryCoordinator"), [](Locator& l) { payment_flow_registration::registerRecoveryCoordinator(l); }},
+      {{130, 3}, QStringLiteral("installTerminalGateways"), [](Locator& l) { payment_flow_registration::installTerminalGateways(); }},
+      // The partner payment app: its sale record, status lookup, launcher and
+      // return-link handling.
+      {{130, 4}, QStringLiteral("partner_payment_wiring"), [](Locator& l) { partner_payment_wiring::registerServices(l); }},
+      // 133: the sales the back-end still lists as waiting for a PAVO payment.
+      {{133, 0}, QStringLiteral("PendingPaymentSalesDrainService"), [](Locator& l) {
+        l.registerSingleton<PendingPaymentSalesDrainService>([] {
+          PendingPaymentSalesDrainDeps d;
+          d.isPavoTill = [] { return registered<TokenCache>()->posIntegrationTypeResolved() == PosIntegrationType::pavo; };
+          d.authorization = []() -> std::optional<QString> {
+            auto tokens = registered<TokenCache>();
+            if (auto user = tokens->userAuthorizationHeader()) return user;
+            return tokens->posAuthorizationHeader();
+          };
+          d.listPendingPaymentSales = [](QString authorization) -> QCoro::Task<ListPendingPaymentSalesResponse> {
+            auto transactions = registered<TransactionService>();
+            co_return co_await transactions->listPendingPaymentSales(std::move(authorization));
+          };
+          d.settings = [] { return registered<CacheService>(); };
+          d.coordinator = [] { return registered<PaymentDeviceRecoveryCoordinator>(); };
+          d.showLoading = [] {
+            unawaited(AppNavigator::alerts().showLoading(paymentflowtexts::drainTitle(), paymentflowtexts::drainMessage()));
+            return AppNavigator::alerts().shownCount();
+          };
+          d.dismissIfOwned = [](int shown) { AppNavigator::alerts().dismissIfOwned(shown); };
+          return std::make_shared<PendingPaymentSalesDrain>(std::move(d));
+        });
+      }},
+      // 153: the diagnostics and error-report uploads, over the shared client.
+      {{153, 0}, QStringLiteral("RestClient"), [](Locator& l) { l.registerLazySingleton<RestClient>([] { return std::make_shared<RestClient>(registered<http::HttpClient>()); }); }},
+      {{153, 1}, QStringLiteral("PosIntentSender"), [](Locator& l) { l.registerLazySingleton<PosIntentSender>([] { return std::make_shared<HttpPosIntentSender>(registered<RestClient>()); }); }},
+      // 168
+      {{168, 0}, QStringLiteral("PosIntentLogger"), [](Locator& l) {
+        l.registerSingleton<PosIntentLogger>([] {
+          return std::make_shared<PosIntentLogger>(registered<PosIntentQueue>(), registered<PosIntentSender>(),
+                                                   &basket_module::currentCorrelationId);
+        });
+      }},
+      // 171: the catalogue reaches the basket engine through this adapter, and
+      // the basket engine finds the catalogue as its SalesBasketSync.
+      {{171, 0}, QStringLiteral("SalesBasketPort"), [](Locator& l) { l.registerSingleton<SalesBasketPort>([] { return std::make_shared<SalesBasketAdapter>(); }); }},
+      {{171, 1}, QStringLiteral("SalesTableContext"), [](Locator& l) { l.registerSingleton<SalesTableContext>([] { return std::make_shared<SalesTableContextAdapter>(); }); }},
+      {{171, 2}, QStringLiteral("TableBillBasket"), [](Locator& l) { l.registerSingleton<TableBillBasket>([] { return std::make_shared<TableBillBasketAdapter>(); }); }},
+      // The payment screens' neighbours: the basket, the customer of the sale and
+      // where a finished payment leaves to.
+      {{171, 3}, QStringLiteral("PaymentBasketPort"), [](Locator& l) { l.registerSingleton<PaymentBasketPort>([] { return std::make_shared<PaymentBasketAdapter>(registered<BasketCubit>()); }); }},
+      {{171, 4}, QStringLiteral("PaymentCustomerPort"), [](Locator& l) {
+        l.registerSingleton<PaymentCustomerPort>([] {
+          auto adapter = std::make_shared<PaymentCustomerAdapter>(registered<SelectedCustomerCubit>());
+          // The payment screens' invoice-data check: the customer accounts' rules
+          // over the back-end's customer detail, and their form in a dialog.
+          adapter->setInvoiceCheck([](QString id) { return invoice_info_check::incompleteMessage(std::move(id)); },
+                                   [](QString id, int inset) -> QCoro::Task<void> {
+                                     co_await invoice_info_check::editInvoiceInfo(std::move(id), inset);
+                                   });
+          return adapter;
+        });
+      }},
+      {{171, 12}, QStringLiteral("PaymentExitPort"), [](Locator& l) { l.registerSingleton<PaymentExitPort>([] { return std::make_shared<PaymentExitAdapter>(); }); }},
+      {{171, 13}, QStringLiteral("PaymentStarter"), [](Locator& l) { l.registerSingleton<PaymentStarter>([] { return std::make_shared<PaymentStarterAdapter>(); }); }},
+      {{171, 14}, QStringLiteral("SaleSignalsPort"), [](Locator& l) { l.registerSingleton<SaleSignalsPort>([] { return std::make_shared<SaleSignalsAdapter>(); }); }},
+      // The basket screen reaches the sales navigation and the catalogue search through this adapter.
+      {{171, 15}, QStringLiteral("BasketScreenLinks"), [](Locator& l) { l.registerSingleton<BasketScreenLinks>([] { return std::make_shared<BasketScreenLinksAdapter>(); }); }},
+      // The sales screen's view of the basket engine and the scan beep.
+      {{171, 17}, QStringLiteral("SalesScreenBasket"), [](Locator& l) {
+        l.registerLazySingleton<SalesScreenBasket>([] {
+          return std::make_shared<SalesScreenBasketAdapter>(registered<BasketCubit>(),
+                                                            [] { return registered<SoundService>(); });
+        });
+      }},
+      // 177: started by the application root, which keeps the first one for the
+      // whole process; no dispose function, so a registry reset leaves it running,
+      // and each upload goes through the logger of the registry of that moment.
+      {{177, 0}, QStringLiteral("PosIntentFlushCoordinator"), [](Locator& l) {
+        l.registerSingleton<PosIntentFlushCoordinator>([] {
+          return std::make_shared<PosIntentFlushCoordinator>([]() -> std::shared_ptr<PosIntentLogger> {
+            auto& r = Locator::instance();
+            return r.isRegistered<PosIntentLogger>() ? r.get<PosIntentLogger>() : nullptr;
+          });
+        });
+      }},
+      // The receipt printer (lazy) and the receipts of KPay sales points.
+      {{178, 1}, QStringLiteral("receipt_printing_registration"), [](Locator& l) { receipt_printing_registration::registerServices(l); }},
+      {{178, 2}, QStringLiteral("HubConnectionStarter"), [](Locator& l) {
+        l.registerSingleton<HubConnectionStarter>([] {
+          auto sales = registered<hub::SalesPersistentHubEvents>();
+          return std::make_shared<LiveHubConnectionStarter>(
+              registered<hub::HubConnectivityCoordinator>(),
+              LiveHubConnectionStarter::Hub{registered<hub::BasketPersistentHubService>(),
+                                            []() -> QCoro::Task<void> {
+                                              auto events = std::dynamic_pointer_cast<LiveBasketHubEvents>(
+                                                  registered<BasketPersistentHubEvents>());
+                                              if (events) co_await events->initialize();
+                                            }},
+              LiveHubConnectionStarter::Hub{registered<hub::SalesPersistentHubService>(),
+                                            [sales]() -> QCoro::Task<void> { co_await sales->initialize(); }},
+              LiveHubConnectionStarter::Hub{registered<hub::CollectionPersistentHubService>(),
+                                            [collections = registered<hub::CollectionPersistentHubEvents>()]()
+                                                -> QCoro::Task<void> { co_await collections->initialize(); }});
+        });
+      }},
+  };
+}
+
 }  // namespace
 
-// The numbers are the places in the full registration order; services of
-// subsystems that are added later take the places between them.
 Locator& configureDependencies(Locator& l) {
   // A registry reset rebuilds the registry with this same list.
   l.setConfiguration([](Locator& locator) { configureDependencies(locator); });
-  // 5
-  l.registerSingleton<AppThemeCubit>([] { return std::make_shared<AppThemeCubit>(); });
-  // 10
-  l.registerSingleton<NetworkPathMonitor>([] { return std::make_shared<NetworkPathMonitor>(); });
-  // 11
-  l.registerSingleton<PaymentDeviceRecoveryGate>([] { return PaymentDeviceRecoveryGate::testing(); });
-  // 12: not initialised here; start-up and the reset await CacheService::init.
-  l.registerSingleton<CacheService>([] {
-    return std::make_shared<CacheService>(QString(), [](const QString& problem) { ProjectLogger::error(lcRegistry(), problem); });
-  });
-  // 13
-  l.registerSingleton<DeviceInfoService>([] {
-    return std::make_shared<DeviceInfoService>(DeviceInfoService::platformSecureStorage(), registered<CacheService>());
-  });
-  // 14
-  l.registerSingleton<TranslationService>([] { return std::make_shared<TranslationService>(QStringLiteral("tr")); });
-  // 17: the sale's customer; the basket engine reaches it as its customer link.
-  l.registerSingleton<SelectedCustomerCubit>([] { return std::make_shared<SelectedCustomerCubit>(); });
-  l.registerLazySingleton<SelectedCustomerLink>(
-      [] { return std::make_shared<SelectedCustomerAdapter>(registered<SelectedCustomerCubit>()); });
-  // 18
-  sales_module::registerKeyboardCubit(l);
-  // 19
-  l.registerLazySingleton<PriceScreenContextCubit>([] { return std::make_shared<PriceScreenContextCubit>(); });
-  // 20: closed by a registry reset; the connection monitors take the new one.
-  l.registerLazySingleton<NetworkStatusCubit>([] { return std::make_shared<NetworkStatusCubit>(); },
-                                              [](NetworkStatusCubit& cubit) -> QCoro::Task<void> {
-                                                cubit.close();
-                                                co_return;
-                                              });
-  // 22: the guards ask the registry at navigation time, so the router kept
-  // across a reset reads the new session's stores.
-  l.registerLazySingleton<AppRouter>([] {
-    return std::make_shared<AppRouter>(AppRouterQueries{
-        .isPosAuthenticated =
-            [] {
-              auto& r = Locator::instance();
-              return r.isRegistered<TokenCache>() && r.get<TokenCache>()->isPosAuthenticated();
-            },
-        .isRestaurant =
-            [] {
-              auto& r = Locator::instance();
-              return r.isRegistered<SalesPointModuleCubit>() && r.get<SalesPointModuleCubit>()->isRestaurant();
-            },
-    });
-  });
-  // 23: the alert beep; the sound is loaded on the first beep.
-  l.registerLazySingleton<SoundService>([] { return std::make_shared<MultimediaSoundService>(); });
-  // 29: opened on first use.
-  l.registerLazySingleton<PosIntentQueue>([] { return std::make_shared<SqlitePosIntentQueue>(); });
-  // 32
-  l.registerSingleton<LanguageInterceptor>([] { return std::make_shared<LanguageInterceptor>(registered<TranslationService>()); });
-  // 33
-  l.registerLazySingleton<LocalizationCubit>([] { return std::make_shared<LocalizationCubit>(registered<TranslationService>()); });
-  // 41 to 45
-  l.registerSingleton<FavoriteCache>([] { return std::make_shared<FavoriteCache>(registered<CacheService>()); });
-  l.registerSingleton<OnboardingCache>([] { return std::make_shared<OnboardingCache>(registered<CacheService>()); });
-  l.registerSingleton<SalesPointIdentityCache>([] { return std::make_shared<SalesPointIdentityCache>(registered<CacheService>()); });
-  l.registerSingleton<ScaleProfileCache>([] { return std::make_shared<ScaleProfileCache>(registered<CacheService>()); });
-  // The one scale link of the process, and what the screens see of it.
-  l.registerLazySingleton<ScaleService>(
-      [] {
-        auto scale = ScaleService::forPlatform(registered<ScaleProfileCache>());
-        // At start-up the bootstrap reconnects the stored scale; after a
-        // registry reset (sign-out) the new service does it itself, or the
-        // scale would stay away until the till is restarted.
-        if (Locator::resetGeneration() > 0) unawaited(input_devices_wiring::autoConnect(scale));
-        return scale;
-      },
-      [](ScaleService& scale) -> QCoro::Task<void> { co_await scale.dispose(); });
-  l.registerLazySingleton<ScaleCubit>([] { return std::make_shared<ScaleCubit>(registered<ScaleService>()); },
-                                      [](ScaleCubit& cubit) -> QCoro::Task<void> {
-                                        cubit.close();
-                                        co_return;
-                                      });
-  l.registerSingleton<TokenCache>([] {
-    return std::make_shared<TokenCache>(registered<CacheService>(), TokenCache::platformSecureStorage());
-  });
-  // 50, 51
-  l.registerLazySingleton<SalesPointModuleCubit>([] { return std::make_shared<SalesPointModuleCubit>(registered<TokenCache>()); });
-  l.registerLazySingleton<PermissionCubit>([] { return std::make_shared<PermissionCubit>(registered<TokenCache>()); });
-  // 85: the linked-till side plugs in here once it exists; until then the
-  // till always works in its own mode.
-  l.registerSingleton<SessionModeController>(
-      [] { return std::make_shared<SessionModeController>(registered<TokenCache>()); },
-      [](SessionModeController& controller) { return controller.dispose(); });
-  // 86, 89: both navigate through the router on screen, asked when they
-  // navigate, so the router kept across a reset is the one they use.
-  l.registerSingleton<TokenRefreshService>(
-      [] { return std::make_shared<TokenRefreshService>(registered<TokenCache>(), registered<SessionModeController>()); });
-  l.registerSingleton<AuthInterceptor>([] {
-    return std::make_shared<AuthInterceptor>(registered<TokenCache>(), registered<TokenRefreshService>(),
-                                             registered<SessionModeController>(),
-                                             AuthInterceptorHooks{.reconnectHubs = &reconnectHubsAfterRenewal});
-  });
-  // 88: a new policy at every lookup, reading the session as it is then.
-  l.registerFactory<PaymentChannelPolicy>(
-      [] { return std::make_shared<PaymentChannelPolicy>(registered<TokenCache>(), registered<SessionModeController>()); });
-  // 91
-  l.registerLazySingleton<http::HttpClient>([] {
-    const auto& env = AppEnvironment::current();
-    return NetworkModule::apiClient(
-        env.baseUrl(), env.version(), clientTypeName(env.clientType()),
-        ApiClientInterceptors{
-            .auth = registered<AuthInterceptor>(),
-            .language = registered<LanguageInterceptor>(),
-            .rateLimit = std::make_shared<RateLimitInterceptor>(RateLimitNotifier::withWarningToast(
-                [](const QString& message, std::chrono::milliseconds duration) {
-                  AppNavigator::toasts().showWarningSnackBar(message, duration);
-                })),
-            .correlationId = std::make_shared<CorrelationIdInterceptor>(&basket_module::currentCorrelationId),
-        });
-  });
-  // 92
-  l.registerFactory<PaymentService>([] { return std::make_shared<PaymentService>(registered<http::HttpClient>()); });
-  // 94 to 96
-  registerHubService<hub::BasketPersistentHubService>(l);
-  registerHubService<hub::CollectionPersistentHubService>(l);
-  registerHubService<hub::SalesPersistentHubService>(l);
-  // 98
-  payment_flow_registration::registerCollectionHubEvents(l);
-  // 99
-  basket_module::registerHubEvents(l);
-  // 101
-  l.registerSingleton<hub::SalesPersistentHubEvents>([] {
-    auto events = std::make_shared<hub::SalesPersistentHubEvents>(registered<hub::SalesPersistentHubService>());
-    events->refreshActiveBasket = &refreshActiveBasketAfterReconnect;
-    payment_flow_registration::installSalesHubSaleFlow(events);
-    sale_cancel_module::installSalesHubCancelHandlers(*events);
-    return events;
-  });
-  payment_flow_registration::registerPavoSuspendedSales(l);
-  // 102
-  sale_cancel_module::registerCancelSaleCubit(l, &basket_module::currentCorrelationId);
-  // 103
-  l.registerSingleton<hub::HubConnectivityCoordinator>([] {
-    auto coordinator = std::make_shared<hub::HubConnectivityCoordinator>(
-        std::vector<hub::ManagedHub*>{registered<hub::SalesPersistentHubService>().get(),
-                                      registered<hub::BasketPersistentHubService>().get(),
-                                      registered<hub::CollectionPersistentHubService>().get()},
-        registered<NetworkPathMonitor>().get());
-    // The back-end reachable again, or still reachable after a change.
-    QObject::connect(registered<NetworkStatusCubit>().get(), &NetworkStatusCubit::networkEvent, coordinator.get(),
-                     [raw = coordinator.get()] { raw->onNetworkEvent(); });
-    return coordinator;
-  });
-  // 108
-  basket_module::registerTransactionService(l);
-  // 110
-  receipt_park_module::registerBasketCategoryService(l);
-  // 113
-  device_registration_module::registerRegistrationService(l);
-  // 116 to 119
-  login_module::registerSalesPointUserService(l);
-  l.registerFactory<UserLoginService>([] { return std::make_shared<UserLoginService>(registered<http::HttpClient>()); });
-  l.registerFactory<UserLogoutService>([] { return std::make_shared<UserLogoutService>(registered<http::HttpClient>()); });
-  point_of_sale_login_module::registerPointOfSaleService(l);
-  // 120, 122, 125, 128
-  quick_product_module::registerQuickProductService(l);
-  sales_module::registerProductService(l);
-  tax_module::registerTaxService(l);
-  unit_module::registerUnitListService(l);
-  // The back-end's scale settings document of the signed-in sales point (the
-  // id of its identity, loaded when not loaded yet).
-  l.registerFactory<ScaleSettingsService>(
-      [] { return std::make_shared<ScaleSettingsService>(registered<http::HttpClient>()); });
-  l.registerLazySingleton<SalesPointIdProvider>([] {
-    return std::make_shared<SalesPointIdProvider>(SalesPointIdentitySource{
-        .currentId = []() -> std::optional<QString> {
-          const SalesPointIdentityInfoState& state = registered<SalesPointIdentityInfoCubit>()->state();
-          if (!state.isLoaded() || !state.data || !state.data->result) return std::nullopt;
-          return state.data->result->id;
-        },
-        .load = []() -> QCoro::Task<void> {
-          const std::shared_ptr<SalesPointIdentityInfoCubit> identity = registered<SalesPointIdentityInfoCubit>();
-          co_await identity->loadIdentityInfo();
-        },
-    });
-  });
-  l.registerLazySingleton<ScaleSettingsRepository>([] {
-    return std::make_shared<ScaleSettingsRepository>([] { return registered<ScaleSettingsService>(); },
-                                                     registered<SalesPointIdProvider>());
-  });
-  // 129
-  login_module::registerLoginCubit(l);
-  // 130
-  basket_module::registerBasketCubit(l);
-  // The payment without a terminal and the payment handler of the
-  // take-payment flow, over the registry's basket and alerts.
-  payment_flow_registration::registerPaymentHandler(l);
-  payment_flow_registration::registerRecoveryCoordinator(l);
-  payment_flow_registration::installTerminalGateways();
-  // The partner payment app: its sale record, status lookup, launcher and
-  // return-link handling.
-  partner_payment_wiring::registerServices(l);
-  // 133: the sales the back-end still lists as waiting for a PAVO payment.
-  l.registerSingleton<PendingPaymentSalesDrainService>([] {
-    PendingPaymentSalesDrainDeps d;
-    d.isPavoTill = [] { return registered<TokenCache>()->posIntegrationTypeResolved() == PosIntegrationType::pavo; };
-    d.authorization = []() -> std::optional<QString> {
-      auto tokens = registered<TokenCache>();
-      if (auto user = tokens->userAuthorizationHeader()) return user;
-      return tokens->posAuthorizationHeader();
-    };
-    d.listPendingPaymentSales = [](QString authorization) -> QCoro::Task<ListPendingPaymentSalesResponse> {
-      auto transactions = registered<TransactionService>();
-      co_return co_await transactions->listPendingPaymentSales(std::move(authorization));
-    };
-    d.settings = [] { return registered<CacheService>(); };
-    d.coordinator = [] { return registered<PaymentDeviceRecoveryCoordinator>(); };
-    d.showLoading = [] {
-      unawaited(AppNavigator::alerts().showLoading(paymentflowtexts::drainTitle(), paymentflowtexts::drainMessage()));
-      return AppNavigator::alerts().shownCount();
-    };
-    d.dismissIfOwned = [](int shown) { AppNavigator::alerts().dismissIfOwned(shown); };
-    return std::make_shared<PendingPaymentSalesDrain>(std::move(d));
-  });
-  // 136
-  point_of_sale_login_module::registerRepository(l);
-  // 139
-  quick_product_module::registerQuickProductRepository(l);
-  // 142
-  device_registration_module::registerInfoRegistrar(l);
-  // 143
-  receipt_park_module::registerParkingBasketsCubit(l);
-  // 144
-  unit_module::registerUnitRepository(l);
-  // 147
-  quick_product_module::registerQuickProductCubit(l);
-  // 148, 149
-  receipt_park_module::registerAddReceiptCubit(l);
-  receipt_park_module::registerBasketCategoryCubit(l);
-  receipt_park_module::registerParkDialogOpener(l);
-  // 151, 152
-  sales_module::registerProductRepositories(l);
-  // 153: the diagnostics and error-report uploads, over the shared client.
-  l.registerLazySingleton<RestClient>([] { return std::make_shared<RestClient>(registered<http::HttpClient>()); });
-  l.registerLazySingleton<PosIntentSender>([] { return std::make_shared<HttpPosIntentSender>(registered<RestClient>()); });
-  // 154
-  tax_module::registerTaxRepository(l);
-  // 158
-  tax_module::registerVatListCubit(l);
-  // 163
-  login_module::registerSalesPointUsersCubit(l);
-  // 167
-  sales_module::registerProductSearchCubit(l);
-  // 168
-  l.registerSingleton<PosIntentLogger>([] {
-    return std::make_shared<PosIntentLogger>(registered<PosIntentQueue>(), registered<PosIntentSender>(),
-                                             &basket_module::currentCorrelationId);
-  });
-  // 169
-  point_of_sale_login_module::registerIdentityInfoCubit(l);
-  // 170
-  point_of_sale_login_module::registerLoginCubit(l);
-  // 171: the catalogue reaches the basket engine through this adapter, and
-  // the basket engine finds the catalogue as its SalesBasketSync.
-  l.registerSingleton<SalesBasketPort>([] { return std::make_shared<SalesBasketAdapter>(); });
-  l.registerSingleton<SalesTableContext>([] { return std::make_shared<SalesTableContextAdapter>(); });
-  l.registerSingleton<TableBillBasket>([] { return std::make_shared<TableBillBasketAdapter>(); });
-  // The payment screens' neighbours: the basket, the customer of the sale and
-  // where a finished payment leaves to.
-  l.registerSingleton<PaymentBasketPort>([] { return std::make_shared<PaymentBasketAdapter>(registered<BasketCubit>()); });
-  l.registerSingleton<PaymentCustomerPort>([] {
-    auto adapter = std::make_shared<PaymentCustomerAdapter>(registered<SelectedCustomerCubit>());
-    // The payment screens' invoice-data check: the customer accounts' rules
-    // over the back-end's customer detail, and their form in a dialog.
-    adapter->setInvoiceCheck([](QString id) { return invoice_info_check::incompleteMessage(std::move(id)); },
-                             [](QString id, int inset) -> QCoro::Task<void> {
-                               co_await invoice_info_check::editInvoiceInfo(std::move(id), inset);
-                             });
-    return adapter;
-  });
-  // The customer list, form and look-ups, and the picker's invoice editor.
-  customers_module::registerServices(l);
-  customer_detail_module::registerServices(l);
-  // Collections: the card collection runner of this till's terminal.
-  collection_module::registerServices(l);
-  // The transaction history: its clients and state holders.
-  history_module::registerServices(l);
-  // The table plan and table sessions of a restaurant, and their ports for
-  // the bill views and the sales screens' navigation.
-  tables_module::registerServices(l);
-  // The business dashboard.
-  dashboard_module::registerServices(l);
-  // The home screen's weather card.
-  home_module::registerServices(l);
-  l.registerSingleton<PaymentExitPort>([] { return std::make_shared<PaymentExitAdapter>(); });
-  l.registerSingleton<PaymentStarter>([] { return std::make_shared<PaymentStarterAdapter>(); });
-  l.registerSingleton<SaleSignalsPort>([] { return std::make_shared<SaleSignalsAdapter>(); });
-  // The basket screen reaches the sales navigation and the catalogue search through this adapter.
-  l.registerSingleton<BasketScreenLinks>([] { return std::make_shared<BasketScreenLinksAdapter>(); });
-  sales_module::registerSalesCubit(l);
-  // The sales screen's view of the basket engine and the scan beep.
-  l.registerLazySingleton<SalesScreenBasket>([] {
-    return std::make_shared<SalesScreenBasketAdapter>(registered<BasketCubit>(),
-                                                      [] { return registered<SoundService>(); });
-  });
-  // 174
-  unit_module::registerUnitListCubit(l);
-  // 177: started by the application root, which keeps the first one for the
-  // whole process; no dispose function, so a registry reset leaves it running,
-  // and each upload goes through the logger of the registry of that moment.
-  l.registerSingleton<PosIntentFlushCoordinator>([] {
-    return std::make_shared<PosIntentFlushCoordinator>([]() -> std::shared_ptr<PosIntentLogger> {
-      auto& r = Locator::instance();
-      return r.isRegistered<PosIntentLogger>() ? r.get<PosIntentLogger>() : nullptr;
-    });
-  });
-  // 178
-  sales_module::registerProductDetailCubit(l);
-  // The receipt printer (lazy) and the receipts of KPay sales points.
-  receipt_printing_registration::registerServices(l);
-  l.registerSingleton<HubConnectionStarter>([] {
-    auto sales = registered<hub::SalesPersistentHubEvents>();
-    return std::make_shared<LiveHubConnectionStarter>(
-        registered<hub::HubConnectivityCoordinator>(),
-        LiveHubConnectionStarter::Hub{registered<hub::BasketPersistentHubService>(),
-                                      []() -> QCoro::Task<void> {
-                                        auto events = std::dynamic_pointer_cast<LiveBasketHubEvents>(
-                                            registered<BasketPersistentHubEvents>());
-                                        if (events) co_await events->initialize();
-                                      }},
-        LiveHubConnectionStarter::Hub{registered<hub::SalesPersistentHubService>(),
-                                      [sales]() -> QCoro::Task<void> { co_await sales->initialize(); }},
-        LiveHubConnectionStarter::Hub{registered<hub::CollectionPersistentHubService>(),
-                                      [collections = registered<hub::CollectionPersistentHubEvents>()]()
-                                          -> QCoro::Task<void> { co_await collections->initialize(); }});
-  });
+  QStringList problems;
+  for (const ServiceRegistration& registration : registrationOrder(ownServices(), featureModules(), &problems))
+    registration.add(l);
+  for (const QString& problem : problems) ProjectLogger::error(lcRegistry(), problem);
   return l;
 }
 

@@ -9,6 +9,7 @@
 #include "core/payment_flow/sale_outcome_notifiers.h"
 #include "core/router/app_router.h"
 #include "feature/basket/cubit/basket_cubit.h"
+#include "feature/sales/sales_routes.h"
 #include "feature/sales/util/sales_navigation.h"
 
 namespace oklavo {
@@ -207,7 +208,7 @@ void SaleSignalsAdapter::setLoading(bool visible, std::optional<TabletPaymentWai
 }
 
 void PaymentExitAdapter::toSalesScreen() {
-  if (std::shared_ptr<AppRouter> router = AppNavigator::router()) router->replaceAll({AppRoute(RouteName::SalesRoute)});
+  if (std::shared_ptr<AppRouter> router = AppNavigator::router()) router->replaceAll({AppRoute(kSalesRoute)});
 }
 
 QCoro::Task<void> PaymentExitAdapter::toTablePlanAfterPayment() {

@@ -237,9 +237,8 @@ bool ConnectionLostMonitor::hubsIntentionallyOff() const {
 }
 
 bool ConnectionLostMonitor::isOnAuthScreen() const {
-  const QString route = Locator::instance().get<AppRouter>()->topRouteName();
-  return route == QStringLiteral("SplashRoute") || route == QStringLiteral("LoginRoute") ||
-         route == QStringLiteral("PointOfSaleLoginRoute");
+  const std::vector<RouteEntry>& stack = Locator::instance().get<AppRouter>()->stack();
+  return !stack.empty() && stack.back().traits.signInScreen;
 }
 
 void ConnectionLostMonitor::reconnectAll() {

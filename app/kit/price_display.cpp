@@ -113,12 +113,11 @@ bool ReceiptButtonModel::open() {
     ProjectLogger::error(lcUi(), QStringLiteral("parked receipts: no router registered"));
     return false;
   }
-  ReceiptParkRouteArgs args;
-  args.hideAppBar = false;
+  // The parked receipts with their app bar (the route's default arguments).
   // The page's task ends when it leaves the stack; nobody waits for it.
-  [](std::shared_ptr<AppRouter> r, ReceiptParkRouteArgs a) -> QCoro::Task<void> {
-    co_await r->replace(AppRoute(std::move(a)));
-  }(router, std::move(args));
+  [](std::shared_ptr<AppRouter> r) -> QCoro::Task<void> {
+    co_await r->replace(AppRoute(r->routeOf(RouteRole::parkedReceipts)));
+  }(router);
   return true;
 }
 

@@ -120,7 +120,7 @@ CustomerPickerServices CustomerPickerServices::fromRegistry() {
   if (r.isRegistered<SelectedCustomerCubit>()) out.selected = r.get<SelectedCustomerCubit>();
   if (r.isRegistered<CustomerInvoiceInfoEditor>()) out.editor = r.get<CustomerInvoiceInfoEditor>();
   out.addCustomer = []() -> QCoro::Task<void> {
-    if (auto router = AppNavigator::router()) co_await router->push(AppRoute(RouteName::AddCustomerRoute));
+    if (auto router = AppNavigator::router()) co_await router->push(AppRoute(router->routeOf(RouteRole::newCustomer)));
   };
   out.guard = [](const QString& key) { return Can::guard(key); };
   return out;

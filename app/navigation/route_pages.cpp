@@ -3,6 +3,8 @@
 #include <QCoreApplication>
 #include <QPointer>
 
+#include "core/router/app_routes.h"
+
 namespace oklavo {
 
 RoutePages& RoutePages::instance() {
@@ -11,7 +13,11 @@ RoutePages& RoutePages::instance() {
   return *pages;
 }
 
-void RoutePages::add(const QString& routeName, const QUrl& page) { pages_.insert(routeName, page); }
+void RoutePages::show(const RouteTable& table) {
+  pages_.clear();
+  for (const RouteDefinition& route : table.routes())
+    if (!route.placeholder) pages_.insert(route.name(), QUrl(route.page));
+}
 
 }  // namespace oklavo
 

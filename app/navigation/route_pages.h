@@ -1,7 +1,7 @@
 #pragma once
-// The page each route shows. Features add the pages of their routes at
-// start-up; the router view asks for the page of every route it shows, and
-// routes without a page show the placeholder.
+// The page each route shows, from the route table the features declare. The
+// router view asks for the page of every route it shows; a route that says it
+// has no screen yet shows the placeholder.
 
 #include <QHash>
 #include <QObject>
@@ -9,6 +9,8 @@
 #include <QUrl>
 
 namespace oklavo {
+
+class RouteTable;
 
 class RoutePages : public QObject {
   Q_OBJECT
@@ -18,9 +20,9 @@ class RoutePages : public QObject {
 
   explicit RoutePages(QObject* parent = nullptr) : QObject(parent) {}
 
-  // Shows `page` (a compiled QML file, qrc:/Oklavo/Feature/<Name>/<File>.qml)
-  // for `routeName`; a later page for the same route replaces it.
-  void add(const QString& routeName, const QUrl& page);
+  // Shows the pages of the table's routes (compiled QML files,
+  // qrc:/Oklavo/Feature/<Name>/<File>.qml), in place of earlier ones.
+  void show(const RouteTable& table);
   // The page of `routeName`, or an empty URL when the route has none.
   Q_INVOKABLE QUrl pageOf(const QString& routeName) const { return pages_.value(routeName); }
 

@@ -37,6 +37,7 @@
 #include "app/root/payment_resume_recovery.h"
 #include "core/payment_flow/payment_device_recovery_coordinator.h"
 #include "core/payment_flow/payment_device_foreign_sale_coordinator.h"
+#include "feature/splash/splash_routes.h"
 
 namespace oklavo {
 
@@ -241,7 +242,7 @@ void ApplicationRoot::onVisibleRouteChanged(const QString& name) {
   if (name != QLatin1String("SplashRoute")) hostSplash_.reset();
   watchPermissions();
   if (updateCheckStarted_) return;
-  if (name == QLatin1String("SplashRoute")) return;
+  if (name == kSplashRoute.text()) return;
   updateCheckStarted_ = true;
   if (hooks_.updateCheck) hooks_.updateCheck();
 }

@@ -136,7 +136,7 @@ void AuthInterceptor::startHubReconnect() {
 QCoro::Task<void> AuthInterceptor::endSession(bool tillRequest) {
   if (sessionModes_->isSlave()) {
     if (hooks_.clearSlaveSession) co_await hooks_.clearSlaveSession();
-    if (const auto screens = router()) screens->replaceAll({RouteName::PointOfSaleLoginRoute});
+    if (const auto screens = router()) screens->replaceAll({screens->routeOf(RouteRole::tillSignIn)});
     co_return;
   }
 
@@ -152,11 +152,11 @@ QCoro::Task<void> AuthInterceptor::endSession(bool tillRequest) {
 
   if (tillRequest) {
     co_await tokens_->clearPosToken();
-    if (const auto screens = router()) screens->replace(RouteName::PointOfSaleLoginRoute);
+    if (const auto screens = router()) screens->replace(screens->routeOf(RouteRole::tillSignIn));
     ProjectLogger::info(lcAuth(), QStringLiteral("✅ POS token temizlendi, POS login sayfasına yönlendirildi"));
   } else {
     co_await tokens_->clearUserToken();
-    if (const auto screens = router()) screens->replace(RouteName::LoginRoute);
+    if (const auto screens = router()) screens->replace(screens->routeOf(RouteRole::userSignIn));
     ProjectLogger::info(lcAuth(), QStringLiteral("✅ User token temizlendi, login sayfasına yönlendirildi"));
   }
   co_await Locator::reset();

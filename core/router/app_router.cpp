@@ -15,9 +15,12 @@ const RouteEntry* pointer(const std::optional<RouteEntry>& entry) {
 
 }  // namespace
 
-AppRouter::AppRouter(AppRouterQueries queries, QObject* parent) : QAbstractListModel(parent) {
-  guards_.push_back(std::make_unique<PosTokenGuard>(std::move(queries.isPosAuthenticated)));
-  guards_.push_back(std::make_unique<SalesPointModuleGuard>(std::move(queries.isRestaurant)));
+AppRouter::AppRouter(std::shared_ptr<const RouteTable> routes, AppRouterQueries queries, QObject* parent)
+    : QAbstractListModel(parent), routes_(routes ? std::move(routes) : std::make_shared<const RouteTable>()) {
+  guards_.push_back(std::make_unique<PosTokenGuard>(std::move(queries.isPosAuthenticated),
+                                                    routes_->routeOf(RouteRole::tillSignIn)));
+  guards_.push_back(std::make_unique<SalesPointModuleGuard>(std::move(queries.isRestaurant),
+                                                            routes_->routeOf(RouteRole::home)));
 }
 
 AppRouter::~AppRouter() {
@@ -41,24 +44,33 @@ void AppRouter::notify(const F& call) {
 
 void AppRouter::start() {
   if (!stack_.empty()) return;
-  for (const RouteDefinition& definition : routes())
-    if (definition.initial) return replaceAll({AppRoute(definition.route)});
+  const RouteName initial = routeOf(RouteRole::initial);
+  if (initial.empty()) {
+    navigation_log::error(QStringLiteral("AppRouter: no initial route to start with"));
+    return;
+  }
+  replaceAll({AppRoute(initial)});
 }
 
-std::vector<RouteEntry> AppRouter::build(std::span<const AppRoute> routes) {
+std::optional<std::vector<RouteEntry>> AppRouter::build(std::span<const AppRoute> routes) {
+  for (const AppRoute& route : routes) {
+    if (routes_->find(route.route())) continue;
+    navigation_log::error(QStringLiteral("AppRouter: navigation failed: Unknown route \"%1\"").arg(route.name()));
+    return std::nullopt;
+  }
   std::vector<RouteEntry> entries;
   entries.reserve(routes.size());
-  for (const AppRoute& route : routes) entries.push_back(buildRouteEntry(route, nextId_++));
+  for (const AppRoute& route : routes) entries.push_back(buildRouteEntry(*routes_, route, nextId_++));
   return entries;
 }
 
 bool AppRouter::passGuards(std::span<const RouteEntry> entries) {
   for (const RouteEntry& entry : entries) {
     for (const auto& guard : guards_) {
-      GuardVerdict verdict = guard->check(entry.name());
+      GuardVerdict verdict = guard->check(entry);
       if (verdict.allowed) continue;
       // Redirect targets are never guarded routes, so they go in directly.
-      resetStack(build(verdict.redirect));
+      if (std::optional<std::vector<RouteEntry>> redirect = build(verdict.redirect)) resetStack(std::move(*redirect));
       return false;
     }
   }
@@ -87,9 +99,9 @@ std::pair<RouteEntry, Completer<QVariant>> AppRouter::takeTop() {
 }
 
 QCoro::Task<QVariant> AppRouter::push(AppRoute route) {
-  std::vector<RouteEntry> entries = build({&route, 1});
-  if (!passGuards(entries)) return finished(QVariant());
-  return pushEntry(std::move(entries.front()));
+  std::optional<std::vector<RouteEntry>> entries = build({&route, 1});
+  if (!entries || !passGuards(*entries)) return finished(QVariant());
+  return pushEntry(std::move(entries->front()));
 }
 
 QCoro::Task<QVariant> AppRouter::pushEntry(RouteEntry entry) {
@@ -103,12 +115,12 @@ QCoro::Task<QVariant> AppRouter::pushEntry(RouteEntry entry) {
 }
 
 QCoro::Task<QVariant> AppRouter::replace(AppRoute route) {
-  std::vector<RouteEntry> entries = build({&route, 1});
-  if (!passGuards(entries)) return finished(QVariant());
-  if (stack_.empty()) return pushEntry(std::move(entries.front()));
+  std::optional<std::vector<RouteEntry>> entries = build({&route, 1});
+  if (!entries || !passGuards(*entries)) return finished(QVariant());
+  if (stack_.empty()) return pushEntry(std::move(entries->front()));
   auto [old, oldCompletion] = takeTop();
-  const RouteEntry added = entries.front();
-  QCoro::Task<QVariant> result = insertTop(std::move(entries.front()));
+  const RouteEntry added = entries->front();
+  QCoro::Task<QVariant> result = insertTop(std::move(entries->front()));
   Q_EMIT stackChanged();
   notify([&](RouteObserver& observer) { observer.didReplace(added, old); });
   oldCompletion.complete(QVariant());
@@ -117,9 +129,9 @@ QCoro::Task<QVariant> AppRouter::replace(AppRoute route) {
 
 void AppRouter::replaceAll(std::vector<AppRoute> routes) {
   if (routes.empty()) return;
-  std::vector<RouteEntry> entries = build(routes);
-  if (!passGuards(entries)) return;
-  resetStack(std::move(entries));
+  std::optional<std::vector<RouteEntry>> entries = build(routes);
+  if (!entries || !passGuards(*entries)) return;
+  resetStack(std::move(*entries));
 }
 
 void AppRouter::resetStack(std::vector<RouteEntry> entries) {
@@ -194,7 +206,7 @@ bool AppRouter::replaceNamed(const QString& name, const QVariantMap& args) {
 
 bool AppRouter::navigateNamed(const QString& name, const QVariantMap& args, bool replaceTop) {
   QString error;
-  std::optional<AppRoute> route = AppRoute::fromName(name, args, &error);
+  std::optional<AppRoute> route = AppRoute::fromName(*routes_, name, args, &error);
   try {
     if (route) {
       // Nobody awaits a page opened from QML; its result is dropped.

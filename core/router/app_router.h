@@ -1,8 +1,9 @@
 #pragma once
-// The application router: one stack of pages, 23 named routes, SplashRoute
-// first, and the global guards PosTokenGuard then SalesPointModuleGuard on
-// every push, replacement and stack reset. QML renders the stack through the
-// list model this class is; it changes the stack only through the invokables.
+// The application router: one stack of pages over the route table the
+// features declare, the initial route first, and the global guards
+// PosTokenGuard then SalesPointModuleGuard on every push, replacement and
+// stack reset. QML renders the stack through the list model this class is;
+// it changes the stack only through the invokables.
 
 #include <QAbstractListModel>
 #include <QCoroTask>
@@ -35,11 +36,13 @@ class AppRouter : public QAbstractListModel {
  public:
   enum Role { RouteNameRole = Qt::UserRole + 1, RouteArgumentsRole, EntryIdRole };
 
-  explicit AppRouter(AppRouterQueries queries, QObject* parent = nullptr);
+  AppRouter(std::shared_ptr<const RouteTable> routes, AppRouterQueries queries, QObject* parent = nullptr);
   ~AppRouter() override;
 
   // The route table, in order.
-  static std::span<const RouteDefinition> routes() { return appRouteTable(); }
+  const RouteTable& routes() const { return *routes_; }
+  // The route that holds `role` (see RouteRole); an empty name when none does.
+  RouteName routeOf(RouteRole role) const { return routes_->routeOf(role); }
 
   // Observers see every later change; the router keeps them alive.
   void addObserver(std::shared_ptr<RouteObserver> observer);
@@ -51,8 +54,9 @@ class AppRouter : public QAbstractListModel {
 
   // Pushes a route. The task finishes with the result the route is popped
   // with, or an invalid value when it leaves the stack another way or the
-  // navigation was refused. Throws RouteBuildError (before any change) when
-  // the route's required arguments are missing.
+  // navigation was refused. A route the table does not hold is refused with
+  // an error line. Throws RouteBuildError (before any change) when the
+  // route's required arguments are missing.
   QCoro::Task<QVariant> push(AppRoute route);
   // Replaces the top route; the task is that of the new route.
   QCoro::Task<QVariant> replace(AppRoute route);
@@ -83,7 +87,9 @@ class AppRouter : public QAbstractListModel {
   Q_SIGNAL void stackChanged();
 
  private:
-  std::vector<RouteEntry> build(std::span<const AppRoute> routes);
+  // The entries of the routes; none (and an error line) when the table
+  // does not hold one of them.
+  std::optional<std::vector<RouteEntry>> build(std::span<const AppRoute> routes);
   // Runs the guards for every route; on a refusal resets the stack to the
   // redirect and returns false.
   bool passGuards(std::span<const RouteEntry> entries);
@@ -96,6 +102,7 @@ class AppRouter : public QAbstractListModel {
   template <typename F>
   void notify(const F& call);
 
+  std::shared_ptr<const RouteTable> routes_;
   std::vector<std::unique_ptr<RouteGuard>> guards_;
   std::vector<std::shared_ptr<RouteObserver>> observers_;
   std::vector<RouteEntry> stack_;

@@ -1,5 +1,6 @@
 #pragma once
-// Argument records of the routes that take arguments. Every record has value
+// Argument records of the routes that take arguments (each declared by the
+// feature that owns the route, next to its name). Every record has value
 // equality over all its fields, a hash that is the exclusive-or of its
 // fields' hashes and a text form "Name{field: value, ...}" in field order.
 //
@@ -19,36 +20,12 @@
 #include <optional>
 #include <tuple>
 #include <type_traits>
+#include <typeinfo>
 #include <utility>
 
-namespace oklavo {
+#include "core/router/route_name.h"
 
-// The routes of the application router, in the order of its table.
-enum class RouteName {
-  HomeRoute,
-  LoginRoute,
-  SplashRoute,
-  PointOfSaleLoginRoute,
-  PosWaitingRoute,
-  SalesRoute,
-  BarcodeScannerRoute,
-  BasketRoute,
-  ReceiptParkRoute,
-  CustomersRoute,
-  CustomerDetailRoute,
-  AddCustomerRoute,
-  TransactionRoute,
-  TransactionDetailRoute,
-  InvoiceRoute,
-  TabletPaymentRouteRoute,
-  DashboardRoute,
-  WidgetDetailRoute,
-  TablePlanRoute,
-  ReservationRoute,
-  ScaleSettingsRoute,
-  ScalePluListRoute,
-  PairingScanRoute,
-};
+namespace oklavo {
 
 template <typename Signature>
 class RouteCallback;
@@ -70,176 +47,6 @@ class RouteCallback<R(A...)> {
 
  private:
   std::shared_ptr<const std::function<R(A...)>> function_;
-};
-
-struct SalesRouteArgs {
-  static constexpr RouteName kRoute = RouteName::SalesRoute;
-  static constexpr const char* kTypeName = "SalesRouteArgs";
-  static constexpr std::array<const char*, 2> kFieldNames{"key", "initialSearchQuery"};
-  static constexpr std::array<const char*, 0> kRequiredFields{};
-
-  std::optional<QString> key;
-  // Search text placed in the product search when the sales screen opens.
-  std::optional<QString> initialSearchQuery;
-
-  auto fields() const { return std::tie(key, initialSearchQuery); }
-  auto fields() { return std::tie(key, initialSearchQuery); }
-  bool operator==(const SalesRouteArgs&) const = default;
-};
-
-struct BarcodeScannerRouteArgs {
-  static constexpr RouteName kRoute = RouteName::BarcodeScannerRoute;
-  static constexpr const char* kTypeName = "BarcodeScannerRouteArgs";
-  static constexpr std::array<const char*, 2> kFieldNames{"key", "returnBarcodeOnly"};
-  static constexpr std::array<const char*, 0> kRequiredFields{};
-
-  std::optional<QString> key;
-  // The scanner only hands the scanned code back to its caller.
-  bool returnBarcodeOnly = false;
-
-  auto fields() const { return std::tie(key, returnBarcodeOnly); }
-  auto fields() { return std::tie(key, returnBarcodeOnly); }
-  bool operator==(const BarcodeScannerRouteArgs&) const = default;
-};
-
-struct BasketRouteArgs {
-  static constexpr RouteName kRoute = RouteName::BasketRoute;
-  static constexpr const char* kTypeName = "BasketRouteArgs";
-  static constexpr std::array<const char*, 7> kFieldNames{
-      "key",           "showCheckoutButton",    "initialBasketStatus", "onProductEdit",
-      "onDiscountRequested", "autoNavigateToPayment", "handlesSystemBack"};
-  static constexpr std::array<const char*, 0> kRequiredFields{};
-
-  std::optional<QString> key;
-  bool showCheckoutButton = true;
-  // Wire code of the basket's server status (active = 0 ... draftSale = 6).
-  std::optional<int> initialBasketStatus;
-  // Called with the basket line the cashier wants to edit.
-  RouteCallback<void(const QVariant& basketLine)> onProductEdit;
-  RouteCallback<void()> onDiscountRequested;
-  bool autoNavigateToPayment = false;
-  bool handlesSystemBack = true;
-
-  auto fields() const {
-    return std::tie(key, showCheckoutButton, initialBasketStatus, onProductEdit,
-                    onDiscountRequested, autoNavigateToPayment, handlesSystemBack);
-  }
-  auto fields() {
-    return std::tie(key, showCheckoutButton, initialBasketStatus, onProductEdit,
-                    onDiscountRequested, autoNavigateToPayment, handlesSystemBack);
-  }
-  bool operator==(const BasketRouteArgs&) const = default;
-};
-
-struct ReceiptParkRouteArgs {
-  static constexpr RouteName kRoute = RouteName::ReceiptParkRoute;
-  static constexpr const char* kTypeName = "ReceiptParkRouteArgs";
-  static constexpr std::array<const char*, 3> kFieldNames{"key", "hideAppBar",
-                                                          "onBasketActivated"};
-  static constexpr std::array<const char*, 0> kRequiredFields{};
-
-  std::optional<QString> key;
-  bool hideAppBar = false;
-  // Called after a parked receipt became the active basket.
-  RouteCallback<void()> onBasketActivated;
-
-  auto fields() const { return std::tie(key, hideAppBar, onBasketActivated); }
-  auto fields() { return std::tie(key, hideAppBar, onBasketActivated); }
-  bool operator==(const ReceiptParkRouteArgs&) const = default;
-};
-
-struct CustomerDetailRouteArgs {
-  static constexpr RouteName kRoute = RouteName::CustomerDetailRoute;
-  static constexpr const char* kTypeName = "CustomerDetailRouteArgs";
-  static constexpr std::array<const char*, 2> kFieldNames{"customerId", "key"};
-  static constexpr std::array<const char*, 1> kRequiredFields{"customerId"};
-
-  QString customerId;
-  std::optional<QString> key;
-
-  auto fields() const { return std::tie(customerId, key); }
-  auto fields() { return std::tie(customerId, key); }
-  bool operator==(const CustomerDetailRouteArgs&) const = default;
-};
-
-struct AddCustomerRouteArgs {
-  static constexpr RouteName kRoute = RouteName::AddCustomerRoute;
-  static constexpr const char* kTypeName = "AddCustomerRouteArgs";
-  static constexpr std::array<const char*, 5> kFieldNames{
-      "customer", "skipStateProvider", "isDialog", "requireMandatoryBillingFields", "key"};
-  static constexpr std::array<const char*, 0> kRequiredFields{};
-
-  // The customer detail to edit; an invalid value means a new customer.
-  QVariant customer;
-  // When false the screen sets up its own state holder.
-  bool skipStateProvider = false;
-  bool isDialog = false;
-  bool requireMandatoryBillingFields = false;
-  std::optional<QString> key;
-
-  auto fields() const {
-    return std::tie(customer, skipStateProvider, isDialog, requireMandatoryBillingFields, key);
-  }
-  auto fields() {
-    return std::tie(customer, skipStateProvider, isDialog, requireMandatoryBillingFields, key);
-  }
-  bool operator==(const AddCustomerRouteArgs&) const = default;
-};
-
-struct TransactionDetailRouteArgs {
-  static constexpr RouteName kRoute = RouteName::TransactionDetailRoute;
-  static constexpr const char* kTypeName = "TransactionDetailRouteArgs";
-  static constexpr std::array<const char*, 4> kFieldNames{"transactionId", "key", "activityType",
-                                                          "activityStatus"};
-  static constexpr std::array<const char*, 2> kRequiredFields{"transactionId", "activityType"};
-
-  QString transactionId;
-  std::optional<QString> key;
-  int activityType = 0;
-  std::optional<int> activityStatus;
-
-  auto fields() const { return std::tie(transactionId, key, activityType, activityStatus); }
-  auto fields() { return std::tie(transactionId, key, activityType, activityStatus); }
-  bool operator==(const TransactionDetailRouteArgs&) const = default;
-};
-
-struct InvoiceRouteArgs {
-  static constexpr RouteName kRoute = RouteName::InvoiceRoute;
-  static constexpr const char* kTypeName = "InvoiceRouteArgs";
-  static constexpr std::array<const char*, 2> kFieldNames{"invoiceUrl", "key"};
-  static constexpr std::array<const char*, 1> kRequiredFields{"invoiceUrl"};
-
-  // The document address to show.
-  QString invoiceUrl;
-  std::optional<QString> key;
-
-  auto fields() const { return std::tie(invoiceUrl, key); }
-  auto fields() { return std::tie(invoiceUrl, key); }
-  bool operator==(const InvoiceRouteArgs&) const = default;
-};
-
-struct WidgetDetailRouteArgs {
-  static constexpr RouteName kRoute = RouteName::WidgetDetailRoute;
-  static constexpr const char* kTypeName = "WidgetDetailRouteArgs";
-  static constexpr std::array<const char*, 7> kFieldNames{
-      "widgetId", "itemKey", "period", "startDate", "endDate", "periodLabel", "key"};
-  static constexpr std::array<const char*, 3> kRequiredFields{"widgetId", "itemKey",
-                                                              "periodLabel"};
-
-  QString widgetId;
-  QString itemKey;
-  // None when a date range is given.
-  std::optional<int> period;
-  std::optional<QDateTime> startDate;
-  std::optional<QDateTime> endDate;
-  QString periodLabel;
-  std::optional<QString> key;
-
-  auto fields() const {
-    return std::tie(widgetId, itemKey, period, startDate, endDate, periodLabel, key);
-  }
-  auto fields() { return std::tie(widgetId, itemKey, period, startDate, endDate, periodLabel, key); }
-  bool operator==(const WidgetDetailRouteArgs&) const = default;
 };
 
 template <typename T>
@@ -396,5 +203,61 @@ std::optional<A> routeArgsFromMap(const QVariantMap& map, QString* error = nullp
   if (!ok) return std::nullopt;
   return args;
 }
+
+// The arguments of a route: one record of any route, or none. Copies share
+// the record; equality is that of the records (none equals none).
+class RouteArgs {
+ public:
+  RouteArgs() = default;
+  template <RouteArgsRecord A>
+  RouteArgs(A record)  // NOLINT: implicit on purpose, like the record itself
+      : held_(std::make_shared<const Held<A>>(std::move(record))) {}
+
+  bool empty() const { return !held_; }
+  // The route the record belongs to; empty without a record.
+  RouteName route() const { return held_ ? held_->route() : RouteName(); }
+  // The type of the record; null without a record.
+  const std::type_info* type() const { return held_ ? &held_->type() : nullptr; }
+  // The record when it is an `A`, else null.
+  template <RouteArgsRecord A>
+  const A* get() const {
+    if (!held_ || held_->type() != typeid(A)) return nullptr;
+    return &static_cast<const Held<A>&>(*held_).record;
+  }
+  // The fields as a map for QML (routeArgsToMap); empty without a record.
+  QVariantMap toMap() const { return held_ ? held_->toMap() : QVariantMap(); }
+  // The text form (routeArgsText); "null" without a record.
+  QString text() const { return held_ ? held_->text() : QStringLiteral("null"); }
+
+  bool operator==(const RouteArgs& other) const {
+    if (held_ == other.held_) return true;
+    if (!held_ || !other.held_) return false;
+    return held_->equals(*other.held_);
+  }
+
+ private:
+  struct Base {
+    virtual ~Base() = default;
+    virtual const std::type_info& type() const = 0;
+    virtual RouteName route() const = 0;
+    virtual bool equals(const Base& other) const = 0;
+    virtual QVariantMap toMap() const = 0;
+    virtual QString text() const = 0;
+  };
+  template <typename A>
+  struct Held final : Base {
+    explicit Held(A value) : record(std::move(value)) {}
+    const std::type_info& type() const override { return typeid(A); }
+    RouteName route() const override { return A::kRoute; }
+    bool equals(const Base& other) const override {
+      return other.type() == typeid(A) && static_cast<const Held&>(other).record == record;
+    }
+    QVariantMap toMap() const override { return routeArgsToMap(record); }
+    QString text() const override { return routeArgsText(record); }
+    A record;
+  };
+
+  std::shared_ptr<const Base> held_;
+};
 
 }  // namespace oklavo

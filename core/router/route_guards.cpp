@@ -6,40 +6,31 @@ namespace {
 // An unset query answers "no": without a session source nothing guarded opens.
 bool ask(const SessionQuery& query) { return query && query(); }
 
-bool isModuleRoute(const QString& routeName) {
-  return routeName == QLatin1String("TablePlanRoute") ||
-         routeName == QLatin1String("ReservationRoute");
-}
-
 }  // namespace
 
-PosTokenGuard::PosTokenGuard(SessionQuery isPosAuthenticated)
-    : isPosAuthenticated_(std::move(isPosAuthenticated)) {}
+PosTokenGuard::PosTokenGuard(SessionQuery isPosAuthenticated, RouteName redirect)
+    : isPosAuthenticated_(std::move(isPosAuthenticated)), redirect_(redirect) {}
 
-bool PosTokenGuard::isRouteAllowed(bool hasPosToken, const QString& routeName) {
-  return hasPosToken || routeName != QLatin1String("LoginRoute");
+bool PosTokenGuard::isRouteAllowed(bool hasPosToken, const RouteTraits& route) {
+  return hasPosToken || !route.needsTillSignIn;
 }
 
-GuardVerdict PosTokenGuard::check(const QString& routeName) const {
-  if (routeName != QLatin1String("LoginRoute")) return {};
-  if (isRouteAllowed(ask(isPosAuthenticated_), routeName)) return {};
-  return {false, {AppRoute(RouteName::PointOfSaleLoginRoute)}};
+GuardVerdict PosTokenGuard::check(const RouteEntry& route) const {
+  if (!route.traits.needsTillSignIn) return {};
+  if (isRouteAllowed(ask(isPosAuthenticated_), route.traits)) return {};
+  return {false, {AppRoute(redirect_)}};
 }
 
-SalesPointModuleGuard::SalesPointModuleGuard(SessionQuery isRestaurant)
-    : isRestaurant_(std::move(isRestaurant)) {}
+SalesPointModuleGuard::SalesPointModuleGuard(SessionQuery isRestaurant, RouteName redirect)
+    : isRestaurant_(std::move(isRestaurant)), redirect_(redirect) {}
 
-bool SalesPointModuleGuard::isRouteAllowed(bool isRestaurant, const QString& routeName) {
-  return isRestaurant || !isModuleRoute(routeName);
+bool SalesPointModuleGuard::isRouteAllowed(bool isRestaurant, const RouteTraits& route) {
+  return isRestaurant || !route.restaurantOnly;
 }
 
-bool SalesPointModuleGuard::isAllowed(const QString& routeName) const {
-  return isRouteAllowed(ask(isRestaurant_), routeName);
-}
-
-GuardVerdict SalesPointModuleGuard::check(const QString& routeName) const {
-  if (!isModuleRoute(routeName) || isAllowed(routeName)) return {};
-  return {false, {AppRoute(RouteName::HomeRoute)}};
+GuardVerdict SalesPointModuleGuard::check(const RouteEntry& route) const {
+  if (!route.traits.restaurantOnly || isRouteAllowed(ask(isRestaurant_), route.traits)) return {};
+  return {false, {AppRoute(redirect_)}};
 }
 
 }  // namespace oklavo

@@ -3,7 +3,6 @@
 // navigation reaches; when it refuses, the navigation is cancelled and the
 // whole stack is replaced by the guard's redirect.
 
-#include <QString>
 #include <functional>
 #include <vector>
 
@@ -23,35 +22,38 @@ struct GuardVerdict {
 class RouteGuard {
  public:
   virtual ~RouteGuard() = default;
-  virtual GuardVerdict check(const QString& routeName) const = 0;
+  virtual GuardVerdict check(const RouteEntry& route) const = 0;
 };
 
 // Keeps the user sign-in away from a till that has not signed in.
 class PosTokenGuard : public RouteGuard {
  public:
-  // `isPosAuthenticated`: a till token is stored and not empty.
-  explicit PosTokenGuard(SessionQuery isPosAuthenticated);
-  // False only for "LoginRoute" without a till token.
-  static bool isRouteAllowed(bool hasPosToken, const QString& routeName);
-  // Refusal leads to [PointOfSaleLoginRoute]. The token is asked for only for "LoginRoute".
-  GuardVerdict check(const QString& routeName) const override;
+  // `isPosAuthenticated`: a till token is stored and not empty. `redirect`:
+  // the till's sign-in.
+  PosTokenGuard(SessionQuery isPosAuthenticated, RouteName redirect);
+  // False only for a route that needs the till sign-in (the user sign-in) without a till token.
+  static bool isRouteAllowed(bool hasPosToken, const RouteTraits& route);
+  // Refusal leads to [redirect]. The token is asked for only for the routes that need it.
+  GuardVerdict check(const RouteEntry& route) const override;
 
  private:
   SessionQuery isPosAuthenticated_;
+  RouteName redirect_;
 };
 
 // Keeps the table plan and the reservations away from a sales point that is not a restaurant.
 class SalesPointModuleGuard : public RouteGuard {
  public:
-  explicit SalesPointModuleGuard(SessionQuery isRestaurant);
-  // False only for "TablePlanRoute" and "ReservationRoute" when not a restaurant.
-  static bool isRouteAllowed(bool isRestaurant, const QString& routeName);
-  // Refusal leads to [HomeRoute]. The business type is asked for only for the two routes.
-  GuardVerdict check(const QString& routeName) const override;
+  // `redirect`: the home screen.
+  SalesPointModuleGuard(SessionQuery isRestaurant, RouteName redirect);
+  // False only for the restaurant's routes when not a restaurant.
+  static bool isRouteAllowed(bool isRestaurant, const RouteTraits& route);
+  // Refusal leads to [redirect]. The business type is asked for only for the restaurant's routes.
+  GuardVerdict check(const RouteEntry& route) const override;
 
  private:
-  bool isAllowed(const QString& routeName) const;
   SessionQuery isRestaurant_;
+  RouteName redirect_;
 };
 
 }  // namespace oklavo

@@ -22,32 +22,28 @@ void AppRouteObserver::didReplace(const RouteEntry& newRoute, const RouteEntry& 
 VisibleRouteTracker::VisibleRouteTracker(ChangeCallback onChanged)
     : onChanged_(std::move(onChanged)) {}
 
-bool VisibleRouteTracker::isAnyOf() const {
-  return name_ == QStringLiteral("SalesRoute") || name_ == QStringLiteral("BasketRoute");
-}
-
 void VisibleRouteTracker::didPush(const RouteEntry& route, const RouteEntry* previous) {
   Q_UNUSED(previous);
-  update(QStringLiteral("push"), route.name());
+  update(QStringLiteral("push"), &route);
 }
 
 void VisibleRouteTracker::didPop(const RouteEntry& route, const RouteEntry* previous) {
   Q_UNUSED(route);
-  update(QStringLiteral("pop"),
-         previous ? std::optional<QString>(previous->name()) : std::optional<QString>());
+  update(QStringLiteral("pop"), previous);
 }
 
 void VisibleRouteTracker::didReplace(const RouteEntry& newRoute, const RouteEntry& oldRoute) {
   Q_UNUSED(oldRoute);
-  update(QStringLiteral("replace"), newRoute.name());
+  update(QStringLiteral("replace"), &newRoute);
 }
 
-void VisibleRouteTracker::update(const QString& event, const std::optional<QString>& name) {
-  if (!name) return;
+void VisibleRouteTracker::update(const QString& event, const RouteEntry* entry) {
+  if (!entry) return;
+  const QString name = entry->name();
   name_ = name;
-  navigation_log::info(QStringLiteral("🗺️ VisibleRouteTracker[") + event + QStringLiteral("] → ") +
-                       *name);
-  if (onChanged_) onChanged_(*name);
+  saleScreen_ = entry->traits.saleScreen;
+  navigation_log::info(QStringLiteral("🗺️ VisibleRouteTracker[") + event + QStringLiteral("] → ") + name);
+  if (onChanged_) onChanged_(name);
 }
 
 }  // namespace oklavo

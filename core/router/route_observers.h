@@ -51,18 +51,19 @@ class VisibleRouteTracker : public RouteObserver {
 
   // None until the first push.
   const std::optional<QString>& visibleRouteName() const { return name_; }
-  // True on the sales and the basket screen.
-  bool isAnyOf() const;
+  // True on a screen that sells (the sales and the basket screen).
+  bool isAnyOf() const { return saleScreen_; }
 
   void didPush(const RouteEntry& route, const RouteEntry* previous) override;
   void didPop(const RouteEntry& route, const RouteEntry* previous) override;
   void didReplace(const RouteEntry& newRoute, const RouteEntry& oldRoute) override;
 
  private:
-  void update(const QString& event, const std::optional<QString>& name);
+  void update(const QString& event, const RouteEntry* entry);
 
   ChangeCallback onChanged_;
   std::optional<QString> name_;
+  bool saleScreen_ = false;
 };
 
 }  // namespace oklavo

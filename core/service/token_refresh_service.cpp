@@ -268,7 +268,7 @@ QCoro::Task<void> TokenRefreshService::handleUnauthorized() {
     ProjectLogger::diagnostic(lcAuth(), QStringLiteral("TokenRefresh.clearState failed errorType=") +
                               demangledTypeName(typeid(error)));
   }
-  if (const std::shared_ptr<AppRouter> screens = router()) screens->replaceAll({RouteName::LoginRoute});
+  if (const std::shared_ptr<AppRouter> screens = router()) screens->replaceAll({screens->routeOf(RouteRole::userSignIn)});
   co_await Locator::reset();
 }
 

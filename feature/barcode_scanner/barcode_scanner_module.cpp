@@ -1,12 +1,16 @@
 #include "feature/barcode_scanner/barcode_scanner_module.h"
 
-#include "app/navigation/route_pages.h"
+#include "feature/barcode_scanner/barcode_scanner_routes.h"
 
 namespace oklavo::barcode_scanner_module {
 
-void addPages(RoutePages& pages) {
-  pages.add(QStringLiteral("BarcodeScannerRoute"),
-            QUrl(QStringLiteral("qrc:/Oklavo/Feature/BarcodeScanner/BarcodeScannerView.qml")));
+}  // namespace oklavo::barcode_scanner_module
+
+namespace oklavo {
+
+std::vector<RouteDefinition> BarcodeScannerModule::routes() const {
+  RouteDefinition barcodeScanner = routeTaking<BarcodeScannerRouteArgs>(MissingArgs::UseDefaults, QStringLiteral("qrc:/Oklavo/Feature/BarcodeScanner/BarcodeScannerView.qml"));
+  return {barcodeScanner};
 }
 
-}  // namespace oklavo::barcode_scanner_module
+}  // namespace oklavo

@@ -3,12 +3,14 @@
 // BarcodeScannerRoute (opened in adding mode by the router, in return-only
 // mode by the scan buttons).
 
+#include "core/config/feature_module.h"
+
 namespace oklavo {
-class RoutePages;
+
+class BarcodeScannerModule final : public FeatureModule {
+ public:
+  QString name() const override { return QStringLiteral("barcode_scanner"); }
+  std::vector<RouteDefinition> routes() const override;
+};
+
 }  // namespace oklavo
-
-namespace oklavo::barcode_scanner_module {
-
-void addPages(RoutePages& pages);
-
-}  // namespace oklavo::barcode_scanner_module

@@ -1,12 +1,12 @@
 #include "feature/basket/basket_module.h"
 
-#include "app/navigation/route_pages.h"
 #include "app/platform/sound_service.h"
 #include "core/cache/token_cache.h"
 #include "core/config/locator.h"
 #include "core/config/registered.h"
 #include "core/http/http_client.h"
 #include "core/session_mode/session_mode_controller.h"
+#include "feature/basket/basket_routes.h"
 #include "feature/basket/cubit/basket_cubit.h"
 #include "feature/basket/service/basket_links.h"
 #include "feature/basket/service/basket_persistent_hub_events.h"
@@ -42,10 +42,6 @@ void registerBasketCubit(Locator& l) {
   });
 }
 
-void addPages(RoutePages& pages) {
-  pages.add(QStringLiteral("BasketRoute"), QUrl(QStringLiteral("qrc:/Oklavo/Feature/Basket/BasketView.qml")));
-}
-
 std::optional<QString> currentCorrelationId() {
   auto& r = Locator::instance();
   if (!r.isBuilt<BasketCubit>()) return std::nullopt;
@@ -53,3 +49,21 @@ std::optional<QString> currentCorrelationId() {
 }
 
 }  // namespace oklavo::basket_module
+
+namespace oklavo {
+
+std::vector<ServiceRegistration> BasketModule::services() const {
+  return {
+      {{99, 0}, QStringLiteral("BasketPersistentHubEvents"), &basket_module::registerHubEvents},
+      {{108, 0}, QStringLiteral("TransactionService"), &basket_module::registerTransactionService},
+      {{130, 0}, QStringLiteral("BasketCubit"), &basket_module::registerBasketCubit},
+  };
+}
+
+std::vector<RouteDefinition> BasketModule::routes() const {
+  RouteDefinition basket = routeTaking<BasketRouteArgs>(MissingArgs::UseDefaults, QStringLiteral("qrc:/Oklavo/Feature/Basket/BasketView.qml"));
+  basket.traits.saleScreen = true;
+  return {basket};
+}
+
+}  // namespace oklavo

@@ -1,27 +1,18 @@
 #pragma once
 // What the basket contributes to the application: its services in the
-// registry and the current basket's correlation id for the REST client.
+// registry, the page of the basket route, and the current basket's
+// correlation id for the REST client (feature/basket/public/basket_correlation.h).
 
-#include <QString>
-#include <optional>
+#include "core/config/feature_module.h"
+#include "feature/basket/public/basket_correlation.h"
 
 namespace oklavo {
-class Locator;
-class RoutePages;
-}
 
-namespace oklavo::basket_module {
+class BasketModule final : public FeatureModule {
+ public:
+  QString name() const override { return QStringLiteral("basket"); }
+  std::vector<ServiceRegistration> services() const override;
+  std::vector<RouteDefinition> routes() const override;
+};
 
-// The basket hub's events (none until the hub exists).
-void registerHubEvents(Locator& locator);
-void registerTransactionService(Locator& locator);
-void registerBasketCubit(Locator& locator);
-
-// The page of the basket route.
-void addPages(RoutePages& pages);
-
-// The current basket's correlation id; none while the basket holder is not
-// built (or not registered, during a reset).
-std::optional<QString> currentCorrelationId();
-
-}  // namespace oklavo::basket_module
+}  // namespace oklavo

@@ -6,7 +6,6 @@
 #include "app/kit/dialog_layer.h"
 #include "app/kit/permission_gate.h"
 #include "app/navigation/app_navigator.h"
-#include "app/navigation/route_pages.h"
 #include "app/overlay/app_alert.h"
 #include "app/overlay/app_scaffold_messenger.h"
 #include "core/config/app_environment.h"
@@ -25,6 +24,7 @@
 #include "core/session_mode/session_mode_controller.h"
 #include "core/till_link/slave_collection_gateway.h"
 #include "core/utils/unawaited.h"
+#include "feature/collection/collection_routes.h"
 #include "l10n/collection_texts_tr.h"
 #include "core/router/app_router.h"
 #include "feature/collection/view/payment_receipt_model.h"
@@ -204,10 +204,21 @@ void registerServices(Locator& l) {
   });
 }
 
-void addPages(RoutePages& pages) {
-  pages.add(QStringLiteral("InvoiceRoute"), QUrl(QStringLiteral("qrc:/Oklavo/Feature/Collection/InvoiceView.qml")));
+}  // namespace collection_module
+
+}  // namespace oklavo
+
+namespace oklavo {
+
+std::vector<ServiceRegistration> CollectionModule::services() const {
+  return {
+      {{171, 7}, QStringLiteral("the collections"), &collection_module::registerServices},
+  };
 }
 
-}  // namespace collection_module
+std::vector<RouteDefinition> CollectionModule::routes() const {
+  RouteDefinition invoice = routeTaking<InvoiceRouteArgs>(MissingArgs::Fail, QStringLiteral("qrc:/Oklavo/Feature/Collection/InvoiceView.qml"));
+  return {invoice};
+}
 
 }  // namespace oklavo

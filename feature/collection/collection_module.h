@@ -4,10 +4,7 @@
 // the collection and payment form and the transaction receipt dialog that
 // the account card opens, and the document screen of a printed receipt.
 
-namespace oklavo {
-class Locator;
-class RoutePages;
-}  // namespace oklavo
+#include "core/config/feature_module.h"
 
 namespace oklavo::collection {
 struct CollectionFormPorts;
@@ -23,9 +20,13 @@ CollectionFormPorts registryFormPorts();
 PaymentReceiptPorts registryReceiptPorts();
 }  // namespace oklavo::collection
 
-namespace oklavo::collection_module {
+namespace oklavo {
 
-void registerServices(Locator& locator);
-void addPages(RoutePages& pages);
+class CollectionModule final : public FeatureModule {
+ public:
+  QString name() const override { return QStringLiteral("collection"); }
+  std::vector<ServiceRegistration> services() const override;
+  std::vector<RouteDefinition> routes() const override;
+};
 
-}  // namespace oklavo::collection_module
+}  // namespace oklavo

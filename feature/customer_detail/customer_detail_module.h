@@ -2,14 +2,15 @@
 // What the account card contributes to the application: its state holders
 // (factories: every card has its own) and the page of CustomerDetailRoute.
 
+#include "core/config/feature_module.h"
+
 namespace oklavo {
-class Locator;
-class RoutePages;
+
+class CustomerDetailModule final : public FeatureModule {
+ public:
+  QString name() const override { return QStringLiteral("customer_detail"); }
+  std::vector<ServiceRegistration> services() const override;
+  std::vector<RouteDefinition> routes() const override;
+};
+
 }  // namespace oklavo
-
-namespace oklavo::customer_detail_module {
-
-void registerServices(Locator& locator);
-void addPages(RoutePages& pages);
-
-}  // namespace oklavo::customer_detail_module

@@ -8,7 +8,6 @@
 #include "app/kit/dialog_layer.h"
 #include "app/kit/select_customer_dialog.h"
 #include "app/navigation/app_navigator.h"
-#include "app/navigation/route_pages.h"
 #include "app/overlay/app_alert.h"
 #include "core/config/locator.h"
 #include "core/config/registered.h"
@@ -23,6 +22,7 @@
 #include "core/utils/unawaited.h"
 #include "core/config/error_message_config.h"
 #include "feature/customers/cubit/customer_write_cubits.h"
+#include "feature/customers/customers_routes.h"
 #include "feature/customers/guard/invoice_info_guard.h"
 #include "feature/customers/public/invoice_info_check.h"
 #include "feature/customers/service/customer_api_services.h"
@@ -159,12 +159,23 @@ void registerServices(Locator& l) {
   l.registerLazySingleton<CustomerInvoiceInfoEditor>([] { return std::make_shared<InvoiceInfoEditor>(); });
 }
 
-void addPages(RoutePages& pages) {
-  pages.add(QStringLiteral("CustomersRoute"), QUrl(QStringLiteral("qrc:/Oklavo/Feature/Customers/CustomersView.qml")));
-  pages.add(QStringLiteral("AddCustomerRoute"),
-            QUrl(QStringLiteral("qrc:/Oklavo/Feature/Customers/AddCustomerView.qml")));
+}  // namespace customers_module
+
+}  // namespace oklavo
+
+namespace oklavo {
+
+std::vector<ServiceRegistration> CustomersModule::services() const {
+  return {
+      {{171, 5}, QStringLiteral("the customer accounts"), &customers_module::registerServices},
+  };
 }
 
-}  // namespace customers_module
+std::vector<RouteDefinition> CustomersModule::routes() const {
+  RouteDefinition customers = routeShowing(kCustomersRoute, QStringLiteral("qrc:/Oklavo/Feature/Customers/CustomersView.qml"));
+  RouteDefinition addCustomer = routeTaking<AddCustomerRouteArgs>(MissingArgs::UseDefaults, QStringLiteral("qrc:/Oklavo/Feature/Customers/AddCustomerView.qml"));
+  addCustomer.role = RouteRole::newCustomer;
+  return {customers, addCustomer};
+}
 
 }  // namespace oklavo

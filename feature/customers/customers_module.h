@@ -5,14 +5,15 @@
 // own), the invoice-data editor of the customer picker, and the pages of
 // CustomersRoute and AddCustomerRoute.
 
+#include "core/config/feature_module.h"
+
 namespace oklavo {
-class Locator;
-class RoutePages;
+
+class CustomersModule final : public FeatureModule {
+ public:
+  QString name() const override { return QStringLiteral("customers"); }
+  std::vector<ServiceRegistration> services() const override;
+  std::vector<RouteDefinition> routes() const override;
+};
+
 }  // namespace oklavo
-
-namespace oklavo::customers_module {
-
-void registerServices(Locator& locator);
-void addPages(RoutePages& pages);
-
-}  // namespace oklavo::customers_module

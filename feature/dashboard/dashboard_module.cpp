@@ -2,13 +2,13 @@
 
 #include <QUrl>
 
-#include "app/navigation/route_pages.h"
 #include "app/cubit/localization_cubit.h"
 #include "core/config/locator.h"
 #include "core/config/registered.h"
 #include "core/http/http_client.h"
 #include "feature/dashboard/cubit/dashboard_cubit.h"
 #include "feature/dashboard/cubit/widget_detail_cubit.h"
+#include "feature/dashboard/dashboard_routes.h"
 #include "feature/dashboard/service/dashboard_service.h"
 
 namespace oklavo::dashboard_module {
@@ -22,10 +22,20 @@ void registerServices(Locator& l) {
   });
 }
 
-void addPages(RoutePages& pages) {
-  pages.add(QStringLiteral("DashboardRoute"), QUrl(QStringLiteral("qrc:/Oklavo/Feature/Dashboard/DashboardView.qml")));
-  pages.add(QStringLiteral("WidgetDetailRoute"),
-            QUrl(QStringLiteral("qrc:/Oklavo/Feature/Dashboard/WidgetDetailView.qml")));
+}  // namespace oklavo::dashboard_module
+
+namespace oklavo {
+
+std::vector<ServiceRegistration> DashboardModule::services() const {
+  return {
+      {{171, 10}, QStringLiteral("the business dashboard"), &dashboard_module::registerServices},
+  };
 }
 
-}  // namespace oklavo::dashboard_module
+std::vector<RouteDefinition> DashboardModule::routes() const {
+  RouteDefinition dashboard = routeShowing(kDashboardRoute, QStringLiteral("qrc:/Oklavo/Feature/Dashboard/DashboardView.qml"));
+  RouteDefinition widgetDetail = routeTaking<WidgetDetailRouteArgs>(MissingArgs::Fail, QStringLiteral("qrc:/Oklavo/Feature/Dashboard/WidgetDetailView.qml"));
+  return {dashboard, widgetDetail};
+}
+
+}  // namespace oklavo

@@ -4,14 +4,15 @@
 // state holder (new for each screen), and the pages of DashboardRoute and
 // WidgetDetailRoute.
 
+#include "core/config/feature_module.h"
+
 namespace oklavo {
-class Locator;
-class RoutePages;
+
+class DashboardModule final : public FeatureModule {
+ public:
+  QString name() const override { return QStringLiteral("dashboard"); }
+  std::vector<ServiceRegistration> services() const override;
+  std::vector<RouteDefinition> routes() const override;
+};
+
 }  // namespace oklavo
-
-namespace oklavo::dashboard_module {
-
-void registerServices(Locator& locator);
-void addPages(RoutePages& pages);
-
-}  // namespace oklavo::dashboard_module

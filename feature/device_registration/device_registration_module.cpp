@@ -23,3 +23,14 @@ void registerInfoRegistrar(Locator& l) {
 }
 
 }  // namespace oklavo::device_registration_module
+
+namespace oklavo {
+
+std::vector<ServiceRegistration> DeviceRegistrationModule::services() const {
+  return {
+      {{113, 0}, QStringLiteral("DeviceRegistrationService"), &device_registration_module::registerRegistrationService},
+      {{142, 0}, QStringLiteral("DeviceInfoRegistrar"), &device_registration_module::registerInfoRegistrar},
+  };
+}
+
+}  // namespace oklavo

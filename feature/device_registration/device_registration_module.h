@@ -1,13 +1,14 @@
 #pragma once
 // What the device registration contributes to the application.
 
+#include "core/config/feature_module.h"
+
 namespace oklavo {
-class Locator;
-}
 
-namespace oklavo::device_registration_module {
+class DeviceRegistrationModule final : public FeatureModule {
+ public:
+  QString name() const override { return QStringLiteral("device_registration"); }
+  std::vector<ServiceRegistration> services() const override;
+};
 
-void registerRegistrationService(Locator& locator);
-void registerInfoRegistrar(Locator& locator);
-
-}  // namespace oklavo::device_registration_module
+}  // namespace oklavo

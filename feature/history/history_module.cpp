@@ -1,6 +1,5 @@
 #include "feature/history/history_module.h"
 
-#include "app/navigation/route_pages.h"
 #include "core/cache/token_cache.h"
 #include "core/config/locator.h"
 #include "core/config/registered.h"
@@ -9,6 +8,7 @@
 #include "feature/history/cubit/convert_draft_invoice_cubit.h"
 #include "feature/history/cubit/transaction_cubit.h"
 #include "feature/history/cubit/transaction_detail_cubit.h"
+#include "feature/history/history_routes.h"
 #include "feature/history/service/transaction_detail.h"
 #include "feature/history/service/transaction_service.h"
 
@@ -32,10 +32,20 @@ void registerServices(Locator& l) {
   });
 }
 
-void addPages(RoutePages& pages) {
-  pages.add(QStringLiteral("TransactionRoute"), QUrl(QStringLiteral("qrc:/Oklavo/Feature/History/TransactionView.qml")));
-  pages.add(QStringLiteral("TransactionDetailRoute"),
-            QUrl(QStringLiteral("qrc:/Oklavo/Feature/History/TransactionDetailView.qml")));
+}  // namespace oklavo::history_module
+
+namespace oklavo {
+
+std::vector<ServiceRegistration> HistoryModule::services() const {
+  return {
+      {{171, 8}, QStringLiteral("the transaction history"), &history_module::registerServices},
+  };
 }
 
-}  // namespace oklavo::history_module
+std::vector<RouteDefinition> HistoryModule::routes() const {
+  RouteDefinition transaction = routeShowing(kTransactionRoute, QStringLiteral("qrc:/Oklavo/Feature/History/TransactionView.qml"));
+  RouteDefinition transactionDetail = routeTaking<TransactionDetailRouteArgs>(MissingArgs::Fail, QStringLiteral("qrc:/Oklavo/Feature/History/TransactionDetailView.qml"));
+  return {transaction, transactionDetail};
+}
+
+}  // namespace oklavo

@@ -3,14 +3,15 @@
 // detail clients, their state holders (factories: each screen has its own),
 // and the pages of TransactionRoute and TransactionDetailRoute.
 
+#include "core/config/feature_module.h"
+
 namespace oklavo {
-class Locator;
-class RoutePages;
+
+class HistoryModule final : public FeatureModule {
+ public:
+  QString name() const override { return QStringLiteral("history"); }
+  std::vector<ServiceRegistration> services() const override;
+  std::vector<RouteDefinition> routes() const override;
+};
+
 }  // namespace oklavo
-
-namespace oklavo::history_module {
-
-void registerServices(Locator& locator);
-void addPages(RoutePages& pages);
-
-}  // namespace oklavo::history_module

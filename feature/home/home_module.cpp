@@ -2,11 +2,11 @@
 
 #include <QUrl>
 
-#include "app/navigation/route_pages.h"
 #include "core/config/locator.h"
 #include "core/config/registered.h"
 #include "core/http/http_client.h"
 #include "feature/home/cubit/weather_cubit.h"
+#include "feature/home/home_routes.h"
 #include "feature/home/service/weather_service.h"
 #include "feature/home/util/weather_location_service.h"
 
@@ -22,8 +22,22 @@ void registerServices(Locator& l) {
   });
 }
 
-void addPages(RoutePages& pages) {
-  pages.add(QStringLiteral("HomeRoute"), QUrl(QStringLiteral("qrc:/Oklavo/Feature/Home/HomeView.qml")));
+}  // namespace oklavo::home_module
+
+namespace oklavo {
+
+std::vector<ServiceRegistration> HomeModule::services() const {
+  return {
+      {{171, 11}, QStringLiteral("the weather card"), &home_module::registerServices},
+  };
 }
 
-}  // namespace oklavo::home_module
+std::vector<RouteDefinition> HomeModule::routes() const {
+  RouteDefinition home = routeShowing(kHomeRoute, QStringLiteral("qrc:/Oklavo/Feature/Home/HomeView.qml"));
+  home.role = RouteRole::home;
+  RouteDefinition scaleSettings = routeWithoutScreen(kScaleSettingsRoute);
+  RouteDefinition scalePluList = routeWithoutScreen(kScalePluListRoute);
+  return {home, scaleSettings, scalePluList};
+}
+
+}  // namespace oklavo

@@ -2,14 +2,15 @@
 // What the home screen contributes to the application: the weather card's
 // client, location service and holders, and the page of HomeRoute.
 
+#include "core/config/feature_module.h"
+
 namespace oklavo {
-class Locator;
-class RoutePages;
+
+class HomeModule final : public FeatureModule {
+ public:
+  QString name() const override { return QStringLiteral("home"); }
+  std::vector<ServiceRegistration> services() const override;
+  std::vector<RouteDefinition> routes() const override;
+};
+
 }  // namespace oklavo
-
-namespace oklavo::home_module {
-
-void registerServices(Locator& l);
-void addPages(RoutePages& pages);
-
-}  // namespace oklavo::home_module

@@ -1,6 +1,5 @@
 #include "feature/login/login_module.h"
 
-#include "app/navigation/route_pages.h"
 #include "core/cache/token_cache.h"
 #include "core/config/app_environment.h"
 #include "core/config/locator.h"
@@ -12,6 +11,7 @@
 #include "core/service/user_login_service.h"
 #include "feature/login/cubit/login_cubit.h"
 #include "feature/login/cubit/sales_point_users_cubit.h"
+#include "feature/login/login_routes.h"
 #include "feature/login/service/sales_point_user_service.h"
 #include "feature/point_of_sale_login/public/sales_point_identity_info_cubit.h"
 #include "feature/point_of_sale_login/public/sign_in_error_reports.h"
@@ -23,7 +23,7 @@ void registerSalesPointUserService(Locator& l) {
 }
 
 void registerLoginCubit(Locator& l) {
-  l.registerFactory<LoginCubit>([] {
+  l.registerFactory<LoginCubit>([&l] {
     return std::make_shared<LoginCubit>(LoginCubit::Dependencies{
         .loginService = registered<UserLoginService>(),
         .tokenCache = registered<TokenCache>(),
@@ -31,9 +31,8 @@ void registerLoginCubit(Locator& l) {
         .permissions = registered<PermissionCubit>(),
         .salesPointModule = registered<SalesPointModuleCubit>(),
         .seedIdentity =
-            [](const QString& number, const QString& name) {
-              auto& r = Locator::instance();
-              if (r.isRegistered<SalesPointIdentityInfoCubit>()) r.get<SalesPointIdentityInfoCubit>()->seed(number, name);
+            [&l](const QString& number, const QString& name) {
+              if (l.isRegistered<SalesPointIdentityInfoCubit>()) l.get<SalesPointIdentityInfoCubit>()->seed(number, name);
             },
         .clientType = AppEnvironment::current().clientType(),
         .errorReports = SignInErrorReports::fromInstalledSink(),
@@ -47,8 +46,24 @@ void registerSalesPointUsersCubit(Locator& l) {
   });
 }
 
-void addPages(RoutePages& pages) {
-  pages.add(QStringLiteral("LoginRoute"), QUrl(QStringLiteral("qrc:/Oklavo/Feature/Login/LoginView.qml")));
+}  // namespace oklavo::login_module
+
+namespace oklavo {
+
+std::vector<ServiceRegistration> LoginModule::services() const {
+  return {
+      {{116, 0}, QStringLiteral("SalesPointUserService"), &login_module::registerSalesPointUserService},
+      {{129, 0}, QStringLiteral("LoginCubit"), &login_module::registerLoginCubit},
+      {{163, 0}, QStringLiteral("SalesPointUsersCubit"), &login_module::registerSalesPointUsersCubit},
+  };
 }
 
-}  // namespace oklavo::login_module
+std::vector<RouteDefinition> LoginModule::routes() const {
+  RouteDefinition login = routeShowing(kLoginRoute, QStringLiteral("qrc:/Oklavo/Feature/Login/LoginView.qml"));
+  login.role = RouteRole::userSignIn;
+  login.traits.needsTillSignIn = true;
+  login.traits.signInScreen = true;
+  return {login};
+}
+
+}  // namespace oklavo

@@ -2,17 +2,15 @@
 // What the user sign-in contributes to the application: its services in the
 // registry and the page of its route.
 
+#include "core/config/feature_module.h"
+
 namespace oklavo {
-class Locator;
-class RoutePages;
-}
 
-namespace oklavo::login_module {
+class LoginModule final : public FeatureModule {
+ public:
+  QString name() const override { return QStringLiteral("login"); }
+  std::vector<ServiceRegistration> services() const override;
+  std::vector<RouteDefinition> routes() const override;
+};
 
-void registerSalesPointUserService(Locator& locator);
-void registerLoginCubit(Locator& locator);
-void registerSalesPointUsersCubit(Locator& locator);
-
-void addPages(RoutePages& pages);
-
-}  // namespace oklavo::login_module
+}  // namespace oklavo

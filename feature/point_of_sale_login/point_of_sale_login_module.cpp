@@ -1,12 +1,12 @@
 #include "feature/point_of_sale_login/point_of_sale_login_module.h"
 
-#include "app/navigation/route_pages.h"
 #include "core/cache/sales_point_identity_cache.h"
 #include "core/cache/token_cache.h"
 #include "core/config/locator.h"
 #include "core/config/registered.h"
 #include "core/http/http_client.h"
 #include "feature/point_of_sale_login/cubit/point_of_sale_login_cubit.h"
+#include "feature/point_of_sale_login/point_of_sale_login_routes.h"
 #include "feature/point_of_sale_login/public/sales_point_identity_info_cubit.h"
 #include "feature/point_of_sale_login/public/sign_in_error_reports.h"
 #include "feature/point_of_sale_login/repository/point_of_sale_repository.h"
@@ -37,10 +37,6 @@ void registerLoginCubit(Locator& l) {
   });
 }
 
-void addPages(RoutePages& pages) {
-  pages.add(QStringLiteral("PointOfSaleLoginRoute"), QUrl(QStringLiteral("qrc:/Oklavo/Feature/PointOfSaleLogin/PointOfSaleLoginView.qml")));
-}
-
 namespace {
 std::function<void()>& basketReset() {
   static std::function<void()> reset;
@@ -55,3 +51,24 @@ void resetBasketForNewLinkedSession() {
 }
 
 }  // namespace oklavo::point_of_sale_login_module
+
+namespace oklavo {
+
+std::vector<ServiceRegistration> PointOfSaleLoginModule::services() const {
+  return {
+      {{119, 0}, QStringLiteral("PointOfSaleService"), &point_of_sale_login_module::registerPointOfSaleService},
+      {{136, 0}, QStringLiteral("PointOfSaleRepository"), &point_of_sale_login_module::registerRepository},
+      {{169, 0}, QStringLiteral("SalesPointIdentityInfoCubit"), &point_of_sale_login_module::registerIdentityInfoCubit},
+      {{170, 0}, QStringLiteral("PointOfSaleLoginCubit"), &point_of_sale_login_module::registerLoginCubit},
+  };
+}
+
+std::vector<RouteDefinition> PointOfSaleLoginModule::routes() const {
+  RouteDefinition pointOfSaleLogin = routeShowing(kPointOfSaleLoginRoute, QStringLiteral("qrc:/Oklavo/Feature/PointOfSaleLogin/PointOfSaleLoginView.qml"));
+  pointOfSaleLogin.role = RouteRole::tillSignIn;
+  pointOfSaleLogin.traits.signInScreen = true;
+  RouteDefinition pairingScan = routeWithoutScreen(kPairingScanRoute);
+  return {pointOfSaleLogin, pairingScan};
+}
+
+}  // namespace oklavo

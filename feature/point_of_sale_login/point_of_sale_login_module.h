@@ -4,19 +4,9 @@
 
 #include <functional>
 
-namespace oklavo {
-class Locator;
-class RoutePages;
-}
+#include "core/config/feature_module.h"
 
 namespace oklavo::point_of_sale_login_module {
-
-void registerPointOfSaleService(Locator& locator);
-void registerRepository(Locator& locator);
-void registerIdentityInfoCubit(Locator& locator);
-void registerLoginCubit(Locator& locator);
-
-void addPages(RoutePages& pages);
 
 // A linked till that entered its master's session starts with an empty
 // basket: the composition root hands in the basket's reset.
@@ -24,3 +14,14 @@ void setBasketResetForNewLinkedSession(std::function<void()> reset);
 void resetBasketForNewLinkedSession();
 
 }  // namespace oklavo::point_of_sale_login_module
+
+namespace oklavo {
+
+class PointOfSaleLoginModule final : public FeatureModule {
+ public:
+  QString name() const override { return QStringLiteral("point_of_sale_login"); }
+  std::vector<ServiceRegistration> services() const override;
+  std::vector<RouteDefinition> routes() const override;
+};
+
+}  // namespace oklavo

@@ -1,11 +1,16 @@
 #include "feature/pos_waiting/pos_waiting_module.h"
 
-#include "app/navigation/route_pages.h"
+#include "feature/pos_waiting/pos_waiting_routes.h"
 
 namespace oklavo::pos_waiting_module {
 
-void addPages(RoutePages& pages) {
-  pages.add(QStringLiteral("PosWaitingRoute"), QUrl(QStringLiteral("qrc:/Oklavo/Feature/PosWaiting/PosWaitingView.qml")));
+}  // namespace oklavo::pos_waiting_module
+
+namespace oklavo {
+
+std::vector<RouteDefinition> PosWaitingModule::routes() const {
+  RouteDefinition posWaiting = routeShowing(kPosWaitingRoute, QStringLiteral("qrc:/Oklavo/Feature/PosWaiting/PosWaitingView.qml"));
+  return {posWaiting};
 }
 
-}  // namespace oklavo::pos_waiting_module
+}  // namespace oklavo

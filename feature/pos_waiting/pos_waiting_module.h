@@ -2,12 +2,14 @@
 // What the payment-terminal waiting screen contributes to the application:
 // the page of its route.
 
+#include "core/config/feature_module.h"
+
 namespace oklavo {
-class RoutePages;
-}
 
-namespace oklavo::pos_waiting_module {
+class PosWaitingModule final : public FeatureModule {
+ public:
+  QString name() const override { return QStringLiteral("pos_waiting"); }
+  std::vector<RouteDefinition> routes() const override;
+};
 
-void addPages(RoutePages& pages);
-
-}  // namespace oklavo::pos_waiting_module
+}  // namespace oklavo

@@ -20,3 +20,15 @@ void registerQuickProductCubit(Locator& l) {
 }
 
 }  // namespace oklavo::quick_product_module
+
+namespace oklavo {
+
+std::vector<ServiceRegistration> QuickProductModule::services() const {
+  return {
+      {{120, 0}, QStringLiteral("QuickProductService"), &quick_product_module::registerQuickProductService},
+      {{139, 0}, QStringLiteral("QuickProductRepository"), &quick_product_module::registerQuickProductRepository},
+      {{147, 0}, QStringLiteral("QuickProductCubit"), &quick_product_module::registerQuickProductCubit},
+  };
+}
+
+}  // namespace oklavo

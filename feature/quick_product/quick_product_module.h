@@ -2,12 +2,14 @@
 // Quick product creation in the registry: service, repository and state
 // holder, each a factory.
 
-namespace oklavo {
-class Locator;
-}
+#include "core/config/feature_module.h"
 
-namespace oklavo::quick_product_module {
-void registerQuickProductService(Locator& locator);
-void registerQuickProductRepository(Locator& locator);
-void registerQuickProductCubit(Locator& locator);
-}  // namespace oklavo::quick_product_module
+namespace oklavo {
+
+class QuickProductModule final : public FeatureModule {
+ public:
+  QString name() const override { return QStringLiteral("quick_product"); }
+  std::vector<ServiceRegistration> services() const override;
+};
+
+}  // namespace oklavo

@@ -1,6 +1,5 @@
 #include "feature/receipt_park/receipt_park_module.h"
 
-#include "app/navigation/route_pages.h"
 #include "core/cache/token_cache.h"
 #include "core/config/locator.h"
 #include "core/config/registered.h"
@@ -8,6 +7,7 @@
 #include "feature/receipt_park/cubit/add_receipt_cubit.h"
 #include "feature/receipt_park/cubit/basket_category_cubit.h"
 #include "feature/receipt_park/cubit/parking_baskets_cubit.h"
+#include "feature/receipt_park/receipt_park_routes.h"
 #include "feature/receipt_park/service/basket_category_service.h"
 #include "feature/receipt_park/view/park_dialog_opener.h"
 
@@ -41,9 +41,24 @@ void registerParkDialogOpener(Locator& l) {
   l.registerLazySingleton<ParkReceiptDialogOpener>([] { return std::make_shared<ParkReceiptDialogWindowOpener>(); });
 }
 
-void addPages(RoutePages& pages) {
-  pages.add(QStringLiteral("ReceiptParkRoute"),
-            QUrl(QStringLiteral("qrc:/Oklavo/Feature/ReceiptPark/ReceiptParkView.qml")));
+}  // namespace oklavo::receipt_park_module
+
+namespace oklavo {
+
+std::vector<ServiceRegistration> ReceiptParkModule::services() const {
+  return {
+      {{110, 0}, QStringLiteral("BasketCategoryService"), &receipt_park_module::registerBasketCategoryService},
+      {{143, 0}, QStringLiteral("ParkingBasketsCubit"), &receipt_park_module::registerParkingBasketsCubit},
+      {{148, 0}, QStringLiteral("AddReceiptCubit"), &receipt_park_module::registerAddReceiptCubit},
+      {{149, 0}, QStringLiteral("BasketCategoryCubit"), &receipt_park_module::registerBasketCategoryCubit},
+      {{149, 1}, QStringLiteral("ParkReceiptDialogOpener"), &receipt_park_module::registerParkDialogOpener},
+  };
 }
 
-}  // namespace oklavo::receipt_park_module
+std::vector<RouteDefinition> ReceiptParkModule::routes() const {
+  RouteDefinition receiptPark = routeTaking<ReceiptParkRouteArgs>(MissingArgs::UseDefaults, QStringLiteral("qrc:/Oklavo/Feature/ReceiptPark/ReceiptParkView.qml"));
+  receiptPark.role = RouteRole::parkedReceipts;
+  return {receiptPark};
+}
+
+}  // namespace oklavo

@@ -13,6 +13,7 @@
 #include "core/payment_flow/payment_channel_policy.h"
 #include "core/service/payment_service.h"
 #include "core/utils/unawaited.h"
+#include "feature/basket/public/basket_correlation.h"
 #include "feature/sale_cancel/public/cancel_sale_cubit.h"
 #include "feature/sale_cancel/service/sale_cancel_rest_backend.h"
 #include "feature/sale_cancel/service/sales_hub_cancel_channel.h"
@@ -61,3 +62,14 @@ void installSalesHubCancelHandlers(hub::SalesPersistentHubEvents& events) {
 }
 
 }  // namespace oklavo::sale_cancel_module
+
+namespace oklavo {
+
+std::vector<ServiceRegistration> SaleCancelModule::services() const {
+  return {
+      {{102, 0}, QStringLiteral("CancelSaleCubit"),
+       [](Locator& l) { sale_cancel_module::registerCancelSaleCubit(l, &basket_module::currentCorrelationId); }},
+  };
+}
+
+}  // namespace oklavo

@@ -1,12 +1,10 @@
 #pragma once
-// What the sale cancelling contributes to the application.
+// What the sale cancelling contributes to the application: the one
+// CancelSaleCubit (eager singleton) and the sales hub's cancel handlers.
 
-#include <QString>
-#include <functional>
-#include <optional>
+#include "core/config/feature_module.h"
 
 namespace oklavo {
-class Locator;
 namespace hub {
 class SalesPersistentHubEvents;
 }
@@ -14,10 +12,18 @@ class SalesPersistentHubEvents;
 
 namespace oklavo::sale_cancel_module {
 
-// `correlationId` gives the current basket's correlation id.
-void registerCancelSaleCubit(Locator& locator, std::function<std::optional<QString>()> correlationId);
 // The sales hub's cancel pushes ("CancelledSale", "CommittedCancelSale"),
 // handed to the registry's CancelSaleCubit.
 void installSalesHubCancelHandlers(hub::SalesPersistentHubEvents& events);
 
 }  // namespace oklavo::sale_cancel_module
+
+namespace oklavo {
+
+class SaleCancelModule final : public FeatureModule {
+ public:
+  QString name() const override { return QStringLiteral("sale_cancel"); }
+  std::vector<ServiceRegistration> services() const override;
+};
+
+}  // namespace oklavo

@@ -1,6 +1,5 @@
 #include "feature/sales/sales_module.h"
 
-#include "app/navigation/route_pages.h"
 #include "core/config/locator.h"
 #include "core/config/registered.h"
 #include "core/http/http_client.h"
@@ -10,6 +9,7 @@
 #include "feature/sales/cubit/sales_cubit.h"
 #include "feature/sales/cubit/sales_error_recovery.h"
 #include "core/diagnostics/network_status_cubit.h"
+#include "feature/sales/sales_routes.h"
 
 namespace oklavo::sales_module {
 
@@ -33,12 +33,12 @@ void registerProductSearchCubit(Locator& l) {
 }
 
 void registerSalesCubit(Locator& l) {
-  l.registerSingleton<SalesCubit>([] {
+  // The basket is looked up in the registry the module registers into.
+  l.registerSingleton<SalesCubit>([&l] {
     return std::make_shared<SalesCubit>(registered<ProductRepository>(), registered<ProductSearchRepository>(),
-                                        []() -> std::shared_ptr<SalesBasketPort> {
-                                          Locator& r = Locator::instance();
-                                          if (!r.isRegistered<SalesBasketPort>()) return nullptr;
-                                          return r.get<SalesBasketPort>();
+                                        [&l]() -> std::shared_ptr<SalesBasketPort> {
+                                          if (!l.isRegistered<SalesBasketPort>()) return nullptr;
+                                          return l.get<SalesBasketPort>();
                                         });
   });
   l.registerLazySingleton<SalesBasketSync>([] { return registered<SalesCubit>(); });
@@ -60,10 +60,26 @@ void registerProductDetailCubit(Locator& l) {
   l.registerFactory<ProductDetailCubit>([] { return std::make_shared<ProductDetailCubit>(registered<ProductRepository>()); });
 }
 
-void addPages(RoutePages& pages) {
-  pages.add(QStringLiteral("TabletPaymentRouteRoute"),
-            QUrl(QStringLiteral("qrc:/Oklavo/Feature/Sales/TabletPaymentRouteView.qml")));
-  pages.add(QStringLiteral("SalesRoute"), QUrl(QStringLiteral("qrc:/Oklavo/Feature/Sales/SalesView.qml")));
+}  // namespace oklavo::sales_module
+
+namespace oklavo {
+
+std::vector<ServiceRegistration> SalesModule::services() const {
+  return {
+      {{18, 0}, QStringLiteral("KeyboardCubit"), &sales_module::registerKeyboardCubit},
+      {{122, 0}, QStringLiteral("ProductService"), &sales_module::registerProductService},
+      {{151, 0}, QStringLiteral("ProductRepository, ProductSearchRepository"), &sales_module::registerProductRepositories},
+      {{167, 0}, QStringLiteral("ProductSearchCubit"), &sales_module::registerProductSearchCubit},
+      {{171, 16}, QStringLiteral("SalesCubit"), &sales_module::registerSalesCubit},
+      {{178, 0}, QStringLiteral("ProductDetailCubit"), &sales_module::registerProductDetailCubit},
+  };
 }
 
-}  // namespace oklavo::sales_module
+std::vector<RouteDefinition> SalesModule::routes() const {
+  RouteDefinition sales = routeTaking<SalesRouteArgs>(MissingArgs::UseDefaults, QStringLiteral("qrc:/Oklavo/Feature/Sales/SalesView.qml"));
+  sales.traits.saleScreen = true;
+  RouteDefinition tabletPaymentRoute = routeShowing(kTabletPaymentRouteRoute, QStringLiteral("qrc:/Oklavo/Feature/Sales/TabletPaymentRouteView.qml"));
+  return {sales, tabletPaymentRoute};
+}
+
+}  // namespace oklavo

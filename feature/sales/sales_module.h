@@ -1,24 +1,20 @@
 #pragma once
-// What the sales catalogue contributes to the registry, each at its place in
-// the registration order.
+// What the sales catalogue contributes to the application, each service at
+// its place in the registration order: the keyboard state (eager singleton),
+// the product client, repositories and search holder (factories), the sales
+// holder (eager singleton, also the basket engine's `SalesBasketSync`; it
+// reaches the basket through `SalesBasketPort` in the registry), the product
+// detail holder (factory), and the pages of the sales routes.
+
+#include "core/config/feature_module.h"
 
 namespace oklavo {
-class Locator;
-class RoutePages;
-}
 
-namespace oklavo::sales_module {
+class SalesModule final : public FeatureModule {
+ public:
+  QString name() const override { return QStringLiteral("sales"); }
+  std::vector<ServiceRegistration> services() const override;
+  std::vector<RouteDefinition> routes() const override;
+};
 
-void registerKeyboardCubit(Locator& locator);        // eager singleton
-void registerProductService(Locator& locator);       // factory
-void registerProductRepositories(Locator& locator);  // factories: ProductRepository, ProductSearchRepository
-void registerProductSearchCubit(Locator& locator);   // factory
-// Eager singleton; also registered as the basket engine's `SalesBasketSync`.
-// It reaches the basket through `SalesBasketPort` in the registry.
-void registerSalesCubit(Locator& locator);
-void registerProductDetailCubit(Locator& locator);   // factory
-
-// The pages of the sales routes.
-void addPages(RoutePages& pages);
-
-}  // namespace oklavo::sales_module
+}  // namespace oklavo

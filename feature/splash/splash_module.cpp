@@ -1,11 +1,18 @@
 #include "feature/splash/splash_module.h"
 
-#include "app/navigation/route_pages.h"
+#include "feature/splash/splash_routes.h"
 
 namespace oklavo::splash_module {
 
-void addPages(RoutePages& pages) {
-  pages.add(QStringLiteral("SplashRoute"), QUrl(QStringLiteral("qrc:/Oklavo/Feature/Splash/SplashView.qml")));
+}  // namespace oklavo::splash_module
+
+namespace oklavo {
+
+std::vector<RouteDefinition> SplashModule::routes() const {
+  RouteDefinition splash = routeShowing(kSplashRoute, QStringLiteral("qrc:/Oklavo/Feature/Splash/SplashView.qml"));
+  splash.role = RouteRole::initial;
+  splash.traits.signInScreen = true;
+  return {splash};
 }
 
-}  // namespace oklavo::splash_module
+}  // namespace oklavo

@@ -1,12 +1,14 @@
 #pragma once
 // What the splash screen contributes to the application: the page of its route.
 
+#include "core/config/feature_module.h"
+
 namespace oklavo {
-class RoutePages;
-}
 
-namespace oklavo::splash_module {
+class SplashModule final : public FeatureModule {
+ public:
+  QString name() const override { return QStringLiteral("splash"); }
+  std::vector<RouteDefinition> routes() const override;
+};
 
-void addPages(RoutePages& pages);
-
-}  // namespace oklavo::splash_module
+}  // namespace oklavo

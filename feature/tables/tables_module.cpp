@@ -5,13 +5,14 @@
 
 #include "app/kit/dialog_layer.h"
 #include "app/navigation/app_navigator.h"
-#include "app/navigation/route_pages.h"
 #include "app/overlay/app_scaffold_messenger.h"
 #include "core/cache/token_cache.h"
 #include "core/router/app_router.h"
 #include "core/config/locator.h"
 #include "core/config/registered.h"
 #include "core/http/http_client.h"
+#include "feature/basket/basket_routes.h"
+#include "feature/sales/sales_routes.h"
 #include "feature/tables/cubit/reservation_cubit.h"
 #include "feature/tables/cubit/table_opening.h"
 #include "feature/tables/cubit/table_plan_cubit.h"
@@ -20,6 +21,7 @@
 #include "feature/tables/public/table_bill_basket.h"
 #include "feature/tables/service/reservation_service.h"
 #include "feature/tables/service/table_plan_service.h"
+#include "feature/tables/tables_routes.h"
 #include "l10n/table_texts_tr.h"
 
 namespace oklavo::tables_module {
@@ -54,7 +56,7 @@ TableOpeningDeps openingDeps() {
   d.showBill = [](bool phone) -> QCoro::Task<void> {
     std::shared_ptr<AppRouter> router = AppNavigator::router();
     if (!router) co_return;
-    const AppRoute route(phone ? RouteName::BasketRoute : RouteName::SalesRoute);
+    const AppRoute route(phone ? kBasketRoute : kSalesRoute);
     co_await router->push(route);
   };
   d.showError = [](QString text) { AppNavigator::toasts().showErrorSnackBar(text); };
@@ -93,9 +95,22 @@ void registerServices(Locator& l) {
   l.registerSingleton<RecentlyClosedTablesLink>([] { return std::make_shared<RecentlyClosedTablesPort>(); });
 }
 
-void addPages(RoutePages& pages) {
-  pages.add(QStringLiteral("TablePlanRoute"), QUrl(QStringLiteral("qrc:/Oklavo/Feature/Tables/TablePlanView.qml")));
-  pages.add(QStringLiteral("ReservationRoute"), QUrl(QStringLiteral("qrc:/Oklavo/Feature/Tables/ReservationView.qml")));
+}  // namespace oklavo::tables_module
+
+namespace oklavo {
+
+std::vector<ServiceRegistration> TablesModule::services() const {
+  return {
+      {{171, 9}, QStringLiteral("the restaurant tables"), &tables_module::registerServices},
+  };
 }
 
-}  // namespace oklavo::tables_module
+std::vector<RouteDefinition> TablesModule::routes() const {
+  RouteDefinition tablePlan = routeShowing(kTablePlanRoute, QStringLiteral("qrc:/Oklavo/Feature/Tables/TablePlanView.qml"));
+  tablePlan.traits.restaurantOnly = true;
+  RouteDefinition reservation = routeShowing(kReservationRoute, QStringLiteral("qrc:/Oklavo/Feature/Tables/ReservationView.qml"));
+  reservation.traits.restaurantOnly = true;
+  return {tablePlan, reservation};
+}
+
+}  // namespace oklavo

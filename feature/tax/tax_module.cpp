@@ -18,3 +18,15 @@ void registerVatListCubit(Locator& l) {
 }
 
 }  // namespace oklavo::tax_module
+
+namespace oklavo {
+
+std::vector<ServiceRegistration> TaxModule::services() const {
+  return {
+      {{125, 0}, QStringLiteral("TaxService"), &tax_module::registerTaxService},
+      {{154, 0}, QStringLiteral("TaxRepository"), &tax_module::registerTaxRepository},
+      {{158, 0}, QStringLiteral("VatListCubit"), &tax_module::registerVatListCubit},
+  };
+}
+
+}  // namespace oklavo

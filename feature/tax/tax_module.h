@@ -2,12 +2,14 @@
 // The VAT list in the registry: service, repository and state holder, each a
 // factory.
 
-namespace oklavo {
-class Locator;
-}
+#include "core/config/feature_module.h"
 
-namespace oklavo::tax_module {
-void registerTaxService(Locator& locator);
-void registerTaxRepository(Locator& locator);
-void registerVatListCubit(Locator& locator);
-}  // namespace oklavo::tax_module
+namespace oklavo {
+
+class TaxModule final : public FeatureModule {
+ public:
+  QString name() const override { return QStringLiteral("tax"); }
+  std::vector<ServiceRegistration> services() const override;
+};
+
+}  // namespace oklavo

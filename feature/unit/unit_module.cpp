@@ -18,3 +18,15 @@ void registerUnitListCubit(Locator& l) {
 }
 
 }  // namespace oklavo::unit_module
+
+namespace oklavo {
+
+std::vector<ServiceRegistration> UnitModule::services() const {
+  return {
+      {{128, 0}, QStringLiteral("UnitListService"), &unit_module::registerUnitListService},
+      {{144, 0}, QStringLiteral("UnitRepository"), &unit_module::registerUnitRepository},
+      {{174, 0}, QStringLiteral("UnitListCubit"), &unit_module::registerUnitListCubit},
+  };
+}
+
+}  // namespace oklavo

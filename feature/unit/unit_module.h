@@ -2,12 +2,14 @@
 // The unit list in the registry: service, repository and state holder, each
 // a factory.
 
-namespace oklavo {
-class Locator;
-}
+#include "core/config/feature_module.h"
 
-namespace oklavo::unit_module {
-void registerUnitListService(Locator& locator);
-void registerUnitRepository(Locator& locator);
-void registerUnitListCubit(Locator& locator);
-}  // namespace oklavo::unit_module
+namespace oklavo {
+
+class UnitModule final : public FeatureModule {
+ public:
+  QString name() const override { return QStringLiteral("unit"); }
+  std::vector<ServiceRegistration> services() const override;
+};
+
+}  // namespace oklavo

@@ -19,6 +19,7 @@
 #include "core/service/cache_service.h"
 #include "core/utils/app_directories.h"
 #include "core/utils/persisted_state_store.h"
+#include "feature/home/home_routes.h"
 #include "testing/backend/backend_server.h"
 #include "tests/support/async.h"
 #include "tests/support/fake_tokens.h"
@@ -48,7 +49,7 @@ class SimSessionTest : public ::testing::Test {
     awaitTask(Locator::instance().get<TokenCache>()->clearAllTokens());
     router = Locator::instance().get<AppRouter>();
     router->start();
-    router->replaceAll({RouteName::HomeRoute});
+    router->replaceAll({kHomeRoute});
   }
 
   // The folder stays: the process-wide secure storage may live in it.

@@ -25,6 +25,9 @@
 #include "feature/basket/view/basket_dialog_bridge.h"
 #include "feature/basket/view/basket_line_rules.h"
 #include "feature/basket/view/basket_view_support.h"
+#include "feature/home/home_routes.h"
+#include "feature/receipt_park/receipt_park_routes.h"
+#include "feature/sales/sales_routes.h"
 #include "l10n/app_localizations.h"
 #include "l10n/basket_screen_texts_tr.h"
 
@@ -41,7 +44,6 @@ bool staleTableReturnRunning = false;
 int tabletClicks = 0;
 
 QString staleBasketMessage() { return texts::basket_screen::staleBasketPaymentRefused(); }
-
 
 }  // namespace
 
@@ -431,7 +433,7 @@ QCoro::Task<void> BasketScreenViewModel::backFromBasketFlow() {
       if (!self || !answer) co_return;
     }
   }
-  if (auto router = AppNavigator::router()) router->replace(RouteName::HomeRoute);
+  if (auto router = AppNavigator::router()) router->replace(kHomeRoute);
 }
 
 // ============================================================ payment
@@ -477,7 +479,7 @@ QCoro::Task<void> BasketScreenViewModel::checkoutAction(bool phone) {
     co_return;
   }
   std::shared_ptr<AppRouter> router = AppNavigator::router();
-  if (router) router->push(RouteName::TabletPaymentRouteRoute);
+  if (router) router->push(kTabletPaymentRouteRoute);
 }
 
 // ============================================================ system back

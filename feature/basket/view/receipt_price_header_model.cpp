@@ -9,6 +9,7 @@
 #include "core/utils/project_logger.h"
 #include "feature/basket/cubit/basket_cubit.h"
 #include "feature/basket/public/park_receipt_dialog.h"
+#include "feature/sales/sales_routes.h"
 #include "l10n/shared_parts_texts_tr.h"
 
 namespace oklavo {

@@ -19,7 +19,9 @@
 #include "core/utils/project_logger.h"
 #include "core/utils/unawaited.h"
 #include "feature/customer_detail/public/account_card_dialogs.h"
+#include "feature/customers/customers_routes.h"
 #include "feature/customers/public/customer_form.h"
+#include "feature/sales/sales_routes.h"
 #include "l10n/customer_detail_texts_tr.h"
 
 namespace oklavo {
@@ -444,7 +446,7 @@ void CustomerDetailViewModel::startSale() {
       }
     }
     if (std::shared_ptr<AppRouter> router = AppNavigator::router(); router && shown_)
-      router->replaceAll({AppRoute(RouteName::SalesRoute)});
+      router->replaceAll({AppRoute(kSalesRoute)});
   } catch (const std::exception& e) {
     ProjectLogger::error(QStringLiteral("UserAction[MusteriIleYeniSatis] hata: ") + ProjectLogger::scrub(QString::fromUtf8(e.what())));
   }

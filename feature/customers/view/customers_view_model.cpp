@@ -10,6 +10,8 @@
 #include "core/router/app_router.h"
 #include "core/router/app_routes.h"
 #include "core/utils/unawaited.h"
+#include "feature/customer_detail/customer_detail_routes.h"
+#include "feature/customers/customers_routes.h"
 #include "l10n/customer_texts_tr.h"
 
 namespace oklavo {
@@ -212,7 +214,7 @@ QCoro::Task<void> CustomersViewModel::pushAndReload(bool tablet, int kind, QStri
     co_await router->push(std::move(route));
     if (alive.expired() || tablet) co_return;
   } else {
-    AppRoute route(RouteName::AddCustomerRoute);
+    AppRoute route(kAddCustomerRoute);
     co_await router->push(std::move(route));
     if (alive.expired()) co_return;
   }

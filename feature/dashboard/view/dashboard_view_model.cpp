@@ -8,6 +8,7 @@
 #include "core/router/app_router.h"
 #include "core/utils/unawaited.h"
 #include "feature/dashboard/cubit/dashboard_cubit.h"
+#include "feature/dashboard/dashboard_routes.h"
 #include "feature/dashboard/view/chart_views.h"
 #include "feature/dashboard/view/dashboard_grid.h"
 #include "feature/dashboard/view/dashboard_periods.h"

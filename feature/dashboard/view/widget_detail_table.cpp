@@ -7,6 +7,7 @@
 
 #include "core/model/json_read.h"
 #include "core/utils/date_time_helper.h"
+#include "feature/history/history_routes.h"
 #include "l10n/home_texts_tr.h"
 
 namespace oklavo {

@@ -7,6 +7,7 @@
 
 #include "core/router/route_args.h"
 #include "feature/dashboard/model/widget_detail_models.h"
+#include "feature/history/history_routes.h"
 
 namespace oklavo {
 

@@ -6,8 +6,10 @@
 #include "core/router/app_router.h"
 #include "core/utils/unawaited.h"
 #include "feature/dashboard/cubit/widget_detail_cubit.h"
+#include "feature/dashboard/dashboard_routes.h"
 #include "feature/dashboard/view/chart_views.h"
 #include "feature/dashboard/view/widget_detail_table.h"
+#include "feature/history/history_routes.h"
 #include "l10n/home_texts_tr.h"
 
 namespace oklavo {

@@ -14,6 +14,7 @@
 #include <QtQml/qqmlregistration.h>
 
 #include "core/router/route_args.h"
+#include "feature/dashboard/dashboard_routes.h"
 
 namespace oklavo {
 

@@ -19,11 +19,13 @@
 #include "core/utils/formatters.h"
 #include "core/utils/unawaited.h"
 #include "core/utils/url_launcher_helper.h"
+#include "feature/basket/basket_routes.h"
 #include "feature/history/cubit/convert_draft_invoice_cubit.h"
 #include "feature/history/cubit/transaction_detail_cubit.h"
 #include "feature/history/model/transaction_model.h"
 #include "feature/history/widget/activity_labels.h"
 #include "feature/sale_cancel/public/cancel_sale_cubit.h"
+#include "feature/sales/sales_routes.h"
 #include "l10n/history_texts_tr.h"
 
 namespace oklavo {
@@ -355,7 +357,7 @@ void TransactionDetailViewModel::onConvertState() {
     const bool tablet = tablet_;
     if (embedded_) Q_EMIT closeRequested();
     if (auto router = AppNavigator::router()) {
-      router->replaceNamed(tablet ? QStringLiteral("SalesRoute") : QStringLiteral("BasketRoute"));
+      router->replaceNamed(tablet ? kSalesRoute.text() : kBasketRoute.text());
     }
   } else if (s.kind == Kind::retryRequired) {
     closeLoading();

@@ -7,6 +7,7 @@
 #include "core/router/app_router.h"
 #include "core/router/route_args.h"
 #include "core/utils/unawaited.h"
+#include "feature/history/history_routes.h"
 #include "feature/history/widget/activity_labels.h"
 #include "feature/sale_cancel/public/cancel_sale_cubit.h"
 #include "l10n/history_texts_tr.h"
@@ -246,7 +247,7 @@ QVariantMap TransactionViewModel::argumentsOf(int index) const {
 void TransactionViewModel::openActivity(int index) {
   const QVariantMap args = argumentsOf(index);
   if (args.isEmpty()) return;
-  if (auto router = AppNavigator::router()) router->pushNamed(QStringLiteral("TransactionDetailRoute"), args);
+  if (auto router = AppNavigator::router()) router->pushNamed(kTransactionDetailRoute.text(), args);
 }
 
 void TransactionViewModel::replaceRoute(const QString& name) {

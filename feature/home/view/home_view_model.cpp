@@ -9,6 +9,12 @@
 #include "core/router/app_router.h"
 #include "core/utils/date_time_helper.h"
 #include "core/utils/unawaited.h"
+#include "feature/basket/basket_routes.h"
+#include "feature/customers/customers_routes.h"
+#include "feature/dashboard/dashboard_routes.h"
+#include "feature/history/history_routes.h"
+#include "feature/sales/sales_routes.h"
+#include "feature/tables/tables_routes.h"
 
 namespace oklavo {
 
@@ -97,22 +103,22 @@ void HomeViewModel::openSales(bool phoneLayout) {
   auto router = links_.router ? links_.router() : nullptr;
   if (!router) return;
   if (links_.isRestaurant && links_.isRestaurant()) {
-    navigate(router->push(AppRoute(RouteName::TablePlanRoute)));
+    navigate(router->push(AppRoute(kTablePlanRoute)));
     return;
   }
-  navigate(router->replace(AppRoute(phoneLayout ? RouteName::BasketRoute : RouteName::SalesRoute)));
+  navigate(router->replace(AppRoute(phoneLayout ? kBasketRoute : kSalesRoute)));
 }
 
 void HomeViewModel::openDashboard() {
-  if (auto router = links_.router ? links_.router() : nullptr) navigate(router->replace(AppRoute(RouteName::DashboardRoute)));
+  if (auto router = links_.router ? links_.router() : nullptr) navigate(router->replace(AppRoute(kDashboardRoute)));
 }
 
 void HomeViewModel::openTransactions() {
-  if (auto router = links_.router ? links_.router() : nullptr) navigate(router->push(AppRoute(RouteName::TransactionRoute)));
+  if (auto router = links_.router ? links_.router() : nullptr) navigate(router->push(AppRoute(kTransactionRoute)));
 }
 
 void HomeViewModel::openCustomers() {
-  if (auto router = links_.router ? links_.router() : nullptr) navigate(router->push(AppRoute(RouteName::CustomersRoute)));
+  if (auto router = links_.router ? links_.router() : nullptr) navigate(router->push(AppRoute(kCustomersRoute)));
 }
 
 }  // namespace oklavo

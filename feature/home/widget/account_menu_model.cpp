@@ -8,6 +8,7 @@
 #include "core/router/app_router.h"
 #include "core/utils/unawaited.h"
 #include "core/service/user_logout_service.h"
+#include "feature/home/home_routes.h"
 #include "feature/login/public/user_sign_out.h"
 #include "feature/point_of_sale_login/public/sales_point_identity_info_cubit.h"
 #include "l10n/app_localizations.h"
@@ -148,10 +149,10 @@ QCoro::Task<void> AccountMenuModel::select(AccountMenuAction action) {
   switch (action) {
     case AccountMenuAction::scaleSettings:
       // The pushed route's own result does not matter here.
-      unawaited(pushRoute(RouteName::ScaleSettingsRoute));
+      unawaited(pushRoute(kScaleSettingsRoute));
       co_return;
     case AccountMenuAction::scalePluList:
-      unawaited(pushRoute(RouteName::ScalePluListRoute));
+      unawaited(pushRoute(kScalePluListRoute));
       co_return;
     case AccountMenuAction::end:
       break;

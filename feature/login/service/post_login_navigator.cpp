@@ -16,7 +16,9 @@
 #include "core/utils/project_logger.h"
 #include "core/utils/unawaited.h"
 #include "feature/device_registration/public/device_info_registrar.h"
+#include "feature/home/home_routes.h"
 #include "feature/splash/public/first_route.h"
+#include "feature/splash/splash_routes.h"
 
 namespace oklavo {
 
@@ -52,7 +54,7 @@ void PostLoginNavigator::complete(const PostLoginDependencies& deps) {
 
   if (deps.clientType == ClientType::POS) {
     // The splash decides again with the new session and runs the recovery.
-    deps.router->replaceAll({AppRoute(RouteName::SplashRoute)});
+    deps.router->replaceAll({AppRoute(kSplashRoute)});
     return;
   }
   // A card payment this till left unsettled before the sign-in (a restart
@@ -62,7 +64,7 @@ void PostLoginNavigator::complete(const PostLoginDependencies& deps) {
   ProjectLogger::info(lcLogin(), 
       QStringLiteral("📱 ExternalDevice - HomeView yönlendiriliyor (salesPointType: %1)").arg(salesPointType));
   // The task only tells when the home screen leaves the stack; nobody needs that.
-  deps.router->replace(AppRoute(RouteName::HomeRoute));
+  deps.router->replace(AppRoute(kHomeRoute));
 }
 
 QCoro::Task<void> PostLoginNavigator::initializePersistentHubs(PostLoginDependencies deps) {

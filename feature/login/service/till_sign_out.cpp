@@ -8,6 +8,7 @@
 #include "core/router/app_router.h"
 #include "core/utils/exception_text.h"
 #include "core/utils/project_logger.h"
+#include "feature/point_of_sale_login/point_of_sale_login_routes.h"
 
 namespace oklavo {
 
@@ -20,7 +21,7 @@ QCoro::Task<void> signOutTill() {
   }
   // The router stays registered through a reset, a failed one included.
   if (const std::shared_ptr<AppRouter> router = AppNavigator::router()) {
-    router->replaceAll({AppRoute(RouteName::PointOfSaleLoginRoute)});
+    router->replaceAll({AppRoute(kPointOfSaleLoginRoute)});
   }
 }
 

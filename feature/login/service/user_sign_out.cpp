@@ -7,6 +7,7 @@
 #include "core/utils/project_logger.h"
 #include "core/utils/exception_text.h"
 #include "core/service/user_logout_service.h"
+#include "feature/login/login_routes.h"
 
 namespace oklavo {
 
@@ -29,7 +30,7 @@ UserSignOutSteps UserSignOutSteps::ofRegistry(std::function<bool()> stillShown) 
       },
       .showUserSignIn =
           [] {
-            if (auto router = AppNavigator::router()) router->replaceAll({AppRoute(RouteName::LoginRoute)});
+            if (auto router = AppNavigator::router()) router->replaceAll({AppRoute(kLoginRoute)});
           },
       .stillShown = std::move(stillShown),
   };

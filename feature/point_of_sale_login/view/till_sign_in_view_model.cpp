@@ -7,9 +7,12 @@
 #include "core/config/locator.h"
 #include "core/router/app_router.h"
 #include "core/utils/unawaited.h"
+#include "feature/login/login_routes.h"
 #include "feature/point_of_sale_login/cubit/point_of_sale_login_cubit.h"
 #include "feature/point_of_sale_login/point_of_sale_login_module.h"
+#include "feature/point_of_sale_login/point_of_sale_login_routes.h"
 #include "feature/point_of_sale_login/widget/till_sign_in_rules.h"
+#include "feature/splash/splash_routes.h"
 #include "l10n/app_localizations.h"
 #include "l10n/sign_in_texts_tr.h"
 
@@ -44,11 +47,11 @@ void TillSignInViewModel::connectLinkedTillSide() {
       .isLinkConnected = [side] { return side->isLinkConnected(); },
       .showSplash =
           [] {
-            if (auto router = AppNavigator::router()) router->replaceAll({AppRoute(RouteName::SplashRoute)});
+            if (auto router = AppNavigator::router()) router->replaceAll({AppRoute(kSplashRoute)});
           },
       .showTillSignIn =
           [] {
-            if (auto router = AppNavigator::router()) router->replaceAll({AppRoute(RouteName::PointOfSaleLoginRoute)});
+            if (auto router = AppNavigator::router()) router->replaceAll({AppRoute(kPointOfSaleLoginRoute)});
           },
   });
   QPointer<TillSignInViewModel> self(this);
@@ -197,7 +200,7 @@ void TillSignInViewModel::onState() {
   if (state.kind == PointOfSaleLoginState::Kind::error) {
     AppNavigator::toasts().showErrorSnackBar(state.message, true);
   } else if (state.kind == PointOfSaleLoginState::Kind::success) {
-    if (auto router = AppNavigator::router()) router->replaceNamed(QStringLiteral("LoginRoute"));
+    if (auto router = AppNavigator::router()) router->replaceNamed(kLoginRoute.text());
   }
 }
 

@@ -12,6 +12,7 @@
 #include "core/diagnostics/log_categories.h"
 #include "core/router/app_router.h"
 #include "core/router/route_args.h"
+#include "feature/barcode_scanner/barcode_scanner_routes.h"
 #include "feature/quick_product/public/quick_product_links.h"
 #include "l10n/app_localizations.h"
 #include "l10n/shared_parts_texts_tr.h"

@@ -10,6 +10,8 @@
 #include "core/config/registered.h"
 #include "core/router/app_router.h"
 #include "core/utils/unawaited.h"
+#include "feature/basket/basket_routes.h"
+#include "feature/receipt_park/receipt_park_routes.h"
 #include "feature/receipt_park/widget/receipt_park_card_rules.h"
 #include "l10n/receipt_park_texts_tr.h"
 

@@ -3,7 +3,9 @@
 #include "core/config/locator.h"
 #include "core/router/app_router.h"
 #include "core/utils/unawaited.h"
+#include "feature/home/home_routes.h"
 #include "feature/sales/public/sales_table_links.h"
+#include "feature/tables/tables_routes.h"
 
 namespace oklavo {
 
@@ -39,13 +41,13 @@ QCoro::Task<void> SalesNavigation::leaveSalesScreen(AppRouter& router) {
   Running running(leaving_);
   auto table = link<SalesTableContext>();
   if (!table || !table->tableModeTableId()) {
-    startNavigation(router.replace(RouteName::HomeRoute));
+    startNavigation(router.replace(kHomeRoute));
     co_return;
   }
   if (router.canPop()) {
     router.pop();
   } else {
-    router.replaceAll({RouteName::HomeRoute, RouteName::TablePlanRoute});
+    router.replaceAll({kHomeRoute, kTablePlanRoute});
     refreshPlanInBackground();
   }
   co_await table->exitTableMode();
@@ -63,7 +65,7 @@ QCoro::Task<void> SalesNavigation::returnToTablePlanAfterPaymentComplete(AppRout
     co_await table->exitTableMode();
   }
   if (auto session = link<TableSessionLink>()) session->clear();
-  router.replaceAll({RouteName::HomeRoute, RouteName::TablePlanRoute});
+  router.replaceAll({kHomeRoute, kTablePlanRoute});
   if (auto plan = link<TablePlanLink>()) co_await plan->refresh();
 }
 

@@ -17,6 +17,8 @@
 #include "core/router/route_args.h"
 #include "core/utils/project_logger.h"
 #include "core/utils/unawaited.h"
+#include "feature/barcode_scanner/barcode_scanner_routes.h"
+#include "feature/basket/basket_routes.h"
 #include "feature/sales/cubit/keyboard_cubit.h"
 #include "feature/sales/cubit/sales_cubit.h"
 #include "feature/sales/cubit/sales_error_recovery.h"

@@ -2,6 +2,13 @@
 
 #include <cmath>
 
+#include "feature/basket/basket_routes.h"
+#include "feature/login/login_routes.h"
+#include "feature/point_of_sale_login/point_of_sale_login_routes.h"
+#include "feature/pos_waiting/pos_waiting_routes.h"
+#include "feature/sales/sales_routes.h"
+#include "feature/tables/tables_routes.h"
+
 namespace oklavo {
 
 bool isWideScreen(double logicalWidth) { return !std::isnan(logicalWidth) && logicalWidth > 600; }
@@ -21,12 +28,12 @@ FirstRouteDecision decideFirstRoute(const FirstRouteInputs& in) {
   if (!in.hasUserToken) {
     if (in.hasPosToken) {
       return {.forcedLogout = false,
-              .route = AppRoute(RouteName::LoginRoute),
+              .route = AppRoute(kLoginRoute),
               .sessionStarts = false,
               .logLine = QStringLiteral("POS Token var ama User Token yok - LoginRoute")};
     }
     return {.forcedLogout = false,
-            .route = AppRoute(RouteName::PointOfSaleLoginRoute),
+            .route = AppRoute(kPointOfSaleLoginRoute),
             .sessionStarts = false,
             .logLine = QStringLiteral("Hiçbir token yok - PointOfSaleLoginRoute")};
   }
@@ -34,7 +41,7 @@ FirstRouteDecision decideFirstRoute(const FirstRouteInputs& in) {
   const bool wide = isWideScreen(in.screenWidth);
   const QString width = QString::number(in.screenWidth);
   const auto salesEntry = [&](AppRoute route) {
-    return in.isRestaurant ? AppRoute(RouteName::TablePlanRoute) : std::move(route);
+    return in.isRestaurant ? AppRoute(kTablePlanRoute) : std::move(route);
   };
   FirstRouteDecision out{.forcedLogout = false, .route = std::nullopt, .sessionStarts = true, .logLine = {}};
 
@@ -53,7 +60,7 @@ FirstRouteDecision decideFirstRoute(const FirstRouteInputs& in) {
   }
 
   if (in.salesPointType == LoginSalesPointType::connected) {
-    out.route = AppRoute(RouteName::PosWaitingRoute);
+    out.route = AppRoute(kPosWaitingRoute);
     out.logLine = QStringLiteral("POS + Connected (1) - PosWaitingRoute (green screen)");
     return out;
   }

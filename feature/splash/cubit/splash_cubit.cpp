@@ -26,6 +26,7 @@
 #include "core/utils/exception_text.h"
 #include "core/utils/unawaited.h"
 #include "feature/device_registration/public/device_info_registrar.h"
+#include "feature/point_of_sale_login/point_of_sale_login_routes.h"
 #include "feature/splash/public/first_route.h"
 
 namespace oklavo {
@@ -78,7 +79,7 @@ QCoro::Task<void> initializePersistentHubsInBackground(SplashDependencies deps) 
     if (mode.slave) {
       if (deps.watchSlaveSessionLoss) {
         deps.watchSlaveSessionLoss([router = deps.router] {
-          if (router) router->replaceAll({AppRoute(RouteName::PointOfSaleLoginRoute)});
+          if (router) router->replaceAll({AppRoute(kPointOfSaleLoginRoute)});
         });
       }
       ProjectLogger::info(lcSplash(), QStringLiteral("🔌 Splash: slave rolü, mesaj kanalı başlatılıyor"));
@@ -143,8 +144,8 @@ QCoro::Task<void> decide(QPointer<SplashCubit> splash, SplashDependencies deps) 
     deps.permissions->clear();
     co_await deps.tokenCache->clearUserTokensExceptPos();
     if (!mounted(splash)) co_return;
-    deps.router->replaceAll({AppRoute(RouteName::PointOfSaleLoginRoute)});
-    splash->emit(SplashState{SplashPhase::routed, RouteName::PointOfSaleLoginRoute});
+    deps.router->replaceAll({AppRoute(kPointOfSaleLoginRoute)});
+    splash->emit(SplashState{SplashPhase::routed, kPointOfSaleLoginRoute});
     co_return;
   }
   if (!mounted(splash)) co_return;
@@ -242,8 +243,8 @@ QCoro::Task<void> SplashCubit::checkTokensAndLoadTarget() {
                          currentExceptionText());
   }
   if (!mounted(splash)) co_return;
-  deps.router->replaceAll({AppRoute(RouteName::PointOfSaleLoginRoute)});
-  splash->emit(SplashState{SplashPhase::routed, RouteName::PointOfSaleLoginRoute});
+  deps.router->replaceAll({AppRoute(kPointOfSaleLoginRoute)});
+  splash->emit(SplashState{SplashPhase::routed, kPointOfSaleLoginRoute});
 }
 
 }  // namespace oklavo

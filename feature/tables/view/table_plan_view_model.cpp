@@ -8,9 +8,11 @@
 #include "core/router/app_router.h"
 #include "core/utils/formatters.h"
 #include "core/utils/unawaited.h"
+#include "feature/home/home_routes.h"
 #include "feature/sales/public/sales_table_links.h"
 #include "feature/tables/cubit/table_opening.h"
 #include "feature/tables/cubit/table_plan_cubit.h"
+#include "feature/tables/tables_routes.h"
 #include "l10n/app_localizations.h"
 #include "l10n/currency_texts_tr.h"
 #include "l10n/table_texts_tr.h"
@@ -246,7 +248,7 @@ void TablePlanViewModel::openReservations(bool refreshAfter) {
   std::shared_ptr<AppRouter> router = AppNavigator::router();
   if (!router) return;
   unawaited([](std::shared_ptr<AppRouter> r, std::weak_ptr<TablePlanCubit> weak, bool again) -> QCoro::Task<void> {
-    const AppRoute route(RouteName::ReservationRoute);
+    const AppRoute route(kReservationRoute);
     co_await r->push(route);
     auto cubit = weak.lock();
     if (again && cubit && !cubit->isClosed()) co_await cubit->refresh();
@@ -255,7 +257,7 @@ void TablePlanViewModel::openReservations(bool refreshAfter) {
 
 void TablePlanViewModel::goHome() {
   if (std::shared_ptr<AppRouter> router = AppNavigator::router()) unawaited([](std::shared_ptr<AppRouter> r) -> QCoro::Task<void> {
-      const AppRoute route(RouteName::HomeRoute);
+      const AppRoute route(kHomeRoute);
       co_await r->replace(route);
     }(router));
 }

@@ -7,6 +7,7 @@
 #include <QSignalSpy>
 #include <QTest>
 
+#include "app/composition/feature_modules.h"
 #include "app/kit/permission_gate.h"
 #include "app/kit/price_display.h"
 #include "app/kit/qml_registration.h"
@@ -14,6 +15,8 @@
 #include "core/config/locator.h"
 #include "core/router/app_router.h"
 #include "core/router/route_args.h"
+#include "feature/receipt_park/receipt_park_routes.h"
+#include "feature/sales/sales_routes.h"
 #include "tests/support/shown_texts.h"
 #include "tests/support/async.h"
 #include "tests/support/qml_items.h"
@@ -169,12 +172,12 @@ class ReceiptButtonView : public ::testing::Test {
   void SetUp() override {
     awaitTask(Locator::instance().clear());
     Locator::instance().registerLazySingleton<AppRouter>([] {
-      return std::make_shared<AppRouter>(AppRouterQueries{.isPosAuthenticated = [] { return true; },
+      return std::make_shared<AppRouter>(appRoutes(), AppRouterQueries{.isPosAuthenticated = [] { return true; },
                                                           .isRestaurant = [] { return false; }});
     });
     router = AppNavigator::router();
     router->start();
-    router->replaceAll({RouteName::SalesRoute});
+    router->replaceAll({kSalesRoute});
     Can::setNoticePresenter([this](const QString& text) { notices.append(text); });
   }
   void TearDown() override {
@@ -200,7 +203,7 @@ TEST_F(ReceiptButtonView, OpensTheParkedReceiptsInPlaceOfTheCurrentScreen) {
   view.click(button);
   ASSERT_TRUE(waitUntil([&] { return router->topRouteName() == QStringLiteral("ReceiptParkRoute"); }, 2s));
   EXPECT_EQ(router->count(), 1);
-  const auto* args = std::get_if<ReceiptParkRouteArgs>(&router->stack().back().args);
+  const auto* args = router->stack().back().argsAs<ReceiptParkRouteArgs>();
   ASSERT_NE(args, nullptr);
   EXPECT_FALSE(args->hideAppBar);
   EXPECT_TRUE(notices.isEmpty());

@@ -2,6 +2,7 @@
 
 #include <gtest/gtest.h>
 
+#include "app/composition/feature_modules.h"
 #include "app/overlay/app_alert.h"
 #include "app/overlay/app_scaffold_messenger.h"
 #include "core/config/locator.h"
@@ -20,7 +21,7 @@ TEST(AppNavigatorTest, RouterComesFromTheRegistryAndOverlaysArePerProcess) {
   int built = 0;
   locator.registerLazySingleton<AppRouter>([&built] {
     ++built;
-    return std::make_shared<AppRouter>(AppRouterQueries{});
+    return std::make_shared<AppRouter>(appRoutes(), AppRouterQueries{});
   });
   const std::shared_ptr<AppRouter> router = AppNavigator::router();
   ASSERT_NE(router, nullptr);

@@ -17,6 +17,7 @@
 #include "core/router/app_router.h"
 #include <QQmlEngine>
 #include "feature/basket/cubit/basket_cubit.h"
+#include "feature/sales/sales_routes.h"
 #include "feature/sales/view/payment/payment_screen_ports.h"
 #include "feature/sales/view/payment/payment_type_view_model.h"
 #include "feature/sales/view/payment/tablet_payment_view_model.h"
@@ -47,7 +48,7 @@ class PaymentScreensEndToEnd : public testing::SignedInSaleTest {
     ASSERT_TRUE(awaitTask(tokens()->setPosIntegrationType(PosIntegrationType::kpay)));
     PaymentDeviceGatewayFactory::install(QStringLiteral("kpay"), kpay);
     if (auto router = AppNavigator::router()) {
-      router->replaceAll({AppRoute(RouteName::SalesRoute), AppRoute(RouteName::TabletPaymentRouteRoute)});
+      router->replaceAll({AppRoute(kSalesRoute), AppRoute(kTabletPaymentRouteRoute)});
     }
   }
   void TearDown() override {

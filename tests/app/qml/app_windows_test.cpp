@@ -7,6 +7,7 @@
 #include <chrono>
 
 #include "app/bootstrap/app_bootstrap.h"
+#include "app/composition/feature_modules.h"
 #include "app/kit/qml_registration.h"
 #include "app/navigation/app_navigator.h"
 #include "app/root/focus_tracking.h"
@@ -44,7 +45,7 @@ TEST(AppWindowsTest, StartupErrorWindowShowsTheMessageItIsGiven) {
 // The root window loads from the module with every required property
 // given, and refuses to load without them.
 TEST(AppWindowsTest, RootWindowNeedsItsRequiredProperties) {
-  AppRouter router(AppRouterQueries{.isPosAuthenticated = [] { return true; }, .isRestaurant = [] { return false; }});
+  AppRouter router(appRoutes(), AppRouterQueries{.isPosAuthenticated = [] { return true; }, .isRestaurant = [] { return false; }});
   const QUrl root(QStringLiteral("qrc:/Oklavo/App/Root.qml"));
   {
     QQmlApplicationEngine engine;

@@ -7,10 +7,14 @@
 #include <algorithm>
 #include <ostream>
 
+#include "app/composition/feature_modules.h"
 #include "app/kit/qml_registration.h"
 #include "app/overlay/app_alert.h"
 #include "app/overlay/app_scaffold_messenger.h"
 #include "core/router/app_router.h"
+#include "feature/dashboard/dashboard_routes.h"
+#include "feature/home/home_routes.h"
+#include "feature/sales/sales_routes.h"
 #include "tests/support/async.h"
 
 // Readable failure output for texts.
@@ -64,7 +68,7 @@ QQuickItem* visibleButton(QObject* root, const QString& text) {
 }
 
 TEST(NavigationQmlTest, RouterViewShowsTheTopPageAndOverlayHostTheMessages) {
-  AppRouter router({[] { return true; }, [] { return false; }});
+  AppRouter router(appRoutes(), {[] { return true; }, [] { return false; }});
   AppAlert alerts;
   AppScaffoldMessenger toasts;
   QStringList warnings;
@@ -85,17 +89,17 @@ TEST(NavigationQmlTest, RouterViewShowsTheTopPageAndOverlayHostTheMessages) {
 
     // The initial route has its own screen; the placeholders show from here,
     // with the route's Turkish title and a way back when there is one.
-    router.replaceAll({RouteName::HomeRoute});
+    router.replaceAll({kHomeRoute});
     router.start();
     EXPECT_EQ(visibleTexts(root, "routePageTitle"), QStringList{"Ana Sayfa"});
     EXPECT_TRUE(visibleTexts(root, "routePageBack").isEmpty());
-    router.push(RouteName::SalesRoute);
+    router.push(kSalesRoute);
     EXPECT_EQ(visibleTexts(root, "routePageTitle"), QStringList{"Satış"});
     const std::vector<QQuickItem*> shownPage = visibleItems(root);
     EXPECT_TRUE(std::any_of(shownPage.begin(), shownPage.end(),
                             [](QQuickItem* item) { return item->objectName() == "routePageBack"; }));
     router.pop();
-    router.replace(RouteName::DashboardRoute);
+    router.replace(kDashboardRoute);
     EXPECT_EQ(visibleTexts(root, "routePageTitle"), QStringList{"Gösterge Paneli"});
 
     QCoro::Task<void> warning = alerts.showWarning(QStringLiteral("Stok yetersiz"));

@@ -3,7 +3,10 @@
 #include <gtest/gtest.h>
 
 #include "app/bootstrap/app_bootstrap.h"
+#include "app/composition/feature_modules.h"
 #include "core/router/app_router.h"
+#include "feature/customers/customers_routes.h"
+#include "feature/point_of_sale_login/point_of_sale_login_routes.h"
 #include "tests/support/async.h"
 #include "tests/support/manual_clock.h"
 
@@ -15,16 +18,16 @@ using namespace std::chrono_literals;
 TEST(ApplicationRoot, UpdateCheckRunsOnceWhenTheFirstScreenAfterTheSplashShows) {
   int checks = 0;
   ApplicationRoot root(ClientType::ExternalDevice, {.updateCheck = [&] { ++checks; }});
-  AppRouter router(AppRouterQueries{.isPosAuthenticated = [] { return true; }, .isRestaurant = [] { return false; }});
+  AppRouter router(appRoutes(), AppRouterQueries{.isPosAuthenticated = [] { return true; }, .isRestaurant = [] { return false; }});
   root.attach(router);
   EXPECT_EQ(root.visibleRouteName(), QStringLiteral("SplashRoute"));
   EXPECT_EQ(checks, 0);
 
-  router.replaceAll({RouteName::PointOfSaleLoginRoute});
+  router.replaceAll({kPointOfSaleLoginRoute});
   EXPECT_EQ(root.visibleRouteName(), QStringLiteral("PointOfSaleLoginRoute"));
   EXPECT_EQ(checks, 1);
 
-  router.push(RouteName::CustomersRoute);
+  router.push(kCustomersRoute);
   router.pop();
   EXPECT_EQ(root.visibleRouteName(), QStringLiteral("PointOfSaleLoginRoute"));
   EXPECT_EQ(checks, 1);

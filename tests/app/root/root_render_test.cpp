@@ -4,11 +4,13 @@
 #include <QQmlEngine>
 #include <QQuickItem>
 
+#include "app/composition/feature_modules.h"
 #include "app/kit/qml_registration.h"
 #include "app/navigation/app_navigator.h"
 #include "app/overlay/app_alert.h"
 #include "app/overlay/app_scaffold_messenger.h"
 #include "core/router/app_router.h"
+#include "feature/home/home_routes.h"
 #include "tests/support/screenshot.h"
 
 namespace oklavo {
@@ -29,9 +31,9 @@ QQuickItem* toastBox(QQuickItem* item) {
 // alert above it. The picture is written for a person to look at; the test
 // checks that the root renders and that the overlays are open.
 TEST(RootRender, RoutedPageWithToastAndAlert) {
-  AppRouter router(AppRouterQueries{.isPosAuthenticated = [] { return true; }, .isRestaurant = [] { return false; }});
+  AppRouter router(appRoutes(), AppRouterQueries{.isPosAuthenticated = [] { return true; }, .isRestaurant = [] { return false; }});
   router.start();
-  router.replaceAll({RouteName::HomeRoute});
+  router.replaceAll({kHomeRoute});
 
   bool shown = false;
   QCoro::Task<bool> pendingConfirm;

@@ -13,6 +13,8 @@
 #include "core/utils/app_directories.h"
 #include "core/utils/persisted_state_store.h"
 #include "core/utils/project_logger.h"
+#include "feature/customers/customers_routes.h"
+#include "feature/home/home_routes.h"
 #include "tests/support/async.h"
 
 namespace oklavo {
@@ -80,7 +82,7 @@ TEST_F(LocatorResetTest, RouterAndItsStackSurviveTheReset) {
   configureDependencies(Locator::instance());
   auto router = Locator::instance().get<AppRouter>();
   router->start();
-  router->replaceAll({RouteName::HomeRoute, RouteName::CustomersRoute});
+  router->replaceAll({kHomeRoute, kCustomersRoute});
 
   awaitTask(Locator::reset());
 
@@ -92,7 +94,7 @@ TEST_F(LocatorResetTest, FailedRebuildIsReportedAndNotCountedAndKeepsTheRouter) 
   configureDependencies(Locator::instance());
   auto router = Locator::instance().get<AppRouter>();
   router->start();
-  router->replaceAll({RouteName::HomeRoute});
+  router->replaceAll({kHomeRoute});
   // The rebuild fails: the configuration throws on the emptied registry.
   Locator::instance().setConfiguration([](Locator&) { throw std::runtime_error("a registration failed"); });
   const int before = Locator::resetGeneration();

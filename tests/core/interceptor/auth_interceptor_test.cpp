@@ -15,6 +15,8 @@
 #include "core/service/token_refresh_service.h"
 #include "core/service/translation_service.h"
 #include "core/session_mode/session_mode_controller.h"
+#include "feature/customers/customers_routes.h"
+#include "feature/home/home_routes.h"
 #include "tests/support/error_line_capture.h"
 #include "tests/support/sim_session.h"
 
@@ -204,7 +206,7 @@ TEST_F(AuthInterceptorTest, RefusedRenewalClearsTheRightSessionLeadsToSignInAndR
     // No refresh token: the renewal is refused without a logout of its own.
     signIn(/*withRefreshToken=*/false);
     ASSERT_TRUE(awaitTask(tokens()->setPosIntegrationType(PosIntegrationType::pavo)));
-    router->replaceAll({RouteName::HomeRoute, RouteName::CustomersRoute});
+    router->replaceAll({kHomeRoute, kCustomersRoute});
     client = Locator::instance().get<http::HttpClient>();
     server.clearRequests();
     testing::ErrorLineCapture diagnostics;
@@ -365,7 +367,7 @@ TEST_F(AuthInterceptorTest, LinkedTillEndsItsSessionWithoutLogoutOrReset) {
       }});
   auto linked = NetworkModule::apiClient(server.baseUrl(), QStringLiteral("1.0.0"), QStringLiteral("POS"),
                                          ApiClientInterceptors{.auth = auth});
-  router->replaceAll({RouteName::HomeRoute, RouteName::CustomersRoute});
+  router->replaceAll({kHomeRoute, kCustomersRoute});
   const int generation = Locator::resetGeneration();
 
   const auto failure = failureOf(linked->get(kProbe));

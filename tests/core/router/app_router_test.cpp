@@ -5,7 +5,25 @@
 #include <QAbstractItemModelTester>
 #include <set>
 
+#include "app/composition/feature_modules.h"
 #include "core/router/navigation_log.h"
+#include "feature/barcode_scanner/barcode_scanner_routes.h"
+#include "feature/basket/basket_routes.h"
+#include "feature/collection/collection_routes.h"
+#include "feature/customer_detail/customer_detail_routes.h"
+#include "feature/customers/customers_routes.h"
+#include "feature/dashboard/dashboard_routes.h"
+#include "feature/history/history_routes.h"
+#include "feature/home/home_routes.h"
+#include "feature/login/login_routes.h"
+#include "feature/point_of_sale_login/point_of_sale_login_routes.h"
+#include "feature/pos_waiting/pos_waiting_routes.h"
+#include "feature/receipt_park/receipt_park_routes.h"
+#include "feature/sales/sales_routes.h"
+#include "feature/splash/splash_routes.h"
+#include "feature/splash/splash_routes.h"
+#include "feature/tables/tables_routes.h"
+#include "feature/tables/tables_routes.h"
 #include "tests/support/async.h"
 
 namespace oklavo {
@@ -39,10 +57,22 @@ class RecordingObserver : public RouteObserver {
   }
 };
 
+// A record that names the home screen, which takes no arguments.
+struct StrayHomeArgs {
+  static constexpr RouteName kRoute = kHomeRoute;
+  static constexpr const char* kTypeName = "StrayHomeArgs";
+  static constexpr std::array<const char*, 1> kFieldNames{"key"};
+  static constexpr std::array<const char*, 0> kRequiredFields{};
+  std::optional<QString> key;
+  auto fields() const { return std::tie(key); }
+  auto fields() { return std::tie(key); }
+  bool operator==(const StrayHomeArgs&) const = default;
+};
+
 class AppRouterTest : public ::testing::Test {
  protected:
   AppRouterTest()
-      : router({[this] {
+      : router(appRoutes(), {[this] {
                   ++tokenAsked;
                   return hasPosToken;
                 },
@@ -74,20 +104,30 @@ class AppRouterTest : public ::testing::Test {
   std::shared_ptr<RecordingObserver> observer;
 };
 
-TEST(AppRouteTableTest, TwentyThreeRoutesInOrderWithSplashInitial) {
-  const auto table = AppRouter::routes();
-  ASSERT_EQ(table.size(), 23u);
+TEST(AppRouteTableTest, TheTableHoldsEveryRouteTheFeaturesDeclareWithSplashInitial) {
+  const RouteTable& table = *appRoutes();
+  EXPECT_TRUE(table.problems().isEmpty()) << table.problems().join(QLatin1Char('\n')).toStdString();
+  size_t declared = 0;
+  for (const FeatureModule* module : featureModules()) declared += module->routes().size();
+  EXPECT_EQ(table.size(), declared);
+  EXPECT_GE(table.size(), 23u);
   QStringList names;
-  for (size_t i = 0; i < table.size(); ++i) {
-    names << QString::fromLatin1(table[i].name);
-    EXPECT_EQ(size_t(table[i].route), i) << table[i].name;
-    EXPECT_EQ(routeNameFromText(names.last()), table[i].route);
-    EXPECT_EQ(table[i].initial, table[i].route == RouteName::SplashRoute);
+  for (const RouteDefinition& route : table.routes()) {
+    names << route.name();
+    EXPECT_EQ(table.find(route.name()), &route) << route.name().toStdString();
+    EXPECT_EQ(route.initial(), route.route == kSplashRoute) << route.name().toStdString();
   }
-  EXPECT_EQ(names.first(), QStringLiteral("HomeRoute"));
-  EXPECT_EQ(names[15], QStringLiteral("TabletPaymentRouteRoute"));
-  EXPECT_EQ(names.last(), QStringLiteral("PairingScanRoute"));
-  EXPECT_FALSE(routeNameFromText(QStringLiteral("TabletPaymentRoute")));
+  EXPECT_EQ(QSet<QString>(names.begin(), names.end()).size(), names.size());
+  EXPECT_TRUE(names.contains(QStringLiteral("TabletPaymentRouteRoute")));
+  EXPECT_TRUE(names.contains(QStringLiteral("PairingScanRoute")));
+  EXPECT_FALSE(table.find(QStringLiteral("TabletPaymentRoute")));
+  // The roles code outside the features leads to.
+  EXPECT_EQ(table.routeOf(RouteRole::initial), kSplashRoute);
+  EXPECT_EQ(table.routeOf(RouteRole::tillSignIn), kPointOfSaleLoginRoute);
+  EXPECT_EQ(table.routeOf(RouteRole::userSignIn), kLoginRoute);
+  EXPECT_EQ(table.routeOf(RouteRole::home), kHomeRoute);
+  EXPECT_EQ(table.routeOf(RouteRole::parkedReceipts), kReceiptParkRoute);
+  EXPECT_EQ(table.routeOf(RouteRole::newCustomer), kAddCustomerRoute);
 }
 
 TEST(RouteGuardRuleTest, IsRouteAllowed) {
@@ -105,9 +145,10 @@ TEST(RouteGuardRuleTest, IsRouteAllowed) {
       {false, "PointOfSaleLoginRoute", true, true},
   };
   for (const Case& c : cases) {
-    const QString route = QString::fromLatin1(c.route);
-    EXPECT_EQ(PosTokenGuard::isRouteAllowed(c.flag, route), c.tokenGuard) << c.route << c.flag;
-    EXPECT_EQ(SalesPointModuleGuard::isRouteAllowed(c.flag, route), c.moduleGuard)
+    const RouteDefinition* route = appRoutes()->find(QString::fromLatin1(c.route));
+    ASSERT_TRUE(route) << c.route;
+    EXPECT_EQ(PosTokenGuard::isRouteAllowed(c.flag, route->traits), c.tokenGuard) << c.route << c.flag;
+    EXPECT_EQ(SalesPointModuleGuard::isRouteAllowed(c.flag, route->traits), c.moduleGuard)
         << c.route << c.flag;
   }
 }
@@ -134,23 +175,23 @@ TEST_F(AppRouterTest, GuardsCancelAndReplaceTheWholeStack) {
   const QString splash = QStringLiteral("SplashRoute");
   const QString sales = QStringLiteral("SalesRoute");
   const std::vector<Case> cases = {
-      {false, true, Push, {RouteName::LoginRoute}, {QStringLiteral("PointOfSaleLoginRoute")}},
-      {false, true, Replace, {RouteName::LoginRoute}, {QStringLiteral("PointOfSaleLoginRoute")}},
-      {false, true, ReplaceAll, {RouteName::LoginRoute}, {QStringLiteral("PointOfSaleLoginRoute")}},
-      {true, false, Push, {RouteName::LoginRoute}, {splash, sales, QStringLiteral("LoginRoute")}},
-      {true, false, Push, {RouteName::ReservationRoute}, {QStringLiteral("HomeRoute")}},
-      {true, false, Replace, {RouteName::TablePlanRoute}, {QStringLiteral("HomeRoute")}},
-      {true, false, ReplaceAll, {RouteName::HomeRoute, RouteName::TablePlanRoute},
+      {false, true, Push, {kLoginRoute}, {QStringLiteral("PointOfSaleLoginRoute")}},
+      {false, true, Replace, {kLoginRoute}, {QStringLiteral("PointOfSaleLoginRoute")}},
+      {false, true, ReplaceAll, {kLoginRoute}, {QStringLiteral("PointOfSaleLoginRoute")}},
+      {true, false, Push, {kLoginRoute}, {splash, sales, QStringLiteral("LoginRoute")}},
+      {true, false, Push, {kReservationRoute}, {QStringLiteral("HomeRoute")}},
+      {true, false, Replace, {kTablePlanRoute}, {QStringLiteral("HomeRoute")}},
+      {true, false, ReplaceAll, {kHomeRoute, kTablePlanRoute},
        {QStringLiteral("HomeRoute")}},
-      {true, true, Push, {RouteName::ReservationRoute}, {splash, sales, QStringLiteral("ReservationRoute")}},
-      {true, true, ReplaceAll, {RouteName::HomeRoute, RouteName::TablePlanRoute},
+      {true, true, Push, {kReservationRoute}, {splash, sales, QStringLiteral("ReservationRoute")}},
+      {true, true, ReplaceAll, {kHomeRoute, kTablePlanRoute},
        {QStringLiteral("HomeRoute"), QStringLiteral("TablePlanRoute")}},
-      {false, false, Push, {RouteName::CustomersRoute}, {splash, sales, QStringLiteral("CustomersRoute")}},
+      {false, false, Push, {kCustomersRoute}, {splash, sales, QStringLiteral("CustomersRoute")}},
   };
   for (size_t i = 0; i < cases.size(); ++i) {
     const Case& c = cases[i];
     hasPosToken = true;
-    router.replaceAll({RouteName::SplashRoute, RouteName::SalesRoute});
+    router.replaceAll({kSplashRoute, kSalesRoute});
     hasPosToken = c.token;
     isRestaurant = c.restaurant;
     switch (c.how) {
@@ -164,9 +205,9 @@ TEST_F(AppRouterTest, GuardsCancelAndReplaceTheWholeStack) {
 
 TEST_F(AppRouterTest, RefusedPushFinishesEmptyAndEndsThePagesItReplaced) {
   startSignedIn();
-  QCoro::Task<QVariant> sales = router.push(RouteName::SalesRoute);
+  QCoro::Task<QVariant> sales = router.push(kSalesRoute);
   hasPosToken = false;
-  QCoro::Task<QVariant> login = router.push(RouteName::LoginRoute);
+  QCoro::Task<QVariant> login = router.push(kLoginRoute);
   EXPECT_EQ(router.stackNames(), QStringList{QStringLiteral("PointOfSaleLoginRoute")});
   EXPECT_FALSE(awaitTask(std::move(login), 2s).isValid());
   EXPECT_FALSE(awaitTask(std::move(sales), 2s).isValid());
@@ -180,12 +221,12 @@ TEST_F(AppRouterTest, RefusedPushFinishesEmptyAndEndsThePagesItReplaced) {
 TEST_F(AppRouterTest, GuardsAskOnlyForTheirOwnRoutes) {
   startSignedIn();
   tokenAsked = moduleAsked = 0;
-  router.push(RouteName::SalesRoute);
-  router.replaceAll({RouteName::HomeRoute, RouteName::DashboardRoute});
+  router.push(kSalesRoute);
+  router.replaceAll({kHomeRoute, kDashboardRoute});
   EXPECT_EQ(tokenAsked, 0);
   EXPECT_EQ(moduleAsked, 0);
-  router.push(RouteName::LoginRoute);
-  router.push(RouteName::ReservationRoute);
+  router.push(kLoginRoute);
+  router.push(kReservationRoute);
   EXPECT_EQ(tokenAsked, 1);
   EXPECT_EQ(moduleAsked, 1);
 }
@@ -202,10 +243,10 @@ TEST_F(AppRouterTest, PushFinishesWithThePopResult) {
 
 TEST_F(AppRouterTest, ReplacedAndRemovedPagesFinishWithoutResult) {
   startSignedIn();
-  QCoro::Task<QVariant> sales = router.push(RouteName::SalesRoute);
-  QCoro::Task<QVariant> basket = router.replace(RouteName::BasketRoute);
+  QCoro::Task<QVariant> sales = router.push(kSalesRoute);
+  QCoro::Task<QVariant> basket = router.replace(kBasketRoute);
   EXPECT_FALSE(awaitTask(std::move(sales), 2s).isValid());
-  router.push(RouteName::CustomersRoute);
+  router.push(kCustomersRoute);
   ASSERT_TRUE(router.remove(router.stack()[1].id));
   EXPECT_FALSE(awaitTask(std::move(basket), 2s).isValid());
   EXPECT_EQ(router.stackNames(),
@@ -214,9 +255,9 @@ TEST_F(AppRouterTest, ReplacedAndRemovedPagesFinishWithoutResult) {
 
 TEST_F(AppRouterTest, RemoveByIdentityTakesOnlyThatEntry) {
   startSignedIn();
-  router.push(RouteName::CustomersRoute);
+  router.push(kCustomersRoute);
   router.push(CustomerDetailRouteArgs{.customerId = QStringLiteral("c1")});
-  router.push(RouteName::CustomersRoute);
+  router.push(kCustomersRoute);
   std::vector<quint64> ids;
   for (const RouteEntry& entry : router.stack()) ids.push_back(entry.id);
   EXPECT_EQ(std::set<quint64>(ids.begin(), ids.end()).size(), ids.size());
@@ -232,19 +273,19 @@ TEST_F(AppRouterTest, RemoveByIdentityTakesOnlyThatEntry) {
   EXPECT_FALSE(router.remove(ids[1]));
   EXPECT_FALSE(router.remove(9999));
 
-  router.replaceAll({RouteName::HomeRoute});
+  router.replaceAll({kHomeRoute});
   EXPECT_FALSE(router.remove(router.stack()[0].id));
   EXPECT_EQ(router.count(), 1);
 }
 
 TEST_F(AppRouterTest, ReplaceAllRemovesTopDownThenPushesBottomUp) {
   startSignedIn();
-  router.push(RouteName::SalesRoute);
+  router.push(kSalesRoute);
   observer->calls.clear();
-  router.replaceAll({RouteName::HomeRoute, RouteName::TablePlanRoute});  // retail
+  router.replaceAll({kHomeRoute, kTablePlanRoute});  // retail
   EXPECT_EQ(router.stackNames(), QStringList{QStringLiteral("HomeRoute")});
   isRestaurant = true;
-  router.replaceAll({RouteName::HomeRoute, RouteName::TablePlanRoute});
+  router.replaceAll({kHomeRoute, kTablePlanRoute});
   EXPECT_EQ(observer->calls,
             (std::vector<QString>{
                 QStringLiteral("remove:SalesRoute<SplashRoute"), QStringLiteral("remove:SplashRoute<-"),
@@ -256,34 +297,34 @@ TEST_F(AppRouterTest, ReplaceAllRemovesTopDownThenPushesBottomUp) {
 
 TEST_F(AppRouterTest, PopUntilStopsAtTheNamedRoute) {
   startSignedIn();
-  router.push(RouteName::SalesRoute);
-  router.push(RouteName::BasketRoute);
-  router.push(RouteName::PosWaitingRoute);
+  router.push(kSalesRoute);
+  router.push(kBasketRoute);
+  router.push(kPosWaitingRoute);
   observer->calls.clear();
-  router.popUntil(RouteName::SalesRoute);
+  router.popUntil(kSalesRoute);
   EXPECT_EQ(router.topRouteName(), QStringLiteral("SalesRoute"));
   EXPECT_EQ(observer->calls, (std::vector<QString>{QStringLiteral("pop:PosWaitingRoute<BasketRoute"),
                                                    QStringLiteral("pop:BasketRoute<SalesRoute")}));
-  router.popUntil(RouteName::DashboardRoute);
+  router.popUntil(kDashboardRoute);
   EXPECT_EQ(router.stackNames(), QStringList{QStringLiteral("SplashRoute")});
 }
 
 TEST_F(AppRouterTest, RequiredArgumentsAreAProgrammingError) {
   startSignedIn();
   for (RouteName route :
-       {RouteName::TransactionDetailRoute, RouteName::InvoiceRoute, RouteName::WidgetDetailRoute}) {
-    EXPECT_THROW(router.push(route), MissingRouteArgumentsError) << routeNameText(route).toStdString();
+       {kTransactionDetailRoute, kInvoiceRoute, kWidgetDetailRoute}) {
+    EXPECT_THROW(router.push(route), MissingRouteArgumentsError) << route.text().toStdString();
     EXPECT_THROW(router.replace(route), MissingRouteArgumentsError);
-    EXPECT_THROW(router.replaceAll({RouteName::HomeRoute, route}), MissingRouteArgumentsError);
+    EXPECT_THROW(router.replaceAll({kHomeRoute, route}), MissingRouteArgumentsError);
   }
-  EXPECT_THROW(router.push(RouteName::CustomerDetailRoute), MissingPathParameterError);
+  EXPECT_THROW(router.push(kCustomerDetailRoute), MissingPathParameterError);
   EXPECT_EQ(router.stackNames(), QStringList{QStringLiteral("SplashRoute")});
   EXPECT_TRUE(observer->calls.empty());
 }
 
 TEST_F(AppRouterTest, MissingOptionalArgumentsFallBackToDefaults) {
   startSignedIn();
-  router.push(RouteName::BasketRoute);
+  router.push(kBasketRoute);
   const BasketRouteArgs* basket = router.stack().back().argsAs<BasketRouteArgs>();
   ASSERT_TRUE(basket);
   EXPECT_EQ(*basket, BasketRouteArgs{});
@@ -291,13 +332,13 @@ TEST_F(AppRouterTest, MissingOptionalArgumentsFallBackToDefaults) {
   EXPECT_TRUE(basket->handlesSystemBack);
   EXPECT_FALSE(basket->autoNavigateToPayment);
 
-  router.push(AppRoute(RouteName::CustomerDetailRoute).withPathParameter("id", "c-42"));
+  router.push(AppRoute(kCustomerDetailRoute).withPathParameter("id", "c-42"));
   EXPECT_EQ(router.stack().back().argsAs<CustomerDetailRouteArgs>()->customerId,
             QStringLiteral("c-42"));
   router.push(CustomerDetailRouteArgs{.customerId = QStringLiteral("c-7")});
   EXPECT_EQ(router.stack().back().pathParameters.value("id"), QStringLiteral("c-7"));
-  router.push(RouteName::HomeRoute);
-  EXPECT_TRUE(std::holds_alternative<std::monostate>(router.stack().back().args));
+  router.push(kHomeRoute);
+  EXPECT_TRUE(router.stack().back().args.empty());
 }
 
 TEST_F(AppRouterTest, VisibleRouteTrackerFollowsPushPopAndReplace) {
@@ -309,17 +350,17 @@ TEST_F(AppRouterTest, VisibleRouteTrackerFollowsPushPopAndReplace) {
 
   hasPosToken = true;
   router.start();
-  router.push(RouteName::SalesRoute);
+  router.push(kSalesRoute);
   EXPECT_TRUE(tracker->isAnyOf());
-  router.push(RouteName::CustomersRoute);
+  router.push(kCustomersRoute);
   EXPECT_FALSE(tracker->isAnyOf());
   router.pop();
-  router.replace(RouteName::BasketRoute);
+  router.replace(kBasketRoute);
   EXPECT_TRUE(tracker->isAnyOf());
-  router.push(RouteName::HomeRoute);
+  router.push(kHomeRoute);
   router.remove(router.stack().back().id);  // removals are not tracked
   EXPECT_EQ(tracker->visibleRouteName(), QStringLiteral("HomeRoute"));
-  router.replaceAll({RouteName::HomeRoute, RouteName::DashboardRoute});
+  router.replaceAll({kHomeRoute, kDashboardRoute});
 
   EXPECT_EQ(changes, (std::vector<QString>{"SplashRoute", "SalesRoute", "CustomersRoute",
                                            "SalesRoute", "BasketRoute", "HomeRoute", "HomeRoute",
@@ -340,10 +381,10 @@ TEST_F(AppRouterTest, AppRouteObserverWritesOneLinePerPushPopAndReplace) {
   router.addObserver(std::make_shared<AppRouteObserver>());
   startSignedIn();
   logLines.clear();
-  router.push(RouteName::SalesRoute);
-  router.replace(RouteName::BasketRoute);
+  router.push(kSalesRoute);
+  router.replace(kBasketRoute);
   router.pop();
-  router.push(RouteName::HomeRoute);
+  router.push(kHomeRoute);
   router.remove(router.stack().back().id);
   EXPECT_EQ(logLines, (std::vector<QString>{"🧭 Route push: SalesRoute", "🧭 Route replace: BasketRoute",
                                             "🧭 Route pop: BasketRoute", "🧭 Route push: HomeRoute"}));
@@ -355,13 +396,13 @@ TEST_F(AppRouterTest, ObserverThatNavigatesSeesAConsistentStack) {
    public:
     explicit Redirecting(AppRouter& router) : router_(router) {}
     void didPush(const RouteEntry& route, const RouteEntry*) override {
-      if (route.route == RouteName::DashboardRoute) router_.replace(RouteName::HomeRoute);
+      if (route.route == kDashboardRoute) router_.replace(kHomeRoute);
     }
     AppRouter& router_;
   };
   router.addObserver(std::make_shared<Redirecting>(router));
   startSignedIn();
-  router.push(RouteName::DashboardRoute);
+  router.push(kDashboardRoute);
   EXPECT_EQ(router.stackNames(), (QStringList{QStringLiteral("SplashRoute"), QStringLiteral("HomeRoute")}));
   EXPECT_EQ(observer->calls.back(), QStringLiteral("replace:HomeRoute<DashboardRoute"));
 }
@@ -390,6 +431,29 @@ TEST_F(AppRouterTest, QmlNavigationByNameAndTheModelRoles) {
   EXPECT_TRUE(router.pop());
   EXPECT_EQ(router.topRouteName(), QStringLiteral("SplashRoute"));
   EXPECT_FALSE(router.canPop());
+}
+
+TEST_F(AppRouterTest, RoutesTheTableDoesNotHoldAreRefusedWithAnErrorLine) {
+  startSignedIn();
+  logLines.clear();
+  constexpr RouteName kStrayRoute{"StrayRoute"};
+  EXPECT_FALSE(awaitTask(router.push(kStrayRoute), 2s).isValid());
+  EXPECT_FALSE(awaitTask(router.replace(kStrayRoute), 2s).isValid());
+  router.replaceAll({kHomeRoute, kStrayRoute});
+  EXPECT_EQ(router.stackNames(), QStringList{QStringLiteral("SplashRoute")});
+  EXPECT_TRUE(observer->calls.empty());
+  EXPECT_EQ(logLines, std::vector<QString>(3, QStringLiteral("AppRouter: navigation failed: Unknown route \"StrayRoute\"")));
+
+  // A record the route does not take is a programming error, like missing arguments.
+  EXPECT_THROW(router.push(StrayHomeArgs{}), RouteBuildError);
+  EXPECT_EQ(router.stackNames(), QStringList{QStringLiteral("SplashRoute")});
+}
+
+TEST_F(AppRouterTest, QmlNavigationToTheAccountCardCarriesItsPathParameter) {
+  startSignedIn();
+  ASSERT_TRUE(router.pushNamed(QStringLiteral("CustomerDetailRoute"), {{QStringLiteral("customerId"), QStringLiteral("c-9")}}));
+  EXPECT_EQ(router.stack().back().pathParameters.value("id"), QStringLiteral("c-9"));
+  EXPECT_EQ(router.stack().back().argsAs<CustomerDetailRouteArgs>()->customerId, QStringLiteral("c-9"));
 }
 
 }  // namespace

@@ -3,6 +3,12 @@
 #include <gtest/gtest.h>
 
 #include "core/router/app_routes.h"
+#include "feature/barcode_scanner/barcode_scanner_routes.h"
+#include "feature/basket/basket_routes.h"
+#include "feature/collection/collection_routes.h"
+#include "feature/dashboard/dashboard_routes.h"
+#include "feature/history/history_routes.h"
+#include "feature/receipt_park/receipt_park_routes.h"
 
 namespace oklavo {
 namespace {

@@ -11,6 +11,8 @@
 #include "core/permission/permission_cubit.h"
 #include "core/router/app_router.h"
 #include "core/session_mode/session_mode_controller.h"
+#include "feature/customers/customers_routes.h"
+#include "feature/home/home_routes.h"
 #include "tests/support/error_line_capture.h"
 #include "tests/support/manual_clock.h"
 #include "tests/support/sim_session.h"
@@ -150,7 +152,7 @@ TEST_F(TokenRefreshServiceTest, ConcurrentCallersShareOneRenewal) {
 TEST_F(TokenRefreshServiceTest, RenewalRefusedWith401LogsOutOnce) {
   signIn();
   Locator::instance().get<PermissionCubit>()->setPermissions(std::vector<QString>{QStringLiteral("A.B.C")});
-  router->replaceAll({RouteName::HomeRoute, RouteName::CustomersRoute});
+  router->replaceAll({kHomeRoute, kCustomersRoute});
   server.script(QStringLiteral("/App/User/PinRefreshLogin"),
                 sim::ScriptedReply::respond(sim::SimResponse::refusal(QStringLiteral("Error.Unauthorized"), 401, {})));
   testing::ErrorLineCapture diagnostics;

@@ -14,6 +14,7 @@
 #include "app/platform/camera_barcode_scanner.h"
 #include "core/barcode/barcode_scanner_gateway.h"
 #include "core/utils/method_channel.h"
+#include "feature/barcode_scanner/barcode_scanner_routes.h"
 #include "feature/barcode_scanner/view/barcode_scanner_view_model.h"
 #include "feature/basket/cubit/basket_cubit.h"
 #include "testing/backend/sim_catalogue.h"

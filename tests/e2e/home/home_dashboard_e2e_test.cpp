@@ -12,6 +12,9 @@
 #include <QTemporaryDir>
 
 #include "app/navigation/app_navigator.h"
+#include "feature/dashboard/dashboard_routes.h"
+#include "feature/history/history_routes.h"
+#include "feature/home/home_routes.h"
 #include "testing/backend/dashboard_endpoints.h"
 #include "testing/backend/sim_basket.h"
 #include "tests/support/qt_print.h"
@@ -63,7 +66,7 @@ class HomeInTheProgram : public ::testing::Test {
     for (int i = 0; i < 5; ++i) QTest::qWait(20);
   }
   static void backHome() {
-    AppNavigator::router()->replaceAll({RouteName::HomeRoute});
+    AppNavigator::router()->replaceAll({kHomeRoute});
     ASSERT_TRUE(waitUntil([] { return topRoute() == QLatin1String("HomeRoute") && findVisible("homeView"); }, 5s));
   }
   static QObject* dashboard() { return findVisible("dashboardViewModel"); }
@@ -224,7 +227,7 @@ TEST_F(HomeInTheProgram, AKpiFigureDrillsDownPagesAndGoesBack) {
 
   backHome();
   resize(1024, 768);
-  AppNavigator::router()->replaceAll({RouteName::DashboardRoute});
+  AppNavigator::router()->replaceAll({kDashboardRoute});
   ASSERT_TRUE(waitUntil([] { return dashboard() && dashboard()->property("kind").toString() == QLatin1String("loaded"); }, 10s));
   ASSERT_TRUE(waitUntil([] { return findVisible("kpiTile_revenue") != nullptr; }, 5s));
   settle();

@@ -11,6 +11,8 @@
 #include <QQuickWindow>
 #include <QTimer>
 
+#include "feature/basket/basket_routes.h"
+#include "feature/sales/sales_routes.h"
 #include "tests/support/qt_print.h"
 #include "tests/support/running_app.h"
 
@@ -117,15 +119,15 @@ TEST_F(IdleScreens, SignInHomeSalesBasketAndPaymentSpendNothingWhileIdle) {
   ASSERT_TRUE(waitUntil([] { return topRoute() == QLatin1String("HomeRoute"); }, 10s)) << topRoute().toStdString();
   expectIdle("home");
 
-  go(RouteName::SalesRoute);
+  go(kSalesRoute);
   ASSERT_TRUE(waitUntil([] { return topRoute() == QLatin1String("SalesRoute"); }, 10s)) << topRoute().toStdString();
   expectIdle("sales");
 
-  go(RouteName::BasketRoute);
+  go(kBasketRoute);
   ASSERT_TRUE(waitUntil([] { return topRoute() == QLatin1String("BasketRoute"); }, 10s)) << topRoute().toStdString();
   expectIdle("basket");
 
-  go(RouteName::TabletPaymentRouteRoute);
+  go(kTabletPaymentRouteRoute);
   ASSERT_TRUE(waitUntil([] { return topRoute() == QLatin1String("TabletPaymentRouteRoute"); }, 10s))
       << topRoute().toStdString();
   expectIdle("payment");

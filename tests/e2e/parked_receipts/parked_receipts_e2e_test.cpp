@@ -15,6 +15,7 @@
 #include "core/service/payment_service.h"
 #include "feature/basket/public/basket_engine.h"
 #include "feature/receipt_park/public/park_receipt_dialog.h"
+#include "feature/receipt_park/receipt_park_routes.h"
 #include "feature/receipt_park/view/receipt_park_view_model.h"
 #include "testing/backend/basket_endpoints.h"
 #include "testing/backend/parked_receipt_endpoints.h"
@@ -111,7 +112,7 @@ TEST_F(ParkedReceiptsRoad, ParkSellAnotherAndTakeTheParkedOneUp) {
   EXPECT_EQ(book->find(soldId)->status, sim::SimBasketStatus::completed);
 
   // 3. Taken up again from the parked receipts screen.
-  router->replaceAll({RouteName::ReceiptParkRoute});
+  router->replaceAll({kReceiptParkRoute});
   ReceiptParkViewModel screen;
   ASSERT_TRUE(waitUntil([&] { return screen.cards().size() == 1; }, 10s));
   EXPECT_EQ(screen.cards()[0].toMap()["title"].toString(), QStringLiteral("Ahmet Bey"));

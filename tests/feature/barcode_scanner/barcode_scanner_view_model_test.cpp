@@ -4,10 +4,12 @@
 
 #include <QSignalSpy>
 
+#include "app/composition/feature_modules.h"
 #include "app/overlay/app_scaffold_messenger.h"
 #include "core/barcode/barcode_input_dispatcher.h"
 #include "core/router/app_router.h"
 #include "core/utils/method_channel.h"
+#include "feature/barcode_scanner/barcode_scanner_routes.h"
 #include "feature/barcode_scanner/cubit/barcode_scanner_cubit.h"
 #include "feature/barcode_scanner/view/barcode_scanner_view_model.h"
 #include "tests/support/async.h"
@@ -71,7 +73,7 @@ class BarcodeScannerViewModelTest : public ::testing::Test {
 
   testing::ManualClock clock;
   AppScaffoldMessenger toasts;
-  std::shared_ptr<AppRouter> router = std::make_shared<AppRouter>(AppRouterQueries{
+  std::shared_ptr<AppRouter> router = std::make_shared<AppRouter>(appRoutes(), AppRouterQueries{
       .isPosAuthenticated = [] { return true; },
       .isRestaurant = [] { return false; },
   });

@@ -8,11 +8,13 @@
 #include <QTimer>
 #include <QCoroTimer>
 
+#include "app/composition/feature_modules.h"
 #include "core/http/http_types.h"
 #include "core/model/json_read.h"
 #include "core/router/app_router.h"
 #include "feature/dashboard/cubit/dashboard_cubit.h"
 #include "feature/dashboard/cubit/widget_detail_cubit.h"
+#include "feature/dashboard/dashboard_routes.h"
 #include "feature/dashboard/service/dashboard_service.h"
 #include "feature/dashboard/view/dashboard_view_model.h"
 #include "feature/dashboard/view/widget_detail_table.h"
@@ -444,8 +446,8 @@ TEST(DashboardDrillDownTest, KpiTilesAndTaskRowsOpenTheirDetail) {
   service->result.widgets = std::vector<DashboardWidget>{kpi, ranged, plain};
   auto cubit = std::make_shared<DashboardCubit>(service);
   auto router = std::make_shared<AppRouter>(
-      AppRouterQueries{.isPosAuthenticated = [] { return true; }, .isRestaurant = [] { return false; }});
-  router->replaceAll({AppRoute(RouteName::DashboardRoute)});
+      appRoutes(), AppRouterQueries{.isPosAuthenticated = [] { return true; }, .isRestaurant = [] { return false; }});
+  router->replaceAll({AppRoute(kDashboardRoute)});
   testing::ManualClock clock;
   DashboardViewModel vm(cubit, [router] { return router; }, clock);
   awaitTask(cubit->loadWidgets());

@@ -22,6 +22,7 @@
 #include "core/utils/method_channel.h"
 #include "core/utils/project_logger.h"
 #include "feature/environment_selector/view/environment_selector_view_model.h"
+#include "feature/login/login_routes.h"
 #include "feature/point_of_sale_login/cubit/point_of_sale_login_cubit.h"
 #include "feature/point_of_sale_login/repository/point_of_sale_repository.h"
 #include "feature/point_of_sale_login/service/point_of_sale_service.h"
@@ -55,7 +56,7 @@ class EnvironmentSelectorScreens : public ::testing::Test {
     registry.registerSingleton<TokenCache>([tokens] { return tokens; });
     registry.registerLazySingleton<http::HttpClient>([client] { return client; });
     registry.registerLazySingleton<AppRouter>([] {
-      return std::make_shared<AppRouter>(AppRouterQueries{
+      return std::make_shared<AppRouter>(appRoutes(), AppRouterQueries{
           .isPosAuthenticated = [] { return Locator::instance().get<TokenCache>()->isPosAuthenticated(); },
           .isRestaurant = [] { return false; },
       });
@@ -200,7 +201,7 @@ TEST_F(EnvironmentSelectorScreens, SavingProdSignsOutSoTheNextRouteIsTheTillSign
   ASSERT_TRUE(awaitTask(world.tokens->setUserToken(QStringLiteral("user"))));
   auto router = AppNavigator::router();
   router->start();
-  router->replaceAll({RouteName::LoginRoute});
+  router->replaceAll({kLoginRoute});
   ASSERT_EQ(router->topRouteName(), QStringLiteral("LoginRoute"));
 
   const auto selector = openSelector();
@@ -224,7 +225,7 @@ TEST_F(EnvironmentSelectorScreens, SavingProdSignsOutSoTheNextRouteIsTheTillSign
   EXPECT_EQ(toast->duration, 4s);
 
   // A route that needs a till token now leads to the till sign-in.
-  router->replaceAll({RouteName::LoginRoute});
+  router->replaceAll({kLoginRoute});
   EXPECT_EQ(router->topRouteName(), QStringLiteral("PointOfSaleLoginRoute"));
 }
 

@@ -19,6 +19,7 @@
 #include "feature/history/view/transaction_filter_sheet_view_model.h"
 #include "feature/history/view/transaction_view_model.h"
 #include "feature/sale_cancel/public/cancel_sale_cubit.h"
+#include "feature/sales/sales_routes.h"
 #include "feature/sales/view/payment/tablet_payment_view_model.h"
 #include "testing/backend/history_endpoints.h"
 #include "testing/backend/hub_endpoints.h"
@@ -57,7 +58,7 @@ class PaidSaleInHistory : public testing::SignedInSaleTest {
     });
     Can::setNoticePresenter([this](const QString& text) { notices << text; });
     if (auto router = AppNavigator::router()) {
-      router->replaceAll({AppRoute(RouteName::SalesRoute), AppRoute(RouteName::TabletPaymentRouteRoute)});
+      router->replaceAll({AppRoute(kSalesRoute), AppRoute(kTabletPaymentRouteRoute)});
     }
   }
   void TearDown() override {

@@ -22,6 +22,7 @@
 #include "feature/history/cubit/convert_draft_invoice_cubit.h"
 #include "feature/history/view/transaction_detail_view_model.h"
 #include "feature/history/view/transaction_view_model.h"
+#include "feature/sales/sales_routes.h"
 #include "testing/backend/history_endpoints.h"
 #include "tests/support/fake_payment_gateway.h"
 #include "tests/support/sale_session.h"
@@ -44,7 +45,7 @@ class ActivityDetailPage : public testing::SignedInSaleTest {
     SignedInSaleTest::SetUp();
     if (HasFatalFailure()) return;
     history = sim::registerHistoryEndpoints(server, ledger, book);
-    if (auto router = AppNavigator::router()) router->replaceAll({AppRoute(RouteName::SalesRoute)});
+    if (auto router = AppNavigator::router()) router->replaceAll({AppRoute(kSalesRoute)});
   }
 
   // An activity of the history, `minutesAgo` before now.
@@ -238,7 +239,7 @@ TEST_F(ActivityDetailPage, ADraftOfAnEarlierDayIsConvertedOnlyAfterTheCashiersYe
   }
 
   // Today's: converted at once, no question.
-  AppNavigator::router()->replaceAll({AppRoute(RouteName::SalesRoute)});
+  AppNavigator::router()->replaceAll({AppRoute(kSalesRoute)});
   const QString today = draftOf(0);
   ASSERT_TRUE(AppNavigator::router()->pushNamed(
       QStringLiteral("TransactionDetailRoute"), {{QStringLiteral("transactionId"), today}, {QStringLiteral("activityType"), 1}}));

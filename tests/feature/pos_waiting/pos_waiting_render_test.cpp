@@ -10,6 +10,7 @@
 
 #include "app/kit/qml_registration.h"
 #include "feature/point_of_sale_login/public/sales_point_identity_info_cubit.h"
+#include "feature/pos_waiting/pos_waiting_routes.h"
 #include "feature/pos_waiting/view/pos_waiting_view_model.h"
 #include "app/composition/feature_modules.h"
 #include "testing/backend/sales_point_endpoints.h"
@@ -143,7 +144,7 @@ TEST_F(PosWaitingRender, AnAnimationThatCannotLoadLeavesTheStillLogo) {
 }
 
 TEST_F(PosWaitingRender, TheRouterShowsTheWaitingScreenForItsRoute) {
-  router->replaceAll({RouteName::PosWaitingRoute});
+  router->replaceAll({kPosWaitingRoute});
   bool shown = false;
   testing::ScreenshotOptions options;
   options.size = QSize(800, 600);

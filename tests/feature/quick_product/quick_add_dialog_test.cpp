@@ -17,6 +17,7 @@
 #include "app/overlay/app_scaffold_messenger.h"
 #include "core/barcode/barcode_input_dispatcher.h"
 #include "core/config/registered.h"
+#include "feature/barcode_scanner/barcode_scanner_routes.h"
 #include "feature/quick_product/public/quick_product_links.h"
 #include "feature/quick_product/view/quick_add_dialog_model.h"
 #include "feature/sales/cubit/keyboard_cubit.h"
@@ -286,7 +287,7 @@ TEST_F(QuickAdd, CameraScanGoesThroughTheScannerScreen) {
   auto model = std::make_unique<QuickAddDialogModel>();
   auto scanning = model->scanTask();
   ASSERT_TRUE(waitUntil([&] { return router->topRouteName() == QStringLiteral("BarcodeScannerRoute"); }, 2s));
-  const auto* args = std::get_if<BarcodeScannerRouteArgs>(&router->stack().back().args);
+  const auto* args = router->stack().back().argsAs<BarcodeScannerRouteArgs>();
   ASSERT_NE(args, nullptr);
   EXPECT_TRUE(args->returnBarcodeOnly);
   router->pop(QStringLiteral("8690000000003"));

@@ -1,9 +1,11 @@
 #include "core/model/business_type.h"
 #include "core/permission/sales_point_module_cubit.h"
 #include "core/router/app_router.h"
+#include "feature/home/home_routes.h"
 #include "feature/sales/cubit/sales_error_recovery.h"
 #include "feature/sales/public/sales_table_links.h"
 #include "feature/sales/util/sales_navigation.h"
+#include "feature/tables/tables_routes.h"
 #include "tests/feature/sales/sales_fixture.h"
 
 namespace oklavo::sales_test {
@@ -74,7 +76,7 @@ class SalesNavigationTest : public SalesTest {
 };
 
 TEST_F(SalesNavigationTest, LeavingOutsideTableModeShowsHomeAndTouchesNoTable) {
-  router->replaceAll({RouteName::HomeRoute, RouteName::TablePlanRoute});
+  router->replaceAll({kHomeRoute, kTablePlanRoute});
   awaitTask(SalesNavigation::leaveSalesScreen(*router));
   drainEvents();
   EXPECT_EQ(router->stackNames(), (QStringList{"HomeRoute", "HomeRoute"}));
@@ -84,7 +86,7 @@ TEST_F(SalesNavigationTest, LeavingOutsideTableModeShowsHomeAndTouchesNoTable) {
 
 TEST_F(SalesNavigationTest, LeavingATableGoesBackOrToThePlanAndEndsTheTable) {
   table->tableId = QStringLiteral("masa-4");
-  router->replaceAll({RouteName::HomeRoute, RouteName::TablePlanRoute});
+  router->replaceAll({kHomeRoute, kTablePlanRoute});
   awaitTask(SalesNavigation::leaveSalesScreen(*router));
   EXPECT_EQ(router->stackNames(), (QStringList{"HomeRoute"}));
   EXPECT_EQ(log->steps, (QStringList{"exit", "clearSession"}));  // going back refreshes no plan

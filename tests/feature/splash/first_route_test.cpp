@@ -5,6 +5,13 @@
 #include <cmath>
 #include <limits>
 
+#include "feature/basket/basket_routes.h"
+#include "feature/login/login_routes.h"
+#include "feature/point_of_sale_login/point_of_sale_login_routes.h"
+#include "feature/pos_waiting/pos_waiting_routes.h"
+#include "feature/sales/sales_routes.h"
+#include "feature/tables/tables_routes.h"
+
 namespace oklavo {
 namespace {
 
@@ -42,23 +49,23 @@ TEST(FirstRouteTest, DecisionTable) {
       {"till token only",
        {.hasUserToken = false, .hasPosToken = true, .permissionsLoaded = true, .clientType = POS,
         .salesPointType = NoType, .isRestaurant = true, .screenWidth = 1000},
-       RouteName::LoginRoute, false},
+       kLoginRoute, false},
       {"no tokens",
        {.hasUserToken = false, .hasPosToken = false, .permissionsLoaded = false, .clientType = External,
         .salesPointType = NoType, .isRestaurant = false, .screenWidth = 1000},
-       RouteName::PointOfSaleLoginRoute, false},
-      {"external, 601 wide", signedIn(External, NoType, 601), RouteName::SalesRoute, true},
-      {"external, 600 wide", signedIn(External, NoType, 600), RouteName::BasketRoute, true},
-      {"external, width not a number", signedIn(External, NoType, nan), RouteName::BasketRoute, true},
-      {"external never waits, even connected", signedIn(External, Connected, 1000), RouteName::SalesRoute, true},
-      {"external restaurant, wide", signedIn(External, Connected, 1000, true), RouteName::TablePlanRoute, true},
-      {"external restaurant, narrow", signedIn(External, NoType, 320, true), RouteName::TablePlanRoute, true},
-      {"POS connected", signedIn(POS, Connected, 320), RouteName::PosWaitingRoute, true},
-      {"POS connected restaurant", signedIn(POS, Connected, 1000, true), RouteName::PosWaitingRoute, true},
-      {"POS standalone, wide", signedIn(POS, Standalone, 1280), RouteName::SalesRoute, true},
-      {"POS unknown type, narrow", signedIn(POS, NoType, 600), RouteName::BasketRoute, true},
-      {"POS standalone restaurant", signedIn(POS, Standalone, 1280, true), RouteName::TablePlanRoute, true},
-      {"POS restaurant, narrow", signedIn(POS, NoType, 400, true), RouteName::TablePlanRoute, true},
+       kPointOfSaleLoginRoute, false},
+      {"external, 601 wide", signedIn(External, NoType, 601), kSalesRoute, true},
+      {"external, 600 wide", signedIn(External, NoType, 600), kBasketRoute, true},
+      {"external, width not a number", signedIn(External, NoType, nan), kBasketRoute, true},
+      {"external never waits, even connected", signedIn(External, Connected, 1000), kSalesRoute, true},
+      {"external restaurant, wide", signedIn(External, Connected, 1000, true), kTablePlanRoute, true},
+      {"external restaurant, narrow", signedIn(External, NoType, 320, true), kTablePlanRoute, true},
+      {"POS connected", signedIn(POS, Connected, 320), kPosWaitingRoute, true},
+      {"POS connected restaurant", signedIn(POS, Connected, 1000, true), kPosWaitingRoute, true},
+      {"POS standalone, wide", signedIn(POS, Standalone, 1280), kSalesRoute, true},
+      {"POS unknown type, narrow", signedIn(POS, NoType, 600), kBasketRoute, true},
+      {"POS standalone restaurant", signedIn(POS, Standalone, 1280, true), kTablePlanRoute, true},
+      {"POS restaurant, narrow", signedIn(POS, NoType, 400, true), kTablePlanRoute, true},
   };
   for (const Case& c : cases) {
     const FirstRouteDecision decision = decideFirstRoute(c.in);

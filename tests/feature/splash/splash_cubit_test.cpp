@@ -2,12 +2,13 @@
 
 #include <gtest/gtest.h>
 
-
+#include "app/composition/feature_modules.h"
 #include "core/permission/permission_cubit.h"
 #include "core/permission/sales_point_module_cubit.h"
 #include "core/router/app_router.h"
 #include "core/service/device_info_service.h"
 #include "feature/device_registration/public/device_info_registrar.h"
+#include "feature/point_of_sale_login/point_of_sale_login_routes.h"
 #include "tests/feature/support/session_fakes.h"
 #include "tests/feature/support/session_fixture.h"
 #include "tests/support/async.h"
@@ -94,7 +95,7 @@ class SplashTest : public ::testing::Test {
   testing::Journal journal_ = testing::newJournal();
   std::shared_ptr<PermissionCubit> permissions_ = std::make_shared<PermissionCubit>(session_.tokens);
   std::shared_ptr<SalesPointModuleCubit> module_ = std::make_shared<SalesPointModuleCubit>(session_.tokens);
-  std::shared_ptr<AppRouter> router_ = std::make_shared<AppRouter>(AppRouterQueries{
+  std::shared_ptr<AppRouter> router_ = std::make_shared<AppRouter>(appRoutes(), AppRouterQueries{
       .isPosAuthenticated = [t = session_.tokens] { return t->isPosAuthenticated(); },
       .isRestaurant = [m = module_] { return m->isRestaurant(); },
   });
@@ -121,7 +122,7 @@ class SplashTest : public ::testing::Test {
 
 TEST_F(SplashTest, NoTokensLandOnTheTillSignInNotBeforeTheMinimumWait) {
   EXPECT_EQ(runSplash(1000), QStringList{QStringLiteral("PointOfSaleLoginRoute")});
-  EXPECT_EQ(lastState_, (SplashState{SplashPhase::routed, RouteName::PointOfSaleLoginRoute}));
+  EXPECT_EQ(lastState_, (SplashState{SplashPhase::routed, kPointOfSaleLoginRoute}));
   clock_.advance(kHubDelay);
   testing::drainEvents();
   EXPECT_EQ(clock_.pendingTimers(), 0);

@@ -9,10 +9,12 @@
 #include "app/overlay/app_scaffold_messenger.h"
 #include "core/permission/sales_point_module_cubit.h"
 #include "feature/basket/cubit/basket_cubit.h"
+#include "feature/home/home_routes.h"
 #include "feature/tables/cubit/reservation_cubit.h"
 #include "feature/tables/cubit/reservation_seating.h"
 #include "feature/tables/cubit/table_opening.h"
 #include "feature/tables/cubit/table_plan_cubit.h"
+#include "feature/tables/tables_routes.h"
 #include "testing/backend/basket_endpoints.h"
 #include "testing/backend/table_endpoints.h"
 #include "tests/feature/tables/restaurant_session.h"
@@ -150,7 +152,7 @@ TEST_F(ReservationBackendTest, ATableThatWouldNotOpenLeavesTheReservationToTryAg
   EXPECT_EQ(AppNavigator::toasts().message(),
             QStringLiteral("Masa zaten açık. Lütfen masa planını yenileyip açık adisyonu kullanın."));
   // The retry seats them.
-  router->replaceAll({RouteName::HomeRoute, RouteName::TablePlanRoute});
+  router->replaceAll({kHomeRoute, kTablePlanRoute});
   EXPECT_EQ(seat(id), SeatingOutcome::seated);
   EXPECT_EQ(statusOf(id), QStringLiteral("Arrived"));
   EXPECT_EQ(tables->sessions().size(), 1u);

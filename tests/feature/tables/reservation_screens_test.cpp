@@ -11,6 +11,7 @@
 #include "feature/basket/cubit/basket_cubit.h"
 #include "feature/tables/cubit/reservation_cubit.h"
 #include "feature/tables/cubit/table_plan_cubit.h"
+#include "feature/tables/tables_routes.h"
 #include "feature/tables/view/reservation_view_models.h"
 #include "testing/backend/basket_endpoints.h"
 #include "testing/backend/table_endpoints.h"
@@ -28,7 +29,7 @@ class ReservationScreensTest : public testing::RestaurantSessionTest {
  protected:
   void SetUp() override {
     RestaurantSessionTest::SetUp();
-    router->push(RouteName::ReservationRoute);
+    router->push(kReservationRoute);
     screen = std::make_unique<ReservationsViewModel>();
     awaitTask(screen->loadInitial());
     ASSERT_EQ(screen->kind(), QStringLiteral("loaded"));

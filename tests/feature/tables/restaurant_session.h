@@ -6,7 +6,9 @@
 #include "app/navigation/app_navigator.h"
 #include "app/overlay/app_scaffold_messenger.h"
 #include "core/permission/sales_point_module_cubit.h"
+#include "feature/home/home_routes.h"
 #include "feature/tables/cubit/table_plan_cubit.h"
+#include "feature/tables/tables_routes.h"
 #include "testing/backend/basket_endpoints.h"
 #include "testing/backend/table_endpoints.h"
 #include <QQuickItem>
@@ -44,7 +46,7 @@ class RestaurantSessionTest : public SimSessionTest {
     RecentlyClosedTableNotifier::resetForTesting();
     Locator::instance().get<SalesPointModuleCubit>()->setBusinessType(BusinessType::restaurant);
     AppNavigator::toasts().setHostAttached(true);
-    router->replaceAll({RouteName::HomeRoute, RouteName::TablePlanRoute});
+    router->replaceAll({kHomeRoute, kTablePlanRoute});
   }
   void TearDown() override {
     AppNavigator::toasts().setHostAttached(false);

@@ -14,9 +14,11 @@
 #include "core/router/app_router.h"
 #include "core/router/route_args.h"
 #include "core/utils/completer.h"
+#include "feature/basket/basket_routes.h"
 #include "feature/basket/public/park_receipt_dialog.h"
 #include "feature/basket/view/basket_screen_view_model.h"
 #include "feature/basket/view/receipt_price_header_model.h"
+#include "feature/sales/sales_routes.h"
 #include "tests/feature/basket/cubit/basket_fixture.h"
 #include "tests/support/shown_texts.h"
 #include "tests/support/qml_items.h"
@@ -138,11 +140,11 @@ class ReceiptHeader : public BasketFixture {
     Locator::instance().registerSingleton<BasketCubit>([this] { return basket; });
     Locator::instance().registerLazySingleton<AppRouter>([] {
       return std::make_shared<AppRouter>(
-          AppRouterQueries{.isPosAuthenticated = [] { return true; }, .isRestaurant = [] { return false; }});
+          appRoutes(), AppRouterQueries{.isPosAuthenticated = [] { return true; }, .isRestaurant = [] { return false; }});
     });
     router = AppNavigator::router();
     router->start();
-    router->replaceAll({RouteName::BasketRoute});
+    router->replaceAll({kBasketRoute});
   }
   void TearDown() override {
     router.reset();
@@ -154,7 +156,7 @@ class ReceiptHeader : public BasketFixture {
   }
   const SalesRouteArgs* salesArgs() const {
     if (router->topRouteName() != QStringLiteral("SalesRoute")) return nullptr;
-    return std::get_if<SalesRouteArgs>(&router->stack().back().args);
+    return router->stack().back().argsAs<SalesRouteArgs>();
   }
 
   std::shared_ptr<BasketCubit> basket;
@@ -230,7 +232,7 @@ TEST_F(ReceiptHeader, SearchOpensTheSalesScreenInPlaceOfTheBasket) {
   const Case cases[] = {{"  süt 1 lt ", QStringLiteral("süt 1 lt")}, {"   ", std::nullopt}, {"", std::nullopt}};
   for (const Case& c : cases) {
     SCOPED_TRACE(c.typed);
-    router->replaceAll({RouteName::BasketRoute});
+    router->replaceAll({kBasketRoute});
     ASSERT_TRUE(model.openSalesWithSearch(QString::fromUtf8(c.typed)));
     ASSERT_TRUE(waitUntil([&] { return salesArgs() != nullptr; }, 2s));
     EXPECT_EQ(salesArgs()->initialSearchQuery, c.query);
@@ -391,7 +393,7 @@ TEST_F(ReceiptHeader, BackFromTheBasketAsksToSaveToPending) {
     const char* route;
   };
   for (const Case& c : {Case{std::nullopt, "BasketRoute"}, Case{true, "HomeRoute"}, Case{false, "HomeRoute"}}) {
-    router->replaceAll({RouteName::BasketRoute});
+    router->replaceAll({kBasketRoute});
     const int before = park->savePendingOpened;
     park->savePendingAnswer = c.answer;
     vm.backFromBasket();

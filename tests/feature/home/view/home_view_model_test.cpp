@@ -4,6 +4,7 @@
 
 #include "core/model/business_type.h"
 #include "core/permission/sales_point_module_cubit.h"
+#include "feature/home/home_routes.h"
 #include "tests/support/manual_clock.h"
 #include "tests/support/sim_session.h"
 
@@ -103,7 +104,7 @@ TEST_F(HomeNavigationTest, SalesLeadsToTheBasketOrSalesScreenInPlaceOfHomeOrToTh
       {true, true, {"HomeRoute", "TablePlanRoute"}},
   };
   for (const Case& c : cases) {
-    router->replaceAll({RouteName::HomeRoute});
+    router->replaceAll({kHomeRoute});
     restaurant(c.restaurant);
     HomeViewModel model(links(), clock, clock);
     model.openSales(c.phone);
@@ -123,7 +124,7 @@ TEST_F(HomeNavigationTest, HistoryAndCustomersOpenOverHomeAndTheDashboardInItsPl
       {&HomeViewModel::openDashboard, {"DashboardRoute"}},
   };
   for (const Case& c : cases) {
-    router->replaceAll({RouteName::HomeRoute});
+    router->replaceAll({kHomeRoute});
     HomeViewModel model(links(), clock, clock);
     (model.*c.open)();
     EXPECT_TRUE(testing::waitUntil([&] { return router->stackNames() == c.stack; }, std::chrono::seconds(5)))

@@ -2,9 +2,12 @@
 
 #include <gtest/gtest.h>
 
+#include "app/composition/feature_modules.h"
 #include "core/router/app_router.h"
 #include "core/service/device_info_service.h"
 #include "feature/device_registration/public/device_info_registrar.h"
+#include "feature/login/login_routes.h"
+#include "feature/point_of_sale_login/point_of_sale_login_routes.h"
 #include "tests/feature/support/session_fakes.h"
 #include "tests/feature/support/session_fixture.h"
 #include "tests/support/async.h"
@@ -22,7 +25,7 @@ class PostLoginNavigatorTest : public ::testing::Test {
     session_.setPosToken();
     session_.setUserToken();
     session_.storeLoginResponse(LoginSalesPointType::connected, std::vector<QString>{});
-    router_->replaceAll({AppRoute(RouteName::PointOfSaleLoginRoute), AppRoute(RouteName::LoginRoute)});
+    router_->replaceAll({AppRoute(kPointOfSaleLoginRoute), AppRoute(kLoginRoute)});
     QObject::connect(router_.get(), &AppRouter::stackChanged,
                      [this] { *journal_ << QStringLiteral("navigate ") + router_->topRouteName(); });
     mode_->journal = journal_;
@@ -59,7 +62,7 @@ class PostLoginNavigatorTest : public ::testing::Test {
 
   testing::SessionFixture session_;
   testing::Journal journal_ = testing::newJournal();
-  std::shared_ptr<AppRouter> router_ = std::make_shared<AppRouter>(AppRouterQueries{
+  std::shared_ptr<AppRouter> router_ = std::make_shared<AppRouter>(appRoutes(), AppRouterQueries{
       .isPosAuthenticated = [] { return true; },
       .isRestaurant = [] { return false; },
   });

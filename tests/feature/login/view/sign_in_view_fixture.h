@@ -5,6 +5,7 @@
 
 #include "app/overlay/app_scaffold_messenger.h"
 #include "app/navigation/app_navigator.h"
+#include "feature/login/login_routes.h"
 #include "tests/support/sim_session.h"
 #include "testing/backend/login_endpoints.h"
 #include "testing/backend/sales_point_endpoints.h"
@@ -20,7 +21,7 @@ class SignInViewTest : public SimSessionTest {
     sim::registerSalesPointEndpoints(server);
     tillToken = sim::SimSessions::of(server).issueTillToken(QStringLiteral("4827153"));
     ASSERT_TRUE(awaitTask(tokens()->setPosToken(tillToken)));
-    router->replaceAll({RouteName::LoginRoute});
+    router->replaceAll({kLoginRoute});
     AppNavigator::toasts().hideCurrentSnackBar();
   }
 

@@ -7,6 +7,7 @@
 #include <QSignalSpy>
 
 #include "feature/point_of_sale_login/point_of_sale_login_module.h"
+#include "feature/point_of_sale_login/point_of_sale_login_routes.h"
 #include "feature/point_of_sale_login/public/linked_till_side.h"
 #include "feature/point_of_sale_login/view/till_sign_in_view_model.h"
 #include "tests/support/sim_session.h"
@@ -50,7 +51,7 @@ class TillSignInMethod : public testing::SimSessionTest {
  protected:
   void SetUp() override {
     SimSessionTest::SetUp();
-    router->replaceAll({RouteName::PointOfSaleLoginRoute});
+    router->replaceAll({kPointOfSaleLoginRoute});
     point_of_sale_login_module::setBasketResetForNewLinkedSession([this] { ++basketResets; });
   }
   void TearDown() override {

@@ -10,7 +10,10 @@
 
 #include "core/model/business_type.h"
 #include "core/permission/sales_point_module_cubit.h"
+#include "feature/home/home_routes.h"
 #include "feature/sales/public/sales_table_links.h"
+#include "feature/sales/sales_routes.h"
+#include "feature/tables/tables_routes.h"
 #include "tests/feature/sales/screen/sales_screen_fixture.h"
 
 namespace oklavo::sales_screen_test {
@@ -162,7 +165,7 @@ TEST_F(SalesScreenScriptedBasket, TableModeBarReadsTheBillAndGoesBack) {
   fake->publish([](auto& s) { s.totalAmount = 12.345; });
   EXPECT_TRUE(vm.tableMode());
   EXPECT_EQ(vm.bottomBarLabel(), QStringLiteral("Adisyona Dön · ₺12,35"));
-  router->push(RouteName::SalesRoute);
+  router->push(kSalesRoute);
   drainEvents();
   vm.bottomBarTapped();
   drainEvents();
@@ -196,7 +199,7 @@ TEST_F(SalesScreenScriptedBasket, SystemBackLeavesABillOnlyOnTheTablet) {
   } cases[] = {{1024, true, true}, {601, true, true}, {600, true, false}, {390, true, false}, {1024, false, false}, {390, false, false}};
   for (const auto& c : cases) {
     SCOPED_TRACE(::testing::Message() << "width " << c.width << (c.tableMode ? ", table mode" : ""));
-    router->replaceAll({RouteName::HomeRoute, RouteName::TablePlanRoute, RouteName::SalesRoute});
+    router->replaceAll({kHomeRoute, kTablePlanRoute, kSalesRoute});
     table->exits = 0;
     auto& vm = open(c.width);
     if (c.tableMode) fake->table = QStringLiteral("masa-7");

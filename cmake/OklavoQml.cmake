@@ -31,6 +31,27 @@ if(OKLAVO_REAL_QMLCACHEGEN AND CMAKE_HOST_UNIX)
     WORLD_READ WORLD_EXECUTE)
 endif()
 
+# rcc through a wrapper that writes the same output in every clone
+# (cmake/rcc-stable.in), for the app's resources (AUTORCC) and the QML
+# modules' resource lists alike.
+get_target_property(OKLAVO_REAL_RCC Qt6::rcc IMPORTED_LOCATION)
+if(NOT OKLAVO_REAL_RCC)
+  get_target_property(OKLAVO_REAL_RCC Qt6::rcc IMPORTED_LOCATION_RELWITHDEBINFO)
+endif()
+if(OKLAVO_REAL_RCC AND CMAKE_HOST_UNIX AND NOT OKLAVO_REAL_RCC MATCHES "rcc-stable$")
+  set(OKLAVO_RCC ${CMAKE_BINARY_DIR}/tools/rcc-stable)
+  configure_file(${CMAKE_SOURCE_DIR}/cmake/rcc-stable.in ${OKLAVO_RCC}
+    @ONLY FILE_PERMISSIONS OWNER_READ OWNER_WRITE OWNER_EXECUTE GROUP_READ GROUP_EXECUTE
+    WORLD_READ WORLD_EXECUTE)
+  foreach(property IMPORTED_LOCATION IMPORTED_LOCATION_RELWITHDEBINFO IMPORTED_LOCATION_RELEASE
+                   IMPORTED_LOCATION_DEBUG IMPORTED_LOCATION_NONE)
+    get_target_property(value Qt6::rcc ${property})
+    if(value)
+      set_target_properties(Qt6::rcc PROPERTIES ${property} ${OKLAVO_RCC})
+    endif()
+  endforeach()
+endif()
+
 # The modules declared so far, for the start-up registration below.
 set_property(GLOBAL PROPERTY OKLAVO_QML_MODULES "")
 

@@ -146,11 +146,6 @@ void showRoot(std::shared_ptr<HostWindow> hostWindow) {
 
 }  // namespace
 
-void reportUnhandledAsyncError(const QString& error) {
-  ProjectLogger::error(lcBootstrap(), QStringLiteral("Unhandled async error"), error);
-  CrashReporter::recordError(error, std::nullopt, true);
-}
-
 QString applyStoredEnvironmentOverride(CacheService& cache) {
   const auto option = cache.getString(QStringLiteral("oklavo_env_option"));
   const auto custom = cache.getString(QStringLiteral("oklavo_custom_base_url"));

@@ -5,14 +5,14 @@
 namespace oklavo {
 namespace {
 
-constexpr detail::PositionalEnum<PaymentType, 7> kEnum{
+constexpr detail::PositionalEnum<PaymentType, 7> kPaymentTypes{
     "PaymentType",
     {"cash", "creditCard", "foodCard", "currentAccount", "partial", "bankTransfer", "linkPayment"}};
 
 }  // namespace
 
 int wireValue(PaymentType type) { return int(type); }
-std::optional<PaymentType> paymentTypeFromWire(int value) { return kEnum.fromWire(value); }
-QString toString(PaymentType type) { return kEnum.textForm(type); }
+std::optional<PaymentType> paymentTypeFromWire(int value) { return kPaymentTypes.fromWire(value); }
+QString toString(PaymentType type) { return kPaymentTypes.textForm(type); }
 
 }  // namespace oklavo

@@ -94,16 +94,39 @@ bool passesLuhn(const QString& digits) {
   return sum % 10 == 0;
 }
 
+// The patterns of the scrubbing. They are made once and never destroyed: a
+// line logged while the program's statics are taken down (a service closing
+// in its destructor) is scrubbed like any other, not matched against a
+// pattern that is already gone.
+struct ScrubPatterns {
+  // "key":"value" / "key":123 (JSON, also with escaped quotes), key=value, key: value.
+  QRegularExpression keyed;
+  // A bare card number: 15 to 19 digits (with blanks or dashes) that pass the
+  // card check digit.
+  QRegularExpression pan;
+  QRegularExpression bearer;
+  QRegularExpression jwt;
+};
+
+const ScrubPatterns& scrubPatterns() {
+  static const ScrubPatterns* const patterns = new ScrubPatterns{
+      [] {
+        QStringList escaped;
+        for (const QString& key : sensitiveKeys()) escaped << QRegularExpression::escape(key);
+        const QString names = escaped.join(QLatin1Char('|'));
+        return QRegularExpression(
+            QStringLiteral(R"((\\?"?)\b(%1)(\\?"?)(\s*[:=]\s*)(?:(\\?")((?:[^"\\]|\\(?!"))*)|([^\s,;&{}\[\]"\\]+)))").arg(names),
+            QRegularExpression::CaseInsensitiveOption);
+      }(),
+      QRegularExpression(QStringLiteral(R"((?<![0-9])(?:[0-9][ -]?){14,18}[0-9](?![0-9]))")),
+      QRegularExpression(QStringLiteral(R"(\b(bearer)\s+[A-Za-z0-9\-._~+/]+=*)"),
+                         QRegularExpression::CaseInsensitiveOption),
+      QRegularExpression(QStringLiteral(R"(\beyJ[A-Za-z0-9_-]*\.[A-Za-z0-9_-]+\.[A-Za-z0-9_-]*)"))};
+  return *patterns;
+}
+
 QString scrubPaymentData(const QString& text) {
-  static const QRegularExpression keyed = [] {
-    QStringList escaped;
-    for (const QString& key : sensitiveKeys()) escaped << QRegularExpression::escape(key);
-    const QString names = escaped.join(QLatin1Char('|'));
-    // "key":"value" / "key":123 (JSON, also with escaped quotes), key=value, key: value.
-    return QRegularExpression(
-        QStringLiteral(R"((\\?"?)\b(%1)(\\?"?)(\s*[:=]\s*)(?:(\\?")((?:[^"\\]|\\(?!"))*)|([^\s,;&{}\[\]"\\]+)))").arg(names),
-        QRegularExpression::CaseInsensitiveOption);
-  }();
+  const QRegularExpression& keyed = scrubPatterns().keyed;
   QString out;
   qsizetype last = 0;
   auto it = keyed.globalMatch(text);
@@ -117,9 +140,7 @@ QString scrubPaymentData(const QString& text) {
     last = m.capturedEnd(group);
   }
   out += text.mid(last);
-  // A bare card number: 15 to 19 digits (with blanks or dashes) that pass the
-  // card check digit.
-  static const QRegularExpression pan(QStringLiteral(R"((?<![0-9])(?:[0-9][ -]?){14,18}[0-9](?![0-9]))"));
+  const QRegularExpression& pan = scrubPatterns().pan;
   QString result;
   last = 0;
   auto pans = pan.globalMatch(out);
@@ -142,11 +163,8 @@ QString ProjectLogger::scrub(const QString& text) {
   const bool mayHoldBearer = out.contains(QLatin1String("bearer"), Qt::CaseInsensitive);
   const bool mayHoldJwt = out.contains(QLatin1String("eyJ"));
   if (!mayHoldBearer && !mayHoldJwt) return out;
-  static const QRegularExpression bearer(QStringLiteral(R"(\b(bearer)\s+[A-Za-z0-9\-._~+/]+=*)"),
-                                         QRegularExpression::CaseInsensitiveOption);
-  static const QRegularExpression jwt(QStringLiteral(R"(\beyJ[A-Za-z0-9_-]*\.[A-Za-z0-9_-]+\.[A-Za-z0-9_-]*)"));
-  if (mayHoldBearer) out.replace(bearer, QStringLiteral("\\1 ***"));
-  if (mayHoldJwt) out.replace(jwt, QStringLiteral("***"));
+  if (mayHoldBearer) out.replace(scrubPatterns().bearer, QStringLiteral("\\1 ***"));
+  if (mayHoldJwt) out.replace(scrubPatterns().jwt, QStringLiteral("***"));
   return out;
 }
 

@@ -3,6 +3,9 @@
 
 #include <gtest/gtest.h>
 
+#include <cstdio>
+#include <cstdlib>
+
 #include "core/utils/project_logger.h"
 
 namespace oklavo {
@@ -45,6 +48,31 @@ TEST(PaymentDataScrubTest, MasksCardAndIdentityFields) {
 TEST(PaymentDataScrubTest, CredentialsStillMasked) {
   EXPECT_EQ(ProjectLogger::scrub(QStringLiteral("Authorization: Bearer abc.def cardNo=4543590000000006")),
             QStringLiteral("Authorization: Bearer *** cardNo=***0006"));
+}
+
+// A line logged from a static's destructor, after the scrubber's own statics
+// would have gone, in a child process that ends with exit(): the card number
+// and the token are still masked (the patterns outlive the program's statics).
+struct ScrubsAtTeardown {
+  ~ScrubsAtTeardown() {
+    const QString line = ProjectLogger::scrub(QStringLiteral("closing PAN 4543590000000006 Bearer abc.def"));
+    std::fprintf(stderr, "[%s]\n", line.toUtf8().constData());
+    std::fflush(stderr);
+  }
+};
+
+TEST(PaymentDataScrubTest, MasksWhileStaticsAreTakenDown) {
+  // The child starts afresh (the scrubber's statics not yet made by the
+  // other tests of this program), so the order of the statics is this test's.
+  GTEST_FLAG_SET(death_test_style, "threadsafe");
+  EXPECT_EXIT(
+      {
+        // Made before the scrubber's first use, so destroyed after its patterns would be.
+        static ScrubsAtTeardown atTeardown;
+        (void)ProjectLogger::scrub(QStringLiteral("cardNo=4543590000000006 Bearer x"));
+        std::exit(0);
+      },
+      ::testing::ExitedWithCode(0), R"(\[closing PAN \*\*\*0006 Bearer \*\*\*\])");
 }
 
 }  // namespace

@@ -39,12 +39,29 @@ QString awaitLine(QProcess& process, const QRegularExpression& pattern, int ms) 
   }
 }
 
-// Resident memory in MB that `program` reports.
-double residentMbOf(const QString& program, const QStringList& arguments, bool softwareSceneGraph) {
+// Runs `program` to its end in `environment`; throws unless it ends well.
+void runToEnd(const QString& program, const QStringList& arguments, const QProcessEnvironment& environment) {
+  QProcess process;
+  process.setProcessEnvironment(environment);
+  process.start(program, arguments);
+  if (!process.waitForFinished(30000) || process.exitStatus() != QProcess::NormalExit || process.exitCode() != 0) {
+    process.kill();
+    process.waitForFinished(5000);
+    throw std::runtime_error(program.toStdString() + " failed: " + process.readAllStandardError().toStdString());
+  }
+}
+
+// Resident memory in MB that `program` reports. With a back-end address, the
+// new home's settings point the till at it first.
+double residentMbOf(const QString& program, const QStringList& arguments, bool softwareSceneGraph,
+                    const QString& backEndUrl = {}) {
   QTemporaryDir home;
   if (!home.isValid()) throw std::runtime_error("no temporary folder");
   QProcessEnvironment environment = oklavo::bench::childEnvironment(home);
   if (softwareSceneGraph) environment.insert(QStringLiteral("QT_QUICK_BACKEND"), QStringLiteral("software"));
+  if (!backEndUrl.isEmpty()) {
+    runToEnd(oklavo::bench::siblingProgram(OKLAVO_TILL_SETTINGS_PROGRAM), {backEndUrl}, environment);
+  }
   QProcess process;
   process.setProcessEnvironment(environment);
   process.start(program, arguments);
@@ -69,7 +86,8 @@ void BM_TillSignedInMemoryVsBareWindow(benchmark::State& state) {
     const QString url = awaitLine(backend, listening, 30000);
     const double bare = residentMbOf(oklavo::bench::siblingProgram(OKLAVO_BARE_WINDOW_PROGRAM),
                                      {QStringLiteral("--rss-after-ms"), QString::number(kSettleMs)}, true);
-    const double till = residentMbOf(oklavo::bench::siblingProgram(OKLAVO_TILL_MEMORY_PROBE_PROGRAM), {url, QString::number(kSettleMs)}, false);
+    const double till = residentMbOf(oklavo::bench::siblingProgram(OKLAVO_TILL_MEMORY_PROBE_PROGRAM),
+                                     {QString::number(kSettleMs)}, false, url);
     backend.terminate();
     if (!backend.waitForFinished(5000)) backend.kill();
     backend.waitForFinished(5000);

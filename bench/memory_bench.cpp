@@ -39,18 +39,6 @@ QString awaitLine(QProcess& process, const QRegularExpression& pattern, int ms) 
   }
 }
 
-// Runs `program` to its end in `environment`; throws unless it ends well.
-void runToEnd(const QString& program, const QStringList& arguments, const QProcessEnvironment& environment) {
-  QProcess process;
-  process.setProcessEnvironment(environment);
-  process.start(program, arguments);
-  if (!process.waitForFinished(30000) || process.exitStatus() != QProcess::NormalExit || process.exitCode() != 0) {
-    process.kill();
-    process.waitForFinished(5000);
-    throw std::runtime_error(program.toStdString() + " failed: " + process.readAllStandardError().toStdString());
-  }
-}
-
 // Resident memory in MB that `program` reports. With a back-end address, the
 // new home's settings point the till at it first.
 double residentMbOf(const QString& program, const QStringList& arguments, bool softwareSceneGraph,
@@ -60,7 +48,7 @@ double residentMbOf(const QString& program, const QStringList& arguments, bool s
   QProcessEnvironment environment = oklavo::bench::childEnvironment(home);
   if (softwareSceneGraph) environment.insert(QStringLiteral("QT_QUICK_BACKEND"), QStringLiteral("software"));
   if (!backEndUrl.isEmpty()) {
-    runToEnd(oklavo::bench::siblingProgram(OKLAVO_TILL_SETTINGS_PROGRAM), {backEndUrl}, environment);
+    oklavo::bench::runProgramToEnd(oklavo::bench::siblingProgram(OKLAVO_TILL_SETTINGS_PROGRAM), {backEndUrl}, environment);
   }
   QProcess process;
   process.setProcessEnvironment(environment);

@@ -36,18 +36,6 @@ struct FrameTimes {
   double splashFrame = 0;  // to the "splash-frame" line, when printed
 };
 
-// Runs `program` to its end in `environment`; throws unless it exits with 0.
-void runToEnd(const QString& program, const QStringList& arguments, const QProcessEnvironment& environment) {
-  QProcess process;
-  process.setProcessEnvironment(environment);
-  process.start(program, arguments);
-  if (!process.waitForFinished(30000) || process.exitStatus() != QProcess::NormalExit || process.exitCode() != 0) {
-    process.kill();
-    process.waitForFinished(5000);
-    throw std::runtime_error(program.toStdString() + " failed: " + process.readAllStandardError().toStdString());
-  }
-}
-
 // Milliseconds from starting `program` to its "first-frame" line, in a new
 // home; with a back-end address, the till's settings there name it first.
 FrameTimes timeToFirstFrame(const QString& program, const QString& backEnd = {}) {
@@ -56,7 +44,7 @@ FrameTimes timeToFirstFrame(const QString& program, const QString& backEnd = {})
   QProcessEnvironment environment = oklavo::bench::childEnvironment(home);
   environment.insert(QStringLiteral("QSG_RENDER_LOOP"), QStringLiteral("basic"));
   if (!backEnd.isEmpty()) {
-    runToEnd(oklavo::bench::siblingProgram(OKLAVO_TILL_SETTINGS_PROGRAM), {backEnd}, environment);
+    oklavo::bench::runProgramToEnd(oklavo::bench::siblingProgram(OKLAVO_TILL_SETTINGS_PROGRAM), {backEnd}, environment);
   }
 
   QProcess process;

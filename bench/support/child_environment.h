@@ -2,8 +2,11 @@
 // The environment of a program a benchmark starts: a home folder of its own
 // (so no stored settings or tokens carry over) and the offscreen platform.
 
+#include <QProcess>
 #include <QProcessEnvironment>
 #include <QTemporaryDir>
+#include <stdexcept>
+#include <string>
 
 namespace oklavo::bench {
 
@@ -15,6 +18,18 @@ inline QProcessEnvironment childEnvironment(const QTemporaryDir& home) {
   environment.insert(QStringLiteral("XDG_CACHE_HOME"), home.filePath(QStringLiteral(".cache")));
   environment.insert(QStringLiteral("QT_QPA_PLATFORM"), QStringLiteral("offscreen"));
   return environment;
+}
+
+// Runs `program` to its end in `environment`; throws unless it exits with 0.
+inline void runProgramToEnd(const QString& program, const QStringList& arguments, const QProcessEnvironment& environment) {
+  QProcess process;
+  process.setProcessEnvironment(environment);
+  process.start(program, arguments);
+  if (!process.waitForFinished(30000) || process.exitStatus() != QProcess::NormalExit || process.exitCode() != 0) {
+    process.kill();
+    process.waitForFinished(5000);
+    throw std::runtime_error(program.toStdString() + " failed: " + process.readAllStandardError().toStdString());
+  }
 }
 
 }  // namespace oklavo::bench

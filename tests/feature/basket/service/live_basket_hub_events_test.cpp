@@ -39,15 +39,7 @@ class BasketOverHubTest : public testing::BasketHubSessionTest {
     for (const auto& i : world.hubs->invocationsOf(SimHub::basket, "SendDeviceMessage")) n += i.arguments[0]["type"] == type;
     return n;
   }
-  Product product(int index) const {
-    const auto& p = world.book->catalogue().at(std::size_t(index));
-    Product out;
-    out.id = p.id;
-    out.name = p.name;
-    out.salesPrice = p.price;
-    out.unitName = p.unit;
-    return out;
-  }
+  Product product(int index) const { return testing::tillProduct(world.book->catalogue().at(std::size_t(index))); }
 
   std::shared_ptr<LiveBasketHubEvents> events;
   std::shared_ptr<FakeSales> sales = std::make_shared<FakeSales>();

@@ -36,6 +36,7 @@
 #include <vector>
 
 #include "app/composition/feature_modules.h"
+#include "bench/support/probe_window.h"
 #include "app/composition/injection.h"
 #include "kit/widgets/qml_registration.h"
 #include "kit/theme/brand_fonts.h"
@@ -88,19 +89,6 @@ struct Till {
   ~Till() { runToEnd(Locator::instance().clear()); }
 };
 
-QQuickItem* findNamed(QObject* root, const QString& name) {
-  if (root->objectName() == name) return qobject_cast<QQuickItem*>(root);
-  for (QObject* child : root->children()) {
-    if (QQuickItem* found = findNamed(child, name)) return found;
-  }
-  if (auto* item = qobject_cast<QQuickItem*>(root)) {
-    for (QQuickItem* child : item->childItems()) {
-      if (QQuickItem* found = findNamed(child, name)) return found;
-    }
-  }
-  return nullptr;
-}
-
 QObject* findObject(QObject* root, const QString& name) {
   if (root->objectName() == name) return root;
   return root->findChild<QObject*>(name);
@@ -113,7 +101,7 @@ bool everyKindShown(QQuickItem* root) {
                                       "dashboardList_ranking", "dashboardList_rankingMulti", "dashboardList_progress",
                                       "dashboardList_tasks", "dashboardTable"};
   for (const char* name : names) {
-    if (!findNamed(root, QString::fromLatin1(name))) return false;
+    if (!bench::named<QQuickItem>(root, QString::fromLatin1(name))) return false;
   }
   return true;
 }
@@ -193,7 +181,7 @@ void BM_SalesFirstFrame(benchmark::State& state) {
     std::vector<Opening> runs;
     for (int i = 0; i < kRuns; ++i) {
       runs.push_back(open(QUrl(QStringLiteral("qrc:/Oklavo/Feature/Sales/SalesView.qml")), [](QQuickItem* root) {
-        QQuickItem* grid = findNamed(root, QStringLiteral("salesProductGrid"));
+        QQuickItem* grid = bench::named<QQuickItem>(root, QStringLiteral("salesProductGrid"));
         return grid && grid->property("count").toInt() >= 30;
       }));
     }
@@ -216,7 +204,7 @@ void writeShots(const QString& dir) {
         },
         size,
         [&](QQuickWindow& window, QQuickItem* root, const std::function<void()>& nextFrame) {
-          QQuickItem* grid = findNamed(root, QStringLiteral("dashboardGrid"));
+          QQuickItem* grid = bench::named<QQuickItem>(root, QStringLiteral("dashboardGrid"));
           for (int i = 0; i < 5; ++i) nextFrame();
           int n = 0;
           for (double y = 0;; y += (grid ? grid->height() : 1) * 0.9) {
@@ -230,8 +218,8 @@ void writeShots(const QString& dir) {
           // The hourly chart with the pointer on its busiest hour, the line
           // chart on its middle point and the donut with its first section
           // touched.
-          QQuickItem* hourly = findNamed(root, QStringLiteral("dashboardChart_barLine"));
-          QQuickItem* donut = findNamed(root, QStringLiteral("dashboardChart_donut"));
+          QQuickItem* hourly = bench::named<QQuickItem>(root, QStringLiteral("dashboardChart_barLine"));
+          QQuickItem* donut = bench::named<QQuickItem>(root, QStringLiteral("dashboardChart_donut"));
           if (grid && hourly) {
             const QVariantList groups = hourly->property("chart").toMap().value(QStringLiteral("groups")).toList();
             int busiest = 0;
@@ -246,7 +234,7 @@ void writeShots(const QString& dir) {
             }
             hourly->setProperty("touchedIndex", busiest);
             if (donut) donut->setProperty("touchedIndex", 0);
-            if (QQuickItem* line = findNamed(root, QStringLiteral("dashboardChart_line"))) {
+            if (QQuickItem* line = bench::named<QQuickItem>(root, QStringLiteral("dashboardChart_line"))) {
               line->setProperty("touchedIndex", int(line->property("chart").toMap().value(QStringLiteral("maxX")).toDouble() / 2));
             }
             const QPointF at = hourly->mapToItem(grid->childItems().value(0), QPointF(0, 0));

@@ -50,6 +50,7 @@
 #include <vector>
 
 #include "app/composition/feature_modules.h"
+#include "bench/support/probe_window.h"
 #include "app/composition/injection.h"
 #include "kit/widgets/qml_registration.h"
 #include "kit/theme/brand_fonts.h"
@@ -228,19 +229,6 @@ Item {
 }
 )";
 
-QQuickItem* findNamed(QObject* root, const QString& name) {
-  if (root->objectName() == name) return qobject_cast<QQuickItem*>(root);
-  for (QObject* child : root->children()) {
-    if (QQuickItem* found = findNamed(child, name)) return found;
-  }
-  if (auto* item = qobject_cast<QQuickItem*>(root)) {
-    for (QQuickItem* child : item->childItems()) {
-      if (QQuickItem* found = findNamed(child, name)) return found;
-    }
-  }
-  return nullptr;
-}
-
 struct Result {
   std::vector<double> frames;
   int products = 0;
@@ -337,8 +325,8 @@ Result scroll(const QUrl& file, const QByteArray& inlineQml, bool collectorRepor
   wait.start();
   while ((!grid || !vm || grid->property("count").toInt() < 30) && wait.elapsed() < 20000) {
     nextFrame();
-    grid = findNamed(item, QStringLiteral("salesProductGrid"));
-    vm = qobject_cast<SalesScreenViewModel*>(findNamed(item, QStringLiteral("salesScreenViewModel")));
+    grid = bench::named<QQuickItem>(item, QStringLiteral("salesProductGrid"));
+    vm = qobject_cast<SalesScreenViewModel*>(bench::named<QQuickItem>(item, QStringLiteral("salesScreenViewModel")));
     if (!vm) vm = item->findChild<SalesScreenViewModel*>(QStringLiteral("salesScreenViewModel"));
   }
   Result out;

@@ -11,7 +11,10 @@
 #include <QSaveFile>
 #include <QString>
 #include <cstdio>
+#include <iostream>
+#include <iterator>
 #include <nlohmann/json.hpp>
+#include <optional>
 #include <string>
 
 namespace oklavo::stand_in {
@@ -47,6 +50,24 @@ inline std::string text(const Json& object, const char* key, const std::string& 
   const auto it = object.find(key);
   if (it == object.end() || it->is_null()) return fallback;
   return it->is_string() ? it->get<std::string>() : it->dump();
+}
+
+// The call on standard input, {"method", "arguments"}; none (after answering
+// BAD_CALL) when it is not a JSON object.
+inline std::optional<Json> readCall() {
+  std::string input((std::istreambuf_iterator<char>(std::cin)), std::istreambuf_iterator<char>());
+  Json call = Json::parse(input, nullptr, false);
+  if (call.is_discarded() || !call.is_object()) {
+    answer({{"error", {{"code", "BAD_CALL"}, {"message", "the call is not JSON"}}}});
+    return std::nullopt;
+  }
+  return call;
+}
+
+// Adds `line` to the journal of the calls (calls.jsonl in the state folder).
+inline void journalCall(const QString& stateDir, const Json& line) {
+  QFile journal(stateDir + QStringLiteral("/calls.jsonl"));
+  if (journal.open(QIODevice::Append)) journal.write(QByteArray::fromStdString(line.dump() + "\n"));
 }
 
 // A stand-in's files: its script (the variable `scriptVariable` names it; none

@@ -11,8 +11,7 @@
 #include "kit/navigation/app_navigator.h"
 #include <QQuickWindow>
 #include "kit/platform/desktop_platform.h"
-#include "kit/platform/kpay_terminal_stand_in.h"
-#include "kit/platform/pavo_terminal_stand_in.h"
+#include "kit/platform/terminal_stand_in.h"
 #include "kit/platform/usb_serial_stand_in.h"
 #include "app/root/application_root.h"
 #include "app/root/host_window.h"
@@ -89,8 +88,8 @@ QCoro::Task<void> initializeGuarded(StartupReport& report) {
   configureDependencies(Locator::instance());
   // A try-out or a test names the stand-in of the terminal app; a real
   // installation has none.
-  PavoTerminalStandIn::installFromEnvironment();
-  KPayTerminalStandIn::installFromEnvironment();
+  TerminalStandIn::pavo().installFromEnvironment();
+  TerminalStandIn::kpay().installFromEnvironment();
   // Likewise the USB serial adapters of the scale, played by this computer's
   // serial devices.
   UsbSerialStandIn::installFromEnvironment();

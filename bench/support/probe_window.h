@@ -2,6 +2,7 @@
 // What the probes that start the till in their own process share: turning
 // the event loop, waiting for a condition, finding the till's window and a
 // named object on it, and pointing the till's stored settings at a back-end.
+// The benchmarks that show the till's screens find their items with it too.
 
 #include <QCoreApplication>
 #include <QElapsedTimer>
@@ -42,15 +43,18 @@ inline QQuickWindow* tillWindow() {
   return nullptr;
 }
 
-// The object of that name among the children and the drawn items below `root`.
-inline QObject* named(QObject* root, const QString& name) {
-  if (root->objectName() == name) return root;
+// The object of that name among the children and the drawn items below
+// `root`, as a `T` (null when the first one found is none: an object of that
+// name that is not a `T` is passed over, its children unsearched).
+template <typename T = QObject>
+inline T* named(QObject* root, const QString& name) {
+  if (root->objectName() == name) return qobject_cast<T*>(root);
   for (QObject* child : root->children()) {
-    if (QObject* found = named(child, name)) return found;
+    if (T* found = named<T>(child, name)) return found;
   }
   if (auto* item = qobject_cast<QQuickItem*>(root)) {
     for (QQuickItem* child : item->childItems()) {
-      if (QObject* found = named(child, name)) return found;
+      if (T* found = named<T>(child, name)) return found;
     }
   }
   return nullptr;

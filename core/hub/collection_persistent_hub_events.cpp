@@ -71,17 +71,9 @@ CollectionPersistentHubEvents::CollectionPersistentHubEvents(std::shared_ptr<Col
 }
 
 void CollectionPersistentHubEvents::registerReceiver() {
-  std::weak_ptr<int> alive = alive_;
-  service_->registerMethodHandler([this, alive](const Json& args) {
-    if (!alive.expired()) receive(args, false);
-  });
-  if (onConnectedInstalled_) return;
-  onConnectedInstalled_ = true;
-  service_->onConnected = [this, alive]() -> QCoro::Task<void> {
-    if (alive.expired()) co_return;
-    ProjectLogger::info(lcHubs(), QStringLiteral("CollectionPersistentHub: Reconnected, re-initializing..."));
-    co_await initialize();
-  };
+  service_->attachMessageLayer(
+      alive_, [this](const Json& args) { receive(args, false); }, onConnectedInstalled_,
+      [this] { return initialize(); });
 }
 
 QCoro::Task<void> CollectionPersistentHubEvents::initialize() {

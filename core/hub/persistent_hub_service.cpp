@@ -391,6 +391,20 @@ void PersistentHubService::registerMethodHandler(Handler handler) {
   }
 }
 
+void PersistentHubService::attachMessageLayer(std::weak_ptr<int> alive, Handler receive, bool& hookInstalled,
+                                              std::function<QCoro::Task<void>()> reinitialize) {
+  registerMethodHandler([alive, receive = std::move(receive)](const Json& args) {
+    if (!alive.expired()) receive(args);
+  });
+  if (hookInstalled) return;
+  hookInstalled = true;
+  onConnected = [alive, name = profile_.hubName, reinitialize = std::move(reinitialize)]() -> QCoro::Task<void> {
+    if (alive.expired()) co_return;
+    ProjectLogger::info(lcHubs(), name + QStringLiteral(": Reconnected, re-initializing..."));
+    co_await reinitialize();
+  };
+}
+
 QCoro::Task<void> PersistentHubService::sendDeviceMessage(Json envelope, bool forceInvoke) {
   if (bridgeActive()) {
     auto channel = slaveChannel();

@@ -132,6 +132,13 @@ class PersistentHubService : public ManagedHub {
   QCoro::Task<void> confirmReceipt(QString messageId);
   // Run after every successful connect; set once by the message layer.
   std::function<QCoro::Task<void>()> onConnected;
+  // Ties a message layer to this hub: `receive` gets every device message
+  // and, after each connect, `reinitialize` runs (logged "<hub>:
+  // Reconnected, re-initializing..."), both only while `alive` lives. The
+  // layer calls this again on each initialize; the connect hook is set only
+  // the first time (`hookInstalled`), as a later call may run inside it.
+  void attachMessageLayer(std::weak_ptr<int> alive, Handler receive, bool& hookInstalled,
+                          std::function<QCoro::Task<void>()> reinitialize);
 
   // The access token of the hub connection: the user token once it is fresh,
   // else the empty text.

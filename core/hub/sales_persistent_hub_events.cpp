@@ -140,19 +140,13 @@ const bool kHandlersDeclared = [] {
 
 void SalesPersistentHubEvents::registerReceiver() {
   attachRelayListener();
-  std::weak_ptr<int> alive = alive_;
-  service_->registerMethodHandler([this, alive](const Json& args) {
-    if (!alive.expired()) receive(args, false);
-  });
-  if (onConnectedInstalled_) return;
-  onConnectedInstalled_ = true;
-  service_->onConnected = [this, alive]() -> QCoro::Task<void> {
-    if (alive.expired()) co_return;
-    ProjectLogger::info(lcHubs(), QStringLiteral("SalesPersistentHub: Reconnected, re-initializing..."));
-    co_await initialize();
-    if (alive.expired()) co_return;
-    co_await refreshAfterReconnect();
-  };
+  service_->attachMessageLayer(
+      alive_, [this](const Json& args) { receive(args, false); }, onConnectedInstalled_,
+      [this, alive = std::weak_ptr<int>(alive_)]() -> QCoro::Task<void> {
+        co_await initialize();
+        if (alive.expired()) co_return;
+        co_await refreshAfterReconnect();
+      });
 }
 
 QCoro::Task<void> SalesPersistentHubEvents::initialize() {

@@ -13,7 +13,7 @@ namespace oklavo {
 
 namespace {
 
-constexpr std::array<const char*, 23> kStatusNames = {
+constexpr std::array<const char*, 23> kCommitSaleStatusNames = {
     "suspended",          "paymentWaiting",      "documentCreating",   "documentPending",
     "documentCreated",    "completed",           "abandoned",          "documentFailed",
     "signing",            "signingFailed",       "cancelled",          "paymentCancelling",
@@ -49,7 +49,7 @@ std::optional<CommitSaleStatus> commitSaleStatusFromValue(std::optional<long lon
 }
 
 QString commitSaleStatusName(CommitSaleStatus status) {
-  return QLatin1String(kStatusNames[std::size_t(int(status) - 1)]);
+  return QLatin1String(kCommitSaleStatusNames[std::size_t(int(status) - 1)]);
 }
 
 QString toString(CommitSaleStatus status) {

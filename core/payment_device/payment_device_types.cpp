@@ -7,17 +7,17 @@
 namespace oklavo {
 
 namespace {
-constexpr std::array<const char*, 5> kStatusNames = {"success", "failed", "cancelled", "pending",
-                                                     "unsupported"};
+constexpr std::array<const char*, 5> kPaymentDeviceStatusNames = {"success", "failed", "cancelled",
+                                                                  "pending", "unsupported"};
 constexpr std::array<const char*, 6> kOperationNames = {"sale",       "cancelSale",    "refund",
                                                         "collection", "getSaleResult", "unknown"};
 }  // namespace
 
 QString paymentDeviceStatusName(PaymentDeviceStatus status) {
-  return QLatin1String(kStatusNames[std::size_t(status)]);
+  return QLatin1String(kPaymentDeviceStatusNames[std::size_t(status)]);
 }
 std::optional<PaymentDeviceStatus> paymentDeviceStatusFromName(const QString& name) {
-  return detail::memberByName<PaymentDeviceStatus>(kStatusNames, name);
+  return detail::memberByName<PaymentDeviceStatus>(kPaymentDeviceStatusNames, name);
 }
 QString paymentDeviceOperationName(PaymentDeviceOperation operation) {
   return QLatin1String(kOperationNames[std::size_t(operation)]);

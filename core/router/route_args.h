@@ -18,6 +18,7 @@
 #include <functional>
 #include <memory>
 #include <optional>
+#include <string_view>
 #include <tuple>
 #include <type_traits>
 #include <typeinfo>
@@ -49,6 +50,31 @@ class RouteCallback<R(A...)> {
   std::shared_ptr<const std::function<R(A...)>> function_;
 };
 
+// Declares what every argument record has besides its route, its required
+// fields (`kRequiredFields`, left out when none is) and the fields
+// themselves, from the record's type and its fields in order (the order of
+// the text form):
+//   kTypeName    the type's name;
+//   kFieldNames  the fields' names, as the members are named;
+//   fields()     the fields tied, to read (const) and to write;
+//   operator==   equality over all fields.
+// For example:
+//   struct InvoiceRouteArgs {
+//     static constexpr RouteName kRoute = kInvoiceRoute;
+//     static constexpr std::array<const char*, 1> kRequiredFields{"invoiceUrl"};
+//     QString invoiceUrl;
+//     std::optional<QString> key;
+//     OKLAVO_ROUTE_ARGS_FIELDS(InvoiceRouteArgs, invoiceUrl, key);
+//   };
+#define OKLAVO_ROUTE_ARGS_FIELDS(Type, ...)                                                     \
+  static constexpr const char* kTypeName = #Type;                                               \
+  static constexpr auto kFieldNames =                                                           \
+      ::oklavo::route_args_detail::fieldNames<::oklavo::route_args_detail::fieldCount(          \
+          #__VA_ARGS__)>(#__VA_ARGS__);                                                         \
+  auto fields() const { return std::tie(__VA_ARGS__); }                                         \
+  auto fields() { return std::tie(__VA_ARGS__); }                                               \
+  bool operator==(const Type&) const = default
+
 template <typename T>
 concept RouteArgsRecord = requires(const T& args) {
   { T::kRoute } -> std::convertible_to<RouteName>;
@@ -58,6 +84,42 @@ concept RouteArgsRecord = requires(const T& args) {
 
 // ---------------------------------------------------------------- field helpers
 namespace route_args_detail {
+
+// The number of names in a field list spelled "a, b, c" (as the preprocessor
+// spells a macro's arguments).
+constexpr size_t fieldCount(std::string_view list) {
+  size_t count = 1;
+  for (char c : list) count += c == ',';
+  return count;
+}
+
+// The names of such a field list, in order, without the spaces around them.
+template <size_t N>
+constexpr std::array<std::string_view, N> fieldNames(std::string_view list) {
+  std::array<std::string_view, N> names{};
+  for (size_t i = 0; i < N; ++i) {
+    const size_t comma = list.find(',');
+    std::string_view name = list.substr(0, comma);
+    while (!name.empty() && name.front() == ' ') name.remove_prefix(1);
+    while (!name.empty() && name.back() == ' ') name.remove_suffix(1);
+    names[i] = name;
+    list = comma == std::string_view::npos ? std::string_view() : list.substr(comma + 1);
+  }
+  return names;
+}
+
+inline QString nameText(std::string_view name) {
+  return QString::fromLatin1(name.data(), qsizetype(name.size()));
+}
+
+// The names of the fields a record requires; none when it declares none.
+template <typename A>
+constexpr auto requiredFields() {
+  if constexpr (requires { A::kRequiredFields; })
+    return A::kRequiredFields;
+  else
+    return std::array<const char*, 0>{};
+}
 
 QString valueText(const QString& value);
 QString valueText(bool value);
@@ -135,7 +197,7 @@ QString routeArgsText(const A& args) {
   std::apply(
       [&](const auto&... field) {
         ((text += (index ? QStringLiteral(", ") : QString()) +
-                  QString::fromLatin1(A::kFieldNames[index]) + QStringLiteral(": ") +
+                  route_args_detail::nameText(A::kFieldNames[index]) + QStringLiteral(": ") +
                   route_args_detail::valueText(field),
           ++index),
          ...);
@@ -163,7 +225,8 @@ QVariantMap routeArgsToMap(const A& args) {
         ((
              [&] {
                const QVariant value = route_args_detail::toVariant(field);
-               if (value.isValid()) map.insert(QString::fromLatin1(A::kFieldNames[index]), value);
+               if (value.isValid())
+                 map.insert(route_args_detail::nameText(A::kFieldNames[index]), value);
              }(),
              ++index),
          ...);
@@ -177,7 +240,7 @@ QVariantMap routeArgsToMap(const A& args) {
 // missing or a value has the wrong type.
 template <RouteArgsRecord A>
 std::optional<A> routeArgsFromMap(const QVariantMap& map, QString* error = nullptr) {
-  for (const char* required : A::kRequiredFields) {
+  for (const char* required : route_args_detail::requiredFields<A>()) {
     if (!map.contains(QString::fromLatin1(required))) {
       if (error) *error = QStringLiteral("%1.%2 is required").arg(A::kTypeName, required);
       return std::nullopt;
@@ -190,7 +253,7 @@ std::optional<A> routeArgsFromMap(const QVariantMap& map, QString* error = nullp
       [&](auto&... field) {
         ((
              [&] {
-               const QString name = QString::fromLatin1(A::kFieldNames[index]);
+               const QString name = route_args_detail::nameText(A::kFieldNames[index]);
                if (ok && map.contains(name) && !route_args_detail::fromVariant(map[name], field)) {
                  ok = false;
                  if (error) *error = QStringLiteral("%1.%2 cannot be read").arg(A::kTypeName, name);

@@ -7,6 +7,7 @@
 #include <QHash>
 #include <QString>
 #include <cstdint>
+#include <nlohmann/json.hpp>
 #include <optional>
 
 #include "core/scale/scale_profile.h"
@@ -29,6 +30,26 @@ Json optionalText(const std::optional<QString>& text);
 Json optionalInt(const std::optional<std::int64_t>& value);
 // The text form of the value ("null" for none).
 QString optionalIntForm(const std::optional<std::int64_t>& value);
+
+// The line settings a scale profile and the settings document's serial
+// section both carry, under the same keys: the frame terminator, the poll
+// command and interval, the largest frame and whether to reconnect.
+template <typename T>
+void readLineSettings(const Json& json, T& out) {
+  out.terminatorHex = readText(json, "terminatorHex", out.terminatorHex);
+  out.pollCommandHex = readText(json, "pollCommandHex", out.pollCommandHex);
+  out.pollIntervalMs = readInt(json, "pollIntervalMs", out.pollIntervalMs);
+  out.maxFrameBytes = readInt(json, "maxFrameBytes", out.maxFrameBytes);
+  out.autoReconnect = readBool(json, "autoReconnect", out.autoReconnect);
+}
+template <typename T>
+void writeLineSettings(const T& settings, Json& json) {
+  json["terminatorHex"] = settings.terminatorHex.toStdString();
+  json["pollCommandHex"] = settings.pollCommandHex.toStdString();
+  json["pollIntervalMs"] = settings.pollIntervalMs;
+  json["maxFrameBytes"] = settings.maxFrameBytes;
+  json["autoReconnect"] = settings.autoReconnect;
+}
 
 // The documents' qHash: that of their JSON text.
 template <typename T>

@@ -213,11 +213,7 @@ ScaleProfile ScaleProfile::fromJson(const Json& json) {
   if (const Json* v = member(json, "serial")) p.serial = SerialPortSettings::fromJson(*v);
   if (const Json* v = member(json, "parser")) p.parser = ScaleParserConfig::fromJson(*v);
   if (const Json* v = member(json, "stability")) p.stability = ScaleStabilityConfig::fromJson(*v);
-  p.terminatorHex = readText(json, "terminatorHex", p.terminatorHex);
-  p.pollCommandHex = readText(json, "pollCommandHex", p.pollCommandHex);
-  p.pollIntervalMs = readInt(json, "pollIntervalMs", p.pollIntervalMs);
-  p.maxFrameBytes = readInt(json, "maxFrameBytes", p.maxFrameBytes);
-  p.autoReconnect = readBool(json, "autoReconnect", p.autoReconnect);
+  readLineSettings(json, p);
   return p;
 }
 
@@ -228,11 +224,7 @@ Json ScaleProfile::toJson() const {
   json["serial"] = serial.toJson();
   json["parser"] = parser.toJson();
   json["stability"] = stability.toJson();
-  json["terminatorHex"] = terminatorHex.toStdString();
-  json["pollCommandHex"] = pollCommandHex.toStdString();
-  json["pollIntervalMs"] = pollIntervalMs;
-  json["maxFrameBytes"] = maxFrameBytes;
-  json["autoReconnect"] = autoReconnect;
+  writeLineSettings(*this, json);
   return json;
 }
 

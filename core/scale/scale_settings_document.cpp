@@ -80,11 +80,7 @@ ScaleSerialSection ScaleSerialSection::fromJson(const Json& json) {
   if (const Json* v = member(json, "port")) s.port = SerialPortSettings::fromJson(*v);
   if (const Json* v = member(json, "parser")) s.parser = ScaleParserConfig::fromJson(*v);
   if (const Json* v = member(json, "stability")) s.stability = ScaleStabilityConfig::fromJson(*v);
-  s.terminatorHex = readText(json, "terminatorHex", s.terminatorHex);
-  s.pollCommandHex = readText(json, "pollCommandHex", s.pollCommandHex);
-  s.pollIntervalMs = readInt(json, "pollIntervalMs", s.pollIntervalMs);
-  s.maxFrameBytes = readInt(json, "maxFrameBytes", s.maxFrameBytes);
-  s.autoReconnect = readBool(json, "autoReconnect", s.autoReconnect);
+  readLineSettings(json, s);
   s.rawSample = readSection<ScaleRawSample>(json, "rawSample");
   return s;
 }
@@ -95,11 +91,7 @@ Json ScaleSerialSection::toJson() const {
   json["port"] = port.toJson();
   json["parser"] = parser.toJson();
   json["stability"] = stability.toJson();
-  json["terminatorHex"] = terminatorHex.toStdString();
-  json["pollCommandHex"] = pollCommandHex.toStdString();
-  json["pollIntervalMs"] = pollIntervalMs;
-  json["maxFrameBytes"] = maxFrameBytes;
-  json["autoReconnect"] = autoReconnect;
+  writeLineSettings(*this, json);
   if (rawSample) json["rawSample"] = rawSample->toJson();
   return json;
 }

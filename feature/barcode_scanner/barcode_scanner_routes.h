@@ -12,17 +12,12 @@ inline constexpr RouteName kBarcodeScannerRoute{"BarcodeScannerRoute"};
 
 struct BarcodeScannerRouteArgs {
   static constexpr RouteName kRoute = kBarcodeScannerRoute;
-  static constexpr const char* kTypeName = "BarcodeScannerRouteArgs";
-  static constexpr std::array<const char*, 2> kFieldNames{"key", "returnBarcodeOnly"};
-  static constexpr std::array<const char*, 0> kRequiredFields{};
 
   std::optional<QString> key;
   // The scanner only hands the scanned code back to its caller.
   bool returnBarcodeOnly = false;
 
-  auto fields() const { return std::tie(key, returnBarcodeOnly); }
-  auto fields() { return std::tie(key, returnBarcodeOnly); }
-  bool operator==(const BarcodeScannerRouteArgs&) const = default;
+  OKLAVO_ROUTE_ARGS_FIELDS(BarcodeScannerRouteArgs, key, returnBarcodeOnly);
 };
 
 }  // namespace oklavo

@@ -12,11 +12,6 @@ inline constexpr RouteName kBasketRoute{"BasketRoute"};
 
 struct BasketRouteArgs {
   static constexpr RouteName kRoute = kBasketRoute;
-  static constexpr const char* kTypeName = "BasketRouteArgs";
-  static constexpr std::array<const char*, 7> kFieldNames{
-      "key",           "showCheckoutButton",    "initialBasketStatus", "onProductEdit",
-      "onDiscountRequested", "autoNavigateToPayment", "handlesSystemBack"};
-  static constexpr std::array<const char*, 0> kRequiredFields{};
 
   std::optional<QString> key;
   bool showCheckoutButton = true;
@@ -28,15 +23,9 @@ struct BasketRouteArgs {
   bool autoNavigateToPayment = false;
   bool handlesSystemBack = true;
 
-  auto fields() const {
-    return std::tie(key, showCheckoutButton, initialBasketStatus, onProductEdit,
-                    onDiscountRequested, autoNavigateToPayment, handlesSystemBack);
-  }
-  auto fields() {
-    return std::tie(key, showCheckoutButton, initialBasketStatus, onProductEdit,
-                    onDiscountRequested, autoNavigateToPayment, handlesSystemBack);
-  }
-  bool operator==(const BasketRouteArgs&) const = default;
+  OKLAVO_ROUTE_ARGS_FIELDS(BasketRouteArgs, key, showCheckoutButton, initialBasketStatus,
+                           onProductEdit, onDiscountRequested, autoNavigateToPayment,
+                           handlesSystemBack);
 };
 
 }  // namespace oklavo

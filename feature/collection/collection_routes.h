@@ -12,17 +12,13 @@ inline constexpr RouteName kInvoiceRoute{"InvoiceRoute"};
 
 struct InvoiceRouteArgs {
   static constexpr RouteName kRoute = kInvoiceRoute;
-  static constexpr const char* kTypeName = "InvoiceRouteArgs";
-  static constexpr std::array<const char*, 2> kFieldNames{"invoiceUrl", "key"};
   static constexpr std::array<const char*, 1> kRequiredFields{"invoiceUrl"};
 
   // The document address to show.
   QString invoiceUrl;
   std::optional<QString> key;
 
-  auto fields() const { return std::tie(invoiceUrl, key); }
-  auto fields() { return std::tie(invoiceUrl, key); }
-  bool operator==(const InvoiceRouteArgs&) const = default;
+  OKLAVO_ROUTE_ARGS_FIELDS(InvoiceRouteArgs, invoiceUrl, key);
 };
 
 }  // namespace oklavo

@@ -12,8 +12,6 @@ inline constexpr RouteName kCustomerDetailRoute{"CustomerDetailRoute"};
 
 struct CustomerDetailRouteArgs {
   static constexpr RouteName kRoute = kCustomerDetailRoute;
-  static constexpr const char* kTypeName = "CustomerDetailRouteArgs";
-  static constexpr std::array<const char*, 2> kFieldNames{"customerId", "key"};
   static constexpr std::array<const char*, 1> kRequiredFields{"customerId"};
 
   QString customerId;
@@ -28,9 +26,7 @@ struct CustomerDetailRouteArgs {
     return args;
   }
 
-  auto fields() const { return std::tie(customerId, key); }
-  auto fields() { return std::tie(customerId, key); }
-  bool operator==(const CustomerDetailRouteArgs&) const = default;
+  OKLAVO_ROUTE_ARGS_FIELDS(CustomerDetailRouteArgs, customerId, key);
 };
 
 }  // namespace oklavo

@@ -13,10 +13,6 @@ inline constexpr RouteName kAddCustomerRoute{"AddCustomerRoute"};
 
 struct AddCustomerRouteArgs {
   static constexpr RouteName kRoute = kAddCustomerRoute;
-  static constexpr const char* kTypeName = "AddCustomerRouteArgs";
-  static constexpr std::array<const char*, 5> kFieldNames{
-      "customer", "skipStateProvider", "isDialog", "requireMandatoryBillingFields", "key"};
-  static constexpr std::array<const char*, 0> kRequiredFields{};
 
   // The customer detail to edit; an invalid value means a new customer.
   QVariant customer;
@@ -26,13 +22,8 @@ struct AddCustomerRouteArgs {
   bool requireMandatoryBillingFields = false;
   std::optional<QString> key;
 
-  auto fields() const {
-    return std::tie(customer, skipStateProvider, isDialog, requireMandatoryBillingFields, key);
-  }
-  auto fields() {
-    return std::tie(customer, skipStateProvider, isDialog, requireMandatoryBillingFields, key);
-  }
-  bool operator==(const AddCustomerRouteArgs&) const = default;
+  OKLAVO_ROUTE_ARGS_FIELDS(AddCustomerRouteArgs, customer, skipStateProvider, isDialog,
+                           requireMandatoryBillingFields, key);
 };
 
 }  // namespace oklavo

@@ -13,9 +13,6 @@ inline constexpr RouteName kWidgetDetailRoute{"WidgetDetailRoute"};
 
 struct WidgetDetailRouteArgs {
   static constexpr RouteName kRoute = kWidgetDetailRoute;
-  static constexpr const char* kTypeName = "WidgetDetailRouteArgs";
-  static constexpr std::array<const char*, 7> kFieldNames{
-      "widgetId", "itemKey", "period", "startDate", "endDate", "periodLabel", "key"};
   static constexpr std::array<const char*, 3> kRequiredFields{"widgetId", "itemKey",
                                                               "periodLabel"};
 
@@ -28,11 +25,8 @@ struct WidgetDetailRouteArgs {
   QString periodLabel;
   std::optional<QString> key;
 
-  auto fields() const {
-    return std::tie(widgetId, itemKey, period, startDate, endDate, periodLabel, key);
-  }
-  auto fields() { return std::tie(widgetId, itemKey, period, startDate, endDate, periodLabel, key); }
-  bool operator==(const WidgetDetailRouteArgs&) const = default;
+  OKLAVO_ROUTE_ARGS_FIELDS(WidgetDetailRouteArgs,
+                           widgetId, itemKey, period, startDate, endDate, periodLabel, key);
 };
 
 }  // namespace oklavo

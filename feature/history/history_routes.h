@@ -13,9 +13,6 @@ inline constexpr RouteName kTransactionDetailRoute{"TransactionDetailRoute"};
 
 struct TransactionDetailRouteArgs {
   static constexpr RouteName kRoute = kTransactionDetailRoute;
-  static constexpr const char* kTypeName = "TransactionDetailRouteArgs";
-  static constexpr std::array<const char*, 4> kFieldNames{"transactionId", "key", "activityType",
-                                                          "activityStatus"};
   static constexpr std::array<const char*, 2> kRequiredFields{"transactionId", "activityType"};
 
   QString transactionId;
@@ -23,9 +20,8 @@ struct TransactionDetailRouteArgs {
   int activityType = 0;
   std::optional<int> activityStatus;
 
-  auto fields() const { return std::tie(transactionId, key, activityType, activityStatus); }
-  auto fields() { return std::tie(transactionId, key, activityType, activityStatus); }
-  bool operator==(const TransactionDetailRouteArgs&) const = default;
+  OKLAVO_ROUTE_ARGS_FIELDS(TransactionDetailRouteArgs,
+                           transactionId, key, activityType, activityStatus);
 };
 
 }  // namespace oklavo

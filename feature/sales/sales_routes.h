@@ -13,17 +13,12 @@ inline constexpr RouteName kTabletPaymentRouteRoute{"TabletPaymentRouteRoute"};
 
 struct SalesRouteArgs {
   static constexpr RouteName kRoute = kSalesRoute;
-  static constexpr const char* kTypeName = "SalesRouteArgs";
-  static constexpr std::array<const char*, 2> kFieldNames{"key", "initialSearchQuery"};
-  static constexpr std::array<const char*, 0> kRequiredFields{};
 
   std::optional<QString> key;
   // Search text placed in the product search when the sales screen opens.
   std::optional<QString> initialSearchQuery;
 
-  auto fields() const { return std::tie(key, initialSearchQuery); }
-  auto fields() { return std::tie(key, initialSearchQuery); }
-  bool operator==(const SalesRouteArgs&) const = default;
+  OKLAVO_ROUTE_ARGS_FIELDS(SalesRouteArgs, key, initialSearchQuery);
 };
 
 }  // namespace oklavo

@@ -38,6 +38,8 @@ using Json = nlohmann::ordered_json;
 namespace {
 
 using oklavo::stand_in::answer;
+using oklavo::stand_in::journalCall;
+using oklavo::stand_in::readCall;
 using oklavo::stand_in::text;
 using oklavo::stand_in::writeFile;
 
@@ -62,21 +64,14 @@ int main(int argc, char** argv) {
   if (!state.contains("consumed") || !state["consumed"].is_object()) state["consumed"] = Json::object();
   if (!state.contains("seq")) state["seq"] = 0;
 
-  std::string input((std::istreambuf_iterator<char>(std::cin)), std::istreambuf_iterator<char>());
-  const Json call = Json::parse(input, nullptr, false);
-  if (call.is_discarded() || !call.is_object()) {
-    answer({{"error", {{"code", "BAD_CALL"}, {"message", "the call is not JSON"}}}});
-    return 2;
-  }
-  const std::string method = text(call, "method");
-  const Json args = call.value("arguments", Json::object());
+  const std::optional<Json> call = readCall();
+  if (!call) return 2;
+  const std::string method = text(*call, "method");
+  const Json args = call->value("arguments", Json::object());
   {
-    QFile journal(stateDir + QStringLiteral("/calls.jsonl"));
-    if (journal.open(QIODevice::Append)) {
-      Json line = {{"method", method}};
-      if (args.is_object() && args.contains("jsonData")) line["jsonData"] = text(args, "jsonData");
-      journal.write(QByteArray::fromStdString(line.dump() + "\n"));
-    }
+    Json line = {{"method", method}};
+    if (args.is_object() && args.contains("jsonData")) line["jsonData"] = text(args, "jsonData");
+    journalCall(stateDir, line);
   }
 
   if (method == "getCallerPackageName") {

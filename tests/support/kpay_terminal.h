@@ -11,7 +11,7 @@
 #include <QTemporaryDir>
 #include <nlohmann/json.hpp>
 
-#include "kit/platform/kpay_terminal_stand_in.h"
+#include "kit/platform/terminal_stand_in.h"
 
 namespace oklavo::testing {
 
@@ -35,9 +35,9 @@ struct KPayTerminal {
     QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
     env.insert(QStringLiteral("OKLAVO_KPAY_TERMINAL_SCRIPT"), f.fileName());
     env.insert(QStringLiteral("OKLAVO_KPAY_TERMINAL_STATE"), dir.path());
-    KPayTerminalStandIn::install(kpayTerminalProgram(), env);
+    TerminalStandIn::kpay().install(kpayTerminalProgram(), env);
   }
-  ~KPayTerminal() { KPayTerminalStandIn::uninstall(); }
+  ~KPayTerminal() { TerminalStandIn::kpay().uninstall(); }
 
   // The calls of one method, their request payloads in order.
   std::vector<Json> sent(const std::string& method) const {

@@ -11,7 +11,7 @@
 #include <QTemporaryDir>
 #include <nlohmann/json.hpp>
 
-#include "kit/platform/pavo_terminal_stand_in.h"
+#include "kit/platform/terminal_stand_in.h"
 
 namespace oklavo::testing {
 
@@ -32,7 +32,7 @@ struct PavoTerminal {
     QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
     env.insert(QStringLiteral("OKLAVO_PAVO_TERMINAL_SCRIPT"), scriptPath());
     env.insert(QStringLiteral("OKLAVO_PAVO_TERMINAL_STATE"), dir.path());
-    PavoTerminalStandIn::install(pavoTerminalProgram(), env);
+    TerminalStandIn::pavo().install(pavoTerminalProgram(), env);
   }
   void setScript(const Json& script) {
     QFile f(scriptPath());
@@ -41,7 +41,7 @@ struct PavoTerminal {
   }
   // Forgets what the terminal took and the steps it used (the journal stays).
   void resetState() { QFile::remove(dir.path() + QStringLiteral("/state.json")); }
-  ~PavoTerminal() { PavoTerminalStandIn::uninstall(); }
+  ~PavoTerminal() { TerminalStandIn::pavo().uninstall(); }
 
   QString scriptPath() const { return dir.path() + QStringLiteral("/script.json"); }
   std::vector<Json> calls() const {

@@ -21,6 +21,14 @@ inline void collectNamed(QObject* root, const QString& name, QList<QObject*>& ou
   }
 }
 
+// The first object of that name below `root` as an item; null when there is
+// none or it is no item.
+inline QQuickItem* firstNamedItem(QObject* root, const char* name) {
+  QList<QObject*> found;
+  collectNamed(root, QString::fromLatin1(name), found);
+  return found.isEmpty() ? nullptr : qobject_cast<QQuickItem*>(found.first());
+}
+
 // A left click in the middle of the item, in its window.
 inline void clickOn(QQuickItem* item) {
   const QPointF centre = item->mapToScene(QPointF(item->width() / 2, item->height() / 2));

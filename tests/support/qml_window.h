@@ -53,12 +53,7 @@ class QmlSnippetWindow {
   QQuickWindow& window() { return window_; }
 
   // The first item of that objectName, or null.
-  QQuickItem* find(const char* name) const {
-    if (!item_) return nullptr;
-    QList<QObject*> found;
-    collectNamed(item_, QString::fromLatin1(name), found);
-    return found.isEmpty() ? nullptr : qobject_cast<QQuickItem*>(found.first());
-  }
+  QQuickItem* find(const char* name) const { return item_ ? firstNamedItem(item_, name) : nullptr; }
   void clickAt(QPointF at) { QTest::mouseClick(&window_, Qt::LeftButton, {}, at.toPoint()); }
   void click(QQuickItem* target) { clickAt(target->mapToScene(QPointF(target->width() / 2, target->height() / 2))); }
   bool frame() { return waitForFrame(&window_); }

@@ -7,6 +7,9 @@
 
 #include <gtest/gtest.h>
 
+#include <chrono>
+#include <optional>
+
 #include "kit/navigation/app_navigator.h"
 #include "kit/overlay/app_alert.h"
 #include "core/config/client_type.h"
@@ -62,6 +65,20 @@ class SignedInSaleTest : public SimSessionTest {
       ++added;
     }
     return double(book->totals(basket).total) / 100.0;
+  }
+
+  // The alert of this kind on top, once it opened (within 10 s).
+  static std::optional<int> openAlertOf(AppAlert::Kind kind) {
+    auto& alerts = AppNavigator::alerts();
+    std::optional<int> found;
+    waitUntil(
+        [&] {
+          const auto ids = alerts.openAlertIds();
+          if (!ids.empty() && alerts.kindOf(ids.back()) == kind) found = ids.back();
+          return found.has_value();
+        },
+        std::chrono::seconds(10));
+    return found;
   }
 
   std::shared_ptr<sim::SimBasketBook> book;

@@ -54,17 +54,9 @@ bool LiveBasketHubEvents::isReady() const {
 }
 
 void LiveBasketHubEvents::registerReceiver() {
-  std::weak_ptr<int> alive = alive_;
-  service_->registerMethodHandler([this, alive](const Json& args) {
-    if (!alive.expired()) onReceiveDeviceMessage(args);
-  });
-  if (onConnectedInstalled_) return;
-  onConnectedInstalled_ = true;
-  service_->onConnected = [this, alive]() -> QCoro::Task<void> {
-    if (alive.expired()) co_return;
-    ProjectLogger::info(lcHubs(), QStringLiteral("BasketPersistentHub: Reconnected, re-initializing..."));
-    co_await initialize();
-  };
+  service_->attachMessageLayer(
+      alive_, [this](const Json& args) { onReceiveDeviceMessage(args); }, onConnectedInstalled_,
+      [this] { return initialize(); });
 }
 
 QCoro::Task<void> LiveBasketHubEvents::initialize() {

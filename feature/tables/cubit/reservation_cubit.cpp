@@ -133,8 +133,9 @@ QCoro::Task<QString> ReservationCubit::createReservation(QDateTime date, int gue
                                                          QString time) {
   const std::optional<QString> auth = authorization();
   if (!auth) throw ReservationFailure(texts::tables::authorizationMissing());
-  CreateReservationRequest request{std::move(templateId), std::move(tableId), std::move(name), std::move(phone),
-                                   guests, formatApiDate(date.date()), std::move(time), std::move(note)};
+  CreateReservationRequest request{std::move(templateId),
+                                   {std::move(tableId), std::move(name), std::move(phone), guests,
+                                    formatApiDate(date.date()), std::move(time), std::move(note)}};
   std::shared_ptr<ReservationService> service = service_;
   ApiResult<QString> reply;
   try {

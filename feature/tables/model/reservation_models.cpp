@@ -103,7 +103,7 @@ Json CreateReservationRequest::toJson() const {
   // The template first, then the fields a change sends, in their order.
   Json out = Json::object();
   out["templateId"] = text(templateId);
-  const Json rest = UpdateReservationRequest{tableId, name, phone, guests, date, time, note}.toJson();
+  const Json rest = fields.toJson();
   for (auto it = rest.begin(); it != rest.end(); ++it) out[it.key()] = it.value();
   return out;
 }

@@ -56,8 +56,7 @@ struct ReservationPagedResult {
   bool operator==(const ReservationPagedResult&) const = default;
 };
 
-struct CreateReservationRequest {
-  QString templateId;
+struct UpdateReservationRequest {
   std::optional<QString> tableId;
   QString name;
   QString phone;
@@ -68,14 +67,10 @@ struct CreateReservationRequest {
   Json toJson() const;
 };
 
-struct UpdateReservationRequest {
-  std::optional<QString> tableId;
-  QString name;
-  QString phone;
-  int guests = 1;
-  QString date;
-  QString time;
-  std::optional<QString> note;
+// A new reservation: its template and the fields a change sends.
+struct CreateReservationRequest {
+  QString templateId;
+  UpdateReservationRequest fields;
   Json toJson() const;
 };
 

@@ -60,13 +60,8 @@ class RecordingObserver : public RouteObserver {
 // A record that names the home screen, which takes no arguments.
 struct StrayHomeArgs {
   static constexpr RouteName kRoute = kHomeRoute;
-  static constexpr const char* kTypeName = "StrayHomeArgs";
-  static constexpr std::array<const char*, 1> kFieldNames{"key"};
-  static constexpr std::array<const char*, 0> kRequiredFields{};
   std::optional<QString> key;
-  auto fields() const { return std::tie(key); }
-  auto fields() { return std::tie(key); }
-  bool operator==(const StrayHomeArgs&) const = default;
+  OKLAVO_ROUTE_ARGS_FIELDS(StrayHomeArgs, key);
 };
 
 class AppRouterTest : public ::testing::Test {

@@ -21,6 +21,7 @@
 #include "testing/backend/parked_receipt_endpoints.h"
 #include "testing/backend/sale_endpoints.h"
 #include "testing/backend/sim_sessions.h"
+#include "tests/support/sim_product.h"
 #include "tests/support/sim_session.h"
 
 namespace oklavo {
@@ -51,15 +52,7 @@ class ParkedReceiptsRoad : public testing::SimSessionTest {
     SimSessionTest::TearDown();
   }
 
-  Product product(int index) const {
-    const sim::SimProduct& p = book->catalogue().at(std::size_t(index));
-    Product out;
-    out.id = p.id;
-    out.name = p.name;
-    out.salesPrice = p.price;
-    out.unitName = p.unit;
-    return out;
-  }
+  Product product(int index) const { return testing::tillProduct(book->catalogue().at(std::size_t(index))); }
   QString toast() const {
     const auto& current = AppNavigator::toasts().current();
     return current ? current->message : QString();

@@ -102,19 +102,6 @@ class PaidSaleInHistory : public testing::SignedInSaleTest {
     if (!router || router->count() == 0) return {};
     return router->data(router->index(router->count() - 1), AppRouter::RouteArgumentsRole).toMap();
   }
-  // The alert of this kind on top, once it opened.
-  static std::optional<int> openAlertOf(AppAlert::Kind kind) {
-    auto& alerts = AppNavigator::alerts();
-    std::optional<int> found;
-    waitUntil(
-        [&] {
-          const auto ids = alerts.openAlertIds();
-          if (!ids.empty() && alerts.kindOf(ids.back()) == kind) found = ids.back();
-          return found.has_value();
-        },
-        10s);
-    return found;
-  }
 
   sim::SimHubs* hubs = nullptr;
   std::shared_ptr<sim::SimHistory> history;

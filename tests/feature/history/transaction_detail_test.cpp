@@ -73,19 +73,6 @@ class ActivityDetailPage : public testing::SignedInSaleTest {
     return router ? router->topRouteName() : QString();
   }
   static bool loaded(const TransactionDetailViewModel& detail) { return detail.state() == QLatin1String("loaded"); }
-  // The alert of this kind on top, once it opened.
-  static std::optional<int> openAlertOf(AppAlert::Kind kind) {
-    auto& alerts = AppNavigator::alerts();
-    std::optional<int> found;
-    waitUntil(
-        [&] {
-          const auto ids = alerts.openAlertIds();
-          if (!ids.empty() && alerts.kindOf(ids.back()) == kind) found = ids.back();
-          return found.has_value();
-        },
-        10s);
-    return found;
-  }
 
   std::shared_ptr<sim::SimHistory> history;
 };

@@ -97,9 +97,7 @@ TEST(CustomerButtonRules, PickedCustomerBecomesTheSalesCustomer) {
 QQuickItem* findItem(QQuickItem* root, const char* name) {
   // Dialogs that closed are deleted later.
   QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
-  QList<QObject*> found;
-  testing::collectNamed(root, QString::fromLatin1(name), found);
-  return found.isEmpty() ? nullptr : qobject_cast<QQuickItem*>(found.first());
+  return testing::firstNamedItem(root, name);
 }
 
 using testing::clickOn;

@@ -20,6 +20,7 @@
 #include "tests/support/async.h"
 #include "tests/support/manual_clock.h"
 #include "tests/support/qt_print.h"
+#include "tests/support/sim_product.h"
 
 namespace oklavo {
 inline void PrintTo(const BasketOperationState& value, std::ostream* os) { *os << value.toString().toStdString(); }
@@ -187,15 +188,7 @@ class BasketFixture : public ::testing::Test {
   void seed(int productIndex, double quantity) {
     ASSERT_FALSE(book->addLine(serverBasket(), product(productIndex), quantity, true));
   }
-  Product catalogueProduct(int index) const {
-    const auto& p = product(index);
-    Product out;
-    out.id = p.id;
-    out.name = p.name;
-    out.salesPrice = p.price;
-    out.unitName = p.unit;
-    return out;
-  }
+  Product catalogueProduct(int index) const { return testing::tillProduct(product(index)); }
   void load() { awaitTask(cubit->getActiveBasket()); }
   QString lineOf(int productIndex) const {
     const auto item = state().getProductItem(product(productIndex).id);

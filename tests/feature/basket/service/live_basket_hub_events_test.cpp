@@ -3,8 +3,8 @@
 #include <gtest/gtest.h>
 
 #include "core/hub/pinging_web_socket_transport.h"
-#include "tests/core/hub/hub_test_world.h"
 #include "tests/feature/basket/cubit/basket_fixture.h"
+#include "tests/feature/basket/service/basket_hub_session.h"
 
 namespace oklavo {
 namespace {
@@ -17,15 +17,10 @@ using oklavo::testing::waitUntil;
 using sim::SimHub;
 
 // The basket engine over the real basket hub of the simulated back-end.
-class BasketOverHubTest : public ::testing::Test {
+class BasketOverHubTest : public testing::BasketHubSessionTest {
  protected:
   void SetUp() override {
-    ASSERT_TRUE(awaitTask(session.tokens->setUserToken(world.token)));
-    client = std::make_shared<http::HttpClient>(world.server.baseUrl());
-    client->setTimeouts(2s, 2s, 2s);
-    auto tokens = session.tokens;
-    const hub::PersistentHubEnvironment env = world.environment([tokens] { return tokens->userToken(); });
-    service = std::make_shared<hub::BasketPersistentHubService>(env);
+    ASSERT_NO_FATAL_FAILURE(BasketHubSessionTest::SetUp());
     events = std::make_shared<LiveBasketHubEvents>(
         service, [] { return false; }, [this] { return bypassed; },
         LiveBasketHubEvents::Targets{[this](const Json& basket) {
@@ -39,27 +34,13 @@ class BasketOverHubTest : public ::testing::Test {
   }
   void TearDown() override { cubit.reset(); }
 
-  std::size_t rest(const QString& path) const { return world.server.requestsTo(path).size(); }
   std::size_t hubCommands(const char* type) const {
     std::size_t n = 0;
     for (const auto& i : world.hubs->invocationsOf(SimHub::basket, "SendDeviceMessage")) n += i.arguments[0]["type"] == type;
     return n;
   }
-  Product product(int index) const {
-    const auto& p = world.book->catalogue().at(std::size_t(index));
-    Product out;
-    out.id = p.id;
-    out.name = p.name;
-    out.salesPrice = p.price;
-    out.unitName = p.unit;
-    return out;
-  }
+  Product product(int index) const { return testing::tillProduct(world.book->catalogue().at(std::size_t(index))); }
 
-  oklavo::testing::HubWorld world;
-  oklavo::testing::ManualClock clock;
-  oklavo::testing::SessionFixture session;
-  std::shared_ptr<http::HttpClient> client;
-  std::shared_ptr<hub::BasketPersistentHubService> service;
   std::shared_ptr<LiveBasketHubEvents> events;
   std::shared_ptr<FakeSales> sales = std::make_shared<FakeSales>();
   std::unique_ptr<BasketCubit> cubit;

@@ -8,8 +8,8 @@
 #include "feature/basket/service/live_basket_hub_events.h"
 #include "feature/receipt_park/cubit/parking_baskets_cubit.h"
 #include "testing/backend/parked_receipt_endpoints.h"
-#include "tests/core/hub/hub_test_world.h"
 #include "tests/feature/basket/cubit/basket_fixture.h"
+#include "tests/feature/basket/service/basket_hub_session.h"
 
 namespace oklavo {
 namespace {
@@ -19,15 +19,10 @@ using oklavo::testing::awaitTask;
 using oklavo::testing::waitUntil;
 using sim::SimHub;
 
-class ParkedOverHub : public ::testing::Test {
+class ParkedOverHub : public testing::BasketHubSessionTest {
  protected:
   void SetUp() override {
-    ASSERT_TRUE(awaitTask(session.tokens->setUserToken(world.token)));
-    client = std::make_shared<http::HttpClient>(world.server.baseUrl());
-    client->setTimeouts(2s, 2s, 2s);
-    auto tokens = session.tokens;
-    const hub::PersistentHubEnvironment env = world.environment([tokens] { return tokens->userToken(); });
-    service = std::make_shared<hub::BasketPersistentHubService>(env);
+    ASSERT_NO_FATAL_FAILURE(BasketHubSessionTest::SetUp());
     events = std::make_shared<LiveBasketHubEvents>(
         service, [] { return false; }, [] { return false; },
         LiveBasketHubEvents::Targets{[this](const Json& basket) { basket_->updateStateFromBasketPayload(basket); },
@@ -51,13 +46,6 @@ class ParkedOverHub : public ::testing::Test {
     return std::make_shared<ParkingBasketsCubit>(transactions, session.tokens, basket_, events,
                                                  ParkingBasketsTimings{10s, &clock});
   }
-  std::size_t rest(const QString& path) const { return world.server.requestsTo(path).size(); }
-
-  oklavo::testing::HubWorld world;
-  oklavo::testing::ManualClock clock;
-  oklavo::testing::SessionFixture session;
-  std::shared_ptr<http::HttpClient> client;
-  std::shared_ptr<hub::BasketPersistentHubService> service;
   std::shared_ptr<LiveBasketHubEvents> events;
   std::shared_ptr<TransactionService> transactions;
   std::shared_ptr<BasketCubit> basket_;

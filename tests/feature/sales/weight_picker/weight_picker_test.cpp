@@ -421,6 +421,27 @@ TEST_F(WeightPickerModelTest, TheProductArrivesFromQmlAsAJsonObject) {
 
 // ---------------------------------------------------------------- the dialog on a page
 
+// Shows the picker of the loaded window (its object "picker") for a product
+// sold by weight, drawn.
+void showPicker(QQmlApplicationEngine& engine, QQuickWindow*& window, QObject*& picker) {
+  ASSERT_FALSE(engine.rootObjects().isEmpty());
+  window = qobject_cast<QQuickWindow*>(engine.rootObjects().first());
+  ASSERT_TRUE(window && QTest::qWaitForWindowExposed(window, 5000));
+  picker = window->findChild<QObject*>(QStringLiteral("picker"));
+  ASSERT_TRUE(picker);
+  const QVariantMap record{{"id", "p5"}, {"name", "Kuzu Pirzola"}, {"unitName", "kg"}};
+  QMetaObject::invokeMethod(picker, "show", Q_ARG(QVariant, QVariant(record)));
+  testing::drainEvents();
+  ASSERT_TRUE(testing::waitForFrame(window));
+}
+
+// A click in the middle of the item, and its effects.
+void tapItem(QQuickItem* item) {
+  ASSERT_TRUE(item);
+  testing::clickOn(item);
+  testing::drainEvents();
+}
+
 TEST(WeightPickerDialog, OpensForAProductTakesKeysAndClosesOnAdd) {
   QQmlApplicationEngine engine;
   registerKitQmlTypes(engine);
@@ -433,41 +454,25 @@ TEST(WeightPickerDialog, OpensForAProductTakesKeysAndClosesOnAdd) {
                       "    ProductWeightPickerDialog { objectName: 'picker'\n"
                       "      onClosed: (added) => result = added === undefined ? 'nothing' : added } } }\n"),
                   QUrl(QStringLiteral("qrc:/test/Picker.qml")));
-  ASSERT_FALSE(engine.rootObjects().isEmpty());
-  auto* window = qobject_cast<QQuickWindow*>(engine.rootObjects().first());
-  ASSERT_TRUE(window && QTest::qWaitForWindowExposed(window, 5000));
-  QObject* picker = window->findChild<QObject*>(QStringLiteral("picker"));
-  ASSERT_TRUE(picker);
-  const QVariantMap record{{"id", "p5"}, {"name", "Kuzu Pirzola"}, {"unitName", "kg"}};
-  QMetaObject::invokeMethod(picker, "show", Q_ARG(QVariant, QVariant(record)));
-  testing::drainEvents();
-  ASSERT_TRUE(testing::waitForFrame(window));
-  auto find = [&](const char* name) -> QQuickItem* {
-    QList<QObject*> found;
-    testing::collectNamed(window->contentItem(), QString::fromLatin1(name), found);
-    return found.isEmpty() ? nullptr : qobject_cast<QQuickItem*>(found.first());
-  };
+  QQuickWindow* window = nullptr;
+  QObject* picker = nullptr;
+  ASSERT_NO_FATAL_FAILURE(showPicker(engine, window, picker));
+  auto find = [&](const char* name) { return testing::firstNamedItem(window->contentItem(), name); };
   for (const char* name : {"weightPickerAddButton", "weightPickerError", "weightPickerField", "numpadKey_3_0"})
     ASSERT_TRUE(find(name)) << name;
-  auto tap = [&](QQuickItem* item) {
-    ASSERT_TRUE(item);
-    QTest::mouseClick(window, Qt::LeftButton, Qt::NoModifier,
-                      item->mapToScene({item->width() / 2, item->height() / 2}).toPoint());
-    testing::drainEvents();
-  };
   EXPECT_TRUE(picker->property("opened").toBool());
   // The barrier does not close it.
   QTest::mouseClick(window, Qt::LeftButton, Qt::NoModifier, QPoint(3, 3));
   testing::drainEvents();
   EXPECT_TRUE(picker->property("opened").toBool());
 
-  tap(find("weightPickerAddButton"));
+  tapItem(find("weightPickerAddButton"));
   EXPECT_EQ(find("weightPickerError")->property("text").toString(), "Boş olamaz");
-  tap(find("numpadKey_3_0"));  // ","
-  tap(find("numpadKey_1_1"));  // "5"
+  tapItem(find("numpadKey_3_0"));  // ","
+  tapItem(find("numpadKey_1_1"));  // "5"
   EXPECT_EQ(find("weightPickerField")->property("text").toString(), "0,5");
   EXPECT_EQ(find("weightPickerError")->property("text").toString(), "Boş olamaz") << "shown until the next submit";
-  tap(find("weightPickerAddButton"));
+  tapItem(find("weightPickerAddButton"));
   EXPECT_FALSE(picker->property("opened").toBool());
   EXPECT_EQ(window->property("result").toBool(), true);
   EXPECT_EQ(window->property("result").typeId(), QMetaType::Bool);
@@ -547,33 +552,17 @@ TEST(WeightPickerDialog, ClicksOnTheKeysTypeAndNeverReachTheTileBeneath) {
                         .arg(size.height())
                         .toUtf8(),
                     QUrl(QStringLiteral("qrc:/test/PickerOverGrid.qml")));
-    ASSERT_FALSE(engine.rootObjects().isEmpty());
-    auto* window = qobject_cast<QQuickWindow*>(engine.rootObjects().first());
-    ASSERT_TRUE(window && QTest::qWaitForWindowExposed(window, 5000));
-    QObject* picker = window->findChild<QObject*>(QStringLiteral("picker"));
-    ASSERT_TRUE(picker);
-    const QVariantMap record{{"id", "p5"}, {"name", "Kuzu Pirzola"}, {"unitName", "kg"}};
-    QMetaObject::invokeMethod(picker, "show", Q_ARG(QVariant, QVariant(record)));
-    testing::drainEvents();
-    ASSERT_TRUE(testing::waitForFrame(window));
-    auto find = [&](const char* name) -> QQuickItem* {
-      QList<QObject*> found;
-      testing::collectNamed(window->contentItem(), QString::fromLatin1(name), found);
-      return found.isEmpty() ? nullptr : qobject_cast<QQuickItem*>(found.first());
-    };
-    auto click = [&](QQuickItem* item) {
-      ASSERT_TRUE(item);
-      QTest::mouseClick(window, Qt::LeftButton, Qt::NoModifier,
-                        item->mapToScene({item->width() / 2, item->height() / 2}).toPoint());
-      testing::drainEvents();
-    };
-    click(find("numpadKey_0_1"));  // "2"
-    click(find("numpadKey_3_0"));  // ","
-    click(find("numpadKey_1_1"));  // "5"
+    QQuickWindow* window = nullptr;
+    QObject* picker = nullptr;
+    ASSERT_NO_FATAL_FAILURE(showPicker(engine, window, picker));
+    auto find = [&](const char* name) { return testing::firstNamedItem(window->contentItem(), name); };
+    tapItem(find("numpadKey_0_1"));  // "2"
+    tapItem(find("numpadKey_3_0"));  // ","
+    tapItem(find("numpadKey_1_1"));  // "5"
     EXPECT_EQ(find("weightPickerField")->property("text").toString(), "2,5") << size.width();
     // The barrier and the card's own empty space take the click too.
     QTest::mouseClick(window, Qt::LeftButton, Qt::NoModifier, QPoint(5, 5));
-    click(find("weightPickerQuantityTitle"));
+    tapItem(find("weightPickerQuantityTitle"));
     EXPECT_EQ(window->property("tileTaps").toInt(), 0) << size.width();
     EXPECT_EQ(window->property("areaTaps").toInt(), 0) << size.width();
     EXPECT_TRUE(picker->property("opened").toBool());

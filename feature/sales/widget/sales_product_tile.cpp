@@ -168,29 +168,21 @@ void SalesProductTile::setQuantity(double value) {
   Q_EMIT quantityChanged();
 }
 
+template <typename T>
+void SalesProductTile::setNotified(T& field, const T& value, void (SalesProductTile::*changed)()) {
+  if (assignFace(field, value)) Q_EMIT(this->*changed)();
+}
+
 void SalesProductTile::setProductId(const QString& value) {
-  if (value == productId_) return;
-  productId_ = value;
-  Q_EMIT productIdChanged();
+  setNotified(productId_, value, &SalesProductTile::productIdChanged);
 }
-
 void SalesProductTile::setImageUrl(const QString& value) {
-  if (value == imageUrl_) return;
-  imageUrl_ = value;
-  Q_EMIT imageUrlChanged();
+  setNotified(imageUrl_, value, &SalesProductTile::imageUrlChanged);
 }
-
 void SalesProductTile::setStepperText(const QString& value) {
-  if (value == stepperText_) return;
-  stepperText_ = value;
-  Q_EMIT stepperTextChanged();
+  setNotified(stepperText_, value, &SalesProductTile::stepperTextChanged);
 }
-
-void SalesProductTile::setBusy(bool value) {
-  if (value == busy_) return;
-  busy_ = value;
-  Q_EMIT busyChanged();
-}
+void SalesProductTile::setBusy(bool value) { setNotified(busy_, value, &SalesProductTile::busyChanged); }
 
 void SalesProductTile::setProducts(SalesProductListModel* value) {
   if (value == products_) return;

@@ -138,6 +138,9 @@ class SalesProductTile : public QQuickPaintedItem {
   void setFace(T& field, const T& value, bool relayout);
   // The face changed: laid out again when `layout`, drawn again, said once.
   void faceUpdated(bool layout);
+  // Sets a value the QML over the face follows, with its own signal.
+  template <typename T>
+  void setNotified(T& field, const T& value, void (SalesProductTile::*changed)());
   bool assignName(const QString& value);
   // Reads the row's values, when the tile has a row of a list.
   void readRow();

@@ -5,14 +5,11 @@ import Oklavo.Feature.Sales
 // The grid tile of a product: picture (or initials), favourite badge, name,
 // price, unit and stock; in the basket a quantity stepper over the picture
 // and an accent frame. Tap adds, long press opens the detail. The face is
-// drawn by SalesProductTile; a picture and the stepper exist only while the
-// product has one or is in the basket.
+// drawn by SalesProductTile, which reads its row of the product list; a
+// picture and the stepper exist only while the product has one or is in the
+// basket.
 SalesProductTile {
     id: card
-
-    property string imageUrl: ""
-    property string stepperText: ""
-    property bool busy: false
 
     signal tapped()
     signal longPressed()

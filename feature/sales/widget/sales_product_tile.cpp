@@ -96,6 +96,14 @@ void drawCentred(QPainter* painter, const QImage& image, const QRectF& box) {
   painter->drawImage(QRectF(box.center() - QPointF(shown.width() / 2, shown.height() / 2), shown), image);
 }
 
+// Sets `field` to `value`; whether it changed.
+template <typename T>
+bool assignFace(T& field, const T& value) {
+  if (field == value) return false;
+  field = value;
+  return true;
+}
+
 }  // namespace
 
 SalesTileGeometry salesTileGeometry(const QSizeF& size, double priceWidth, double priceHeight, double metaWidth) {
@@ -124,18 +132,25 @@ SalesProductTile::SalesProductTile(QQuickItem* parent) : QQuickPaintedItem(paren
 
 template <typename T>
 void SalesProductTile::setFace(T& field, const T& value, bool layout) {
-  if (field == value) return;
-  field = value;
+  if (assignFace(field, value)) faceUpdated(layout);
+}
+
+void SalesProductTile::faceUpdated(bool layout) {
   if (layout) relayout();
   update();
   Q_EMIT faceChanged();
 }
 
+bool SalesProductTile::assignName(const QString& value) {
+  if (value == name_) return false;
+  name_ = value;
+  shortCode_ = ProductShortCode::productShortCode(value);
+  return true;
+}
+
 void SalesProductTile::setTablet(bool value) { setFace(tablet_, value, false); }
 void SalesProductTile::setName(const QString& value) {
-  if (value == name_) return;
-  shortCode_ = ProductShortCode::productShortCode(value);
-  setFace(name_, value, false);
+  if (assignName(value)) faceUpdated(false);
 }
 void SalesProductTile::setPriceText(const QString& value) { setFace(priceText_, value, true); }
 void SalesProductTile::setUnitLabel(const QString& value) { setFace(unitLabel_, value, true); }
@@ -151,6 +166,75 @@ void SalesProductTile::setQuantity(double value) {
   quantity_ = value;
   if (framed != (quantity_ > 0)) update();
   Q_EMIT quantityChanged();
+}
+
+template <typename T>
+void SalesProductTile::setNotified(T& field, const T& value, void (SalesProductTile::*changed)()) {
+  if (assignFace(field, value)) Q_EMIT(this->*changed)();
+}
+
+void SalesProductTile::setProductId(const QString& value) {
+  setNotified(productId_, value, &SalesProductTile::productIdChanged);
+}
+void SalesProductTile::setImageUrl(const QString& value) {
+  setNotified(imageUrl_, value, &SalesProductTile::imageUrlChanged);
+}
+void SalesProductTile::setStepperText(const QString& value) {
+  setNotified(stepperText_, value, &SalesProductTile::stepperTextChanged);
+}
+void SalesProductTile::setBusy(bool value) { setNotified(busy_, value, &SalesProductTile::busyChanged); }
+
+void SalesProductTile::setProducts(SalesProductListModel* value) {
+  if (value == products_) return;
+  if (products_) disconnect(products_, nullptr, this, nullptr);
+  products_ = value;
+  if (products_) {
+    using Model = SalesProductListModel;
+    connect(products_, &Model::dataChanged, this, [this](const QModelIndex& first, const QModelIndex& last) {
+      if (row_ >= first.row() && row_ <= last.row()) readRow();
+    });
+    // A reused tile may be given the row number it had while the rows moved
+    // under it: every change of the rows that can reach its row reads it again.
+    connect(products_, &Model::modelReset, this, &SalesProductTile::readRow);
+    connect(products_, &Model::layoutChanged, this, &SalesProductTile::readRow);
+    connect(products_, &Model::rowsMoved, this, &SalesProductTile::readRow);
+    const auto fromRow = [this](const QModelIndex&, int first, int) {
+      if (row_ >= first) readRow();
+    };
+    connect(products_, &Model::rowsInserted, this, fromRow);
+    connect(products_, &Model::rowsRemoved, this, fromRow);
+  }
+  readRow();
+  Q_EMIT productsChanged();
+}
+
+void SalesProductTile::setRow(int value) {
+  if (value == row_) return;
+  row_ = value;
+  readRow();
+  Q_EMIT rowChanged();
+}
+
+void SalesProductTile::readRow() {
+  if (!products_ || row_ < 0 || row_ >= products_->rowCount()) return;
+  const QModelIndex at = products_->index(row_);
+  const auto value = [&](SalesProductListModel::Role role) { return products_->data(at, role); };
+  // The face's values all at once: one layout, one change signal.
+  bool layout = false;
+  layout |= assignFace(priceText_, value(SalesProductListModel::PriceTextRole).toString());
+  layout |= assignFace(unitLabel_, value(SalesProductListModel::UnitLabelRole).toString());
+  layout |= assignFace(stockText_, value(SalesProductListModel::StockTextRole).toString());
+  layout |= assignFace(showStock_, value(SalesProductListModel::ShowStockRole).toBool());
+  layout |= assignFace(soldOut_, value(SalesProductListModel::SoldOutRole).toBool());
+  bool face = layout;
+  face |= assignName(value(SalesProductListModel::NameRole).toString());
+  face |= assignFace(favorite_, value(SalesProductListModel::FavoriteRole).toBool());
+  if (face) faceUpdated(layout);
+  setProductId(value(SalesProductListModel::ProductIdRole).toString());
+  setImageUrl(value(SalesProductListModel::ImageUrlRole).toString());
+  setQuantity(value(SalesProductListModel::QuantityRole).toDouble());
+  setStepperText(value(SalesProductListModel::StepperTextRole).toString());
+  setBusy(value(SalesProductListModel::BusyRole).toBool());
 }
 
 void SalesProductTile::geometryChange(const QRectF& newGeometry, const QRectF& oldGeometry) {

@@ -5,14 +5,20 @@
 // "sold out") and, while the product is in the basket, the accent frame.
 // The grid makes and reuses many of these while it scrolls, so the face is
 // one item without bindings of its own; the picture (when the product has
-// one), the stepper and the tap handling are laid over it in QML.
+// one), the stepper and the tap handling are laid over it in QML. Given the
+// product list and a row, it reads that row's values itself (no value passes
+// through QML when the grid hands a reused tile another row) and follows the
+// row's changes.
 
 #include <QFont>
 #include <QImage>
+#include <QPointer>
 #include <QQuickPaintedItem>
 #include <QRectF>
 #include <QString>
 #include <QtQml/qqmlregistration.h>
+
+#include "feature/sales/view/sales_product_list_model.h"
 
 namespace oklavo {
 
@@ -45,6 +51,16 @@ class SalesProductTile : public QQuickPaintedItem {
   Q_PROPERTY(QString soldOutText READ soldOutText WRITE setSoldOutText NOTIFY faceChanged)
   Q_PROPERTY(bool favorite READ favorite WRITE setFavorite NOTIFY faceChanged)
   Q_PROPERTY(double quantity READ quantity WRITE setQuantity NOTIFY quantityChanged)
+  // What the QML over the face shows: the picture, the stepper's value, and
+  // whether a basket change of this product is under way.
+  Q_PROPERTY(QString productId READ productId WRITE setProductId NOTIFY productIdChanged)
+  Q_PROPERTY(QString imageUrl READ imageUrl WRITE setImageUrl NOTIFY imageUrlChanged)
+  Q_PROPERTY(QString stepperText READ stepperText WRITE setStepperText NOTIFY stepperTextChanged)
+  Q_PROPERTY(bool busy READ busy WRITE setBusy NOTIFY busyChanged)
+  // The row of `products` the tile shows; the values above (but the tablet
+  // flag and the sold-out text) are read from it while both are set.
+  Q_PROPERTY(oklavo::SalesProductListModel* products READ products WRITE setProducts NOTIFY productsChanged)
+  Q_PROPERTY(int row READ row WRITE setRow NOTIFY rowChanged)
   // The picture area's height: what a picture or the stepper over it follows.
   Q_PROPERTY(double pictureHeight READ pictureHeight NOTIFY geometryChanged)
   // Where the price and the drawn parts of the unit and stock line are
@@ -76,6 +92,18 @@ class SalesProductTile : public QQuickPaintedItem {
   void setFavorite(bool value);
   double quantity() const { return quantity_; }
   void setQuantity(double value);
+  QString productId() const { return productId_; }
+  void setProductId(const QString& value);
+  QString imageUrl() const { return imageUrl_; }
+  void setImageUrl(const QString& value);
+  QString stepperText() const { return stepperText_; }
+  void setStepperText(const QString& value);
+  bool busy() const { return busy_; }
+  void setBusy(bool value);
+  SalesProductListModel* products() const { return products_; }
+  void setProducts(SalesProductListModel* value);
+  int row() const { return row_; }
+  void setRow(int value);
 
   double pictureHeight() const { return geometry_.picture.height(); }
   QRectF priceRect() const { return geometry_.price; }
@@ -86,6 +114,12 @@ class SalesProductTile : public QQuickPaintedItem {
 
   Q_SIGNAL void faceChanged();
   Q_SIGNAL void quantityChanged();
+  Q_SIGNAL void productIdChanged();
+  Q_SIGNAL void imageUrlChanged();
+  Q_SIGNAL void stepperTextChanged();
+  Q_SIGNAL void busyChanged();
+  Q_SIGNAL void productsChanged();
+  Q_SIGNAL void rowChanged();
   Q_SIGNAL void geometryChanged();
 
  protected:
@@ -102,6 +136,14 @@ class SalesProductTile : public QQuickPaintedItem {
   };
   template <typename T>
   void setFace(T& field, const T& value, bool relayout);
+  // The face changed: laid out again when `layout`, drawn again, said once.
+  void faceUpdated(bool layout);
+  // Sets a value the QML over the face follows, with its own signal.
+  template <typename T>
+  void setNotified(T& field, const T& value, void (SalesProductTile::*changed)());
+  bool assignName(const QString& value);
+  // Reads the row's values, when the tile has a row of a list.
+  void readRow();
   void relayout();
   MetaParts metaParts() const;
   void paintName(QPainter* painter) const;
@@ -117,6 +159,12 @@ class SalesProductTile : public QQuickPaintedItem {
   QString soldOutText_;
   bool favorite_ = false;
   double quantity_ = 0;
+  QString productId_;
+  QString imageUrl_;
+  QString stepperText_;
+  bool busy_ = false;
+  QPointer<SalesProductListModel> products_;
+  int row_ = -1;
 
   QString shortCode_;
   SalesTileGeometry geometry_;

@@ -3,7 +3,11 @@
 #include <QFontMetricsF>
 #include <QImage>
 #include <QTemporaryDir>
+#include <algorithm>
+#include <cmath>
+#include <vector>
 
+#include "kit/theme/brand_fonts.h"
 #include "kit/widgets/kit_rules.h"
 #include "kit/widgets/network_svg_icon.h"
 #include "kit/widgets/rounded_image_item.h"
@@ -55,6 +59,53 @@ TEST(FitFontSize, LargestWholeSizeThatFitsNeverBelowTheMinimum) {
   EXPECT_LE(width(fits), width(30) + 0.1);
   EXPECT_GT(width(fits + 1), width(30) + 0.1);
   EXPECT_DOUBLE_EQ(fitFontSize(text, font, 1, 20, 40), 20);
+}
+
+// Every size from the largest down, one at a time, as the fitting was first
+// written: what the fewer measurements must give.
+double fitFontSizeOneByOne(const QString& text, const QFont& font, double availableWidth, double minSize,
+                           double maxSize) {
+  QFont probe = font;
+  for (double size = maxSize; size >= minSize; size -= 1) {
+    probe.setPixelSize(std::max(1, int(std::lround(size))));
+    if (QFontMetricsF(probe).horizontalAdvance(text) <= availableWidth) return size;
+  }
+  return minSize;
+}
+
+TEST(FitFontSize, SameSizeAsTryingEverySizeFromTheLargest) {
+  BrandFonts::load();
+  std::vector<QFont> fonts;
+  for (const char* family : {"Manrope", "DM Sans", "Noto Sans"}) {
+    QFont font(QString::fromLatin1(family));
+    font.setWeight(QFont::Bold);
+    fonts.push_back(font);
+  }
+  fonts.emplace_back(QStringLiteral("DM Sans"));
+  // Short codes as the tiles show them, longer labels, and texts that are
+  // empty, blank or all wide or narrow letters.
+  const QStringList texts{QStringLiteral("ÇĞ"),  QStringLiteral("A"),   QStringLiteral("WM"),
+                          QStringLiteral("İIı"), QStringLiteral("il"),  QStringLiteral("7UP"),
+                          QStringLiteral("Ödeme Al"), QStringLiteral("Oklavo Demo Market Kadıköy"),
+                          QString(),             QStringLiteral("  "),  QStringLiteral("WWWWWWWW")};
+  struct Range {
+    double minSize, maxSize;
+  };
+  // The tiles' ranges, the buttons' and labels', fractional ends, one size,
+  // and an empty range.
+  const std::vector<Range> ranges{{24, 80}, {20, 56}, {12, 16}, {10, 16}, {20.5, 40.5}, {0.3, 6.7}, {30, 30}, {40, 20}};
+  for (const QFont& font : fonts) {
+    for (const QString& text : texts) {
+      for (const Range& range : ranges) {
+        for (double width = -1; width <= 420; width += width < 40 ? 1.7 : 6.3) {
+          SCOPED_TRACE(::testing::Message() << font.family().toStdString() << " '" << text.toStdString() << "' "
+                                            << range.minSize << ".." << range.maxSize << " in " << width);
+          ASSERT_DOUBLE_EQ(fitFontSize(text, font, width, range.minSize, range.maxSize),
+                           fitFontSizeOneByOne(text, font, width, range.minSize, range.maxSize));
+        }
+      }
+    }
+  }
 }
 
 TEST(VersionSection, ClientTypeThenVersion) {

@@ -124,40 +124,23 @@ Item {
             // runs per scrolled frame.
             Component.onCompleted: root.viewModel.followGrid(gridView)
             onDragEnded: if (contentY - originY + topMargin < -60) root.viewModel.refresh()
+            // The cell hands its tile only the row: the tile reads the row's
+            // values from the list itself, so reusing a cell for another row
+            // sets one property.
             delegate: Item {
                 id: cell
                 required property int index
-                required property string productId
-                required property string name
-                required property string priceText
-                required property string unitLabel
-                required property string stockText
-                required property bool showStock
-                required property bool soldOut
-                required property bool favorite
-                required property string imageUrl
-                required property real quantity
-                required property string stepperText
-                required property bool busy
                 width: gridView.cellWidth
                 height: gridView.cellHeight
                 SalesProductCard {
-                    objectName: "salesTile_" + cell.productId
+                    id: tile
+                    objectName: "salesTile_" + tile.productId
                     x: (cell.index % gridView.columns) * gridView.colSpacing / gridView.columns
                     width: gridView.tileWidth
                     height: gridView.cellHeight - root.viewModel.gridRowSpacing
                     tablet: !root.phone && root.viewModel.screenWidth <= 1400
-                    name: cell.name
-                    priceText: cell.priceText
-                    unitLabel: cell.unitLabel
-                    stockText: cell.stockText
-                    showStock: cell.showStock
-                    soldOut: cell.soldOut
-                    favorite: cell.favorite
-                    imageUrl: cell.imageUrl
-                    quantity: cell.quantity
-                    stepperText: cell.stepperText
-                    busy: cell.busy
+                    products: root.viewModel.products
+                    row: cell.index
                     soldOutText: gridView.soldOutText
                     onTapped: root.viewModel.tapProduct(cell.index, false)
                     onLongPressed: root.viewModel.longPressProduct(cell.index)

@@ -2,7 +2,8 @@
 // goes next to the price, that it never covers the price or leaves the info
 // block whatever the texts, that the picture area (what a picture and the
 // stepper follow) gives way to a second line, and the shapes it draws: the
-// favourite badge and the basket frame.
+// favourite badge and the basket frame; and that a tile given a row of the
+// product list shows that row and follows its changes.
 
 #include <gtest/gtest.h>
 
@@ -11,6 +12,7 @@
 #include <QSignalSpy>
 
 #include "kit/theme/brand_fonts.h"
+#include "feature/sales/view/sales_product_list_model.h"
 #include "feature/sales/widget/sales_product_tile.h"
 
 namespace oklavo {
@@ -95,6 +97,90 @@ TEST(SalesProductTile, PictureAreaFollowsTheTexts) {
   EXPECT_GE(moved.count(), 1);
   tile.setPriceText(QStringLiteral("₺5,00"));
   EXPECT_DOUBLE_EQ(tile.pictureHeight(), beside);
+}
+
+Product product(const char* id, const char* name, double price, qint64 stock, bool soldOut, bool favorite) {
+  Product p;
+  p.id = QString::fromLatin1(id);
+  p.name = QString::fromUtf8(name);
+  p.salesPrice = price;
+  p.stockQuantity = stock;
+  p.unitName = QStringLiteral("piece");
+  p.isSoldOut = soldOut;
+  p.isFavorite = favorite;
+  p.requiresStockControl = !soldOut;
+  return p;
+}
+
+// What the tile shows next to what the list holds at `row`.
+void expectShowsRow(const SalesProductTile& tile, const SalesProductListModel& list, int row) {
+  using Role = SalesProductListModel::Role;
+  const QModelIndex at = list.index(row);
+  SCOPED_TRACE(::testing::Message() << "row " << row);
+  EXPECT_EQ(tile.productId(), list.data(at, Role::ProductIdRole).toString());
+  EXPECT_EQ(tile.name(), list.data(at, Role::NameRole).toString());
+  EXPECT_EQ(tile.priceText(), list.data(at, Role::PriceTextRole).toString());
+  EXPECT_EQ(tile.unitLabel(), list.data(at, Role::UnitLabelRole).toString());
+  EXPECT_EQ(tile.stockText(), list.data(at, Role::StockTextRole).toString());
+  EXPECT_EQ(tile.showStock(), list.data(at, Role::ShowStockRole).toBool());
+  EXPECT_EQ(tile.soldOut(), list.data(at, Role::SoldOutRole).toBool());
+  EXPECT_EQ(tile.favorite(), list.data(at, Role::FavoriteRole).toBool());
+  EXPECT_EQ(tile.imageUrl(), list.data(at, Role::ImageUrlRole).toString());
+  EXPECT_EQ(tile.quantity(), list.data(at, Role::QuantityRole).toDouble());
+  EXPECT_EQ(tile.stepperText(), list.data(at, Role::StepperTextRole).toString());
+  EXPECT_EQ(tile.busy(), list.data(at, Role::BusyRole).toBool());
+}
+
+TEST(SalesProductTile, ShowsItsRowOfTheListAndFollowsIt) {
+  BrandFonts::load();
+  SalesProductListModel list;
+  const std::vector<Product> page{product("p1", "Ayran 250 ml", 12.5, 3, false, false),
+                                  product("p2", "Çay Kaşığı", 98.9, 0, true, true),
+                                  product("p3", "Simit", 5, 40, false, true)};
+  list.setProducts(page, {});
+  SalesProductTile tile;
+  tile.setSize(QSizeF(120, 176));
+  tile.setSoldOutText(QStringLiteral("Tükendi"));
+  tile.setProducts(&list);
+  EXPECT_TRUE(tile.name().isEmpty());  // no row yet
+  QSignalSpy face(&tile, &SalesProductTile::faceChanged);
+  tile.setRow(1);
+  expectShowsRow(tile, list, 1);
+  // Every value of the new row, said once.
+  EXPECT_EQ(face.count(), 1);
+  EXPECT_EQ(tile.soldOutText(), QStringLiteral("Tükendi"));  // not the list's
+
+  // A basket change of its product, and one of another product.
+  QSignalSpy quantity(&tile, &SalesProductTile::quantityChanged);
+  SalesScreenBasketState basket;
+  basket.quantities.insert(QStringLiteral("p2"), 2);
+  basket.quantities.insert(QStringLiteral("p3"), 1);
+  basket.addProduct = SalesScreenBasketState::Op::loading;
+  basket.addingProductId = QStringLiteral("p2");
+  list.setBasket(basket);
+  EXPECT_EQ(tile.quantity(), 2);
+  EXPECT_TRUE(tile.busy());
+  EXPECT_EQ(quantity.count(), 1);
+  expectShowsRow(tile, list, 1);
+
+  tile.setRow(2);
+  expectShowsRow(tile, list, 2);
+
+  // The rows change under a tile that keeps its row number, as one the grid
+  // reuses can: the list replaced, and its first row dropped with one added
+  // behind (the load-more window), then a row out of reach.
+  std::vector<Product> other{product("q1", "Su 0,5 L", 7, 12, false, false),
+                             product("q2", "Peynirli Poğaça", 22, 5, false, true),
+                             product("q3", "Türk Kahvesi", 60, 0, true, false)};
+  list.setProducts(other, basket);
+  expectShowsRow(tile, list, 2);
+  other.erase(other.begin());
+  other.push_back(product("q4", "Gazoz", 15, 9, false, false));
+  list.setProducts(other, basket);
+  EXPECT_EQ(tile.productId(), QStringLiteral("q4"));
+  expectShowsRow(tile, list, 2);
+  tile.setRow(7);
+  EXPECT_EQ(tile.productId(), QStringLiteral("q4"));
 }
 
 QImage painted(SalesProductTile& tile) {

@@ -22,7 +22,9 @@ Item {
 
     readonly property var tablet: numpadModel.tabletMetrics(pad.height)
 
-    implicitHeight: tabletLayout && tablet.panelHeight > 0 ? tablet.panelHeight : 280
+    // The height it asks for when given none: the fixed height's panel, else
+    // 280. Not read from its own height, which would follow it round.
+    implicitHeight: tabletLayout && fixedHeight > 0 ? numpadModel.tabletMetrics(fixedHeight).panelHeight : 280
 
     Rectangle {
         id: panel

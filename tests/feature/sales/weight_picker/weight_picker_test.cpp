@@ -480,8 +480,30 @@ TEST(WeightPickerDialog, OpensForAProductTakesKeysAndClosesOnAdd) {
 
 // ---------------------------------------------------------------- drawn
 
+// The QML warnings of a binding loop, while it lives.
+class BindingLoopWarnings {
+ public:
+  BindingLoopWarnings() { previous_ = qInstallMessageHandler(&BindingLoopWarnings::handle); }
+  ~BindingLoopWarnings() { qInstallMessageHandler(previous_); }
+  BindingLoopWarnings(const BindingLoopWarnings&) = delete;
+  BindingLoopWarnings& operator=(const BindingLoopWarnings&) = delete;
+  static QStringList& lines() {
+    static QStringList seen;
+    return seen;
+  }
+
+ private:
+  static void handle(QtMsgType type, const QMessageLogContext& context, const QString& message) {
+    if (message.contains(QLatin1String("Binding loop"))) lines().append(message);
+    if (previous_) previous_(type, context, message);
+  }
+  static inline QtMessageHandler previous_ = nullptr;
+};
+
 TEST_F(WeightPickerModelTest, TheDialogDrawsWholeAtPhoneAndTabletWidths) {
   scale->publish({ScaleConnected{}, reading(1.25, true, "kg")});
+  BindingLoopWarnings::lines().clear();
+  const BindingLoopWarnings bindingLoops;
   for (const auto& [size, suffix] : {std::pair{QSize(390, 760), QStringLiteral("phone")},
                                      std::pair{QSize(1024, 700), QStringLiteral("tablet")}}) {
     for (const bool weighed : {true, false}) {
@@ -524,6 +546,7 @@ TEST_F(WeightPickerModelTest, TheDialogDrawsWholeAtPhoneAndTabletWidths) {
       EXPECT_TRUE(truncated.isEmpty()) << name.toStdString() << ": " << truncated.join(',').toStdString();
     }
   }
+  EXPECT_TRUE(BindingLoopWarnings::lines().isEmpty()) << BindingLoopWarnings::lines().join('\n').toStdString();
 }
 
 

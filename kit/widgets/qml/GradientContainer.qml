@@ -1,32 +1,38 @@
 import QtQuick
+import QtQuick.Shapes
 
 // Full-screen radial gradient behind a page, centred halfway between the
-// middle and the bottom-right corner.
+// middle and the bottom-right corner, from the first colour at the centre to
+// the last at the edge. Drawn as a filled shape, so no picture of the
+// window's size is kept for it.
 Item {
     id: root
     property var colors: ["#724BF0", "#5E17E6"]
     default property alias content: holder.data
 
-    Canvas {
-        id: canvas
+    Shape {
         anchors.fill: parent
-        onPaint: {
-            const ctx = getContext("2d");
-            ctx.reset();
-            const cx = width * 0.75, cy = height * 0.75;
-            const r = Math.max(1, Math.min(width, height) / 2);
-            const g = ctx.createRadialGradient(cx, cy, 0, cx, cy, r);
-            const n = root.colors.length;
-            for (let i = 0; i < n; ++i)
-                g.addColorStop(n === 1 ? 0 : i / (n - 1), root.colors[i]);
-            ctx.fillStyle = g;
-            ctx.fillRect(0, 0, width, height);
+        ShapePath {
+            strokeWidth: -1
+            strokeColor: "transparent"
+            fillGradient: RadialGradient {
+                centerX: root.width * 0.75
+                centerY: root.height * 0.75
+                centerRadius: Math.max(1, Math.min(root.width, root.height) / 2)
+                focalX: centerX
+                focalY: centerY
+                focalRadius: 0
+                GradientStop { position: 0; color: root.colors.length > 0 ? root.colors[0] : "transparent" }
+                GradientStop { position: 1; color: root.colors.length > 0 ? root.colors[root.colors.length - 1] : "transparent" }
+            }
+            startX: 0
+            startY: 0
+            PathLine { x: root.width; y: 0 }
+            PathLine { x: root.width; y: root.height }
+            PathLine { x: 0; y: root.height }
+            PathLine { x: 0; y: 0 }
         }
-        onWidthChanged: requestPaint()
-        onHeightChanged: requestPaint()
-        Component.onCompleted: requestPaint()
     }
-    onColorsChanged: canvas.requestPaint()
 
     Item {
         id: holder

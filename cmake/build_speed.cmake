@@ -43,9 +43,9 @@ endif()
 option(OKLAVO_PCH "Precompiled headers for Qt, QCoro and the JSON library" ON)
 option(OKLAVO_UNITY_TESTS "Compile each test program as one translation unit" ON)
 option(OKLAVO_UNITY_QML "Compile the C++ of the compiled QML files several at a time" ON)
-set(OKLAVO_UNITY_QML_BATCH 8 CACHE STRING "Compiled QML files per translation unit")
+set(OKLAVO_UNITY_QML_BATCH 16 CACHE STRING "Compiled QML files per translation unit")
 option(OKLAVO_UNITY_LAYERS "Compile the sources of each library several at a time" ON)
-set(OKLAVO_UNITY_LAYER_BATCH 8 CACHE STRING "Library sources per translation unit")
+set(OKLAVO_UNITY_LAYER_BATCH 16 CACHE STRING "Library sources per translation unit")
 
 set(OKLAVO_PCH_HEADERS
   <algorithm> <chrono> <functional> <map> <memory> <optional> <string> <utility> <vector>

@@ -19,7 +19,6 @@ namespace oklavo::hub {
 
 namespace {
 
-const QString kName = QStringLiteral("SalesPersistentHub");
 
 // The flags of each type that must be a boolean or null.
 const std::map<QString, std::vector<const char*>>& booleanFlags() {

@@ -14,6 +14,7 @@
 #include "feature/receipt_park/cubit/add_receipt_cubit.h"
 #include "feature/receipt_park/cubit/basket_category_cubit.h"
 #include "feature/receipt_park/cubit/cubit_wait.h"
+#include "feature/receipt_park/receipt_park_links.h"
 #include "l10n/receipt_park_texts_tr.h"
 
 namespace oklavo {
@@ -22,12 +23,9 @@ namespace {
 
 namespace ptexts = texts::receipt_park;
 
-const QString kPriceChange = QStringLiteral("SalesModule.Transaction.PriceChange");
-const QString kDeleteBasketItem = QStringLiteral("SalesModule.Transaction.DeleteBasketItem");
-
-std::shared_ptr<SelectedCustomerLink> selectedCustomer() {
-  return registeredOrNull<SelectedCustomerLink>();
-}
+using receipt_park_links::kDeleteBasketItem;
+using receipt_park_links::kPriceChange;
+using receipt_park_links::selectedCustomer;
 
 }  // namespace
 

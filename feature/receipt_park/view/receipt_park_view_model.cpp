@@ -13,6 +13,7 @@
 #include "feature/basket/basket_routes.h"
 #include "feature/receipt_park/receipt_park_routes.h"
 #include "feature/receipt_park/widget/receipt_park_card_rules.h"
+#include "feature/receipt_park/receipt_park_links.h"
 #include "l10n/receipt_park_texts_tr.h"
 
 namespace oklavo {
@@ -21,13 +22,10 @@ namespace {
 
 namespace ptexts = texts::receipt_park;
 
-const QString kPriceChange = QStringLiteral("SalesModule.Transaction.PriceChange");
-const QString kDeleteBasketItem = QStringLiteral("SalesModule.Transaction.DeleteBasketItem");
+using receipt_park_links::kDeleteBasketItem;
+using receipt_park_links::kPriceChange;
+using receipt_park_links::selectedCustomer;
 const QString kSearchTimer = QStringLiteral("parking_search");
-
-std::shared_ptr<SelectedCustomerLink> selectedCustomer() {
-  return registeredOrNull<SelectedCustomerLink>();
-}
 
 QVariant orUndefined(const std::optional<QString>& text) { return text ? QVariant(*text) : QVariant(); }
 

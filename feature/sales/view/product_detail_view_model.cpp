@@ -13,7 +13,7 @@
 
 namespace oklavo {
 
-namespace t = sales_screen_texts;
+namespace st = sales_screen_texts;
 
 namespace {
 
@@ -58,7 +58,7 @@ QString ProductDetailViewModel::stateKind() const {
 }
 
 QString ProductDetailViewModel::errorText() const {
-  return cubit_->state().isError() ? t::errorPrefix() + cubit_->state().message() : QString();
+  return cubit_->state().isError() ? st::errorPrefix() + cubit_->state().message() : QString();
 }
 
 bool ProductDetailViewModel::detailFound() const { return detailOf(*cubit_) != nullptr; }
@@ -66,15 +66,15 @@ bool ProductDetailViewModel::detailFound() const { return detailOf(*cubit_) != n
 QVariantList ProductDetailViewModel::rows() const {
   const ProductDetailItem* d = detailOf(*cubit_);
   if (!d) return {};
-  const auto orMissing = [](const std::optional<QString>& v) { return v ? *v : t::notGiven(); };
-  const QString barcode = d->barcodes && !d->barcodes->empty() ? d->barcodes->front() : t::notGiven();
+  const auto orMissing = [](const std::optional<QString>& v) { return v ? *v : st::notGiven(); };
+  const QString barcode = d->barcodes && !d->barcodes->empty() ? d->barcodes->front() : st::notGiven();
   const qint64 vat = d->salesVatRate && d->salesVatRate->value ? *d->salesVatRate->value : 0;
-  return {row(t::productName(), orMissing(d->name), "plain"),
-          row(t::stockCode(), orMissing(d->stockCode), "plain"),
-          row(t::barcode(), barcode, "plain"),
-          row(t::purchasePrice(), sales_screen::detailPriceText(d->purchasePrice), "purchase"),
-          row(t::salesPrice(), sales_screen::detailPriceText(d->salesPrice), "sales"),
-          row(t::vatRate(), QStringLiteral("%") + QString::number(vat), "plain")};
+  return {row(st::productName(), orMissing(d->name), "plain"),
+          row(st::stockCode(), orMissing(d->stockCode), "plain"),
+          row(st::barcode(), barcode, "plain"),
+          row(st::purchasePrice(), sales_screen::detailPriceText(d->purchasePrice), "purchase"),
+          row(st::salesPrice(), sales_screen::detailPriceText(d->salesPrice), "sales"),
+          row(st::vatRate(), QStringLiteral("%") + QString::number(vat), "plain")};
 }
 
 QString ProductDetailViewModel::descriptionText() const {
@@ -88,7 +88,7 @@ bool ProductDetailViewModel::favorite() const {
 }
 
 QString ProductDetailViewModel::favoriteText() const {
-  return favorite() ? t::removeFromFavourites() : t::addToFavourites();
+  return favorite() ? st::removeFromFavourites() : st::addToFavourites();
 }
 
 QVariantList ProductDetailViewModel::documents() const {
@@ -103,10 +103,10 @@ QVariantList ProductDetailViewModel::documents() const {
 }
 
 QVariantMap ProductDetailViewModel::texts() const {
-  return {{QStringLiteral("title"), t::detailTitle()},       {QStringLiteral("ready"), t::detailReady()},
-          {QStringLiteral("missing"), t::detailMissing()},   {QStringLiteral("retry"), t::retry()},
-          {QStringLiteral("description"), t::description()}, {QStringLiteral("readMore"), t::readMore()},
-          {QStringLiteral("showLess"), t::showLess()}};
+  return {{QStringLiteral("title"), st::detailTitle()},       {QStringLiteral("ready"), st::detailReady()},
+          {QStringLiteral("missing"), st::detailMissing()},   {QStringLiteral("retry"), st::retry()},
+          {QStringLiteral("description"), st::description()}, {QStringLiteral("readMore"), st::readMore()},
+          {QStringLiteral("showLess"), st::showLess()}};
 }
 
 void ProductDetailViewModel::load(const QString& productId) {
@@ -153,7 +153,7 @@ void ProductDetailViewModel::openDocument(int index) {
   if (index < 0 || index >= docs.size()) return;
   const QString address = docs.at(index).toMap().value(QStringLiteral("url")).toString();
   if (address.isEmpty()) {
-    showError(t::fileUrlMissing());
+    showError(st::fileUrlMissing());
     return;
   }
   try {
@@ -161,13 +161,13 @@ void ProductDetailViewModel::openDocument(int index) {
     if (!url.isValid()) throw std::runtime_error(url.errorString().toStdString());
     // Only web documents: https anywhere, http only on this machine.
     if (!sales_screen::isOpenableDocumentUrl(url)) {
-      showError(t::fileCannotOpen());
+      showError(st::fileCannotOpen());
       return;
     }
     const bool opened = opener() ? opener()(url) : QDesktopServices::openUrl(url);
-    if (!opened) showError(t::fileCannotOpen());
+    if (!opened) showError(st::fileCannotOpen());
   } catch (const std::exception& error) {
-    showError(t::fileOpenFailedPrefix() + QString::fromUtf8(error.what()));
+    showError(st::fileOpenFailedPrefix() + QString::fromUtf8(error.what()));
   }
 }
 

@@ -29,7 +29,7 @@
 
 namespace oklavo {
 
-namespace t = sales_screen_texts;
+namespace st = sales_screen_texts;
 using Op = SalesScreenBasketState::Op;
 
 namespace {
@@ -147,12 +147,12 @@ bool SalesScreenViewModel::isLoadingMore() const {
 
 QString SalesScreenViewModel::emptyTitle() const {
   const QString query = searchQuery();
-  if (query.isEmpty()) return t::emptyCategory();
-  return QLatin1Char('"') + query + QLatin1Char('"') + t::noResultsSuffix();
+  if (query.isEmpty()) return st::emptyCategory();
+  return QLatin1Char('"') + query + QLatin1Char('"') + st::noResultsSuffix();
 }
 
 QString SalesScreenViewModel::emptySubtitle() const {
-  return searchQuery().isEmpty() ? QString() : t::tryAnotherTerm();
+  return searchQuery().isEmpty() ? QString() : st::tryAnotherTerm();
 }
 
 void SalesScreenViewModel::onCatalogue() {
@@ -191,7 +191,7 @@ void SalesScreenViewModel::handleBarcodeFeedback() {
         fieldText_.clear();
         Q_EMIT searchTextReset(QString());
       }
-      showSuccess(state.value().barcodeAddedFeedback->searchQuery + t::addedToBasketSuffix());
+      showSuccess(state.value().barcodeAddedFeedback->searchQuery + st::addedToBasketSuffix());
       break;
     case sales_screen::BarcodeFeedback::notFoundDialog: {
       // The code stays the search text and shows in the field, selected, so
@@ -220,7 +220,7 @@ void SalesScreenViewModel::showProductNotFoundDialog() {
   basket_->setBarcodeNotFoundDialogOpen(true);
   productNotFoundOpenHere_ = true;
   basket_->playBeep();
-  Q_EMIT productNotFoundRequested(t::productNotFoundTitle(), barcode + t::productNotFoundMessageSuffix());
+  Q_EMIT productNotFoundRequested(st::productNotFoundTitle(), barcode + st::productNotFoundMessageSuffix());
 }
 
 void SalesScreenViewModel::productNotFoundClosed(bool addProduct) {
@@ -430,7 +430,7 @@ QCoro::Task<void> SalesScreenViewModel::runRefresh() {
   co_await sales->refreshProductsOrSearch();
   if (alive.expired() || !self || self->stopped_) co_return;
   if (!sales->state().isLoaded()) co_return;
-  self->showSuccess(t::productsRefreshed());
+  self->showSuccess(st::productsRefreshed());
 }
 
 void SalesScreenViewModel::gridScrolled(double position, double maxExtent) {
@@ -699,17 +699,17 @@ void SalesScreenViewModel::setOverlayContext(QQuickItem* item) {
 }
 
 QVariantMap SalesScreenViewModel::texts() const {
-  return {{QStringLiteral("searchHint"), t::searchHint()},
-          {QStringLiteral("categoriesFailed"), t::categoriesFailed()},
-          {QStringLiteral("retry"), t::retry()},
-          {QStringLiteral("errorPrefix"), t::errorPrefix()},
-          {QStringLiteral("soldOut"), t::soldOut()},
-          {QStringLiteral("quickAddProduct"), t::quickAddProduct()},
-          {QStringLiteral("selectCustomer"), t::selectCustomer()},
-          {QStringLiteral("parkedReceipts"), t::parkedReceipts()},
-          {QStringLiteral("rightPanelUnavailable"), t::rightPanelUnavailable()},
-          {QStringLiteral("cancel"), t::cancel()},
-          {QStringLiteral("addProduct"), t::addProduct()}};
+  return {{QStringLiteral("searchHint"), st::searchHint()},
+          {QStringLiteral("categoriesFailed"), st::categoriesFailed()},
+          {QStringLiteral("retry"), st::retry()},
+          {QStringLiteral("errorPrefix"), st::errorPrefix()},
+          {QStringLiteral("soldOut"), st::soldOut()},
+          {QStringLiteral("quickAddProduct"), st::quickAddProduct()},
+          {QStringLiteral("selectCustomer"), st::selectCustomer()},
+          {QStringLiteral("parkedReceipts"), st::parkedReceipts()},
+          {QStringLiteral("rightPanelUnavailable"), st::rightPanelUnavailable()},
+          {QStringLiteral("cancel"), st::cancel()},
+          {QStringLiteral("addProduct"), st::addProduct()}};
 }
 
 }  // namespace oklavo

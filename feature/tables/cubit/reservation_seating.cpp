@@ -12,7 +12,7 @@ namespace oklavo {
 
 namespace {
 
-QString failureText(const std::exception& error) {
+QString seatingFailureText(const std::exception& error) {
   if (const auto* r = dynamic_cast<const ReservationFailure*>(&error)) return r->message();
   if (const auto* t = dynamic_cast<const TableOpenFailure*>(&error)) return t->message();
   QString text = QString::fromUtf8(error.what());
@@ -85,7 +85,7 @@ QCoro::Task<SeatingOutcome> seatReservation(ReservationSeatingDeps deps, Reserva
     co_return SeatingOutcome::seated;
   } catch (const std::exception& error) {
     logFailure("markArrived: seat-at-table failed", error);
-    failure = failureText(error);
+    failure = seatingFailureText(error);
   }
   deps.showError(failure);
   co_return SeatingOutcome::failed;

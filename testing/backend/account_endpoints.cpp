@@ -6,6 +6,7 @@
 #include <map>
 
 #include "testing/backend/customer_endpoints.h"
+#include "testing/backend/endpoint_replies.h"
 #include "testing/backend/sim_payment_hubs.h"
 #include "testing/backend/sim_receipt_document.h"
 #include "testing/backend/sim_sessions.h"
@@ -89,15 +90,6 @@ bool collectionTypeOf(const Json& body, int& out) {
   return out == 1 || out == 2;
 }
 
-std::optional<int> positive(const SimRequest& request, const QString& key, bool* bad) {
-  const auto value = request.queryValue(key);
-  if (!value) return std::nullopt;
-  bool ok = false;
-  const int n = value->toInt(&ok);
-  if (!ok || n < 1) *bad = true;
-  return n;
-}
-
 }  // namespace
 
 std::shared_ptr<SimAccounts> accountsOf(BackendServer& server) {
@@ -127,8 +119,8 @@ std::shared_ptr<SimAccounts> registerAccountEndpoints(BackendServer& server, std
   server.route("GET", "/App/Party/GetDetail", [accounts, gate](const SimRequest& r) {
     if (auto refused = gate(r, nullptr)) return *refused;
     bool bad = false;
-    const int page = positive(r, QStringLiteral("Page"), &bad).value_or(1);
-    const int pageSize = positive(r, QStringLiteral("PageSize"), &bad).value_or(20);
+    const int page = positiveQueryValue(r, QStringLiteral("Page"), &bad).value_or(1);
+    const int pageSize = positiveQueryValue(r, QStringLiteral("PageSize"), &bad).value_or(20);
     const QString id = r.queryValue(QStringLiteral("Id")).value_or(QString());
     if (bad || pageSize > 100 || id.isEmpty()) return badBody("Geçersiz sorgu.");
     Json result = accounts->detailResult(id, page, pageSize);

@@ -13,7 +13,7 @@ SimResponse unauthorised() {
   return SimResponse::refusal(QStringLiteral("Error.Unauthorized"), 401, QStringLiteral("Oturum bulunamadı."));
 }
 
-SimResponse badRequest(const QString& message) {
+SimResponse catalogueBadRequest(const QString& message) {
   return SimResponse::refusal(QStringLiteral("Error.ValidationFailed"), 400, message);
 }
 
@@ -26,7 +26,7 @@ bool authorised(const SimRequest& r) {
   return value && !value->trimmed().isEmpty();
 }
 
-std::optional<int> positive(const std::optional<QString>& text) {
+std::optional<int> positiveNumber(const std::optional<QString>& text) {
   if (!text) return std::nullopt;
   bool ok = false;
   const int v = text->toInt(&ok);
@@ -51,10 +51,10 @@ BackendServer::Handler guarded(Catalogue catalogue, Handler handler) {
 }
 
 SimResponse listing(SimCatalogue& c, const SimRequest& r) {
-  const auto page = positive(r.queryValue(QStringLiteral("Page")));
-  const auto pageSize = positive(r.queryValue(QStringLiteral("PageSize")));
+  const auto page = positiveNumber(r.queryValue(QStringLiteral("Page")));
+  const auto pageSize = positiveNumber(r.queryValue(QStringLiteral("PageSize")));
   if (!page || !pageSize || *pageSize > kMaxPageSize) {
-    return badRequest(QStringLiteral("Sayfa ve sayfa boyutu 1 ile %1 arasında olmalıdır.").arg(kMaxPageSize));
+    return catalogueBadRequest(QStringLiteral("Sayfa ve sayfa boyutu 1 ile %1 arasında olmalıdır.").arg(kMaxPageSize));
   }
   std::optional<QString> categoryId = r.queryValue(QStringLiteral("CategoryId"));
   if (categoryId && categoryId->isEmpty()) categoryId.reset();
@@ -89,7 +89,7 @@ SimResponse listing(SimCatalogue& c, const SimRequest& r) {
 
 SimResponse search(SimCatalogue& c, const SimRequest& r) {
   const QString text = r.queryValue(QStringLiteral("SearchText")).value_or(QString());
-  if (text.trimmed().isEmpty()) return badRequest(QStringLiteral("Arama metni boş olamaz."));
+  if (text.trimmed().isEmpty()) return catalogueBadRequest(QStringLiteral("Arama metni boş olamaz."));
   Json hits = Json::array();
   for (const SimCatalogueProduct* p : c.search(text, kSearchLimit)) hits.push_back(c.searchItemJson(*p));
   return SimResponse::envelope(Json{{"products", std::move(hits)}});
@@ -107,19 +107,19 @@ SimResponse toggle(SimCatalogue& c, const SimRequest& r) {
 }
 
 SimResponse quickCreate(SimCatalogue& c, const SimRequest& r) {
-  if (!r.json || !r.json->is_object()) return badRequest(QStringLiteral("İstek gövdesi okunamadı."));
+  if (!r.json || !r.json->is_object()) return catalogueBadRequest(QStringLiteral("İstek gövdesi okunamadı."));
   const Json& body = *r.json;
   const auto name = bodyText(body, "Name");
-  if (!name || name->trimmed().isEmpty()) return badRequest(QStringLiteral("Ürün adı boş olamaz."));
+  if (!name || name->trimmed().isEmpty()) return catalogueBadRequest(QStringLiteral("Ürün adı boş olamaz."));
   const auto vatId = bodyText(body, "SalesVatId");
-  if (!vatId || !c.findVat(*vatId)) return badRequest(QStringLiteral("Geçerli bir KDV oranı seçilmelidir."));
+  if (!vatId || !c.findVat(*vatId)) return catalogueBadRequest(QStringLiteral("Geçerli bir KDV oranı seçilmelidir."));
   auto pricings = body.find("Pricings");
   if (pricings == body.end() || !pricings->is_array() || pricings->size() != 1 || !pricings->front().is_object()) {
-    return badRequest(QStringLiteral("Tek bir fiyat bilgisi gönderilmelidir."));
+    return catalogueBadRequest(QStringLiteral("Tek bir fiyat bilgisi gönderilmelidir."));
   }
   auto net = pricings->front().find("SalesPriceExcludingTax");
   if (net == pricings->front().end() || !net->is_number() || !(net->get<double>() > 0)) {
-    return badRequest(QStringLiteral("Satış fiyatı sıfırdan büyük olmalıdır."));
+    return catalogueBadRequest(QStringLiteral("Satış fiyatı sıfırdan büyük olmalıdır."));
   }
   std::optional<QString> barcode;
   if (auto codes = body.find("Barcodes"); codes != body.end() && codes->is_array() && !codes->empty() && codes->front().is_string()) {
@@ -131,7 +131,7 @@ SimResponse quickCreate(SimCatalogue& c, const SimRequest& r) {
   std::optional<QString> unitId;
   if (auto units = body.find("UnitIds"); units != body.end() && units->is_array() && !units->empty() && units->front().is_string()) {
     unitId = toQString(units->front());
-    if (!c.findUnit(*unitId)) return badRequest(QStringLiteral("Birim bulunamadı."));
+    if (!c.findUnit(*unitId)) return catalogueBadRequest(QStringLiteral("Birim bulunamadı."));
   }
   qint64 stock = 0;
   if (auto s = body.find("StockQuantity"); s != body.end() && s->is_number_integer()) stock = s->get<qint64>();

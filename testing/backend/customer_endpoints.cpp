@@ -5,6 +5,7 @@
 #include <map>
 
 #include "testing/backend/account_endpoints.h"
+#include "testing/backend/endpoint_replies.h"
 #include "testing/backend/sim_payment_hubs.h"
 #include "testing/backend/sim_sessions.h"
 
@@ -12,14 +13,14 @@ namespace oklavo::sim {
 
 namespace {
 
-std::map<const BackendServer*, std::shared_ptr<SimCustomers>>& stores() {
+std::map<const BackendServer*, std::shared_ptr<SimCustomers>>& customerStores() {
   static std::map<const BackendServer*, std::shared_ptr<SimCustomers>> all;
   return all;
 }
 
-const SimUser* userOf(BackendServer& server, const SimRequest& request) { return signedInUser(server, request); }
+const SimUser* customerUserOf(BackendServer& server, const SimRequest& request) { return signedInUser(server, request); }
 
-SimResponse unauthorized() {
+SimResponse customerUnauthorized() {
   return SimResponse::refusal(QStringLiteral("Error.Unauthorized"), 401, QStringLiteral("Oturum bulunamadı."));
 }
 
@@ -40,15 +41,6 @@ SimResponse partyReply(int status, const QString& message, bool messageObjects) 
   return SimResponse::json(status, Json{{"meta", meta}});
 }
 
-std::optional<int> positive(const SimRequest& request, const QString& key, bool* bad) {
-  const auto value = request.queryValue(key);
-  if (!value) return std::nullopt;
-  bool ok = false;
-  const int n = value->toInt(&ok);
-  if (!ok || n < 1) *bad = true;
-  return n;
-}
-
 SimResponse badQuery() {
   return SimResponse::refusal(QStringLiteral("Error.ValidationError"), 400, QStringLiteral("Geçersiz sayfa bilgisi."));
 }
@@ -64,24 +56,24 @@ const SimUser* signedInUser(BackendServer& server, const SimRequest& request) {
 }
 
 std::shared_ptr<SimCustomers> customersOf(BackendServer& server) {
-  auto it = stores().find(&server);
-  return it == stores().end() ? nullptr : it->second;
+  auto it = customerStores().find(&server);
+  return it == customerStores().end() ? nullptr : it->second;
 }
 
 std::shared_ptr<SimCustomers> registerCustomerEndpoints(BackendServer& server) {
   auto store = std::make_shared<SimCustomers>();
-  if (!stores().count(&server)) {
+  if (!customerStores().count(&server)) {
     const BackendServer* key = &server;
-    QObject::connect(&server, &QObject::destroyed, [key] { stores().erase(key); });
+    QObject::connect(&server, &QObject::destroyed, [key] { customerStores().erase(key); });
   }
-  stores()[&server] = store;
+  customerStores()[&server] = store;
   QPointer<BackendServer> owner(&server);
 
   server.route("GET", "/App/Party/ListCustomers", [store, owner](const SimRequest& request) {
-    if (!owner || !userOf(*owner, request)) return unauthorized();
+    if (!owner || !customerUserOf(*owner, request)) return customerUnauthorized();
     bool bad = false;
-    const int page = positive(request, QStringLiteral("Page"), &bad).value_or(1);
-    const int pageSize = positive(request, QStringLiteral("PageSize"), &bad).value_or(20);
+    const int page = positiveQueryValue(request, QStringLiteral("Page"), &bad).value_or(1);
+    const int pageSize = positiveQueryValue(request, QStringLiteral("PageSize"), &bad).value_or(20);
     if (bad || pageSize > 100) return badQuery();
     const QString term = request.queryValue(QStringLiteral("SearchTerm")).value_or(QString()).left(100);
     const std::vector<const SimCustomer*> hits = store->search(term);
@@ -102,9 +94,9 @@ std::shared_ptr<SimCustomers> registerCustomerEndpoints(BackendServer& server) {
   registerAccountEndpoints(server, store, server.findChild<SimPaymentHubs*>());
 
   auto write = [store, owner](const SimRequest& request, bool update) {
-    if (!owner) return unauthorized();
-    const SimUser* user = userOf(*owner, request);
-    if (!user) return unauthorized();
+    if (!owner) return customerUnauthorized();
+    const SimUser* user = customerUserOf(*owner, request);
+    if (!user) return customerUnauthorized();
     if (!user->permissions.contains(QString::fromLatin1(kWriteCustomerPermission)))
       return partyReply(403, QString(), update);
     if (!request.json) return partyReply(400, QStringLiteral("İstek gövdesi okunamadı."), update);
@@ -117,7 +109,7 @@ std::shared_ptr<SimCustomers> registerCustomerEndpoints(BackendServer& server) {
   server.route("PUT", "/App/Party/Update", [write](const SimRequest& r) { return write(r, true); });
 
   server.route("GET", "/GeoLocation/ListCity", [store, owner](const SimRequest& request) {
-    if (!owner || !userOf(*owner, request)) return unauthorized();
+    if (!owner || !customerUserOf(*owner, request)) return customerUnauthorized();
     const QString key = SimCustomers::foldCase(request.queryValue(QStringLiteral("SearchKey")).value_or(QString()).trimmed());
     Json cities = Json::array();
     for (const SimPlace& c : store->cities())
@@ -127,7 +119,7 @@ std::shared_ptr<SimCustomers> registerCustomerEndpoints(BackendServer& server) {
   });
 
   server.route("GET", "/GeoLocation/ListDistrict", [store, owner](const SimRequest& request) {
-    if (!owner || !userOf(*owner, request)) return unauthorized();
+    if (!owner || !customerUserOf(*owner, request)) return customerUnauthorized();
     bool ok = false;
     const int cityId = request.queryValue(QStringLiteral("CityId")).value_or(QString()).toInt(&ok);
     if (!ok || !store->city(cityId)) {

@@ -18,7 +18,7 @@ namespace {
 
 constexpr const char* kPermission = "BusinessInsights.Dashboard.ViewDashboard";
 
-const SimUser* userOf(BackendServer& server, const SimRequest& request) {
+const SimUser* dashboardUserOf(BackendServer& server, const SimRequest& request) {
   const std::optional<QString> token = SimSessions::bearer(request);
   if (!token) return nullptr;
   const auto userId = SimSessions::of(server).userOfToken(*token);
@@ -658,7 +658,7 @@ void registerDashboardEndpoints(BackendServer& server, std::shared_ptr<SimBasket
   BackendServer* srv = &server;
   server.route(QStringLiteral("POST"), QStringLiteral("/BusinessInsights/WidgetDetail"),
                [srv, book](const SimRequest& request) {
-                 const SimUser* user = userOf(*srv, request);
+                 const SimUser* user = dashboardUserOf(*srv, request);
                  if (!user) {
                    return SimResponse::refusal(QStringLiteral("Error.Unauthorized"), 401,
                                                QStringLiteral("Oturum bulunamadı."));
@@ -677,7 +677,7 @@ void registerDashboardEndpoints(BackendServer& server, std::shared_ptr<SimBasket
                });
   server.route(QStringLiteral("POST"), QStringLiteral("/App/BusinessInsights/Dashboard"),
                [srv, book](const SimRequest& request) {
-                 const SimUser* user = userOf(*srv, request);
+                 const SimUser* user = dashboardUserOf(*srv, request);
                  if (!user) {
                    return SimResponse::refusal(QStringLiteral("Error.Unauthorized"), 401,
                                                QStringLiteral("Oturum bulunamadı."));

@@ -3,6 +3,7 @@
 #include <QTimeZone>
 #include <algorithm>
 
+#include "testing/backend/endpoint_replies.h"
 #include "testing/backend/sim_basket.h"
 #include "testing/backend/sim_sales_ledger.h"
 #include "testing/backend/sim_sessions.h"
@@ -12,13 +13,6 @@ namespace oklavo::sim {
 namespace {
 
 using History = std::shared_ptr<SimHistory>;
-
-SimResponse ok(Json result) {
-  Json body = Json::object();
-  body["result"] = std::move(result);
-  body["meta"] = SimBasketBook::meta(200, {}, {});
-  return SimResponse::json(200, body);
-}
 
 SimResponse invalid(const QString& message) {
   return SimBasketBook::refuse(QStringLiteral("Error.ValidationError"), 400, message);
@@ -172,11 +166,11 @@ SimResponse list(const History& history, BackendServer* server, const SimRequest
   result["totalPageCount"] = (total + pageSize - 1) / pageSize;
   result["currentPage"] = page;
   result["filters"] = filterGroups(data);
-  return ok(std::move(result));
+  return okResult(std::move(result));
 }
 
 // The user a "Bearer <token>" value belongs to.
-const SimUser* userOf(BackendServer* server, const QString& authorization) {
+const SimUser* historyUserOf(BackendServer* server, const QString& authorization) {
   QString token = authorization;
   if (token.startsWith(QLatin1String("Bearer "))) token = token.mid(7);
   const auto id = SimSessions::of(*server).userOfToken(token);
@@ -275,7 +269,7 @@ std::shared_ptr<SimHistory> registerHistoryEndpoints(BackendServer& server, cons
       a.customerId = sale->customerId.value_or(QString());
       if (a.customerId.trimmed().isEmpty()) a.customerId.clear();
       if (!a.customerId.isEmpty()) a.activityType = 2;
-      if (const SimUser* user = userOf(srv, sale->owner)) {
+      if (const SimUser* user = historyUserOf(srv, sale->owner)) {
         a.employeeId = user->id;
         a.employeeName = user->name;
       }
@@ -312,7 +306,7 @@ std::shared_ptr<SimHistory> registerHistoryEndpoints(BackendServer& server, cons
                         basket.customer->surname.value_or(QString())).trimmed();
       a.activityType = 2;
     }
-    if (const SimUser* user = userOf(srv, basket.owner)) {
+    if (const SimUser* user = historyUserOf(srv, basket.owner)) {
       a.employeeId = user->id;
       a.employeeName = user->name;
     }
@@ -334,10 +328,10 @@ std::shared_ptr<SimHistory> registerHistoryEndpoints(BackendServer& server, cons
     const std::vector<SimActivity> all = history->all();
     if (!id.isEmpty()) {
       for (const SimActivity& a : all) {
-        if (a.originalId == id) return ok(a.detailJson(srv->data().salesPoint.name));
+        if (a.originalId == id) return okResult(a.detailJson(srv->data().salesPoint.name));
       }
       for (const SimActivity& a : all) {
-        if (a.id == id) return ok(a.detailJson(srv->data().salesPoint.name));
+        if (a.id == id) return okResult(a.detailJson(srv->data().salesPoint.name));
       }
     }
     return SimBasketBook::refuse(QStringLiteral("Error.ActivityNotFound"), 404, QStringLiteral("İşlem bulunamadı."));
@@ -347,7 +341,7 @@ std::shared_ptr<SimHistory> registerHistoryEndpoints(BackendServer& server, cons
     if (unauthorised(r)) return SimBasketBook::refuse(QStringLiteral("Error.Unauthorized"), 401);
     Json result = Json::array();
     for (const auto& u : srv->data().users) result.push_back({{"id", u.id.toStdString()}, {"name", u.name.toStdString()}});
-    return ok(std::move(result));
+    return okResult(std::move(result));
   });
 
   server.route(QStringLiteral("GET"), QStringLiteral("/App/Sale/ListSalesPointNames"), [srv](const SimRequest& r) {
@@ -355,7 +349,7 @@ std::shared_ptr<SimHistory> registerHistoryEndpoints(BackendServer& server, cons
     const auto& sp = srv->data().salesPoint;
     Json result = Json::array();
     result.push_back({{"salesPointId", sp.id.toStdString()}, {"name", sp.name.toStdString()}});
-    return ok(std::move(result));
+    return okResult(std::move(result));
   });
 
   server.route(QStringLiteral("POST"), QStringLiteral("/App/Invoice/ConvertToBasket/{invoiceId}"),
@@ -398,7 +392,7 @@ std::shared_ptr<SimHistory> registerHistoryEndpoints(BackendServer& server, cons
                  history->remove(invoiceId);
                  Json result = Json::object();
                  result["basketId"] = basketId.toStdString();
-                 return ok(std::move(result));
+                 return okResult(std::move(result));
                });
   return history;
 }

@@ -13,7 +13,7 @@ bool isText(const Json& body, const char* key) {
   return it != body.end() && it->is_string();
 }
 
-SimResponse unauthorized() {
+SimResponse loginUnauthorized() {
   return SimResponse::refusal(QStringLiteral("Error.Unauthorized"), 401, QStringLiteral("Yetkisiz erişim"));
 }
 
@@ -41,7 +41,7 @@ void registerLoginEndpoints(BackendServer& server) {
 
   server.route("POST", "/App/User/PinLogin", [srv, &sessions](const SimRequest& request) {
     const std::optional<QString> bearer = SimSessions::bearer(request);
-    if (!bearer || !sessions.isTillToken(*bearer)) return unauthorized();
+    if (!bearer || !sessions.isTillToken(*bearer)) return loginUnauthorized();
     const Json body = request.json.value_or(Json());
     if (!body.is_object() || !isText(body, "userId") || !isText(body, "pinCode") || !isText(body, "clientType") ||
         !isText(body, "deviceSerial") || !body.contains("haveRefreshToken") || !body["haveRefreshToken"].is_boolean()) {
@@ -64,17 +64,17 @@ void registerLoginEndpoints(BackendServer& server) {
 
   server.route("POST", "/App/User/PinRefreshLogin", [srv, &sessions](const SimRequest& request) {
     const Json body = request.json.value_or(Json());
-    if (!body.is_object() || !isText(body, "refreshToken")) return unauthorized();
+    if (!body.is_object() || !isText(body, "refreshToken")) return loginUnauthorized();
     const std::optional<SimUserSession> session = sessions.renew(toQString(body["refreshToken"]));
-    if (!session) return unauthorized();
+    if (!session) return loginUnauthorized();
     const SimUser* user = srv->data().findUser(session->userId);
-    if (!user) return unauthorized();
+    if (!user) return loginUnauthorized();
     return SimResponse::envelope(userData(srv->data(), *user, *session));
   });
 
   server.route("POST", "/App/User/LogoutApp", [&sessions](const SimRequest& request) {
     const std::optional<QString> bearer = SimSessions::bearer(request);
-    if (!bearer || !sessions.endUserSession(*bearer)) return unauthorized();
+    if (!bearer || !sessions.endUserSession(*bearer)) return loginUnauthorized();
     return SimResponse::envelope(nullptr);
   });
 }

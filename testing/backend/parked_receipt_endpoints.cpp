@@ -15,7 +15,7 @@ std::optional<QString> textField(const Json& body, const char* key) {
   return toQString(*it);
 }
 
-SimResponse unauthorized() { return SimBasketBook::refuse(QStringLiteral("Error.Unauthorized"), 401, QStringLiteral("Oturum bulunamadı.")); }
+SimResponse parkedUnauthorized() { return SimBasketBook::refuse(QStringLiteral("Error.Unauthorized"), 401, QStringLiteral("Oturum bulunamadı.")); }
 
 std::optional<QString> authorizationOf(const SimRequest& request) {
   auto value = request.header(QStringLiteral("Authorization"));
@@ -24,7 +24,7 @@ std::optional<QString> authorizationOf(const SimRequest& request) {
 }
 
 // The store of each live server.
-std::map<const BackendServer*, std::shared_ptr<SimParkedReceipts>>& stores() {
+std::map<const BackendServer*, std::shared_ptr<SimParkedReceipts>>& parkedStores() {
   static std::map<const BackendServer*, std::shared_ptr<SimParkedReceipts>> all;
   return all;
 }
@@ -32,8 +32,8 @@ std::map<const BackendServer*, std::shared_ptr<SimParkedReceipts>>& stores() {
 }  // namespace
 
 std::shared_ptr<SimParkedReceipts> parkedReceiptsOf(BackendServer& server) {
-  auto it = stores().find(&server);
-  return it == stores().end() ? nullptr : it->second;
+  auto it = parkedStores().find(&server);
+  return it == parkedStores().end() ? nullptr : it->second;
 }
 
 std::shared_ptr<SimParkedReceipts> registerParkedReceiptEndpoints(BackendServer& server,
@@ -51,15 +51,15 @@ std::shared_ptr<SimParkedReceipts> registerParkedReceiptEndpoints(BackendServer&
     if (const SimUser* user = owner->data().findUser(*userId)) out.second = user->name;
     return out;
   });
-  if (!stores().count(&server)) {
+  if (!parkedStores().count(&server)) {
     const BackendServer* key = &server;
-    QObject::connect(&server, &QObject::destroyed, [key] { stores().erase(key); });
+    QObject::connect(&server, &QObject::destroyed, [key] { parkedStores().erase(key); });
   }
-  stores()[&server] = store;
+  parkedStores()[&server] = store;
 
   server.route("PUT", "/App/Basket/ParkBasket", [store](const SimRequest& request) {
     const auto authorization = authorizationOf(request);
-    if (!authorization) return unauthorized();
+    if (!authorization) return parkedUnauthorized();
     if (!request.json || !request.json->is_object()) {
       return SimBasketBook::refuse(QStringLiteral("Error.ValidationError"), 400, QStringLiteral("İstek gövdesi okunamadı."));
     }
@@ -79,7 +79,7 @@ std::shared_ptr<SimParkedReceipts> registerParkedReceiptEndpoints(BackendServer&
   });
 
   server.route("DELETE", "/App/Basket/DeleteParkingBasket", [store](const SimRequest& request) {
-    if (!authorizationOf(request)) return unauthorized();
+    if (!authorizationOf(request)) return parkedUnauthorized();
     if (auto refusal = store->remove(request.queryValue(QStringLiteral("BasketId")).value_or(QString()))) {
       return SimBasketBook::refuse(*refusal);
     }

@@ -1,5 +1,6 @@
 #include "testing/backend/partner_endpoints.h"
 
+#include "testing/backend/endpoint_replies.h"
 #include "testing/backend/sim_basket.h"
 
 namespace oklavo::sim {
@@ -11,13 +12,6 @@ std::optional<QString> referenceOf(const SimRequest& request) {
   const auto it = request.json->find("referenceCode");
   if (it == request.json->end() || !it->is_string() || it->get<std::string>().empty()) return std::nullopt;
   return toQString(*it);
-}
-
-SimResponse ok(Json result) {
-  Json body = Json::object();
-  body["result"] = std::move(result);
-  body["meta"] = SimBasketBook::meta(200, {}, {});
-  return SimResponse::json(200, body);
 }
 
 SimResponse missingReference() {
@@ -37,7 +31,7 @@ std::shared_ptr<SimPartnerService> registerPartnerEndpoints(BackendServer& serve
     result["referenceCode"] = toJson(*code);
     result["status"] = toJson(partner->statusOf(*code));
     result["reason"] = toJson(partner->reasonOf(*code));
-    return ok(std::move(result));
+    return okResult(std::move(result));
   });
 
   server.route(QStringLiteral("POST"), kPartnerLaunchPath, [partner](const SimRequest& r) {
@@ -51,7 +45,7 @@ std::shared_ptr<SimPartnerService> registerPartnerEndpoints(BackendServer& serve
     result["webHost"] = toJson(partner->webHost());
     result["deliverForMs"] = script.deliverForMs;
     result["returnReference"] = toJson(script.returnReference.isEmpty() ? *code : script.returnReference);
-    return ok(std::move(result));
+    return okResult(std::move(result));
   });
 
   server.route(QStringLiteral("POST"), kPartnerDeliveredPath, [partner](const SimRequest& r) {
@@ -59,7 +53,7 @@ std::shared_ptr<SimPartnerService> registerPartnerEndpoints(BackendServer& serve
     if (!code) return missingReference();
     const auto it = r.json->find("delivered");
     partner->delivered(*code, it != r.json->end() && it->is_boolean() && it->get<bool>());
-    return ok(Json::object());
+    return okResult(Json::object());
   });
 
   return partner;

@@ -1,5 +1,6 @@
 #include "testing/backend/sale_endpoints.h"
 
+#include "testing/backend/endpoint_replies.h"
 #include "testing/backend/sim_basket.h"
 
 namespace oklavo::sim {
@@ -7,13 +8,6 @@ namespace oklavo::sim {
 namespace {
 
 using Ledger = std::shared_ptr<SimSalesLedger>;
-
-SimResponse ok(Json result) {
-  Json body = Json::object();
-  body["result"] = std::move(result);
-  body["meta"] = SimBasketBook::meta(200, {}, {});
-  return SimResponse::json(200, body);
-}
 
 std::optional<QString> saleIdOf(const SimRequest& request) {
   if (!request.json || !request.json->is_object()) return std::nullopt;
@@ -67,7 +61,7 @@ std::shared_ptr<SimSalesLedger> registerSaleEndpoints(BackendServer& server) {
       return SimBasketBook::refuse(QStringLiteral("Error.SaleAlreadyCommitted"), 409,
                                    QStringLiteral("Satış daha önce farklı bir sonuçla kaydedildi."));
     }
-    return ok(invoiceOf(*ledger->committed(*saleId)));
+    return okResult(invoiceOf(*ledger->committed(*saleId)));
   });
 
   server.route(QStringLiteral("GET"), QStringLiteral("/App/Sale/GetSaleDetail"), [ledger](const SimRequest& r) {
@@ -76,7 +70,7 @@ std::shared_ptr<SimSalesLedger> registerSaleEndpoints(BackendServer& server) {
     if (!detail) {
       return SimBasketBook::refuse(QStringLiteral("Error.SaleNotFound"), 404, QStringLiteral("Satış bulunamadı."));
     }
-    return ok(std::move(*detail));
+    return okResult(std::move(*detail));
   });
 
   server.route(QStringLiteral("POST"), QStringLiteral("/App/Sale/ValidateSaleInvoice"), [ledger](const SimRequest& r) {
@@ -88,7 +82,7 @@ std::shared_ptr<SimSalesLedger> registerSaleEndpoints(BackendServer& server) {
     }
     Json result = Json::object();
     result["isValid"] = true;
-    return ok(result);
+    return okResult(result);
   });
 
   server.route(QStringLiteral("POST"), QStringLiteral("/App/Sale/CommitCancelSale"), [ledger](const SimRequest& r) {

@@ -36,7 +36,7 @@ bool hasTillToken(SimSessions& sessions, const SimRequest& request) {
   return bearer && sessions.isTillToken(*bearer);
 }
 
-SimResponse unauthorized() {
+SimResponse salesPointUnauthorized() {
   return SimResponse::refusal(QStringLiteral("Error.Unauthorized"), 401, QStringLiteral("Yetkisiz erişim"));
 }
 
@@ -67,7 +67,7 @@ void registerSalesPointEndpoints(BackendServer& server) {
   });
 
   server.route("GET", "/App/SalesPoint/GetSalesPointIdentityInfo", [srv, &sessions](const SimRequest& request) {
-    if (!hasTillToken(sessions, request)) return unauthorized();
+    if (!hasTillToken(sessions, request)) return salesPointUnauthorized();
     const SimSalesPoint& point = srv->data().salesPoint;
     Json result = Json::object();
     result["customerNumber"] = nullptr;
@@ -85,7 +85,7 @@ void registerSalesPointEndpoints(BackendServer& server) {
   });
 
   server.route("GET", "/App/SalesPoint/ListSalesPointUsers", [srv, &sessions](const SimRequest& request) {
-    if (!hasTillToken(sessions, request)) return unauthorized();
+    if (!hasTillToken(sessions, request)) return salesPointUnauthorized();
     Json users = Json::array();
     for (const SimUser& user : srv->data().users) {
       users.push_back({{"id", toJson(user.id)}, {"name", toJson(user.name)}, {"title", nullptr}, {"imageUrl", nullptr}});

@@ -7,7 +7,7 @@ int sizeOf(const nlohmann::ordered_json& body, const char* key) {
   const auto it = body.find(key);
   return it != body.end() && it->is_array() ? int(it->size()) : 0;
 }
-bool flag(const nlohmann::ordered_json& body, const char* key) {
+bool trueFlag(const nlohmann::ordered_json& body, const char* key) {
   const auto it = body.find(key);
   return it != body.end() && it->is_boolean() && it->get<bool>();
 }
@@ -51,7 +51,7 @@ std::optional<nlohmann::ordered_json> SimSalesLedger::detailOf(const QString& sa
 
 SimSalesLedger::CommitOutcome SimSalesLedger::commit(const nlohmann::ordered_json& body) {
   const QString saleId = QString::fromStdString(body.at("saleId").get<std::string>());
-  const bool paid = flag(body, "isSuccessPayment");
+  const bool paid = trueFlag(body, "isSuccessPayment");
   // The bare id and its "s-" form are one sale.
   const QString key = bare(saleId);
   const auto it = commits_.find(key);
@@ -64,7 +64,7 @@ SimSalesLedger::CommitOutcome SimSalesLedger::commit(const nlohmann::ordered_jso
   c.saleId = saleId;
   c.attempts = 1;
   c.isSuccessPayment = paid;
-  c.resolvedManually = flag(body, "resolvedManually");
+  c.resolvedManually = trueFlag(body, "resolvedManually");
   const auto status = body.find("status");
   if (status != body.end() && status->is_number_integer()) c.status = status->get<int>();
   c.addedPaymentCount = sizeOf(body, "addedPayments");

@@ -185,3 +185,5 @@ void CameraPreviewItem::paint(QPainter* painter) {
 }
 
 }  // namespace oklavo
+
+#include "moc_camera_barcode_scanner.cpp"

@@ -535,3 +535,5 @@ std::vector<SimHubInvocation> SimHubs::invocationsOf(SimHub hub, const QString& 
 }
 
 }  // namespace oklavo::sim
+
+#include "moc_sim_hubs.cpp"

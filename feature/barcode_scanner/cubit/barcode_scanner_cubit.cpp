@@ -10,3 +10,5 @@ QString BarcodeScannerState::toString() const {
 
 }  // namespace oklavo
 
+
+#include "moc_barcode_scanner_cubit.cpp"

@@ -331,3 +331,5 @@ void BarcodeScannerViewModel::dispose() {
 }
 
 }  // namespace oklavo
+
+#include "moc_barcode_scanner_view_model.cpp"

@@ -235,3 +235,5 @@ void CollectionFormModel::cancel() {
 }
 
 }  // namespace oklavo
+
+#include "moc_collection_form_model.cpp"

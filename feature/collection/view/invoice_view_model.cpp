@@ -239,3 +239,5 @@ void InvoicePageItem::paint(QPainter* painter) {
 }
 
 }  // namespace oklavo
+
+#include "moc_invoice_view_model.cpp"

@@ -175,3 +175,5 @@ QCoro::Task<void> PaymentReceiptModel::deleteTransaction() {
 }
 
 }  // namespace oklavo
+
+#include "moc_payment_receipt_model.cpp"

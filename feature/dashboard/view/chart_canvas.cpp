@@ -490,3 +490,5 @@ void ChartCanvas::paintDonut(QPainter& p) const {
 }
 
 }  // namespace oklavo
+
+#include "moc_chart_canvas.cpp"

@@ -19,3 +19,5 @@ QString DashboardTexts::text(const QString& key) const {
 }
 
 }  // namespace oklavo
+
+#include "moc_dashboard_texts.cpp"

@@ -293,3 +293,5 @@ void DashboardViewModel::rebuild() {
 }
 
 }  // namespace oklavo
+
+#include "moc_dashboard_view_model.cpp"

@@ -167,3 +167,5 @@ void WidgetDetailViewModel::rebuild() {
 }
 
 }  // namespace oklavo
+
+#include "moc_widget_detail_view_model.cpp"

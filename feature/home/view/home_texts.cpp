@@ -20,3 +20,5 @@ QString HomeTexts::text(const QString& key) const {
 }
 
 }  // namespace oklavo
+
+#include "moc_home_texts.cpp"

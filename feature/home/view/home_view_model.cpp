@@ -107,3 +107,5 @@ void HomeViewModel::openCustomers() {
 }
 
 }  // namespace oklavo
+
+#include "moc_home_view_model.cpp"

@@ -70,3 +70,5 @@ void ReceiptLogoPicture::paint(QPainter* painter) {
 }
 
 }  // namespace oklavo
+
+#include "moc_receipt_paper_pictures.cpp"

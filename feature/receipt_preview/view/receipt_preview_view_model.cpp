@@ -220,3 +220,5 @@ void ReceiptPreviewViewModel::rebuild() {
 }
 
 }  // namespace oklavo
+
+#include "moc_receipt_preview_view_model.cpp"

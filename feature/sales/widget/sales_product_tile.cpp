@@ -414,3 +414,5 @@ void SalesProductTile::paintShortCode(QPainter* painter) const {
 }
 
 }  // namespace oklavo
+
+#include "moc_sales_product_tile.cpp"

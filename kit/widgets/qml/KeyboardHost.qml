@@ -16,7 +16,12 @@ OnscreenKeyboardHost {
     property color activeKeyColor: "#4C13D8"
     property color activeKeyTextColor: "#FFFFFF"
 
-    keyboardItem: keyboardView
+    keyboardItem: keyboardLoader.item
+
+    // The keyboard is made the first time it opens, then kept: a till that
+    // signs in with its keypads never builds its keys.
+    property bool keyboardMade: false
+    onKeyboardOpenChanged: if (keyboardOpen) keyboardMade = true
 
     Item {
         id: contentArea
@@ -45,11 +50,17 @@ OnscreenKeyboardHost {
         x: (host.width - width) / 2
         y: host.alignment === OnscreenKeyboardHost.TopCenter ? 0 : host.height - height
 
-        contentItem: OnscreenKeyboardView {
-            id: keyboardView
-            objectName: "onscreenKeyboardView"
-            host: host
-            visible: host.keyboardOpen
+        contentItem: Loader {
+            id: keyboardLoader
+            // Inside the component `host` would name the view's own property.
+            readonly property OnscreenKeyboardHost keyboardHost: host
+
+            active: host.keyboardMade || host.keyboardOpen
+            sourceComponent: OnscreenKeyboardView {
+                objectName: "onscreenKeyboardView"
+                host: keyboardLoader.keyboardHost
+                visible: keyboardLoader.keyboardHost.keyboardOpen
+            }
         }
     }
 }

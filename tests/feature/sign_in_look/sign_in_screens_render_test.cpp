@@ -282,9 +282,8 @@ TEST_F(SignInScreensRender, TillSignInWithTheKeyboardOpen) {
         QStringLiteral("till_sign_in_keyboard_") + QString::fromLatin1(screen.name),
         options(screen.size, [&](QQuickItem* root) {
           QQuickItem* number = named(root, "salesPointNumberField");
-          QQuickItem* view = named(root, "onscreenKeyboardView");
           QQuickItem* submit = named(root, "tillSignInButton");
-          if (!number || !view || !submit) return false;
+          if (!number || !submit) return false;
           if (step == 0) {
             QMetaObject::invokeMethod(namedObject(root, "tillSignInViewModel"), "selectMethod", Q_ARG(int, 1));
             step = -1;
@@ -295,7 +294,9 @@ TEST_F(SignInScreensRender, TillSignInWithTheKeyboardOpen) {
             step = 1;
             return false;
           }
-          if (!view->isVisible()) return false;
+          // The keyboard is made when it first opens.
+          QQuickItem* view = named(root, "onscreenKeyboardView");
+          if (!view || !view->isVisible()) return false;
           button = sceneRect(submit);
           keyboard = sceneRect(view);
           field = sceneRect(number);

@@ -290,6 +290,31 @@ TEST_F(KeyboardHostBindingTest, RendersTheKeyboard) {
   EXPECT_EQ(keyboardColor, QColor(0xE4, 0xE5, 0xEA));
 }
 
+// The keyboard's keys are made when it first opens and kept once closed:
+// the same view comes back, hidden in between, and it is the item the host
+// hit-tests.
+TEST_F(KeyboardHostBindingTest, MakesTheKeyboardWhenItFirstOpensAndKeepsIt) {
+  EXPECT_EQ(screen.find(QStringLiteral("onscreenKeyboardView")), nullptr);
+  EXPECT_EQ(host->keyboardItem(), nullptr);
+
+  focus("name");
+  ASSERT_TRUE(host->isKeyboardOpen());
+  QQuickItem* keyboard = screen.find(QStringLiteral("onscreenKeyboardView"));
+  ASSERT_NE(keyboard, nullptr);
+  EXPECT_EQ(host->keyboardItem(), keyboard);
+  EXPECT_TRUE(keyboard->isVisible());
+
+  clearFocus();
+  ASSERT_FALSE(host->isKeyboardOpen());
+  EXPECT_EQ(screen.find(QStringLiteral("onscreenKeyboardView")), keyboard);
+  EXPECT_FALSE(keyboard->isVisible());
+
+  focus("amount");
+  ASSERT_TRUE(host->isKeyboardOpen());
+  EXPECT_EQ(screen.find(QStringLiteral("onscreenKeyboardView")), keyboard);
+  EXPECT_TRUE(keyboard->isVisible());
+}
+
 // The open keyboard closes, with real mouse and key events, on a press
 // outside it and its field (not within 350 ms of opening), on Escape and on
 // its own close key; a press on its keys or into the field keeps it, and a
@@ -303,12 +328,12 @@ TEST_F(KeyboardHostBindingTest, ClosesOnATapOutsideOnEscapeAndOnItsOwnKey) {
     QTest::mouseClick(window, Qt::LeftButton, Qt::NoModifier, on->mapToScene(local).toPoint());
     QmlTestWindow::settle();
   };
-  auto* keyboard = screen.find(QStringLiteral("onscreenKeyboardView"));
-  ASSERT_NE(keyboard, nullptr);
   QQuickItem* name = item("name");
 
   click(name);
   ASSERT_TRUE(host->isKeyboardOpen());
+  auto* keyboard = screen.find(QStringLiteral("onscreenKeyboardView"));
+  ASSERT_NE(keyboard, nullptr);
   // The tap that opened it is still ending: a press outside at once is ignored.
   click(item("button"));
   EXPECT_TRUE(host->isKeyboardOpen());

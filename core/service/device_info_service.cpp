@@ -249,6 +249,13 @@ QCoro::Task<QString> DeviceInfoService::generateStableDeviceId() {
 }
 
 QCoro::Task<QVariantMap> DeviceInfoService::readNativeDeviceInfo() {
+  // Where the platform has no native side for the channel the answer is the
+  // one of its MissingPluginException below, without throwing and unwinding
+  // for it at every start.
+  if (!MethodChannelRegistry::instance().handler(kChannel)) {
+    ProjectLogger::info(lcDevice(), QStringLiteral("getDeviceInfo kanali bulunamadi. Native bilgi okunamadi."));
+    co_return QVariantMap();
+  }
   try {
     const QVariant answer = co_await MethodChannel(kChannel).invokeMethod(QStringLiteral("getDeviceInfo"));
     co_return answer.toMap();

@@ -316,6 +316,24 @@ void HubConnection::onFrame(const QString& frame) {
   auto self = shared_from_this();
   if (state_ == HubConnectionState::Disconnected) return;
   resetServerTimeout();
+  try {
+    readFrame(frame);
+  } catch (...) {
+    resumeAnswered();
+    throw;
+  }
+  resumeAnswered();
+}
+
+void HubConnection::resumeAnswered() {
+  // A caller may invoke again or stop the connection before the next one
+  // resumes: the list is taken first, and `onFrame` holds the connection.
+  auto answered = std::move(answered_);
+  answered_.clear();
+  for (auto& [done, outcome] : answered) done.completeNow(std::move(outcome));
+}
+
+void HubConnection::readFrame(const QString& frame) {
   if (const std::optional<QStringView> record = reader_.wholeRecord(frame)) {
     onRecord(*record);
     return;
@@ -409,7 +427,7 @@ void HubConnection::onMessage(Json& message) {
       } else if (auto result = message.find("result"); result != message.end()) {
         outcome.result = std::make_shared<Json>(std::move(*result));
       }
-      done.complete(std::move(outcome));
+      answered_.emplace_back(std::move(done), std::move(outcome));
       return;
     }
     case HubMessageType::ping:

@@ -117,6 +117,8 @@ class HubConnection : public std::enable_shared_from_this<HubConnection> {
 
   QCoro::Task<QString> negotiate(QString token);
   void onFrame(const QString& frame);
+  void readFrame(const QString& frame);
+  void resumeAnswered();
   void onRecord(QStringView record);
   void onMessage(Json& message);
   void onTransportClosed(std::optional<QString> error);
@@ -142,6 +144,11 @@ class HubConnection : public std::enable_shared_from_this<HubConnection> {
   std::map<QString, Handler> handlers_;  // keyed by lower-case method name
   std::vector<CloseCallback> closeCallbacks_;
   std::map<QString, Completer<Outcome>> pending_;
+  // The invocations the frame being read has answered. Their callers resume
+  // once the whole frame is read, not one turn of the event loop later: that
+  // turn was more than half of what the client itself spent on a small
+  // invocation.
+  std::vector<std::pair<Completer<Outcome>, Outcome>> answered_;
   int recordsReceived_ = 0;
   int droppedMessages_ = 0;
   quint64 nextInvocationId_ = 0;

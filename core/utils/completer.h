@@ -38,6 +38,18 @@ class Completer {
     });
   }
 
+  // Stores the value and resumes the waiters before returning, for a
+  // producer whose own work is done: what the waiters do then runs inside
+  // the producer's caller, which must hold what it still touches afterwards.
+  // Later calls are ignored.
+  void completeNow(T value) {
+    if (state_->value) return;
+    state_->value.emplace(std::move(value));
+    auto waiters = std::move(state_->waiters);
+    state_->waiters.clear();
+    for (auto waiter : waiters) waiter.resume();
+  }
+
   // A task that finishes with the value once it is there.
   QCoro::Task<T> task() const { return wait(state_); }
 

@@ -212,6 +212,95 @@ TEST_F(HubConnectionTest, CloseWithErrorEndsPendingInvocations) {
   EXPECT_THROW(awaitTask(c->invoke("Heartbeat", Json::array()), 5s), HubError);
 }
 
+// What one caller of `invoke` saw, and what it does once answered.
+struct Caller {
+  bool done = false;
+  Json result;
+  std::optional<QString> error;
+  std::function<void()> then;
+};
+
+QCoro::Task<void> callHub(std::shared_ptr<HubConnection> connection, Caller* caller) {
+  try {
+    caller->result = co_await connection->invoke(QStringLiteral("Heartbeat"), Json::array());
+  } catch (const HubError& error) {
+    caller->error = QString::fromUtf8(error.what());
+  }
+  caller->done = true;
+  if (caller->then) caller->then();
+}
+
+TEST_F(HubConnectionTest, AnsweredCallersResumeAsTheirFrameIsReadAndMayStopOrDropTheConnection) {
+  HubConnectionOptions options;
+  options.url = world.hubUrl(SimHub::sales);
+  const QString token = world.token;
+  options.accessTokenFactory = [token]() -> QCoro::Task<QString> { co_return token; };
+  auto owned = std::make_unique<oklavo::testing::FedHubTransport>();
+  oklavo::testing::FedHubTransport* transport = owned.get();
+  options.transport = std::move(owned);
+  options.timers = &clock;
+  options.keepAliveInterval = 0ms;
+  auto c = std::make_shared<HubConnection>(std::move(options));
+  c->onClose([this](std::optional<QString>) { ++closes; });
+  awaitTask(c->start(), 5s);
+  ASSERT_EQ(c->state(), HubConnectionState::Connected);
+
+  // Invocations 1 to 3; two are answered by one frame, with the one that is
+  // not in between.
+  std::vector<std::string> order;
+  Caller first, second, third;
+  first.then = [&] { order.push_back("1"); };
+  second.then = [&] { order.push_back("2"); };
+  callHub(c, &first);
+  callHub(c, &second);
+  callHub(c, &third);
+  ASSERT_EQ(c->pendingInvocations(), 3);
+  transport->onReceive(QStringLiteral("{\"type\":3,\"invocationId\":\"1\",\"result\":{\"n\":1}}\x1e"
+                                      "{\"type\":6}\x1e"
+                                      "{\"type\":3,\"invocationId\":\"2\",\"error\":\"HubException: busy\"}\x1e"));
+  // Both callers went on before the frame's handling returned, in the
+  // frame's order; the third still waits.
+  EXPECT_EQ(order, (std::vector<std::string>{"1", "2"}));
+  EXPECT_EQ(first.result, (Json{{"n", 1}}));
+  EXPECT_FALSE(first.error);
+  EXPECT_EQ(second.error, QStringLiteral("HubException: busy"));
+  EXPECT_FALSE(third.done);
+  EXPECT_EQ(c->pendingInvocations(), 1);
+
+  // A caller that invokes again from its continuation: the new record goes
+  // out at once and its answer comes in a later frame.
+  Caller fourth;
+  third.then = [&] { callHub(c, &fourth); };
+  transport->onReceive(QStringLiteral("{\"type\":3,\"invocationId\":\"3\",\"result\":null}\x1e"));
+  ASSERT_TRUE(third.done);
+  EXPECT_FALSE(third.error);
+  ASSERT_FALSE(transport->sent.isEmpty());
+  EXPECT_TRUE(transport->sent.back().contains(QStringLiteral("\"invocationId\":\"4\"")));
+  EXPECT_FALSE(fourth.done);
+
+  // A caller that stops the connection and lets go of it: the connection
+  // ends inside the frame, and the caller answered after it in the same
+  // frame still gets its answer, not a closed connection's error.
+  Caller fifth;
+  callHub(c, &fifth);
+  std::weak_ptr<HubConnection> weak = c;
+  fourth.then = [&] {
+    auto stopping = c->stop();
+    Q_UNUSED(stopping);
+    c.reset();
+  };
+  transport->onReceive(QStringLiteral("{\"type\":3,\"invocationId\":\"4\",\"result\":4}\x1e"
+                                      "{\"type\":3,\"invocationId\":\"5\",\"result\":5}\x1e"));
+  ASSERT_TRUE(fourth.done);
+  EXPECT_EQ(fourth.result, 4);
+  ASSERT_TRUE(fifth.done);
+  EXPECT_EQ(fifth.result, 5);
+  EXPECT_FALSE(fifth.error);
+  EXPECT_EQ(closes, 1);
+  oklavo::testing::drainEvents();
+  EXPECT_TRUE(weak.expired()) << "nothing else holds the connection";
+}
+
 TEST_F(HubConnectionTest, SilentDropIsReportedWithoutError) {
   auto c = connection(SimHub::basket);
   awaitTask(c->start(), 5s);

@@ -185,25 +185,6 @@ TEST(HostileHub, AnUpgradeNeverAnsweredEndsInTimeAndAStopAbortsIt) {
   EXPECT_TRUE(waitUntil([&] { return silent.open <= 0; }, 10s)) << silent.open;
 }
 
-// A transport the test feeds: the handshake is answered at once, every
-// later frame comes from the test.
-class FedTransport final : public hub::HubTransport {
- public:
-  QCoro::Task<void> connect(QString) override { co_return; }
-  QCoro::Task<void> send(QString data) override {
-    if (data.contains(QStringLiteral("\"protocol\""))) {
-      QTimer::singleShot(0, [this] {
-        if (onReceive) onReceive(QStringLiteral("{}\x1e"));
-      });
-    }
-    co_return;
-  }
-  QCoro::Task<void> stop() override {
-    if (onClose) onClose(std::nullopt);
-    co_return;
-  }
-};
-
 TEST(HostileHub, AFloodOfUnwantedMessagesIsCountedNotLoggedAndLeavesNothingHeld) {
   testing::HubWorld world;
   ManualClock clock;
@@ -211,8 +192,8 @@ TEST(HostileHub, AFloodOfUnwantedMessagesIsCountedNotLoggedAndLeavesNothingHeld)
   options.url = world.hubUrl(sim::SimHub::sales);
   const QString token = world.token;
   options.accessTokenFactory = [token]() -> QCoro::Task<QString> { co_return token; };
-  auto owned = std::make_unique<FedTransport>();
-  FedTransport* transport = owned.get();
+  auto owned = std::make_unique<testing::FedHubTransport>();
+  testing::FedHubTransport* transport = owned.get();
   options.transport = std::move(owned);
   options.timers = &clock;
   options.keepAliveInterval = 0ms;

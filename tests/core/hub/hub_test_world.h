@@ -3,6 +3,8 @@
 // signed-in user whose token the hubs accept.
 
 #include <QString>
+#include <QStringList>
+#include <QTimer>
 #include <memory>
 
 #include "core/hub/persistent_hub_service.h"
@@ -46,6 +48,28 @@ struct HubWorld {
     env.timers = timers;
     return env;
   }
+};
+
+// A transport the test feeds by hand (`onReceive`): it answers the
+// handshake one turn of the event loop later and keeps every text sent.
+class FedHubTransport final : public hub::HubTransport {
+ public:
+  QCoro::Task<void> connect(QString) override { co_return; }
+  QCoro::Task<void> send(QString data) override {
+    if (data.contains(QStringLiteral("\"protocol\""))) {
+      QTimer::singleShot(0, [this] {
+        if (onReceive) onReceive(QStringLiteral("{}\x1e"));
+      });
+    }
+    sent.push_back(std::move(data));
+    co_return;
+  }
+  QCoro::Task<void> stop() override {
+    if (onClose) onClose(std::nullopt);
+    co_return;
+  }
+
+  QStringList sent;
 };
 
 }  // namespace oklavo::testing

@@ -319,7 +319,7 @@ std::vector<ServiceRegistration> ownServices() {
       // take-payment flow, over the registry's basket and alerts.
       {{130, 1}, QStringLiteral("registerPaymentHandler"), [](Locator& l) { payment_flow_registration::registerPaymentHandler(l); }},
       {{130, 2}, QStringLiteral("registerRecoveryCoordinator"), [](Locator& l) { payment_flow_registration::registerRecoveryCoordinator(l); }},
-      {{130, 3}, QStringLiteral("installTerminalGateways"), [](Locator& l) { payment_flow_registration::installTerminalGateways(); }},
+      {{130, 3}, QStringLiteral("installTerminalGateways"), [](Locator&) { payment_flow_registration::installTerminalGateways(); }},
       // The partner payment app: its sale record, status lookup, launcher and
       // return-link handling.
       {{130, 4}, QStringLiteral("partner_payment_wiring"), [](Locator& l) { partner_payment_wiring::registerServices(l); }},

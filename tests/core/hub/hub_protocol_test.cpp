@@ -112,7 +112,9 @@ TEST(HubProtocolTest, TextsAroundTheScanWidthsAreTheLibrarys) {
         const std::optional<Json> read = parseHubRecord(QStringView(record).chopped(1));
         const std::optional<Json> library = libraryReading(QStringView(record).chopped(1).toUtf8().toStdString(), 64);
         ASSERT_EQ(read.has_value(), library.has_value()) << "length " << length << " at " << at;
-        if (read) EXPECT_TRUE(sameDocument(*read, *library)) << "length " << length << " at " << at;
+        if (read) {
+          EXPECT_TRUE(sameDocument(*read, *library)) << "length " << length << " at " << at;
+        }
       }
     }
     // All plain.
@@ -148,7 +150,9 @@ TEST(HubProtocolTest, RecordReadingIsTheLibrarysReading) {
       const std::optional<Json> library = libraryReading(
           QString::fromUtf8(text.data(), qsizetype(text.size())).toUtf8().toStdString(), maxDepth);
       ASSERT_EQ(ours.has_value(), library.has_value()) << text.substr(0, 120) << " depth " << maxDepth;
-      if (ours) EXPECT_TRUE(sameDocument(*ours, *library)) << text.substr(0, 120) << ": " << ours->dump();
+      if (ours) {
+        EXPECT_TRUE(sameDocument(*ours, *library)) << text.substr(0, 120) << ": " << ours->dump();
+      }
     }
   }
 }

@@ -1,6 +1,6 @@
 #include "feature/basket/view/basket_discount_view_model.h"
 
-#include <QCoroSignal>
+#include "core/utils/next_emission.h"
 
 #include "kit/widgets/permission_gate.h"
 #include "core/utils/formatters.h"
@@ -115,7 +115,7 @@ QCoro::Task<void> BasketDiscountViewModel::applyFlow() {
   // The server's answer decides: over the hub the pushed basket (or the
   // engine's confirmation time-out) ends the loading state.
   while (basket->state().applyDiscountState.isLoading()) {
-    co_await qCoro(basket.get(), &CubitCore::stateChanged);
+    co_await nextEmission(basket.get(), &CubitCore::stateChanged);
   }
   const BasketOperationState outcome = basket->state().applyDiscountState;
   if (self) {

@@ -1,6 +1,6 @@
 #include "feature/basket/view/bill_line_view_model.h"
 
-#include <QCoroSignal>
+#include "core/utils/next_emission.h"
 
 #include "kit/widgets/permission_gate.h"
 #include "core/utils/formatters.h"
@@ -195,7 +195,7 @@ void BillLineViewModel::close() { requestClose(); }
 
 QCoro::Task<BasketOperationState> BillLineViewModel::settled(BasketOperationState BasketState::*field) {
   std::shared_ptr<BasketCubit> basket = basket_;
-  while ((basket->state().*field).isLoading()) co_await qCoro(basket.get(), &CubitCore::stateChanged);
+  while ((basket->state().*field).isLoading()) co_await nextEmission(basket.get(), &CubitCore::stateChanged);
   co_return basket->state().*field;
 }
 

@@ -148,6 +148,16 @@ class DiscountSheet : public BasketScreenFixture {
     seed(0, 2);
     loadBasket();
   }
+  // ₺5 off sent over the hub; returns once the sheet waits for the pushed
+  // basket.
+  void applyFiveOverTheHub(BasketDiscountViewModel& vm) {
+    hub->ready = true;
+    vm.selectType(1);
+    vm.keypad(QStringLiteral("5"));
+    vm.apply();
+    ASSERT_TRUE(waitUntil([&] { return !hub->commands.empty(); }, 3s));
+    drainEvents();
+  }
 };
 
 TEST_F(DiscountSheet, RestSuccessShowsTheServersDiscountAfterTheAnswer) {
@@ -163,18 +173,28 @@ TEST_F(DiscountSheet, RestSuccessShowsTheServersDiscountAfterTheAnswer) {
 }
 
 TEST_F(DiscountSheet, OverTheHubNoSuccessIsShownBeforeThePush) {
-  hub->ready = true;
   BasketDiscountViewModel vm;
   QSignalSpy closed(&vm, &BasketDiscountViewModel::closeRequested);
-  vm.selectType(1);
-  vm.keypad(QStringLiteral("5"));
-  vm.apply();
-  ASSERT_TRUE(waitUntil([&] { return !hub->commands.empty(); }, 3s));
-  drainEvents();
+  applyFiveOverTheHub(vm);
   EXPECT_EQ(closed.count(), 0);
   EXPECT_TRUE(toast().isEmpty());
   basket->updateStateFromBasketPayload(push(serverBasket()));
   ASSERT_TRUE(waitUntil([&] { return closed.count() == 1; }, 3s));
+  EXPECT_EQ(toast(), QStringLiteral("İndirim uygulandı: ₺5,00"));
+}
+
+TEST_F(DiscountSheet, TwoBasketChangesInOneTurnAfterTheHubAcceptedCloseTheSheetOnce) {
+  BasketDiscountViewModel vm;
+  QSignalSpy closed(&vm, &BasketDiscountViewModel::closeRequested);
+  applyFiveOverTheHub(vm);
+  // The pushed basket and the next change to it arrive before the event loop
+  // turns: the sheet, waiting for the basket to settle, wakes once.
+  basket->updateStateFromBasketPayload(push(serverBasket()));
+  seed(1, 1);
+  basket->updateStateFromBasketPayload(push(serverBasket()));
+  ASSERT_TRUE(waitUntil([&] { return closed.count() == 1; }, 3s));
+  drainEvents();
+  EXPECT_EQ(closed.count(), 1);
   EXPECT_EQ(toast(), QStringLiteral("İndirim uygulandı: ₺5,00"));
 }
 

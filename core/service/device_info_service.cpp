@@ -248,12 +248,18 @@ QCoro::Task<QString> DeviceInfoService::generateStableDeviceId() {
   co_return buildFallbackDeviceId();
 }
 
+namespace {
+void logNoNativeSide() {
+  ProjectLogger::info(lcDevice(), QStringLiteral("getDeviceInfo kanali bulunamadi. Native bilgi okunamadi."));
+}
+}  // namespace
+
 QCoro::Task<QVariantMap> DeviceInfoService::readNativeDeviceInfo() {
   // Where the platform has no native side for the channel the answer is the
   // one of its MissingPluginException below, without throwing and unwinding
   // for it at every start.
   if (!MethodChannelRegistry::instance().handler(kChannel)) {
-    ProjectLogger::info(lcDevice(), QStringLiteral("getDeviceInfo kanali bulunamadi. Native bilgi okunamadi."));
+    logNoNativeSide();
     co_return QVariantMap();
   }
   try {
@@ -262,7 +268,7 @@ QCoro::Task<QVariantMap> DeviceInfoService::readNativeDeviceInfo() {
   } catch (const PlatformException& error) {
     ProjectLogger::info(lcDevice(), QStringLiteral("getDeviceInfo cagrisinda platform hatasi: ") + error.message());
   } catch (const MissingPluginException&) {
-    ProjectLogger::info(lcDevice(), QStringLiteral("getDeviceInfo kanali bulunamadi. Native bilgi okunamadi."));
+    logNoNativeSide();
   } catch (const std::logic_error&) {
     throw;
   } catch (const std::exception&) {

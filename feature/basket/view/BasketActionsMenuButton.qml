@@ -41,7 +41,8 @@ Rectangle {
         padding: 0
         modal: true
         dim: false
-        background: Item {}
+        // Nothing beneath the menu sees a press on one of its entries.
+        background: Item { PressStop {} }
         onClosed: {
             if (button.viewModel.menuOpen) button.viewModel.chooseMenu("")
         }

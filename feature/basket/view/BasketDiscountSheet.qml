@@ -1,5 +1,6 @@
 import QtQuick
 import QtQuick.Controls
+import Oklavo.Kit
 import Oklavo.Feature.Basket
 
 // The discount of the whole basket (or bill) as a bottom sheet. Each opening
@@ -19,7 +20,8 @@ Popup {
     y: parent ? parent.height - height : 0
     padding: 0
 
-    background: Rectangle { color: "#FFFFFF"; radius: 24 }
+    // Nothing beneath the sheet sees a press inside it.
+    background: Rectangle { color: "#FFFFFF"; radius: 24; PressStop {} }
 
     Loader {
         id: formLoader

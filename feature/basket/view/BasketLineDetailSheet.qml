@@ -1,5 +1,6 @@
 import QtQuick
 import QtQuick.Controls
+import Oklavo.Kit
 import Oklavo.Feature.Basket
 
 // The line detail as a bottom sheet.
@@ -24,7 +25,8 @@ Popup {
     onAboutToHide: form.viewModel.closing()
     onClosed: form.viewModel.productId = ""
 
-    background: Rectangle { color: "#FFFFFF"; radius: 50 }
+    // Nothing beneath the sheet sees a press inside it.
+    background: Rectangle { color: "#FFFFFF"; radius: 50; PressStop {} }
 
     BasketLineDetailForm {
         id: form

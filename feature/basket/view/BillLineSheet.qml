@@ -32,7 +32,8 @@ Popup {
         onCloseRequested: sheet.close()
     }
 
-    background: Rectangle { color: "#FFFFFF"; radius: 12 }
+    // Nothing beneath the sheet sees a press inside it.
+    background: Rectangle { color: "#FFFFFF"; radius: 12; PressStop {} }
 
     component ModeButton: Rectangle {
         id: modeButton

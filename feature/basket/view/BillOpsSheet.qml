@@ -24,7 +24,8 @@ Popup {
         function onOpsCloseRequested() { sheet.close() }
     }
 
-    background: Rectangle { color: "#FFFFFF"; radius: 12 }
+    // Nothing beneath the sheet sees a press inside it.
+    background: Rectangle { color: "#FFFFFF"; radius: 12; PressStop {} }
 
     Column {
         width: sheet.availableWidth

@@ -44,18 +44,9 @@ FocusScope {
     visible: d.opened
     z: 900
 
-    // Nothing beneath the dialog may see a press inside it. A press that only
-    // handlers of the content take passively (the TapHandler of a key, a row)
-    // passes every MouseArea by, the barrier's and a card's included, and goes
-    // on to the handlers of the page beneath: a product tile would take the
-    // tap too. This handler comes after everything of the dialog, takes such a
-    // press for itself and so ends its delivery here; the content's own
-    // handlers keep their passive grab and still see the release.
-    TapHandler {
-        objectName: "appModalDialogPressStop"
-        gesturePolicy: TapHandler.WithinBounds
-        grabPermissions: PointerHandler.ApprovesTakeOverByAnything
-    }
+    // Nothing beneath the dialog may see a press inside it, the barrier's
+    // and a card's MouseArea passed by included.
+    PressStop { objectName: "appModalDialogPressStop" }
 
     Keys.onBackPressed: (event) => { event.accepted = true; if (dialog.backDismissible) dialog.close(undefined) }
     Keys.onEscapePressed: (event) => { event.accepted = true; if (dialog.backDismissible) dialog.close(undefined) }

@@ -8,6 +8,7 @@
 #include <QQmlEngine>
 #include <QQuickItem>
 #include <QQuickWindow>
+#include <QTest>
 #include <vector>
 
 #include "app/composition/feature_modules.h"
@@ -312,6 +313,37 @@ TEST_F(BasketScreenRender, SheetsOfTheCounterBasket) {
     QMetaObject::invokeMethod(model, "openMenu", Q_ARG(bool, true));
     QMetaObject::invokeMethod(model, "chooseMenu", Q_ARG(QString, QStringLiteral("clear")));
   });
+}
+
+// A tap inside an open sheet over the basket's lines (a key of its pad, say)
+// stays in the sheet: the line beneath does not open its own sheet.
+TEST_F(BasketScreenRender, APressInsideAnOpenSheetNeverReachesTheLinesBeneath) {
+  seedCounterBasket();
+  bool discountOpen = false;
+  int pressesOverLines = 0;
+  bool lineSheetOpened = true;
+  render(
+      QSize(390, 844), QStringLiteral("basket_sheet_press_stop"),
+      [&](QQuickItem* page) { QMetaObject::invokeMethod(findNamed(page, QStringLiteral("basketDiscountSheet")), "open"); },
+      [&](QQuickItem* page) {
+        QObject* discount = findNamed(page, QStringLiteral("basketDiscountSheet"));
+        discountOpen = discount->property("opened").toBool();
+        const double sheetTop = discount->property("y").toDouble();
+        for (int i = 0; i < 3; ++i) {
+          QQuickItem* row = testing::firstNamedItem(page, QStringLiteral("basketRow_%1").arg(i).toLatin1().constData());
+          if (!row) continue;
+          // Over the line's name, where its own tap opens the line.
+          const QPointF at = row->mapToScene(QPointF(row->width() * 0.3, row->height() / 2));
+          if (at.y() <= sheetTop) continue;
+          QTest::mouseClick(row->window(), Qt::LeftButton, {}, at.toPoint());
+          ++pressesOverLines;
+        }
+        testing::drainEvents();
+        lineSheetOpened = findNamed(page, QStringLiteral("basketLineDetailSheet"))->property("opened").toBool();
+      });
+  EXPECT_TRUE(discountOpen);
+  EXPECT_GT(pressesOverLines, 0);
+  EXPECT_FALSE(lineSheetOpened);
 }
 
 TEST_F(BasketScreenRender, ADiscountedRowStrikesItsListPrice) {

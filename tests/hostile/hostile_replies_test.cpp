@@ -37,6 +37,7 @@
 #include "tests/hostile/hostile_server.h"
 #include "tests/support/async.h"
 #include "tests/support/sign_in_world.h"
+#include "tests/support/texts.h"
 
 namespace oklavo {
 namespace {
@@ -52,7 +53,7 @@ using testing::waitUntil;
 constexpr const char* kServerText = "SUNUCU-METNI";
 const QString kUserId = QStringLiteral("b3a9d2e1-6c4f-4a7b-8e2d-1f5c9a3b0001");
 
-const AppLocalizations& l10n() { return AppLocalizationsProvider::current(); }
+using testing::l10n;
 
 QByteArray deep(int levels) { return QByteArray(levels, '[') + QByteArray(levels, ']'); }
 

@@ -34,7 +34,7 @@ using testing::awaitTask;
 using Json = nlohmann::ordered_json;
 using L = PendingDevicePaymentLifecycle;
 
-LocalDevicePaymentRunner::Sale cardSale(const QString& saleId, double total) {
+LocalDevicePaymentRunner::Sale kpayCardSale(const QString& saleId, double total) {
   LocalDevicePaymentRunner::Sale sale;
   sale.gateway = PaymentDeviceGatewayFactory::forIntegration(PosIntegrationType::kpay);
   sale.mode = LocalDevicePaymentRunner::Mode::standalone;
@@ -108,7 +108,7 @@ TEST_F(KPayTerminalWiring, ACardSaleIsPaidOnKPayAndCommittedOnceWithItsCardData)
     install(Json{{"steps", {{"startSale", Json::array({row.answer})}}}});
     const QString saleId = QStringLiteral("s-30%1").arg(++n);
     auto runner = Locator::instance().get<LocalDevicePaymentRunner>();
-    awaitTask(runner->runSale(cardSale(saleId, 50)), 60s);
+    awaitTask(runner->runSale(kpayCardSale(saleId, 50)), 60s);
 
     const auto sent = terminal->sent("startSale");
     ASSERT_EQ(sent.size(), 1u);
@@ -144,7 +144,7 @@ TEST_F(KPayTerminalWiring, AnAnswerThatNeverCameIsSettledOnlyByTheCashiersPresse
   ledger->setStatus(saleId, 0);  // the back-end waits for its payment
 
   auto runner = Locator::instance().get<LocalDevicePaymentRunner>();
-  QCoro::Task<void> paying = runner->runSale(cardSale(saleId, 42.5));
+  QCoro::Task<void> paying = runner->runSale(kpayCardSale(saleId, 42.5));
   ASSERT_TRUE(testing::waitUntil([&] { return !terminal->sent("startSale").empty(); }, 30s));
   clock.advance(180'000);
   awaitTask(std::move(paying), 30s);

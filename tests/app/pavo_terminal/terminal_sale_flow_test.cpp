@@ -65,7 +65,7 @@ class StderrCapture {
   int saved_ = -1;
 };
 
-LocalDevicePaymentRunner::Sale cardSale(const QString& saleId, double total) {
+LocalDevicePaymentRunner::Sale pavoCardSale(const QString& saleId, double total) {
   LocalDevicePaymentRunner::Sale sale;
   sale.gateway = PaymentDeviceGatewayFactory::forId("pavo");
   sale.mode = LocalDevicePaymentRunner::Mode::standalone;
@@ -103,7 +103,7 @@ TEST_F(TerminalSaleFlowTest, CardSaleIsCommittedOnceAndNothingSensitiveIsKept) {
   StderrCapture capture;
 
   auto runner = Locator::instance().get<LocalDevicePaymentRunner>();
-  awaitTask(runner->runSale(cardSale(QStringLiteral("s-1001"), 50)), 60s);
+  awaitTask(runner->runSale(pavoCardSale(QStringLiteral("s-1001"), 50)), 60s);
 
   const sim::SimSaleCommit* commit = ledger->committed(QStringLiteral("s-1001"));
   ASSERT_NE(commit, nullptr);
@@ -163,7 +163,7 @@ TEST_F(TerminalSaleFlowTest, AnUnsettledEarlierPaymentKeepsTheTerminalClosed) {
                 .kind,
             PendingRecordCreateResult::Kind::created);
   auto runner = Locator::instance().get<LocalDevicePaymentRunner>();
-  awaitTask(runner->runSale(cardSale(QStringLiteral("s-2002"), 20)), 60s);
+  awaitTask(runner->runSale(pavoCardSale(QStringLiteral("s-2002"), 20)), 60s);
   EXPECT_TRUE(terminal->launches().empty());
   EXPECT_EQ(ledger->committed(QStringLiteral("s-2002")), nullptr);
   EXPECT_EQ(store.read().record->saleId, QStringLiteral("s-2001"));
@@ -172,7 +172,7 @@ TEST_F(TerminalSaleFlowTest, AnUnsettledEarlierPaymentKeepsTheTerminalClosed) {
 TEST_F(TerminalSaleFlowTest, AnAnswerThatIsNotFinalLeavesTheRecordForRecovery) {
   terminal->setScript(Json{{"steps", {{"completeSale", {{{"answer", "crash"}}}}, {"getSale", {{{"answer", "notFound"}}}}}}});
   auto runner = Locator::instance().get<LocalDevicePaymentRunner>();
-  awaitTask(runner->runSale(cardSale(QStringLiteral("s-3001"), 30)), 60s);
+  awaitTask(runner->runSale(pavoCardSale(QStringLiteral("s-3001"), 30)), 60s);
   EXPECT_EQ(ledger->committed(QStringLiteral("s-3001")), nullptr);
   const PendingRecordReadResult read = PaymentDevicePendingStore(Locator::instance().get<CacheService>()).read();
   ASSERT_TRUE(read.isValid());
@@ -181,7 +181,7 @@ TEST_F(TerminalSaleFlowTest, AnAnswerThatIsNotFinalLeavesTheRecordForRecovery) {
 
   // The cashier tries again: the terminal stays closed while the first is open.
   terminal->clearJournal();
-  awaitTask(runner->runSale(cardSale(QStringLiteral("s-3002"), 30)), 60s);
+  awaitTask(runner->runSale(pavoCardSale(QStringLiteral("s-3002"), 30)), 60s);
   EXPECT_TRUE(terminal->launches().empty());
 
   // Before the next take-payment the earlier record is looked up: a busy

@@ -16,9 +16,7 @@
 #include "feature/home/home_routes.h"
 #include "feature/sales/sales_routes.h"
 #include "tests/support/async.h"
-
-// Readable failure output for texts.
-inline void PrintTo(const QString& text, std::ostream* out) { *out << text.toStdString(); }
+#include "tests/support/qt_print.h"
 
 namespace oklavo {
 namespace {

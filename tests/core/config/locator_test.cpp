@@ -7,16 +7,16 @@
 namespace oklavo {
 namespace {
 
-struct Clock { int id = 0; };
-struct Service { std::shared_ptr<Clock> clock; };
+struct Meter { int id = 0; };
+struct Service { std::shared_ptr<Meter> clock; };
 struct Disposable { std::vector<QString>* log; QString name; };
 struct OtherDisposable { std::vector<QString>* log; };
 
 TEST(Locator, KindsGiveOneOrManyInstances) {
   Locator locator;
   int built = 0;
-  locator.registerLazySingleton<Clock>([&] { ++built; return std::make_shared<Clock>(); });
-  locator.registerFactory<Service>([&] { return std::make_shared<Service>(Service{locator.get<Clock>()}); });
+  locator.registerLazySingleton<Meter>([&] { ++built; return std::make_shared<Meter>(); });
+  locator.registerFactory<Service>([&] { return std::make_shared<Service>(Service{locator.get<Meter>()}); });
   EXPECT_EQ(built, 0);  // lazy: nothing built yet
   auto a = locator.get<Service>();
   auto b = locator.get<Service>();
@@ -31,7 +31,7 @@ TEST(Locator, KindsGiveOneOrManyInstances) {
 
   const auto entries = locator.entries();
   ASSERT_EQ(entries.size(), 3u);
-  EXPECT_EQ(entries[0].typeName, QStringLiteral("Clock"));
+  EXPECT_EQ(entries[0].typeName, QStringLiteral("Meter"));
   EXPECT_EQ(entries[0].kind, RegistrationKind::LazySingleton);
   EXPECT_EQ(entries[1].kind, RegistrationKind::Factory);
   EXPECT_EQ(entries[2].kind, RegistrationKind::EagerSingleton);
@@ -40,25 +40,25 @@ TEST(Locator, KindsGiveOneOrManyInstances) {
 TEST(Locator, UnregisteredTypeNamesTheType) {
   Locator locator;
   try {
-    locator.get<Clock>();
+    locator.get<Meter>();
     FAIL() << "expected NotRegisteredError";
   } catch (const NotRegisteredError& e) {
-    EXPECT_EQ(e.typeName, QStringLiteral("Clock"));
+    EXPECT_EQ(e.typeName, QStringLiteral("Meter"));
   }
-  EXPECT_THROW(locator.registerFactory<Clock>([] { return std::make_shared<Clock>(); });
-               locator.registerFactory<Clock>([] { return std::make_shared<Clock>(); }),
+  EXPECT_THROW(locator.registerFactory<Meter>([] { return std::make_shared<Meter>(); });
+               locator.registerFactory<Meter>([] { return std::make_shared<Meter>(); }),
                std::logic_error);
 }
 
 TEST(Locator, GetIfRegisteredAnswersNullOnlyForAnUnregisteredType) {
   Locator locator;
-  EXPECT_EQ(locator.getIfRegistered<Clock>(), nullptr);
+  EXPECT_EQ(locator.getIfRegistered<Meter>(), nullptr);
   int built = 0;
-  locator.registerLazySingleton<Clock>([&] { ++built; return std::make_shared<Clock>(Clock{3}); });
-  const auto clock = locator.getIfRegistered<Clock>();
+  locator.registerLazySingleton<Meter>([&] { ++built; return std::make_shared<Meter>(Meter{3}); });
+  const auto clock = locator.getIfRegistered<Meter>();
   ASSERT_NE(clock, nullptr);
   EXPECT_EQ(clock->id, 3);
-  EXPECT_EQ(locator.getIfRegistered<Clock>(), clock);  // the singleton, built once
+  EXPECT_EQ(locator.getIfRegistered<Meter>(), clock);  // the singleton, built once
   EXPECT_EQ(built, 1);
   EXPECT_EQ(locator.getIfRegistered<Service>(), nullptr);
 }
@@ -72,14 +72,14 @@ TEST(Locator, ClearDisposesBuiltInstancesInReverseOrder) {
   locator.registerLazySingleton<OtherDisposable>(
       [&] { return std::make_shared<OtherDisposable>(OtherDisposable{&log}); },
       [](OtherDisposable& d) -> QCoro::Task<void> { d.log->push_back("second"); co_return; });
-  locator.registerLazySingleton<Clock>([] { return std::make_shared<Clock>(); },
-                                       [&](Clock&) -> QCoro::Task<void> { log.push_back("never"); co_return; });
+  locator.registerLazySingleton<Meter>([] { return std::make_shared<Meter>(); },
+                                       [&](Meter&) -> QCoro::Task<void> { log.push_back("never"); co_return; });
   locator.get<Disposable>();
   locator.get<OtherDisposable>();
   testing::awaitTask(locator.clear());
-  EXPECT_EQ(log, (std::vector<QString>{"second", "first"}));  // Clock was never built
+  EXPECT_EQ(log, (std::vector<QString>{"second", "first"}));  // Meter was never built
   EXPECT_EQ(locator.size(), 0u);
-  EXPECT_FALSE(locator.isRegistered<Clock>());
+  EXPECT_FALSE(locator.isRegistered<Meter>());
 }
 
 }  // namespace

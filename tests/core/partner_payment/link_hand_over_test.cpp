@@ -70,7 +70,7 @@ TEST(LinkHandOver, AnythingButAListOfTextsIsRefused) {
   const QString name = uniqueName();
   ASSERT_TRUE(server.start(name));
   QSignalSpy received(&server, &LinkHandOverServer::argumentsReceived);
-  for (const QByteArray message : {QByteArray("not json\n"), QByteArray("{\"a\":1}\n"), QByteArray("[1,2]\n")}) {
+  for (const QByteArray& message : {QByteArray("not json\n"), QByteArray("{\"a\":1}\n"), QByteArray("[1,2]\n")}) {
     SCOPED_TRACE(message.toStdString());
     EXPECT_NE(exchange(name, message), "ok\n");
   }

@@ -207,7 +207,7 @@ TEST_F(PartnerCallbacks, ThePartnerServicesWordWinsOverTheLink) {
 TEST_F(PartnerCallbacks, LinksForAnotherSaleAndMalformedLinksChangeNothing) {
   launched(QStringLiteral("506"));
   QSignalSpy handled(callbacks.get(), &PartnerPaymentCallbacks::linkHandled);
-  for (const QString query : {QStringLiteral("result=true&basketReferenceCode=999"),
+  for (const QString& query : {QStringLiteral("result=true&basketReferenceCode=999"),
                               QStringLiteral("result=true&basketReferenceCode=506&amount=1"),
                               QStringLiteral("result=true&result=true&basketReferenceCode=506"),
                               QStringLiteral("result=true&basketReferenceCode=s-5060")}) {

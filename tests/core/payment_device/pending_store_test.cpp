@@ -25,7 +25,7 @@ using testing::awaitTask;
 using L = PendingDevicePaymentLifecycle;
 using Mode = PendingDevicePaymentMode;
 
-PaymentDeviceResult paid() {
+PaymentDeviceResult paidResult() {
   return PaymentDeviceResult::success(PaymentDeviceOperation::sale, QStringLiteral("42"), QStringLiteral("42"));
 }
 
@@ -56,7 +56,7 @@ class PendingStoreTest : public ::testing::Test {
 TEST_F(PendingStoreTest, RecordJsonKeepsKeyOrderAndReadsBack) {
   PendingDevicePayment r = sale();
   r.lifecycle = L::deviceTerminalAwaitingCommit;
-  r.result = paid();
+  r.result = paidResult();
   r.commitData = PaymentDeviceCommitData{};
   r.updatedAt = r.createdAt.addMSecs(5);
   const Json json = r.toJson();
@@ -64,7 +64,7 @@ TEST_F(PendingStoreTest, RecordJsonKeepsKeyOrderAndReadsBack) {
             R"({"schemaVersion":2,"saleId":"42","operation":"sale","orderNo":"42","amount":100.0,"gatewayId":"pavo",)"
             R"("mode":"standalone","finalizationRoute":"saleRest","createdAt":"2026-03-14T10:00:00.000",)"
             R"("updatedAt":"2026-03-14T10:00:00.005","lifecycle":"deviceTerminalAwaitingCommit","result":)" +
-                paid().toJson().dump() + R"(,"commitData":{"addedPayments":[],"financialDocuments":[]}})");
+                paidResult().toJson().dump() + R"(,"commitData":{"addedPayments":[],"financialDocuments":[]}})");
   EXPECT_EQ(PendingDevicePayment::fromJson(json), r);
 
   Json v1 = json;
@@ -180,8 +180,8 @@ TEST_F(PendingStoreTest, TransitionIsCompareAndSetOnIdentityAndLifecycle) {
   EXPECT_EQ(busy.record->updatedAt, clock.now());
 
   // Two overlapping moves from the same state: the first wins.
-  auto first = store->transition(id, L::deviceResultUnknown, L::deviceTerminalAwaitingCommit, paid());
-  auto second = store->transition(id, L::deviceResultUnknown, L::deviceTerminalAwaitingCommit, paid());
+  auto first = store->transition(id, L::deviceResultUnknown, L::deviceTerminalAwaitingCommit, paidResult());
+  auto second = store->transition(id, L::deviceResultUnknown, L::deviceTerminalAwaitingCommit, paidResult());
   EXPECT_EQ(awaitTask(std::move(first)).kind, PendingRecordTransitionResult::Kind::transitioned);
   EXPECT_EQ(awaitTask(std::move(second)).kind, PendingRecordTransitionResult::Kind::blocked);
   // The busy flag stays through later moves.
@@ -199,13 +199,13 @@ TEST_F(PendingStoreTest, ClearsAndForegroundRequests) {
   EXPECT_FALSE(store->read().record->foregroundRequestedAt);
 
   EXPECT_EQ(awaitTask(store->clearFinalized(id)), PendingRecordClearResult::blocked);
-  awaitTask(store->transition(id, L::deviceLaunchPending, L::deviceTerminalAwaitingCommit, paid()));
-  awaitTask(store->transition(id, L::deviceTerminalAwaitingCommit, L::commitUnknown, paid()));
+  awaitTask(store->transition(id, L::deviceLaunchPending, L::deviceTerminalAwaitingCommit, paidResult()));
+  awaitTask(store->transition(id, L::deviceTerminalAwaitingCommit, L::commitUnknown, paidResult()));
   // Only a record still waiting for the terminal may be cleared unresolved.
   EXPECT_EQ(awaitTask(store->clearUnresolved(id, L::commitUnknown)), PendingRecordClearResult::blocked);
   EXPECT_TRUE(store->read().isValid());
 
-  const auto resolved = awaitTask(store->resolveAuthoritatively(id, L::commitUnknown, paid()));
+  const auto resolved = awaitTask(store->resolveAuthoritatively(id, L::commitUnknown, paidResult()));
   EXPECT_EQ(resolved.kind, PendingRecordAuthoritativeResolveResult::Kind::resolved);
   EXPECT_EQ(resolved.clearResult, PendingRecordClearResult::cleared);
   EXPECT_EQ(store->read(), PendingRecordReadResult::absent());

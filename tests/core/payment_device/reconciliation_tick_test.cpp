@@ -50,7 +50,7 @@ enum class Stored {
   kpaySynthetic,
   kpayLaunchAbandoned
 };
-enum class Answer { paid, declined, busy, pendingNoAnswer, absent, unknown, lookupThrows };
+enum class TerminalAnswer { paid, declined, busy, pendingNoAnswer, absent, unknown, lookupThrows };
 enum class Backend { payment, completed, failed, cancelled };
 
 const char* name(Stored s) {
@@ -59,7 +59,7 @@ const char* name(Stored s) {
                             "kpaySynthetic", "kpayLaunchAbandoned"};
   return n[int(s)];
 }
-const char* name(Answer a) {
+const char* name(TerminalAnswer a) {
   static const char* n[] = {"paid", "declined", "busy", "pendingNoAnswer", "absent", "unknown", "lookupThrows"};
   return n[int(a)];
 }
@@ -101,7 +101,7 @@ std::optional<bool> storedPaid(Stored s) {
 }
 
 // The money rules of the header, case by case.
-Expect expected(Stored s, Answer a, Backend b) {
+Expect expected(Stored s, TerminalAnswer a, Backend b) {
   using C = Expect::Commit;
   if (s == Stored::launchPending) return {C::none, true, false};
   if (s == Stored::finalized) return {C::none, false, false};
@@ -116,29 +116,29 @@ Expect expected(Stored s, Answer a, Backend b) {
   }
   if (backendFinal) return {C::none, false, false};
   switch (a) {
-    case Answer::paid:
+    case TerminalAnswer::paid:
       return {C::paid, false, true};
-    case Answer::declined:
+    case TerminalAnswer::declined:
       return {C::notPaid, false, true};
-    case Answer::busy:
+    case TerminalAnswer::busy:
       return {C::none, true, true};
-    case Answer::absent:
+    case TerminalAnswer::absent:
       return {C::notPaid, false, true};
-    case Answer::unknown:
+    case TerminalAnswer::unknown:
       // KPay can never tell: not failed, the cashier is asked later.
       if (s == Stored::kpayResultUnknown || s == Stored::kpaySynthetic || s == Stored::kpayLaunchAbandoned) {
         return {C::none, true, true};
       }
       [[fallthrough]];
-    case Answer::pendingNoAnswer:
-    case Answer::lookupThrows:
+    case TerminalAnswer::pendingNoAnswer:
+    case TerminalAnswer::lookupThrows:
       if (s == Stored::synthetic || s == Stored::kpaySynthetic) return {C::none, true, true};
       return {C::notPaid, false, true};
   }
   return {};
 }
 
-using Case = std::tuple<Stored, Answer, Backend>;
+using Case = std::tuple<Stored, TerminalAnswer, Backend>;
 
 class ReconciliationTickTable : public testing::SimSessionTest, public ::testing::WithParamInterface<Case> {
  protected:
@@ -208,7 +208,7 @@ class ReconciliationTickTable : public testing::SimSessionTest, public ::testing
     return *st.read().record;
   }
 
-  PaymentDeviceRecoveryService service(Stored stored, Answer answer, int* lookups) {
+  PaymentDeviceRecoveryService service(Stored stored, TerminalAnswer answer, int* lookups) {
     PaymentDeviceRecoveryDeps deps;
     deps.launchAbandoned = [stored](const PendingDevicePayment&) {
       return stored == Stored::launchAbandoned || stored == Stored::kpayLaunchAbandoned;
@@ -224,20 +224,20 @@ class ReconciliationTickTable : public testing::SimSessionTest, public ::testing
                                           PaymentDeviceMode) -> QCoro::Task<PaymentDeviceRecoveryLookup> {
       ++*lookups;
       switch (answer) {
-        case Answer::paid:
+        case TerminalAnswer::paid:
           co_return PaymentDeviceRecoveryLookup::terminal(paidResult());
-        case Answer::declined:
+        case TerminalAnswer::declined:
           co_return PaymentDeviceRecoveryLookup::terminal(
               PaymentDeviceResult::failed(QStringLiteral("Yetersiz bakiye"), PaymentDeviceOperation::sale));
-        case Answer::busy:
+        case TerminalAnswer::busy:
           co_return PaymentDeviceRecoveryLookup::pending(true, QStringLiteral("90"));
-        case Answer::pendingNoAnswer:
+        case TerminalAnswer::pendingNoAnswer:
           co_return PaymentDeviceRecoveryLookup::pending();
-        case Answer::absent:
+        case TerminalAnswer::absent:
           co_return PaymentDeviceRecoveryLookup::absent();
-        case Answer::unknown:
+        case TerminalAnswer::unknown:
           co_return PaymentDeviceRecoveryLookup::unknown();
-        case Answer::lookupThrows:
+        case TerminalAnswer::lookupThrows:
           throw std::runtime_error("terminal app did not answer");
       }
       co_return PaymentDeviceRecoveryLookup::unknown();
@@ -302,8 +302,8 @@ INSTANTIATE_TEST_SUITE_P(
                                          Stored::awaitingCommitPaid, Stored::commitUnknownPaid,
                                          Stored::commitUnknownCancelled, Stored::finalized,
                                          Stored::kpayResultUnknown, Stored::kpaySynthetic, Stored::kpayLaunchAbandoned),
-                       ::testing::Values(Answer::paid, Answer::declined, Answer::busy, Answer::pendingNoAnswer,
-                                         Answer::absent, Answer::unknown, Answer::lookupThrows),
+                       ::testing::Values(TerminalAnswer::paid, TerminalAnswer::declined, TerminalAnswer::busy, TerminalAnswer::pendingNoAnswer,
+                                         TerminalAnswer::absent, TerminalAnswer::unknown, TerminalAnswer::lookupThrows),
                        ::testing::Values(Backend::payment, Backend::completed, Backend::failed, Backend::cancelled)),
     caseName);
 

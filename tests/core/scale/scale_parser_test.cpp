@@ -27,7 +27,9 @@ void check(const ScaleParser& parser, const QByteArray& bytes, const Expect& e) 
   EXPECT_EQ(r.stable, e.stable);
   EXPECT_EQ(r.unit, e.unit);
   ASSERT_EQ(r.weight.has_value(), e.weight.has_value());
-  if (e.weight) EXPECT_NEAR(*r.weight, *e.weight, 1e-9);
+  if (e.weight) {
+    EXPECT_NEAR(*r.weight, *e.weight, 1e-9);
+  }
 }
 
 const QString kg = QStringLiteral("kg");

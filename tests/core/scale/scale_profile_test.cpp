@@ -5,11 +5,12 @@
 #include <nlohmann/json.hpp>
 
 #include "core/scale/scale_profile.h"
+#include "tests/support/json_text.h"
 
 namespace oklavo {
 namespace {
 
-Json parse(const char* text) { return Json::parse(text); }
+using testing::parse;
 
 TEST(ScaleProfileTest, EmptyObjectReadsAsTheDefaultProfile) {
   const ScaleProfile p = ScaleProfile::fromJson(parse("{}"));

@@ -13,6 +13,7 @@
 #include "testing/backend/sim_sessions.h"
 #include "tests/support/async.h"
 #include "tests/support/sim_session.h"
+#include "tests/support/json_text.h"
 
 namespace oklavo {
 namespace {
@@ -20,7 +21,7 @@ namespace {
 using namespace std::chrono_literals;
 using testing::awaitTask;
 
-Json parse(const char* text) { return Json::parse(text); }
+using testing::parse;
 
 std::vector<std::string> keysOf(const Json& object) {
   std::vector<std::string> keys;

@@ -153,7 +153,9 @@ TEST(LibSerialTransportTest, WritesRetryUntilThreeEmptyCallsInARow) {
       EXPECT_EQ(e.message(), "write failed");
     }
     EXPECT_EQ(ok, c.ok);
-    if (c.ok) EXPECT_EQ(backend->last->written, "0123456789");
+    if (c.ok) {
+      EXPECT_EQ(backend->last->written, "0123456789");
+    }
   }
 }
 

@@ -129,7 +129,9 @@ TEST_F(RestClientTest, EachCallSendsItsBodyToItsPathAndHandsBackTheRawReply) {
     EXPECT_EQ(sent.method, QLatin1String(c.method));
     EXPECT_TRUE(sent.query.empty());
     EXPECT_EQ(sent.json, c.sent);
-    if (!c.sent) EXPECT_TRUE(sent.body.isEmpty());
+    if (!c.sent) {
+      EXPECT_TRUE(sent.body.isEmpty());
+    }
     // The shared client's interceptors ran: the user's token went with it.
     EXPECT_EQ(testing::bearerOf(sent), QStringLiteral("user"));
   }

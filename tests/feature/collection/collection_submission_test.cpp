@@ -300,7 +300,9 @@ TEST_F(CollectionOnALinkedTill, WithoutALiveLinkNothingIsStartedOrCharged) {
     EXPECT_EQ(press(form), std::nullopt) << "the form stays open";
     EXPECT_EQ(toast(), QStringLiteral("Master cihaza bağlı değil"));
     EXPECT_EQ(sent("/App/Party/InitiateInvoiceCollection"), 0);
-    if (link) EXPECT_TRUE(link->requests.empty());
+    if (link) {
+      EXPECT_TRUE(link->requests.empty());
+    }
   }
 }
 

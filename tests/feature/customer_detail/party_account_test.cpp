@@ -16,6 +16,7 @@
 #include "testing/backend/hub_endpoints.h"
 #include "testing/backend/sim_payment_hubs.h"
 #include "tests/support/sale_session.h"
+#include "tests/support/json_text.h"
 
 namespace oklavo {
 namespace {
@@ -23,7 +24,7 @@ namespace {
 using namespace std::chrono_literals;
 using testing::awaitTask;
 
-Json parse(const char* text) { return Json::parse(text); }
+using testing::parse;
 
 TEST(PartyAccountRecords, ReadByTheirRules) {
   // Absent and null are the same; an empty list is not absent.

@@ -13,13 +13,14 @@
 #include "feature/customers/model/customer_requests.h"
 #include "feature/customers/view/customer_form_rules.h"
 #include "feature/customers/view/customers_view_model.h"
+#include "tests/support/json_text.h"
 
 namespace oklavo {
 namespace {
 
 namespace rules = customer_form;
 
-Json parse(const char* text) { return Json::parse(text); }
+using testing::parse;
 
 TEST(CustomerRecords, ReadStrictlyAndWriteEveryKey) {
   const CustomerModel empty = CustomerModel::fromJson(Json::object());

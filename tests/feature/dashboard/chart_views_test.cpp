@@ -8,11 +8,12 @@
 #include "feature/dashboard/model/dashboard_models.h"
 #include "feature/dashboard/view/chart_views.h"
 #include "tests/support/thread_cpu_time.h"
+#include "tests/support/json_text.h"
 
 namespace oklavo {
 namespace {
 
-Json parse(const char* text) { return Json::parse(text); }
+using testing::parse;
 QVariantList listOf(const QVariantMap& m, const char* key) { return m.value(QLatin1String(key)).toList(); }
 QVariantMap at(const QVariantList& l, int i) { return l.at(i).toMap(); }
 QString str(const QVariantMap& m, const char* key) { return m.value(QLatin1String(key)).toString(); }

@@ -10,11 +10,12 @@
 #include "core/model/json_read.h"
 #include "feature/history/model/transaction_model.h"
 #include "tests/support/qt_print.h"
+#include "tests/support/json_text.h"
 
 namespace oklavo {
 namespace {
 
-Json parse(const char* text) { return Json::parse(text); }
+using testing::parse;
 
 TEST(ActivityTime, OffsetsAreKeptAndShownInTheShopZone) {
   const QTimeZone istanbul(QByteArrayLiteral("Europe/Istanbul"));

@@ -5,11 +5,12 @@
 #include "feature/sales/model/product_detail_models.h"
 #include "testing/backend/sim_catalogue.h"
 #include "tests/support/qt_print.h"
+#include "tests/support/json_text.h"
 
 namespace oklavo {
 namespace {
 
-Json parse(const char* text) { return Json::parse(text); }
+using testing::parse;
 
 TEST(CatalogueModelsTest, CategoryReaderFallsBackToLenientConversions) {
   struct Case {

@@ -50,7 +50,7 @@ struct ScreenSize {
   const char* name;
 };
 
-const ScreenSize kSizes[] = {{{1024, 768}, "1024x768"}, {{768, 1024}, "768x1024"}, {{390, 844}, "390x844"},
+const ScreenSize kSignInSizes[] = {{{1024, 768}, "1024x768"}, {{768, 1024}, "768x1024"}, {{390, 844}, "390x844"},
                              {{601, 500}, "601x500"}};
 
 class SignInScreensRender : public testing::SimSessionTest {
@@ -81,7 +81,7 @@ QSizeF buttonSizeFor(QSize window) {
 }
 
 TEST_F(SignInScreensRender, TillSignIn) {
-  for (const ScreenSize& screen : kSizes) {
+  for (const ScreenSize& screen : kSignInSizes) {
     QRectF button;
     QRectF form;
     QList<QColor> errorColours;
@@ -126,7 +126,7 @@ TEST_F(SignInScreensRender, TillSignIn) {
 
 TEST_F(SignInScreensRender, UserSignIn) {
   ASSERT_TRUE(awaitTask(tokens()->setPosToken(sim::SimSessions::of(server).issueTillToken(QStringLiteral("4827153")))));
-  for (const ScreenSize& screen : kSizes) {
+  for (const ScreenSize& screen : kSignInSizes) {
     const bool phone = screen.size.width() < 601;
     QRectF button;
     QRectF picker;
@@ -164,7 +164,7 @@ TEST_F(SignInScreensRender, UserSignIn) {
 
 // The screen opens on the QR way; without the linked-till side it says so.
 TEST_F(SignInScreensRender, TillSignInOpensOnThePasswordWayAndItsQrWaySaysPairingIsUnavailable) {
-  for (const ScreenSize& screen : {kSizes[0], kSizes[2]}) {
+  for (const ScreenSize& screen : {kSignInSizes[0], kSignInSizes[2]}) {
     QString state;
     bool openedOnPassword = false;
     bool fieldsShown = true;
@@ -201,7 +201,7 @@ TEST_F(SignInScreensRender, TillSignInOpensOnThePasswordWayAndItsQrWaySaysPairin
 // scrolls, so it is left out here.)
 TEST_F(SignInScreensRender, UserSignInLockNoticeOpensUnderThePinAndMovesNothingAboveIt) {
   ASSERT_TRUE(awaitTask(tokens()->setPosToken(sim::SimSessions::of(server).issueTillToken(QStringLiteral("4827153")))));
-  for (const ScreenSize& screen : {kSizes[0], kSizes[1], kSizes[2]}) {
+  for (const ScreenSize& screen : {kSignInSizes[0], kSignInSizes[1], kSignInSizes[2]}) {
     QRectF pickerBefore, pinBefore, pickerAfter, pinAfter, notice, button;
     QString primary;
     int wrongPins = 0;
@@ -270,7 +270,7 @@ TEST_F(SignInScreensRender, UserSignInLockNoticeOpensUnderThePinAndMovesNothingA
 // The keyboard of the focused field never covers the form's button: the
 // form moves up above a keyboard along the bottom.
 TEST_F(SignInScreensRender, TillSignInWithTheKeyboardOpen) {
-  for (const ScreenSize& screen : {kSizes[0], kSizes[2]}) {
+  for (const ScreenSize& screen : {kSignInSizes[0], kSignInSizes[2]}) {
     QRectF button;
     QRectF keyboard;
     QRectF field;

@@ -75,14 +75,14 @@ class ReservationRender : public testing::RestaurantSessionTest {
   std::vector<QString> ids;
 };
 
-const QSize kSizes[] = {QSize(400, 800), QSize(1024, 768), QSize(1280, 800)};
+const QSize kReservationSizes[] = {QSize(400, 800), QSize(1024, 768), QSize(1280, 800)};
 
 QString sizeName(const char* what, QSize size) {
   return QStringLiteral("%1_%2x%3").arg(QString::fromLatin1(what)).arg(size.width()).arg(size.height());
 }
 
 TEST_F(ReservationRender, TheReservationsScreen) {
-  for (const QSize size : kSizes) {
+  for (const QSize size : kReservationSizes) {
     bool texts = false;
     auto opts = options(size);
     opts.ready = [&](QQuickItem* root) {
@@ -101,7 +101,7 @@ TEST_F(ReservationRender, TheReservationsScreen) {
 
 TEST_F(ReservationRender, ThePulledRefreshShowsItsSpinnerUntilTheListIsRead) {
   const QString path = QStringLiteral("/App/Reservations/ListReservations");
-  for (const QSize size : kSizes) {
+  for (const QSize size : kReservationSizes) {
     bool pulled = false;
     auto opts = options(size);
     opts.ready = [&](QQuickItem* root) {
@@ -124,7 +124,7 @@ TEST_F(ReservationRender, ThePulledRefreshShowsItsSpinnerUntilTheListIsRead) {
 }
 
 TEST_F(ReservationRender, TheFormSheet) {
-  for (const QSize size : kSizes) {
+  for (const QSize size : kReservationSizes) {
     bool opened = false;
     bool stepped = false;
     auto opts = options(size);
@@ -161,7 +161,7 @@ TEST_F(ReservationRender, TheFormSheet) {
 }
 
 TEST_F(ReservationRender, TheActionsSheetAndTheTablePicker) {
-  for (const QSize size : kSizes) {
+  for (const QSize size : kReservationSizes) {
     bool opened = false;
     auto opts = options(size);
     opts.ready = [&](QQuickItem* root) {
@@ -182,7 +182,7 @@ TEST_F(ReservationRender, TheActionsSheetAndTheTablePicker) {
     ASSERT_FALSE(shot.image.isNull()) << name.toStdString() << ": " << shot.error.toStdString();
   }
   // The picker for a party of six, whose own table is held for it.
-  for (const QSize size : kSizes) {
+  for (const QSize size : kReservationSizes) {
     bool opened = false;
     auto opts = options(size);
     opts.ready = [&](QQuickItem* root) {

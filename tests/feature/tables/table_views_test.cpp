@@ -12,7 +12,7 @@ namespace {
 
 using table_views::tableItem;
 
-TablePlanTable table(TableStatus status) {
+TablePlanTable tableOf(TableStatus status) {
   TablePlanTable t;
   t.id = QStringLiteral("s1");
   t.name = QStringLiteral("S1");
@@ -35,7 +35,7 @@ TEST(TableViews, WaiterInitials) {
 }
 
 TEST(TableViews, CardAndRowTextsFollowTheStatus) {
-  TablePlanTable busy = table(TableStatus::occupied);
+  TablePlanTable busy = tableOf(TableStatus::occupied);
   busy.guests = 0;
   busy.openMinutes = 60;
   busy.waiterName = QStringLiteral("Ayşe Yılmaz");
@@ -53,14 +53,14 @@ TEST(TableViews, CardAndRowTextsFollowTheStatus) {
   EXPECT_EQ(item["total"].toString(), QStringLiteral("₺1.234,50"));
   EXPECT_FALSE(item["longOpen"].toBool());
 
-  TablePlanTable reserved = table(TableStatus::reserved);
+  TablePlanTable reserved = tableOf(TableStatus::reserved);
   item = tableItem(reserved);
   EXPECT_EQ(item["reservedAt"].toString(), QStringLiteral(" rezerve"));  // no time: an empty one
   EXPECT_EQ(item["rowGuests"].toString(), QStringLiteral("—"));
   reserved.reservationTime = QStringLiteral("19:30");
   EXPECT_EQ(tableItem(reserved)["rowDetails"].toString(), QStringLiteral("19:30 rezerve"));
 
-  TablePlanTable free = table(TableStatus::available);
+  TablePlanTable free = tableOf(TableStatus::available);
   free.capacity = 4;
   item = tableItem(free);
   EXPECT_EQ(item["rowDetails"].toString(), QStringLiteral("—"));
@@ -70,7 +70,7 @@ TEST(TableViews, CardAndRowTextsFollowTheStatus) {
 
 TEST(TableViews, ChipsCountOnlyOccupiedTables) {
   TablePlanLocation salon{QStringLiteral("salon"), QStringLiteral("Salon"),
-                          {table(TableStatus::occupied), table(TableStatus::reserved), table(TableStatus::available)}};
+                          {tableOf(TableStatus::occupied), tableOf(TableStatus::reserved), tableOf(TableStatus::available)}};
   TablePlanLocation garden{QStringLiteral("bahce"), QStringLiteral("Bahçe"), {}};
   const QVariantList chips = table_views::locationChips({salon, garden}, QStringLiteral("bahce"));
   ASSERT_EQ(chips.size(), 3);

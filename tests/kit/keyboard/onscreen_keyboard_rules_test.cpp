@@ -62,7 +62,9 @@ TEST(OnscreenKeyboardRulesTest, HeightKeepsKeysFingerHigh) {
   for (const Case& c : cases) {
     EXPECT_DOUBLE_EQ(onscreenKeyboardHeightFor(c.width, c.rows, c.screenHeight), c.height) << c.width << " " << c.rows;
     const double keys = onscreenKeyboardHeightFor(c.width, c.rows, c.screenHeight) - kKeyboardStrip;
-    if (c.screenHeight >= 800) EXPECT_GE((keys - (c.rows + 1) * kKeyboardGap) / c.rows, 40.0);
+    if (c.screenHeight >= 800) {
+      EXPECT_GE((keys - (c.rows + 1) * kKeyboardGap) / c.rows, 40.0);
+    }
   }
   EXPECT_FALSE(outsideTapCloses(true, false, 5000));
   EXPECT_FALSE(outsideTapCloses(false, true, 5000));

@@ -8,7 +8,7 @@ namespace oklavo {
 namespace {
 
 using namespace std::chrono_literals;
-using Kind = AppScaffoldMessenger::Kind;
+using MessageKind = AppScaffoldMessenger::Kind;
 
 class ToastTest : public ::testing::Test {
  public:
@@ -45,20 +45,20 @@ TEST_F(ToastTest, KindsDurationsAndReportStyle) {
   struct Case {
     const char* name;
     std::function<void(ToastTest&)> show;
-    Kind kind;
+    MessageKind kind;
     std::chrono::milliseconds duration;
     bool report;
   };
   const std::vector<Case> cases = {
-      {"success", [](ToastTest& t) { t.toasts.showSuccessSnackBar("ok"); }, Kind::Success, 3s, false},
-      {"success 2 s", [](ToastTest& t) { t.toasts.showSuccessSnackBar("ok", 2s); }, Kind::Success, 2s, false},
-      {"warning", [](ToastTest& t) { t.toasts.showWarningSnackBar("w"); }, Kind::Warning, 3s, false},
-      {"warning 5 s", [](ToastTest& t) { t.toasts.showWarningSnackBar("w", 5s); }, Kind::Warning, 5s, false},
-      {"info", [](ToastTest& t) { t.toasts.showInfoSnackBar("i"); }, Kind::Info, 3s, false},
-      {"error, no reporting", [](ToastTest& t) { t.toasts.showErrorSnackBar("e", true); }, Kind::Error, 4s, false},
-      {"error, offer", [](ToastTest& t) { t.allowReports(); t.toasts.showErrorSnackBar("e", true); }, Kind::Error, 10s, true},
-      {"error, no offer", [](ToastTest& t) { t.allowReports(); t.toasts.showErrorSnackBar("e"); }, Kind::Error, 4s, false},
-      {"error, captured", [](ToastTest& t) { t.allowReports("e"); t.toasts.showErrorSnackBar("e"); }, Kind::Error, 10s, true},
+      {"success", [](ToastTest& t) { t.toasts.showSuccessSnackBar("ok"); }, MessageKind::Success, 3s, false},
+      {"success 2 s", [](ToastTest& t) { t.toasts.showSuccessSnackBar("ok", 2s); }, MessageKind::Success, 2s, false},
+      {"warning", [](ToastTest& t) { t.toasts.showWarningSnackBar("w"); }, MessageKind::Warning, 3s, false},
+      {"warning 5 s", [](ToastTest& t) { t.toasts.showWarningSnackBar("w", 5s); }, MessageKind::Warning, 5s, false},
+      {"info", [](ToastTest& t) { t.toasts.showInfoSnackBar("i"); }, MessageKind::Info, 3s, false},
+      {"error, no reporting", [](ToastTest& t) { t.toasts.showErrorSnackBar("e", true); }, MessageKind::Error, 4s, false},
+      {"error, offer", [](ToastTest& t) { t.allowReports(); t.toasts.showErrorSnackBar("e", true); }, MessageKind::Error, 10s, true},
+      {"error, no offer", [](ToastTest& t) { t.allowReports(); t.toasts.showErrorSnackBar("e"); }, MessageKind::Error, 4s, false},
+      {"error, captured", [](ToastTest& t) { t.allowReports("e"); t.toasts.showErrorSnackBar("e"); }, MessageKind::Error, 10s, true},
   };
   for (const Case& c : cases) {
     toasts.setErrorReportHooks({});

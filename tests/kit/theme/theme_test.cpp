@@ -85,7 +85,7 @@ TEST(AppTheme, ScrollbarFollowsDraggedOverHoveredOverIdle) {
       {true, true, true, 12, white, 0.8},
   };
   for (const Case& c : cases) {
-    SCOPED_TRACE(testing::Message() << c.dark << c.dragged << c.hovered);
+    SCOPED_TRACE(::testing::Message() << c.dark << c.dragged << c.hovered);
     const ScrollbarThemeData& bar = (c.dark ? DarkTheme::appTheme() : LightTheme::appTheme()).scrollbarTheme;
     EXPECT_DOUBLE_EQ(bar.thickness(c.hovered), c.thickness);
     EXPECT_EQ(argb(bar.thumbColor(c.dragged, c.hovered)), argb(withOpacity(c.base, c.opacity)));

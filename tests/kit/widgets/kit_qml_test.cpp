@@ -13,7 +13,7 @@ namespace {
 
 using testing::QmlTestWindow;
 
-const QByteArray kScreen = R"(
+const QByteArray kKitScreen = R"(
 import QtQuick
 import QtQuick.Window
 import QtQuick.Controls.Basic
@@ -101,7 +101,7 @@ class KitQmlTest : public ::testing::Test {
 
   QSet<QString> granted;
   QStringList notices;
-  QmlTestWindow screen{kScreen};
+  QmlTestWindow screen{kKitScreen};
 };
 
 TEST_F(KitQmlTest, GateDimsOrHidesAndTurnsIntoContentWhenPermissionsArrive) {

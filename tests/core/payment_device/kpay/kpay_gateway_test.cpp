@@ -114,7 +114,9 @@ TEST_F(KPayGatewayTest, EveryAnswerAndChannelFailureReadsAsItsResult) {
     ASSERT_TRUE(r.commitData);
     ASSERT_EQ(r.commitData->addedPayments.size(), 1u);
     EXPECT_EQ(r.commitData->addedPayments[0].statusId, row.paymentStatus);
-    if (row.status == PaymentDeviceStatus::failed) EXPECT_EQ(r.commitStatusCode, CommitSaleStatus::documentFailed);
+    if (row.status == PaymentDeviceStatus::failed) {
+      EXPECT_EQ(r.commitStatusCode, CommitSaleStatus::documentFailed);
+    }
   }
 }
 

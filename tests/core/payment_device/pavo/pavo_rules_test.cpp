@@ -13,11 +13,12 @@
 #include "core/payment_device/pavo/pavo_values.h"
 #include "core/payment_flow/pavo_suspended_sale_flow.h"
 #include "tests/support/manual_clock.h"
+#include "tests/support/json_text.h"
 
 namespace oklavo {
 namespace {
 
-Json parse(const char* text) { return Json::parse(text); }
+using testing::parse;
 PavoPaymentResponse answer(const char* text) { return PavoPaymentResponse::fromJson(parse(text)); }
 
 struct RuleCase {
@@ -251,7 +252,9 @@ TEST_P(PavoClassify, StatusCodeAndText) {
                                                              c.operation);
   EXPECT_EQ(r.status, c.status);
   EXPECT_EQ(r.rawCode.value_or(QString()).toStdString(), c.rawCode);
-  if (*c.message) EXPECT_EQ(r.message.value_or(QString()).toStdString(), c.message);
+  if (*c.message) {
+    EXPECT_EQ(r.message.value_or(QString()).toStdString(), c.message);
+  }
   EXPECT_FALSE(r.resolvedManually);
 }
 

@@ -13,12 +13,13 @@
 #include "feature/basket/model/start_sale_request.h"
 #include "feature/basket/model/start_sale_response.h"
 #include "tests/support/qt_print.h"
+#include "tests/support/json_text.h"
 
 using namespace oklavo;
 
 namespace {
 
-Json parse(const char* text) { return Json::parse(text); }
+using oklavo::testing::parse;
 
 Json basketWithItem(const char* itemFields) {
   return Json::parse(std::string(R"({"result": {"id": "b1", "items": [{"lineId": "l1", "productId": "p1", )") +

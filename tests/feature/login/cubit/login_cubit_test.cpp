@@ -15,6 +15,7 @@
 #include "tests/support/manual_clock.h"
 #include "tests/support/sign_in_world.h"
 #include "testing/backend/sim_sessions.h"
+#include "tests/support/texts.h"
 
 namespace oklavo {
 namespace {
@@ -37,7 +38,7 @@ class FakeSerial : public LoginSerialSource {
   }
 };
 
-const AppLocalizations& l10n() { return AppLocalizationsProvider::current(); }
+using testing::l10n;
 
 class LoginCubitTest : public ::testing::Test {
  protected:

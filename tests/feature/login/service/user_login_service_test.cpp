@@ -19,7 +19,7 @@ using sim::SimResponse;
 using sim::SimSessions;
 using testing::awaitTask;
 
-constexpr auto kWait = 5s;
+constexpr auto kLoginWait = 5s;
 const QString kAyse = QStringLiteral("b3a9d2e1-6c4f-4a7b-8e2d-1f5c9a3b0001");
 
 class UserLoginServiceTest : public ::testing::Test {
@@ -43,7 +43,7 @@ class UserLoginServiceTest : public ::testing::Test {
   template <typename T>
   std::optional<http::HttpFailure> failureOf(QCoro::Task<T> task) {
     try {
-      awaitTask(std::move(task), kWait);
+      awaitTask(std::move(task), kLoginWait);
       ADD_FAILURE() << "expected an HTTP failure";
     } catch (const http::HttpFailure& failure) {
       return failure;
@@ -57,7 +57,7 @@ class UserLoginServiceTest : public ::testing::Test {
 
 TEST_F(UserLoginServiceTest, PinLoginSendsTheExactBodyAndReadsTheSession) {
   UserLoginService service(client);
-  const ApiResult<UserData> reply = awaitTask(service.pinLogin(request(QStringLiteral("1234"))), kWait);
+  const ApiResult<UserData> reply = awaitTask(service.pinLogin(request(QStringLiteral("1234"))), kLoginWait);
 
   const auto sent = server.requestsTo(UserLoginService::kPinLoginPath);
   ASSERT_EQ(sent.size(), 1u);
@@ -88,14 +88,14 @@ TEST_F(UserLoginServiceTest, RefusalsArriveAsRepliesOrFailures) {
   UserLoginService service(client);
 
   // A wrong PIN is an answer carrying the error code.
-  const ApiResult<UserData> wrong = awaitTask(service.pinLogin(request(QStringLiteral("0000"))), kWait);
+  const ApiResult<UserData> wrong = awaitTask(service.pinLogin(request(QStringLiteral("0000"))), kLoginWait);
   EXPECT_FALSE(wrong.isSuccess());
   ASSERT_TRUE(wrong.meta);
   EXPECT_EQ(wrong.meta->errorCode, QStringLiteral("Error.IncorrectPinCode"));
   EXPECT_EQ(wrong.meta->statusCode, 400);
 
   // Further wrong PINs lock the user out: 429 with Retry-After, also for the right PIN.
-  for (int i = 1; i < SimSessions::kMaxWrongPins; ++i) awaitTask(service.pinLogin(request(QStringLiteral("0000"))), kWait);
+  for (int i = 1; i < SimSessions::kMaxWrongPins; ++i) awaitTask(service.pinLogin(request(QStringLiteral("0000"))), kLoginWait);
   auto limited = failureOf(service.pinLogin(request(QStringLiteral("1234"))));
   ASSERT_TRUE(limited && limited->response());
   EXPECT_EQ(limited->statusCode(), 429);
@@ -113,9 +113,9 @@ TEST_F(UserLoginServiceTest, RefusalsArriveAsRepliesOrFailures) {
 
 TEST_F(UserLoginServiceTest, RefreshRenewsOnceAndLogoutEndsTheSession) {
   UserLoginService service(client);
-  const UserData first = *awaitTask(service.pinLogin(request(QStringLiteral("1234"))), kWait).result;
+  const UserData first = *awaitTask(service.pinLogin(request(QStringLiteral("1234"))), kLoginWait).result;
 
-  const ApiResult<UserData> renewed = awaitTask(service.pinRefreshLogin({*first.refreshToken}), kWait);
+  const ApiResult<UserData> renewed = awaitTask(service.pinRefreshLogin({*first.refreshToken}), kLoginWait);
   EXPECT_EQ(server.requestsTo(UserLoginService::kPinRefreshLoginPath).back().json,
             (Json{{"refreshToken", first.refreshToken->toStdString()}}));
   ASSERT_TRUE(renewed.isSuccess());
@@ -130,7 +130,7 @@ TEST_F(UserLoginServiceTest, RefreshRenewsOnceAndLogoutEndsTheSession) {
 
   UserLogoutService logout(client);
   setBearer(*renewed.result->token);
-  const ApiResult<Json> out = awaitTask(logout.logoutApp(), kWait);
+  const ApiResult<Json> out = awaitTask(logout.logoutApp(), kLoginWait);
   EXPECT_EQ(out.meta->statusCode, 200);
   const auto sent = server.requestsTo(UserLogoutService::kLogoutAppPath);
   ASSERT_EQ(sent.size(), 1u);
@@ -155,7 +155,7 @@ TEST_F(UserLoginServiceTest, RepliesWithoutAReadableEnvelopeFail) {
   for (const auto& c : cases) {
     SCOPED_TRACE(c.name);
     server.script(UserLoginService::kPinLoginPath, ScriptedReply::respond(c.reply));
-    EXPECT_THROW(awaitTask(service.pinLogin(request(QStringLiteral("1234"))), kWait), JsonReadError);
+    EXPECT_THROW(awaitTask(service.pinLogin(request(QStringLiteral("1234"))), kLoginWait), JsonReadError);
   }
 }
 

@@ -10,6 +10,7 @@
 #include "core/service/user_login_service.h"
 #include "l10n/app_localizations.h"
 #include "tests/support/sign_in_world.h"
+#include "tests/support/texts.h"
 
 namespace oklavo {
 namespace {
@@ -17,7 +18,7 @@ namespace {
 using namespace std::chrono_literals;
 using testing::awaitTask;
 
-const AppLocalizations& l10n() { return AppLocalizationsProvider::current(); }
+using testing::l10n;
 
 TEST(PinEntry, KeypadAppendsUpToFourDigitsOnly) {
   PinEntry pin;

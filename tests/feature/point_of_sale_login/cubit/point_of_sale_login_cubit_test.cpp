@@ -19,7 +19,7 @@ using sim::ScriptedReply;
 using sim::SimResponse;
 using testing::awaitTask;
 
-constexpr auto kWait = 5s;
+constexpr auto kTillLoginWait = 5s;
 const QString kNumber = QStringLiteral("4827153");
 const QString kPassword = QStringLiteral("2468");
 
@@ -36,7 +36,7 @@ class PointOfSaleLoginCubitTest : public ::testing::Test {
   }
 
   void login(const QString& pin = kPassword, const QString& number = kNumber) {
-    awaitTask(cubit->loginWithPinCode(pin, number), kWait);
+    awaitTask(cubit->loginWithPinCode(pin, number), kTillLoginWait);
   }
 
   void scriptLogin(const SimResponse& reply) {
@@ -168,9 +168,9 @@ TEST_F(PointOfSaleLoginCubitTest, TransportFailuresAndTheStateStaysUsable) {
     auto slow = cubit->loginWithPinCode(kPassword, kNumber);
     ASSERT_TRUE(testing::waitUntil([&] {
       return world.server.heldCount(PointOfSaleService::kLoginPath) == 1 && clock.nextDueIn() == 200;
-    }, kWait));
+    }, kTillLoginWait));
     clock.advance(200ms);
-    awaitTask(std::move(slow), kWait);
+    awaitTask(std::move(slow), kTillLoginWait);
   }
   EXPECT_EQ(cubit->state().message, *ErrorMessageConfig::getTransportFailureMessage(QStringLiteral("receiveTimeout")));
   EXPECT_EQ(reports.records.back().state, (Json{{"statusCode", nullptr}, {"exceptionType", "receiveTimeout"}}));

@@ -17,7 +17,7 @@ using namespace std::chrono_literals;
 using sim::ScriptedReply;
 using sim::SimResponse;
 using testing::awaitTask;
-using Kind = SalesPointIdentityInfoState::Kind;
+using InfoKind = SalesPointIdentityInfoState::Kind;
 
 constexpr auto kLoadWait = 5s;
 
@@ -49,7 +49,7 @@ TEST_F(SalesPointIdentityInfoCubitTest, LoadsOnceWithTheTillTokenAndStoresNameAn
   EXPECT_EQ(requests(), 1u);
   const auto sent = world.server.requestsTo(PointOfSaleService::kIdentityInfoPath);
   EXPECT_EQ(sent[0].header(QStringLiteral("Authorization")), world.tokens->posAuthorizationHeader());
-  ASSERT_EQ(cubit->state().kind, Kind::loaded);
+  ASSERT_EQ(cubit->state().kind, InfoKind::loaded);
   const auto& result = *cubit->state().data->result;
   EXPECT_EQ(result.id, QStringLiteral("7c1e4f0a-5b2d-4e8a-9f3c-2d6b8a1e0001"));
   EXPECT_EQ(result.companyName, QStringLiteral("Oklavo Demo Gıda Ticaret Ltd. Şti."));
@@ -111,7 +111,7 @@ TEST_F(SalesPointIdentityInfoCubitTest, FailuresFallBackToTheStoredPair) {
                           500, {{"meta", {{"statusCode", 500}, {"errorCode", "Error.SalesPointNotFound"}}}})));
   cubit->reset();
   load();
-  EXPECT_EQ(cubit->state().kind, Kind::error);
+  EXPECT_EQ(cubit->state().kind, InfoKind::error);
   EXPECT_EQ(cubit->state().message, *ErrorMessageConfig::getErrorCodeMessage(QStringLiteral("Error.SalesPointNotFound")));
 }
 
@@ -123,7 +123,7 @@ TEST_F(SalesPointIdentityInfoCubitTest, AFailureMetaWithoutResultClearsTheStored
                           200, {{"result", nullptr},
                                 {"meta", {{"statusCode", 404.0}, {"messages", {"yok"}}, {"errorCode", "Error.X"}}}})));
   load();
-  ASSERT_EQ(cubit->state().kind, Kind::loaded);
+  ASSERT_EQ(cubit->state().kind, InfoKind::loaded);
   EXPECT_FALSE(cubit->state().data->result);
   EXPECT_EQ(cubit->state().data->meta->statusCode, 404);
   EXPECT_EQ(cubit->state().data->meta->messages, (ReadOnlyList<QString>{QStringLiteral("yok")}));

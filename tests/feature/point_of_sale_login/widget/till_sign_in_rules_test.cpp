@@ -9,6 +9,7 @@
 #include "l10n/app_localizations.h"
 #include "tests/support/manual_clock.h"
 #include "tests/support/sign_in_world.h"
+#include "tests/support/texts.h"
 
 namespace oklavo {
 namespace {
@@ -17,7 +18,7 @@ using namespace std::chrono_literals;
 using testing::awaitTask;
 using F = SlaveApiSessionFailure;
 
-const AppLocalizations& l10n() { return AppLocalizationsProvider::current(); }
+using testing::l10n;
 
 TEST(TillSignInForm, FiltersAndValidatesBothFields) {
   EXPECT_EQ(TillSignInForm::filterNumber(QStringLiteral("48-27 153 99")), QStringLiteral("4827153"));

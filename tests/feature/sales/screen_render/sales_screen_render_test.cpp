@@ -71,11 +71,11 @@ QStringList visibleTexts(QQuickItem* root) {
   return out;
 }
 
-struct Size {
+struct SalesScreenSize {
   QSize size;
   const char* name;
 };
-const Size kSizes[] = {{{390, 844}, "phone_390x844"}, {{1024, 768}, "tablet_1024x768"}, {{1600, 900}, "desktop_1600x900"}};
+const SalesScreenSize kSalesSizes[] = {{{390, 844}, "phone_390x844"}, {{1024, 768}, "tablet_1024x768"}, {{1600, 900}, "desktop_1600x900"}};
 
 // Products a back-end may well send: no name, no price, a zero price, a very
 // long name, a sold-out one.
@@ -104,7 +104,7 @@ class SalesScreenRender : public testing::CatalogueSessionTest {
 
   // Renders the sales screen; `step` runs on every poll with the view model
   // and tells when the picture is ready.
-  testing::Screenshot render(const Size& screen, const QString& state,
+  testing::Screenshot render(const SalesScreenSize& screen, const QString& state,
                              std::function<bool(QQuickItem*, SalesScreenViewModel&)> step) {
     testing::ScreenshotOptions options;
     options.size = screen.size;
@@ -143,7 +143,7 @@ bool gridShown(QQuickItem* page) {
 }
 
 TEST_F(SalesScreenRender, FullGrid) {
-  for (const Size& screen : kSizes) {
+  for (const SalesScreenSize& screen : kSalesSizes) {
     bool tapped = false;
     QStringList texts;
     const auto shot = render(screen, QStringLiteral("grid"), [&](QQuickItem* page, SalesScreenViewModel& vm) {
@@ -171,7 +171,7 @@ TEST_F(SalesScreenRender, FullGrid) {
 }
 
 TEST_F(SalesScreenRender, EmptyCategory) {
-  for (const Size& screen : kSizes) {
+  for (const SalesScreenSize& screen : kSalesSizes) {
     bool selected = false;
     const auto shot = render(screen, QStringLiteral("empty_category"), [&](QQuickItem* page, SalesScreenViewModel& vm) {
       if (!selected) {
@@ -190,7 +190,7 @@ TEST_F(SalesScreenRender, EmptyCategory) {
 }
 
 TEST_F(SalesScreenRender, SearchWithHitsAndWithout) {
-  for (const Size& screen : kSizes) {
+  for (const SalesScreenSize& screen : kSalesSizes) {
     for (const bool hits : {true, false}) {
       bool typed = false;
       const auto shot = render(screen, hits ? QStringLiteral("search_hits") : QStringLiteral("search_none"),
@@ -224,7 +224,7 @@ TEST_F(SalesScreenRender, SearchWithHitsAndWithout) {
 }
 
 TEST_F(SalesScreenRender, ProductDetailDialog) {
-  for (const Size& screen : kSizes) {
+  for (const SalesScreenSize& screen : kSalesSizes) {
     bool opened = false;
     const auto shot = render(screen, QStringLiteral("detail"), [&](QQuickItem* page, SalesScreenViewModel& vm) {
       if (!opened) {
@@ -267,7 +267,7 @@ QStringList tileOverlaps(QQuickItem* page, int* count) {
 }
 
 TEST_F(SalesScreenRender, AwkwardProducts) {
-  for (const Size& screen : kSizes) {
+  for (const SalesScreenSize& screen : kSalesSizes) {
     bool selected = false;
     QStringList overlaps;
     int tiles = 0;
@@ -295,7 +295,7 @@ TEST_F(SalesScreenRender, AwkwardProducts) {
 // menu's discount shows the discount page, and "Vazgeç" on either brings the
 // basket back, with the line forgotten. Each page is kept as a PNG.
 TEST_F(SalesScreenRender, RightPanelPages) {
-  const Size screen{{1280, 800}, "tablet_1280x800"};
+  const SalesScreenSize screen{{1280, 800}, "tablet_1280x800"};
   enum class Phase { addLine, openDetail, onDetail, backFromDetail, openDiscount, onDiscount, backFromDiscount, done };
   Phase phase = Phase::addLine;
   QString productId;

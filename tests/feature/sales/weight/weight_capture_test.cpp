@@ -10,7 +10,7 @@
 namespace oklavo {
 namespace {
 
-std::shared_ptr<const ScaleReading> reading(std::optional<double> weight, std::optional<QString> unit, bool stable,
+std::shared_ptr<const ScaleReading> scaleReading(std::optional<double> weight, std::optional<QString> unit, bool stable,
                                             bool withError = false) {
   auto r = std::make_shared<ScaleReading>();
   r->raw = QStringLiteral("ST,GS,+0001.250kg");
@@ -51,12 +51,12 @@ TEST(WeightDialogPolicyTest, UnitNames) {
 }
 
 TEST(ScaleWeightConverterTest, ConvertAndFormat) {
-  EXPECT_EQ(ScaleWeightConverter::convert(*reading(1250, "g", true), ScaleProductUnit::kilogram), 1.25);
-  EXPECT_EQ(ScaleWeightConverter::convert(*reading(1250, "g", true), ScaleProductUnit::gram), 1250);
-  EXPECT_EQ(ScaleWeightConverter::convert(*reading(1.25, " KG ", true), ScaleProductUnit::gram), 1250);
-  EXPECT_FALSE(ScaleWeightConverter::convert(*reading(1.25, "lb", true), ScaleProductUnit::gram));
-  EXPECT_FALSE(ScaleWeightConverter::convert(*reading(1.25, std::nullopt, true), ScaleProductUnit::gram));
-  EXPECT_FALSE(ScaleWeightConverter::convert(*reading(std::nullopt, "kg", true), ScaleProductUnit::gram));
+  EXPECT_EQ(ScaleWeightConverter::convert(*scaleReading(1250, "g", true), ScaleProductUnit::kilogram), 1.25);
+  EXPECT_EQ(ScaleWeightConverter::convert(*scaleReading(1250, "g", true), ScaleProductUnit::gram), 1250);
+  EXPECT_EQ(ScaleWeightConverter::convert(*scaleReading(1.25, " KG ", true), ScaleProductUnit::gram), 1250);
+  EXPECT_FALSE(ScaleWeightConverter::convert(*scaleReading(1.25, "lb", true), ScaleProductUnit::gram));
+  EXPECT_FALSE(ScaleWeightConverter::convert(*scaleReading(1.25, std::nullopt, true), ScaleProductUnit::gram));
+  EXPECT_FALSE(ScaleWeightConverter::convert(*scaleReading(std::nullopt, "kg", true), ScaleProductUnit::gram));
   const std::vector<std::pair<double, QString>> formats{{1.25, "1.25"}, {2.0, "2"}, {1234.5678, "1234.568"}, {0.0004, "0"},
                                                         {0.4567, "0.457"}, {1250.0, "1250"}};
   for (const auto& [v, text] : formats) EXPECT_EQ(ScaleWeightConverter::format(v), text) << v;
@@ -68,13 +68,13 @@ TEST(WeightCaptureCubitTest, FollowsThenLocksOnAStableWeight) {
   EXPECT_EQ(cubit.state(), (WeightCaptureState{true, WeightCapturePhase::tracking, "0"}));
   EXPECT_FALSE(cubit.state().canAdd());
 
-  scale->publish(connected(reading(0.4567, "kg", false)));
+  scale->publish(connected(scaleReading(0.4567, "kg", false)));
   EXPECT_EQ(cubit.state(), (WeightCaptureState{true, WeightCapturePhase::tracking, "0.457"}));
   EXPECT_FALSE(cubit.state().canAdd());
-  scale->publish(connected(reading(0.5, "kg", true)));
+  scale->publish(connected(scaleReading(0.5, "kg", true)));
   EXPECT_EQ(cubit.state(), (WeightCaptureState{true, WeightCapturePhase::locked, "0.5"}));
   EXPECT_TRUE(cubit.state().canAdd());
-  scale->publish(connected(reading(0.7, "kg", true)));  // locked: ignored
+  scale->publish(connected(scaleReading(0.7, "kg", true)));  // locked: ignored
   EXPECT_EQ(cubit.state().weight, "0.5");
 
   // Weigh again: the stable weight still on the scale locks at once.
@@ -83,19 +83,19 @@ TEST(WeightCaptureCubitTest, FollowsThenLocksOnAStableWeight) {
 }
 
 TEST(WeightCaptureCubitTest, ReadingsThatChangeNothing) {
-  auto scale = std::make_shared<ScaleCubit>(connected(reading(1.25, "kg", true)));
+  auto scale = std::make_shared<ScaleCubit>(connected(scaleReading(1.25, "kg", true)));
   WeightCaptureCubit gram(scale, ScaleProductUnit::gram);
   EXPECT_EQ(gram.state(), (WeightCaptureState{true, WeightCapturePhase::locked, "1250"}));
 
   scale->publish(connected());
   WeightCaptureCubit kg(scale, ScaleProductUnit::kilogram);
-  scale->publish(connected(reading(0.0, "kg", true)));  // never locks on zero
+  scale->publish(connected(scaleReading(0.0, "kg", true)));  // never locks on zero
   EXPECT_EQ(kg.state(), (WeightCaptureState{true, WeightCapturePhase::tracking, "0"}));
-  scale->publish(connected(reading(250, "g", false)));
+  scale->publish(connected(scaleReading(250, "g", false)));
   EXPECT_EQ(kg.state().weight, "0.25");
-  scale->publish(connected(reading(2.0, "lb", true)));
-  scale->publish(connected(reading(2.0, std::nullopt, true)));
-  scale->publish(connected(reading(2.0, "kg", true, /*error*/ true)));
+  scale->publish(connected(scaleReading(2.0, "lb", true)));
+  scale->publish(connected(scaleReading(2.0, std::nullopt, true)));
+  scale->publish(connected(scaleReading(2.0, "kg", true, /*error*/ true)));
   EXPECT_EQ(kg.state(), (WeightCaptureState{true, WeightCapturePhase::tracking, "0.25"}));
 }
 
@@ -105,7 +105,7 @@ TEST(WeightCaptureCubitTest, ManualInputAndConnectionLoss) {
   cubit.onManualInput("1.2");
   EXPECT_EQ(cubit.state(), (WeightCaptureState{true, WeightCapturePhase::manual, "1.2"}));
   EXPECT_TRUE(cubit.state().canAdd());
-  scale->publish(connected(reading(3.0, "kg", true)));  // typed weight stays
+  scale->publish(connected(scaleReading(3.0, "kg", true)));  // typed weight stays
   EXPECT_EQ(cubit.state().weight, "1.2");
   cubit.onManualInput("0");
   EXPECT_FALSE(cubit.state().canAdd());
@@ -131,7 +131,7 @@ TEST(WeightCaptureCubitTest, ReturningScaleOffersItsReadingWhileTracking) {
   EXPECT_FALSE(cubit.state().scaleConnected);
   cubit.reweigh();
   EXPECT_EQ(cubit.state(), (WeightCaptureState{false, WeightCapturePhase::tracking, "0"}));
-  scale->publish(connected(reading(0.8, "kg", true)));
+  scale->publish(connected(scaleReading(0.8, "kg", true)));
   EXPECT_EQ(cubit.state(), (WeightCaptureState{true, WeightCapturePhase::locked, "0.8"}));
 
   // After close no scale state reaches it.

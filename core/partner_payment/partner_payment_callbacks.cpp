@@ -24,8 +24,6 @@ QString quoted(const std::optional<QString>& value) {
   return QLatin1Char('"') + value.value_or(QStringLiteral("null")) + QLatin1Char('"');
 }
 
-QString same(const QString& id) { return PartnerPaymentRecordStore::normalizeSaleId(id); }
-
 // An error raised inside the chain that `handleUri` reports as a failed record.
 class ChainError : public std::runtime_error {
  public:

@@ -14,7 +14,7 @@ namespace oklavo {
 
 namespace {
 
-void decision(const QString& action, const PaymentDeviceForeignSale& sale,
+void foreignSaleDecision(const QString& action, const PaymentDeviceForeignSale& sale,
               std::vector<std::pair<QString, Json>> extra = {}, PosIntentStage stage = PosIntentStage::error) {
   std::vector<std::pair<QString, Json>> details{
       {QStringLiteral("originalSaleId"), sale.originalSaleId.toStdString()},
@@ -53,7 +53,7 @@ QCoro::Task<void> PaymentDeviceForeignSaleCoordinator::registerForeignSale(Payme
                          QStringLiteral("İkinci yanlış satış sonucu kaydedildi, ilki iptal edilince gösterilecek. "
                                         "SaleId: %1, OrderNo: %2")
                              .arg(record.originalSaleId, record.orderNo));
-    decision(QStringLiteral("decision.foreignSaleQueued"), record);
+    foreignSaleDecision(QStringLiteral("decision.foreignSaleQueued"), record);
     co_await s.addWaiting(record);
   }
   co_await ensureModalVisible();
@@ -84,7 +84,7 @@ void PaymentDeviceForeignSaleCoordinator::present(const PaymentDeviceForeignSale
   if (deps_.dialog.isShowing && deps_.dialog.isShowing()) return;
   if (!deps_.dialog.show || !deps_.dialog.show(record)) return;
   if (deps_.reportModalOpened) deps_.reportModalOpened(record);
-  decision(QStringLiteral("decision.foreignSaleModalShown"), record);
+  foreignSaleDecision(QStringLiteral("decision.foreignSaleModalShown"), record);
   if (deps_.playBeep) deps_.playBeep();
 }
 
@@ -140,11 +140,11 @@ QCoro::Task<ForeignSaleCancelOutcome> PaymentDeviceForeignSaleCoordinator::cance
         break;
       }
       const PaymentDeviceForeignSale record = *current.record;
-      decision(QStringLiteral("decision.foreignSaleCancelAttempted"), record, {}, PosIntentStage::sent);
+      foreignSaleDecision(QStringLiteral("decision.foreignSaleCancelAttempted"), record, {}, PosIntentStage::sent);
       const PaymentDeviceResult result = co_await sendCancel(record);
       if (alive.expired()) break;
       const bool ok = result.status == PaymentDeviceStatus::cancelled;
-      decision(QStringLiteral("decision.foreignSaleCancelResult"), record,
+      foreignSaleDecision(QStringLiteral("decision.foreignSaleCancelResult"), record,
                {{QStringLiteral("status"), paymentDeviceStatusName(result.status).toStdString()},
                 {QStringLiteral("success"), ok},
                 {QStringLiteral("rawCode"), jsonwrite::orNull(result.rawCode)}},
@@ -152,7 +152,7 @@ QCoro::Task<ForeignSaleCancelOutcome> PaymentDeviceForeignSaleCoordinator::cance
       if (!ok) break;
       co_await s.remove();
       stopWatching();
-      decision(QStringLiteral("decision.foreignSaleRecordDeleted"), record, {}, PosIntentStage::received);
+      foreignSaleDecision(QStringLiteral("decision.foreignSaleRecordDeleted"), record, {}, PosIntentStage::received);
       if (deps_.failOriginalSale) {
         auto failOriginal = deps_.failOriginalSale;
         co_await failOriginal(record.originalSaleId);

@@ -9,7 +9,7 @@ namespace {
 constexpr int kMaxPageSize = 100;
 constexpr std::size_t kSearchLimit = 50;
 
-SimResponse unauthorised() {
+SimResponse catalogueUnauthorised() {
   return SimResponse::refusal(QStringLiteral("Error.Unauthorized"), 401, QStringLiteral("Oturum bulunamadı."));
 }
 
@@ -45,7 +45,7 @@ using Handler = std::function<SimResponse(SimCatalogue&, const SimRequest&)>;
 
 BackendServer::Handler guarded(Catalogue catalogue, Handler handler) {
   return [catalogue, handler = std::move(handler)](const SimRequest& r) {
-    if (!authorised(r)) return unauthorised();
+    if (!authorised(r)) return catalogueUnauthorised();
     return handler(*catalogue, r);
   };
 }

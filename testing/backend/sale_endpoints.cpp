@@ -16,7 +16,7 @@ std::optional<QString> saleIdOf(const SimRequest& request) {
   return toQString(*it);
 }
 
-bool unauthorised(const SimRequest& request) { return !request.header(QStringLiteral("Authorization")); }
+bool lacksAuthorisation(const SimRequest& request) { return !request.header(QStringLiteral("Authorization")); }
 
 SimResponse missingSaleId() {
   return SimBasketBook::refuse(QStringLiteral("Error.ValidationError"), 400, QStringLiteral("saleId zorunludur."));
@@ -45,7 +45,7 @@ std::shared_ptr<SimSalesLedger> registerSaleEndpoints(BackendServer& server) {
   ledger->seedDemo();
 
   server.route(QStringLiteral("POST"), QStringLiteral("/App/Sale/CommitSale"), [ledger](const SimRequest& r) {
-    if (unauthorised(r)) return SimBasketBook::refuse(QStringLiteral("Error.Unauthorized"), 401);
+    if (lacksAuthorisation(r)) return SimBasketBook::refuse(QStringLiteral("Error.Unauthorized"), 401);
     const std::optional<QString> saleId = saleIdOf(r);
     if (!saleId) return missingSaleId();
     const auto paid = r.json->find("isSuccessPayment");
@@ -65,7 +65,7 @@ std::shared_ptr<SimSalesLedger> registerSaleEndpoints(BackendServer& server) {
   });
 
   server.route(QStringLiteral("GET"), QStringLiteral("/App/Sale/GetSaleDetail"), [ledger](const SimRequest& r) {
-    if (unauthorised(r)) return SimBasketBook::refuse(QStringLiteral("Error.Unauthorized"), 401);
+    if (lacksAuthorisation(r)) return SimBasketBook::refuse(QStringLiteral("Error.Unauthorized"), 401);
     std::optional<Json> detail = ledger->detailOf(r.queryValue(QStringLiteral("id")).value_or(QString()));
     if (!detail) {
       return SimBasketBook::refuse(QStringLiteral("Error.SaleNotFound"), 404, QStringLiteral("Satış bulunamadı."));
@@ -74,7 +74,7 @@ std::shared_ptr<SimSalesLedger> registerSaleEndpoints(BackendServer& server) {
   });
 
   server.route(QStringLiteral("POST"), QStringLiteral("/App/Sale/ValidateSaleInvoice"), [ledger](const SimRequest& r) {
-    if (unauthorised(r)) return SimBasketBook::refuse(QStringLiteral("Error.Unauthorized"), 401);
+    if (lacksAuthorisation(r)) return SimBasketBook::refuse(QStringLiteral("Error.Unauthorized"), 401);
     const std::optional<QString> saleId = saleIdOf(r);
     if (!saleId) return missingSaleId();
     if (const auto code = ledger->invoiceRefusal(*saleId)) {
@@ -86,7 +86,7 @@ std::shared_ptr<SimSalesLedger> registerSaleEndpoints(BackendServer& server) {
   });
 
   server.route(QStringLiteral("POST"), QStringLiteral("/App/Sale/CommitCancelSale"), [ledger](const SimRequest& r) {
-    if (unauthorised(r)) return SimBasketBook::refuse(QStringLiteral("Error.Unauthorized"), 401);
+    if (lacksAuthorisation(r)) return SimBasketBook::refuse(QStringLiteral("Error.Unauthorized"), 401);
     const std::optional<QString> saleId = saleIdOf(r);
     if (!saleId) return missingSaleId();
     ledger->cancel(*saleId);
@@ -96,7 +96,7 @@ std::shared_ptr<SimSalesLedger> registerSaleEndpoints(BackendServer& server) {
 
   server.route(QStringLiteral("POST"), QStringLiteral("/App/Sale/CommitCancelSuspendedSale"),
                [ledger](const SimRequest& r) {
-                 if (unauthorised(r)) return SimBasketBook::refuse(QStringLiteral("Error.Unauthorized"), 401);
+                 if (lacksAuthorisation(r)) return SimBasketBook::refuse(QStringLiteral("Error.Unauthorized"), 401);
                  const std::optional<QString> saleId = saleIdOf(r);
                  if (!saleId) return missingSaleId();
                  ledger->cancelSuspended(*saleId);

@@ -31,7 +31,7 @@ namespace {
 
 double lira(qint64 kurus) { return double(kurus) / 100.0; }
 
-Json textOrNull(const std::optional<QString>& value) { return value ? toJson(*value) : Json(nullptr); }
+Json basketTextOrNull(const std::optional<QString>& value) { return value ? toJson(*value) : Json(nullptr); }
 
 // The nets of the payable lines split into shares of `amount`, adding up to it.
 std::vector<qint64> proportionalShares(const std::vector<qint64>& nets, qint64 amount) {
@@ -245,7 +245,7 @@ Json SimBasketBook::basketJson(const SimBasket& basket) const {
     item["taxTotal"] = lira(a.tax);
     item["barcodes"] = std::move(barcodes);
     item["isComplimentary"] = line.complimentary;
-    item["note"] = textOrNull(line.note);
+    item["note"] = basketTextOrNull(line.note);
     items.push_back(std::move(item));
   }
   const SimTotals t = totals(basket);
@@ -274,12 +274,12 @@ Json SimBasketBook::basketJson(const SimBasket& basket) const {
   out["correlationId"] = toJson(basket.correlationId);
   if (basket.customer) {
     out["customer"] = {{"customerId", toJson(basket.customer->customerId)},
-                       {"name", textOrNull(basket.customer->name)},
-                       {"surname", textOrNull(basket.customer->surname)}};
+                       {"name", basketTextOrNull(basket.customer->name)},
+                       {"surname", basketTextOrNull(basket.customer->surname)}};
   } else {
     out["customer"] = nullptr;
   }
-  out["note"] = textOrNull(basket.note);
+  out["note"] = basketTextOrNull(basket.note);
   out["status"] = int(basket.status);
   return out;
 }

@@ -83,7 +83,7 @@ QString tckn(Rng& rng) {
   return out;
 }
 
-QString digits(Rng& rng, int count, bool nonZeroFirst) {
+QString randomDigits(Rng& rng, int count, bool nonZeroFirst) {
   QString out;
   for (int i = 0; i < count; ++i) out.append(QChar(u'0' + (i == 0 && nonZeroFirst ? 1 + rng.below(9) : rng.below(10))));
   return out;
@@ -156,13 +156,13 @@ SimCustomers::SimCustomers() {
     c.cityId = city;
     c.districtId = district.id;
     c.address = street + QStringLiteral(", ") + district.name + QStringLiteral(", ") + cities_[size_t(city - 1)].name;
-    c.phoneNumber = QStringLiteral("5") + digits(rng, 9, false);
+    c.phoneNumber = QStringLiteral("5") + randomDigits(rng, 9, false);
     if (company) {
       const QString trade = QString::fromUtf8(kTrades[rng.below(int(std::size(kTrades)))]);
       c.personType = 0;
       c.name = last + QLatin1Char(' ') + trade;
       c.commercialTitle = c.name + QLatin1Char(' ') + QString::fromUtf8(kForms[rng.below(int(std::size(kForms)))]);
-      c.taxNumber = digits(rng, 10, true);
+      c.taxNumber = randomDigits(rng, 10, true);
       c.taxOffice = serial % 52 == 0 ? QString() : cities_[size_t(city - 1)].name;
       c.partyType = serial % 3 == 0 ? 2 : (serial % 5 == 0 ? 3 : 1);
       c.email = QStringLiteral("info@") + asciiFold(last + trade) + QStringLiteral(".com.tr");

@@ -6,7 +6,7 @@ namespace oklavo::sim {
 
 namespace {
 using Json = nlohmann::ordered_json;
-Json text(const QString& value) { return value.isEmpty() ? Json(nullptr) : Json(value.toStdString()); }
+Json historyText(const QString& value) { return value.isEmpty() ? Json(nullptr) : Json(value.toStdString()); }
 }  // namespace
 
 QString SimActivity::dateText() const {
@@ -22,8 +22,8 @@ Json SimActivity::rowJson(const QString& salesPointId, const QString& salesPoint
   Json row = Json::object();
   row["id"] = id.toStdString();
   row["date"] = dateText().toStdString();
-  row["operationId"] = text(originalId);
-  row["cashierId"] = text(employeeId);
+  row["operationId"] = historyText(originalId);
+  row["cashierId"] = historyText(employeeId);
   row["employee"] = employeeId.isEmpty() ? Json(nullptr)
                                          : Json{{"id", employeeId.toStdString()}, {"name", employeeName.toStdString()}};
   row["totalAmount"] = {{"value", total}, {"formattedValue", nullptr}, {"originalValue", total},
@@ -31,29 +31,29 @@ Json SimActivity::rowJson(const QString& salesPointId, const QString& salesPoint
   row["paymentType"] = paymentType ? Json(*paymentType) : Json(nullptr);
   row["salesPoint"] = {{"id", salesPointId.toStdString()}, {"name", salesPointName.toStdString()}};
   row["customer"] = customerId.isEmpty() ? Json(nullptr)
-                                         : Json{{"id", customerId.toStdString()}, {"name", text(customerName)}};
+                                         : Json{{"id", customerId.toStdString()}, {"name", historyText(customerName)}};
   row["invoice"] = invoiceNumber.isEmpty() ? Json(nullptr)
-                                           : Json{{"invoiceNumber", invoiceNumber.toStdString()}, {"url", text(invoiceUrl)}};
+                                           : Json{{"invoiceNumber", invoiceNumber.toStdString()}, {"url", historyText(invoiceUrl)}};
   row["activityType"] = activityType;
   row["activityStatus"] = status;
-  row["originalId"] = text(originalId);
-  row["basketId"] = text(basketId);
+  row["originalId"] = historyText(originalId);
+  row["basketId"] = historyText(basketId);
   return row;
 }
 
 Json SimActivity::detailJson(const QString& salesPointName) const {
   Json d = Json::object();
   d["id"] = id.toStdString();
-  d["originalId"] = text(originalId);
-  d["operationId"] = text(originalId);
+  d["originalId"] = historyText(originalId);
+  d["operationId"] = historyText(originalId);
   d["items"] = items;
   d["payments"] = payments;
   d["customer"] = customerId.isEmpty() ? Json(nullptr)
-                                       : Json{{"id", customerId.toStdString()}, {"name", text(customerName)}};
-  d["employeeName"] = text(employeeName);
+                                       : Json{{"id", customerId.toStdString()}, {"name", historyText(customerName)}};
+  d["employeeName"] = historyText(employeeName);
   d["salesPointName"] = salesPointName.toStdString();
-  d["invoiceNumber"] = text(invoiceNumber);
-  d["invoiceUrl"] = text(invoiceUrl);
+  d["invoiceNumber"] = historyText(invoiceNumber);
+  d["invoiceUrl"] = historyText(invoiceUrl);
   d["discountedTotal"] = {{"value", total}, {"currency", "TRY"}};
   d["originalTotal"] = {{"value", total}, {"currency", "TRY"}};
   d["operationDate"] = dateText().toStdString();

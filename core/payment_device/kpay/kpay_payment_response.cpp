@@ -9,9 +9,9 @@ namespace oklavo {
 
 namespace {
 
-std::optional<QString> text(const Json& json, const char* key) { return pavo::readText(pavo::entry(json, key)); }
+std::optional<QString> kpayText(const Json& json, const char* key) { return pavo::readText(pavo::entry(json, key)); }
 
-std::optional<double> number(const Json& json, const char* key) {
+std::optional<double> kpayNumber(const Json& json, const char* key) {
   const Json* value = pavo::entry(json, key);
   if (!value || value->is_null()) return std::nullopt;
   if (value->is_number()) return value->get<double>();
@@ -30,20 +30,20 @@ KPayPaymentResponse KPayPaymentResponse::fromJson(const Json& json) {
   if (!json.is_object()) return r;
   r.isSuccessfull = pavo::readBool(pavo::entry(json, "isSuccessfull")).value_or(false);
   r.isCancelled = pavo::readBool(pavo::entry(json, "isCancelled")).value_or(false);
-  r.message = text(json, "message");
-  r.stan = text(json, "stan");
-  r.tranNo = text(json, "tranNo");
-  r.acquirerId = text(json, "acquirerId");
-  r.acquirerName = text(json, "acquirerName");
-  r.errorCode = text(json, "errorCode");
-  r.rrn = text(json, "rrn");
-  r.pan = text(json, "pan");
-  r.cardHolderName = text(json, "cardHolderName");
-  r.processingCode = text(json, "processingCode");
-  r.amount = number(json, "amount");
-  r.bankRefNo = text(json, "bankRefNo");
-  r.entryMode = text(json, "entryMode");
-  r.authCode = text(json, "authCode");
+  r.message = kpayText(json, "message");
+  r.stan = kpayText(json, "stan");
+  r.tranNo = kpayText(json, "tranNo");
+  r.acquirerId = kpayText(json, "acquirerId");
+  r.acquirerName = kpayText(json, "acquirerName");
+  r.errorCode = kpayText(json, "errorCode");
+  r.rrn = kpayText(json, "rrn");
+  r.pan = kpayText(json, "pan");
+  r.cardHolderName = kpayText(json, "cardHolderName");
+  r.processingCode = kpayText(json, "processingCode");
+  r.amount = kpayNumber(json, "amount");
+  r.bankRefNo = kpayText(json, "bankRefNo");
+  r.entryMode = kpayText(json, "entryMode");
+  r.authCode = kpayText(json, "authCode");
   return r;
 }
 

@@ -25,7 +25,7 @@ double num(const QVariantMap& m, const char* key, double fallback = 0) {
   return ok && std::isfinite(v) ? v : fallback;
 }
 
-QColor colorOf(const QVariant& v) {
+QColor canvasColorOf(const QVariant& v) {
   const QColor c(v.toString());
   return c.isValid() ? c : kMuted;
 }
@@ -229,7 +229,7 @@ void ChartCanvas::paintBars(QPainter& p) const {
     double x = centre - total / 2;
     for (const QVariant& b : bars) {
       const QVariantMap bar = b.toMap();
-      const QColor color = colorOf(bar.value(QStringLiteral("color")));
+      const QColor color = canvasColorOf(bar.value(QStringLiteral("color")));
       const double top = yOf(num(bar, "value"));
       const double base = yOf(std::max(0.0, min));
       if (g == touched_ && backgroundMax > 0) {
@@ -257,7 +257,7 @@ void ChartCanvas::paintBars(QPainter& p) const {
       QFont labelFont = font;
       labelFont.setBold(group.value(QStringLiteral("bold")).toBool());
       p.setFont(labelFont);
-      p.setPen(colorOf(group.value(QStringLiteral("labelColor"))));
+      p.setPen(canvasColorOf(group.value(QStringLiteral("labelColor"))));
       const double w = slot * labelEvery;
       const QRectF box(centre - w / 2, plot.bottom() + 4, w, bottomAxisSize_ - 4);
       p.drawText(box, Qt::AlignHCenter | Qt::AlignTop,
@@ -279,7 +279,7 @@ void ChartCanvas::paintBars(QPainter& p) const {
     QPolygonF pts;
     pts.reserve(overlay.size());
     for (const QPointF& pt : overlay) pts.push_back(QPointF(plot.left() + slot * (pt.x() + 0.5), yOf(pt.y())));
-    const QColor overlayColor = colorOf(chart_.value(QStringLiteral("overlayColor")));
+    const QColor overlayColor = canvasColorOf(chart_.value(QStringLiteral("overlayColor")));
     if (pts.size() > plot.width() / 3) {
       paintDenseLine(p, pts, overlayColor, false, 0);
     } else {
@@ -330,7 +330,7 @@ void ChartCanvas::paintLines(QPainter& p) const {
     QPolygonF pts;
     pts.reserve(raw.size());
     for (const QPointF& pt : raw) pts.push_back(QPointF(xOf(pt.x()), yOf(pt.y())));
-    const QColor color = colorOf(s.value(QStringLiteral("color")));
+    const QColor color = canvasColorOf(s.value(QStringLiteral("color")));
     if (pts.size() > plot.width() / 3) {
       paintDenseLine(p, pts, color, area, yOf(std::max(0.0, min)));
       continue;
@@ -468,7 +468,7 @@ void ChartCanvas::paintDonut(QPainter& p) const {
     }
     path.closeSubpath();
     p.setPen(Qt::NoPen);
-    p.setBrush(colorOf(s.value(QStringLiteral("color"))));
+    p.setBrush(canvasColorOf(s.value(QStringLiteral("color"))));
     p.drawPath(path);
     const QString title = s.value(touched ? QStringLiteral("touchedTitle") : QStringLiteral("title")).toString();
     if (!title.isEmpty()) {

@@ -10,7 +10,7 @@ namespace oklavo {
 
 namespace {
 
-http::RequestOptions request(const char* method, QString path, const std::optional<QString>& authorization,
+http::RequestOptions reservationRequest(const char* method, QString path, const std::optional<QString>& authorization,
                              std::optional<Json> body = std::nullopt) {
   http::RequestOptions options;
   options.method = QString::fromLatin1(method);
@@ -21,7 +21,7 @@ http::RequestOptions request(const char* method, QString path, const std::option
 }
 
 template <typename T>
-QCoro::Task<ApiResult<T>> exchange(std::shared_ptr<http::HttpClient> client, http::RequestOptions options,
+QCoro::Task<ApiResult<T>> reservationExchange(std::shared_ptr<http::HttpClient> client, http::RequestOptions options,
                                    std::function<T(const Json&)> read) {
   const http::Response response = co_await client->fetch(options);
   co_return ApiResult<T>::fromJson(replyBody(response), read);
@@ -39,7 +39,7 @@ QString readText(const Json& json) {
 QCoro::Task<ApiResult<ReservationPagedResult>> ReservationService::listReservations(
     Authorization authorization, std::optional<QString> date, std::optional<int> page, std::optional<int> pageSize,
     std::optional<QString> templateId) {
-  http::RequestOptions options = request("GET", QStringLiteral("/App/Reservations/ListReservations"), authorization);
+  http::RequestOptions options = reservationRequest("GET", QStringLiteral("/App/Reservations/ListReservations"), authorization);
   if (page) options.query.emplace_back(QStringLiteral("page"), QString::number(*page));
   if (pageSize) options.query.emplace_back(QStringLiteral("pageSize"), QString::number(*pageSize));
   if (templateId) options.query.emplace_back(QStringLiteral("templateId"), *templateId);
@@ -47,40 +47,40 @@ QCoro::Task<ApiResult<ReservationPagedResult>> ReservationService::listReservati
   const std::function<ReservationPagedResult(const Json&)> read = [](const Json& json) {
     return ReservationPagedResult::fromJson(json);
   };
-  co_return co_await exchange<ReservationPagedResult>(client_, options, read);
+  co_return co_await reservationExchange<ReservationPagedResult>(client_, options, read);
 }
 
 QCoro::Task<ApiResult<QString>> ReservationService::createReservation(Authorization authorization,
                                                                       CreateReservationRequest body) {
   const http::RequestOptions options =
-      request("POST", QStringLiteral("/App/Reservations/CreateReservation"), authorization, body.toJson());
+      reservationRequest("POST", QStringLiteral("/App/Reservations/CreateReservation"), authorization, body.toJson());
   const std::function<QString(const Json&)> read = readText;
-  co_return co_await exchange<QString>(client_, options, read);
+  co_return co_await reservationExchange<QString>(client_, options, read);
 }
 
 QCoro::Task<ApiResult<ReservationActionResult>> ReservationService::updateReservation(Authorization authorization,
                                                                                       QString id,
                                                                                       UpdateReservationRequest body) {
   const QString path = QStringLiteral("/App/Reservations/UpdateReservation/") + http::pathSegment(id);
-  const http::RequestOptions options = request("PUT", path, authorization, body.toJson());
+  const http::RequestOptions options = reservationRequest("PUT", path, authorization, body.toJson());
   const std::function<ReservationActionResult(const Json&)> read = readAction;
-  co_return co_await exchange<ReservationActionResult>(client_, options, read);
+  co_return co_await reservationExchange<ReservationActionResult>(client_, options, read);
 }
 
 QCoro::Task<ApiResult<ReservationActionResult>> ReservationService::updateReservationStatus(
     Authorization authorization, QString id, UpdateReservationStatusRequest body) {
   const QString path = QStringLiteral("/App/Reservations/UpdateReservationStatus/") + http::pathSegment(id);
-  const http::RequestOptions options = request("PATCH", path, authorization, body.toJson());
+  const http::RequestOptions options = reservationRequest("PATCH", path, authorization, body.toJson());
   const std::function<ReservationActionResult(const Json&)> read = readAction;
-  co_return co_await exchange<ReservationActionResult>(client_, options, read);
+  co_return co_await reservationExchange<ReservationActionResult>(client_, options, read);
 }
 
 QCoro::Task<ApiResult<ReservationActionResult>> ReservationService::deleteReservation(Authorization authorization,
                                                                                       QString id) {
   const QString path = QStringLiteral("/App/Reservations/DeleteReservation/") + http::pathSegment(id);
-  const http::RequestOptions options = request("DELETE", path, authorization);
+  const http::RequestOptions options = reservationRequest("DELETE", path, authorization);
   const std::function<ReservationActionResult(const Json&)> read = readAction;
-  co_return co_await exchange<ReservationActionResult>(client_, options, read);
+  co_return co_await reservationExchange<ReservationActionResult>(client_, options, read);
 }
 
 }  // namespace oklavo

@@ -27,77 +27,95 @@ Popup {
     // Nothing beneath the sheet sees a press inside it.
     background: Rectangle { color: "#FFFFFF"; radius: 12; PressStop {} }
 
-    Column {
-        width: sheet.availableWidth
-        spacing: 10
-        Row {
-            width: parent.width
-            Text {
-                visible: sheet.bill.opsPage !== "menu"
-                textFormat: Text.PlainText
-                text: "‹ "
-                font.pixelSize: 18
-                color: "#4C13D8"
-                TapHandler { onTapped: sheet.bill.showOpsPage("menu") }
-            }
-            Text {
-                width: parent.width - 40
-                textFormat: Text.PlainText
-                text: sheet.bill.opsPage === "move" ? L10n.text("basketMoveTable") : sheet.bill.opsPage === "merge" ? L10n.text("basketMergeTable") : L10n.text("basketOperations")
-                font.pixelSize: 18
-                font.weight: Font.DemiBold
-                color: "#1D1D1F"
-            }
-            Text { textFormat: Text.PlainText; text: "✕"; font.pixelSize: 18; color: "#6B6B76"; TapHandler { onTapped: sheet.close() } }
-        }
-        Rectangle { width: parent.width; height: 1; color: "#E4E4EA" }
+    Item {
+        anchors.fill: parent
 
-        Repeater {
-            model: sheet.bill.opsPage === "menu" ? sheet.bill.opsCards : []
-            Rectangle {
-                id: card
-                required property var modelData
-                width: sheet.width - 32
-                height: 64
-                radius: 10
-                color: card.modelData.danger ? "#FDE7EF" : "#F4F2FA"
-                Column {
-                    x: 16
-                    anchors.verticalCenter: parent.verticalCenter
-                    Text { textFormat: Text.PlainText; text: card.modelData.title; font.pixelSize: 15; font.weight: Font.Bold; color: card.modelData.danger ? "#D4145A" : "#4C13D8" }
-                    Text { textFormat: Text.PlainText; text: card.modelData.subtitle; font.pixelSize: 12; color: "#6B6B76" }
+        Column {
+            id: head
+            width: parent.width
+            spacing: 10
+            Row {
+                width: parent.width
+                Text {
+                    visible: sheet.bill.opsPage !== "menu"
+                    textFormat: Text.PlainText
+                    text: "‹ "
+                    font.pixelSize: 18
+                    color: "#4C13D8"
+                    TapHandler { onTapped: sheet.bill.showOpsPage("menu") }
                 }
-                Text { anchors.right: parent.right; anchors.rightMargin: 16; anchors.verticalCenter: parent.verticalCenter; textFormat: Text.PlainText; text: "›"; font.pixelSize: 22; color: card.modelData.danger ? "#D4145A" : "#4C13D8" }
-                TapHandler {
-                    onTapped: {
-                        const action = card.modelData.action
-                        if (action === "move" || action === "merge") sheet.bill.showOpsPage(action)
-                        else if (action === "discount") sheet.bill.billDiscount()
-                        else sheet.bill.cancelBill()
+                Text {
+                    width: parent.width - 40
+                    textFormat: Text.PlainText
+                    text: sheet.bill.opsPage === "move" ? L10n.text("basketMoveTable") : sheet.bill.opsPage === "merge" ? L10n.text("basketMergeTable") : L10n.text("basketOperations")
+                    font.pixelSize: 18
+                    font.weight: Font.DemiBold
+                    color: "#1D1D1F"
+                }
+                Text { textFormat: Text.PlainText; text: "✕"; font.pixelSize: 18; color: "#6B6B76"; TapHandler { onTapped: sheet.close() } }
+            }
+            Rectangle { width: parent.width; height: 1; color: "#E4E4EA" }
+
+            Repeater {
+                model: sheet.bill.opsPage === "menu" ? sheet.bill.opsCards : []
+                Rectangle {
+                    id: card
+                    required property var modelData
+                    width: head.width
+                    height: 64
+                    radius: 10
+                    color: card.modelData.danger ? "#FDE7EF" : "#F4F2FA"
+                    Column {
+                        x: 16
+                        anchors.verticalCenter: parent.verticalCenter
+                        Text { textFormat: Text.PlainText; text: card.modelData.title; font.pixelSize: 15; font.weight: Font.Bold; color: card.modelData.danger ? "#D4145A" : "#4C13D8" }
+                        Text { textFormat: Text.PlainText; text: card.modelData.subtitle; font.pixelSize: 12; color: "#6B6B76" }
+                    }
+                    Text { anchors.right: parent.right; anchors.rightMargin: 16; anchors.verticalCenter: parent.verticalCenter; textFormat: Text.PlainText; text: "›"; font.pixelSize: 22; color: card.modelData.danger ? "#D4145A" : "#4C13D8" }
+                    TapHandler {
+                        onTapped: {
+                            const action = card.modelData.action
+                            if (action === "move" || action === "merge") sheet.bill.showOpsPage(action)
+                            else if (action === "discount") sheet.bill.billDiscount()
+                            else sheet.bill.cancelBill()
+                        }
                     }
                 }
             }
+
+            Spinner {
+                visible: sheet.bill.opsPage !== "menu" && !sheet.bill.planLoaded
+                width: 32
+                height: 32
+                anchors.horizontalCenter: parent.horizontalCenter
+            }
+            Text {
+                visible: sheet.bill.opsPage !== "menu" && sheet.bill.planLoaded && sheet.bill.candidates.length === 0
+                anchors.horizontalCenter: parent.horizontalCenter
+                textFormat: Text.PlainText
+                text: L10n.text("basketNoTable")
+                color: "#6B6B76"
+            }
         }
 
-        Spinner {
-            visible: sheet.bill.opsPage !== "menu" && !sheet.bill.planLoaded
-            width: 32
-            height: 32
-            anchors.horizontalCenter: parent.horizontalCenter
-        }
-        Text {
-            visible: sheet.bill.opsPage !== "menu" && sheet.bill.planLoaded && sheet.bill.candidates.length === 0
-            anchors.horizontalCenter: parent.horizontalCenter
-            textFormat: Text.PlainText
-            text: L10n.text("basketNoTable")
-            color: "#6B6B76"
-        }
-        Repeater {
+        // The tables to move or merge to: as many as the plan has, scrolled
+        // inside the sheet below its title.
+        ListView {
+            id: tables
+            objectName: "billOpsTables"
+            anchors.top: head.bottom
+            anchors.topMargin: 10
+            anchors.bottom: parent.bottom
+            width: parent.width
+            clip: true
+            spacing: 10
+            boundsBehavior: Flickable.StopAtBounds
             model: sheet.bill.opsPage !== "menu" ? sheet.bill.candidates : []
-            Rectangle {
+            ScrollBar.vertical: AdaptiveScrollbar {}
+            delegate: Rectangle {
                 id: tableRow
                 required property var modelData
-                width: sheet.width - 32
+                width: ListView.view.width
                 height: 48
                 radius: 8
                 color: "#F4F4F6"

@@ -53,6 +53,23 @@ class StillSession : public TableSessionOps {
   QCoro::Task<bool> closeSession() override { co_return false; }
 };
 
+// A plan of one location with `count` free tables.
+class ManyTables : public TablePlanOps {
+ public:
+  explicit ManyTables(int count) {
+    snapshot.loaded = true;
+    TablePlanLocationInfo salon{QStringLiteral("L1"), QStringLiteral("Salon"), {}};
+    for (int i = 1; i <= count; ++i) {
+      salon.tables.push_back({QStringLiteral("S%1").arg(i), QStringLiteral("S%1").arg(i), TablePlanStatus::available, 0, {}});
+    }
+    snapshot.locations.push_back(salon);
+  }
+  TablePlanSnapshot snapshot;
+  TablePlanSnapshot plan() const override { return snapshot; }
+  QCoro::Task<void> refresh() override { co_return; }
+  void selectLocation(const QString&) override {}
+};
+
 class BasketScreenRender : public testing::SimSessionTest {
  protected:
   void SetUp() override {
@@ -427,6 +444,46 @@ TEST_F(BasketScreenRender, TableBillOnPhoneAndTabletWithItsSheets) {
   render(QSize(390, 844), QStringLiteral("bill_sheet_operations"), [&](QQuickItem* page) {
     QMetaObject::invokeMethod(findNamed(page, QStringLiteral("billOpsSheet")), "open");
   });
+}
+
+TEST_F(BasketScreenRender, ATableListLongerThanTheOpsSheetScrollsInsideIt) {
+  Locator::instance().unregister<TablePlanOps>();
+  Locator::instance().registerSingleton<TablePlanOps>([] { return std::make_shared<ManyTables>(30); });
+  seedTableBill();
+  int count = 0;
+  bool insideTheSheet = false;
+  bool scrolls = false;
+  bool lastReachable = false;
+  render(
+      QSize(390, 844), QStringLiteral("bill_sheet_move_many_tables"),
+      [&](QQuickItem* page) {
+        QObject* sheet = findNamed(page, QStringLiteral("billOpsSheet"));
+        ASSERT_NE(sheet, nullptr);
+        QMetaObject::invokeMethod(sheet, "open");
+        auto* bill = sheet->property("bill").value<QObject*>();
+        ASSERT_NE(bill, nullptr);
+        QMetaObject::invokeMethod(bill, "showOpsPage", Q_ARG(QString, QStringLiteral("move")));
+      },
+      [&](QQuickItem* page) {
+        auto* sheet = qobject_cast<QQuickItem*>(findNamed(page, QStringLiteral("billOpsSheet"))->property("contentItem").value<QObject*>());
+        QQuickItem* list = testing::firstNamedItem(page->window()->contentItem(), "billOpsTables");
+        ASSERT_NE(sheet, nullptr);
+        ASSERT_NE(list, nullptr);
+        count = list->property("count").toInt();
+        const QRectF sheetArea = sheet->mapRectToScene(QRectF(0, 0, sheet->width(), sheet->height()));
+        const QRectF listArea = list->mapRectToScene(QRectF(0, 0, list->width(), list->height()));
+        insideTheSheet = list->clip() && sheetArea.contains(listArea);
+        scrolls = list->property("contentHeight").toDouble() > list->height();
+        QMetaObject::invokeMethod(list, "positionViewAtEnd");
+        testing::drainEvents();
+        QQuickItem* last = nullptr;
+        QMetaObject::invokeMethod(list, "itemAtIndex", Q_RETURN_ARG(QQuickItem*, last), Q_ARG(int, count - 1));
+        lastReachable = last && listArea.contains(last->mapRectToScene(QRectF(0, 0, last->width(), last->height())));
+      });
+  EXPECT_EQ(count, 30);
+  EXPECT_TRUE(insideTheSheet);
+  EXPECT_TRUE(scrolls);
+  EXPECT_TRUE(lastReachable);
 }
 
 }  // namespace

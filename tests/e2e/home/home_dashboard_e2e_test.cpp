@@ -192,7 +192,9 @@ TEST_F(HomeInTheProgram, TheDashboardFromHomeWithItsFiguresAndBackHome) {
   }
   EXPECT_EQ(values.value("total-transaction-count"), QString::number(paid));
   EXPECT_EQ(values.value("revenue").startsWith(QStringLiteral("₺")), true);
-  if (paid == 0) EXPECT_EQ(values.value("revenue"), QStringLiteral("₺0,00"));
+  if (paid == 0) {
+    EXPECT_EQ(values.value("revenue"), QStringLiteral("₺0,00"));
+  }
   (void)kurus;
   ASSERT_TRUE(waitUntil([] { return findVisible("dashboardUnknownWidget") != nullptr; }, 5s));
   EXPECT_EQ(findVisible("dashboardUnknownWidget")->property("text").toString(), QStringLiteral("Bilinmeyen widget tipi: 11"));

@@ -341,7 +341,9 @@ TEST_F(SimBasketEndpoints, AStrictBackEndNamesTheUnsettledSaleAndRefusesUnknownC
   EXPECT_EQ(start().result->pendingPaymentSaleId, second.result->id);
   EXPECT_EQ(commit(*second.result->id, false), 200);
   for (const SimSale& sale : book->sales()) {
-    if (sale.state == SimSale::State::started) EXPECT_EQ(commit(sale.id, false), 200);
+    if (sale.state == SimSale::State::started) {
+      EXPECT_EQ(commit(sale.id, false), 200);
+    }
   }
   const StartSaleResponse fresh = start();
   ASSERT_TRUE(fresh.isSuccess());

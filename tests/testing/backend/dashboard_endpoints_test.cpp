@@ -51,7 +51,7 @@ TEST_F(SimDashboardTest, RefusesWithoutAUserOrTheRightOrABadBody) {
   EXPECT_EQ(post(QString(), first).status, 401);
   EXPECT_EQ(post(QStringLiteral("not-a-token"), first).status, 401);
   EXPECT_EQ(post(cashier, first).status, 403);
-  for (const QByteArray bad : {QByteArray("[]"), QByteArray(R"({"queries":null})"),
+  for (const QByteArray& bad : {QByteArray("[]"), QByteArray(R"({"queries":null})"),
                                QByteArray(R"({"queries":{},"schemaVersion":2})"),
                                QByteArray(R"({"queries":[{"key":1,"period":1}],"schemaVersion":2})"),
                                QByteArray(R"({"queries":[{"key":"a","period":"1"}],"schemaVersion":2})")}) {

@@ -31,7 +31,9 @@ Item {
             if (BasketDialogBridge.pendingCount > 0 && host.kind !== "") host.dismiss()
         }
         padding: 24
-        background: Rectangle { color: "#FFFFFF"; radius: 8 }
+        // Nothing beneath the dialog (a sheet's rows, the catalogue) sees a
+        // press on its keys.
+        background: Rectangle { color: "#FFFFFF"; radius: 8; PressStop {} }
         Column {
             width: dialog.availableWidth
             spacing: 16
@@ -92,7 +94,7 @@ Item {
                 visible: host.kind === "guestCount"
                 anchors.horizontalCenter: parent.horizontalCenter
                 spacing: 16
-                property int count: host.current.initial !== undefined ? host.current.initial : 1
+                property int count: host.kind === "guestCount" && host.current.initial !== undefined ? host.current.initial : 1
                 id: guestRow
                 Text { textFormat: Text.PlainText; text: "−"; font.pixelSize: 28; color: "#4C13D8"; TapHandler { onTapped: guestRow.count = Math.max(1, guestRow.count - 1) } }
                 Text { textFormat: Text.PlainText; text: guestRow.count; font.pixelSize: 28; font.weight: Font.Bold; color: "#1D1D1F" }
@@ -118,7 +120,8 @@ Item {
                         font.pixelSize: 15
                         font.weight: Font.Bold
                     }
-                    TapHandler { onTapped: host.reply(false) }
+                    // A note or a guest count left as it was: no answer.
+                    TapHandler { onTapped: host.kind === "note" || host.kind === "guestCount" ? host.dismiss() : host.reply(false) }
                 }
                 Rectangle {
                     objectName: "basketDialogConfirm"

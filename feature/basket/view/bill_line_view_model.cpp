@@ -305,7 +305,8 @@ QCoro::Task<void> BillLineViewModel::noteFlow() {
                       {QStringLiteral("initial"), line->note.value_or(QString())},
                       {QStringLiteral("maxLength"), kLineNoteMax}};
   const QVariant answer = co_await BasketDialogBridge::instance().ask(request);
-  if (!self || !answer.isValid()) co_return;
+  // Only a text is a note: a cancelled dialog's answer (none, or false) leaves it.
+  if (!self || answer.typeId() != QMetaType::QString) co_return;
   // The dialog caps the length; a longer text handed in is cut, never sent whole.
   const QString text = answer.toString().trimmed().left(kLineNoteMax);
   std::shared_ptr<BasketCubit> basket = basket_;

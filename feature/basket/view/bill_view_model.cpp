@@ -184,7 +184,9 @@ QCoro::Task<void> BillViewModel::guestFlow() {
                       {QStringLiteral("title"), T::guestCountTitle()},
                       {QStringLiteral("initial"), current == 0 ? 1 : current}};
   const QVariant answer = co_await BasketDialogBridge::instance().ask(request);
-  if (!self || !answer.isValid()) co_return;
+  // Only a number is a count: a cancelled dialog's answer (none, or false) leaves it.
+  const int type = answer.typeId();
+  if (!self || (type != QMetaType::Int && type != QMetaType::LongLong && type != QMetaType::Double)) co_return;
   const int chosen = std::clamp(answer.toInt(), 1, 20);
   bool ok = false;
   TableOpState st = TableOpState::idle();
@@ -215,7 +217,8 @@ QCoro::Task<void> BillViewModel::noteFlow() {
                       {QStringLiteral("initial"), basket->state().basketNote.value_or(QString())},
                       {QStringLiteral("maxLength"), kBillNoteMax}};
   const QVariant answer = co_await BasketDialogBridge::instance().ask(request);
-  if (!self || !answer.isValid()) co_return;
+  // Only a text is a note: a cancelled dialog's answer (none, or false) leaves it.
+  if (!self || answer.typeId() != QMetaType::QString) co_return;
   const QString text = answer.toString().trimmed().left(kBillNoteMax);
   const std::optional<QString> note = text.isEmpty() ? std::nullopt : std::optional<QString>(text);
   co_await basket->updateBasketNote(note);

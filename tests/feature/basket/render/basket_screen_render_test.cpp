@@ -486,5 +486,45 @@ TEST_F(BasketScreenRender, ATableListLongerThanTheOpsSheetScrollsInsideIt) {
   EXPECT_TRUE(lastReachable);
 }
 
+TEST_F(BasketScreenRender, APressOnTheConfirmDialogNeverReachesTheTablesBeneath) {
+  Locator::instance().unregister<TablePlanOps>();
+  Locator::instance().registerSingleton<TablePlanOps>([] { return std::make_shared<ManyTables>(30); });
+  seedTableBill();
+  BasketDialogBridge& bridge = BasketDialogBridge::instance();
+  bool asked = false;
+  bool overATable = false;
+  QString question;
+  int askedAgain = -1;
+  render(
+      QSize(390, 844), QStringLiteral("bill_sheet_move_confirm"),
+      [&](QQuickItem* page) {
+        QObject* sheet = findNamed(page, QStringLiteral("billOpsSheet"));
+        QMetaObject::invokeMethod(sheet, "open");
+        auto* bill = sheet->property("bill").value<QObject*>();
+        QMetaObject::invokeMethod(bill, "showOpsPage", Q_ARG(QString, QStringLiteral("move")));
+        QMetaObject::invokeMethod(bill, "pickTable", Q_ARG(QString, QStringLiteral("S3")));
+      },
+      [&](QQuickItem* page) {
+        asked = testing::waitUntil([&] { return bridge.pendingCount() == 1; }, 2s);
+        question = bridge.oldestRequest().value(QStringLiteral("message")).toString();
+        QQuickItem* cancel = testing::firstNamedItem(page->window()->contentItem(), "basketDialogCancel");
+        QQuickItem* tables = testing::firstNamedItem(page->window()->contentItem(), "billOpsTables");
+        ASSERT_NE(cancel, nullptr);
+        ASSERT_NE(tables, nullptr);
+        testing::drainEvents();
+        const QPointF at = cancel->mapToScene(QPointF(cancel->width() / 2, cancel->height() / 2));
+        overATable = tables->mapRectToScene(QRectF(0, 0, tables->width(), tables->height())).contains(at);
+        QTest::mouseClick(page->window(), Qt::LeftButton, {}, at.toPoint());
+        testing::drainEvents();
+        // A press that went on to the row beneath would pick that table and ask again.
+        testing::waitUntil([&] { return bridge.pendingCount() > 0; }, 1s);
+        askedAgain = bridge.pendingCount();
+      });
+  EXPECT_TRUE(asked);
+  EXPECT_EQ(question, QStringLiteral("Adisyon \"S3\" masasına taşınacak. Onaylıyor musunuz?"));
+  EXPECT_TRUE(overATable);
+  EXPECT_EQ(askedAgain, 0);
+}
+
 }  // namespace
 }  // namespace oklavo

@@ -102,6 +102,33 @@ TEST_F(BillSheets, ALongNoteIsCutToTheLimitAndBlanksClearIt) {
   ASSERT_TRUE(waitUntil([&] { return vm.idle() && !bill->lines[0].note.has_value(); }, 3s));
 }
 
+TEST_F(BillSheets, ACancelledNoteOrGuestCountDialogChangesNothing) {
+  // Cancelled either way the dialog host may end it: without an answer, or
+  // answered false as a question is.
+  BillLineViewModel line;
+  line.setLineId(billLine(1));
+  BillViewModel bill_vm;
+  session->snapshot.guests = 3;
+  for (const QVariant& cancel : {QVariant(), QVariant(false)}) {
+    SCOPED_TRACE(cancel.isValid() ? "false" : "no answer");
+    line.editNote();
+    const int noteRequest = request().value(QStringLiteral("id")).toInt();
+    cancel.isValid() ? bridge().answer(noteRequest, cancel) : bridge().dismiss(noteRequest);
+    ASSERT_TRUE(waitUntil([&] { return line.idle(); }, 3s));
+    bill_vm.editBillNote();
+    const int billNoteRequest = request().value(QStringLiteral("id")).toInt();
+    cancel.isValid() ? bridge().answer(billNoteRequest, cancel) : bridge().dismiss(billNoteRequest);
+    bill_vm.editGuestCount();
+    const int guestRequest = request().value(QStringLiteral("id")).toInt();
+    cancel.isValid() ? bridge().answer(guestRequest, cancel) : bridge().dismiss(guestRequest);
+    ASSERT_TRUE(waitUntil([&] { return bill_vm.idle() && bridge().pendingCount() == 0; }, 3s));
+    drainEvents();
+  }
+  EXPECT_FALSE(bill->lines[0].note.has_value());
+  EXPECT_FALSE(bill->note.has_value());
+  EXPECT_TRUE(session->guestUpdates.empty());
+}
+
 TEST_F(BillSheets, ComplimentaryLineOpensInItsModeAndLocksDiscounts) {
   bill->lines[0].complimentary = true;
   awaitTask(basket->loadBasketById(bill->id, QStringLiteral("T4")));

@@ -94,11 +94,21 @@ Item {
                 visible: host.kind === "guestCount"
                 anchors.horizontalCenter: parent.horizontalCenter
                 spacing: 16
-                property int count: host.kind === "guestCount" && host.current.initial !== undefined ? host.current.initial : 1
+                // Each question starts at its own count: the keys below
+                // change this one, so it is set again for every new question.
+                property int count: 1
                 id: guestRow
-                Text { textFormat: Text.PlainText; text: "−"; font.pixelSize: 28; color: "#4C13D8"; TapHandler { onTapped: guestRow.count = Math.max(1, guestRow.count - 1) } }
+                function restart() {
+                    guestRow.count = host.kind === "guestCount" && host.current.initial !== undefined ? host.current.initial : 1
+                }
+                Component.onCompleted: guestRow.restart()
+                Connections {
+                    target: host
+                    function onCurrentChanged() { guestRow.restart() }
+                }
+                Text { objectName: "basketGuestMinus"; textFormat: Text.PlainText; text: "−"; font.pixelSize: 28; color: "#4C13D8"; TapHandler { onTapped: guestRow.count = Math.max(1, guestRow.count - 1) } }
                 Text { textFormat: Text.PlainText; text: guestRow.count; font.pixelSize: 28; font.weight: Font.Bold; color: "#1D1D1F" }
-                Text { textFormat: Text.PlainText; text: "+"; font.pixelSize: 28; color: "#4C13D8"; TapHandler { onTapped: guestRow.count = Math.min(20, guestRow.count + 1) } }
+                Text { objectName: "basketGuestPlus"; textFormat: Text.PlainText; text: "+"; font.pixelSize: 28; color: "#4C13D8"; TapHandler { onTapped: guestRow.count = Math.min(20, guestRow.count + 1) } }
             }
             Rectangle { visible: host.kind === "confirm"; width: parent.width; height: 1; color: "#E4E4EA" }
             Row {

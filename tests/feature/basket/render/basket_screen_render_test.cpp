@@ -47,7 +47,11 @@ class StillSession : public TableSessionOps {
  public:
   TableSessionSnapshot snapshot;
   TableSessionSnapshot session() const override { return snapshot; }
-  QCoro::Task<bool> updateGuestCount(int) override { co_return false; }
+  std::vector<int> guestUpdates;
+  QCoro::Task<bool> updateGuestCount(int guests) override {
+    guestUpdates.push_back(guests);
+    co_return false;
+  }
   QCoro::Task<bool> moveTable(QString, QString, QString) override { co_return false; }
   QCoro::Task<bool> mergeWith(int, QString) override { co_return false; }
   QCoro::Task<bool> closeSession() override { co_return false; }
@@ -524,6 +528,37 @@ TEST_F(BasketScreenRender, APressOnTheConfirmDialogNeverReachesTheTablesBeneath)
   EXPECT_EQ(question, QStringLiteral("Adisyon \"S3\" masasına taşınacak. Onaylıyor musunuz?"));
   EXPECT_TRUE(overATable);
   EXPECT_EQ(askedAgain, 0);
+}
+
+TEST_F(BasketScreenRender, TheGuestCountDialogStartsAtTheCurrentCountAfterACancel) {
+  seedTableBill();  // 3 guests
+  BasketDialogBridge& bridge = BasketDialogBridge::instance();
+  bool cancelled = false;
+  render(QSize(390, 844), QStringLiteral("bill_guest_count_again"), {}, [&](QQuickItem* page) {
+    QObject* bill = findNamed(page, QStringLiteral("billOpsSheet"))->property("bill").value<QObject*>();
+    QQuickItem* root = page->window()->contentItem();
+    const auto tap = [&](const char* name) {
+      QQuickItem* item = testing::firstNamedItem(root, name);
+      ASSERT_NE(item, nullptr) << name;
+      QTest::mouseClick(page->window(), Qt::LeftButton, {},
+                        item->mapToScene(QPointF(item->width() / 2, item->height() / 2)).toPoint());
+      testing::drainEvents();
+    };
+    QMetaObject::invokeMethod(bill, "editGuestCount");
+    ASSERT_TRUE(testing::waitUntil([&] { return bridge.pendingCount() == 1; }, 2s));
+    testing::drainEvents();
+    tap("basketGuestPlus");
+    tap("basketGuestPlus");
+    tap("basketDialogCancel");
+    cancelled = testing::waitUntil([&] { return bridge.pendingCount() == 0; }, 2s);
+    QMetaObject::invokeMethod(bill, "editGuestCount");
+    ASSERT_TRUE(testing::waitUntil([&] { return bridge.pendingCount() == 1; }, 2s));
+    testing::drainEvents();
+    tap("basketDialogConfirm");
+    testing::waitUntil([&] { return !session->guestUpdates.empty(); }, 2s);
+  });
+  EXPECT_TRUE(cancelled);
+  EXPECT_EQ(session->guestUpdates, std::vector<int>{3}) << "the cancelled 5 is not kept";
 }
 
 }  // namespace

@@ -137,6 +137,13 @@ class SalesScreenRender : public testing::CatalogueSessionTest {
   qint64 moved = 0;
 };
 
+// Adds one product after the other. Without a hub the adds go over REST, and
+// the basket applies answers as they arrive: of two adds in flight together
+// the later answer may be the one that was read before the other line.
+QCoro::Task<void> addInTurn(std::shared_ptr<BasketCubit> basket, std::vector<std::pair<Product, double>> adds) {
+  for (const auto& [product, quantity] : adds) co_await basket->addProduct(product, quantity);
+}
+
 bool gridShown(QQuickItem* page) {
   QQuickItem* grid = visibleItem(page, "salesProductGrid");
   return grid && grid->property("count").toInt() > 0;
@@ -154,8 +161,10 @@ TEST_F(SalesScreenRender, FullGrid) {
         tapped = true;
         const Product* first = vm.products()->productAt(0);
         const Product* second = vm.products()->productAt(1);
-        if (first) oklavo::unawaited(registered<BasketCubit>()->addProduct(*first, 1.5));
-        if (second) oklavo::unawaited(registered<BasketCubit>()->addProduct(*second, 1000));
+        std::vector<std::pair<Product, double>> adds;
+        if (first) adds.emplace_back(*first, 1.5);
+        if (second) adds.emplace_back(*second, 1000);
+        oklavo::unawaited(addInTurn(registered<BasketCubit>(), std::move(adds)));
         return false;
       }
       if (vm.products()->data(vm.products()->index(1), SalesProductListModel::QuantityRole).toDouble() < 1000) return false;

@@ -192,14 +192,34 @@ function(oklavo_qml_unity target)
     endif()
   endforeach()
   set_source_files_properties(${compiled} ${loader} TARGET_DIRECTORY ${target} PROPERTIES HEADER_FILE_ONLY ON)
-  set_source_files_properties(${unity_sources} TARGET_DIRECTORY ${target} PROPERTIES
-    SKIP_AUTOGEN ON SKIP_PRECOMPILE_HEADERS ON)
   if(NOT compile_target STREQUAL target)
     # The generated files are listed there too (not compiled), so the batches
     # wait for qmlcachegen.
     target_sources(${compile_target} PRIVATE ${compiled})
   endif()
   target_sources(${compile_target} PRIVATE ${unity_sources})
+  # In an object library of its own the batches read the compiled QML's
+  # precompiled header (cmake/build_speed.cmake), about 2 CPU-s fewer each;
+  # a library's own batches (the app's) would read the layers' one, which
+  # costs more than it saves, and read none.
+  # The header is built by a small library of its own: an object library's
+  # objects, which Qt links by their list, would name the header's file too.
+  if(OKLAVO_PCH AND NOT compile_target STREQUAL target)
+    if(NOT TARGET oklavo_qml_pch)
+      set(pch_source ${CMAKE_BINARY_DIR}/generated/qml_pch.cpp)
+      file(CONFIGURE OUTPUT ${pch_source} CONTENT "// Builds the compiled QML's precompiled header.\n")
+      add_library(oklavo_qml_pch STATIC ${pch_source})
+      set_target_properties(oklavo_qml_pch PROPERTIES POSITION_INDEPENDENT_CODE ON AUTOMOC OFF)
+      target_link_libraries(oklavo_qml_pch PRIVATE Qt6::Qml)
+      target_compile_options(oklavo_qml_pch PRIVATE ${OKLAVO_WARNINGS})
+      target_precompile_headers(oklavo_qml_pch PRIVATE ${OKLAVO_QML_PCH_HEADERS})
+    endif()
+    target_precompile_headers(${compile_target} REUSE_FROM oklavo_qml_pch)
+    set_source_files_properties(${unity_sources} TARGET_DIRECTORY ${target} PROPERTIES SKIP_AUTOGEN ON)
+  else()
+    set_source_files_properties(${unity_sources} TARGET_DIRECTORY ${target} PROPERTIES
+      SKIP_AUTOGEN ON SKIP_PRECOMPILE_HEADERS ON)
+  endif()
 endfunction()
 
 # Writes the start-up registration of every module declared: the calls to

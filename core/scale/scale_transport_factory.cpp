@@ -46,3 +46,6 @@ std::vector<ScaleTransportKind> kindsForPlatform() {
 }  // namespace ScaleTransportFactory
 
 }  // namespace oklavo
+
+// The transports' interface has no source of its own.
+#include "moc_scale_transport.cpp"

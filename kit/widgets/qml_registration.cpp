@@ -46,3 +46,6 @@ ThemeObject* registerKitQmlTypes(QQmlEngine& engine, AppThemeCubit* themeCubit, 
 }
 
 }  // namespace oklavo
+
+// The QML faces of core's types have no source of their own.
+#include "moc_kit_qml_types.cpp"

@@ -235,3 +235,6 @@ TEST(SaleConfirmedListenerTest, TakesAcceptedConfirmationsOnceAndLeavesOthers) {
 
 }  // namespace
 }  // namespace oklavo
+
+// The fakes' header has no source of its own.
+#include "moc_payment_screen_fakes.cpp"

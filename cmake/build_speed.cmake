@@ -49,7 +49,7 @@ option(OKLAVO_UNITY_TESTS "Compile the test folders of an area together, a progr
 option(OKLAVO_UNITY_QML "Compile the C++ of the compiled QML files several at a time" ON)
 set(OKLAVO_UNITY_QML_BATCH 32 CACHE STRING "Compiled QML files per translation unit")
 option(OKLAVO_UNITY_LAYERS "Compile the sources of each library several at a time" ON)
-set(OKLAVO_UNITY_LAYER_BATCH 16 CACHE STRING "Library sources per translation unit")
+set(OKLAVO_UNITY_LAYER_BATCH 32 CACHE STRING "Library sources per translation unit")
 
 set(OKLAVO_PCH_HEADERS
   <algorithm> <chrono> <functional> <map> <memory> <optional> <string> <utility> <vector>

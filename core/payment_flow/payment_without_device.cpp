@@ -11,7 +11,7 @@
 namespace oklavo {
 
 namespace {
-std::optional<QString> documentTypeLabel(std::optional<int> type) {
+std::optional<QString> documentCodeLabel(std::optional<int> type) {
   if (!type) return std::nullopt;
   switch (*type) {
     case 0: return paymenttexts::documentTypeInvoice();
@@ -62,7 +62,7 @@ QString PaymentWithoutDevice::invoiceLine(const std::optional<CommitSaleResult>&
   if (number.isEmpty()) number = result->ettn.value_or(QString()).trimmed();
   if (number.size() > 8) number = number.left(8) + QChar(0x2026);
   QString line = paymenttexts::invoicePrefix() + number;
-  if (auto label = documentTypeLabel(result->documentType)) line += QStringLiteral(" (") + *label + QLatin1Char(')');
+  if (auto label = documentCodeLabel(result->documentType)) line += QStringLiteral(" (") + *label + QLatin1Char(')');
   return line;
 }
 

@@ -128,7 +128,7 @@ QString formatTime(const QDateTime& at) {
 namespace {
 
 using namespace receipt_layout;
-namespace texts = receipttexts;
+namespace rtexts = receipttexts;
 
 std::optional<QString> trimmedText(const std::optional<QString>& value) {
   if (!value) return std::nullopt;
@@ -313,22 +313,22 @@ Json SunmiReceiptPrinter::buildPayload(const SunmiReceipt& receipt, const std::o
   const QString name = receipt.businessName.value_or(QString()).trimmed();
   const QString title = receipt.businessTitle.value_or(QString()).trimmed();
   if (!title.isEmpty() && (name.isEmpty() || upper(name) != upper(title))) w.centeredNormal(upper(title));
-  w.text(name.isEmpty() ? texts::salesReceiptHeading() : upper(name), 1, true);
+  w.text(name.isEmpty() ? rtexts::salesReceiptHeading() : upper(name), 1, true);
   if (receipt.businessAddress) w.centeredNormal(upper(*receipt.businessAddress));
-  if (const auto phone = trimmedText(receipt.businessPhone)) w.centeredNormal(texts::phonePrefix() + *phone);
+  if (const auto phone = trimmedText(receipt.businessPhone)) w.centeredNormal(rtexts::phonePrefix() + *phone);
   if (const auto mail = trimmedText(receipt.businessEmail)) w.centeredNormal(mail->toLower());
   if (const auto number = trimmedText(receipt.businessTaxNumber)) {
-    const QString kind = number->size() == 11 ? texts::identityNumberLabel() : texts::taxNumberLabel();
+    const QString kind = number->size() == 11 ? rtexts::identityNumberLabel() : rtexts::taxNumberLabel();
     const auto office = trimmedText(receipt.businessTaxOffice);
-    w.centeredNormal(office ? upper(*office) + texts::taxOfficeSuffix() + kind + QStringLiteral(": ") + *number
+    w.centeredNormal(office ? upper(*office) + rtexts::taxOfficeSuffix() + kind + QStringLiteral(": ") + *number
                             : kind + QStringLiteral(": ") + *number);
   }
   w.space();
-  w.text(texts::datePrefix() + formatDate(receipt.dateTime));
-  w.text(texts::timePrefix() + formatTime(receipt.dateTime));
-  w.labeled(texts::receiptNumberLabel(), receipt.transactionNo);
+  w.text(rtexts::datePrefix() + formatDate(receipt.dateTime));
+  w.text(rtexts::timePrefix() + formatTime(receipt.dateTime));
+  w.labeled(rtexts::receiptNumberLabel(), receipt.transactionNo);
   w.space();
-  w.text(texts::documentTitle(), 1, true, true);
+  w.text(rtexts::documentTitle(), 1, true, true);
   w.space();
 
   // Invoice.
@@ -337,13 +337,13 @@ Json SunmiReceiptPrinter::buildPayload(const SunmiReceipt& receipt, const std::o
   const bool invoiceWritten = invoiceNumber || ettn;
   if (invoiceWritten) {
     if (const auto label = documentTypeLabel(receipt.documentType)) {
-      w.labeled(texts::documentKindLabel(), label);
-      if (label->contains(QStringLiteral("ARŞİV"))) w.labeled(texts::scenarioLabel(), label);
+      w.labeled(rtexts::documentKindLabel(), label);
+      if (label->contains(QStringLiteral("ARŞİV"))) w.labeled(rtexts::scenarioLabel(), label);
     }
-    w.labeled(texts::invoiceKindLabel(), texts::invoiceKindSale());
-    w.labeled(texts::invoiceNumberLabel(), invoiceNumber);
+    w.labeled(rtexts::invoiceKindLabel(), rtexts::invoiceKindSale());
+    w.labeled(rtexts::invoiceNumberLabel(), invoiceNumber);
     if (ettn) {
-      w.text(texts::ettnLabel());
+      w.text(rtexts::ettnLabel());
       for (const QString& piece : wrapWords(*ettn, Ls)) w.text(piece, 0, false, false, true);
     }
   }
@@ -354,17 +354,17 @@ Json SunmiReceiptPrinter::buildPayload(const SunmiReceipt& receipt, const std::o
     const QString customerName = c.name.trimmed();
     if (!customerName.isEmpty()) {
       w.dashed();
-      w.labeled(texts::customerLabel(), upper(customerName));
+      w.labeled(rtexts::customerLabel(), upper(customerName));
       const QString taxNumber = c.taxNumber.value_or(QString()).trimmed();
       const QString taxOffice = c.taxOffice.value_or(QString()).trimmed();
       const bool company = c.isCompany ? *c.isCompany : (taxNumber.size() == 10 || !taxOffice.isEmpty());
       if (company) {
-        w.labeled(texts::customerTaxOfficeLabel(), upper(taxOffice));
-        w.labeled(texts::customerTaxNumberLabel(), taxNumber);
+        w.labeled(rtexts::customerTaxOfficeLabel(), upper(taxOffice));
+        w.labeled(rtexts::customerTaxNumberLabel(), taxNumber);
       } else {
-        w.labeled(texts::identityNumberLabel(), taxNumber);
+        w.labeled(rtexts::identityNumberLabel(), taxNumber);
       }
-      if (c.address) w.labeled(texts::addressLabel(), upper(*c.address), true);
+      if (c.address) w.labeled(rtexts::addressLabel(), upper(*c.address), true);
     }
   }
   w.dashed();
@@ -386,7 +386,7 @@ Json SunmiReceiptPrinter::buildPayload(const SunmiReceipt& receipt, const std::o
       shown = line.total;
     }
     QString unitLabel = upper(unitShortLabel(line.unit));
-    if (unitLabel.isEmpty()) unitLabel = texts::unitPieceShort();
+    if (unitLabel.isEmpty()) unitLabel = rtexts::unitPieceShort();
     w.text(formatDecimalQuantity(line.quantity) + QLatin1Char(' ') + unitLabel + QStringLiteral(" X ") + money(shown));
     const QString lineName = upper(line.name);
     if (line.vatRate) {
@@ -397,12 +397,12 @@ Json SunmiReceiptPrinter::buildPayload(const SunmiReceipt& receipt, const std::o
     } else {
       w.row(lineName, star(line.total));
     }
-    if (priceChanged) w.row(texts::newPriceLabel(), money(*line.overriddenUnitPrice));
+    if (priceChanged) w.row(rtexts::newPriceLabel(), money(*line.overriddenUnitPrice));
     const double discount = kept(line.discountAmount);
     if (discount > 0) {
       const QString label = line.discountPercent.value_or(0) > 0
-                                ? texts::percentDiscountLabel() + formatDiscountPercent(*line.discountPercent)
-                                : texts::priceDiscountLabel();
+                                ? rtexts::percentDiscountLabel() + formatDiscountPercent(*line.discountPercent)
+                                : rtexts::priceDiscountLabel();
       w.row(label, minus(discount));
     }
     gross += line.total;
@@ -414,34 +414,34 @@ Json SunmiReceiptPrinter::buildPayload(const SunmiReceipt& receipt, const std::o
   const auto vat = vatTableOf(receipt);
   if (lineDiscounts > 0 || basketDiscount > 0 || vat) w.dashed();
   if (lineDiscounts > 0 || basketDiscount > 0) {
-    w.row(texts::subtotalLabel(), star(gross));
-    if (lineDiscounts > 0) w.row(texts::lineDiscountsLabel(), minus(lineDiscounts));
+    w.row(rtexts::subtotalLabel(), star(gross));
+    if (lineDiscounts > 0) w.row(rtexts::lineDiscountsLabel(), minus(lineDiscounts));
     if (basketDiscount > 0) {
-      if (lineDiscounts > 0) w.row(texts::basketTotalLabel(), star(gross - lineDiscounts));
+      if (lineDiscounts > 0) w.row(rtexts::basketTotalLabel(), star(gross - lineDiscounts));
       const QString label = receipt.basketDiscountPercent.value_or(0) > 0
-                                ? texts::basketDiscountLabel() + QStringLiteral(" %") +
+                                ? rtexts::basketDiscountLabel() + QStringLiteral(" %") +
                                       formatDiscountPercent(*receipt.basketDiscountPercent)
-                                : texts::basketDiscountLabel();
+                                : rtexts::basketDiscountLabel();
       w.row(label, minus(basketDiscount));
     }
     if (lineDiscounts > 0 && basketDiscount > 0) {
-      w.pair(texts::totalDiscountLabel(), minus(lineDiscounts + basketDiscount), true, false);
+      w.pair(rtexts::totalDiscountLabel(), minus(lineDiscounts + basketDiscount), true, false);
     }
   }
   if (vat) {
-    w.row(texts::vatBaseLabel(), star(vat->base));
-    w.row(texts::vatAmountLabel(), star(vat->vat));
+    w.row(rtexts::vatBaseLabel(), star(vat->base));
+    w.row(rtexts::vatAmountLabel(), star(vat->vat));
   }
   w.rule();
-  w.pair(texts::grandTotalLabel(), star(receipt.total), true, true);
+  w.pair(rtexts::grandTotalLabel(), star(receipt.total), true, true);
   w.space();
-  for (const QString& line : wrap(texts::amountInWordsPrefix() + TurkishAmountWords::lira(receipt.total), Ls)) {
+  for (const QString& line : wrap(rtexts::amountInWordsPrefix() + TurkishAmountWords::lira(receipt.total), Ls)) {
     w.text(line, 0, false, false, true);
   }
   w.rule();
   if (vat) {
     const std::vector<int> widths = width.vatWidths();
-    w.text(vatTableRow({texts::vatTableRate(), texts::vatTableBase(), texts::vatTableVat(), texts::vatTableTotal()},
+    w.text(vatTableRow({rtexts::vatTableRate(), rtexts::vatTableBase(), rtexts::vatTableVat(), rtexts::vatTableTotal()},
                        widths));
     for (const VatRow& row : vat->rows) {
       w.text(vatTableRow({rateText(row.rate), money(row.base), money(row.vat), money(row.total)}, widths));
@@ -452,35 +452,35 @@ Json SunmiReceiptPrinter::buildPayload(const SunmiReceipt& receipt, const std::o
   // Payment.
   const double received = receipt.cashReceived.value_or(0);
   const QString label = upper(receipt.paymentLabel);
-  const bool overTendered = label == texts::cashWord() && received > receipt.total + 0.004;
-  w.row(texts::paymentPrefix() + label, star(overTendered ? received : receipt.total), width.paymentWidths());
+  const bool overTendered = label == rtexts::cashWord() && received > receipt.total + 0.004;
+  w.row(rtexts::paymentPrefix() + label, star(overTendered ? received : receipt.total), width.paymentWidths());
   if (overTendered) {
     const double change = kept(receipt.cashChange ? *receipt.cashChange : received - receipt.total);
-    if (change > 0) w.row(texts::changeLabel(), star(change), width.paymentWidths());
+    if (change > 0) w.row(rtexts::changeLabel(), star(change), width.paymentWidths());
   }
   w.dashed();
-  w.labeled(texts::cashierLabel(), maskedName(receipt.cashierName));
+  w.labeled(rtexts::cashierLabel(), maskedName(receipt.cashierName));
 
   // Savings, invoice QR and the foot.
   const double savings = kept(lineDiscounts + basketDiscount);
   if (savings > 0) {
-    w.text(texts::savingsPrefix() + money(savings) + texts::savingsSuffix(), 1, true, false, false, true);
+    w.text(rtexts::savingsPrefix() + money(savings) + rtexts::savingsSuffix(), 1, true, false, false, true);
     w.space();
   }
   if (invoiceWritten) {
     if (const auto link = trimmedText(receipt.pdfUrl)) {
       w.qr(*link, qrParams(*link));
-      w.text(texts::qrHintFirst(), 1);
-      w.text(texts::qrHintSecond(), 1);
+      w.text(rtexts::qrHintFirst(), 1);
+      w.text(rtexts::qrHintSecond(), 1);
       w.space();
     }
   }
-  for (const QString& line : wrap(texts::footerNotice(), Ls)) w.text(line, 1, false, false, true);
+  for (const QString& line : wrap(rtexts::footerNotice(), Ls)) w.text(line, 1, false, false, true);
   if (footerLogo && !footerLogo->isEmpty()) w.image(*footerLogo);
   w.text(webDomain ? *webDomain : build_info::productWebHost(), 1, false, false, true);
   w.dashed();
-  w.text(texts::noFiscalValue(), 1, true, true);
-  w.text(texts::notADeliveryNote(), 1, true);
+  w.text(rtexts::noFiscalValue(), 1, true, true);
+  w.text(rtexts::notADeliveryNote(), 1, true);
   (void)L;
   return w.finish();
 }

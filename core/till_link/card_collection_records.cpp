@@ -15,8 +15,6 @@ constexpr std::pair<CardCollectionStatus, const char*> kNames[] = {
     {CardCollectionStatus::unsupported, "unsupported"},
 };
 
-Json optionalText(const std::optional<QString>& text) { return text ? Json(text->toStdString()) : Json(nullptr); }
-
 }  // namespace
 
 QString cardCollectionStatusName(CardCollectionStatus status) {
@@ -34,7 +32,9 @@ std::optional<CardCollectionStatus> cardCollectionStatusFromName(const QString& 
 }
 
 Json CardCollectionOutcome::toJson() const {
-  return Json{{"status", cardCollectionStatusName(status).toStdString()}, {"raw_code", optionalText(rawCode)}, {"message", optionalText(message)}};
+  return Json{{"status", cardCollectionStatusName(status).toStdString()},
+              {"raw_code", jsonwrite::orNull(rawCode)},
+              {"message", jsonwrite::orNull(message)}};
 }
 
 std::optional<CardCollectionOutcome> CardCollectionOutcome::fromJson(const Json& json) {

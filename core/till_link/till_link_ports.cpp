@@ -9,7 +9,7 @@ namespace oklavo {
 namespace {
 
 // The request's member under the key, or its PascalCase twin, as text.
-QString textOf(const Json& payload, const char* key) {
+QString memberText(const Json& payload, const char* key) {
   if (!payload.is_object()) return {};
   const Json* value = hub::camelOrPascal(payload, key, false);
   return value && !value->is_null() ? jsonread::textForm(*value) : QString();
@@ -26,11 +26,11 @@ SalesRelayMessage SalesRequestPolicy::failureEvent(const SalesRelayMessage& requ
   if (request.type == QLatin1String("CancelSale")) {
     // A bare sale reference names no member: the empty text.
     return {QStringLiteral("CommittedCancelSale"),
-            Json{{"saleId", textOf(request.payload, "saleRefId").toStdString()}, {"isSuccess", false}}};
+            Json{{"saleId", memberText(request.payload, "saleRefId").toStdString()}, {"isSuccess", false}}};
   }
   if (request.type == QLatin1String("CancelSuspendedSale")) {
     return {QStringLiteral("CommittedCancelSuspendedSale"),
-            Json{{"saleId", textOf(request.payload, "saleId").toStdString()}, {"isSuccess", false}}};
+            Json{{"saleId", memberText(request.payload, "saleId").toStdString()}, {"isSuccess", false}}};
   }
   return {QStringLiteral("SaleSuspended"), Json{{"error", hub_texts::relayedResultUnverified().toStdString()}}};
 }

@@ -1,5 +1,6 @@
 #include "testing/backend/basket_endpoints.h"
 
+#include "testing/backend/endpoint_replies.h"
 #include "testing/backend/parked_receipt_endpoints.h"
 
 #include <QDateTime>
@@ -21,12 +22,6 @@ SimRefusal lineNotFound() {
   return {QStringLiteral("Error.BasketItemNotFound"), 404, QStringLiteral("Sepet satırı bulunamadı.")};
 }
 SimRefusal badRequest(const QString& message) { return {QStringLiteral("Error.ValidationError"), 400, message}; }
-
-std::optional<QString> textField(const Json& body, const char* key) {
-  auto it = body.find(key);
-  if (it == body.end() || !it->is_string()) return std::nullopt;
-  return toQString(*it);
-}
 
 std::optional<double> numberField(const Json& body, const char* key) {
   auto it = body.find(key);

@@ -11,7 +11,7 @@ namespace oklavo::sim {
 namespace {
 
 // What one member of a body must be.
-struct Field {
+struct BodyField {
   enum class Kind { text, integer, textMap };
   const char* key;
   Kind kind;
@@ -26,10 +26,10 @@ struct Field {
   bool nonBlank = false;
 };
 
-using K = Field::Kind;
+using K = BodyField::Kind;
 constexpr qint64 kAnyInt = std::numeric_limits<qint64>::max();
 
-bool textFits(const Json& value, const Field& field) {
+bool textFits(const Json& value, const BodyField& field) {
   if (!value.is_string()) return false;
   const QString text = toQString(value);
   if (field.max > 0 && text.size() > field.max) return false;
@@ -37,7 +37,7 @@ bool textFits(const Json& value, const Field& field) {
   return field.oneOf.isEmpty() || field.oneOf.contains(text);
 }
 
-bool fits(const Json& object, const Field& field) {
+bool fits(const Json& object, const BodyField& field) {
   const auto it = object.find(field.key);
   if (it == object.end() || it->is_null()) return field.optional;
   switch (field.kind) {
@@ -58,16 +58,16 @@ bool fits(const Json& object, const Field& field) {
   return false;
 }
 
-bool fitsAll(const Json& object, const std::vector<Field>& fields) {
+bool fitsAll(const Json& object, const std::vector<BodyField>& fields) {
   if (!object.is_object()) return false;
-  for (const Field& field : fields) {
+  for (const BodyField& field : fields) {
     if (!fits(object, field)) return false;
   }
   return true;
 }
 
-const std::vector<Field>& activityFields() {
-  static const std::vector<Field> fields = {
+const std::vector<BodyField>& activityFields() {
+  static const std::vector<BodyField> fields = {
       {"correlationId", K::text, false, 100, 0, {}, true},
       {"deviceId", K::text, false, 200, 0, {}, true},
       {"activityType", K::integer, false, 2, 1},
@@ -81,8 +81,8 @@ const std::vector<Field>& activityFields() {
   return fields;
 }
 
-const std::vector<Field>& posIntentFields() {
-  static const std::vector<Field> fields = {
+const std::vector<BodyField>& posIntentFields() {
+  static const std::vector<BodyField> fields = {
       {"correlationId", K::text, false, 0, 0, {}, true},
       {"provider", K::text, false, 0, 0, {QStringLiteral("pavo"), QStringLiteral("tesvo")}},
       {"stage", K::text, false, 0, 0,
@@ -100,8 +100,8 @@ const std::vector<Field>& posIntentFields() {
   return fields;
 }
 
-const std::vector<Field>& errorReportFields() {
-  static const std::vector<Field> fields = {
+const std::vector<BodyField>& errorReportFields() {
+  static const std::vector<BodyField> fields = {
       {"displayedMessage", K::text, false, 2000, 0, {}, true},
       {"source", K::text, false, 50, 0, {}, true},
       {"errorCode", K::text, true, 100},
@@ -120,7 +120,7 @@ const std::vector<Field>& errorReportFields() {
 
 // The list under `key` when the body is an object holding 1 to 50 events
 // of the given shape.
-std::optional<Json> batchOf(const SimRequest& request, const char* key, const std::vector<Field>& fields) {
+std::optional<Json> batchOf(const SimRequest& request, const char* key, const std::vector<BodyField>& fields) {
   if (!request.json || !request.json->is_object()) return std::nullopt;
   const auto it = request.json->find(key);
   if (it == request.json->end() || !it->is_array() || it->empty() || it->size() > SimDiagnosticsInbox::kMaxBatch)

@@ -29,4 +29,11 @@ inline std::optional<int> positiveQueryValue(const SimRequest& request, const QS
   return n;
 }
 
+// The body's member `key` when it is a text; absent otherwise.
+inline std::optional<QString> textField(const Json& body, const char* key) {
+  auto it = body.find(key);
+  if (it == body.end() || !it->is_string()) return std::nullopt;
+  return toQString(*it);
+}
+
 }  // namespace oklavo::sim

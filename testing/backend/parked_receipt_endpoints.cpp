@@ -3,17 +3,12 @@
 #include <QPointer>
 #include <map>
 
+#include "testing/backend/endpoint_replies.h"
 #include "testing/backend/sim_sessions.h"
 
 namespace oklavo::sim {
 
 namespace {
-
-std::optional<QString> textField(const Json& body, const char* key) {
-  auto it = body.find(key);
-  if (it == body.end() || !it->is_string()) return std::nullopt;
-  return toQString(*it);
-}
 
 SimResponse parkedUnauthorized() { return SimBasketBook::refuse(QStringLiteral("Error.Unauthorized"), 401, QStringLiteral("Oturum bulunamadı.")); }
 

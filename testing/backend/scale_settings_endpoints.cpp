@@ -12,11 +12,11 @@ namespace oklavo::sim {
 
 namespace {
 
-SimResponse unauthorised() {
+SimResponse settingsUnauthorised() {
   return SimResponse::refusal(QStringLiteral("Error.Unauthorized"), 401, QStringLiteral("Oturum bulunamadı."));
 }
 
-SimResponse invalid(const QString& message) {
+SimResponse invalidSettings(const QString& message) {
   return SimResponse::refusal(QStringLiteral("Error.ValidationFailed"), 400, message);
 }
 
@@ -124,7 +124,7 @@ void registerScaleSettingsEndpoints(BackendServer& server) {
   server.route("GET", "/App/Product/ScaleSettings/{salesPointId}",
                [documents, caller, knownPoint, pointNotFound](const SimRequest& r) {
                  std::optional<QString> user;
-                 if (!caller(r, user)) return unauthorised();
+                 if (!caller(r, user)) return settingsUnauthorised();
                  if (!knownPoint(r)) return pointNotFound();
                  const auto it = documents->bySalesPoint.find(r.pathParams.at(QStringLiteral("salesPointId")));
                  return SimResponse::envelope(it == documents->bySalesPoint.end() ? Json(nullptr) : it->second);
@@ -133,10 +133,10 @@ void registerScaleSettingsEndpoints(BackendServer& server) {
   server.route("PUT", "/App/Product/ScaleSettings/{salesPointId}",
                [documents, caller, knownPoint, pointNotFound](const SimRequest& r) {
                  std::optional<QString> user;
-                 if (!caller(r, user)) return unauthorised();
+                 if (!caller(r, user)) return settingsUnauthorised();
                  if (!knownPoint(r)) return pointNotFound();
                  if (!r.json || !r.json->is_object() || r.json->empty()) {
-                   return invalid(QStringLiteral("Gövde bir nesne olmalı."));
+                   return invalidSettings(QStringLiteral("Gövde bir nesne olmalı."));
                  }
                  const Json& body = *r.json;
                  for (auto it = body.begin(); it != body.end(); ++it) {
@@ -152,7 +152,7 @@ void registerScaleSettingsEndpoints(BackendServer& server) {
                    } else {
                      fault = QStringLiteral("Bilinmeyen alan: %1").arg(QString::fromStdString(key));
                    }
-                   if (!fault.isEmpty()) return invalid(fault);
+                   if (!fault.isEmpty()) return invalidSettings(fault);
                  }
                  const QString id = r.pathParams.at(QStringLiteral("salesPointId"));
                  Json& doc = documents->bySalesPoint[id];

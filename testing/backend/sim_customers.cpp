@@ -111,7 +111,7 @@ QString idFor(int serial) {
   return QStringLiteral("5e1c0000-0000-4000-8000-%1").arg(serial, 12, 10, QLatin1Char('0'));
 }
 
-Json textOrNull(const QString& text) { return text.isEmpty() ? Json(nullptr) : toJson(text); }
+Json textOrNullIfEmpty(const QString& text) { return text.isEmpty() ? Json(nullptr) : toJson(text); }
 
 bool allDigits(const QString& text) {
   if (text.isEmpty()) return false;
@@ -236,17 +236,17 @@ Json SimCustomers::listItem(const SimCustomer& c) const {
   out["id"] = toJson(c.id);
   out["name"] = toJson(c.name);
   out["balance"] = Json{{"value", c.balance}, {"formattedValue", toJson(formatted(c.balance))}};
-  out["commercialTitle"] = textOrNull(c.commercialTitle);
+  out["commercialTitle"] = textOrNullIfEmpty(c.commercialTitle);
   out["taxInfo"] = c.taxNumber.isEmpty() && c.taxOffice.isEmpty()
                        ? Json(nullptr)
-                       : Json{{"number", textOrNull(c.taxNumber)}, {"type", c.taxNumber.size() == 11 ? 1 : 0},
-                              {"taxOffice", textOrNull(c.taxOffice)}};
+                       : Json{{"number", textOrNullIfEmpty(c.taxNumber)}, {"type", c.taxNumber.size() == 11 ? 1 : 0},
+                              {"taxOffice", textOrNullIfEmpty(c.taxOffice)}};
   out["phone"] = c.phoneNumber.isEmpty() ? Json(nullptr)
                                          : Json{{"phoneNumber", toJson(c.phoneNumber)},
                                                 {"phoneNumberPrefix", toJson(c.phonePrefix)}};
   out["partyType"] = c.partyType;
-  out["address"] = textOrNull(c.address);
-  out["email"] = textOrNull(c.email);
+  out["address"] = textOrNullIfEmpty(c.address);
+  out["email"] = textOrNullIfEmpty(c.email);
   return out;
 }
 

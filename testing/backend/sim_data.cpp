@@ -66,7 +66,7 @@ constexpr const char* kDemoSeed = R"json({
   ]
 })json";
 
-QString text(const Json& object, const char* key, const QString& where) {
+QString requiredText(const Json& object, const char* key, const QString& where) {
   auto it = object.find(key);
   if (it == object.end() || !it->is_string()) {
     throw SimDataError(QStringLiteral("%1.%2: text expected").arg(where, QLatin1String(key)));
@@ -75,7 +75,7 @@ QString text(const Json& object, const char* key, const QString& where) {
 }
 
 QString digits(const Json& object, const char* key, int count, const QString& where) {
-  QString value = text(object, key, where);
+  QString value = requiredText(object, key, where);
   static const QRegularExpression onlyDigits(QStringLiteral("^[0-9]+$"));
   if (value.size() != count || !onlyDigits.match(value).hasMatch()) {
     throw SimDataError(QStringLiteral("%1.%2: %3 digits expected").arg(where, QLatin1String(key)).arg(count));
@@ -100,9 +100,10 @@ SimData SimData::fromJson(const Json& seed) {
   SimData data;
   const Json& point = object(seed, "salesPoint", QStringLiteral("seed"));
   const QString where = QStringLiteral("salesPoint");
-  data.salesPoint = SimSalesPoint{text(point, "id", where),   digits(point, "number", 7, where),
-                                  digits(point, "pinCode", 4, where), text(point, "name", where),
-                                  text(point, "companyName", where), text(point, "businessType", where)};
+  data.salesPoint = SimSalesPoint{requiredText(point, "id", where), digits(point, "number", 7, where),
+                                  digits(point, "pinCode", 4, where), requiredText(point, "name", where),
+                                  requiredText(point, "companyName", where),
+                                  requiredText(point, "businessType", where)};
 
   auto users = seed.find("users");
   if (users == seed.end() || !users->is_array()) throw SimDataError(QStringLiteral("seed.users: list expected"));
@@ -111,7 +112,7 @@ SimData SimData::fromJson(const Json& seed) {
     const Json& user = (*users)[i];
     const QString at = QStringLiteral("users[%1]").arg(i);
     if (!user.is_object()) throw SimDataError(at + QStringLiteral(": object expected"));
-    SimUser out{text(user, "id", at), text(user, "name", at), digits(user, "pinCode", 4, at), {}};
+    SimUser out{requiredText(user, "id", at), requiredText(user, "name", at), digits(user, "pinCode", 4, at), {}};
     auto permissions = user.find("permissions");
     if (permissions == user.end() || !permissions->is_array()) {
       throw SimDataError(at + QStringLiteral(".permissions: list expected"));
@@ -139,8 +140,9 @@ SimData SimData::fromJson(const Json& seed) {
       if (vat == product.end() || !vat->is_number_integer() || vat->get<int>() < 0) {
         throw SimDataError(at + QStringLiteral(".vatRate: whole number of at least 0 expected"));
       }
-      SimProduct out{text(product, "id", at), text(product, "name", at), text(product, "barcode", at),
-                     price->get<double>(), vat->get<int>(), text(product, "unit", at)};
+      SimProduct out{requiredText(product, "id", at), requiredText(product, "name", at),
+                     requiredText(product, "barcode", at), price->get<double>(), vat->get<int>(),
+                     requiredText(product, "unit", at)};
       if (!productIds.insert(out.id).second) throw SimDataError(at + QStringLiteral(".id: repeated"));
       data.products.push_back(std::move(out));
     }

@@ -14,7 +14,7 @@ constexpr auto kTaxRate = wire::model<ProductDetailTaxRate>("ProductDetailTaxRat
                                                             field("value", &ProductDetailTaxRate::value));
 constexpr auto kUnit = wire::model<ProductDetailUnit>("ProductDetailUnit", field("id", &ProductDetailUnit::id),
                                                       field("value", &ProductDetailUnit::value));
-constexpr auto kCategory = wire::model<ProductDetailCategory>(
+constexpr auto kDetailCategory = wire::model<ProductDetailCategory>(
     "ProductDetailCategory", field("id", &ProductDetailCategory::id), field("name", &ProductDetailCategory::name),
     field("iconUrl", &ProductDetailCategory::iconUrl));
 constexpr auto kTag =
@@ -58,9 +58,9 @@ ProductDetailUnit ProductDetailUnit::fromJson(const Json& json) { return kUnit.r
 Json ProductDetailUnit::toJson() const { return kUnit.write(*this); }
 QString ProductDetailUnit::toString() const { return kUnit.textForm(*this); }
 
-ProductDetailCategory ProductDetailCategory::fromJson(const Json& json) { return kCategory.read(json); }
-Json ProductDetailCategory::toJson() const { return kCategory.write(*this); }
-QString ProductDetailCategory::toString() const { return kCategory.textForm(*this); }
+ProductDetailCategory ProductDetailCategory::fromJson(const Json& json) { return kDetailCategory.read(json); }
+Json ProductDetailCategory::toJson() const { return kDetailCategory.write(*this); }
+QString ProductDetailCategory::toString() const { return kDetailCategory.textForm(*this); }
 
 ProductDetailTag ProductDetailTag::fromJson(const Json& json) { return kTag.read(json); }
 Json ProductDetailTag::toJson() const { return kTag.write(*this); }

@@ -9,7 +9,7 @@ namespace {
 using wire::field;
 
 // The plan's own rules: a flag or a list of another kind fails the plan.
-struct Flag : wire::Boolean {
+struct PlanFlag : wire::Boolean {
   std::optional<bool> read(const Json& object, const char* key) const {
     const Json* value = basketjson::present(object, key);
     if (!value) return std::nullopt;
@@ -64,13 +64,14 @@ QString toString(TableStatus status) {
 
 namespace {
 
-TableStatus statusFromJson(const Json& value) { return readTableStatus(value); }
+TableStatus tableStatusFromJson(const Json& value) { return readTableStatus(value); }
 Json statusCode(TableStatus status) { return Json(static_cast<int>(status)); }
 
 constexpr auto kRules = wire::model<TablePlanRules>(
-    "TablePlanRules", field("askGuests", &TablePlanRules::askGuests, Flag{}),
-    field("complimentaryApproval", &TablePlanRules::complimentaryApproval, Flag{}),
-    field("allowMerge", &TablePlanRules::allowMerge, Flag{}), field("allowMove", &TablePlanRules::allowMove, Flag{}),
+    "TablePlanRules", field("askGuests", &TablePlanRules::askGuests, PlanFlag{}),
+    field("complimentaryApproval", &TablePlanRules::complimentaryApproval, PlanFlag{}),
+    field("allowMerge", &TablePlanRules::allowMerge, PlanFlag{}),
+    field("allowMove", &TablePlanRules::allowMove, PlanFlag{}),
     field("lineDiscLimit", &TablePlanRules::lineDiscLimit, wire::anyNumber));
 
 constexpr auto kSummary = wire::model<TablePlanSummary>(
@@ -82,7 +83,7 @@ constexpr auto kSummary = wire::model<TablePlanSummary>(
 constexpr auto kTable = wire::model<TablePlanTable>(
     "TablePlanTable", field("id", &TablePlanTable::id), field("name", &TablePlanTable::name),
     field("capacity", &TablePlanTable::capacity),
-    field("status", &TablePlanTable::status, wire::Custom<statusFromJson, statusCode>{}),
+    field("status", &TablePlanTable::status, wire::Custom<tableStatusFromJson, statusCode>{}),
     field("guests", &TablePlanTable::guests), field("openMinutes", &TablePlanTable::openMinutes),
     field("waiterName", &TablePlanTable::waiterName), field("sessionId", &TablePlanTable::sessionId),
     field("basketId", &TablePlanTable::basketId), field("total", &TablePlanTable::total, wire::anyNumber),

@@ -201,9 +201,9 @@ function(oklavo_qml_unity target)
   # In an object library of its own the batches read the compiled QML's
   # precompiled header (cmake/build_speed.cmake), about 2 CPU-s fewer each;
   # a library's own batches (the app's) would read the layers' one, which
-  # costs more than it saves, and read none.
-  # The header is built by a small library of its own: an object library's
-  # objects, which Qt links by their list, would name the header's file too.
+  # costs more than it saves, and read none. The header is built by a small
+  # library of its own: an object library's objects, which Qt links by their
+  # list, would name the header's file too.
   if(OKLAVO_PCH AND NOT compile_target STREQUAL target)
     if(NOT TARGET oklavo_qml_pch)
       set(pch_source ${CMAKE_BINARY_DIR}/generated/qml_pch.cpp)

@@ -36,6 +36,7 @@
 #include <vector>
 
 #include "app/composition/feature_modules.h"
+#include "bench/support/bench_till.h"
 #include "bench/support/probe_window.h"
 #include "app/composition/injection.h"
 #include "kit/widgets/qml_registration.h"
@@ -56,34 +57,21 @@
 namespace {
 
 using namespace oklavo;
-
-template <typename T>
-void runToEnd(QCoro::Task<T> task) {
-  QCoro::waitFor(std::move(task));
-}
+using bench::runToEnd;
 
 // A till signed in as the demo owner against the in-process simulated back-end.
 struct Till {
   sim::BackendServer server;
   std::shared_ptr<sim::SimBasketBook> book;
   Till() {
-    QCoreApplication::setApplicationName(QStringLiteral("oklavo_dashboard_bench"));
-    QDir(AppDirectories::applicationSupport()).removeRecursively();
+    bench::clearStoredState(QStringLiteral("oklavo_dashboard_bench"));
     auto baskets = sim::registerBasketEndpoints(server);
     sim::registerCatalogueEndpoints(server, baskets);
     sim::registerDashboardEndpoints(server, baskets);
     book = baskets;
-    if (!server.listen()) qFatal("the simulated back-end did not start");
-    AppEnvironment::set(std::make_shared<OverriddenBaseUrlConfiguration>(server.baseUrl(), ProdEnv()));
-    PersistedStateStore::setGlobal(std::make_shared<PersistedStateStore>(AppDirectories::persistedStateFolder()));
-    configureDependencies(Locator::instance());
-    runToEnd(Locator::instance().get<CacheService>()->init());
-    auto tokens = Locator::instance().get<TokenCache>();
-    runToEnd(tokens->init());
-    runToEnd(tokens->setPosToken(testing::kFakePosToken));
     const QString owner = server.data().users.at(0).id;
     const QString token = sim::SimSessions::of(server).issueUserSession(owner).token;
-    runToEnd(tokens->setUserToken(token));
+    bench::startSignedIn(server, token);
     sim::sellDemoDay(*book, QStringLiteral("Bearer ") + token, 24);
   }
   ~Till() { runToEnd(Locator::instance().clear()); }

@@ -50,6 +50,7 @@
 #include <vector>
 
 #include "app/composition/feature_modules.h"
+#include "bench/support/bench_till.h"
 #include "bench/support/probe_window.h"
 #include "app/composition/injection.h"
 #include "kit/widgets/qml_registration.h"
@@ -74,6 +75,7 @@ extern quintptr Q_CORE_EXPORT qtHookData[];
 namespace {
 
 using namespace oklavo;
+using bench::runToEnd;
 
 // The QObjects made while it is on and not destroyed yet.
 struct QObjectCensus {
@@ -166,28 +168,14 @@ struct FramePhases {
   long qobjects = 0;     // QObjects made in this frame
 };
 
-template <typename T>
-void runToEnd(QCoro::Task<T> task) {
-  QCoro::waitFor(std::move(task));
-}
-
 // A signed-in till against the in-process simulated back-end.
 struct Till {
   sim::BackendServer server;
   Till() {
-    QCoreApplication::setApplicationName(QStringLiteral("oklavo_sales_grid_bench"));
-    QDir(AppDirectories::applicationSupport()).removeRecursively();
+    bench::clearStoredState(QStringLiteral("oklavo_sales_grid_bench"));
     auto baskets = sim::registerBasketEndpoints(server);
     sim::registerCatalogueEndpoints(server, baskets);
-    if (!server.listen()) qFatal("the simulated back-end did not start");
-    AppEnvironment::set(std::make_shared<OverriddenBaseUrlConfiguration>(server.baseUrl(), ProdEnv()));
-    PersistedStateStore::setGlobal(std::make_shared<PersistedStateStore>(AppDirectories::persistedStateFolder()));
-    configureDependencies(Locator::instance());
-    runToEnd(Locator::instance().get<CacheService>()->init());
-    auto tokens = Locator::instance().get<TokenCache>();
-    runToEnd(tokens->init());
-    runToEnd(tokens->setPosToken(testing::kFakePosToken));
-    runToEnd(tokens->setUserToken(testing::kFakeUserToken));
+    bench::startSignedIn(server, testing::kFakeUserToken);
   }
   ~Till() { runToEnd(Locator::instance().clear()); }
 };

@@ -32,29 +32,24 @@ QObject* pinPadModel(QObject* numpad) {
   return nullptr;
 }
 
-class SignInEndToEnd : public ::testing::Test {
+class SignInEndToEnd : public testing::RunningAppSuite {
  protected:
-  static void SetUpTestSuite() { server_ = new testing::SimulatedBackend; }
   static void TearDownTestSuite() {
     // No event loop quits here, so the UI is closed by hand while the
     // application object lives.
-    testing::stopApp();
+    RunningAppSuite::TearDownTestSuite();
     EXPECT_EQ(appWindow(), nullptr);
-    delete server_;
-    server_ = nullptr;
   }
 
   // The till opened its three persistent hubs on the back-end.
   static bool hubsConnected(int each) {
     for (sim::SimHub hub : {sim::SimHub::sales, sim::SimHub::basket, sim::SimHub::collection}) {
-      if (server_->hubs->connectionCount(hub) != each) return false;
+      if (backend_->hubs->connectionCount(hub) != each) return false;
     }
     return true;
   }
 
-  static void freshStart(bool keepSettings) { testing::startApp(*server_, keepSettings); }
-
-  static inline testing::SimulatedBackend* server_ = nullptr;
+  static void freshStart(bool keepSettings) { testing::startApp(*backend_, keepSettings); }
 };
 
 TEST_F(SignInEndToEnd, TillThenUserSignInReachesHomeAndASecondStartSkipsTheSignIn) {
@@ -131,7 +126,7 @@ TEST_F(SignInEndToEnd, TillThenUserSignInReachesHomeAndASecondStartSkipsTheSignI
   // After the sign-in the three hubs are up and the basket goes over its hub.
   ASSERT_TRUE(waitUntil([] { return hubsConnected(1); }, 10s));
   ASSERT_TRUE(waitUntil([] { return Locator::instance().get<BasketPersistentHubEvents>()->isReady(); }, 10s));
-  EXPECT_EQ(server_->hubs->upgradeAuthorizations().back(), QStringLiteral("Bearer ") + *tokens->userToken());
+  EXPECT_EQ(backend_->hubs->upgradeAuthorizations().back(), QStringLiteral("Bearer ") + *tokens->userToken());
 
   // A second start with the stored session goes from the splash past both
   // sign-ins, to the sales screen of a wide window.

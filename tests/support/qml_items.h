@@ -21,6 +21,22 @@ inline void collectNamed(QObject* root, const QString& name, QList<QObject*>& ou
   }
 }
 
+// The first object of that name below `root` (itself included), in the
+// order collectNamed lists them; null when there is none.
+inline QObject* findNamed(QObject* root, const QString& name) {
+  if (root->objectName() == name) return root;
+  for (QObject* child : root->children()) {
+    if (QObject* found = findNamed(child, name)) return found;
+  }
+  if (auto* item = qobject_cast<QQuickItem*>(root)) {
+    for (QQuickItem* child : item->childItems()) {
+      if (child->parent() == root) continue;
+      if (QObject* found = findNamed(child, name)) return found;
+    }
+  }
+  return nullptr;
+}
+
 // The first object of that name below `root` as an item; null when there is
 // none or it is no item.
 inline QQuickItem* firstNamedItem(QObject* root, const char* name) {

@@ -92,6 +92,11 @@ inline void resizeWindow(int width, int height) {
   ASSERT_TRUE(waitUntil([&] { return window->width() == width && window->height() == height; }, 3s));
 }
 
+// A few short waits, for what a change on screen sets off to run.
+inline void settle() {
+  for (int i = 0; i < 5; ++i) QTest::qWait(20);
+}
+
 inline void saveShot(QQuickWindow* window, const QString& name) {
   const QImage image = window->grabWindow();
   ASSERT_FALSE(image.isNull());

@@ -11,19 +11,14 @@
 
 namespace oklavo::testing {
 
-// Starts the application and signs the demo till and its first user in, up
-// to home; false (with the step that failed in `failure`) otherwise.
-inline bool startOnHome(SimulatedBackend& backend, QString& failure) {
+// On the user sign-in of a signed-in till: signs its first user in with the
+// demo PIN, up to home; false (with the step that failed in `failure`)
+// otherwise. The user list may take a while on a machine that is busy
+// starting the application.
+inline bool signInFirstUser(QString& failure) {
   using namespace std::chrono_literals;
-  startApp(backend, false);
-  auto tokens = Locator::instance().get<TokenCache>();
-  awaitTask(tokens->clearAllTokens());
-  if (!awaitTask(tokens->setPosToken(sim::SimSessions::of(backend.server).issueTillToken(QStringLiteral("4827153"))))) {
-    failure = QStringLiteral("till token");
-    return false;
-  }
   QObject* user = nullptr;
-  if (!waitUntil([&] { return (user = findVisible("userSignInViewModel")) != nullptr; }, 10s) ||
+  if (!waitUntil([&] { return (user = findVisible("userSignInViewModel")) != nullptr; }, 15s) ||
       !waitUntil([&] { return user->property("users").toList().size() == 3; }, 10s)) {
     failure = QStringLiteral("user sign-in screen");
     return false;
@@ -36,6 +31,20 @@ inline bool startOnHome(SimulatedBackend& backend, QString& failure) {
     return false;
   }
   return true;
+}
+
+// Starts the application and signs the demo till and its first user in, up
+// to home; false (with the step that failed in `failure`) otherwise.
+inline bool startOnHome(SimulatedBackend& backend, QString& failure) {
+  using namespace std::chrono_literals;
+  startApp(backend, false);
+  auto tokens = Locator::instance().get<TokenCache>();
+  awaitTask(tokens->clearAllTokens());
+  if (!awaitTask(tokens->setPosToken(sim::SimSessions::of(backend.server).issueTillToken(QStringLiteral("4827153"))))) {
+    failure = QStringLiteral("till token");
+    return false;
+  }
+  return signInFirstUser(failure);
 }
 
 // Starts the application and brings it to the sales screen; its view model,

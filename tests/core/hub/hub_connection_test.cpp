@@ -7,18 +7,9 @@
 #include "core/hub/hub_protocol.h"
 #include "core/hub/pinging_web_socket_transport.h"
 #include "tests/core/hub/hub_test_world.h"
-#include "tests/support/async.h"
-#include "tests/support/manual_clock.h"
 
 namespace oklavo::hub {
 namespace {
-
-using namespace std::chrono_literals;
-using oklavo::testing::awaitTask;
-using oklavo::testing::HubWorld;
-using oklavo::testing::ManualClock;
-using oklavo::testing::waitUntil;
-using sim::SimHub;
 
 const QString kSep = QString(QChar(kRecordSeparator));
 

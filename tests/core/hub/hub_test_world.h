@@ -13,6 +13,8 @@
 #include "testing/backend/basket_endpoints.h"
 #include "testing/backend/hub_endpoints.h"
 #include "testing/backend/sim_sessions.h"
+#include "tests/support/async.h"
+#include "tests/support/manual_clock.h"
 
 namespace oklavo::testing {
 
@@ -73,3 +75,15 @@ class FedHubTransport final : public hub::HubTransport {
 };
 
 }  // namespace oklavo::testing
+
+// The names every test of the hub's own code uses.
+namespace oklavo::hub {
+
+using namespace std::chrono_literals;
+using oklavo::testing::awaitTask;
+using oklavo::testing::HubWorld;
+using oklavo::testing::ManualClock;
+using oklavo::testing::waitUntil;
+using sim::SimHub;
+
+}  // namespace oklavo::hub

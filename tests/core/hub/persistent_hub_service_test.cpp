@@ -5,18 +5,10 @@
 #include "core/hub/pinging_web_socket_transport.h"
 #include "core/hub/sales_persistent_hub_events.h"
 #include "tests/core/hub/hub_test_world.h"
-#include "tests/support/async.h"
-#include "tests/support/manual_clock.h"
 
 namespace oklavo::hub {
 namespace {
 
-using namespace std::chrono_literals;
-using oklavo::testing::awaitTask;
-using oklavo::testing::HubWorld;
-using oklavo::testing::ManualClock;
-using oklavo::testing::waitUntil;
-using sim::SimHub;
 using S = PersistentHubConnectionState;
 
 class PersistentHubServiceTest : public ::testing::Test {

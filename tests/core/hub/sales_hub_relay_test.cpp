@@ -12,19 +12,11 @@
 #include "core/payment_flow/sale_outcome_notifiers.h"
 #include "core/session_mode/relay_request_scope.h"
 #include "tests/core/hub/hub_test_world.h"
-#include "tests/support/async.h"
 #include "tests/support/fake_master_relay.h"
-#include "tests/support/manual_clock.h"
 
 namespace oklavo::hub {
 namespace {
 
-using namespace std::chrono_literals;
-using oklavo::testing::awaitTask;
-using oklavo::testing::HubWorld;
-using oklavo::testing::ManualClock;
-using oklavo::testing::waitUntil;
-using sim::SimHub;
 using FakeMasterRelay = oklavo::testing::FakeMasterRelay;
 
 const QString kListUnavailable = QStringLiteral(

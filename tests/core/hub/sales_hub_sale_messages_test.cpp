@@ -6,17 +6,9 @@
 
 #include "core/hub/sales_persistent_hub_events.h"
 #include "tests/core/hub/hub_test_world.h"
-#include "tests/support/async.h"
-#include "tests/support/manual_clock.h"
 
 namespace oklavo::hub {
 namespace {
-
-using namespace std::chrono_literals;
-using oklavo::testing::awaitTask;
-using oklavo::testing::HubWorld;
-using oklavo::testing::ManualClock;
-using sim::SimHub;
 
 class SaleMessagesTest : public ::testing::Test {
  protected:

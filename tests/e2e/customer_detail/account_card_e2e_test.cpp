@@ -18,20 +18,16 @@ using namespace std::chrono_literals;
 using testing::appWindow;
 using testing::clickItem;
 using testing::findVisible;
+using testing::settle;
 using testing::topRoute;
 using testing::waitUntil;
 
-class AccountCardInTheProgram : public ::testing::Test {
+class AccountCardInTheProgram : public testing::RunningAppSuite {
  protected:
   static void SetUpTestSuite() {
-    backend_ = new testing::SimulatedBackend;
+    RunningAppSuite::SetUpTestSuite();
     QString failure;
     ASSERT_TRUE(testing::startOnHome(*backend_, failure)) << failure.toStdString();
-  }
-  static void TearDownTestSuite() {
-    testing::stopApp();
-    delete backend_;
-    backend_ = nullptr;
   }
 
   static QObject* card() { return findVisible("customerDetailViewModel"); }
@@ -40,11 +36,6 @@ class AccountCardInTheProgram : public ::testing::Test {
     return m && m->property("state").toString() == QLatin1String(state);
   }
   static size_t detailRequests() { return backend_->server.requestsTo(QStringLiteral("/App/Party/GetDetail")).size(); }
-  static void settle() {
-    for (int i = 0; i < 5; ++i) QTest::qWait(20);
-  }
-
-  static inline testing::SimulatedBackend* backend_ = nullptr;
 };
 
 TEST_F(AccountCardInTheProgram, OpenedFromTheCustomerListAtPhoneAndTabletWidths) {

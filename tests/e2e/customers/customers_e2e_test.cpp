@@ -18,6 +18,7 @@
 #include "testing/backend/sim_sessions.h"
 #include "tests/support/qt_print.h"
 #include "tests/support/running_app.h"
+#include "tests/support/sales_sign_in.h"
 
 namespace oklavo {
 namespace {
@@ -27,53 +28,28 @@ using testing::appWindow;
 using testing::awaitTask;
 using testing::clickItem;
 using testing::findVisible;
+using testing::settle;
 using testing::topRoute;
 using testing::waitUntil;
 
-class CustomersInTheProgram : public ::testing::Test {
+class CustomersInTheProgram : public testing::RunningAppSuite {
  protected:
   static void SetUpTestSuite() {
-    backend_ = new testing::SimulatedBackend;
-    testing::startApp(*backend_, false);
-    auto tokens = Locator::instance().get<TokenCache>();
-    awaitTask(tokens->clearAllTokens());
-    ASSERT_TRUE(awaitTask(tokens->setPosToken(sim::SimSessions::of(backend_->server).issueTillToken(QStringLiteral("4827153")))));
-    QObject* user = nullptr;
-    ASSERT_TRUE(waitUntil([&] { return (user = findVisible("userSignInViewModel")) != nullptr; }, 15s));
-    ASSERT_TRUE(waitUntil([&] { return user->property("users").toList().size() == 3; }, 10s));
-    QMetaObject::invokeMethod(user, "selectUser", Q_ARG(QVariant, user->property("users").toList().front()));
-    user->setProperty("pin", QStringLiteral("1234"));
-    QMetaObject::invokeMethod(user, "submit");
-    ASSERT_TRUE(waitUntil([] { return topRoute() == QLatin1String("HomeRoute"); }, 10s)) << topRoute().toStdString();
-  }
-  static void TearDownTestSuite() {
-    testing::stopApp();
-    delete backend_;
-    backend_ = nullptr;
+    RunningAppSuite::SetUpTestSuite();
+    QString failure;
+    ASSERT_TRUE(testing::startOnHome(*backend_, failure)) << failure.toStdString();
   }
 
-  static void resize(int width, int height) {
-    QQuickWindow* window = appWindow();
-    QObject::disconnect(window, &QWindow::windowStateChanged, nullptr, nullptr);
-    window->showNormal();
-    window->resize(width, height);
-    ASSERT_TRUE(waitUntil([&] { return window->width() == width && window->height() == height; }, 3s));
-  }
   static QObject* listModel() { return findVisible("customersViewModel"); }
   static bool listShows(const char* state) {
     QObject* m = listModel();
     return m && m->property("listState").toString() == QLatin1String(state);
   }
-  static void settle() {
-    for (int i = 0; i < 5; ++i) QTest::qWait(20);
-  }
-
-  static inline testing::SimulatedBackend* backend_ = nullptr;
 };
 
 TEST_F(CustomersInTheProgram, TheListAndTheFormAtPhoneAndTabletWidths) {
   auto router = AppNavigator::router();
-  resize(400, 800);
+  testing::resizeWindow(400, 800);
   ASSERT_TRUE(router->pushNamed(QStringLiteral("CustomersRoute")));
   ASSERT_TRUE(waitUntil([] { return listShows("loaded"); }, 10s));
   EXPECT_EQ(listModel()->property("rows").toList().size(), 20);
@@ -104,7 +80,7 @@ TEST_F(CustomersInTheProgram, TheListAndTheFormAtPhoneAndTabletWidths) {
   ASSERT_TRUE(waitUntil([] { return topRoute() == QLatin1String("CustomersRoute"); }, 5s));
 
   for (const QSize size : {QSize(1024, 768), QSize(1280, 800)}) {
-    resize(size.width(), size.height());
+    testing::resizeWindow(size.width(), size.height());
     ASSERT_TRUE(waitUntil([] { return findVisible("customersTable") && listShows("loaded"); }, 10s));
     settle();
     testing::saveShot(appWindow(), QStringLiteral("customers_list_%1x%2").arg(size.width()).arg(size.height()));
@@ -116,7 +92,7 @@ TEST_F(CustomersInTheProgram, TheListAndTheFormAtPhoneAndTabletWidths) {
   ASSERT_TRUE(waitUntil([] { return findVisible("customerFormDialog") != nullptr; }, 5s));
   settle();
   testing::saveShot(appWindow(), QStringLiteral("customer_form_dialog_1280x800"));
-  resize(1024, 768);
+  testing::resizeWindow(1024, 768);
   settle();
   testing::saveShot(appWindow(), QStringLiteral("customer_form_dialog_1024x768"));
   QMetaObject::invokeMethod(findVisible("customerFormDialogModel"), "cancel");
@@ -125,7 +101,7 @@ TEST_F(CustomersInTheProgram, TheListAndTheFormAtPhoneAndTabletWidths) {
 }
 
 TEST_F(CustomersInTheProgram, AnOpenAccountSaleWithACustomerPickedFromTheList) {
-  resize(1024, 768);
+  testing::resizeWindow(1024, 768);
   auto tokens = Locator::instance().get<TokenCache>();
   const QString owner = QStringLiteral("Bearer ") + tokens->userToken().value_or(QString());
   sim::SimBasket& basket = backend_->baskets->activeBasketOf(owner);
@@ -181,7 +157,7 @@ TEST_F(CustomersInTheProgram, AnOpenAccountSaleWithACustomerPickedFromTheList) {
 // nothing is booked, and the same basket is then paid once a customer is
 // picked.
 TEST_F(CustomersInTheProgram, AnOpenAccountSaleWithoutACustomerIsRefusedAndThenPaidWithOne) {
-  resize(1024, 768);
+  testing::resizeWindow(1024, 768);
   auto tokens = Locator::instance().get<TokenCache>();
   const QString owner = QStringLiteral("Bearer ") + tokens->userToken().value_or(QString());
   sim::SimBasket& basket = backend_->baskets->activeBasketOf(owner);

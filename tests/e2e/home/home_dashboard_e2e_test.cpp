@@ -29,10 +29,11 @@ using testing::appWindow;
 using testing::awaitTask;
 using testing::clickItem;
 using testing::findVisible;
+using testing::settle;
 using testing::topRoute;
 using testing::waitUntil;
 
-class HomeInTheProgram : public ::testing::Test {
+class HomeInTheProgram : public testing::RunningAppSuite {
  protected:
   static void SetUpTestSuite() {
     // The till stands in Kadıköy: one position sentence, replayed.
@@ -43,27 +44,15 @@ class HomeInTheProgram : public ::testing::Test {
     file.write("$GPRMC,120000.00,A,4059.400,N,02901.800,E,0.0,0.0,161226,,,A*53\r\n");
     file.close();
     qputenv("OKLAVO_POSITION_NMEA", log.toUtf8());
-    backend_ = new testing::SimulatedBackend;
+    RunningAppSuite::SetUpTestSuite();
     QString failure;
     ASSERT_TRUE(testing::startOnHome(*backend_, failure)) << failure.toStdString();
   }
   static void TearDownTestSuite() {
-    testing::stopApp();
-    delete backend_;
-    backend_ = nullptr;
+    RunningAppSuite::TearDownTestSuite();
     qunsetenv("OKLAVO_POSITION_NMEA");
     delete positionDir_;
     positionDir_ = nullptr;
-  }
-  static void resize(int width, int height) {
-    QQuickWindow* window = appWindow();
-    QObject::disconnect(window, &QWindow::windowStateChanged, nullptr, nullptr);
-    window->showNormal();
-    window->resize(width, height);
-    ASSERT_TRUE(waitUntil([&] { return window->width() == width && window->height() == height; }, 3s));
-  }
-  static void settle() {
-    for (int i = 0; i < 5; ++i) QTest::qWait(20);
   }
   static void backHome() {
     AppNavigator::router()->replaceAll({kHomeRoute});
@@ -76,7 +65,6 @@ class HomeInTheProgram : public ::testing::Test {
     testing::collectNamed(appWindow()->contentItem(), QStringLiteral("weatherAnimation"), found);
     return int(found.size());
   }
-  static inline testing::SimulatedBackend* backend_ = nullptr;
   static inline QTemporaryDir* positionDir_ = nullptr;
 };
 
@@ -91,7 +79,7 @@ TEST_F(HomeInTheProgram, HomeAtEveryWidthLeadsToItsModules) {
                         {1280, 800, "homeTabletLayout", "SalesRoute"}};
   for (const Size& size : sizes) {
     backHome();
-    resize(size.width, size.height);
+    testing::resizeWindow(size.width, size.height);
     ASSERT_TRUE(waitUntil([&] { return findVisible(size.layout) != nullptr; }, 5s)) << size.width;
     QObject* model = findVisible("homeViewModel");
     ASSERT_TRUE(model);
@@ -138,7 +126,7 @@ TEST_F(HomeInTheProgram, PlaceholdersWhileTheWeatherIsAwaitedAndNothingAfterAFai
   for (const auto& [width, height] : {std::pair{400, 800}, std::pair{1280, 800}}) {
     // The size first: a change of layout makes a new card, with a load of its
     // own, which must be over before the next request is held.
-    resize(width, height);
+    testing::resizeWindow(width, height);
     ASSERT_TRUE(waitUntil([] {
       QObject* weather = findVisible("homeWeatherModel");
       return !weather || !weather->property("pending").toBool();
@@ -166,7 +154,7 @@ TEST_F(HomeInTheProgram, PlaceholdersWhileTheWeatherIsAwaitedAndNothingAfterAFai
 
 TEST_F(HomeInTheProgram, TheDashboardFromHomeWithItsFiguresAndBackHome) {
   backHome();
-  resize(1280, 800);
+  testing::resizeWindow(1280, 800);
   ASSERT_TRUE(waitUntil([] { return findVisible("home_dashboard") != nullptr; }, 5s));
   settle();
   ASSERT_TRUE(clickItem(findVisible("home_dashboard")));
@@ -200,7 +188,7 @@ TEST_F(HomeInTheProgram, TheDashboardFromHomeWithItsFiguresAndBackHome) {
   EXPECT_EQ(findVisible("dashboardUnknownWidget")->property("text").toString(), QStringLiteral("Bilinmeyen widget tipi: 11"));
 
   for (const QSize size : {QSize(1280, 800), QSize(1024, 768), QSize(400, 800)}) {
-    resize(size.width(), size.height());
+    testing::resizeWindow(size.width(), size.height());
     settle();
     testing::saveShot(appWindow(), QStringLiteral("dashboard_%1x%2").arg(size.width()).arg(size.height()));
   }
@@ -228,7 +216,7 @@ TEST_F(HomeInTheProgram, AKpiFigureDrillsDownPagesAndGoesBack) {
   const size_t before = backend_->server.requestsTo(path).size();
 
   backHome();
-  resize(1024, 768);
+  testing::resizeWindow(1024, 768);
   AppNavigator::router()->replaceAll({kDashboardRoute});
   ASSERT_TRUE(waitUntil([] { return dashboard() && dashboard()->property("kind").toString() == QLatin1String("loaded"); }, 10s));
   ASSERT_TRUE(waitUntil([] { return findVisible("kpiTile_revenue") != nullptr; }, 5s));
@@ -278,7 +266,7 @@ TEST_F(HomeInTheProgram, AKpiFigureDrillsDownPagesAndGoesBack) {
   settle();
   EXPECT_EQ(backend_->server.requestsTo(path).size(), before + size_t(pages));
 
-  resize(400, 800);
+  testing::resizeWindow(400, 800);
   list->setProperty("contentY", list->property("originY").toDouble());
   settle();
   testing::saveShot(appWindow(), QStringLiteral("widget_detail_400x800"));

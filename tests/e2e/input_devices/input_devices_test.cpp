@@ -58,15 +58,8 @@ bool weightIs(double kg, std::optional<bool> stable) {
          std::abs(*reading->weight - kg) < 1e-9 && reading->stable == stable;
 }
 
-class InputDevices : public ::testing::Test {
+class InputDevices : public testing::RunningAppSuite {
  protected:
-  static void SetUpTestSuite() { backend_ = new testing::SimulatedBackend; }
-  static void TearDownTestSuite() {
-    testing::stopApp();
-    delete backend_;
-    backend_ = nullptr;
-  }
-
   void start(const QString& scaleProfile) {
     testing::startApp(*backend_, false, [&](FileKeyValueStore& store) {
       ASSERT_TRUE(store.setString(QStringLiteral("scale_profile"), scaleProfile));
@@ -116,8 +109,6 @@ class InputDevices : public ::testing::Test {
     ASSERT_TRUE(waitUntil([&] { return picker.canAdd(); }, 5s));
     EXPECT_EQ(picker.rawQuantity(), "2");
   }
-
-  static inline testing::SimulatedBackend* backend_ = nullptr;
 };
 
 TEST_F(InputDevices, ANetworkScaleDrivesTheWeightPicker) {

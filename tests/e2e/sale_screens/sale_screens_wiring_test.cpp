@@ -24,6 +24,7 @@
 #include "testing/backend/sim_sessions.h"
 #include "tests/support/qt_print.h"
 #include "tests/support/running_app.h"
+#include "tests/support/sales_sign_in.h"
 
 namespace oklavo {
 namespace {
@@ -50,15 +51,8 @@ void typeCode(QQuickWindow* window, const QString& digits) {
   sendKey(window, Qt::Key_Return, QStringLiteral("\r"));
 }
 
-class SaleScreens : public ::testing::Test {
+class SaleScreens : public testing::RunningAppSuite {
  protected:
-  static void SetUpTestSuite() { backend_ = new testing::SimulatedBackend; }
-  static void TearDownTestSuite() {
-    testing::stopApp();
-    delete backend_;
-    backend_ = nullptr;
-  }
-
   static sim::BackendServer& server() { return backend_->server; }
 
   // A signed-in till and cashier on the sales screen, in a window of `size`.
@@ -76,13 +70,8 @@ class SaleScreens : public ::testing::Test {
     window->resize(size);
     if (!waitUntil([&] { return window->size() == size; }, 5s)) return nullptr;
 
-    QObject* user = nullptr;
-    if (!waitUntil([&] { return (user = findVisible("userSignInViewModel")) != nullptr; }, 10s)) return nullptr;
-    if (!waitUntil([&] { return user->property("users").toList().size() == 3; }, 10s)) return nullptr;
-    QMetaObject::invokeMethod(user, "selectUser", Q_ARG(QVariant, user->property("users").toList().front()));
-    user->setProperty("pin", QStringLiteral("1234"));
-    QMetaObject::invokeMethod(user, "submit");
-    if (!waitUntil([] { return topRoute() == QLatin1String("HomeRoute"); }, 10s)) return nullptr;
+    QString failure;
+    if (!testing::signInFirstUser(failure)) return nullptr;
     QObject* entry = nullptr;
     if (!waitUntil([&] { return (entry = findVisible("homeSalesButton")) != nullptr; }, 5s)) return nullptr;
     testing::clickItem(entry);
@@ -157,8 +146,6 @@ class SaleScreens : public ::testing::Test {
     }
     return nullptr;
   }
-
-  static inline testing::SimulatedBackend* backend_ = nullptr;
 };
 
 // Codes typed into the search field as fast key events, each ended with

@@ -20,6 +20,7 @@
 #include "testing/backend/sim_sessions.h"
 #include "tests/support/qt_print.h"
 #include "tests/support/running_app.h"
+#include "tests/support/sales_sign_in.h"
 
 namespace oklavo {
 namespace {
@@ -34,14 +35,8 @@ using testing::waitUntil;
 const QString kUsersPath = QStringLiteral("/App/SalesPoint/ListSalesPointUsers");
 const QString kLogoutPath = QStringLiteral("/App/User/LogoutApp");
 
-class StartUpWiring : public ::testing::Test {
+class StartUpWiring : public testing::RunningAppSuite {
  protected:
-  static void SetUpTestSuite() { backend_ = new testing::SimulatedBackend; }
-  static void TearDownTestSuite() {
-    testing::stopApp();
-    delete backend_;
-    backend_ = nullptr;
-  }
   void SetUp() override { backend_->server.clearRequests(); }
 
   static sim::BackendServer& server() { return backend_->server; }
@@ -59,16 +54,9 @@ class StartUpWiring : public ::testing::Test {
 
   // The user sign-in as a cashier does it, from a signed-in till.
   static void signInUser() {
-    QObject* user = nullptr;
-    ASSERT_TRUE(waitUntil([&] { return (user = findVisible("userSignInViewModel")) != nullptr; }, 10s));
-    ASSERT_TRUE(waitUntil([&] { return user->property("users").toList().size() == 3; }, 10s));
-    QMetaObject::invokeMethod(user, "selectUser", Q_ARG(QVariant, user->property("users").toList().front()));
-    user->setProperty("pin", QStringLiteral("1234"));
-    QMetaObject::invokeMethod(user, "submit");
-    ASSERT_TRUE(waitUntil([] { return topRoute() == QLatin1String("HomeRoute"); }, 10s)) << topRoute().toStdString();
+    QString failure;
+    ASSERT_TRUE(testing::signInFirstUser(failure)) << failure.toStdString();
   }
-
-  static inline testing::SimulatedBackend* backend_ = nullptr;
 };
 
 TEST_F(StartUpWiring, SplashDecidesWithTheWidthTheWindowHasAfterItsWait) {

@@ -14,6 +14,7 @@
 #include "feature/collection/view/invoice_view_model.h"
 #include "testing/backend/sim_receipt_document.h"
 #include "tests/support/qml_items.h"
+#include "tests/support/feature_screenshot.h"
 #include "tests/support/screenshot.h"
 #include "tests/support/sim_session.h"
 
@@ -158,12 +159,7 @@ TEST_F(InvoiceDocumentScreen, TheScreenAtPhoneAndTabletSizes) {
   for (const QSize size : sizes) {
     for (const char* document : {"/docs/receipt.pdf", "/docs/garbage.pdf"}) {
       const bool ok = QByteArray(document).contains("receipt");
-      testing::ScreenshotOptions options;
-      options.size = size;
-      options.prepareEngine = [](QQmlEngine& engine) {
-        registerKitQmlTypes(engine);
-        registerFeatureQmlTypes(engine);
-      };
+      testing::ScreenshotOptions options = testing::featureScreenshot(size);
       // Measured while the screen is up: the items go with its window.
       QRectF barRect, closeRect, titleRect, pageRect;
       options.ready = [&, ok](QQuickItem* root) {

@@ -30,6 +30,7 @@
 #include "app/composition/feature_modules.h"
 #include "l10n/app_localizations.h"
 #include "tests/support/qml_items.h"
+#include "tests/support/feature_screenshot.h"
 #include "tests/support/screenshot.h"
 #include "tests/support/sign_in_world.h"
 
@@ -317,13 +318,8 @@ void click(QQuickItem* item) {
 }
 
 testing::ScreenshotOptions screenOptions(QSize size) {
-  testing::ScreenshotOptions options;
-  options.size = size;
+  testing::ScreenshotOptions options = testing::featureScreenshot(size);
   options.timeout = 10s;
-  options.prepareEngine = [](QQmlEngine& engine) {
-    registerKitQmlTypes(engine);
-    registerFeatureQmlTypes(engine);
-  };
   return options;
 }
 

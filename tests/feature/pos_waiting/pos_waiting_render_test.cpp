@@ -15,6 +15,8 @@
 #include "app/composition/feature_modules.h"
 #include "testing/backend/sales_point_endpoints.h"
 #include "testing/backend/sim_sessions.h"
+#include "tests/support/qml_items.h"
+#include "tests/support/feature_screenshot.h"
 #include "tests/support/screenshot.h"
 #include "tests/support/sim_session.h"
 
@@ -23,19 +25,7 @@ namespace {
 
 using namespace std::chrono_literals;
 using testing::awaitTask;
-
-QObject* findNamed(QObject* root, const char* name) {
-  if (root->objectName() == QLatin1String(name)) return root;
-  for (QObject* child : root->children()) {
-    if (QObject* found = findNamed(child, name)) return found;
-  }
-  if (auto* item = qobject_cast<QQuickItem*>(root)) {
-    for (QQuickItem* child : item->childItems()) {
-      if (QObject* found = findNamed(child, name)) return found;
-    }
-  }
-  return nullptr;
-}
+using testing::findNamed;
 
 class PosWaitingRender : public testing::SimSessionTest {
  protected:
@@ -61,12 +51,7 @@ class PosWaitingRender : public testing::SimSessionTest {
   Seen render(QSize size, const QString& name, bool openMenu, const QUrl& animationSource = QUrl()) {
     Seen seen;
     int step = 0;
-    testing::ScreenshotOptions options;
-    options.size = size;
-    options.prepareEngine = [](QQmlEngine& engine) {
-      registerKitQmlTypes(engine);
-      registerFeatureQmlTypes(engine);
-    };
+    testing::ScreenshotOptions options = testing::featureScreenshot(size);
     options.ready = [&](QQuickItem* page) {
       auto* model = qobject_cast<PosWaitingViewModel*>(findNamed(page, "posWaitingViewModel"));
       QObject* ticker = findNamed(page, "messageTicker");

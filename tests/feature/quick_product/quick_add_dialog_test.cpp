@@ -27,6 +27,7 @@
 #include "tests/support/qml_items.h"
 #include "tests/support/qml_window.h"
 #include "tests/support/running_app.h"
+#include "tests/support/feature_screenshot.h"
 #include "tests/support/screenshot.h"
 #include "tests/support/catalogue_session.h"
 
@@ -442,13 +443,8 @@ TEST_F(QuickAdd, Screenshots) {
   PermissionSource::instance().setProvider([](const QString&) { return true; });
   for (const auto& [size, name] : {std::pair{QSize(390, 760), QStringLiteral("quick_add_dialog_phone")},
                                    std::pair{QSize(1024, 700), QStringLiteral("quick_add_dialog_tablet")}}) {
-    testing::ScreenshotOptions options;
-    options.size = size;
+    testing::ScreenshotOptions options = testing::featureScreenshot(size);
     options.timeout = 10s;
-    options.prepareEngine = [](QQmlEngine& engine) {
-      registerKitQmlTypes(engine);
-      registerFeatureQmlTypes(engine);
-    };
     int step = 0;
     options.ready = [&](QQuickItem* root) {
       QQuickItem* dialog = findItem(root, "dialog");

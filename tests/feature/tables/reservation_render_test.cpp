@@ -15,6 +15,7 @@
 #include "testing/backend/table_endpoints.h"
 #include "tests/feature/tables/restaurant_session.h"
 #include "tests/support/qml_items.h"
+#include "tests/support/feature_screenshot.h"
 #include "tests/support/screenshot.h"
 #include "tests/support/shown_texts.h"
 
@@ -54,18 +55,6 @@ class ReservationRender : public testing::RestaurantSessionTest {
       ids.push_back(std::get<sim::SimReservation*>(result)->id);
     }
     ASSERT_FALSE(tables->updateReservationStatus(ids[1], QStringLiteral("Confirmed")).has_value());
-  }
-
-  testing::ScreenshotOptions options(QSize size) {
-    testing::ScreenshotOptions out;
-    out.size = size;
-    out.background = QColor(QStringLiteral("#F7F7F9"));
-    out.prepareEngine = [](QQmlEngine& engine) {
-      registerKitQmlTypes(engine);
-      registerFeatureQmlTypes(engine);
-    };
-    out.timeout = std::chrono::seconds(15);
-    return out;
   }
 
   static ReservationsViewModel* screenOf(QQuickItem* root) {

@@ -14,18 +14,12 @@
 #include <QQuickItem>
 #include <QQuickWindow>
 
+#include "tests/support/feature_screenshot.h"
 #include "tests/support/qml_items.h"
 #include "tests/support/shown_texts.h"
 #include "tests/support/sim_session.h"
 
 namespace oklavo::testing {
-
-// The first object below `root` with this object name; null when none.
-inline QObject* findNamed(QObject* root, const QString& name) {
-  QList<QObject*> found;
-  collectNamed(root, name, found);
-  return found.isEmpty() ? nullptr : found.front();
-}
 
 // True when a text item below `root` shows exactly `text`.
 inline bool showsText(QQuickItem* root, const QString& text) {
@@ -52,6 +46,15 @@ class RestaurantSessionTest : public SimSessionTest {
     AppNavigator::toasts().setHostAttached(false);
     RecentlyClosedTableNotifier::resetForTesting();
     SimSessionTest::TearDown();
+  }
+
+  // How the restaurant screens are rendered: on their page colour, with
+  // time for the simulated back-end's first answers.
+  static ScreenshotOptions options(QSize size) {
+    ScreenshotOptions out = featureScreenshot(size);
+    out.background = QColor(QStringLiteral("#F7F7F9"));
+    out.timeout = std::chrono::seconds(15);
+    return out;
   }
 
   std::shared_ptr<sim::SimBasketBook> book;

@@ -15,6 +15,7 @@
 #include "testing/backend/basket_endpoints.h"
 #include "testing/backend/table_endpoints.h"
 #include "tests/support/qml_items.h"
+#include "tests/support/feature_screenshot.h"
 #include "tests/support/screenshot.h"
 #include "tests/support/shown_texts.h"
 #include "tests/feature/tables/restaurant_session.h"
@@ -45,18 +46,6 @@ class TablePlanRender : public testing::RestaurantSessionTest {
       if (s.tableId == QStringLiteral("salon-03")) longOpen = id;
     }
     tables->session(longOpen)->openedAt = tables->session(longOpen)->openedAt.addSecs(-75 * 60);
-  }
-
-  testing::ScreenshotOptions options(QSize size) {
-    testing::ScreenshotOptions out;
-    out.size = size;
-    out.background = QColor(QStringLiteral("#F7F7F9"));
-    out.prepareEngine = [](QQmlEngine& engine) {
-      registerKitQmlTypes(engine);
-      registerFeatureQmlTypes(engine);
-    };
-    out.timeout = std::chrono::seconds(15);
-    return out;
   }
 };
 

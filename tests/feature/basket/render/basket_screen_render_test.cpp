@@ -21,6 +21,7 @@
 #include "testing/backend/basket_endpoints.h"
 #include "testing/backend/sim_basket.h"
 #include "tests/support/qml_items.h"
+#include "tests/support/feature_screenshot.h"
 #include "tests/support/screenshot.h"
 #include "tests/support/sim_session.h"
 
@@ -29,19 +30,7 @@ namespace {
 
 using namespace std::chrono_literals;
 using testing::awaitTask;
-
-QObject* findNamed(QObject* root, const QString& name) {
-  if (root->objectName() == name) return root;
-  for (QObject* child : root->children()) {
-    if (QObject* found = findNamed(child, name)) return found;
-  }
-  if (auto* item = qobject_cast<QQuickItem*>(root)) {
-    for (QQuickItem* child : item->childItems()) {
-      if (QObject* found = findNamed(child, name)) return found;
-    }
-  }
-  return nullptr;
-}
+using testing::findNamed;
 
 class StillSession : public TableSessionOps {
  public:
@@ -125,12 +114,7 @@ class BasketScreenRender : public testing::SimSessionTest {
   QImage render(QSize size, const QString& name, std::function<void(QQuickItem*)> open = {},
                 std::function<void(QQuickItem*)> inspect = {}) {
     int frames = 0;
-    testing::ScreenshotOptions options;
-    options.size = size;
-    options.prepareEngine = [](QQmlEngine& engine) {
-      registerKitQmlTypes(engine);
-      registerFeatureQmlTypes(engine);
-    };
+    testing::ScreenshotOptions options = testing::featureScreenshot(size);
     options.ready = [&](QQuickItem* page) {
       if (!findNamed(page, QStringLiteral("basketScreenViewModel"))) return false;
       if (frames == 0 && open) open(page);
@@ -281,12 +265,7 @@ TEST_F(BasketScreenRender, ThePagerFollowsTheBasketsPageAfterThePriceButton) {
   seedCounterBasket();
   int step = 0;
   std::vector<int> seen;
-  testing::ScreenshotOptions options;
-  options.size = QSize(390, 844);
-  options.prepareEngine = [](QQmlEngine& engine) {
-    registerKitQmlTypes(engine);
-    registerFeatureQmlTypes(engine);
-  };
+  testing::ScreenshotOptions options = testing::featureScreenshot(QSize(390, 844));
   options.ready = [&](QQuickItem* page) {
     QObject* model = findNamed(page, QStringLiteral("basketScreenViewModel"));
     QObject* pager = findNamed(page, QStringLiteral("basketPager"));
@@ -387,12 +366,7 @@ TEST_F(BasketScreenRender, ThePageOpensTheZeroPriceAndQuickAddDialogs) {
   ASSERT_FALSE(book->addLine(b, book->catalogue().at(0), 1, true));
   ASSERT_FALSE(book->addLine(b, book->catalogue().at(6), 1, true));  // no price
   bool zeroPriceShown = false;
-  testing::ScreenshotOptions options;
-  options.size = QSize(390, 844);
-  options.prepareEngine = [](QQmlEngine& engine) {
-    registerKitQmlTypes(engine);
-    registerFeatureQmlTypes(engine);
-  };
+  testing::ScreenshotOptions options = testing::featureScreenshot(QSize(390, 844));
   int frames = 0;
   options.ready = [&](QQuickItem* page) {
     if (!findNamed(page, QStringLiteral("basketScreenViewModel"))) return false;

@@ -23,6 +23,7 @@
 #include "tests/support/shown_texts.h"
 #include "tests/support/qml_items.h"
 #include "tests/support/qml_window.h"
+#include "tests/support/feature_screenshot.h"
 #include "tests/support/screenshot.h"
 
 namespace oklavo::basket_test {
@@ -360,12 +361,7 @@ Rectangle {
 )qml";
   for (const auto& [size, name] : {std::pair{QSize(390, 500), QStringLiteral("receipt_price_header_phone")},
                                    std::pair{QSize(1024, 500), QStringLiteral("receipt_price_header_tablet")}}) {
-    testing::ScreenshotOptions options;
-    options.size = size;
-    options.prepareEngine = [](QQmlEngine& engine) {
-      registerKitQmlTypes(engine);
-      registerFeatureQmlTypes(engine);
-    };
+    testing::ScreenshotOptions options = testing::featureScreenshot(size);
     std::vector<testing::ShownText> shown;
     options.ready = [&](QQuickItem* root) {
       shown = testing::shownTexts(root);

@@ -15,6 +15,7 @@
 #include "tests/feature/basket/cubit/basket_fixture.h"
 #include "tests/support/qml_items.h"
 #include "tests/support/qml_window.h"
+#include "tests/support/feature_screenshot.h"
 #include "tests/support/screenshot.h"
 
 namespace oklavo::basket_test {
@@ -310,12 +311,7 @@ TEST_F(ZeroPriceView, Screenshots) {
   ZeroPriceAlertWatcher* opened = nullptr;
   for (const auto& [size, name] : {std::pair{QSize(390, 760), QStringLiteral("zero_price_dialog_phone")},
                                    std::pair{QSize(1024, 700), QStringLiteral("zero_price_dialog_tablet")}}) {
-    testing::ScreenshotOptions options;
-    options.size = size;
-    options.prepareEngine = [](QQmlEngine& engine) {
-      registerKitQmlTypes(engine);
-      registerFeatureQmlTypes(engine);
-    };
+    testing::ScreenshotOptions options = testing::featureScreenshot(size);
     int step = 0;
     options.ready = [&](QQuickItem* root) {
       if (step == 0) {

@@ -20,6 +20,7 @@
 #include "testing/backend/history_endpoints.h"
 #include "tests/support/qml_items.h"
 #include "tests/support/sale_session.h"
+#include "tests/support/feature_screenshot.h"
 #include "tests/support/screenshot.h"
 
 namespace oklavo {
@@ -71,14 +72,9 @@ class HistoryRender : public testing::SignedInSaleTest {
   }
 
   testing::ScreenshotOptions options(QSize size) {
-    testing::ScreenshotOptions out;
-    out.size = size;
+    testing::ScreenshotOptions out = testing::featureScreenshot(size);
     out.background = QColor(QStringLiteral("#F7F7F9"));
     out.timeout = std::chrono::seconds(20);
-    out.prepareEngine = [](QQmlEngine& engine) {
-      registerKitQmlTypes(engine);
-      registerFeatureQmlTypes(engine);
-    };
     return out;
   }
 

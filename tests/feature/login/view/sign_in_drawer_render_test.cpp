@@ -14,6 +14,7 @@
 #include "feature/point_of_sale_login/service/point_of_sale_service.h"
 #include "app/composition/feature_modules.h"
 #include "tests/feature/login/view/sign_in_view_fixture.h"
+#include "tests/support/feature_screenshot.h"
 #include "tests/support/screenshot.h"
 
 namespace oklavo {
@@ -56,12 +57,7 @@ class SignInDrawerRender : public testing::SignInViewTest {
     server.script(PointOfSaleService::kIdentityInfoPath, ScriptedReply::respond(identityReply()));
     Shown shown;
     QObject* drawer = nullptr;
-    testing::ScreenshotOptions options;
-    options.size = size;
-    options.prepareEngine = [](QQmlEngine& engine) {
-      registerKitQmlTypes(engine);
-      registerFeatureQmlTypes(engine);
-    };
+    testing::ScreenshotOptions options = testing::featureScreenshot(size);
     options.ready = [&](QQuickItem* root) {
       if (!drawer) {
         drawer = root->findChild<QObject*>(QStringLiteral("signInDrawer"));

@@ -19,6 +19,7 @@
 #include "testing/backend/parked_receipt_endpoints.h"
 #include "testing/backend/sim_sessions.h"
 #include "tests/support/qml_items.h"
+#include "tests/support/feature_screenshot.h"
 #include "tests/support/screenshot.h"
 #include "tests/support/sim_session.h"
 
@@ -66,13 +67,8 @@ class ReceiptParkRender : public testing::SimSessionTest {
   }
 
   testing::ScreenshotOptions options(QSize size) {
-    testing::ScreenshotOptions out;
-    out.size = size;
+    testing::ScreenshotOptions out = testing::featureScreenshot(size);
     out.background = QColor(QStringLiteral("#F7F7F9"));
-    out.prepareEngine = [](QQmlEngine& engine) {
-      registerKitQmlTypes(engine);
-      registerFeatureQmlTypes(engine);
-    };
     return out;
   }
 

@@ -14,6 +14,7 @@
 #include "feature/sales/view/payment/tablet_payment_view_model.h"
 #include "tests/feature/sales/payment_screens/payment_screen_fakes.h"
 #include "tests/support/async.h"
+#include "tests/support/feature_screenshot.h"
 #include "tests/support/screenshot.h"
 
 namespace oklavo {
@@ -51,12 +52,7 @@ class PaymentScreensRender : public ::testing::Test {
   // Renders `file` and, before the picture, runs `drive` on the page once.
   void render(const QString& file, QSize size, const QString& name, std::function<void(QQuickItem*)> drive) {
     int step = 0;
-    testing::ScreenshotOptions options;
-    options.size = size;
-    options.prepareEngine = [](QQmlEngine& engine) {
-      registerKitQmlTypes(engine);
-      registerFeatureQmlTypes(engine);
-    };
+    testing::ScreenshotOptions options = testing::featureScreenshot(size);
     options.ready = [&](QQuickItem* page) {
       if (step++ == 0) {
         if (drive) drive(page);

@@ -26,6 +26,7 @@
 #include "testing/backend/catalogue_endpoints.h"
 #include "tests/support/manual_clock.h"
 #include "tests/support/qml_items.h"
+#include "tests/support/feature_screenshot.h"
 #include "tests/support/screenshot.h"
 #include "tests/support/catalogue_session.h"
 
@@ -106,13 +107,8 @@ class SalesScreenRender : public testing::CatalogueSessionTest {
   // and tells when the picture is ready.
   testing::Screenshot render(const SalesScreenSize& screen, const QString& state,
                              std::function<bool(QQuickItem*, SalesScreenViewModel&)> step) {
-    testing::ScreenshotOptions options;
-    options.size = screen.size;
+    testing::ScreenshotOptions options = testing::featureScreenshot(screen.size);
     options.timeout = 20s;
-    options.prepareEngine = [](QQmlEngine& engine) {
-      registerKitQmlTypes(engine);
-      registerFeatureQmlTypes(engine);
-    };
     // The search debounce runs on the manual clock: at most 2 s of it per
     // picture, in small steps, so the HTTP client's time-outs stay away.
     moved = 0;

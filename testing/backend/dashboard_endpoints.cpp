@@ -25,6 +25,20 @@ const SimUser* dashboardUserOf(BackendServer& server, const SimRequest& request)
   return userId ? server.data().findUser(*userId) : nullptr;
 }
 
+// The refusal of a request without a session, or of a user without the
+// dashboard permission; none for a request the dashboard answers.
+std::optional<SimResponse> dashboardRefusal(BackendServer& server, const SimRequest& request) {
+  const SimUser* user = dashboardUserOf(server, request);
+  if (!user) {
+    return SimResponse::refusal(QStringLiteral("Error.Unauthorized"), 401, QStringLiteral("Oturum bulunamadı."));
+  }
+  if (!user->permissions.contains(QLatin1String(kPermission))) {
+    return SimResponse::refusal(QStringLiteral("Error.Forbidden"), 403,
+                                QStringLiteral("Bu işlem için yetkiniz bulunmuyor."));
+  }
+  return std::nullopt;
+}
+
 // "₺1.234,50" from kuruş.
 QString lira(qint64 kurus) {
   const bool negative = kurus < 0;
@@ -658,15 +672,7 @@ void registerDashboardEndpoints(BackendServer& server, std::shared_ptr<SimBasket
   BackendServer* srv = &server;
   server.route(QStringLiteral("POST"), QStringLiteral("/BusinessInsights/WidgetDetail"),
                [srv, book](const SimRequest& request) {
-                 const SimUser* user = dashboardUserOf(*srv, request);
-                 if (!user) {
-                   return SimResponse::refusal(QStringLiteral("Error.Unauthorized"), 401,
-                                               QStringLiteral("Oturum bulunamadı."));
-                 }
-                 if (!user->permissions.contains(QLatin1String(kPermission))) {
-                   return SimResponse::refusal(QStringLiteral("Error.Forbidden"), 403,
-                                               QStringLiteral("Bu işlem için yetkiniz bulunmuyor."));
-                 }
+                 if (std::optional<SimResponse> refusal = dashboardRefusal(*srv, request)) return *refusal;
                  const std::optional<DetailQuery> query = readDetailQuery(request.json.value_or(Json()));
                  const std::optional<DetailTable> table = query ? detailTable(*srv, *book, *query) : std::nullopt;
                  if (!table) {
@@ -677,15 +683,7 @@ void registerDashboardEndpoints(BackendServer& server, std::shared_ptr<SimBasket
                });
   server.route(QStringLiteral("POST"), QStringLiteral("/App/BusinessInsights/Dashboard"),
                [srv, book](const SimRequest& request) {
-                 const SimUser* user = dashboardUserOf(*srv, request);
-                 if (!user) {
-                   return SimResponse::refusal(QStringLiteral("Error.Unauthorized"), 401,
-                                               QStringLiteral("Oturum bulunamadı."));
-                 }
-                 if (!user->permissions.contains(QLatin1String(kPermission))) {
-                   return SimResponse::refusal(QStringLiteral("Error.Forbidden"), 403,
-                                               QStringLiteral("Bu işlem için yetkiniz bulunmuyor."));
-                 }
+                 if (std::optional<SimResponse> refusal = dashboardRefusal(*srv, request)) return *refusal;
                  const Json body = request.json.value_or(Json());
                  const auto badRequest = [] {
                    return SimResponse::refusal(QStringLiteral("Error.InvalidRequest"), 400,

@@ -299,6 +299,15 @@ template <typename Rule>
 struct ShownAsWritten : Rule {
   static constexpr bool kShownAsWritten = true;
 };
+// `Rule`, and the text form shows the value as `ShowFn(value) -> QString` (an
+// absent one as null) rather than the member's own text form.
+template <typename Rule, auto ShowFn>
+struct ShownBy : Rule {
+  template <typename V>
+  QString show(const V& v) const {
+    return ShowFn(v);
+  }
+};
 
 inline constexpr Text text{};
 inline constexpr Name name{};
@@ -423,6 +432,12 @@ struct Field {
         form.field(name, value ? rule.write(*value) : Json(nullptr));
       } else {
         form.field(name, rule.write(value));
+      }
+    } else if constexpr (requires(const typename detail::Held<M>::type& v) { rule.show(v); }) {
+      if constexpr (detail::kIsOptional<M>) {
+        form.field(name, value ? rule.show(*value) : QStringLiteral("null"));
+      } else {
+        form.field(name, rule.show(value));
       }
     } else if constexpr (std::is_same_v<M, QStringList>) {
       form.field(name, std::vector<QString>(value.begin(), value.end()));

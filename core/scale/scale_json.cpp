@@ -16,9 +16,9 @@ const Json* member(const Json& json, const char* key) {
   return &*it;
 }
 
-std::int64_t readInt(const Json& json, const char* key, std::int64_t fallback) {
+std::optional<std::int64_t> readInt(const Json& json, const char* key) {
   const Json* v = member(json, key);
-  if (!v) return fallback;
+  if (!v) return std::nullopt;
   if (v->is_number_integer()) return v->get<std::int64_t>();
   if (!v->is_number()) fail(key, "not a number");
   const double d = std::trunc(v->get<double>());
@@ -27,44 +27,27 @@ std::int64_t readInt(const Json& json, const char* key, std::int64_t fallback) {
   return std::int64_t(d);
 }
 
-double readReal(const Json& json, const char* key, double fallback) {
+std::optional<double> readReal(const Json& json, const char* key) {
   const Json* v = member(json, key);
-  if (!v) return fallback;
+  if (!v) return std::nullopt;
   if (!v->is_number()) fail(key, "not a number");
   return v->get<double>();
 }
 
-bool readBool(const Json& json, const char* key, bool fallback) {
+std::optional<bool> readBool(const Json& json, const char* key) {
   const Json* v = member(json, key);
-  if (!v) return fallback;
+  if (!v) return std::nullopt;
   if (!v->is_boolean()) fail(key, "not a boolean");
   return v->get<bool>();
 }
 
-QString readText(const Json& json, const char* key, const QString& fallback) {
-  const Json* v = member(json, key);
-  if (!v) return fallback;
-  if (!v->is_string()) fail(key, "not a text");
-  return QString::fromStdString(v->get<std::string>());
-}
-
-std::optional<QString> readOptionalText(const Json& json, const char* key) {
+std::optional<QString> readText(const Json& json, const char* key) {
   const Json* v = member(json, key);
   if (!v) return std::nullopt;
   if (!v->is_string()) fail(key, "not a text");
   return QString::fromStdString(v->get<std::string>());
 }
 
-std::optional<std::int64_t> readOptionalInt(const Json& json, const char* key) {
-  if (!member(json, key)) return std::nullopt;
-  return readInt(json, key, 0);
-}
-
-Json optionalText(const std::optional<QString>& text) { return text ? Json(text->toStdString()) : Json(nullptr); }
-
-Json optionalInt(const std::optional<std::int64_t>& value) { return value ? Json(*value) : Json(nullptr); }
-QString optionalIntForm(const std::optional<std::int64_t>& value) {
-  return value ? QString::number(*value) : QStringLiteral("null");
-}
+QString realText(double value) { return QString::number(value, 'g', 17); }
 
 }  // namespace oklavo::scale_json

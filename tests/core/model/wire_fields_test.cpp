@@ -362,5 +362,26 @@ TEST(WireFields, TextFormListsTheFieldsInTableOrder) {
       << text.toStdString();
 }
 
+// A rule that shows its value its own way; it reads and writes as its base.
+QString percent(double v) { return QString::number(v * 100) + u'%'; }
+struct Rate {
+  double rate = 0.5;
+  std::optional<double> cap;
+};
+constexpr auto kRate = wire::model<Rate>("Rate", wire::field("rate", &Rate::rate, wire::ShownBy<wire::Number, percent>{}),
+                                         wire::field("cap", &Rate::cap, wire::ShownBy<wire::Number, percent>{}));
+
+TEST(WireFields, ARuleMayGiveItsValueItsOwnTextForm) {
+  Rate r;
+  EXPECT_EQ(kRate.textForm(r), QStringLiteral("Rate(rate: 50%, cap: null)"));
+  r.cap = 0.25;
+  EXPECT_EQ(kRate.textForm(r), QStringLiteral("Rate(rate: 50%, cap: 25%)"));
+  EXPECT_EQ(kRate.write(r).dump(), R"({"rate":0.5,"cap":0.25})");
+  const Rate read = kRate.read(Json::parse(R"({"rate": 1, "cap": null})"));
+  EXPECT_EQ(read.rate, 1.0);
+  EXPECT_EQ(read.cap, std::nullopt);
+  EXPECT_THROW(kRate.read(Json::parse(R"({"rate": "1"})")), JsonReadError);
+}
+
 }  // namespace
 }  // namespace oklavo

@@ -73,6 +73,81 @@ TEST(ScaleProfileTest, WritesEveryKeyAndReadsBackUnchanged) {
                                             "pollCommandHex", "pollIntervalMs", "maxFrameBytes", "autoReconnect"}));
 }
 
+// A profile as a till stores it: it reads back and is written out again
+// byte for byte, and its text form is pinned.
+TEST(ScaleProfileTest, AStoredProfileReadsBackAndIsWrittenTheSame) {
+  const std::string stored = R"json({"schemaVersion":1,"deviceRef":{"kind":"libSerial","vendorId":1027,)json"
+      R"json("productId":24577,"serialNumber":"A1","portName":"/dev/ttyUSB0"},"serial":{"baudRate":4800,"dataBits":7,)json"
+      R"json("stopBits":2,"parity":"even","flowControl":"xonXoff","dtr":true,"rts":false},"parser":{"kind":"delimiter",)json"
+      R"json("regexPattern":"^(?<weight>[0-9]+)","weightGroup":"weight","statusGroup":"status","unitGroup":"unit",)json"
+      R"json("stableValue":"ST","defaultUnit":"kg","multiplier":0.001,"decimalSeparator":"comma","delimiter":";",)json"
+      R"json("weightIndex":1,"statusIndex":0,"unitIndex":-1,"weightStart":6,"weightLength":8,"statusStart":0,)json"
+      R"json("statusLength":2,"unitStart":-1,"unitLength":2},"stability":{"tolerance":0.1,"minimumSamples":3,)json"
+      R"json("stableForMs":500},"terminatorHex":"0D0A","pollCommandHex":"05","pollIntervalMs":250,"maxFrameBytes":64,)json"
+      R"json("autoReconnect":false})json";
+  const ScaleProfile p = ScaleProfile::fromJson(Json::parse(stored));
+  ASSERT_TRUE(p.deviceRef);
+  EXPECT_EQ(p.deviceRef->kind, ScaleTransportKind::libSerial);
+  EXPECT_EQ(p.serial.flowControl, SerialFlowControl::xonXoff);
+  EXPECT_EQ(p.parser.decimalSeparator, ScaleDecimalSeparator::comma);
+  EXPECT_EQ(p.toJson().dump(), stored);
+  EXPECT_EQ(p.toString(),
+            QStringLiteral(
+                "ScaleProfile(schemaVersion: 1, deviceRef: ScaleDeviceRef(kind: libSerial, vendorId: 1027, "
+                "productId: 24577, serialNumber: A1, portName: /dev/ttyUSB0), serial: SerialPortSettings(baudRate: "
+                "4800, dataBits: 7, stopBits: 2, parity: even, flowControl: xonXoff, dtr: true, rts: false), parser: "
+                "ScaleParserConfig(kind: delimiter, regexPattern: ^(?<weight>[0-9]+), weightGroup: weight, "
+                "statusGroup: status, unitGroup: unit, stableValue: ST, defaultUnit: kg, multiplier: 0.001, "
+                "decimalSeparator: comma, delimiter: ;, weightIndex: 1, statusIndex: 0, unitIndex: -1, weightStart: "
+                "6, weightLength: 8, statusStart: 0, statusLength: 2, unitStart: -1, unitLength: 2), stability: "
+                "ScaleStabilityConfig(tolerance: 0.10000000000000001, minimumSamples: 3, stableForMs: 500), "
+                "terminatorHex: 0D0A, pollCommandHex: 05, pollIntervalMs: 250, maxFrameBytes: 64, autoReconnect: "
+                "false)"));
+  EXPECT_EQ(ScaleStabilityConfig{}.toString(),
+            QStringLiteral("ScaleStabilityConfig(tolerance: 0, minimumSamples: 3, stableForMs: 500)"));
+}
+
+TEST(ScaleProfileTest, NullAndUnknownKeysLeaveTheDefaults) {
+  for (const char* text : {
+           R"({"schemaVersion": null, "deviceRef": null, "serial": null, "parser": null, "stability": null,
+               "terminatorHex": null, "pollCommandHex": null, "pollIntervalMs": null, "maxFrameBytes": null,
+               "autoReconnect": null, "colour": "red"})",
+           R"({"serial": {"baudRate": null, "parity": null, "dtr": null},
+               "parser": {"kind": null, "regexPattern": null, "multiplier": null, "unitIndex": null},
+               "stability": {"tolerance": null, "minimumSamples": null}})",
+       }) {
+    EXPECT_EQ(ScaleProfile::fromJson(parse(text)), ScaleProfile{}) << text;
+  }
+  const ScaleDeviceRef ref = ScaleDeviceRef::fromJson(parse(R"({"kind": "usbSerial", "serialNumber": null})"));
+  EXPECT_EQ(ref, (ScaleDeviceRef{ScaleTransportKind::usbSerial, 0, 0, std::nullopt, std::nullopt}));
+}
+
+TEST(ScaleProfileTest, AReadErrorNamesTheKey) {
+  struct Case {
+    const char* json;
+    const char* message;
+  };
+  const Case cases[] = {
+      {R"({"parser": {"kind": "xml"}})", "kind: unknown value"},
+      {R"({"serial": {"parity": 2}})", "parity: not a text"},
+      {R"({"deviceRef": {"portName": "COM1"}})", "kind: missing"},
+      {R"({"deviceRef": {"kind": "tcp", "portName": 4001}})", "portName: not a text"},
+      {R"({"deviceRef": []})", "kind: not an object"},
+      {R"({"serial": 5})", "baudRate: not an object"},
+      {R"({"stability": "tight"})", "tolerance: not an object"},
+      {R"({"maxFrameBytes": 1e300})", "maxFrameBytes: out of range"},
+      {R"({"pollIntervalMs": "500"})", "pollIntervalMs: not a number"},
+      {R"({"stability": {"tolerance": "0.1"}})", "tolerance: not a number"},
+      {R"({"autoReconnect": 1})", "autoReconnect: not a boolean"},
+      {R"({"parser": {"delimiter": 1}})", "delimiter: not a text"},
+      {R"({"serial": {"rts": 1, "baudRate": "fast"}})", "baudRate: not a number"},
+      {R"([])", "schemaVersion: not an object"},
+  };
+  for (const Case& c : cases) {
+    EXPECT_EQ(testing::readErrorOf<ScaleProfileFormatError>(&ScaleProfile::fromJson, c.json), c.message) << c.json;
+  }
+}
+
 TEST(ScaleProfileTest, SameConnectionComparesOnlyDeviceAndLine) {
   ScaleProfile a;
   a.deviceRef = ScaleDeviceRef{ScaleTransportKind::libSerial, 0x0403, 0x6001, QStringLiteral("A1"), QStringLiteral("/dev/ttyUSB0")};

@@ -106,6 +106,66 @@ TEST(ScaleSettingsDocument, WritesItsKeysInOrderAndLeavesOutAbsentDeviceAndSampl
             (std::vector<std::string>{"nameLength", "pluLength", "priceLength", "paddingLength", "suffix"}));
 }
 
+// A document as it is stored: it reads back and is written out again byte for
+// byte, and its text form is pinned.
+TEST(ScaleSettingsDocument, AStoredDocumentReadsBackAndIsWrittenTheSame) {
+  const std::string stored = R"json({"salesPointId":"sp-1","brand":"CAS","model":null,"serial":{"device":{"kind":"tcp",)json"
+      R"json("vendorId":0,"productId":0,"serialNumber":null,"portName":"127.0.0.1:4001"},"port":{"baudRate":9600,)json"
+      R"json("dataBits":8,"stopBits":1,"parity":"none","flowControl":"none","dtr":false,"rts":false},"parser":{)json"
+      R"json("kind":"substring","regexPattern":"","weightGroup":"w","statusGroup":"s","unitGroup":"u",)json"
+      R"json("stableValue":"ST","defaultUnit":"kg","multiplier":1.0,"decimalSeparator":"dot","delimiter":",",)json"
+      R"json("weightIndex":2,"statusIndex":0,"unitIndex":-1,"weightStart":6,"weightLength":8,"statusStart":0,)json"
+      R"json("statusLength":2,"unitStart":-1,"unitLength":2},"stability":{"tolerance":0.0,"minimumSamples":3,)json"
+      R"json("stableForMs":500},"terminatorHex":"0D","pollCommandHex":"","pollIntervalMs":750,"maxFrameBytes":256,)json"
+      R"json("autoReconnect":false,"rawSample":{"hexData":"5354","text":"ST","byteLength":2,"capturedAt":null}},)json"
+      R"json("plu":{"format":"cas","fileName":null,"priceDecimals":2,"constantBlock":null,"encoding":"cp1254",)json"
+      R"json("weightFlag":"W","pieceFlag":null,"layout":{"nameLength":28,"pluLength":null,"priceLength":null,)json"
+      R"json("paddingLength":null,"suffix":"\r\n"}},"updatedAt":"2026-12-16T06:00:00.123Z","updatedBy":"u-1"})json";
+  const ScaleSettingsDocument d = ScaleSettingsDocument::fromJson(Json::parse(stored));
+  EXPECT_EQ(d.toJson().dump(), stored);
+  EXPECT_EQ(d.toString(),
+            QStringLiteral(
+                "ScaleSettingsDocument(salesPointId: sp-1, brand: CAS, model: null, serial: ScaleSerialSection(device: "
+                "ScaleDeviceRef(kind: tcp, vendorId: 0, productId: 0, serialNumber: null, portName: 127.0.0.1:4001), "
+                "port: SerialPortSettings(baudRate: 9600, dataBits: 8, stopBits: 1, parity: none, flowControl: none, "
+                "dtr: false, rts: false), parser: ScaleParserConfig(kind: substring, regexPattern: , weightGroup: w, "
+                "statusGroup: s, unitGroup: u, stableValue: ST, defaultUnit: kg, multiplier: 1, decimalSeparator: "
+                "dot, delimiter: ,, weightIndex: 2, statusIndex: 0, unitIndex: -1, weightStart: 6, weightLength: 8, "
+                "statusStart: 0, statusLength: 2, unitStart: -1, unitLength: 2), stability: "
+                "ScaleStabilityConfig(tolerance: 0, minimumSamples: 3, stableForMs: 500), terminatorHex: 0D, "
+                "pollCommandHex: , pollIntervalMs: 750, maxFrameBytes: 256, autoReconnect: false, rawSample: "
+                "ScaleRawSample(hexData: 5354, text: ST, byteLength: 2, capturedAt: null)), plu: "
+                "ScalePluSection(format: cas, fileName: null, priceDecimals: 2, constantBlock: null, encoding: cp1254, "
+                "weightFlag: W, pieceFlag: null, layout: ScalePluLayout(nameLength: 28, pluLength: null, priceLength: "
+                "null, paddingLength: null, suffix: \r\n)), updatedAt: 2026-12-16T06:00:00.123Z, updatedBy: u-1)"));
+  EXPECT_EQ(ScaleSettingsDocument{}.toString(),
+            QStringLiteral("ScaleSettingsDocument(salesPointId: null, brand: null, model: null, serial: null, plu: "
+                           "null, updatedAt: null, updatedBy: null)"));
+}
+
+TEST(ScaleSettingsDocument, AReadErrorNamesTheKey) {
+  struct Case {
+    const char* json;
+    const char* message;
+  };
+  const Case cases[] = {
+      {R"({"serial": "9600"})", "serial: not an object"},
+      {R"({"plu": {"layout": "wide"}})", "layout: not an object"},
+      {R"({"serial": {"rawSample": []}})", "rawSample: not an object"},
+      {R"({"serial": {"port": []}})", "baudRate: not an object"},
+      {R"({"serial": {"device": {}}})", "kind: missing"},
+      {R"({"serial": {"pollIntervalMs": "500"}})", "pollIntervalMs: not a number"},
+      {R"({"plu": {"priceDecimals": true}})", "priceDecimals: not a number"},
+      {R"({"plu": {"layout": {"suffix": 1}}})", "suffix: not a text"},
+      {R"({"serial": {"rawSample": {"byteLength": "2"}}})", "byteLength: not a number"},
+      {R"({"brand": 5})", "brand: not a text"},
+      {R"([])", "salesPointId: not an object"},
+  };
+  for (const Case& c : cases) {
+    EXPECT_EQ(testing::readErrorOf<ScaleProfileFormatError>(&ScaleSettingsDocument::fromJson, c.json), c.message) << c.json;
+  }
+}
+
 TEST(SalesPointIdProvider, SharesOneLoadAndRefusesAnEmptyId) {
   int loads = 0;
   std::optional<QString> loadedId;

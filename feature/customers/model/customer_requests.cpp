@@ -124,12 +124,19 @@ constexpr auto kAddReply = wire::model<AddCustomerResponseModel>(
 constexpr auto kUpdateReply = wire::model<UpdateCustomerResponseModel>(
     "customer reply", field("meta", &UpdateCustomerResponseModel::meta, MetaRecord<kUpdateMeta>{}));
 
-int requiredId(const Json& json, const char* what) {
-  jsonread::requireObject(json, what);
-  const std::optional<int> id = jsonread::optTruncatedInt(json, {"id"});
-  if (!id) throw JsonReadError(std::string(what) + ": \"id\" is missing");
-  return *id;
-}
+// A look-up's id: any number, cut to int; missing or null throws naming the record.
+struct RequiredId : wire::TruncatedInt {
+  const char* record;
+  std::optional<int> read(const Json& json, const char* key) const {
+    const std::optional<int> id = jsonread::optTruncatedInt(json, {key});
+    if (!id) throw JsonReadError(std::string(record) + ": \"" + key + "\" is missing");
+    return id;
+  }
+};
+constexpr auto kCity = wire::model<City>("City", field("id", &City::id, RequiredId{{}, "City"}),
+                                         field("name", &City::name, wire::requiredText));
+constexpr auto kDistrict = wire::model<District>("District", field("id", &District::id, RequiredId{{}, "District"}),
+                                                 field("name", &District::name, wire::requiredText));
 
 template <typename T>
 std::vector<T> readList(const Json& json, const char* key) {
@@ -166,10 +173,8 @@ Json AddCustomerResponseModel::toJson() const { return kAddReply.write(*this); }
 UpdateCustomerResponseModel UpdateCustomerResponseModel::fromJson(const Json& json) { return kUpdateReply.read(json); }
 Json UpdateCustomerResponseModel::toJson() const { return kUpdateReply.write(*this); }
 
-City City::fromJson(const Json& json) { return City{requiredId(json, "City"), jsonread::requiredText(json, "name")}; }
-District District::fromJson(const Json& json) {
-  return District{requiredId(json, "District"), jsonread::requiredText(json, "name")};
-}
+City City::fromJson(const Json& json) { return kCity.read(json); }
+District District::fromJson(const Json& json) { return kDistrict.read(json); }
 std::vector<City> readCityList(const Json& json) { return readList<City>(json, "cities"); }
 std::vector<District> readDistrictList(const Json& json) { return readList<District>(json, "districts"); }
 

@@ -116,6 +116,33 @@ TEST(CustomerRecords, UpdateRequestAndReplyBodiesKeepTheirKeysInOrder) {
   }
 }
 
+TEST(CustomerRecords, LookUpsNameTheRecordTheyRefuse) {
+  const struct {
+    const char* body;
+    const char* error;  // null: reads
+  } cities[] = {
+      {R"({"id":34.9,"name":"İstanbul"})", nullptr},
+      {R"([])", "City: expected object, got array"},
+      {R"({"id":null,"name":"İstanbul"})", "City: \"id\" is missing"},
+      {R"({"id":"34","name":"İstanbul"})", "id: expected a number, got string"},
+      {R"({"id":34})", "name: required text is missing"},
+  };
+  for (const auto& c : cities) {
+    try {
+      EXPECT_EQ(City::fromJson(parse(c.body)), (City{34, QStringLiteral("İstanbul")})) << c.body;
+      EXPECT_EQ(c.error, nullptr) << c.body;
+    } catch (const JsonReadError& e) {
+      EXPECT_STREQ(e.what(), c.error) << c.body;
+    }
+  }
+  try {
+    District::fromJson(parse(R"({"name":"Kadıköy"})"));
+    ADD_FAILURE() << "a district without an id";
+  } catch (const JsonReadError& e) {
+    EXPECT_STREQ(e.what(), "District: \"id\" is missing");
+  }
+}
+
 TEST(CustomerFormRules, IdentityTaxPhoneAndEmail) {
   struct Case {
     const char* text;

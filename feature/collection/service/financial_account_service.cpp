@@ -1,69 +1,87 @@
 #include "feature/collection/service/financial_account_service.h"
 
-#include <nlohmann/json.hpp>
-
 #include "core/http/http_client.h"
-#include "core/model/json_read.h"
 #include "core/model/reply_body.h"
+#include "core/model/wire_fields.h"
 
 namespace oklavo::collection {
 
 namespace {
 
-QString optionalText(const Json& json, const char* key) {
+using wire::field;
+
+// Every refusal names the field: "FinancialAccountItem.<key> is missing".
+[[noreturn]] void refuse(const char* key, const char* why) {
+  throw JsonReadError(std::string("FinancialAccountItem.") + key + why);
+}
+
+std::optional<QString> optionalText(const Json& json, const char* key) {
+  const Json* value = basketjson::present(json, key);
+  if (!value) return std::nullopt;
+  if (!value->is_string()) refuse(key, " is not a text");
+  return QString::fromStdString(value->get<std::string>());
+}
+
+std::optional<QString> requiredText(const Json& json, const char* key) {
   const auto it = json.find(key);
-  if (it == json.end() || it->is_null()) return {};
-  if (!it->is_string()) throw JsonReadError(std::string("FinancialAccountItem.") + key + " is not a text");
+  if (it == json.end() || !it->is_string()) refuse(key, " is missing");
   return QString::fromStdString(it->get<std::string>());
 }
 
+std::optional<FinancialAccountType> accountType(const Json& json, const char* key) {
+  const auto it = json.find(key);
+  if (it == json.end() || !it->is_number_integer()) refuse(key, " is missing");
+  const auto code = it->get<long long>();
+  if (code < 0 || code > 4) refuse(key, " is out of range");
+  return static_cast<FinancialAccountType>(code);
+}
+Json accountTypeCode(FinancialAccountType type) { return static_cast<int>(type); }
+
+std::optional<double> requiredNumber(const Json& json, const char* key) {
+  const auto it = json.find(key);
+  if (it == json.end() || !it->is_number()) refuse(key, " is missing");
+  return it->get<double>();
+}
+Json numberJson(double value) { return value; }
+
+using Text = wire::Keyed<optionalText, basketjson::str>;
+
+constexpr auto kAccount = wire::model<FinancialAccountItem>(
+    "FinancialAccountItem", field("id", &FinancialAccountItem::id, wire::Keyed<requiredText, basketjson::str>{}),
+    field("name", &FinancialAccountItem::name, Text{}), field("currency", &FinancialAccountItem::currency, Text{}),
+    field("accountType", &FinancialAccountItem::accountType, wire::Keyed<accountType, accountTypeCode>{}),
+    field("balance", &FinancialAccountItem::balance, wire::Keyed<requiredNumber, numberJson>{}),
+    field("iban", &FinancialAccountItem::iban, Text{}));
+
+// The accounts: a list (null or missing is none); another kind throws.
+struct Accounts {
+  std::optional<std::vector<FinancialAccountItem>> read(const Json& json, const char* key) const {
+    const Json* accounts = basketjson::present(json, key);
+    if (!accounts) return std::nullopt;
+    if (!accounts->is_array()) throw JsonReadError("ListFinancialAccountsResult.accounts is not a list");
+    std::vector<FinancialAccountItem> list;
+    for (const Json& item : *accounts) list.push_back(FinancialAccountItem::fromJson(item));
+    return list;
+  }
+};
+
+constexpr auto kAccountList = wire::model<ListFinancialAccountsResult>(
+    "ListFinancialAccountsResult", field("accounts", &ListFinancialAccountsResult::accounts, Accounts{}));
+
 }  // namespace
 
+// Both readers refuse anything but an object in their own words before the
+// table reads the fields.
 FinancialAccountItem FinancialAccountItem::fromJson(const Json& json) {
   if (!json.is_object()) throw JsonReadError("FinancialAccountItem is not an object");
-  FinancialAccountItem out;
-  const auto id = json.find("id");
-  if (id == json.end() || !id->is_string()) throw JsonReadError("FinancialAccountItem.id is missing");
-  out.id = QString::fromStdString(id->get<std::string>());
-  out.name = optionalText(json, "name");
-  out.currency = optionalText(json, "currency");
-  const auto type = json.find("accountType");
-  if (type == json.end() || !type->is_number_integer()) throw JsonReadError("FinancialAccountItem.accountType is missing");
-  const auto code = type->get<long long>();
-  if (code < 0 || code > 4) throw JsonReadError("FinancialAccountItem.accountType is out of range");
-  out.accountType = static_cast<FinancialAccountType>(code);
-  const auto balance = json.find("balance");
-  if (balance == json.end() || !balance->is_number()) throw JsonReadError("FinancialAccountItem.balance is missing");
-  out.balance = balance->get<double>();
-  const auto iban = json.find("iban");
-  if (iban != json.end() && !iban->is_null()) {
-    if (!iban->is_string()) throw JsonReadError("FinancialAccountItem.iban is not a text");
-    out.iban = QString::fromStdString(iban->get<std::string>());
-  }
-  return out;
+  return kAccount.read(json);
 }
 
-Json FinancialAccountItem::toJson() const {
-  Json out = Json::object();
-  out["id"] = id.toStdString();
-  out["name"] = name.toStdString();
-  out["currency"] = currency.toStdString();
-  out["accountType"] = static_cast<int>(accountType);
-  out["balance"] = balance;
-  out["iban"] = iban ? Json(iban->toStdString()) : Json(nullptr);
-  return out;
-}
+Json FinancialAccountItem::toJson() const { return kAccount.write(*this); }
 
 ListFinancialAccountsResult ListFinancialAccountsResult::fromJson(const Json& json) {
   if (!json.is_object()) throw JsonReadError("ListFinancialAccountsResult is not an object");
-  ListFinancialAccountsResult out;
-  const auto accounts = json.find("accounts");
-  if (accounts == json.end() || accounts->is_null()) return out;
-  if (!accounts->is_array()) throw JsonReadError("ListFinancialAccountsResult.accounts is not a list");
-  std::vector<FinancialAccountItem> list;
-  for (const Json& item : *accounts) list.push_back(FinancialAccountItem::fromJson(item));
-  out.accounts = std::move(list);
-  return out;
+  return kAccountList.read(json);
 }
 
 QCoro::Task<ApiResult<ListFinancialAccountsResult>> FinancialAccountService::listFinancialAccounts(

@@ -1,8 +1,9 @@
 #include "feature/customers/model/customer_requests.h"
 
-#include <nlohmann/json.hpp>
 #include <stdexcept>
+#include <type_traits>
 
+#include "core/model/wire_fields.h"
 #include "l10n/customer_texts_tr.h"
 
 namespace oklavo {
@@ -33,80 +34,109 @@ QString toString(PersonType type) {
 
 namespace {
 
-Json orNull(const std::optional<QString>& v) { return jsonwrite::orNull(v); }
+using wire::field;
 
-template <typename T>
-Json objectOrNull(const std::optional<T>& v) {
-  return v ? v->toJson() : Json(nullptr);
+Json personTypeCode(PersonType type) { return int(type); }
+
+// The fields both requests write, in wire order, after the ones named first.
+template <typename Request, typename... Leading>
+constexpr auto requestModel(const char* name, Leading... leading) {
+  return wire::model<Request>(
+      name, leading..., field("name", &Request::name),
+      field("personType", &Request::personType, wire::WriteOnly<personTypeCode>{}),
+      field("commercialTitle", &Request::commercialTitle), field("phone", &Request::phone),
+      field("email", &Request::email), field("taxInfo", &Request::taxInfo), field("address", &Request::address),
+      field("openingBalance", &Request::openingBalance));
 }
 
-void writeCommon(Json& out, const QString& name, const std::optional<PersonType>& personType,
-                 const std::optional<QString>& commercialTitle, const std::optional<CustomerRequestPhone>& phone,
-                 const std::optional<QString>& email, const std::optional<TaxInfo>& taxInfo,
-                 const std::optional<Address>& address, const std::optional<OpeningBalance>& openingBalance) {
+constexpr auto kPhone = wire::model<CustomerRequestPhone>(
+    "CustomerRequestPhone", field("phoneNumber", &CustomerRequestPhone::phoneNumber),
+    field("phoneNumberPrefix", &CustomerRequestPhone::phoneNumberPrefix));
+constexpr auto kAddress = wire::model<Address>("Address", field("fullAddress", &Address::fullAddress),
+                                               field("districtId", &Address::districtId),
+                                               field("cityId", &Address::cityId));
+constexpr auto kOpeningBalance =
+    wire::model<OpeningBalance>("OpeningBalance", field("amount", &OpeningBalance::amount),
+                                field("date", &OpeningBalance::date), field("type", &OpeningBalance::type));
+constexpr auto kAddRequest = requestModel<AddCustomerRequestModel>("AddCustomerRequestModel");
+constexpr auto kUpdateRequest = requestModel<UpdateCustomerRequestModel>(
+    "UpdateCustomerRequestModel", field("id", &UpdateCustomerRequestModel::id));
+
+void requirePersonType(const std::optional<PersonType>& personType) {
   if (!personType) throw std::logic_error("customer request without a person type");
-  out["name"] = name.toStdString();
-  out["personType"] = int(*personType);
-  out["commercialTitle"] = orNull(commercialTitle);
-  out["phone"] = objectOrNull(phone);
-  out["email"] = orNull(email);
-  out["taxInfo"] = objectOrNull(taxInfo);
-  out["address"] = objectOrNull(address);
-  out["openingBalance"] = objectOrNull(openingBalance);
 }
 
-const Json* optArray(const Json& object, const char* key) {
-  const Json* value = jsonread::firstPresent(object, {key});
-  if (value && !value->is_array()) throw JsonReadError(std::string("\"") + key + "\" is not a list");
-  return value;
-}
-
-template <typename Meta, typename ReadMessage>
-std::optional<Meta> readMeta(const Json& json, ReadMessage readMessage) {
-  jsonread::requireObject(json, "customer reply");
-  const Json* meta = jsonread::optObject(json, {"meta"}, "Meta");
-  if (!meta) return std::nullopt;
-  Meta out;
-  out.responseDateTime = jsonread::optText(*meta, {"responseDateTime"});
-  out.elapsedTime = jsonread::optText(*meta, {"elapsedTime"});
-  out.statusCode = jsonread::optTruncatedInt(*meta, {"statusCode"});
-  if (const Json* list = optArray(*meta, "messages")) {
-    out.messages.emplace();
-    for (const Json& m : *list) out.messages->push_back(readMessage(m));
+// The reply's messages: a list (any other kind throws), each element read
+// and written by the message rules.
+template <auto ReadMessage, auto WriteMessage>
+struct Messages {
+  auto read(const Json& object, const char* key) const {
+    using Message = std::remove_cvref_t<decltype(ReadMessage(object))>;
+    const Json* list = jsonread::firstPresent(object, {key});
+    if (!list) return std::optional<std::vector<Message>>();
+    if (!list->is_array()) throw JsonReadError(std::string("\"") + key + "\" is not a list");
+    std::vector<Message> out;
+    for (const Json& m : *list) out.push_back(ReadMessage(m));
+    return std::optional<std::vector<Message>>(std::move(out));
   }
-  out.errorCode = jsonread::optText(*meta, {"errorCode"});
-  return out;
-}
-
-template <typename Meta, typename WriteMessage>
-Json writeMeta(const std::optional<Meta>& meta, WriteMessage writeMessage) {
-  Json out = Json::object();
-  if (!meta) {
-    out["meta"] = nullptr;
+  template <typename Message>
+  Json write(const std::vector<Message>& list) const {
+    Json out = Json::array();
+    for (const Message& message : list) out.push_back(WriteMessage(message));
     return out;
   }
-  Json m = Json::object();
-  m["responseDateTime"] = orNull(meta->responseDateTime);
-  m["elapsedTime"] = orNull(meta->elapsedTime);
-  m["statusCode"] = jsonwrite::orNull(meta->statusCode);
-  if (meta->messages) {
-    Json list = Json::array();
-    for (const auto& message : *meta->messages) list.push_back(writeMessage(message));
-    m["messages"] = std::move(list);
-  } else {
-    m["messages"] = nullptr;
-  }
-  m["errorCode"] = orNull(meta->errorCode);
-  out["meta"] = std::move(m);
-  return out;
-}
+};
 
-int requiredId(const Json& json, const char* what) {
-  jsonread::requireObject(json, what);
-  const std::optional<int> id = jsonread::optTruncatedInt(json, {"id"});
-  if (!id) throw JsonReadError(std::string(what) + ": \"id\" is missing");
-  return *id;
+QString textMessage(const Json& m) {
+  if (!m.is_string()) throw JsonReadError("AddCustomerResponseMeta: a message is not a text");
+  return QString::fromStdString(m.get<std::string>());
 }
+Json textMessageJson(const QString& m) { return Json(m.toStdString()); }
+
+constexpr auto kMessage =
+    wire::model<CustomerReplyMessage>("Message", field("type", &CustomerReplyMessage::type),
+                                      field("message", &CustomerReplyMessage::message));
+CustomerReplyMessage objectMessage(const Json& m) { return kMessage.read(m); }
+Json objectMessageJson(const CustomerReplyMessage& m) { return kMessage.write(m); }
+
+template <typename Meta, typename MessageRule>
+constexpr auto metaModel() {
+  return wire::model<Meta>("Meta", field("responseDateTime", &Meta::responseDateTime),
+                           field("elapsedTime", &Meta::elapsedTime), field("statusCode", &Meta::statusCode),
+                           field("messages", &Meta::messages, MessageRule{}), field("errorCode", &Meta::errorCode));
+}
+constexpr auto kAddMeta = metaModel<AddCustomerResponseMeta, Messages<textMessage, textMessageJson>>();
+constexpr auto kUpdateMeta = metaModel<UpdateCustomerResponseMeta, Messages<objectMessage, objectMessageJson>>();
+
+template <const auto& MetaModel>
+struct MetaRecord {
+  auto read(const Json& object, const char* key) const {
+    const Json* meta = basketjson::present(object, key);
+    return meta ? std::optional(MetaModel.read(*meta)) : std::nullopt;
+  }
+  template <typename Meta>
+  Json write(const Meta& meta) const {
+    return MetaModel.write(meta);
+  }
+};
+constexpr auto kAddReply = wire::model<AddCustomerResponseModel>(
+    "customer reply", field("meta", &AddCustomerResponseModel::meta, MetaRecord<kAddMeta>{}));
+constexpr auto kUpdateReply = wire::model<UpdateCustomerResponseModel>(
+    "customer reply", field("meta", &UpdateCustomerResponseModel::meta, MetaRecord<kUpdateMeta>{}));
+
+// A look-up's id: any number, cut to int; missing or null throws naming the record.
+struct RequiredId : wire::TruncatedInt {
+  const char* record;
+  std::optional<int> read(const Json& json, const char* key) const {
+    const std::optional<int> id = jsonread::optTruncatedInt(json, {key});
+    if (!id) throw JsonReadError(std::string(record) + ": \"" + key + "\" is missing");
+    return id;
+  }
+};
+constexpr auto kCity = wire::model<City>("City", field("id", &City::id, RequiredId{{}, "City"}),
+                                         field("name", &City::name, wire::requiredText));
+constexpr auto kDistrict = wire::model<District>("District", field("id", &District::id, RequiredId{{}, "District"}),
+                                                 field("name", &District::name, wire::requiredText));
 
 template <typename T>
 std::vector<T> readList(const Json& json, const char* key) {
@@ -123,57 +153,28 @@ std::vector<T> readList(const Json& json, const char* key) {
 
 }  // namespace
 
-Json CustomerRequestPhone::toJson() const {
-  return Json{{"phoneNumber", phoneNumber.toStdString()}, {"phoneNumberPrefix", orNull(phoneNumberPrefix)}};
-}
-
-Json Address::toJson() const {
-  return Json{{"fullAddress", orNull(fullAddress)}, {"districtId", districtId}, {"cityId", cityId}};
-}
-
-Json OpeningBalance::toJson() const { return Json{{"amount", amount}, {"date", date.toStdString()}, {"type", type}}; }
+Json CustomerRequestPhone::toJson() const { return kPhone.write(*this); }
+Json Address::toJson() const { return kAddress.write(*this); }
+Json OpeningBalance::toJson() const { return kOpeningBalance.write(*this); }
 
 Json AddCustomerRequestModel::toJson() const {
-  Json out = Json::object();
-  writeCommon(out, name, personType, commercialTitle, phone, email, taxInfo, address, openingBalance);
-  return out;
+  requirePersonType(personType);
+  return kAddRequest.write(*this);
 }
 
 Json UpdateCustomerRequestModel::toJson() const {
-  Json out = Json::object();
-  out["id"] = id.toStdString();
-  writeCommon(out, name, personType, commercialTitle, phone, email, taxInfo, address, openingBalance);
-  return out;
+  requirePersonType(personType);
+  return kUpdateRequest.write(*this);
 }
 
-AddCustomerResponseModel AddCustomerResponseModel::fromJson(const Json& json) {
-  return {readMeta<AddCustomerResponseMeta>(json, [](const Json& m) {
-    if (!m.is_string()) throw JsonReadError("AddCustomerResponseMeta: a message is not a text");
-    return QString::fromStdString(m.get<std::string>());
-  })};
-}
+AddCustomerResponseModel AddCustomerResponseModel::fromJson(const Json& json) { return kAddReply.read(json); }
+Json AddCustomerResponseModel::toJson() const { return kAddReply.write(*this); }
 
-Json AddCustomerResponseModel::toJson() const {
-  return writeMeta(meta, [](const QString& m) { return Json(m.toStdString()); });
-}
+UpdateCustomerResponseModel UpdateCustomerResponseModel::fromJson(const Json& json) { return kUpdateReply.read(json); }
+Json UpdateCustomerResponseModel::toJson() const { return kUpdateReply.write(*this); }
 
-UpdateCustomerResponseModel UpdateCustomerResponseModel::fromJson(const Json& json) {
-  return {readMeta<UpdateCustomerResponseMeta>(json, [](const Json& m) {
-    jsonread::requireObject(m, "Message");
-    return CustomerReplyMessage{jsonread::optText(m, {"type"}), jsonread::optText(m, {"message"})};
-  })};
-}
-
-Json UpdateCustomerResponseModel::toJson() const {
-  return writeMeta(meta, [](const CustomerReplyMessage& m) {
-    return Json{{"type", orNull(m.type)}, {"message", orNull(m.message)}};
-  });
-}
-
-City City::fromJson(const Json& json) { return City{requiredId(json, "City"), jsonread::requiredText(json, "name")}; }
-District District::fromJson(const Json& json) {
-  return District{requiredId(json, "District"), jsonread::requiredText(json, "name")};
-}
+City City::fromJson(const Json& json) { return kCity.read(json); }
+District District::fromJson(const Json& json) { return kDistrict.read(json); }
 std::vector<City> readCityList(const Json& json) { return readList<City>(json, "cities"); }
 std::vector<District> readDistrictList(const Json& json) { return readList<District>(json, "districts"); }
 

@@ -2,16 +2,71 @@
 
 #include <algorithm>
 
-#include "core/model/json_read.h"
+#include "core/model/wire_fields.h"
 
 namespace oklavo {
 
 namespace {
 
-std::optional<Json> optPayload(const Json& object, const char* key) {
-  const Json* value = jsonread::optObject(object, {key}, key);
-  return value ? std::optional<Json>(*value) : std::nullopt;
+using wire::field;
+
+// The list under the key; any other kind throws "<key>: expected list".
+const Json* listAt(const Json& object, const char* key) {
+  const Json* list = jsonread::firstPresent(object, {key});
+  if (list && !list->is_array()) throw JsonReadError(std::string(key) + ": expected list");
+  return list;
 }
+// A list kept as the back-end sent it.
+struct ListAsIs {
+  std::optional<Json> read(const Json& object, const char* key) const {
+    const Json* list = listAt(object, key);
+    return list ? std::optional<Json>(*list) : std::nullopt;
+  }
+};
+struct Widgets {
+  std::optional<std::vector<DashboardWidget>> read(const Json& object, const char* key) const {
+    const Json* list = listAt(object, key);
+    if (!list) return std::nullopt;
+    std::vector<DashboardWidget> widgets;
+    widgets.reserve(list->size());
+    for (const Json& item : *list) widgets.push_back(DashboardWidget::fromJson(item));
+    return widgets;
+  }
+};
+
+constexpr auto kPeriodOption = wire::model<PeriodOption>("PeriodOption", field("text", &PeriodOption::text),
+                                                         field("value", &PeriodOption::value));
+constexpr auto kLayout = wire::model<WidgetLayout>(
+    "WidgetLayout", field("xs", &WidgetLayout::xs), field("sm", &WidgetLayout::sm), field("md", &WidgetLayout::md),
+    field("lg", &WidgetLayout::lg), field("height", &WidgetLayout::height));
+constexpr auto kQuery = wire::model<DashboardQuery>("DashboardQuery", field("key", &DashboardQuery::key),
+                                                    field("period", &DashboardQuery::period));
+Json queryList(const std::vector<DashboardQuery>& queries) {
+  Json list = Json::array();
+  for (const DashboardQuery& q : queries) list.push_back(kQuery.write(q));
+  return list;
+}
+constexpr auto kDashboardRequest = wire::model<DashboardRequest>(
+    "DashboardRequest", field("queries", &DashboardRequest::queries, wire::WriteOnly<queryList>{}),
+    field("onlyCurrentSalesPoint", &DashboardRequest::onlyCurrentSalesPoint),
+    field("schemaVersion", &DashboardRequest::schemaVersion));
+constexpr auto kWidget = wire::model<DashboardWidget>(
+    "DashboardWidget", field("id", &DashboardWidget::id), field("type", &DashboardWidget::type),
+    field("order", &DashboardWidget::order), field("layout", &DashboardWidget::layout, wire::Record<WidgetLayout>{}),
+    field("title", &DashboardWidget::title), field("subTitle", &DashboardWidget::subTitle),
+    field("actions", &DashboardWidget::actions, ListAsIs{}),
+    field("kpiCard", &DashboardWidget::kpiCard, wire::object),
+    field("lineChart", &DashboardWidget::lineChart, wire::object),
+    field("donutChart", &DashboardWidget::donutChart, wire::object),
+    field("rankingList", &DashboardWidget::rankingList, wire::object),
+    field("dataTable", &DashboardWidget::dataTable, wire::object),
+    field("progressList", &DashboardWidget::progressList, wire::object),
+    field("barChart", &DashboardWidget::barChart, wire::object),
+    field("rankingListMulti", &DashboardWidget::rankingListMulti, wire::object),
+    field("taskList", &DashboardWidget::taskList, wire::object));
+constexpr auto kDashboardResult = wire::model<DashboardResult>(
+    "DashboardResult", field("widgets", &DashboardResult::widgets, Widgets{}),
+    field("globalPeriodOptions", &DashboardResult::globalPeriodOptions));
 
 }  // namespace
 
@@ -29,87 +84,20 @@ std::optional<WidgetQueryPeriod> widgetQueryPeriodFromValue(std::optional<int> c
   }
 }
 
-PeriodOption PeriodOption::fromJson(const Json& json) {
-  jsonread::requireObject(json, "PeriodOption");
-  return {jsonread::optText(json, {"text"}), jsonread::optTruncatedInt(json, {"value"})};
-}
-
-Json PeriodOption::toJson() const {
-  Json out = Json::object();
-  out["text"] = jsonwrite::orNull(text);
-  out["value"] = jsonwrite::orNull(value);
-  return out;
-}
+PeriodOption PeriodOption::fromJson(const Json& json) { return kPeriodOption.read(json); }
+Json PeriodOption::toJson() const { return kPeriodOption.write(*this); }
 
 std::optional<std::vector<PeriodOption>> readPeriodOptions(const Json& object, const char* key) {
-  const Json* list = jsonread::firstPresent(object, {key});
-  if (!list) return std::nullopt;
-  if (!list->is_array()) throw JsonReadError(std::string(key) + ": expected list, got " + list->type_name());
-  std::vector<PeriodOption> out;
-  out.reserve(list->size());
-  for (const Json& item : *list) out.push_back(PeriodOption::fromJson(item));
-  return out;
+  return wire::List<PeriodOption>{}.read(object, key);
 }
 
-WidgetLayout WidgetLayout::fromJson(const Json& json) {
-  jsonread::requireObject(json, "WidgetLayout");
-  return {jsonread::optTruncatedInt(json, {"xs"}), jsonread::optTruncatedInt(json, {"sm"}),
-          jsonread::optTruncatedInt(json, {"md"}), jsonread::optTruncatedInt(json, {"lg"}),
-          jsonread::optText(json, {"height"})};
-}
+WidgetLayout WidgetLayout::fromJson(const Json& json) { return kLayout.read(json); }
 
-Json DashboardRequest::toJson() const {
-  Json out = Json::object();
-  if (queries) {
-    Json list = Json::array();
-    for (const DashboardQuery& q : *queries) list.push_back(Json{{"key", q.key.toStdString()}, {"period", q.period}});
-    out["queries"] = std::move(list);
-  } else {
-    out["queries"] = nullptr;
-  }
-  out["onlyCurrentSalesPoint"] = onlyCurrentSalesPoint;
-  out["schemaVersion"] = schemaVersion;
-  return out;
-}
+Json DashboardRequest::toJson() const { return kDashboardRequest.write(*this); }
 
-DashboardWidget DashboardWidget::fromJson(const Json& json) {
-  jsonread::requireObject(json, "DashboardWidget");
-  DashboardWidget w;
-  w.id = jsonread::optText(json, {"id"});
-  w.type = jsonread::optTruncatedInt(json, {"type"});
-  w.order = jsonread::optTruncatedInt(json, {"order"});
-  if (const Json* layout = jsonread::optObject(json, {"layout"}, "layout")) w.layout = WidgetLayout::fromJson(*layout);
-  w.title = jsonread::optText(json, {"title"});
-  w.subTitle = jsonread::optText(json, {"subTitle"});
-  if (const Json* actions = jsonread::firstPresent(json, {"actions"})) {
-    if (!actions->is_array()) throw JsonReadError("actions: expected list");
-    w.actions = *actions;
-  }
-  w.kpiCard = optPayload(json, "kpiCard");
-  w.lineChart = optPayload(json, "lineChart");
-  w.donutChart = optPayload(json, "donutChart");
-  w.rankingList = optPayload(json, "rankingList");
-  w.dataTable = optPayload(json, "dataTable");
-  w.progressList = optPayload(json, "progressList");
-  w.barChart = optPayload(json, "barChart");
-  w.rankingListMulti = optPayload(json, "rankingListMulti");
-  w.taskList = optPayload(json, "taskList");
-  return w;
-}
+DashboardWidget DashboardWidget::fromJson(const Json& json) { return kWidget.read(json); }
 
-DashboardResult DashboardResult::fromJson(const Json& json) {
-  jsonread::requireObject(json, "DashboardResult");
-  DashboardResult r;
-  if (const Json* list = jsonread::firstPresent(json, {"widgets"})) {
-    if (!list->is_array()) throw JsonReadError("widgets: expected list");
-    std::vector<DashboardWidget> widgets;
-    widgets.reserve(list->size());
-    for (const Json& item : *list) widgets.push_back(DashboardWidget::fromJson(item));
-    r.widgets = std::move(widgets);
-  }
-  r.globalPeriodOptions = readPeriodOptions(json, "globalPeriodOptions");
-  return r;
-}
+DashboardResult DashboardResult::fromJson(const Json& json) { return kDashboardResult.read(json); }
 
 std::vector<DashboardWidget> sortedWidgets(std::vector<DashboardWidget> widgets) {
   std::stable_sort(widgets.begin(), widgets.end(), [](const DashboardWidget& a, const DashboardWidget& b) {

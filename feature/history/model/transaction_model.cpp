@@ -14,10 +14,6 @@ namespace {
 
 using jsonread::firstPresent;
 
-Json text(const std::optional<QString>& value) { return value ? Json(value->toStdString()) : Json(nullptr); }
-Json real(const std::optional<double>& value) { return value ? Json(*value) : Json(nullptr); }
-Json integer(const std::optional<qint64>& value) { return value ? Json(*value) : Json(nullptr); }
-
 const Json* present(const Json& object, const char* key) { return firstPresent(object, {key}); }
 
 [[noreturn]] void wrongKind(const char* key, const char* expected, const Json& value) {
@@ -54,13 +50,6 @@ std::optional<qint64> strictTruncatedInt(const Json& object, const char* key) {
   if (!v) return std::nullopt;
   if (!v->is_number()) wrongKind(key, "number", *v);
   return integerOf(*v);
-}
-
-std::optional<double> strictReal(const Json& object, const char* key) {
-  const Json* v = present(object, key);
-  if (!v) return std::nullopt;
-  if (!v->is_number()) wrongKind(key, "number", *v);
-  return v->get<double>();
 }
 
 // The digits of the first "(<digits>)" of a text.
@@ -140,6 +129,83 @@ TransactionSalesPoint tolerantTxSalesPoint(const Json& o) { return kTolerantTxSa
 TransactionInvoice strictInvoice(const Json& o) { return kInvoice.read(o); }
 TransactionInvoice tolerantInvoice(const Json& o) { return kTolerantInvoice.read(o); }
 TotalAmount tolerantTotal(const Json& o) { return kTolerantTotal.read(o); }
+
+// Any number, the fraction dropped; another kind throws, a number outside
+// qint64 reads as none.
+struct StrictInteger : wire::Integer {
+  std::optional<qint64> read(const Json& o, const char* k) const { return strictTruncatedInt(o, k); }
+};
+
+// A list of objects, each read by `Read` and written by `Write`; another
+// kind, or an element that is not an object, throws naming `what` (the key
+// unless given).
+template <auto Read, auto Write = nullptr>
+struct Objects {
+  const char* what = nullptr;
+
+  auto read(const Json& o, const char* k) const {
+    using Record = std::remove_cvref_t<decltype(Read(o))>;
+    const Json* list = present(o, k);
+    if (!list) return std::optional<ReadOnlyList<Record>>();
+    const std::string name = what ? what : k;
+    if (!list->is_array()) wrongKind(name.c_str(), "array", *list);
+    std::vector<Record> out;
+    for (const Json& element : *list) {
+      if (!element.is_object()) wrongKind((name + "[]").c_str(), "object", element);
+      out.push_back(Read(element));
+    }
+    return std::optional<ReadOnlyList<Record>>(std::move(out));
+  }
+  template <typename Record>
+  Json write(const ReadOnlyList<Record>& list) const {
+    Json out = Json::array();
+    for (const Record& item : list) out.push_back(Write(item));
+    return out;
+  }
+};
+
+// An object read by R's own reader; any other kind reads as none.
+template <typename R>
+struct ObjectOrAbsent : wire::Record<R> {
+  std::optional<R> read(const Json& o, const char* k) const {
+    const Json* v = present(o, k);
+    return v && v->is_object() ? std::optional<R>(R::fromJson(*v)) : std::nullopt;
+  }
+};
+
+// The meta's time: "responseDateTime", or "responseDateTimeOffset" when that
+// is missing.
+std::optional<QString> responseDateTime(const Json& o, const char* key) {
+  if (auto value = strictText(o, key)) return value;
+  return strictText(o, "responseDateTimeOffset");
+}
+
+// The back-end writes a message's type as a number elsewhere; its text form
+// is kept so an error reply stays readable.
+constexpr auto kMessage = wire::model<TransactionMessage>(
+    "TransactionMessage", field("type", &TransactionMessage::type, wire::anyAsText),
+    field("message", &TransactionMessage::message));
+TransactionMessage readMessage(const Json& o) { return kMessage.read(o); }
+Json messageJson(const TransactionMessage& m) { return kMessage.write(m); }
+
+constexpr auto kMeta = wire::model<TransactionMeta>(
+    "TransactionMeta",
+    field("responseDateTime", &TransactionMeta::responseDateTime,
+          wire::Keyed<responseDateTime, basketjson::str>{}),
+    field("elapsedTime", &TransactionMeta::elapsedTime),
+    field("statusCode", &TransactionMeta::statusCode, StrictInteger{}),
+    field("messages", &TransactionMeta::messages, Objects<readMessage, messageJson>{}),
+    field("errorCode", &TransactionMeta::errorCode));
+
+constexpr auto kEmployeeResponse = wire::model<EmployeeResponse>(
+    "EmployeeResponse", field("result", &EmployeeResponse::result, Objects<strictEmployee>{}),
+    field("meta", &EmployeeResponse::meta, wire::Nested<TransactionMeta>{}));
+constexpr auto kSalesPointResponse = wire::model<SalesPointResponse>(
+    "SalesPointResponse", field("result", &SalesPointResponse::result, Objects<strictSalesPoint>{}),
+    field("meta", &SalesPointResponse::meta, wire::Nested<TransactionMeta>{}));
+constexpr auto kResponse = wire::model<TransactionResponse>(
+    "TransactionResponse", field("result", &TransactionResponse::result, ObjectOrAbsent<TransactionResult>{}),
+    field("meta", &TransactionResponse::meta, ObjectOrAbsent<TransactionMeta>{}));
 
 const QString kFilterTypes[] = {
     QStringLiteral("Staff"),    QStringLiteral("PaymentType"), QStringLiteral("SalesPoint"),
@@ -309,39 +375,8 @@ TransactionItem itemFromJson(const Json& o) {
 
 // ------------------------------------------------------------------ records
 
-TransactionMeta TransactionMeta::fromJson(const Json& o) {
-  jsonread::requireObject(o, "TransactionMeta");
-  TransactionMeta meta;
-  meta.responseDateTime = strictText(o, "responseDateTime");
-  if (!meta.responseDateTime) meta.responseDateTime = strictText(o, "responseDateTimeOffset");
-  meta.elapsedTime = strictText(o, "elapsedTime");
-  meta.statusCode = strictTruncatedInt(o, "statusCode");
-  if (const Json* list = present(o, "messages")) {
-    if (!list->is_array()) wrongKind("messages", "array", *list);
-    std::vector<TransactionMessage> messages;
-    for (const Json& m : *list) {
-      if (!m.is_object()) wrongKind("messages[]", "object", m);
-      // The back-end writes a message's type as a number elsewhere; its text
-      // form is kept so an error reply stays readable.
-      messages.push_back({transaction_json::safeString(present(m, "type")), strictText(m, "message")});
-    }
-    meta.messages = std::move(messages);
-  }
-  meta.errorCode = strictText(o, "errorCode");
-  return meta;
-}
-
-Json TransactionMeta::toJson() const {
-  Json out = Json::object();
-  out["responseDateTime"] = text(responseDateTime);
-  out["elapsedTime"] = text(elapsedTime);
-  out["statusCode"] = integer(statusCode);
-  Json list = Json::array();
-  for (const auto& m : messages) list.push_back(Json{{"type", text(m.type)}, {"message", text(m.message)}});
-  out["messages"] = std::move(list);
-  out["errorCode"] = text(errorCode);
-  return out;
-}
+TransactionMeta TransactionMeta::fromJson(const Json& o) { return kMeta.read(o); }
+Json TransactionMeta::toJson() const { return kMeta.write(*this); }
 
 Json TransactionCustomer::toJson() const { return kCustomer.write(*this); }
 
@@ -380,46 +415,15 @@ TransactionResult TransactionResult::fromJson(const Json& o) {
 
 TransactionResponse TransactionResponse::fromJson(const Json& o) {
   try {
-    TransactionResponse reply;
-    if (const Json* result = present(o, "result"); result && result->is_object()) {
-      reply.result = TransactionResult::fromJson(*result);
-    }
-    if (const Json* meta = present(o, "meta"); meta && meta->is_object()) reply.meta = TransactionMeta::fromJson(*meta);
-    return reply;
+    return kResponse.read(o);
   } catch (const std::exception&) {
     return {};
   }
 }
 
-namespace {
-template <typename Record>
-std::vector<Record> strictList(const Json& o, Record (*read)(const Json&)) {
-  std::vector<Record> out;
-  const Json* list = present(o, "result");
-  if (!list) return out;
-  if (!list->is_array()) wrongKind("result", "array", *list);
-  for (const Json& element : *list) {
-    if (!element.is_object()) wrongKind("result[]", "object", element);
-    out.push_back(read(element));
-  }
-  return out;
-}
-std::optional<TransactionMeta> strictMeta(const Json& o) {
-  const Json* meta = present(o, "meta");
-  if (!meta) return std::nullopt;
-  return TransactionMeta::fromJson(*meta);
-}
-}  // namespace
+EmployeeResponse EmployeeResponse::fromJson(const Json& o) { return kEmployeeResponse.read(o); }
 
-EmployeeResponse EmployeeResponse::fromJson(const Json& o) {
-  jsonread::requireObject(o, "EmployeeResponse");
-  return {strictList(o, &strictEmployee), strictMeta(o)};
-}
-
-SalesPointResponse SalesPointResponse::fromJson(const Json& o) {
-  jsonread::requireObject(o, "SalesPointResponse");
-  return {strictList(o, &strictSalesPoint), strictMeta(o)};
-}
+SalesPointResponse SalesPointResponse::fromJson(const Json& o) { return kSalesPointResponse.read(o); }
 
 std::vector<TransactionFilter> defaultTransactionFiltersWhenEmpty(const std::vector<Employee>& employees,
                                                                   const std::vector<SalesPoint>& salesPoints) {
@@ -554,25 +558,6 @@ QString activityTypeDisplayName(const QString& name) {
 
 }  // namespace transaction_detail_json
 
-SaleItem SaleItem::fromJson(const Json& o) {
-  using namespace transaction_json;
-  return {safeString(present(o, "productId")),     safeString(present(o, "productName")),
-          safeString(present(o, "unit")),          safeDouble(present(o, "unitPrice")),
-          safeDouble(present(o, "originalUnitPrice")), safeDouble(present(o, "quantity")),
-          safeDouble(present(o, "discount")),      safeDouble(present(o, "discountPercentage")),
-          safeString(present(o, "imageUrl")),      safeDouble(present(o, "lineTotal")),
-          safeDouble(present(o, "taxRate"))};
-}
-
-Json SaleItem::toJson() const {
-  return Json{{"productId", text(productId)},         {"productName", text(productName)},
-              {"unit", text(unit)},                   {"unitPrice", real(unitPrice)},
-              {"originalUnitPrice", real(originalUnitPrice)}, {"quantity", real(quantity)},
-              {"discount", real(discount)},           {"discountPercentage", real(discountPercentage)},
-              {"imageUrl", text(imageUrl)},           {"lineTotal", real(lineTotal)},
-              {"taxRate", real(taxRate)}};
-}
-
 namespace {
 
 // The object under `key`, or nullptr; a value that is neither null nor an
@@ -588,30 +573,86 @@ std::optional<QString> nameOf(const Json& o, const char* key) {
   return v ? transaction_json::safeString(present(*v, "name")) : std::nullopt;
 }
 
-TransactionSaleGroup strictSaleGroup(const Json& g) {
-  TransactionSaleGroup group;
-  std::vector<SaleItem> items;
-  if (const Json* list = present(g, "items")) {
-    if (!list->is_array()) wrongKind("saleGroup.items", "array", *list);
-    for (const Json& e : *list) {
-      if (!e.is_object()) wrongKind("saleGroup.items[]", "object", e);
-      items.push_back(SaleItem::fromJson(e));
-    }
+constexpr auto kSaleItem = wire::model<SaleItem>(
+    "SaleItem", field("productId", &SaleItem::productId, wire::anyAsText),
+    field("productName", &SaleItem::productName, wire::anyAsText),
+    field("unit", &SaleItem::unit, wire::anyAsText), field("unitPrice", &SaleItem::unitPrice, SafeDouble{}),
+    field("originalUnitPrice", &SaleItem::originalUnitPrice, SafeDouble{}),
+    field("quantity", &SaleItem::quantity, SafeDouble{}), field("discount", &SaleItem::discount, SafeDouble{}),
+    field("discountPercentage", &SaleItem::discountPercentage, SafeDouble{}),
+    field("imageUrl", &SaleItem::imageUrl, wire::anyAsText), field("lineTotal", &SaleItem::lineTotal, SafeDouble{}),
+    field("taxRate", &SaleItem::taxRate, SafeDouble{}));
+Json saleItemJson(const SaleItem& item) { return item.toJson(); }
+
+// A money object; another kind throws naming `what`.
+struct MoneyObject : wire::Record<Money> {
+  const char* what;
+  std::optional<Money> read(const Json& o, const char* k) const {
+    const Json* v = present(o, k);
+    if (!v) return std::nullopt;
+    if (!v->is_object()) wrongKind(what, "object", *v);
+    return Money::fromJson(*v);
   }
-  std::vector<TransactionPlannedPayment> planned;
-  if (const Json* list = present(g, "plannedPayments")) {
-    if (!list->is_array()) wrongKind("saleGroup.plannedPayments", "array", *list);
-    for (const Json& e : *list) {
-      if (!e.is_object()) wrongKind("saleGroup.plannedPayments[]", "object", e);
-      planned.push_back({strictTruncatedInt(e, "paymentType"), strictReal(e, "amount"), strictText(e, "foodCard")});
-    }
-  }
-  group.items = std::move(items);
-  group.plannedPayments = std::move(planned);
-  return group;
+};
+
+constexpr auto kPayment = wire::model<PaymentAttempt>(
+    "PaymentAttempt", field("paymentType", &PaymentAttempt::paymentType),
+    field("amount", &PaymentAttempt::amount, MoneyObject{{}, "payments[].amount"}),
+    field("info", &PaymentAttempt::info), field("transactionReference", &PaymentAttempt::transactionReference));
+Json paymentList(const ReadOnlyList<PaymentAttempt>& payments) {
+  Json out = Json::array();
+  for (const PaymentAttempt& p : payments) out.push_back(kPayment.write(p));
+  return out;
 }
 
+constexpr auto kPlannedPayment = wire::model<TransactionPlannedPayment>(
+    "TransactionPlannedPayment", field("paymentType", &TransactionPlannedPayment::paymentType, StrictInteger{}),
+    field("amount", &TransactionPlannedPayment::amount), field("foodCard", &TransactionPlannedPayment::foodCard));
+TransactionPlannedPayment readPlannedPayment(const Json& o) { return kPlannedPayment.read(o); }
+Json plannedPaymentJson(const TransactionPlannedPayment& p) { return kPlannedPayment.write(p); }
+
+constexpr auto kSaleGroup = wire::model<TransactionSaleGroup>(
+    "TransactionSaleGroup",
+    field("items", &TransactionSaleGroup::items, Objects<&SaleItem::fromJson, saleItemJson>{"saleGroup.items"}),
+    field("plannedPayments", &TransactionSaleGroup::plannedPayments,
+          Objects<readPlannedPayment, plannedPaymentJson>{"saleGroup.plannedPayments"}));
+Json saleGroupJson(const TransactionSaleGroup& group) { return kSaleGroup.write(group); }
+
+Json instantText(const QDateTime& at) {
+  return Json(at.toUTC().toString(QStringLiteral("yyyy-MM-ddTHH:mm:ss.zzzZ")).toStdString());
+}
+
+// What the detail is written as: not every key it is read from.
+constexpr auto kDetailResult = wire::model<TransactionDetailResult>(
+    "TransactionDetailResult", field("id", &TransactionDetailResult::id),
+    field("operationId", &TransactionDetailResult::operationId), field("items", &TransactionDetailResult::items),
+    field("paymentBreakdowns", &TransactionDetailResult::paymentBreakdowns, wire::WriteOnly<paymentList>{}),
+    field("customer", &TransactionDetailResult::customer),
+    field("employeeName", &TransactionDetailResult::employeeName),
+    field("salesPointName", &TransactionDetailResult::salesPointName),
+    field("invoiceNumber", &TransactionDetailResult::invoiceNumber),
+    field("invoiceUrl", &TransactionDetailResult::invoiceUrl),
+    field("discountedTotal", &TransactionDetailResult::discountedTotal),
+    field("originalTotal", &TransactionDetailResult::originalTotal),
+    field("operationDate", &TransactionDetailResult::operationDate, wire::WriteOnly<instantText>{}),
+    field("type", &TransactionDetailResult::type),
+    field("saleGroup", &TransactionDetailResult::saleGroup, wire::WriteOnly<saleGroupJson>{}),
+    field("totalAmount", &TransactionDetailResult::totalAmount),
+    field("customerName", &TransactionDetailResult::customerName),
+    field("paymentType", &TransactionDetailResult::paymentType),
+    field("tableName", &TransactionDetailResult::tableName),
+    field("locationName", &TransactionDetailResult::locationName));
+
+constexpr auto kDetailResponse = wire::model<TransactionDetailResponse>(
+    "TransactionDetailResponse",
+    field("result", &TransactionDetailResponse::result, ObjectOrAbsent<TransactionDetailResult>{}),
+    field("meta", &TransactionDetailResponse::meta, wire::Nested<TransactionMeta>{}));
+
 }  // namespace
+
+// A value that is not an object reads as an empty line.
+SaleItem SaleItem::fromJson(const Json& o) { return o.is_object() ? kSaleItem.read(o) : SaleItem{}; }
+Json SaleItem::toJson() const { return kSaleItem.write(*this); }
 
 TransactionDetailResult TransactionDetailResult::fromJson(const Json& o) {
   using namespace transaction_json;
@@ -667,16 +708,7 @@ TransactionDetailResult TransactionDetailResult::fromJson(const Json& o) {
   std::vector<PaymentAttempt> payments;
   if (const Json* list = present(o, "payments"); list && list->is_array()) {
     for (const Json& e : *list) {
-      if (!e.is_object()) continue;
-      PaymentAttempt p;
-      p.paymentType = strictText(e, "paymentType");
-      if (const Json* amount = present(e, "amount")) {
-        if (!amount->is_object()) wrongKind("payments[].amount", "object", *amount);
-        p.amount = Money::fromJson(*amount);
-      }
-      p.info = strictText(e, "info");
-      p.transactionReference = strictText(e, "transactionReference");
-      payments.push_back(std::move(p));
+      if (e.is_object()) payments.push_back(kPayment.read(e));
     }
   }
   if (payments.empty()) {
@@ -709,7 +741,7 @@ TransactionDetailResult TransactionDetailResult::fromJson(const Json& o) {
     if (!products.empty()) r.saleGroup = TransactionSaleGroup{products, paymentAttemptsToPlannedPayments(payments)};
   } else {
     if (!group->is_object()) wrongKind("saleGroup", "object", *group);
-    r.saleGroup = strictSaleGroup(*group);
+    r.saleGroup = kSaleGroup.read(*group);
     r.items = r.saleGroup->items;
   }
   if (payments.empty() && r.saleGroup) payments = plannedPaymentsToAttempts(r.saleGroup->plannedPayments);
@@ -735,64 +767,8 @@ TransactionDetailResult TransactionDetailResult::fromJson(const Json& o) {
   return r;
 }
 
-Json TransactionDetailResult::toJson() const {
-  Json out = Json::object();
-  out["id"] = text(id);
-  out["operationId"] = text(operationId);
-  Json products = Json::array();
-  for (const auto& i : items) products.push_back(i.toJson());
-  out["items"] = std::move(products);
-  Json payments = Json::array();
-  for (const auto& p : paymentBreakdowns) {
-    payments.push_back(Json{{"paymentType", text(p.paymentType)},
-                            {"amount", p.amount ? p.amount->toJson() : Json(nullptr)},
-                            {"info", text(p.info)},
-                            {"transactionReference", text(p.transactionReference)}});
-  }
-  out["paymentBreakdowns"] = std::move(payments);
-  out["customer"] = customer ? customer->toJson() : Json(nullptr);
-  out["employeeName"] = text(employeeName);
-  out["salesPointName"] = text(salesPointName);
-  out["invoiceNumber"] = text(invoiceNumber);
-  out["invoiceUrl"] = text(invoiceUrl);
-  out["discountedTotal"] = discountedTotal ? discountedTotal->toJson() : Json(nullptr);
-  out["originalTotal"] = originalTotal ? originalTotal->toJson() : Json(nullptr);
-  out["operationDate"] = operationDate
-                             ? Json(operationDate->toUTC().toString(QStringLiteral("yyyy-MM-ddTHH:mm:ss.zzzZ")).toStdString())
-                             : Json(nullptr);
-  out["type"] = text(type);
-  if (saleGroup) {
-    Json group = Json::object();
-    Json groupItems = Json::array();
-    for (const auto& i : saleGroup->items) groupItems.push_back(i.toJson());
-    group["items"] = std::move(groupItems);
-    Json planned = Json::array();
-    for (const auto& p : saleGroup->plannedPayments) {
-      planned.push_back(Json{{"paymentType", integer(p.paymentType)}, {"amount", real(p.amount)}, {"foodCard", text(p.foodCard)}});
-    }
-    group["plannedPayments"] = std::move(planned);
-    out["saleGroup"] = std::move(group);
-  } else {
-    out["saleGroup"] = nullptr;
-  }
-  out["totalAmount"] = totalAmount ? totalAmount->toJson() : Json(nullptr);
-  out["customerName"] = text(customerName);
-  Json types = Json::array();
-  for (const auto& t : paymentType) types.push_back(t.toStdString());
-  out["paymentType"] = std::move(types);
-  out["tableName"] = text(tableName);
-  out["locationName"] = text(locationName);
-  return out;
-}
+Json TransactionDetailResult::toJson() const { return kDetailResult.write(*this); }
 
-TransactionDetailResponse TransactionDetailResponse::fromJson(const Json& o) {
-  jsonread::requireObject(o, "TransactionDetailResponse");
-  TransactionDetailResponse reply;
-  if (const Json* result = present(o, "result"); result && result->is_object()) {
-    reply.result = TransactionDetailResult::fromJson(*result);
-  }
-  reply.meta = strictMeta(o);
-  return reply;
-}
+TransactionDetailResponse TransactionDetailResponse::fromJson(const Json& o) { return kDetailResponse.read(o); }
 
 }  // namespace oklavo

@@ -1,77 +1,54 @@
 #include "feature/point_of_sale_login/model/point_of_sale_login_models.h"
 
-#include <nlohmann/json.hpp>
-#include <vector>
-
-#include "core/model/api_result.h"
-#include "core/model/text_form.h"
+#include "feature/point_of_sale_login/model/login_reply_rules.h"
 
 namespace oklavo {
 
-Json PointOfSaleLoginRequest::toJson() const {
-  Json out = Json::object();
-  out["salesPointId"] = salesPointId.toStdString();
-  out["pinCode"] = pinCode.toStdString();
-  return out;
-}
+namespace {
 
-PointOfSaleLoginMessage PointOfSaleLoginMessage::fromJson(const Json& json) {
-  jsonread::requireObject(json, "PointOfSaleLoginMessage");
-  return {jsonread::optInt(json, {"type", "Type"}), jsonread::optText(json, {"message", "Message"})};
-}
+using login_reply::EitherCase;
+using wire::field;
 
-QString PointOfSaleLoginMessage::toString() const {
-  return QStringLiteral("PointOfSaleLoginMessage(type: %1, message: %2)").arg(textForm(type), textForm(message));
-}
+constexpr auto kLoginRequest = wire::model<PointOfSaleLoginRequest>(
+    "PointOfSaleLoginRequest", field("salesPointId", &PointOfSaleLoginRequest::salesPointId),
+    field("pinCode", &PointOfSaleLoginRequest::pinCode));
+// The reply is read under camelCase keys or their PascalCase twins.
+constexpr auto kLoginMessage = wire::model<PointOfSaleLoginMessage>(
+    "PointOfSaleLoginMessage", field("type", &PointOfSaleLoginMessage::type, EitherCase<jsonread::optInt>{}),
+    field("message", &PointOfSaleLoginMessage::message, EitherCase<jsonread::optText>{}));
+constexpr auto kLoginMeta = wire::model<PointOfSaleLoginMeta>(
+    "PointOfSaleLoginMeta",
+    field("responseDateTime", &PointOfSaleLoginMeta::responseDateTime, EitherCase<jsonread::optText>{}),
+    field("elapsedTime", &PointOfSaleLoginMeta::elapsedTime, EitherCase<jsonread::optText>{}),
+    field("statusCode", &PointOfSaleLoginMeta::statusCode, EitherCase<jsonread::optInt>{}),
+    field("messages", &PointOfSaleLoginMeta::messages,
+          login_reply::Messages<PointOfSaleLoginMessage>{"PointOfSaleLoginMeta", true}),
+    field("errorCode", &PointOfSaleLoginMeta::errorCode, EitherCase<jsonread::optText>{}));
+constexpr auto kLoginResult = wire::model<PointOfSaleLoginResult>(
+    "PointOfSaleLoginResult", field("token", &PointOfSaleLoginResult::token, EitherCase<jsonread::optCredential>{}),
+    field("posIntegrationType", &PointOfSaleLoginResult::posIntegrationType, EitherCase<login_reply::anyAsText>{}),
+    field("salesPointType", &PointOfSaleLoginResult::salesPointType, EitherCase<jsonread::optText>{}));
+constexpr auto kLoginResponse = wire::model<PointOfSaleLoginResponse>(
+    "PointOfSaleLoginResponse",
+    field("result", &PointOfSaleLoginResponse::result,
+          login_reply::Part<PointOfSaleLoginResult>{"PointOfSaleLoginResponse", true}),
+    field("meta", &PointOfSaleLoginResponse::meta,
+          login_reply::Part<PointOfSaleLoginMeta>{"PointOfSaleLoginResponse", true}));
 
-PointOfSaleLoginMeta PointOfSaleLoginMeta::fromJson(const Json& json) {
-  jsonread::requireObject(json, "PointOfSaleLoginMeta");
-  PointOfSaleLoginMeta out;
-  out.responseDateTime = jsonread::optText(json, {"responseDateTime", "ResponseDateTime"});
-  out.elapsedTime = jsonread::optText(json, {"elapsedTime", "ElapsedTime"});
-  out.statusCode = jsonread::optInt(json, {"statusCode", "StatusCode"});
-  if (const Json* list = jsonread::firstPresent(json, {"messages", "Messages"})) {
-    if (!list->is_array()) throw JsonReadError("PointOfSaleLoginMeta.messages: list expected");
-    std::vector<PointOfSaleLoginMessage> messages;
-    for (const Json& entry : *list) messages.push_back(PointOfSaleLoginMessage::fromJson(entry));
-    out.messages = ReadOnlyList<PointOfSaleLoginMessage>(std::move(messages));
-  }
-  out.errorCode = jsonread::optText(json, {"errorCode", "ErrorCode"});
-  return out;
-}
+}  // namespace
 
-QString PointOfSaleLoginMeta::toString() const { return metaTextForm("PointOfSaleLoginMeta", *this); }
+Json PointOfSaleLoginRequest::toJson() const { return kLoginRequest.write(*this); }
 
-PointOfSaleLoginResult PointOfSaleLoginResult::fromJson(const Json& json) {
-  jsonread::requireObject(json, "PointOfSaleLoginResult");
-  PointOfSaleLoginResult out;
-  out.token = jsonread::optCredential(json, {"token", "Token"});
-  if (const Json* type = jsonread::firstPresent(json, {"posIntegrationType", "PosIntegrationType"})) {
-    out.posIntegrationType = jsonread::textForm(*type);
-  }
-  out.salesPointType = jsonread::optText(json, {"salesPointType", "SalesPointType"});
-  return out;
-}
+PointOfSaleLoginMessage PointOfSaleLoginMessage::fromJson(const Json& json) { return kLoginMessage.read(json); }
+QString PointOfSaleLoginMessage::toString() const { return kLoginMessage.textForm(*this); }
 
-QString PointOfSaleLoginResult::toString() const {
-  return QStringLiteral("PointOfSaleLoginResult(token: %1, posIntegrationType: %2, salesPointType: %3)")
-      .arg(textForm(token), textForm(posIntegrationType), textForm(salesPointType));
-}
+PointOfSaleLoginMeta PointOfSaleLoginMeta::fromJson(const Json& json) { return kLoginMeta.read(json); }
+QString PointOfSaleLoginMeta::toString() const { return kLoginMeta.textForm(*this); }
 
-PointOfSaleLoginResponse PointOfSaleLoginResponse::fromJson(const Json& json) {
-  jsonread::requireObject(json, "PointOfSaleLoginResponse");
-  PointOfSaleLoginResponse out;
-  if (const Json* result = jsonread::optObject(json, {"result", "Result"}, "PointOfSaleLoginResponse.result")) {
-    out.result = PointOfSaleLoginResult::fromJson(*result);
-  }
-  if (const Json* meta = jsonread::optObject(json, {"meta", "Meta"}, "PointOfSaleLoginResponse.meta")) {
-    out.meta = PointOfSaleLoginMeta::fromJson(*meta);
-  }
-  return out;
-}
+PointOfSaleLoginResult PointOfSaleLoginResult::fromJson(const Json& json) { return kLoginResult.read(json); }
+QString PointOfSaleLoginResult::toString() const { return kLoginResult.textForm(*this); }
 
-QString PointOfSaleLoginResponse::toString() const {
-  return QStringLiteral("PointOfSaleLoginResponse(result: %1, meta: %2)").arg(textForm(result), textForm(meta));
-}
+PointOfSaleLoginResponse PointOfSaleLoginResponse::fromJson(const Json& json) { return kLoginResponse.read(json); }
+QString PointOfSaleLoginResponse::toString() const { return kLoginResponse.textForm(*this); }
 
 }  // namespace oklavo

@@ -1,13 +1,8 @@
 #include "feature/point_of_sale_login/model/sales_point_identity_info.h"
 
-#include <vector>
-
-#include "core/model/api_result.h"
-#include "core/model/wire_fields.h"
+#include "feature/point_of_sale_login/model/login_reply_rules.h"
 
 namespace oklavo {
-
-using jsonwrite::orNull;
 
 namespace {
 
@@ -27,6 +22,18 @@ constexpr auto kResult = wire::model<SalesPointIdentityInfoResult>(
     field("email", &SalesPointIdentityInfoResult::email),
     field("taxNumber", &SalesPointIdentityInfoResult::taxNumber),
     field("taxOffice", &SalesPointIdentityInfoResult::taxOffice));
+constexpr auto kMeta = wire::model<SalesPointIdentityInfoMeta>(
+    "SalesPointIdentityInfoMeta", field("responseDateTime", &SalesPointIdentityInfoMeta::responseDateTime),
+    field("elapsedTime", &SalesPointIdentityInfoMeta::elapsedTime),
+    field("statusCode", &SalesPointIdentityInfoMeta::statusCode),
+    field("messages", &SalesPointIdentityInfoMeta::messages, login_reply::Messages<QString>{"SalesPointIdentityInfoMeta"}),
+    field("errorCode", &SalesPointIdentityInfoMeta::errorCode));
+constexpr auto kResponse = wire::model<SalesPointIdentityInfoResponse>(
+    "SalesPointIdentityInfoResponse",
+    field("result", &SalesPointIdentityInfoResponse::result,
+          login_reply::Part<SalesPointIdentityInfoResult>{"SalesPointIdentityInfoResponse"}),
+    field("meta", &SalesPointIdentityInfoResponse::meta,
+          login_reply::Part<SalesPointIdentityInfoMeta>{"SalesPointIdentityInfoResponse"}));
 
 }  // namespace
 
@@ -34,50 +41,13 @@ SalesPointIdentityInfoResult SalesPointIdentityInfoResult::fromJson(const Json& 
 Json SalesPointIdentityInfoResult::toJson() const { return kResult.write(*this); }
 QString SalesPointIdentityInfoResult::toString() const { return kResult.textForm(*this); }
 
-SalesPointIdentityInfoMeta SalesPointIdentityInfoMeta::fromJson(const Json& json) {
-  jsonread::requireObject(json, "SalesPointIdentityInfoMeta");
-  SalesPointIdentityInfoMeta out;
-  out.responseDateTime = jsonread::optText(json, {"responseDateTime"});
-  out.elapsedTime = jsonread::optText(json, {"elapsedTime"});
-  out.statusCode = jsonread::optTruncatedInt(json, {"statusCode"});
-  if (const Json* list = jsonread::firstPresent(json, {"messages"})) {
-    if (!list->is_array()) throw JsonReadError("SalesPointIdentityInfoMeta.messages: list expected");
-    std::vector<QString> messages;
-    for (const Json& entry : *list) {
-      if (!entry.is_string()) throw JsonReadError("SalesPointIdentityInfoMeta.messages: text entries expected");
-      messages.push_back(QString::fromStdString(entry.get_ref<const std::string&>()));
-    }
-    out.messages = std::move(messages);
-  }
-  out.errorCode = jsonread::optText(json, {"errorCode"});
-  return out;
-}
+SalesPointIdentityInfoMeta SalesPointIdentityInfoMeta::fromJson(const Json& json) { return kMeta.read(json); }
+Json SalesPointIdentityInfoMeta::toJson() const { return kMeta.write(*this); }
+QString SalesPointIdentityInfoMeta::toString() const { return kMeta.textForm(*this); }
 
-Json SalesPointIdentityInfoMeta::toJson() const {
-  Json list = Json::array();
-  for (const QString& message : messages) list.push_back(message.toStdString());
-  Json out = Json::object();
-  out["responseDateTime"] = orNull(responseDateTime);
-  out["elapsedTime"] = orNull(elapsedTime);
-  out["statusCode"] = orNull(statusCode);
-  out["messages"] = std::move(list);
-  out["errorCode"] = orNull(errorCode);
-  return out;
-}
-
-QString SalesPointIdentityInfoMeta::toString() const { return metaTextForm("SalesPointIdentityInfoMeta", *this); }
-
-SalesPointIdentityInfoResponse SalesPointIdentityInfoResponse::fromJson(const Json& json) {
-  jsonread::requireObject(json, "SalesPointIdentityInfoResponse");
-  SalesPointIdentityInfoResponse out;
-  if (const Json* result = jsonread::optObject(json, {"result"}, "SalesPointIdentityInfoResponse.result")) {
-    out.result = SalesPointIdentityInfoResult::fromJson(*result);
-  }
-  if (const Json* meta = jsonread::optObject(json, {"meta"}, "SalesPointIdentityInfoResponse.meta")) {
-    out.meta = SalesPointIdentityInfoMeta::fromJson(*meta);
-  }
-  return out;
-}
+SalesPointIdentityInfoResponse SalesPointIdentityInfoResponse::fromJson(const Json& json) { return kResponse.read(json); }
+Json SalesPointIdentityInfoResponse::toJson() const { return kResponse.write(*this); }
+QString SalesPointIdentityInfoResponse::toString() const { return kResponse.textForm(*this); }
 
 SalesPointIdentityInfoResponse SalesPointIdentityInfoResponse::nameAndNumber(std::optional<QString> name,
                                                                              std::optional<QString> number) {
@@ -85,17 +55,6 @@ SalesPointIdentityInfoResponse SalesPointIdentityInfoResponse::nameAndNumber(std
   result.salesPointName = std::move(name);
   result.salesPointId = std::move(number);
   return SalesPointIdentityInfoResponse{std::move(result), std::nullopt};
-}
-
-Json SalesPointIdentityInfoResponse::toJson() const {
-  Json out = Json::object();
-  out["result"] = result ? result->toJson() : Json();
-  out["meta"] = meta ? meta->toJson() : Json();
-  return out;
-}
-
-QString SalesPointIdentityInfoResponse::toString() const {
-  return QStringLiteral("SalesPointIdentityInfoResponse(result: %1, meta: %2)").arg(textForm(result), textForm(meta));
 }
 
 }  // namespace oklavo

@@ -20,6 +20,14 @@ constexpr auto kResult = wire::model<QuickProductResult>(
     field("salesPriceIncludingTax", &QuickProductResult::salesPriceIncludingTax),
     field("salesVatId", &QuickProductResult::salesVatId),
     field("salesVatRate", &QuickProductResult::salesVatRate));
+constexpr auto kMessage = wire::model<QuickProductMessage>(
+    "QuickProductMessage", field("type", &QuickProductMessage::type), field("message", &QuickProductMessage::message));
+constexpr auto kMeta = wire::model<QuickProductMeta>(
+    "QuickProductMeta", field("responseDateTime", &QuickProductMeta::responseDateTime),
+    field("elapsedTime", &QuickProductMeta::elapsedTime), field("statusCode", &QuickProductMeta::statusCode),
+    field("messages", &QuickProductMeta::messages));
+constexpr auto kResponse = wire::model<QuickProductResponse>(
+    "QuickProductResponse", field("meta", &QuickProductResponse::meta), field("result", &QuickProductResponse::result));
 
 }  // namespace
 
@@ -56,41 +64,13 @@ QuickProductResult QuickProductResult::fromJson(const Json& json) { return kResu
 Json QuickProductResult::toJson() const { return kResult.write(*this); }
 QString QuickProductResult::toString() const { return kResult.textForm(*this); }
 
-Json QuickProductMessage::toJson() const {
-  Json out = Json::object();
-  out["type"] = orNull(type);
-  out["message"] = orNull(message);
-  return out;
-}
-QString QuickProductMessage::toString() const {
-  return TextForm("QuickProductMessage").field("type", type).field("message", message).str();
-}
+Json QuickProductMessage::toJson() const { return kMessage.write(*this); }
+QString QuickProductMessage::toString() const { return kMessage.textForm(*this); }
 
-Json QuickProductMeta::toJson() const {
-  Json out = Json::object();
-  out["responseDateTime"] = orNull(responseDateTime);
-  out["elapsedTime"] = orNull(elapsedTime);
-  out["statusCode"] = statusCode;
-  out["messages"] = recordList(messages);
-  return out;
-}
-QString QuickProductMeta::toString() const {
-  return TextForm("QuickProductMeta")
-      .field("responseDateTime", responseDateTime)
-      .field("elapsedTime", elapsedTime)
-      .field("statusCode", statusCode)
-      .field("messages", messages)
-      .str();
-}
+Json QuickProductMeta::toJson() const { return kMeta.write(*this); }
+QString QuickProductMeta::toString() const { return kMeta.textForm(*this); }
 
-Json QuickProductResponse::toJson() const {
-  Json out = Json::object();
-  out["meta"] = meta.toJson();
-  out["result"] = orNullRecord(result);
-  return out;
-}
-QString QuickProductResponse::toString() const {
-  return TextForm("QuickProductResponse").field("meta", meta).field("result", result).str();
-}
+Json QuickProductResponse::toJson() const { return kResponse.write(*this); }
+QString QuickProductResponse::toString() const { return kResponse.textForm(*this); }
 
 }  // namespace oklavo

@@ -48,6 +48,27 @@ constexpr auto kItem = wire::model<ProductDetailItem>(
     field("salesPrice", &ProductDetailItem::salesPrice, wire::amount),
     field("salesPriceExcludingTax", &ProductDetailItem::salesPriceExcludingTax));
 
+// A list whose elements are kept as the back-end sent them.
+struct JsonList {
+  std::optional<std::vector<Json>> read(const Json& json, const char* key) const {
+    const Json* list = present(json, key);
+    if (!list) return std::nullopt;
+    if (!list->is_array()) throw JsonReadError(std::string(key) + ": expected list, got " + list->type_name());
+    return std::vector<Json>(list->begin(), list->end());
+  }
+  Json write(const std::vector<Json>& list) const { return Json(list); }
+};
+
+constexpr auto kResult = wire::model<ProductDetailResult>(
+    "ProductDetailResult", field("detail", &ProductDetailResult::detail),
+    field("items", &ProductDetailResult::items, JsonList{}), field("totalCount", &ProductDetailResult::totalCount),
+    field("totalPageCount", &ProductDetailResult::totalPageCount),
+    field("currentPage", &ProductDetailResult::currentPage), field("filters", &ProductDetailResult::filters));
+// Only its text form: the reply is read by hand below.
+constexpr auto kToggleFavorite = wire::model<ToggleFavoriteResponse>(
+    "ToggleFavoriteResponse", field("success", &ToggleFavoriteResponse::success),
+    field("message", &ToggleFavoriteResponse::message));
+
 }  // namespace
 
 ProductDetailTaxRate ProductDetailTaxRate::fromJson(const Json& json) { return kTaxRate.read(json); }
@@ -75,42 +96,9 @@ ProductDetailItem ProductDetailItem::fromJson(const Json& json) { return kItem.r
 Json ProductDetailItem::toJson() const { return kItem.write(*this); }
 QString ProductDetailItem::toString() const { return kItem.textForm(*this); }
 
-ProductDetailResult ProductDetailResult::fromJson(const Json& json) {
-  jsonread::requireObject(json, "ProductDetailResult");
-  ProductDetailResult out;
-  out.detail = record<ProductDetailItem>(json, "detail", &ProductDetailItem::fromJson);
-  if (const Json* items = present(json, "items")) {
-    if (!items->is_array()) throw JsonReadError(std::string("items: expected list, got ") + items->type_name());
-    out.items.assign(items->begin(), items->end());
-  }
-  out.totalCount = integer(json, "totalCount");
-  out.totalPageCount = integer(json, "totalPageCount");
-  out.currentPage = integer(json, "currentPage");
-  if (const Json* filters = present(json, "filters")) out.filters = *filters;
-  return out;
-}
-
-Json ProductDetailResult::toJson() const {
-  Json out = Json::object();
-  out["detail"] = orNullRecord(detail);
-  out["items"] = Json(items);
-  out["totalCount"] = orNull(totalCount);
-  out["totalPageCount"] = orNull(totalPageCount);
-  out["currentPage"] = orNull(currentPage);
-  out["filters"] = filters ? *filters : Json(nullptr);
-  return out;
-}
-
-QString ProductDetailResult::toString() const {
-  return TextForm("ProductDetailResult")
-      .field("detail", detail)
-      .field("items", items)
-      .field("totalCount", totalCount)
-      .field("totalPageCount", totalPageCount)
-      .field("currentPage", currentPage)
-      .field("filters", filters)
-      .str();
-}
+ProductDetailResult ProductDetailResult::fromJson(const Json& json) { return kResult.read(json); }
+Json ProductDetailResult::toJson() const { return kResult.write(*this); }
+QString ProductDetailResult::toString() const { return kResult.textForm(*this); }
 
 ToggleFavoriteResponse ToggleFavoriteResponse::fromJson(const Json& json) {
   jsonread::requireObject(json, "ToggleFavoriteResponse");
@@ -131,8 +119,6 @@ ToggleFavoriteResponse ToggleFavoriteResponse::fromJson(const Json& json) {
   return out;
 }
 
-QString ToggleFavoriteResponse::toString() const {
-  return TextForm("ToggleFavoriteResponse").field("success", success).field("message", message).str();
-}
+QString ToggleFavoriteResponse::toString() const { return kToggleFavorite.textForm(*this); }
 
 }  // namespace oklavo

@@ -5,7 +5,9 @@
 #include <gtest/gtest.h>
 
 #include <QSignalSpy>
+#include <nlohmann/json.hpp>
 
+#include "feature/collection/service/financial_account_service.h"
 #include "feature/collection/view/collection_form_model.h"
 #include "tests/support/async.h"
 #include "tests/support/manual_clock.h"
@@ -41,6 +43,40 @@ struct FormWorld {
     return p;
   }
 };
+
+TEST(FinancialAccountRecords, ReadStrictlyAndRefuseInTheirOwnWords) {
+  const Json account = Json::parse(R"({"id":"a1","name":null,"accountType":3,"balance":12,"iban":"TR01"})");
+  const FinancialAccountItem read = FinancialAccountItem::fromJson(account);
+  EXPECT_EQ(read, (FinancialAccountItem{QStringLiteral("a1"), QString(), QString(),
+                                        FinancialAccountType::defaultBankCard, 12, QStringLiteral("TR01")}));
+  EXPECT_EQ(read.toJson().dump(), R"({"id":"a1","name":"","currency":"","accountType":3,"balance":12.0,"iban":"TR01"})");
+  EXPECT_EQ(ListFinancialAccountsResult::fromJson(Json::parse(R"({"accounts":null})")).accounts, std::nullopt);
+
+  const struct {
+    const char* body;
+    const char* message;
+  } refused[] = {
+      {R"([])", "FinancialAccountItem is not an object"},
+      {R"({"id":null,"accountType":0,"balance":0})", "FinancialAccountItem.id is missing"},
+      {R"({"id":"a","name":5,"accountType":0,"balance":0})", "FinancialAccountItem.name is not a text"},
+      {R"({"id":"a","currency":[],"accountType":0,"balance":0})", "FinancialAccountItem.currency is not a text"},
+      {R"({"id":"a","accountType":1.0,"balance":0})", "FinancialAccountItem.accountType is missing"},
+      {R"({"id":"a","accountType":5,"balance":0})", "FinancialAccountItem.accountType is out of range"},
+      {R"({"id":"a","accountType":0,"balance":null})", "FinancialAccountItem.balance is missing"},
+      {R"({"id":"a","accountType":0,"balance":0,"iban":1})", "FinancialAccountItem.iban is not a text"},
+  };
+  for (const auto& r : refused) {
+    try {
+      FinancialAccountItem::fromJson(Json::parse(r.body));
+      ADD_FAILURE() << "read: " << r.body;
+    } catch (const JsonReadError& e) {
+      EXPECT_STREQ(e.what(), r.message) << r.body;
+    }
+  }
+  for (const char* bad : {R"("x")", R"({"accounts":{}})"}) {
+    EXPECT_THROW(ListFinancialAccountsResult::fromJson(Json::parse(bad)), JsonReadError) << bad;
+  }
+}
 
 TEST(CollectionForm, EachChoiceShowsItsSectionsHintAndButton) {
   FormWorld world;

@@ -74,6 +74,75 @@ TEST(CustomerRecords, PersonTypeAndRequests) {
   EXPECT_THROW(readCityList(parse(R"({"result":{"cities":[{"id":34}]}})")), JsonReadError);
 }
 
+TEST(CustomerRecords, UpdateRequestAndReplyBodiesKeepTheirKeysInOrder) {
+  UpdateCustomerRequestModel update;
+  update.id = QStringLiteral("c-9");
+  update.name = QStringLiteral("Kuzey Ltd");
+  EXPECT_THROW(update.toJson(), std::logic_error) << "no person type";
+  update.personType = PersonType::company;
+  update.commercialTitle = QStringLiteral("Kuzey Ticaret");
+  update.phone = CustomerRequestPhone{QStringLiteral("5321112233"), std::nullopt};
+  update.email = QStringLiteral("k@ornek.com");
+  update.taxInfo = TaxInfo{QStringLiteral("1234567890"), std::nullopt, QStringLiteral("Moda")};
+  update.openingBalance = OpeningBalance{12.5, QStringLiteral("2024-05-01T00:00:00.000Z"), 0};
+  EXPECT_EQ(update.toJson().dump(),
+            R"({"id":"c-9","name":"Kuzey Ltd","personType":0,"commercialTitle":"Kuzey Ticaret",)"
+            R"("phone":{"phoneNumber":"5321112233","phoneNumberPrefix":null},"email":"k@ornek.com",)"
+            R"("taxInfo":{"number":"1234567890","taxOffice":"Moda"},"address":null,)"
+            R"("openingBalance":{"amount":12.5,"date":"2024-05-01T00:00:00.000Z","type":0}})");
+
+  // Replies read back as they were written; an absent meta and absent
+  // messages are written as null.
+  const struct {
+    const char* body;
+    const char* written;
+  } replies[] = {
+      {R"({})", R"({"meta":null})"},
+      {R"({"meta":{"statusCode":200.9}})",
+       R"({"meta":{"responseDateTime":null,"elapsedTime":null,"statusCode":200,"messages":null,"errorCode":null}})"},
+      {R"({"meta":{"responseDateTime":"t","elapsedTime":"1ms","messages":[{"type":"Info","message":"ok"}],"errorCode":"E"}})",
+       R"({"meta":{"responseDateTime":"t","elapsedTime":"1ms","statusCode":null,)"
+       R"("messages":[{"type":"Info","message":"ok"}],"errorCode":"E"}})"},
+  };
+  for (const auto& r : replies) {
+    EXPECT_EQ(UpdateCustomerResponseModel::fromJson(parse(r.body)).toJson().dump(), r.written) << r.body;
+  }
+  EXPECT_EQ(AddCustomerResponseModel::fromJson(parse(R"({"meta":{"messages":["a","b"]}})")).toJson().dump(),
+            R"({"meta":{"responseDateTime":null,"elapsedTime":null,"statusCode":null,"messages":["a","b"],)"
+            R"("errorCode":null}})");
+  for (const char* bad : {R"([])", R"({"meta":[]})", R"({"meta":{"messages":{}}})", R"({"meta":{"statusCode":"200"}})"}) {
+    EXPECT_THROW(AddCustomerResponseModel::fromJson(parse(bad)), JsonReadError) << bad;
+    EXPECT_THROW(UpdateCustomerResponseModel::fromJson(parse(bad)), JsonReadError) << bad;
+  }
+}
+
+TEST(CustomerRecords, LookUpsNameTheRecordTheyRefuse) {
+  const struct {
+    const char* body;
+    const char* error;  // null: reads
+  } cities[] = {
+      {R"({"id":34.9,"name":"İstanbul"})", nullptr},
+      {R"([])", "City: expected object, got array"},
+      {R"({"id":null,"name":"İstanbul"})", "City: \"id\" is missing"},
+      {R"({"id":"34","name":"İstanbul"})", "id: expected a number, got string"},
+      {R"({"id":34})", "name: required text is missing"},
+  };
+  for (const auto& c : cities) {
+    try {
+      EXPECT_EQ(City::fromJson(parse(c.body)), (City{34, QStringLiteral("İstanbul")})) << c.body;
+      EXPECT_EQ(c.error, nullptr) << c.body;
+    } catch (const JsonReadError& e) {
+      EXPECT_STREQ(e.what(), c.error) << c.body;
+    }
+  }
+  try {
+    District::fromJson(parse(R"({"name":"Kadıköy"})"));
+    ADD_FAILURE() << "a district without an id";
+  } catch (const JsonReadError& e) {
+    EXPECT_STREQ(e.what(), "District: \"id\" is missing");
+  }
+}
+
 TEST(CustomerFormRules, IdentityTaxPhoneAndEmail) {
   struct Case {
     const char* text;

@@ -203,6 +203,89 @@ TEST(ActivityDetailReader, ReadsItsShapes) {
   EXPECT_NO_THROW(TransactionDetailResult::fromJson(parse(R"j({"employee": "Ayşe", "employeeName": "Ayşe"})j")));
 }
 
+// The text of the read error `read` throws for `body`, or "" when it reads.
+template <typename Read>
+std::string readError(Read read, const char* body) {
+  try {
+    read(parse(body));
+  } catch (const JsonReadError& e) {
+    return e.what();
+  }
+  return {};
+}
+
+TEST(ActivityMeta, ReadsStrictlyAndWritesEveryKey) {
+  const struct {
+    const char* body;
+    const char* written;
+  } cases[] = {
+      {R"j({})j", R"j({"responseDateTime":null,"elapsedTime":null,"statusCode":null,"messages":[],"errorCode":null})j"},
+      {R"j({"responseDateTimeOffset":"b","statusCode":200.7,"messages":[{"type":3,"message":"m"},{}],"errorCode":"E"})j",
+       R"j({"responseDateTime":"b","elapsedTime":null,"statusCode":200,)j"
+       R"j("messages":[{"type":"3","message":"m"},{"type":null,"message":null}],"errorCode":"E"})j"},
+      {R"j({"responseDateTime":"a","responseDateTimeOffset":"b","elapsedTime":"1ms","statusCode":1e30})j",
+       R"j({"responseDateTime":"a","elapsedTime":"1ms","statusCode":null,"messages":[],"errorCode":null})j"},
+  };
+  for (const auto& c : cases) EXPECT_EQ(TransactionMeta::fromJson(parse(c.body)).toJson().dump(), c.written) << c.body;
+
+  const struct {
+    const char* body;
+    const char* error;
+  } refused[] = {
+      {R"j([])j", "TransactionMeta: expected object, got array"},
+      {R"j({"statusCode":"200"})j", "statusCode: expected number, got string"},
+      {R"j({"messages":{}})j", "messages: expected array, got object"},
+      {R"j({"messages":[1]})j", "messages[]: expected object, got number"},
+      {R"j({"messages":[{"message":1}]})j", "message: expected text, got number"},
+      {R"j({"responseDateTimeOffset":1})j", "responseDateTimeOffset: expected text, got number"},
+  };
+  for (const auto& r : refused) EXPECT_EQ(readError(&TransactionMeta::fromJson, r.body), r.error) << r.body;
+  EXPECT_EQ(readError(&EmployeeResponse::fromJson, R"j({"result":[1]})j"), "result[]: expected object, got number");
+  EXPECT_EQ(readError(&SalesPointResponse::fromJson, R"j({"meta":[]})j"), "TransactionMeta: expected object, got array");
+  EXPECT_EQ(TransactionResponse::fromJson(parse(R"j({"result":{"totalCount":3},"meta":{"statusCode":"x"}})j")),
+            TransactionResponse{})
+      << "a meta of the wrong shape empties the whole reply";
+}
+
+TEST(ActivityDetailReader, WritesItsOwnKeysAndRefusesABadGroup) {
+  const TransactionDetailResult d = TransactionDetailResult::fromJson(parse(R"j({"id":"t1","originalId":"o1",
+      "operationId":"op","items":[{"productName":"Çay","quantity":2,"unitPrice":"5"}],
+      "payments":[{"paymentType":"Nakit","amount":{"value":10,"currency":"TRY"},"info":"x"}],
+      "customer":{"id":"c1","name":"Ayşe"},"operationDate":"2024-05-01T10:00:00+03:00","tableName":"M1",
+      "discountedTotal":{"value":10,"currency":"TRY"},"status":2})j"));
+  EXPECT_EQ(d.toJson().dump(),
+            R"j({"id":"t1","operationId":"op","items":[{"productId":null,"productName":"Çay","unit":null,"unitPrice":5.0,)j"
+            R"j("originalUnitPrice":null,"quantity":2.0,"discount":null,"discountPercentage":null,"imageUrl":null,)j"
+            R"j("lineTotal":null,"taxRate":null}],"paymentBreakdowns":[{"paymentType":"Nakit",)j"
+            R"j("amount":{"value":10.0,"currency":"TRY"},"info":"x","transactionReference":null}],)j"
+            R"j("customer":{"id":"c1","name":"Ayşe"},"employeeName":null,"salesPointName":null,"invoiceNumber":null,)j"
+            R"j("invoiceUrl":null,"discountedTotal":{"value":10.0,"currency":"TRY"},"originalTotal":null,)j"
+            R"j("operationDate":"2024-05-01T07:00:00.000Z","type":null,"saleGroup":{"items":[{"productId":null,)j"
+            R"j("productName":"Çay","unit":null,"unitPrice":5.0,"originalUnitPrice":null,"quantity":2.0,"discount":null,)j"
+            R"j("discountPercentage":null,"imageUrl":null,"lineTotal":null,"taxRate":null}],)j"
+            R"j("plannedPayments":[{"paymentType":0,"amount":10.0,"foodCard":"x"}]},"totalAmount":{"value":10.0,)j"
+            R"j("formattedValue":null,"originalValue":null,"discountAmount":null,"discountPercentage":null},)j"
+            R"j("customerName":"Ayşe","paymentType":["Nakit"],"tableName":"M1","locationName":null})j");
+
+  const struct {
+    const char* body;
+    const char* error;
+  } refused[] = {
+      {R"j({"saleGroup":[]})j", "saleGroup: expected object, got array"},
+      {R"j({"saleGroup":{"items":{}}})j", "saleGroup.items: expected array, got object"},
+      {R"j({"saleGroup":{"items":[1]}})j", "saleGroup.items[]: expected object, got number"},
+      {R"j({"saleGroup":{"plannedPayments":[[]]}})j", "saleGroup.plannedPayments[]: expected object, got array"},
+      {R"j({"saleGroup":{"plannedPayments":[{"amount":"5"}]}})j", "amount: expected number, got string"},
+      {R"j({"payments":[{"amount":5}]})j", "payments[].amount: expected object, got number"},
+      {R"j({"payments":[{"info":5}]})j", "info: expected text, got number"},
+  };
+  for (const auto& r : refused) EXPECT_EQ(readError(&TransactionDetailResult::fromJson, r.body), r.error) << r.body;
+  EXPECT_EQ(SaleItem::fromJson(parse(R"j("Çay")j")), SaleItem{});
+  EXPECT_EQ(TransactionDetailResponse::fromJson(parse(R"j({"result":"x"})j")), TransactionDetailResponse{});
+  EXPECT_EQ(readError(&TransactionDetailResponse::fromJson, R"j({"meta":[]})j"),
+            "TransactionMeta: expected object, got array");
+}
+
 TEST(ActivityDetailReader, PaymentTypeNamesRoundTrip) {
   using namespace transaction_detail_json;
   for (qint64 n : {0, 1, 2, 3, 4, 17, -2}) EXPECT_EQ(paymentTypeStringToInt(paymentTypeIntToString(n)), n) << n;

@@ -107,6 +107,18 @@ TEST(CatalogueModelsTest, SearchHitAsProduct) {
   EXPECT_EQ(full.isFavorite, true);
 }
 
+TEST(CatalogueModelsTest, DetailResultWritesAndPrintsEveryKeyInOrder) {
+  const auto result = ProductDetailResult::fromJson(parse(R"({"items": [1, "x"], "totalCount": 2.5, "filters": {"a": []}})"));
+  EXPECT_EQ(result.toJson().dump(),
+            R"({"detail":null,"items":[1,"x"],"totalCount":2,"totalPageCount":null,"currentPage":null,"filters":{"a":[]}})");
+  EXPECT_EQ(result.toString(),
+            QStringLiteral("ProductDetailResult(detail: null, items: [1, x], totalCount: 2, totalPageCount: null, "
+                           "currentPage: null, filters: {\"a\":[]})"));
+  EXPECT_THROW(ProductDetailResult::fromJson(parse(R"({"items": {}})")), JsonReadError);
+  EXPECT_EQ(ToggleFavoriteResponse({true, QStringLiteral("Tamam")}).toString(),
+            QStringLiteral("ToggleFavoriteResponse(success: true, message: Tamam)"));
+}
+
 TEST(CatalogueModelsTest, DetailAndToggleReplies) {
   const auto detail = ProductDetailResult::fromJson(parse(R"({"detail": {"stockQuantity": 2.75, "salesPrice": 10}, "items": [1, "x"]})"));
   EXPECT_EQ(detail.detail->stockQuantity, 2);

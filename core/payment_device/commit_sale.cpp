@@ -32,10 +32,6 @@ const Json* present(const Json& object, const char* key) {
   return &*it;
 }
 
-void requireObject(const Json& json, const char* what) {
-  if (!json.is_object()) throw JsonReadError(std::string(what) + " must be an object");
-}
-
 }  // namespace
 
 std::optional<CommitSaleStatus> commitSaleStatusFromValue(std::optional<long long> value) {
@@ -169,7 +165,8 @@ constexpr auto kDocument = wire::model<Document>(
     field("type", &Document::type, storedfields::Record<DocumentType>{}, omitWhenAbsent));
 
 // Reads the nested record under `key` only for its faults: they are named
-// before those of the record around it.
+// before those of the record around it (a value that is not an object has
+// no keys, and readStored names it).
 template <typename R>
 void checkNestedFirst(const Json& json, const char* key) {
   storedfields::recordAt<R>(json, key);
@@ -180,31 +177,27 @@ void checkNestedFirst(const Json& json, const char* key) {
 Json CommitSaleOnlinePayment::toJson() const { return kOnlinePayment.write(*this); }
 
 CommitSaleOnlinePayment CommitSaleOnlinePayment::fromJson(const Json& json) {
-  requireObject(json, "onlinePayment");
-  return kOnlinePayment.read(json);
+  return storedfields::readStored(kOnlinePayment, json);
 }
 
 Json CommitSaleAddedPayment::toJson() const { return kAddedPayment.write(*this); }
 
 CommitSaleAddedPayment CommitSaleAddedPayment::fromJson(const Json& json) {
-  requireObject(json, "addedPayments item");
   checkNestedFirst<Online>(json, "onlinePayment");
-  return kAddedPayment.read(json);
+  return storedfields::readStored(kAddedPayment, json);
 }
 
 Json CommitSaleFinancialDocumentType::toJson() const { return kDocumentType.write(*this); }
 
 CommitSaleFinancialDocumentType CommitSaleFinancialDocumentType::fromJson(const Json& json) {
-  requireObject(json, "type");
-  return kDocumentType.read(json);
+  return storedfields::readStored(kDocumentType, json);
 }
 
 Json CommitSaleFinancialDocument::toJson() const { return kDocument.write(*this); }
 
 CommitSaleFinancialDocument CommitSaleFinancialDocument::fromJson(const Json& json) {
-  requireObject(json, "financialDocuments item");
   checkNestedFirst<DocumentType>(json, "type");
-  return kDocument.read(json);
+  return storedfields::readStored(kDocument, json);
 }
 
 namespace {
@@ -263,8 +256,7 @@ constexpr auto kCommitSaleResult = wire::model<CommitSaleResult>(
 Json CommitSaleResult::toJson() const { return kCommitSaleResult.write(*this); }
 
 CommitSaleResult CommitSaleResult::fromJson(const Json& json) {
-  requireObject(json, "CommitSaleResult");
-  return kCommitSaleResult.read(json);
+  return storedfields::readStored(kCommitSaleResult, json);
 }
 
 QString CommitSaleResult::toString() const { return kCommitSaleResult.textForm(*this); }

@@ -50,8 +50,7 @@ constexpr auto kForeignSale = wire::model<ForeignSale>(
 Json PaymentDeviceForeignSale::toJson() const { return kForeignSale.write(*this); }
 
 PaymentDeviceForeignSale PaymentDeviceForeignSale::fromJson(const Json& json) {
-  if (!json.is_object()) throw JsonReadError("foreignSale must be an object");
-  return kForeignSale.read(json);
+  return storedfields::readStored(kForeignSale, json);
 }
 
 }  // namespace oklavo

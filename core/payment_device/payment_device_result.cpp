@@ -91,8 +91,7 @@ constexpr auto kDeviceResult = wire::model<DeviceResult>(
 Json PaymentDeviceCommitData::toJson() const { return kCommitData.write(*this); }
 
 PaymentDeviceCommitData PaymentDeviceCommitData::fromJson(const Json& json) {
-  if (!json.is_object()) throw JsonReadError("commitData must be an object");
-  return kCommitData.read(json);
+  return storedfields::readStored(kCommitData, json);
 }
 
 namespace {
@@ -159,11 +158,11 @@ PaymentDeviceResult PaymentDeviceResult::unsupported(QString message, PaymentDev
 Json PaymentDeviceResult::toJson() const { return kDeviceResult.write(*this); }
 
 PaymentDeviceResult PaymentDeviceResult::fromJson(const Json& json) {
-  if (!json.is_object()) throw JsonReadError("result must be an object");
-  // The kinds of the nested records are judged before any other field.
+  // The kinds of the nested records are judged before any other field (a
+  // value that is not an object has no keys: readStored names it).
   commitread::nullableMap(json, "commitData");
   commitread::nullableMap(json, "foreignSale");
-  return kDeviceResult.read(json);
+  return storedfields::readStored(kDeviceResult, json);
 }
 
 }  // namespace oklavo

@@ -5,6 +5,7 @@
 // "<key> must be ...", and writes the value as it is.
 
 #include <optional>
+#include <string>
 
 #include "core/model/wire_fields.h"
 #include "core/payment_device/commit_sale.h"
@@ -28,6 +29,14 @@ template <typename R>
 std::optional<R> recordAt(const Json& object, const char* key) {
   const Json* value = commitread::nullableMap(object, key);
   return value ? std::optional<R>(R::fromJson(*value)) : std::nullopt;
+}
+
+// The record `json` read by its table; a value that is not an object is
+// "<record name> must be an object".
+template <typename Model>
+auto readStored(const Model& model, const Json& json) {
+  if (!json.is_object()) throw JsonReadError(std::string(model.name) + " must be an object");
+  return model.read(json);
 }
 
 using Text = wire::Keyed<commitread::nullableString, basketjson::str>;

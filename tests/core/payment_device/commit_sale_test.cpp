@@ -45,6 +45,8 @@ TEST(CommitSaleRecordsTest, StrictReaders) {
       {R"({"id":"y","onlinePayment":{"cardNo":4}})", false, "cardNo must be a string"},
       {R"({"id":"y","type":{"name":3}})", true, "id is required"},
       {R"({"id":7,"type":{"id":1,"name":3}})", true, "name must be a string"},
+      {"[]", false, "addedPayments item must be an object"},
+      {"5", true, "financialDocuments item must be an object"},
       {R"({"invoiceNo":"1"})", true, "id is required"},
       {R"({"id":7,"type":3})", true, "type must be an object"},
       {R"({"id":7,"type":{}})", true, "id is required"},

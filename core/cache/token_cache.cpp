@@ -4,6 +4,7 @@
 #include <nlohmann/json.hpp>
 
 #include "core/model/json_read.h"
+#include "core/model/wire_fields.h"
 #include "core/utils/project_logger.h"
 
 namespace oklavo {
@@ -24,29 +25,24 @@ ApiResult<UserData> readLoginResponse(const Json& json) {
   return ApiResult<UserData>::fromJson(json, [](const Json& payload) { return UserData::fromJson(payload); });
 }
 
-// The stored form of a sign-in reply. The tokens are written as null: they
-// are kept in the secure storage under their own keys.
+Json storedAsNull(const QString&) { return nullptr; }
+Json salesPointTypeJson(LoginSalesPointType type) { return basketjson::str(wireName(type)); }
+Json businessTypeJson(BusinessType type) { return basketjson::str(wireName(type)); }
+
+// The stored form of the sign-in reply's user data. The tokens are written
+// as null: they are kept in the secure storage under their own keys.
+constexpr auto kStoredUserData = wire::model<UserData>(
+    "UserData", wire::field("token", &UserData::token, wire::WriteOnly<storedAsNull>{}),
+    wire::field("refreshToken", &UserData::refreshToken, wire::WriteOnly<storedAsNull>{}),
+    wire::field("salesPointType", &UserData::salesPointType, wire::WriteOnly<salesPointTypeJson>{}),
+    wire::field("expiresIn", &UserData::expiresIn),
+    wire::field("permissions", &UserData::permissions, wire::omitWhenAbsent),
+    wire::field("businessType", &UserData::businessType, wire::WriteOnly<businessTypeJson>{}, wire::omitWhenAbsent));
+
 Json storedLoginResponse(const ApiResult<UserData>& response) {
   Json out = Json::object();
   out["meta"] = response.meta ? response.meta->toJson() : Json(nullptr);
-  if (!response.result) {
-    out["result"] = nullptr;
-    return out;
-  }
-  const UserData& data = *response.result;
-  Json result = Json::object();
-  result["token"] = nullptr;
-  result["refreshToken"] = nullptr;
-  result["salesPointType"] =
-      data.salesPointType ? Json(wireName(*data.salesPointType).toStdString()) : Json(nullptr);
-  result["expiresIn"] = jsonwrite::orNull(data.expiresIn);
-  if (data.permissions) {
-    Json list = Json::array();
-    for (const QString& key : *data.permissions) list.push_back(key.toStdString());
-    result["permissions"] = std::move(list);
-  }
-  if (data.businessType) result["businessType"] = wireName(*data.businessType).toStdString();
-  out["result"] = std::move(result);
+  out["result"] = response.result ? kStoredUserData.write(*response.result) : Json(nullptr);
   return out;
 }
 

@@ -1,69 +1,70 @@
 #include "core/model/api_result.h"
 
+#include <cctype>
 #include <nlohmann/json.hpp>
+
+#include "core/model/wire_fields.h"
 
 namespace oklavo {
 
-using jsonwrite::orNull;
+namespace {
 
-ApiMessage ApiMessage::fromJson(const Json& json) {
-  jsonread::requireObject(json, "ApiMessage");
-  ApiMessage out;
-  if (const Json* type = jsonread::firstPresent(json, {"Type", "type"})) {
-    if (type->is_number_integer()) {
-      out.type = jsonread::textForm(*type);
-    } else if (type->is_string()) {
-      out.type = QString::fromStdString(type->get_ref<const std::string&>());
-    } else {
-      throw JsonReadError(std::string("Type|type: expected an integer or text, got ") + type->type_name());
-    }
-  }
-  out.message = jsonread::optText(json, {"Message", "message"});
-  return out;
+using wire::field;
+using wire::shownAs;
+
+// The value under "Key", else under "key": `read` is given both keys, so a
+// message names them as "Key|key".
+template <typename V, std::optional<V> (*Read)(const Json&, jsonread::Keys)>
+std::optional<V> eitherCase(const Json& object, const char* key) {
+  std::string camel(key);
+  camel[0] = char(std::tolower(static_cast<unsigned char>(camel[0])));
+  return Read(object, {key, camel.c_str()});
 }
 
-Json ApiMessage::toJson() const {
-  Json out = Json::object();
-  out["Type"] = orNull(type);
-  out["Message"] = orNull(message);
-  return out;
+// A message's "Type|type": an integer becomes its decimal text, a text is kept.
+std::optional<QString> messageType(const Json& object, jsonread::Keys keys) {
+  const Json* type = jsonread::firstPresent(object, keys);
+  if (!type) return std::nullopt;
+  if (type->is_number_integer()) return jsonread::textForm(*type);
+  if (type->is_string()) return QString::fromStdString(type->get_ref<const std::string&>());
+  throw JsonReadError(std::string("Type|type: expected an integer or text, got ") + type->type_name());
 }
 
-QString ApiMessage::toString() const {
-  return QStringLiteral("ApiMessage(type: %1, message: %2)").arg(textForm(type), textForm(message));
+// The meta's "Messages|messages".
+std::optional<ReadOnlyList<ApiMessage>> messageList(const Json& object, jsonread::Keys keys) {
+  const Json* list = jsonread::firstPresent(object, keys);
+  if (!list) return std::nullopt;
+  if (!list->is_array()) throw JsonReadError(std::string("Messages|messages: expected a list, got ") + list->type_name());
+  std::vector<ApiMessage> messages;
+  messages.reserve(list->size());
+  for (const Json& item : *list) messages.push_back(ApiMessage::fromJson(item));
+  return ReadOnlyList<ApiMessage>(std::move(messages));
 }
 
-ApiMeta ApiMeta::fromJson(const Json& json) {
-  jsonread::requireObject(json, "ApiMeta");
-  ApiMeta out;
-  out.responseDateTime = jsonread::optText(json, {"ResponseDateTime", "responseDateTime"});
-  out.elapsedTime = jsonread::optText(json, {"ElapsedTime", "elapsedTime"});
-  out.statusCode = jsonread::optInt(json, {"StatusCode", "statusCode"});
-  if (const Json* list = jsonread::firstPresent(json, {"Messages", "messages"})) {
-    if (!list->is_array()) {
-      throw JsonReadError(std::string("Messages|messages: expected a list, got ") + list->type_name());
-    }
-    std::vector<ApiMessage> messages;
-    messages.reserve(list->size());
-    for (const Json& item : *list) messages.push_back(ApiMessage::fromJson(item));
-    out.messages = std::move(messages);
-  }
-  out.errorCode = jsonread::optText(json, {"ErrorCode", "errorCode"});
-  return out;
-}
+using EitherText = wire::Keyed<eitherCase<QString, jsonread::optText>, basketjson::str>;
 
-Json ApiMeta::toJson() const {
-  Json list = Json::array();
-  for (const ApiMessage& m : messages) list.push_back(m.toJson());
-  Json out = Json::object();
-  out["ResponseDateTime"] = orNull(responseDateTime);
-  out["ElapsedTime"] = orNull(elapsedTime);
-  out["StatusCode"] = orNull(statusCode);
-  out["Messages"] = std::move(list);
-  out["ErrorCode"] = orNull(errorCode);
-  return out;
-}
+constexpr auto kApiMessage = wire::model<ApiMessage>(
+    "ApiMessage",
+    shownAs(field("Type", &ApiMessage::type, wire::Keyed<eitherCase<QString, messageType>, basketjson::str>{}), "type"),
+    shownAs(field("Message", &ApiMessage::message, EitherText{}), "message"));
 
+constexpr auto kApiMeta = wire::model<ApiMeta>(
+    "ApiMeta", field("ResponseDateTime", &ApiMeta::responseDateTime, EitherText{}),
+    field("ElapsedTime", &ApiMeta::elapsedTime, EitherText{}),
+    field("StatusCode", &ApiMeta::statusCode,
+          wire::Keyed<eitherCase<int, jsonread::optInt>, [](int code) { return Json(code); }>{}),
+    field("Messages", &ApiMeta::messages,
+          wire::Keyed<eitherCase<ReadOnlyList<ApiMessage>, messageList>, basketjson::recordList<ApiMessage>>{}),
+    field("ErrorCode", &ApiMeta::errorCode, EitherText{}));
+
+}  // namespace
+
+ApiMessage ApiMessage::fromJson(const Json& json) { return kApiMessage.read(json); }
+Json ApiMessage::toJson() const { return kApiMessage.write(*this); }
+QString ApiMessage::toString() const { return kApiMessage.textForm(*this); }
+
+ApiMeta ApiMeta::fromJson(const Json& json) { return kApiMeta.read(json); }
+Json ApiMeta::toJson() const { return kApiMeta.write(*this); }
 QString ApiMeta::toString() const { return metaTextForm("ApiMeta", *this); }
 
 namespace detail {

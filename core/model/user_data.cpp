@@ -3,6 +3,7 @@
 #include <nlohmann/json.hpp>
 
 #include "core/model/text_form.h"
+#include "core/model/wire_fields.h"
 
 namespace oklavo {
 
@@ -14,9 +15,27 @@ std::optional<QString> textAt(const Json& object, const char* key) {
   return QString::fromStdString(it->get_ref<const std::string&>());
 }
 
-const Json* valueAt(const Json& object, const char* key) {
+// The value under `key` as `Read` takes it, null included; none when the
+// key is missing.
+template <auto Read>
+auto valueAt(const Json& object, const char* key) -> decltype(Read(object)) {
   const auto it = object.find(key);
-  return it == object.end() ? nullptr : &*it;
+  return it == object.end() ? decltype(Read(object))() : Read(*it);
+}
+
+// The text entries of a list, in order; none when it is not a list.
+std::optional<ReadOnlyList<QString>> textEntries(const Json& value) {
+  if (!value.is_array()) return std::nullopt;
+  std::vector<QString> keys;
+  for (const Json& item : value) {
+    if (item.is_string()) keys.push_back(QString::fromStdString(item.get_ref<const std::string&>()));
+  }
+  return ReadOnlyList<QString>(std::move(keys));
+}
+
+std::optional<PosIntegrationType> posIntegrationAt(const Json& object, const char* key) {
+  const Json* pos = basketjson::present(object, key);
+  return pos ? std::optional<PosIntegrationType>(posIntegrationTypeFromBackend(*pos)) : std::nullopt;
 }
 
 QString secretForm(const std::optional<QString>& secret) {
@@ -73,29 +92,27 @@ QString LoginSalesPoint::toString() const {
   return QStringLiteral("LoginSalesPoint(name: %1, number: %2)").arg(name, number);
 }
 
-UserData UserData::fromJson(const Json& json) {
-  jsonread::requireObject(json, "UserData");
-  UserData out;
-  out.token = jsonread::optCredential(json, {"token"});
-  out.refreshToken = jsonread::optCredential(json, {"refreshToken"});
-  if (const Json* type = valueAt(json, "salesPointType")) out.salesPointType = loginSalesPointTypeFromJson(*type);
-  if (const Json* pos = valueAt(json, "posIntegrationType"); pos && !pos->is_null()) {
-    out.posIntegrationType = posIntegrationTypeFromBackend(*pos);
-  }
-  out.expiresIn = jsonread::optInt(json, {"expiresIn"});
-  if (const Json* list = valueAt(json, "permissions"); list && list->is_array()) {
-    std::vector<QString> keys;
-    for (const Json& item : *list) {
-      if (item.is_string()) keys.push_back(QString::fromStdString(item.get_ref<const std::string&>()));
-    }
-    out.permissions = ReadOnlyList<QString>(std::move(keys));
-  }
-  if (const Json* business = valueAt(json, "businessType")) out.businessType = businessTypeTryParse(*business);
-  if (const Json* user = valueAt(json, "user")) out.user = LoginUser::tryFromJson(*user);
-  if (const Json* point = valueAt(json, "salesPoint")) out.salesPoint = LoginSalesPoint::tryFromJson(*point);
-  return out;
-}
+namespace {
 
+using wire::field;
+using wire::ReadOnly;
+
+constexpr auto kUserData = wire::model<UserData>(
+    "UserData", field("token", &UserData::token, wire::credential),
+    field("refreshToken", &UserData::refreshToken, wire::credential),
+    field("salesPointType", &UserData::salesPointType, ReadOnly<valueAt<loginSalesPointTypeFromJson>>{}),
+    field("posIntegrationType", &UserData::posIntegrationType, ReadOnly<posIntegrationAt>{}),
+    field("expiresIn", &UserData::expiresIn, wire::strictInt),
+    field("permissions", &UserData::permissions, ReadOnly<valueAt<textEntries>>{}),
+    field("businessType", &UserData::businessType, ReadOnly<valueAt<businessTypeTryParse>>{}),
+    field("user", &UserData::user, ReadOnly<valueAt<LoginUser::tryFromJson>>{}),
+    field("salesPoint", &UserData::salesPoint, ReadOnly<valueAt<LoginSalesPoint::tryFromJson>>{}));
+
+}  // namespace
+
+UserData UserData::fromJson(const Json& json) { return kUserData.read(json); }
+
+// Written by hand: the tokens show only whether they are present.
 QString UserData::toString() const {
   return QStringLiteral(
              "UserData(token: %1, refreshToken: %2, salesPointType: %3, posIntegrationType: %4, "

@@ -2,33 +2,34 @@
 
 #include <nlohmann/json.hpp>
 
+#include "core/model/wire_fields.h"
+
 namespace oklavo {
 
 namespace {
-Json text(const QString& value) { return value.toStdString(); }
+
+using wire::field;
+
+constexpr auto kUserLoginRequest = wire::model<UserLoginRequest>(
+    "UserLoginRequest", field("userId", &UserLoginRequest::userId), field("pinCode", &UserLoginRequest::pinCode),
+    field("clientType", &UserLoginRequest::clientType), field("deviceSerial", &UserLoginRequest::deviceSerial),
+    field("haveRefreshToken", &UserLoginRequest::haveRefreshToken));
+
+constexpr auto kRefreshLoginRequest =
+    wire::model<RefreshLoginRequest>("RefreshLoginRequest", field("refreshToken", &RefreshLoginRequest::refreshToken));
+
 }  // namespace
 
-Json UserLoginRequest::toJson() const {
-  Json out = Json::object();
-  out["userId"] = text(userId);
-  out["pinCode"] = text(pinCode);
-  out["clientType"] = text(clientType);
-  out["deviceSerial"] = text(deviceSerial);
-  out["haveRefreshToken"] = haveRefreshToken;
-  return out;
-}
+Json UserLoginRequest::toJson() const { return kUserLoginRequest.write(*this); }
 
+// Written by hand: the PIN is never shown.
 QString UserLoginRequest::toString() const {
   return QStringLiteral("UserLoginRequest(userId: %1, pinCode: ***, clientType: %2, deviceSerial: %3, "
                         "haveRefreshToken: %4)")
       .arg(userId, clientType, deviceSerial, haveRefreshToken ? QStringLiteral("true") : QStringLiteral("false"));
 }
 
-Json RefreshLoginRequest::toJson() const {
-  Json out = Json::object();
-  out["refreshToken"] = text(refreshToken);
-  return out;
-}
+Json RefreshLoginRequest::toJson() const { return kRefreshLoginRequest.write(*this); }
 
 QString RefreshLoginRequest::toString() const { return QStringLiteral("RefreshLoginRequest(refreshToken: ***)"); }
 

@@ -278,6 +278,12 @@ struct WriteOnly {
     return WriteFn(v);
   }
 };
+// A value only read, by `ReadFn(const Json& object, const char* key) ->
+// std::optional<V>` (replies the till never writes back).
+template <auto ReadFn>
+struct ReadOnly {
+  auto read(const Json& o, const char* k) const { return ReadFn(o, k); }
+};
 // A value read by the rule `Base` and turned into V by `To(base value) -> V`;
 // written as `From(V)` by `Base` (enums carried as codes).
 template <typename Base, auto To, auto From>

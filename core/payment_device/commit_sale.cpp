@@ -8,6 +8,7 @@
 
 #include "core/model/json_read.h"
 #include "core/model/text_form.h"
+#include "core/payment_device/stored_fields.h"
 
 namespace oklavo {
 
@@ -29,16 +30,6 @@ const Json* present(const Json& object, const char* key) {
   const auto it = object.find(key);
   if (it == object.end() || it->is_null()) return nullptr;
   return &*it;
-}
-
-using jsonwrite::putPresent;
-template <typename T>
-void putValue(Json& out, const char* key, const std::optional<T>& value) {
-  if (value) out[key] = *value;
-}
-
-void requireObject(const Json& json, const char* what) {
-  if (!json.is_object()) throw JsonReadError(std::string(what) + " must be an object");
 }
 
 }  // namespace
@@ -106,124 +97,107 @@ long long requiredId(const Json& object) {
   return *id;
 }
 
+QString nonEmptyString(const Json& object, const char* key) {
+  const auto it = object.find(key);
+  if (it == object.end() || !it->is_string() || it->get<std::string>().empty()) {
+    fail(key, " must be a non-empty string");
+  }
+  return QString::fromStdString(it->get<std::string>());
+}
+
 }  // namespace commitread
 
 using namespace commitread;
 
-Json CommitSaleOnlinePayment::toJson() const {
-  Json out = Json::object();
-  putPresent(out, "cardNo", cardNo);
-  putPresent(out, "transactionNo", transactionNo);
-  putPresent(out, "batchNo", batchNo);
-  putPresent(out, "authorizationCode", authorizationCode);
-  putPresent(out, "online", online);
-  putPresent(out, "acquirerTransaction", acquirerTransaction);
-  putPresent(out, "acquirerName", acquirerName);
-  putPresent(out, "acquirerId", acquirerId);
-  putPresent(out, "responseCode", responseCode);
-  putPresent(out, "additionalData", additionalData);
-  return out;
+namespace {
+
+using wire::field;
+using wire::omitWhenAbsent;
+constexpr storedfields::Text kStoredText{};
+constexpr storedfields::Integer kStoredInteger{};
+constexpr storedfields::Number kStoredNumber{};
+constexpr storedfields::Boolean kStoredBoolean{};
+
+using Online = CommitSaleOnlinePayment;
+constexpr auto kOnlinePayment = wire::model<Online>(
+    "onlinePayment", field("cardNo", &Online::cardNo, kStoredText, omitWhenAbsent),
+    field("transactionNo", &Online::transactionNo, kStoredText, omitWhenAbsent),
+    field("batchNo", &Online::batchNo, kStoredText, omitWhenAbsent),
+    field("authorizationCode", &Online::authorizationCode, kStoredText, omitWhenAbsent),
+    field("online", &Online::online, kStoredText, omitWhenAbsent),
+    field("acquirerTransaction", &Online::acquirerTransaction, kStoredText, omitWhenAbsent),
+    field("acquirerName", &Online::acquirerName, kStoredText, omitWhenAbsent),
+    field("acquirerId", &Online::acquirerId, kStoredText, omitWhenAbsent),
+    field("responseCode", &Online::responseCode, kStoredText, omitWhenAbsent),
+    field("additionalData", &Online::additionalData, kStoredText, omitWhenAbsent));
+
+using Added = CommitSaleAddedPayment;
+constexpr auto kAddedPayment = wire::model<Added>(
+    "addedPayments item", field("id", &Added::id, kStoredInteger, omitWhenAbsent),
+    field("saleId", &Added::saleId, kStoredInteger, omitWhenAbsent),
+    field("statusId", &Added::statusId, kStoredInteger, omitWhenAbsent),
+    field("merchantId", &Added::merchantId, kStoredInteger, omitWhenAbsent),
+    field("paymentAmount", &Added::paymentAmount, kStoredNumber, omitWhenAbsent),
+    field("reservedText", &Added::reservedText, kStoredText, omitWhenAbsent),
+    field("paymentTypeId", &Added::paymentTypeId, kStoredInteger, omitWhenAbsent),
+    field("paymentMediatorId", &Added::paymentMediatorId, kStoredInteger, omitWhenAbsent),
+    field("operationTypeId", &Added::operationTypeId, kStoredInteger, omitWhenAbsent),
+    field("isExternal", &Added::isExternal, kStoredBoolean, omitWhenAbsent),
+    field("onlinePayment", &Added::onlinePayment, storedfields::Record<Online>{}, omitWhenAbsent),
+    field("currencyCode", &Added::currencyCode, kStoredText, omitWhenAbsent),
+    field("exchangeRate", &Added::exchangeRate, kStoredNumber, omitWhenAbsent),
+    field("convertedTotal", &Added::convertedTotal, kStoredNumber, omitWhenAbsent),
+    field("mediatorPaymentReference", &Added::mediatorPaymentReference, kStoredText, omitWhenAbsent),
+    field("externalReference", &Added::externalReference, kStoredText, omitWhenAbsent));
+
+using DocumentType = CommitSaleFinancialDocumentType;
+constexpr auto kDocumentType =
+    wire::model<DocumentType>("type", field("id", &DocumentType::id, storedfields::RequiredId{}),
+                              field("name", &DocumentType::name, kStoredText, omitWhenAbsent),
+                              field("cancellable", &DocumentType::cancellable, kStoredBoolean, omitWhenAbsent));
+
+using Document = CommitSaleFinancialDocument;
+constexpr auto kDocument = wire::model<Document>(
+    "financialDocuments item", field("id", &Document::id, storedfields::RequiredId{}),
+    field("invoiceNo", &Document::invoiceNo, kStoredText, omitWhenAbsent),
+    field("documentNo", &Document::documentNo, kStoredText, omitWhenAbsent),
+    field("invoiceUrl", &Document::invoiceUrl, kStoredText, omitWhenAbsent),
+    field("type", &Document::type, storedfields::Record<DocumentType>{}, omitWhenAbsent));
+
+// Reads the nested record under `key` only for its faults: they are named
+// before those of the record around it (a value that is not an object has
+// no keys, and readStored names it).
+template <typename R>
+void checkNestedFirst(const Json& json, const char* key) {
+  storedfields::recordAt<R>(json, key);
 }
+
+}  // namespace
+
+Json CommitSaleOnlinePayment::toJson() const { return kOnlinePayment.write(*this); }
 
 CommitSaleOnlinePayment CommitSaleOnlinePayment::fromJson(const Json& json) {
-  requireObject(json, "onlinePayment");
-  CommitSaleOnlinePayment p;
-  p.cardNo = nullableString(json, "cardNo");
-  p.transactionNo = nullableString(json, "transactionNo");
-  p.batchNo = nullableString(json, "batchNo");
-  p.authorizationCode = nullableString(json, "authorizationCode");
-  p.online = nullableString(json, "online");
-  p.acquirerTransaction = nullableString(json, "acquirerTransaction");
-  p.acquirerName = nullableString(json, "acquirerName");
-  p.acquirerId = nullableString(json, "acquirerId");
-  p.responseCode = nullableString(json, "responseCode");
-  p.additionalData = nullableString(json, "additionalData");
-  return p;
+  return storedfields::readStored(kOnlinePayment, json);
 }
 
-Json CommitSaleAddedPayment::toJson() const {
-  Json out = Json::object();
-  putValue(out, "id", id);
-  putValue(out, "saleId", saleId);
-  putValue(out, "statusId", statusId);
-  putValue(out, "merchantId", merchantId);
-  putValue(out, "paymentAmount", paymentAmount);
-  putPresent(out, "reservedText", reservedText);
-  putValue(out, "paymentTypeId", paymentTypeId);
-  putValue(out, "paymentMediatorId", paymentMediatorId);
-  putValue(out, "operationTypeId", operationTypeId);
-  putValue(out, "isExternal", isExternal);
-  if (onlinePayment) out["onlinePayment"] = onlinePayment->toJson();
-  putPresent(out, "currencyCode", currencyCode);
-  putValue(out, "exchangeRate", exchangeRate);
-  putValue(out, "convertedTotal", convertedTotal);
-  putPresent(out, "mediatorPaymentReference", mediatorPaymentReference);
-  putPresent(out, "externalReference", externalReference);
-  return out;
-}
+Json CommitSaleAddedPayment::toJson() const { return kAddedPayment.write(*this); }
 
 CommitSaleAddedPayment CommitSaleAddedPayment::fromJson(const Json& json) {
-  requireObject(json, "addedPayments item");
-  CommitSaleAddedPayment p;
-  if (const Json* online = nullableMap(json, "onlinePayment")) {
-    p.onlinePayment = CommitSaleOnlinePayment::fromJson(*online);
-  }
-  p.id = nullableInt(json, "id");
-  p.saleId = nullableInt(json, "saleId");
-  p.statusId = nullableInt(json, "statusId");
-  p.merchantId = nullableInt(json, "merchantId");
-  p.paymentAmount = nullableDouble(json, "paymentAmount");
-  p.reservedText = nullableString(json, "reservedText");
-  p.paymentTypeId = nullableInt(json, "paymentTypeId");
-  p.paymentMediatorId = nullableInt(json, "paymentMediatorId");
-  p.operationTypeId = nullableInt(json, "operationTypeId");
-  p.isExternal = nullableBool(json, "isExternal");
-  p.currencyCode = nullableString(json, "currencyCode");
-  p.exchangeRate = nullableDouble(json, "exchangeRate");
-  p.convertedTotal = nullableDouble(json, "convertedTotal");
-  p.mediatorPaymentReference = nullableString(json, "mediatorPaymentReference");
-  p.externalReference = nullableString(json, "externalReference");
-  return p;
+  checkNestedFirst<Online>(json, "onlinePayment");
+  return storedfields::readStored(kAddedPayment, json);
 }
 
-Json CommitSaleFinancialDocumentType::toJson() const {
-  Json out = Json::object();
-  out["id"] = id;
-  putPresent(out, "name", name);
-  putValue(out, "cancellable", cancellable);
-  return out;
-}
+Json CommitSaleFinancialDocumentType::toJson() const { return kDocumentType.write(*this); }
 
 CommitSaleFinancialDocumentType CommitSaleFinancialDocumentType::fromJson(const Json& json) {
-  requireObject(json, "type");
-  CommitSaleFinancialDocumentType t;
-  t.id = requiredId(json);
-  t.name = nullableString(json, "name");
-  t.cancellable = nullableBool(json, "cancellable");
-  return t;
+  return storedfields::readStored(kDocumentType, json);
 }
 
-Json CommitSaleFinancialDocument::toJson() const {
-  Json out = Json::object();
-  out["id"] = id;
-  putPresent(out, "invoiceNo", invoiceNo);
-  putPresent(out, "documentNo", documentNo);
-  putPresent(out, "invoiceUrl", invoiceUrl);
-  if (type) out["type"] = type->toJson();
-  return out;
-}
+Json CommitSaleFinancialDocument::toJson() const { return kDocument.write(*this); }
 
 CommitSaleFinancialDocument CommitSaleFinancialDocument::fromJson(const Json& json) {
-  requireObject(json, "financialDocuments item");
-  CommitSaleFinancialDocument d;
-  if (const Json* type = nullableMap(json, "type")) {
-    d.type = CommitSaleFinancialDocumentType::fromJson(*type);
-  }
-  d.id = requiredId(json);
-  d.invoiceNo = nullableString(json, "invoiceNo");
-  d.documentNo = nullableString(json, "documentNo");
-  d.invoiceUrl = nullableString(json, "invoiceUrl");
-  return d;
+  checkNestedFirst<DocumentType>(json, "type");
+  return storedfields::readStored(kDocument, json);
 }
 
 namespace {
@@ -272,28 +246,19 @@ bool CommitSaleResult::hasInvoice() const {
   return ettn && !ettn->trimmed().isEmpty();
 }
 
-Json CommitSaleResult::toJson() const {
-  Json out = Json::object();
-  out["invoiceNumber"] = jsonwrite::orNull(invoiceNumber);
-  out["ettn"] = jsonwrite::orNull(ettn);
-  out["pdfUrl"] = jsonwrite::orNull(pdfUrl);
-  out["documentType"] = jsonwrite::orNull(documentType);
-  return out;
-}
+namespace {
+constexpr auto kCommitSaleResult = wire::model<CommitSaleResult>(
+    "CommitSaleResult", field("invoiceNumber", &CommitSaleResult::invoiceNumber),
+    field("ettn", &CommitSaleResult::ettn), field("pdfUrl", &CommitSaleResult::pdfUrl),
+    field("documentType", &CommitSaleResult::documentType));
+}  // namespace
+
+Json CommitSaleResult::toJson() const { return kCommitSaleResult.write(*this); }
 
 CommitSaleResult CommitSaleResult::fromJson(const Json& json) {
-  if (!json.is_object()) throw JsonReadError("CommitSaleResult must be an object");
-  CommitSaleResult r;
-  r.invoiceNumber = jsonread::optText(json, {"invoiceNumber"});
-  r.ettn = jsonread::optText(json, {"ettn"});
-  r.pdfUrl = jsonread::optText(json, {"pdfUrl"});
-  r.documentType = jsonread::optTruncatedInt(json, {"documentType"});
-  return r;
+  return storedfields::readStored(kCommitSaleResult, json);
 }
 
-QString CommitSaleResult::toString() const {
-  return QStringLiteral("CommitSaleResult(invoiceNumber: %1, ettn: %2, pdfUrl: %3, documentType: %4)")
-      .arg(textForm(invoiceNumber), textForm(ettn), textForm(pdfUrl), textForm(documentType));
-}
+QString CommitSaleResult::toString() const { return kCommitSaleResult.textForm(*this); }
 
 }  // namespace oklavo

@@ -165,7 +165,9 @@ struct CommitSaleResult {
 // The strict field readers of the stored payment records. Each throws
 // `JsonReadError` with the key followed by the reason (" must be an integer",
 // " must be a finite number", " must be a string", " must be a boolean",
-// " must be an object"); `requiredId` throws "id is required" for a missing id.
+// " must be an object"); `requiredId` throws "id is required" for a missing id,
+// `nonEmptyString` " must be a non-empty string" for a missing, null or empty
+// text or another kind.
 namespace commitread {
 std::optional<long long> nullableInt(const Json& object, const char* key);
 std::optional<double> nullableDouble(const Json& object, const char* key);
@@ -173,6 +175,7 @@ std::optional<QString> nullableString(const Json& object, const char* key);
 std::optional<bool> nullableBool(const Json& object, const char* key);
 const Json* nullableMap(const Json& object, const char* key);
 long long requiredId(const Json& object);
+QString nonEmptyString(const Json& object, const char* key);
 }  // namespace commitread
 
 }  // namespace oklavo

@@ -4,67 +4,53 @@
 #include <string>
 
 #include "core/model/json_read.h"
-#include "core/payment_device/commit_sale.h"
+#include "core/payment_device/pending_device_payment.h"
+#include "core/payment_device/stored_fields.h"
 
 namespace oklavo {
 
 namespace {
 
-QString requiredNonEmpty(const Json& json, const char* key) {
-  const auto it = json.find(key);
-  if (it == json.end() || !it->is_string() || it->get<std::string>().empty()) {
-    throw JsonReadError(std::string(key) + " must be a non-empty string");
-  }
-  return QString::fromStdString(it->get<std::string>());
-}
+using wire::field;
+using wire::omitWhenAbsent;
 
-std::optional<double> optionalNumber(const Json& json, const char* key) {
+std::optional<double> foreignAmountAt(const Json& json, const char* key) {
   const auto it = json.find(key);
   if (it == json.end() || it->is_null()) return std::nullopt;
   if (!it->is_number()) throw JsonReadError(std::string(key) + " must be a number");
   return it->get<double>();
 }
 
-QString isoLocal(const QDateTime& time) {
-  return time.toLocalTime().toString(QStringLiteral("yyyy-MM-ddTHH:mm:ss.zzz"));
+std::optional<QDateTime> detectedAtAt(const Json& json, const char* key) {
+  const QDateTime time = pendingDateFromText(commitread::nonEmptyString(json, key));
+  if (!time.isValid()) throw JsonReadError(std::string(key) + " must be an ISO 8601 date-time");
+  return time;
 }
+
+Json storedDateJson(const QDateTime& time) { return basketjson::str(pendingDateText(time)); }
+
+using ForeignSale = PaymentDeviceForeignSale;
+using Amount = wire::Keyed<foreignAmountAt, storedfields::numberJson>;
+constexpr storedfields::Text kForeignText{};
+constexpr storedfields::NonEmptyText kForeignRequired{};
+constexpr auto kForeignSale = wire::model<ForeignSale>(
+    "foreignSale", field("originalSaleId", &ForeignSale::originalSaleId, kForeignRequired),
+    field("gatewayId", &ForeignSale::gatewayId, kForeignRequired), field("orderNo", &ForeignSale::orderNo, kForeignRequired),
+    field("detectedAt", &ForeignSale::detectedAt, wire::Keyed<detectedAtAt, storedDateJson>{}),
+    field("originalOrderNo", &ForeignSale::originalOrderNo, kForeignText, omitWhenAbsent),
+    field("saleNumber", &ForeignSale::saleNumber, kForeignText, omitWhenAbsent),
+    field("providerSaleId", &ForeignSale::providerSaleId, storedfields::Integer{}, omitWhenAbsent),
+    field("invoiceNo", &ForeignSale::invoiceNo, kForeignText, omitWhenAbsent),
+    field("amount", &ForeignSale::amount, Amount{}, omitWhenAbsent),
+    field("originalAmount", &ForeignSale::originalAmount, Amount{}, omitWhenAbsent),
+    field("saleDate", &ForeignSale::saleDate, kForeignText, omitWhenAbsent));
 
 }  // namespace
 
-Json PaymentDeviceForeignSale::toJson() const {
-  Json out = Json::object();
-  out["originalSaleId"] = originalSaleId.toStdString();
-  out["gatewayId"] = gatewayId.toStdString();
-  out["orderNo"] = orderNo.toStdString();
-  out["detectedAt"] = isoLocal(detectedAt).toStdString();
-  if (originalOrderNo) out["originalOrderNo"] = originalOrderNo->toStdString();
-  if (saleNumber) out["saleNumber"] = saleNumber->toStdString();
-  if (providerSaleId) out["providerSaleId"] = *providerSaleId;
-  if (invoiceNo) out["invoiceNo"] = invoiceNo->toStdString();
-  if (amount) out["amount"] = *amount;
-  if (originalAmount) out["originalAmount"] = *originalAmount;
-  if (saleDate) out["saleDate"] = saleDate->toStdString();
-  return out;
-}
+Json PaymentDeviceForeignSale::toJson() const { return kForeignSale.write(*this); }
 
 PaymentDeviceForeignSale PaymentDeviceForeignSale::fromJson(const Json& json) {
-  if (!json.is_object()) throw JsonReadError("foreignSale must be an object");
-  PaymentDeviceForeignSale s;
-  s.originalSaleId = requiredNonEmpty(json, "originalSaleId");
-  s.gatewayId = requiredNonEmpty(json, "gatewayId");
-  s.orderNo = requiredNonEmpty(json, "orderNo");
-  const QString detected = requiredNonEmpty(json, "detectedAt");
-  s.detectedAt = QDateTime::fromString(detected, Qt::ISODateWithMs);
-  if (!s.detectedAt.isValid()) s.detectedAt = QDateTime::fromString(detected, Qt::ISODate);
-  if (!s.detectedAt.isValid()) throw JsonReadError("detectedAt must be an ISO 8601 date-time");
-  s.originalOrderNo = commitread::nullableString(json, "originalOrderNo");
-  s.saleNumber = commitread::nullableString(json, "saleNumber");
-  s.providerSaleId = commitread::nullableInt(json, "providerSaleId");
-  s.invoiceNo = commitread::nullableString(json, "invoiceNo");
-  s.amount = optionalNumber(json, "amount");
-  s.originalAmount = optionalNumber(json, "originalAmount");
-  s.saleDate = commitread::nullableString(json, "saleDate");
-  return s;
+  return storedfields::readStored(kForeignSale, json);
 }
 
 }  // namespace oklavo

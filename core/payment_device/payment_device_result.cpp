@@ -4,13 +4,19 @@
 #include <string>
 
 #include "core/model/json_read.h"
+#include "core/payment_device/stored_fields.h"
 
 namespace oklavo {
 
 namespace {
 
+using wire::field;
+using wire::omitWhenAbsent;
+
+// A list of records, empty when missing or null; every element must be an
+// object before any is read.
 template <typename T>
-std::vector<T> readList(const Json& json, const char* key) {
+std::optional<std::vector<T>> recordListAt(const Json& json, const char* key) {
   const auto it = json.find(key);
   std::vector<T> out;
   if (it == json.end() || it->is_null()) return out;
@@ -24,39 +30,68 @@ std::vector<T> readList(const Json& json, const char* key) {
 }
 
 template <typename T>
-Json writeList(const std::vector<T>& items) {
+Json recordListJson(const std::vector<T>& items) {
   Json out = Json::array();
   for (const T& item : items) out.push_back(item.toJson());
   return out;
 }
 
-using jsonwrite::putPresent;
+template <typename T>
+using RecordList = wire::Keyed<recordListAt<T>, recordListJson<T>>;
 
-template <typename E>
-E readName(const Json& json, const char* key, std::optional<E> (*fromName)(const QString&)) {
+// A member name that must be there and be known: "<key> must be a string",
+// "Unknown <key>: <text>" otherwise.
+template <typename E, std::optional<E> (*FromName)(const QString&)>
+std::optional<E> nameAt(const Json& json, const char* key) {
   const auto it = json.find(key);
   if (it == json.end() || !it->is_string()) throw JsonReadError(std::string(key) + " must be a string");
   const std::string text = it->get<std::string>();
-  const std::optional<E> value = fromName(QString::fromStdString(text));
+  const std::optional<E> value = FromName(QString::fromStdString(text));
   if (!value) throw JsonReadError("Unknown " + std::string(key) + ": " + text);
-  return *value;
+  return value;
 }
+
+Json statusNameJson(PaymentDeviceStatus status) { return basketjson::str(paymentDeviceStatusName(status)); }
+Json operationNameJson(PaymentDeviceOperation operation) {
+  return basketjson::str(paymentDeviceOperationName(operation));
+}
+
+// The commit status code; a code outside 1..23 reads as none.
+std::optional<CommitSaleStatus> commitStatusAt(const Json& json, const char* key) {
+  return commitSaleStatusFromValue(commitread::nullableInt(json, key));
+}
+
+using DeviceCommitData = PaymentDeviceCommitData;
+constexpr auto kCommitData = wire::model<DeviceCommitData>(
+    "commitData", field("addedPayments", &DeviceCommitData::addedPayments, RecordList<CommitSaleAddedPayment>{}),
+    field("financialDocuments", &DeviceCommitData::financialDocuments, RecordList<CommitSaleFinancialDocument>{}));
+
+using DeviceResult = PaymentDeviceResult;
+constexpr storedfields::Text kResultText{};
+constexpr auto kDeviceResult = wire::model<DeviceResult>(
+    "result",
+    field("status", &DeviceResult::status,
+          wire::Keyed<nameAt<PaymentDeviceStatus, &paymentDeviceStatusFromName>, statusNameJson>{}),
+    field("operation", &DeviceResult::operation,
+          wire::Keyed<nameAt<PaymentDeviceOperation, &paymentDeviceOperationFromName>, operationNameJson>{}),
+    field("transactionId", &DeviceResult::transactionId, kResultText, omitWhenAbsent),
+    field("saleId", &DeviceResult::saleId, kResultText, omitWhenAbsent),
+    field("orderNo", &DeviceResult::orderNo, kResultText, omitWhenAbsent),
+    field("message", &DeviceResult::message, kResultText, omitWhenAbsent),
+    field("rawCode", &DeviceResult::rawCode, kResultText, omitWhenAbsent),
+    field("rawError", &DeviceResult::rawError, kResultText, omitWhenAbsent),
+    field("commitData", &DeviceResult::commitData, storedfields::Record<DeviceCommitData>{}, omitWhenAbsent),
+    field("commitStatusCode", &DeviceResult::commitStatusCode, wire::Keyed<commitStatusAt, commitSaleStatusValue>{},
+          omitWhenAbsent),
+    field("resolvedManually", &DeviceResult::resolvedManually, storedfields::Boolean{}),
+    field("foreignSale", &DeviceResult::foreignSale, storedfields::Record<PaymentDeviceForeignSale>{}, omitWhenAbsent));
 
 }  // namespace
 
-Json PaymentDeviceCommitData::toJson() const {
-  Json out = Json::object();
-  out["addedPayments"] = writeList(addedPayments);
-  out["financialDocuments"] = writeList(financialDocuments);
-  return out;
-}
+Json PaymentDeviceCommitData::toJson() const { return kCommitData.write(*this); }
 
 PaymentDeviceCommitData PaymentDeviceCommitData::fromJson(const Json& json) {
-  if (!json.is_object()) throw JsonReadError("commitData must be an object");
-  PaymentDeviceCommitData data;
-  data.addedPayments = readList<CommitSaleAddedPayment>(json, "addedPayments");
-  data.financialDocuments = readList<CommitSaleFinancialDocument>(json, "financialDocuments");
-  return data;
+  return storedfields::readStored(kCommitData, json);
 }
 
 namespace {
@@ -120,41 +155,14 @@ PaymentDeviceResult PaymentDeviceResult::unsupported(QString message, PaymentDev
   return r;
 }
 
-Json PaymentDeviceResult::toJson() const {
-  Json out = Json::object();
-  out["status"] = paymentDeviceStatusName(status).toStdString();
-  out["operation"] = paymentDeviceOperationName(operation).toStdString();
-  putPresent(out, "transactionId", transactionId);
-  putPresent(out, "saleId", saleId);
-  putPresent(out, "orderNo", orderNo);
-  putPresent(out, "message", message);
-  putPresent(out, "rawCode", rawCode);
-  putPresent(out, "rawError", rawError);
-  if (commitData) out["commitData"] = commitData->toJson();
-  if (commitStatusCode) out["commitStatusCode"] = commitSaleStatusValue(*commitStatusCode);
-  out["resolvedManually"] = resolvedManually;
-  if (foreignSale) out["foreignSale"] = foreignSale->toJson();
-  return out;
-}
+Json PaymentDeviceResult::toJson() const { return kDeviceResult.write(*this); }
 
 PaymentDeviceResult PaymentDeviceResult::fromJson(const Json& json) {
-  if (!json.is_object()) throw JsonReadError("result must be an object");
-  const Json* commitJson = commitread::nullableMap(json, "commitData");
-  const Json* foreignJson = commitread::nullableMap(json, "foreignSale");
-  PaymentDeviceResult r;
-  r.status = readName<PaymentDeviceStatus>(json, "status", &paymentDeviceStatusFromName);
-  r.operation = readName<PaymentDeviceOperation>(json, "operation", &paymentDeviceOperationFromName);
-  r.transactionId = commitread::nullableString(json, "transactionId");
-  r.saleId = commitread::nullableString(json, "saleId");
-  r.orderNo = commitread::nullableString(json, "orderNo");
-  r.message = commitread::nullableString(json, "message");
-  r.rawCode = commitread::nullableString(json, "rawCode");
-  r.rawError = commitread::nullableString(json, "rawError");
-  if (commitJson) r.commitData = PaymentDeviceCommitData::fromJson(*commitJson);
-  r.commitStatusCode = commitSaleStatusFromValue(commitread::nullableInt(json, "commitStatusCode"));
-  r.resolvedManually = commitread::nullableBool(json, "resolvedManually").value_or(false);
-  if (foreignJson) r.foreignSale = PaymentDeviceForeignSale::fromJson(*foreignJson);
-  return r;
+  // The kinds of the nested records are judged before any other field (a
+  // value that is not an object has no keys: readStored names it).
+  commitread::nullableMap(json, "commitData");
+  commitread::nullableMap(json, "foreignSale");
+  return storedfields::readStored(kDeviceResult, json);
 }
 
 }  // namespace oklavo

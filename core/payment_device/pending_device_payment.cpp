@@ -20,23 +20,17 @@ constexpr std::array<const char*, 4> kRouteNames = {"saleRest", "salesHub", "col
 
 [[noreturn]] void fail(const std::string& message) { throw JsonReadError(message); }
 
-QString nonEmptyText(const Json& json, const char* key) {
-  const auto it = json.find(key);
-  if (it == json.end() || !it->is_string() || it->get<std::string>().empty()) {
-    fail(std::string(key) + " must be a non-empty string");
-  }
-  return QString::fromStdString(it->get<std::string>());
-}
+using commitread::nonEmptyString;
 
 std::optional<QString> optionalNonEmptyText(const Json& json, const char* key) {
   const auto it = json.find(key);
   if (it == json.end() || it->is_null()) return std::nullopt;
-  return nonEmptyText(json, key);
+  return nonEmptyString(json, key);
 }
 
 template <typename E, std::size_t N>
 E enumValue(const Json& json, const char* key, const std::array<const char*, N>& names) {
-  const QString text = nonEmptyText(json, key);
+  const QString text = nonEmptyString(json, key);
   const std::optional<E> value = detail::memberByName<E>(names, text);
   if (!value) fail("Unknown " + std::string(key) + ": " + text.toStdString());
   return *value;
@@ -52,9 +46,7 @@ double finiteNumber(const Json& json, const char* key) {
 
 QDateTime dateValue(const Json& value, const char* key) {
   if (!value.is_string()) fail(std::string(key) + " must be a string");
-  const QString text = QString::fromStdString(value.get<std::string>());
-  QDateTime time = QDateTime::fromString(text, Qt::ISODateWithMs);
-  if (!time.isValid()) time = QDateTime::fromString(text, Qt::ISODate);
+  const QDateTime time = pendingDateFromText(QString::fromStdString(value.get<std::string>()));
   if (!time.isValid()) fail(std::string(key) + " must be a valid date");
   return time;
 }
@@ -99,6 +91,11 @@ QString toString(PaymentDeviceFinalizationRoute route) {
 
 QString pendingDateText(const QDateTime& time) {
   return time.toLocalTime().toString(QStringLiteral("yyyy-MM-ddTHH:mm:ss.zzz"));
+}
+
+QDateTime pendingDateFromText(const QString& text) {
+  const QDateTime time = QDateTime::fromString(text, Qt::ISODateWithMs);
+  return time.isValid() ? time : QDateTime::fromString(text, Qt::ISODate);
 }
 
 PendingDevicePayment PendingDevicePayment::forSale(QString saleId, double amount, QString gatewayId,
@@ -217,14 +214,14 @@ PendingDevicePayment PendingDevicePayment::fromJson(const Json& json) {
   const long long v = version->get<long long>();
   if (v != 1 && v != 2) fail("Unsupported schemaVersion: " + std::to_string(v));
   r.schemaVersion = kSchemaVersion;
-  r.saleId = nonEmptyText(json, "saleId");
+  r.saleId = nonEmptyString(json, "saleId");
   r.amount = finiteNumber(json, "amount");
   r.lifecycle = enumValue<PendingDevicePaymentLifecycle>(json, "lifecycle", kLifecycleNames);
   if (const Json* result = commitread::nullableMap(json, "result")) r.result = PaymentDeviceResult::fromJson(*result);
   r.collectionId = optionalNonEmptyText(json, "collectionId");
-  r.operation = nonEmptyText(json, "operation");
-  r.orderNo = nonEmptyText(json, "orderNo");
-  r.gatewayId = nonEmptyText(json, "gatewayId");
+  r.operation = nonEmptyString(json, "operation");
+  r.orderNo = nonEmptyString(json, "orderNo");
+  r.gatewayId = nonEmptyString(json, "gatewayId");
   r.mode = enumValue<PendingDevicePaymentMode>(json, "mode", kModeNames);
   r.finalizationRoute = enumValue<PaymentDeviceFinalizationRoute>(json, "finalizationRoute", kRouteNames);
   r.createdAt = requiredDate(json, "createdAt");
@@ -254,12 +251,12 @@ PendingDevicePayment PendingDevicePayment::fromLegacyJson(const Json& json) {
       fail("Unknown legacy operation: " + op->get<std::string>());
     }
   }
-  r.saleId = nonEmptyText(json, "saleId");
+  r.saleId = nonEmptyString(json, "saleId");
   r.collectionId = optionalNonEmptyText(json, "collectionId");
   r.createdAt = requiredDate(json, "createdAt");
   r.amount = finiteNumber(json, "amount");
   r.orderNo = optionalNonEmptyText(json, "orderNo").value_or(r.saleId);
-  r.gatewayId = nonEmptyText(json, "gatewayId");
+  r.gatewayId = nonEmptyString(json, "gatewayId");
   r.lifecycle = PendingDevicePaymentLifecycle::deviceResultUnknown;
   r.mode = PendingDevicePaymentMode::standalone;
   r.finalizationRoute =

@@ -99,5 +99,8 @@ struct PendingDevicePayment {
 
 // Dates as stored: local time, ISO 8601 extended form, milliseconds, no zone.
 QString pendingDateText(const QDateTime& time);
+// A stored date read back: ISO 8601 with milliseconds, else without; invalid
+// when it is neither.
+QDateTime pendingDateFromText(const QString& text);
 
 }  // namespace oklavo

@@ -4,6 +4,7 @@
 
 #include "core/model/json_read.h"
 #include "core/model/text_form.h"
+#include "core/model/wire_fields.h"
 
 namespace oklavo {
 
@@ -40,23 +41,33 @@ std::optional<PosIntentStage> posIntentStageFromName(const QString& name) {
 
 qint64 PosIntentEvent::timestampMs() const { return timestamp.toMSecsSinceEpoch(); }
 
-Json PosIntentEvent::toJson() const {
-  Json out = Json::object();
-  out["correlationId"] = correlationId.toStdString();
-  out["provider"] = posIntentProviderName(provider).toStdString();
-  out["stage"] = posIntentStageName(stage).toStdString();
-  out["elapsedMs"] = elapsedMs;
-  out["timestamp"] = timestampMs();
-  out["action"] = jsonwrite::orNull(action);
-  out["responseCode"] = jsonwrite::orNull(responseCode);
-  out["errorMessage"] = jsonwrite::orNull(errorMessage);
-  out["saleId"] = jsonwrite::orNull(saleId);
-  out["orderNo"] = jsonwrite::orNull(orderNo);
-  out["requestPayload"] = jsonwrite::orNull(requestPayload);
-  out["responsePayload"] = jsonwrite::orNull(responsePayload);
-  return out;
-}
+namespace {
 
+using wire::field;
+
+Json providerJson(PosIntentProvider provider) { return basketjson::str(posIntentProviderName(provider)); }
+Json stageJson(PosIntentStage stage) { return basketjson::str(posIntentStageName(stage)); }
+Json epochMsJson(const QDateTime& time) { return Json(std::int64_t(time.toMSecsSinceEpoch())); }
+
+using Event = PosIntentEvent;
+constexpr auto kPosIntentEvent = wire::model<Event>(
+    "PosIntentEvent", field("correlationId", &Event::correlationId),
+    field("provider", &Event::provider, wire::WriteOnly<providerJson>{}),
+    field("stage", &Event::stage, wire::WriteOnly<stageJson>{}), field("elapsedMs", &Event::elapsedMs),
+    field("timestamp", &Event::timestamp, wire::WriteOnly<epochMsJson>{}), field("action", &Event::action),
+    field("responseCode", &Event::responseCode), field("errorMessage", &Event::errorMessage),
+    field("saleId", &Event::saleId), field("orderNo", &Event::orderNo),
+    field("requestPayload", &Event::requestPayload), field("responsePayload", &Event::responsePayload));
+
+constexpr auto kEventsBatch = wire::model<PosIntentEventsBatchRequest>(
+    "PosIntentEventsBatchRequest", field("events", &PosIntentEventsBatchRequest::events));
+
+}  // namespace
+
+Json PosIntentEvent::toJson() const { return kPosIntentEvent.write(*this); }
+
+// Written by hand: the text form shows the time as an ISO date, the wire as
+// epoch milliseconds.
 QString PosIntentEvent::toString() const {
   return QStringLiteral("PosIntentEvent(correlationId: %1, provider: %2, stage: %3, elapsedMs: %4, timestamp: %5, "
                         "action: %6, responseCode: %7, errorMessage: %8, saleId: %9, orderNo: %10, "
@@ -67,12 +78,6 @@ QString PosIntentEvent::toString() const {
       .arg(textForm(orderNo), textForm(requestPayload), textForm(responsePayload));
 }
 
-Json PosIntentEventsBatchRequest::toJson() const {
-  Json list = Json::array();
-  for (const PosIntentEvent& e : events) list.push_back(e.toJson());
-  Json out = Json::object();
-  out["events"] = std::move(list);
-  return out;
-}
+Json PosIntentEventsBatchRequest::toJson() const { return kEventsBatch.write(*this); }
 
 }  // namespace oklavo

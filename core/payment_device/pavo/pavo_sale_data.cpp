@@ -3,6 +3,7 @@
 #include <QRegularExpression>
 #include <nlohmann/json.hpp>
 
+#include "core/model/wire_fields.h"
 #include "core/payment_device/pavo/pavo_values.h"
 #include "core/utils/json_limits.h"
 
@@ -10,20 +11,90 @@ namespace oklavo {
 
 using namespace pavo;
 
-PavoOnlinePayment PavoOnlinePayment::fromJson(const Json& m) {
-  PavoOnlinePayment p;
-  p.cardNo = readText(entry(m, "CardNo"));
-  p.transactionNo = readText(entry(m, "TransactionNo"));
-  p.batchNo = readText(entry(m, "BatchNo"));
-  p.authorizationCode = readText(entry(m, "AuthorizationCode"));
-  p.online = readText(entry(m, "Online"));
-  p.acquirerTransaction = readText(entry(m, "AcquirerTransaction"));
-  p.acquirerName = readText(entry(m, "AcquirerName"));
-  p.acquirerId = readText(entry(m, "AcquirerId"));
-  p.responseCode = readText(entry(m, "ResponseCode"));
-  p.additionalData = readText(entry(m, "AdditionalData"));
-  return p;
+namespace {
+
+using wire::field;
+
+// The lenient PAVO reader `Read` of the value under `key`.
+template <auto Read>
+auto pavoValue(const Json& object, const char* key) {
+  return Read(entry(object, key));
 }
+// A nested record: an object, or a text holding one.
+template <typename R>
+std::optional<R> pavoRecord(const Json& object, const char* key) {
+  const std::optional<Json> map = readMap(entry(object, key));
+  return map ? std::optional<R>(R::fromJson(*map)) : std::nullopt;
+}
+// The elements of a list that read as records; anything else: empty.
+template <typename R>
+std::optional<std::vector<R>> pavoRecords(const Json& object, const char* key) {
+  std::vector<R> out;
+  for (const Json& map : readMapList(entry(object, key))) out.push_back(R::fromJson(map));
+  return out;
+}
+std::optional<QString> externalReferenceAt(const Json& object, const char* key) {
+  return readText(firstEntry(object, {key, "ExternalReferenceText"}));
+}
+
+// The readers take any value: one that is not an object reads as an empty record.
+template <typename Model>
+auto readPavo(const Model& model, const Json& value) -> decltype(model.read(value)) {
+  return value.is_object() ? model.read(value) : decltype(model.read(value)){};
+}
+
+constexpr wire::ReadOnly<pavoValue<readText>> kPavoText{};
+constexpr wire::ReadOnly<pavoValue<readInt>> kPavoInt{};
+constexpr wire::ReadOnly<pavoValue<readReal>> kPavoReal{};
+constexpr wire::ReadOnly<pavoValue<readBool>> kPavoBool{};
+
+using PavoOnline = PavoOnlinePayment;
+constexpr auto kPavoOnline = wire::model<PavoOnline>(
+    "PavoOnlinePayment", field("CardNo", &PavoOnline::cardNo, kPavoText),
+    field("TransactionNo", &PavoOnline::transactionNo, kPavoText), field("BatchNo", &PavoOnline::batchNo, kPavoText),
+    field("AuthorizationCode", &PavoOnline::authorizationCode, kPavoText), field("Online", &PavoOnline::online, kPavoText),
+    field("AcquirerTransaction", &PavoOnline::acquirerTransaction, kPavoText),
+    field("AcquirerName", &PavoOnline::acquirerName, kPavoText), field("AcquirerId", &PavoOnline::acquirerId, kPavoText),
+    field("ResponseCode", &PavoOnline::responseCode, kPavoText),
+    field("AdditionalData", &PavoOnline::additionalData, kPavoText));
+
+using PavoAdded = PavoAddedPayment;
+constexpr auto kPavoAdded = wire::model<PavoAdded>(
+    "PavoAddedPayment", field("Id", &PavoAdded::id, kPavoInt), field("SaleId", &PavoAdded::saleId, kPavoInt),
+    field("StatusId", &PavoAdded::statusId, kPavoInt), field("MerchantId", &PavoAdded::merchantId, kPavoInt),
+    field("PaymentAmount", &PavoAdded::paymentAmount, kPavoReal), field("ReservedText", &PavoAdded::reservedText, kPavoText),
+    field("PaymentTypeId", &PavoAdded::paymentTypeId, kPavoInt),
+    field("PaymentMediatorId", &PavoAdded::paymentMediatorId, kPavoInt),
+    field("OperationTypeId", &PavoAdded::operationTypeId, kPavoInt), field("IsExternal", &PavoAdded::isExternal, kPavoBool),
+    field("OnlinePayment", &PavoAdded::onlinePayment, wire::ReadOnly<pavoRecord<PavoOnline>>{}),
+    field("CurrencyCode", &PavoAdded::currencyCode, kPavoText), field("ExchangeRate", &PavoAdded::exchangeRate, kPavoReal),
+    field("ConvertedTotal", &PavoAdded::convertedTotal, kPavoReal),
+    field("MediatorPaymentReference", &PavoAdded::mediatorPaymentReference, kPavoText),
+    field("ExternalReference", &PavoAdded::externalReference, wire::ReadOnly<externalReferenceAt>{}));
+
+using PavoDocType = PavoFinancialDocumentType;
+constexpr auto kPavoDocumentType = wire::model<PavoDocType>(
+    "PavoFinancialDocumentType", field("Id", &PavoDocType::id, kPavoInt),
+    field("Name", &PavoDocType::name, kPavoText), field("Cancellable", &PavoDocType::cancellable, kPavoBool));
+
+using PavoDocument = PavoFinancialDocument;
+constexpr auto kPavoDocument = wire::model<PavoDocument>(
+    "PavoFinancialDocument", field("Id", &PavoDocument::id, kPavoInt), field("InvoiceNo", &PavoDocument::invoiceNo, kPavoText),
+    field("DocumentNo", &PavoDocument::documentNo, kPavoText),
+    field("Type", &PavoDocument::type, wire::ReadOnly<pavoRecord<PavoDocType>>{}));
+
+constexpr auto kPavoSaleData = wire::model<PavoSaleData>(
+    "PavoSaleData", field("Id", &PavoSaleData::id, kPavoInt), field("StatusId", &PavoSaleData::statusId, kPavoInt),
+    field("SaleNumber", &PavoSaleData::saleNumber, kPavoText), field("OrderNo", &PavoSaleData::orderNo, kPavoText),
+    field("GrossPrice", &PavoSaleData::grossPrice, kPavoReal), field("TotalPrice", &PavoSaleData::totalPrice, kPavoReal),
+    field("RemainingPaymentAmount", &PavoSaleData::remainingPaymentAmount, kPavoReal),
+    field("SaleInquieryLink", &PavoSaleData::saleInquiryLink, kPavoText),
+    field("AddedPayments", &PavoSaleData::addedPayments, wire::ReadOnly<pavoRecords<PavoAdded>>{}),
+    field("FinancialDocuments", &PavoSaleData::financialDocuments, wire::ReadOnly<pavoRecords<PavoDocument>>{}));
+
+}  // namespace
+
+PavoOnlinePayment PavoOnlinePayment::fromJson(const Json& m) { return readPavo(kPavoOnline, m); }
 
 std::optional<QString> PavoOnlinePayment::normalizedAdditionalData() const {
   if (!additionalData || additionalData->isEmpty()) return std::nullopt;
@@ -32,62 +103,13 @@ std::optional<QString> PavoOnlinePayment::normalizedAdditionalData() const {
   return additionalData;
 }
 
-PavoAddedPayment PavoAddedPayment::fromJson(const Json& m) {
-  PavoAddedPayment p;
-  p.id = readInt(entry(m, "Id"));
-  p.saleId = readInt(entry(m, "SaleId"));
-  p.statusId = readInt(entry(m, "StatusId"));
-  p.merchantId = readInt(entry(m, "MerchantId"));
-  p.paymentAmount = readReal(entry(m, "PaymentAmount"));
-  p.reservedText = readText(entry(m, "ReservedText"));
-  p.paymentTypeId = readInt(entry(m, "PaymentTypeId"));
-  p.paymentMediatorId = readInt(entry(m, "PaymentMediatorId"));
-  p.operationTypeId = readInt(entry(m, "OperationTypeId"));
-  p.isExternal = readBool(entry(m, "IsExternal"));
-  if (const std::optional<Json> online = readMap(entry(m, "OnlinePayment"))) {
-    p.onlinePayment = PavoOnlinePayment::fromJson(*online);
-  }
-  p.currencyCode = readText(entry(m, "CurrencyCode"));
-  p.exchangeRate = readReal(entry(m, "ExchangeRate"));
-  p.convertedTotal = readReal(entry(m, "ConvertedTotal"));
-  p.mediatorPaymentReference = readText(entry(m, "MediatorPaymentReference"));
-  p.externalReference = readText(firstEntry(m, {"ExternalReference", "ExternalReferenceText"}));
-  return p;
-}
+PavoAddedPayment PavoAddedPayment::fromJson(const Json& m) { return readPavo(kPavoAdded, m); }
 
-PavoFinancialDocumentType PavoFinancialDocumentType::fromJson(const Json& m) {
-  PavoFinancialDocumentType t;
-  t.id = readInt(entry(m, "Id")).value_or(0);
-  t.name = readText(entry(m, "Name"));
-  t.cancellable = readBool(entry(m, "Cancellable"));
-  return t;
-}
+PavoFinancialDocumentType PavoFinancialDocumentType::fromJson(const Json& m) { return readPavo(kPavoDocumentType, m); }
 
-PavoFinancialDocument PavoFinancialDocument::fromJson(const Json& m) {
-  PavoFinancialDocument d;
-  d.id = readInt(entry(m, "Id")).value_or(0);
-  d.invoiceNo = readText(entry(m, "InvoiceNo"));
-  d.documentNo = readText(entry(m, "DocumentNo"));
-  if (const std::optional<Json> type = readMap(entry(m, "Type"))) d.type = PavoFinancialDocumentType::fromJson(*type);
-  return d;
-}
+PavoFinancialDocument PavoFinancialDocument::fromJson(const Json& m) { return readPavo(kPavoDocument, m); }
 
-PavoSaleData PavoSaleData::fromJson(const Json& m) {
-  PavoSaleData s;
-  s.id = readInt(entry(m, "Id")).value_or(0);
-  s.statusId = readInt(entry(m, "StatusId")).value_or(0);
-  s.saleNumber = readText(entry(m, "SaleNumber"));
-  s.orderNo = readText(entry(m, "OrderNo"));
-  s.grossPrice = readReal(entry(m, "GrossPrice"));
-  s.totalPrice = readReal(entry(m, "TotalPrice"));
-  s.remainingPaymentAmount = readReal(entry(m, "RemainingPaymentAmount"));
-  s.saleInquiryLink = readText(entry(m, "SaleInquieryLink"));
-  for (const Json& p : readMapList(entry(m, "AddedPayments"))) s.addedPayments.push_back(PavoAddedPayment::fromJson(p));
-  for (const Json& d : readMapList(entry(m, "FinancialDocuments"))) {
-    s.financialDocuments.push_back(PavoFinancialDocument::fromJson(d));
-  }
-  return s;
-}
+PavoSaleData PavoSaleData::fromJson(const Json& m) { return readPavo(kPavoSaleData, m); }
 
 std::optional<long long> PavoCommitMapper::paymentStatus(std::optional<long long> pavoStatus) {
   if (!pavoStatus) return std::nullopt;

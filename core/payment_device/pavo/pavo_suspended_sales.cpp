@@ -2,6 +2,7 @@
 
 #include <nlohmann/json.hpp>
 
+#include "core/model/wire_fields.h"
 #include "core/payment_device/pavo/pavo_values.h"
 
 namespace oklavo {
@@ -9,12 +10,6 @@ namespace oklavo {
 using namespace pavo;
 
 namespace {
-
-const Json* either(const Json& m, const char* pascal, const char* camel) {
-  if (const Json* v = entry(m, pascal); v && !v->is_null()) return v;
-  const Json* v = entry(m, camel);
-  return v && !v->is_null() ? v : nullptr;
-}
 
 QString pickSaleId(const std::optional<QString>& orderNo, const std::optional<QString>& id,
                    const std::optional<QString>& saleNumber) {
@@ -34,16 +29,16 @@ bool looksLikeSale(const Json& m) {
 
 PavoSuspendedSale PavoSuspendedSale::fromJson(const Json& m) {
   PavoSuspendedSale s;
-  s.orderNo = readText(either(m, "OrderNo", "orderNo"));
-  s.saleNumber = readText(either(m, "SaleNumber", "saleNumber"));
-  const std::optional<QString> id = readText(either(m, "Id", "id"));
+  s.orderNo = readText(firstEntry(m, {"OrderNo", "orderNo"}));
+  s.saleNumber = readText(firstEntry(m, {"SaleNumber", "saleNumber"}));
+  const std::optional<QString> id = readText(firstEntry(m, {"Id", "id"}));
   s.saleId = pickSaleId(s.orderNo, id, s.saleNumber);
-  s.statusId = readInt(either(m, "StatusId", "statusId"));
-  const Json* total = either(m, "TotalPrice", "totalPrice");
+  s.statusId = readInt(firstEntry(m, {"StatusId", "statusId"}));
+  const Json* total = firstEntry(m, {"TotalPrice", "totalPrice"});
   if (!entry(m, "TotalPrice") && !entry(m, "totalPrice")) total = entry(m, "GrossPrice");
   s.totalPrice = readReal(total);
-  s.remainingPaymentAmount = readReal(either(m, "RemainingPaymentAmount", "remainingPaymentAmount"));
-  if (const std::optional<QString> date = readText(either(m, "SaleDate", "saleDate"))) {
+  s.remainingPaymentAmount = readReal(firstEntry(m, {"RemainingPaymentAmount", "remainingPaymentAmount"}));
+  if (const std::optional<QString> date = readText(firstEntry(m, {"SaleDate", "saleDate"}))) {
     QDateTime parsed = QDateTime::fromString(*date, Qt::ISODateWithMs);
     if (!parsed.isValid()) parsed = QDateTime::fromString(*date, Qt::ISODate);
     if (parsed.isValid()) s.saleDate = parsed;
@@ -77,17 +72,24 @@ std::optional<Json> PavoSuspendedSale::toSetSuspendedSaleItem() const {
   return item;
 }
 
-Json PavoSuspendedSale::toJson() const {
-  Json j = Json::object();
-  j["saleId"] = saleId.toStdString();
-  if (saleNumber) j["saleNumber"] = saleNumber->toStdString();
-  if (orderNo) j["orderNo"] = orderNo->toStdString();
-  if (statusId) j["statusId"] = *statusId;
-  if (totalPrice) j["totalPrice"] = *totalPrice;
-  if (remainingPaymentAmount) j["remainingPaymentAmount"] = *remainingPaymentAmount;
-  if (saleDate) j["saleDate"] = saleDate->toString(Qt::ISODateWithMs).toStdString();
-  return j;
-}
+namespace {
+
+using wire::field;
+using wire::omitWhenAbsent;
+
+Json saleDateJson(const QDateTime& date) { return basketjson::str(date.toString(Qt::ISODateWithMs)); }
+
+using Suspended = PavoSuspendedSale;
+constexpr auto kSuspendedSale = wire::model<Suspended>(
+    "PavoSuspendedSale", field("saleId", &Suspended::saleId),
+    field("saleNumber", &Suspended::saleNumber, omitWhenAbsent), field("orderNo", &Suspended::orderNo, omitWhenAbsent),
+    field("statusId", &Suspended::statusId, omitWhenAbsent), field("totalPrice", &Suspended::totalPrice, omitWhenAbsent),
+    field("remainingPaymentAmount", &Suspended::remainingPaymentAmount, omitWhenAbsent),
+    field("saleDate", &Suspended::saleDate, wire::WriteOnly<saleDateJson>{}, omitWhenAbsent));
+
+}  // namespace
+
+Json PavoSuspendedSale::toJson() const { return kSuspendedSale.write(*this); }
 
 std::vector<PavoSuspendedSale> parsePavoSuspendedSales(const PavoPaymentResponse& answer) {
   std::vector<Json> collected;

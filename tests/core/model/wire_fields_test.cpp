@@ -183,6 +183,18 @@ TEST(WireFields, VectorListsObjectsAndRequestOnlyValues) {
   }
 }
 
+// A reply only ever read: its rules have no writer.
+constexpr auto kReply = wire::model<Envelope>("Reply", wire::field("twice", &Envelope::twice, wire::ReadOnly<doubled>{}),
+                                              wire::field("label", &Envelope::label, wire::text));
+
+TEST(WireFields, ReplyOnlyValuesAreReadByTheirOwnReader) {
+  const Envelope e = kReply.read(Json::parse(R"({"twice": 3, "label": "x"})"));
+  EXPECT_EQ(e.twice, 6);
+  EXPECT_EQ(e.label, QStringLiteral("x"));
+  EXPECT_EQ(kReply.read(Json::parse(R"({"twice": null})")).twice, std::nullopt);
+  EXPECT_THROW(kReply.read(Json::parse(R"({"twice": 1.5})")), JsonReadError);
+}
+
 std::string keysOf(const Json& object) {
   std::string out;
   for (auto it = object.begin(); it != object.end(); ++it) out += (out.empty() ? "" : ",") + it.key();

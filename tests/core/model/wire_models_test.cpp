@@ -6,6 +6,7 @@
 #include "core/model/phone.h"
 #include "core/model/related_account_info.h"
 #include "core/model/tax_info.h"
+#include "core/model/user_login_request.h"
 
 namespace oklavo {
 namespace {
@@ -72,6 +73,15 @@ TEST(ForeignSaleModalOpenedRequest, WritesIdsInOrder) {
   EXPECT_EQ(ForeignSaleModalOpenedRequest{}.toJson().dump(), R"({"saleIds":[]})");
   EXPECT_EQ(request.toString(), QStringLiteral("ForeignSaleModalOpenedRequest(saleIds: [s2, s1])"));
   EXPECT_NE(request, (ForeignSaleModalOpenedRequest{{QStringLiteral("s1"), QStringLiteral("s2")}}));
+}
+
+TEST(UserLoginRequest, WritesEveryKeyInOrderAndHidesThePin) {
+  const UserLoginRequest login{QStringLiteral("u1"), QStringLiteral("1234"), QStringLiteral("POS"), QString(), false};
+  EXPECT_EQ(login.toJson().dump(),
+            R"({"userId":"u1","pinCode":"1234","clientType":"POS","deviceSerial":"","haveRefreshToken":false})");
+  EXPECT_EQ(login.toString(), QStringLiteral("UserLoginRequest(userId: u1, pinCode: ***, clientType: POS, "
+                                             "deviceSerial: , haveRefreshToken: false)"));
+  EXPECT_EQ(RefreshLoginRequest{QStringLiteral("r")}.toJson().dump(), R"({"refreshToken":"r"})");
 }
 
 TEST(PendingPaymentSales, ReadsTolerantly) {

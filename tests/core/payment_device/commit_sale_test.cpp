@@ -42,6 +42,11 @@ TEST(CommitSaleRecordsTest, StrictReaders) {
       {R"({"isExternal":"no"})", false, "isExternal must be a boolean"},
       {R"({"onlinePayment":{"cardNo":4}})", false, "cardNo must be a string"},
       {R"({"onlinePayment":"x","id":"y"})", false, "onlinePayment must be an object"},
+      {R"({"id":"y","onlinePayment":{"cardNo":4}})", false, "cardNo must be a string"},
+      {R"({"id":"y","type":{"name":3}})", true, "id is required"},
+      {R"({"id":7,"type":{"id":1,"name":3}})", true, "name must be a string"},
+      {"[]", false, "addedPayments item must be an object"},
+      {"5", true, "financialDocuments item must be an object"},
       {R"({"invoiceNo":"1"})", true, "id is required"},
       {R"({"id":7,"type":3})", true, "type must be an object"},
       {R"({"id":7,"type":{}})", true, "id is required"},
@@ -58,6 +63,21 @@ TEST(CommitSaleRecordsTest, StrictReaders) {
       EXPECT_STREQ(e.what(), c.message) << c.json;
     }
   }
+}
+
+TEST(CommitSaleRecordsTest, StoredFormKeepsKeyOrder) {
+  const Json payment = Json::parse(
+      R"({"id":1,"saleId":2,"statusId":3,"merchantId":4,"paymentAmount":5.5,"reservedText":"r","paymentTypeId":6,)"
+      R"("paymentMediatorId":7,"operationTypeId":8,"isExternal":true,"onlinePayment":{"cardNo":"c","transactionNo":"t",)"
+      R"("batchNo":"b","authorizationCode":"a","online":"o","acquirerTransaction":"at","acquirerName":"an",)"
+      R"("acquirerId":"ai","responseCode":"rc","additionalData":"ad"},"currencyCode":"TRY","exchangeRate":1.0,)"
+      R"("convertedTotal":5.5,"mediatorPaymentReference":"m","externalReference":"e"})");
+  EXPECT_EQ(CommitSaleAddedPayment::fromJson(payment).toJson().dump(), payment.dump());
+  const Json document = Json::parse(
+      R"({"id":7,"invoiceNo":"F1","documentNo":"D1","invoiceUrl":"u","type":{"id":2,"name":"e","cancellable":false}})");
+  EXPECT_EQ(CommitSaleFinancialDocument::fromJson(document).toJson().dump(), document.dump());
+  EXPECT_EQ(CommitSaleFinancialDocument::fromJson(Json::parse(R"({"id":7,"invoiceNo":null})")).toJson().dump(),
+            R"({"id":7})");
 }
 
 TEST(CommitSaleResultTest, InvoiceAndReader) {

@@ -158,6 +158,49 @@ TEST(PaymentDeviceResultTest, JsonKeepsKeyOrderAndReadsBack) {
   EXPECT_TRUE(PaymentDeviceResult::unsupported(QStringLiteral("x"), Op::sale).isTerminal());
 }
 
+TEST(PaymentDeviceForeignSaleTest, StoredFormAndReaderRules) {
+  // Read in another key order, written in the stored one.
+  const PaymentDeviceForeignSale sale = PaymentDeviceForeignSale::fromJson(Json::parse(
+      R"({"saleDate":"2026-03-14","originalAmount":80,"amount":12.5,"invoiceNo":"F1","providerSaleId":77,)"
+      R"("saleNumber":"N1","originalOrderNo":"s-5","detectedAt":"2026-03-14T10:00:00.000","orderNo":"s-9",)"
+      R"("gatewayId":"pavo","originalSaleId":"s-5"})"));
+  EXPECT_EQ(sale.toJson().dump(),
+            R"({"originalSaleId":"s-5","gatewayId":"pavo","orderNo":"s-9","detectedAt":"2026-03-14T10:00:00.000",)"
+            R"("originalOrderNo":"s-5","saleNumber":"N1","providerSaleId":77,"invoiceNo":"F1","amount":12.5,)"
+            R"("originalAmount":80.0,"saleDate":"2026-03-14"})");
+  EXPECT_EQ(PaymentDeviceForeignSale::fromJson(sale.toJson()), sale);
+  const Json required = Json::parse(R"({"originalSaleId":"s-5","gatewayId":"pavo","orderNo":"s-9",)"
+                                    R"("detectedAt":"2026-03-14T10:00:00","amount":null})");
+  const PaymentDeviceForeignSale bare = PaymentDeviceForeignSale::fromJson(required);
+  EXPECT_EQ(bare.toJson().dump(), R"({"originalSaleId":"s-5","gatewayId":"pavo","orderNo":"s-9",)"
+                                  R"("detectedAt":"2026-03-14T10:00:00.000"})");
+  struct Case {
+    const char* json;
+    const char* message;
+  };
+  const Case cases[] = {
+      {"[]", "foreignSale must be an object"},
+      {R"({"originalSaleId":"","gatewayId":7})", "originalSaleId must be a non-empty string"},
+      {R"({"originalSaleId":"s","gatewayId":"p","orderNo":"o","detectedAt":"dün"})",
+       "detectedAt must be an ISO 8601 date-time"},
+      {R"({"originalSaleId":"s","gatewayId":"p","orderNo":"o","detectedAt":null})",
+       "detectedAt must be a non-empty string"},
+      {R"({"originalSaleId":"s","gatewayId":"p","orderNo":"o","detectedAt":"2026-03-14T10:00:00","amount":"5"})",
+       "amount must be a number"},
+      {R"({"originalSaleId":"s","gatewayId":"p","orderNo":"o","detectedAt":"2026-03-14T10:00:00",)"
+       R"("providerSaleId":7.5,"amount":"5"})",
+       "providerSaleId must be an integer"},
+  };
+  for (const Case& c : cases) {
+    try {
+      PaymentDeviceForeignSale::fromJson(Json::parse(c.json));
+      ADD_FAILURE() << "read without error: " << c.json;
+    } catch (const JsonReadError& e) {
+      EXPECT_STREQ(e.what(), c.message) << c.json;
+    }
+  }
+}
+
 TEST(PaymentDeviceResultTest, ReaderRules) {
   const auto read = [](const char* text) { return PaymentDeviceResult::fromJson(Json::parse(text)); };
   EXPECT_FALSE(read(R"({"status":"failed","operation":"sale","commitStatusCode":24})").commitStatusCode);

@@ -222,5 +222,20 @@ TEST(PosIntentQueueUpgradeTest, VersionOneDatabaseGainsThePayloadColumns) {
   EXPECT_EQ(awaitTask(queue.peekUnsent()).back().event.requestPayload, QStringLiteral("{}"));
 }
 
+TEST(PosIntentEventTest, UploadFormKeepsKeyOrderAndNulls) {
+  PosIntentEvent e{.correlationId = QStringLiteral("c"),
+                   .provider = PosIntentProvider::tesvo,
+                   .stage = PosIntentStage::timeout,
+                   .elapsedMs = 42,
+                   .timestamp = QDateTime::fromMSecsSinceEpoch(1700000000123),
+                   .action = QStringLiteral("sale"),
+                   .responsePayload = QStringLiteral("{}")};
+  EXPECT_EQ(e.toJson().dump(),
+            R"({"correlationId":"c","provider":"tesvo","stage":"timeout","elapsedMs":42,"timestamp":1700000000123,)"
+            R"("action":"sale","responseCode":null,"errorMessage":null,"saleId":null,"orderNo":null,)"
+            R"("requestPayload":null,"responsePayload":"{}"})");
+  EXPECT_EQ(PosIntentEventsBatchRequest{}.toJson().dump(), R"({"events":[]})");
+}
+
 }  // namespace
 }  // namespace oklavo

@@ -49,6 +49,36 @@ TEST(CustomerRecords, ReadStrictlyAndWriteEveryKey) {
   EXPECT_THROW(CustomersResult::fromJson(parse(R"({"items":"none"})")), JsonReadError);
 }
 
+TEST(CustomerRecords, ListReplyWritesEveryKeyAndNamesTheBrokenPart) {
+  EXPECT_EQ(CustomersResult{}.toJson().dump(),
+            R"({"items":null,"totalCount":null,"totalPageCount":null,"currentPage":null,"filters":null})");
+  const CustomersResult r = CustomersResult::fromJson(
+      parse(R"({"filters":[{"filterValues":[{"name":"Ali"},{"id":"2","name":null}],"filterType":"HasInvoice"}],)"
+            R"("currentPage":2,"items":[]})"));
+  EXPECT_EQ(r.toJson().dump(),
+            R"({"items":[],"totalCount":null,"totalPageCount":null,"currentPage":2,"filters":[{"filterType":"HasInvoice",)"
+            R"("filterValues":[{"id":null,"name":"Ali"},{"id":"2","name":null}]}]})");
+  const std::pair<const char*, const char*> cases[] = {
+      {"[]", "CustomersResult: expected object, got array"},
+      {R"({"items":{}})", "CustomersResult: \"items\" is not a list"},
+      {R"({"filters":3})", "CustomersResult: \"filters\" is not a list"},
+      {R"({"filters":[3]})", "FilterOption: expected object, got number"},
+      {R"({"filters":[{}]})", "filterType: required text is missing"},
+      {R"({"filters":[{"filterType":"Staff","filterValues":{}}]})", "FilterOption: \"filterValues\" is not a list"},
+      {R"({"filters":[{"filterType":"Staff","filterValues":["x"]}]})", "FilterValueDto: expected object, got string"},
+      {R"({"filters":[{"filterType":"Staff","filterValues":[{"id":1}]}]})", "id: expected text, got number"},
+      {R"({"totalCount":"3"})", "totalCount: expected a number, got string"},
+  };
+  for (const auto& [json, message] : cases) {
+    try {
+      CustomersResult::fromJson(parse(json));
+      ADD_FAILURE() << "read without error: " << json;
+    } catch (const JsonReadError& e) {
+      EXPECT_STREQ(e.what(), message) << json;
+    }
+  }
+}
+
 TEST(CustomerRecords, PersonTypeAndRequests) {
   EXPECT_EQ(person_type::fromInt(0), PersonType::company);
   EXPECT_EQ(person_type::fromInt(1), PersonType::individual);

@@ -402,6 +402,14 @@ TEST(PavoSuspendedSales, ParsingAnswersAndPayloads) {
   EXPECT_TRUE(parsePavoSuspendedSales(answer(R"([])")).empty());
 }
 
+TEST(PavoSuspendedSales, CaseFallbackAndWrittenForm) {
+  const PavoSuspendedSale sale = PavoSuspendedSale::fromJson(
+      parse(R"({"OrderNo":null,"orderNo":"s-1","StatusId":"2","totalPrice":4.5,"SaleDate":"2026-03-14T10:00:00"})"));
+  EXPECT_EQ(sale.toJson().dump(),
+            R"({"saleId":"s-1","orderNo":"s-1","statusId":2,"totalPrice":4.5,"saleDate":"2026-03-14T10:00:00.000"})");
+  EXPECT_EQ(PavoSuspendedSale{}.toJson().dump(), R"({"saleId":""})");
+}
+
 TEST(PavoSuspendedSales, ControllerLoadingEndsAfterItsLimit) {
   testing::ManualClock clock;
   PavoSuspendedSalesController controller(&clock);

@@ -128,6 +128,18 @@ class BasketScreenRender : public testing::SimSessionTest {
     return shot.image;
   }
 
+  // Opens the table operations sheet and, once it is open (opening shows its
+  // menu), its page `opsPage`; the sheet's bill, or null.
+  static QObject* openOpsSheetOn(QQuickItem* page, const QString& opsPage) {
+    QObject* sheet = findNamed(page, QStringLiteral("billOpsSheet"));
+    if (!sheet) return nullptr;
+    QMetaObject::invokeMethod(sheet, "open");
+    if (!testing::waitUntil([&] { return sheet->property("opened").toBool(); }, 2s)) return nullptr;
+    auto* bill = sheet->property("bill").value<QObject*>();
+    if (bill) QMetaObject::invokeMethod(bill, "showOpsPage", Q_ARG(QString, opsPage));
+    return bill;
+  }
+
   static void call(QQuickItem* page, const char* object, const char* method, const QVariant& arg = QVariant()) {
     QObject* target = findNamed(page, QString::fromLatin1(object));
     ASSERT_NE(target, nullptr) << object;
@@ -435,12 +447,8 @@ TEST_F(BasketScreenRender, ATableListLongerThanTheOpsSheetScrollsInsideIt) {
   render(
       QSize(390, 844), QStringLiteral("bill_sheet_move_many_tables"),
       [&](QQuickItem* page) {
-        QObject* sheet = findNamed(page, QStringLiteral("billOpsSheet"));
-        ASSERT_NE(sheet, nullptr);
-        QMetaObject::invokeMethod(sheet, "open");
-        auto* bill = sheet->property("bill").value<QObject*>();
+        QObject* bill = openOpsSheetOn(page, QStringLiteral("move"));
         ASSERT_NE(bill, nullptr);
-        QMetaObject::invokeMethod(bill, "showOpsPage", Q_ARG(QString, QStringLiteral("move")));
       },
       [&](QQuickItem* page) {
         auto* sheet = qobject_cast<QQuickItem*>(findNamed(page, QStringLiteral("billOpsSheet"))->property("contentItem").value<QObject*>());
@@ -448,12 +456,14 @@ TEST_F(BasketScreenRender, ATableListLongerThanTheOpsSheetScrollsInsideIt) {
         ASSERT_NE(sheet, nullptr);
         ASSERT_NE(list, nullptr);
         count = list->property("count").toInt();
+        ASSERT_TRUE(testing::waitForFrame(page->window()));
         const QRectF sheetArea = sheet->mapRectToScene(QRectF(0, 0, sheet->width(), sheet->height()));
-        const QRectF listArea = list->mapRectToScene(QRectF(0, 0, list->width(), list->height()));
-        insideTheSheet = list->clip() && sheetArea.contains(listArea);
+        insideTheSheet = list->clip() && sheetArea.contains(list->mapRectToScene(QRectF(0, 0, list->width(), list->height())));
         scrolls = list->property("contentHeight").toDouble() > list->height();
         QMetaObject::invokeMethod(list, "positionViewAtEnd");
-        testing::drainEvents();
+        // The page's head and the list are laid out again at the next polish.
+        ASSERT_TRUE(testing::waitForFrame(page->window()));
+        const QRectF listArea = list->mapRectToScene(QRectF(0, 0, list->width(), list->height()));
         QQuickItem* last = nullptr;
         QMetaObject::invokeMethod(list, "itemAtIndex", Q_RETURN_ARG(QQuickItem*, last), Q_ARG(int, count - 1));
         lastReachable = last && listArea.contains(last->mapRectToScene(QRectF(0, 0, last->width(), last->height())));
@@ -476,10 +486,8 @@ TEST_F(BasketScreenRender, APressOnTheConfirmDialogNeverReachesTheTablesBeneath)
   render(
       QSize(390, 844), QStringLiteral("bill_sheet_move_confirm"),
       [&](QQuickItem* page) {
-        QObject* sheet = findNamed(page, QStringLiteral("billOpsSheet"));
-        QMetaObject::invokeMethod(sheet, "open");
-        auto* bill = sheet->property("bill").value<QObject*>();
-        QMetaObject::invokeMethod(bill, "showOpsPage", Q_ARG(QString, QStringLiteral("move")));
+        QObject* bill = openOpsSheetOn(page, QStringLiteral("move"));
+        ASSERT_NE(bill, nullptr);
         QMetaObject::invokeMethod(bill, "pickTable", Q_ARG(QString, QStringLiteral("S3")));
       },
       [&](QQuickItem* page) {
@@ -489,7 +497,7 @@ TEST_F(BasketScreenRender, APressOnTheConfirmDialogNeverReachesTheTablesBeneath)
         QQuickItem* tables = testing::firstNamedItem(page->window()->contentItem(), "billOpsTables");
         ASSERT_NE(cancel, nullptr);
         ASSERT_NE(tables, nullptr);
-        testing::drainEvents();
+        ASSERT_TRUE(testing::waitForFrame(page->window()));
         const QPointF at = cancel->mapToScene(QPointF(cancel->width() / 2, cancel->height() / 2));
         overATable = tables->mapRectToScene(QRectF(0, 0, tables->width(), tables->height())).contains(at);
         QTest::mouseClick(page->window(), Qt::LeftButton, {}, at.toPoint());
@@ -514,6 +522,10 @@ TEST_F(BasketScreenRender, TheGuestCountDialogStartsAtTheCurrentCountAfterACance
     const auto tap = [&](const char* name) {
       QQuickItem* item = testing::firstNamedItem(root, name);
       ASSERT_NE(item, nullptr) << name;
+      // The dialog's rows are laid out at the next polish: until then both of
+      // its keys sit at the row's start and a tap meant for one reaches the
+      // other.
+      ASSERT_TRUE(testing::waitForFrame(page->window())) << name;
       QTest::mouseClick(page->window(), Qt::LeftButton, {},
                         item->mapToScene(QPointF(item->width() / 2, item->height() / 2)).toPoint());
       testing::drainEvents();

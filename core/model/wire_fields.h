@@ -30,7 +30,8 @@
 // `JsonReadError` naming the key for a present value of another JSON kind; the
 // lenient ones (`lenientInt`, `anyAsText`, ...) never throw.
 //
-// Only record .cpp files include this header: it brings <nlohmann/json.hpp>.
+// Only record .cpp files include this header, and the rule headers that only
+// they include (core/scale/scale_json.h, ...): it brings <nlohmann/json.hpp>.
 
 #include <concepts>
 #include <nlohmann/json.hpp>

@@ -62,7 +62,8 @@ inline void awaitTask(QCoro::Task<void> task,
   awaitTask<bool>(wrapped(std::move(task)), timeout);
 }
 
-// Spins the event loop until `condition` holds or `timeout` passes.
+// Runs the event loop until `condition` holds or `timeout` passes; the
+// condition is looked at after each event and at least every 10 ms.
 bool waitUntil(const std::function<bool()>& condition,
                std::chrono::milliseconds timeout = std::chrono::seconds(5));
 

@@ -67,14 +67,15 @@ void logRequest(const QString& path, const Json& body) {
 // Sends one record of money while the form shows it is submitting, and
 // ends that: the reply, or none once the failure was logged after
 // `failedLog` and shown to the cashier.
-template <typename Reply>
-QCoro::Task<std::optional<Reply>> sendRecord(std::function<QCoro::Task<Reply>()> send,
-                                             std::function<void(bool)> setSubmitting,
+template <typename Reply, typename Request>
+QCoro::Task<std::optional<Reply>> sendRecord(std::shared_ptr<CustomerDetailService> details,
+                                             QCoro::Task<Reply> (CustomerDetailService::*send)(Request),
+                                             Request request, std::function<void(bool)> setSubmitting,
                                              std::function<void(QString)> errorToast, QString failedLog) {
   std::optional<Reply> reply;
   QString failure;
   try {
-    reply = co_await send();
+    reply = co_await ((*details).*send)(std::move(request));
   } catch (...) {
     failure = exceptionText(std::current_exception());
   }
@@ -156,11 +157,8 @@ QCoro::Task<SubmissionEnd> CollectionSubmission::cash(CollectionFormSnapshot for
   request.collectionType = form.collectionType;
   request.targetInvoiceIds = targetInvoiceIds(idsOf(form), invoicesOf(form));
   logRequest(QStringLiteral("/App/Party/CashRecordCustomerPayment"), request.toJson());
-  auto sending = sendRecord<RecordCustomerPaymentResponse>(
-      [details = deps_.details, request = std::move(request)]() mutable {
-        return details->cashRecordCustomerPayment(std::move(request));
-      },
-      setSubmitting, deps_.errorToast, QStringLiteral("Nakit tahsilat kaydedilemedi: "));
+  auto sending = sendRecord(deps_.details, &CustomerDetailService::cashRecordCustomerPayment, std::move(request), setSubmitting,
+                            deps_.errorToast, QStringLiteral("Nakit tahsilat kaydedilemedi: "));
   const std::optional<RecordCustomerPaymentResponse> reply = co_await std::move(sending);
   if (!reply) co_return SubmissionEnd{};
   if (recordSucceeded(*reply)) {
@@ -196,11 +194,8 @@ QCoro::Task<SubmissionEnd> CollectionSubmission::eft(CollectionFormSnapshot form
   request.collectionType = form.collectionType;
   request.targetInvoiceIds = targetInvoiceIds(idsOf(form), invoicesOf(form));
   logRequest(QStringLiteral("/App/Party/RecordCustomerPayment"), request.toJson());
-  auto sending = sendRecord<RecordCustomerPaymentResponse>(
-      [details = deps_.details, request = std::move(request)]() mutable {
-        return details->recordCustomerPayment(std::move(request));
-      },
-      setSubmitting, deps_.errorToast, QStringLiteral("EFT tahsilatı kaydedilemedi: "));
+  auto sending = sendRecord(deps_.details, &CustomerDetailService::recordCustomerPayment, std::move(request), setSubmitting,
+                            deps_.errorToast, QStringLiteral("EFT tahsilatı kaydedilemedi: "));
   const std::optional<RecordCustomerPaymentResponse> reply = co_await std::move(sending);
   if (!reply) co_return SubmissionEnd{};
   if (recordSucceeded(*reply)) {
@@ -238,11 +233,8 @@ QCoro::Task<SubmissionEnd> CollectionSubmission::supplierPayment(CollectionFormS
   request.description = form.args.collectionDescription.value_or(QStringLiteral("Ödeme"));
   request.partyId = form.args.customerId;
   request.accountType = accountTypeOf(account->accountType);
-  auto sending = sendRecord<AddPaymentResponse>(
-      [details = deps_.details, request = std::move(request)]() mutable {
-        return details->recordSupplierPayment(std::move(request));
-      },
-      setSubmitting, deps_.errorToast, QStringLiteral("RecordSupplierPayment failed: "));
+  auto sending = sendRecord(deps_.details, &CustomerDetailService::recordSupplierPayment, std::move(request), setSubmitting,
+                            deps_.errorToast, QStringLiteral("RecordSupplierPayment failed: "));
   const std::optional<AddPaymentResponse> reply = co_await std::move(sending);
   if (!reply) co_return SubmissionEnd{};
   if (recordSucceeded(*reply)) {

@@ -64,6 +64,29 @@ void logRequest(const QString& path, const Json& body) {
                                         QString::fromStdString(body.dump()).left(500));
 }
 
+// Sends one record of money while the form shows it is submitting, and
+// ends that: the reply, or none once the failure was logged after
+// `failedLog` and shown to the cashier.
+template <typename Reply, typename Request>
+QCoro::Task<std::optional<Reply>> sendRecord(std::shared_ptr<CustomerDetailService> details,
+                                             QCoro::Task<Reply> (CustomerDetailService::*send)(Request),
+                                             Request request, std::function<void(bool)> setSubmitting,
+                                             std::function<void(QString)> errorToast, QString failedLog) {
+  std::optional<Reply> reply;
+  QString failure;
+  try {
+    reply = co_await ((*details).*send)(std::move(request));
+  } catch (...) {
+    failure = exceptionText(std::current_exception());
+  }
+  setSubmitting(false);
+  if (!reply) {
+    ProjectLogger::error(lcPayments(), failedLog + failure.left(200));
+    errorToast(failure);
+  }
+  co_return reply;
+}
+
 }  // namespace
 
 std::optional<double> formAmount(const CollectionFormSnapshot& form) {
@@ -134,19 +157,10 @@ QCoro::Task<SubmissionEnd> CollectionSubmission::cash(CollectionFormSnapshot for
   request.collectionType = form.collectionType;
   request.targetInvoiceIds = targetInvoiceIds(idsOf(form), invoicesOf(form));
   logRequest(QStringLiteral("/App/Party/CashRecordCustomerPayment"), request.toJson());
-  std::optional<RecordCustomerPaymentResponse> reply;
-  QString failure;
-  try {
-    reply = co_await deps_.details->cashRecordCustomerPayment(std::move(request));
-  } catch (...) {
-    failure = exceptionText(std::current_exception());
-  }
-  setSubmitting(false);
-  if (!reply) {
-    ProjectLogger::error(lcPayments(), QStringLiteral("Nakit tahsilat kaydedilemedi: ") + failure.left(200));
-    deps_.errorToast(failure);
-    co_return SubmissionEnd{};
-  }
+  auto sending = sendRecord(deps_.details, &CustomerDetailService::cashRecordCustomerPayment, std::move(request), setSubmitting,
+                            deps_.errorToast, QStringLiteral("Nakit tahsilat kaydedilemedi: "));
+  const std::optional<RecordCustomerPaymentResponse> reply = co_await std::move(sending);
+  if (!reply) co_return SubmissionEnd{};
   if (recordSucceeded(*reply)) {
     deps_.successDialog(texts::cashSaved());
     co_return SubmissionEnd{true, true};
@@ -180,19 +194,10 @@ QCoro::Task<SubmissionEnd> CollectionSubmission::eft(CollectionFormSnapshot form
   request.collectionType = form.collectionType;
   request.targetInvoiceIds = targetInvoiceIds(idsOf(form), invoicesOf(form));
   logRequest(QStringLiteral("/App/Party/RecordCustomerPayment"), request.toJson());
-  std::optional<RecordCustomerPaymentResponse> reply;
-  QString failure;
-  try {
-    reply = co_await deps_.details->recordCustomerPayment(std::move(request));
-  } catch (...) {
-    failure = exceptionText(std::current_exception());
-  }
-  setSubmitting(false);
-  if (!reply) {
-    ProjectLogger::error(lcPayments(), QStringLiteral("EFT tahsilatı kaydedilemedi: ") + failure.left(200));
-    deps_.errorToast(failure);
-    co_return SubmissionEnd{};
-  }
+  auto sending = sendRecord(deps_.details, &CustomerDetailService::recordCustomerPayment, std::move(request), setSubmitting,
+                            deps_.errorToast, QStringLiteral("EFT tahsilatı kaydedilemedi: "));
+  const std::optional<RecordCustomerPaymentResponse> reply = co_await std::move(sending);
+  if (!reply) co_return SubmissionEnd{};
   if (recordSucceeded(*reply)) {
     deps_.successToast(texts::eftSaved());
     co_return SubmissionEnd{true, true};
@@ -228,19 +233,10 @@ QCoro::Task<SubmissionEnd> CollectionSubmission::supplierPayment(CollectionFormS
   request.description = form.args.collectionDescription.value_or(QStringLiteral("Ödeme"));
   request.partyId = form.args.customerId;
   request.accountType = accountTypeOf(account->accountType);
-  std::optional<AddPaymentResponse> reply;
-  QString failure;
-  try {
-    reply = co_await deps_.details->recordSupplierPayment(std::move(request));
-  } catch (...) {
-    failure = exceptionText(std::current_exception());
-  }
-  setSubmitting(false);
-  if (!reply) {
-    ProjectLogger::error(lcPayments(), QStringLiteral("RecordSupplierPayment failed: ") + failure.left(200));
-    deps_.errorToast(failure);
-    co_return SubmissionEnd{};
-  }
+  auto sending = sendRecord(deps_.details, &CustomerDetailService::recordSupplierPayment, std::move(request), setSubmitting,
+                            deps_.errorToast, QStringLiteral("RecordSupplierPayment failed: "));
+  const std::optional<AddPaymentResponse> reply = co_await std::move(sending);
+  if (!reply) co_return SubmissionEnd{};
   if (recordSucceeded(*reply)) {
     deps_.successToast(texts::paymentSaved());
     co_return SubmissionEnd{true, true};

@@ -8,6 +8,27 @@
 
 namespace oklavo {
 
+namespace {
+
+// The widgets the back-end answers for `queries`: none when it refuses,
+// answers without widgets or fails (an HTTP failure still goes through the
+// API error handling).
+QCoro::Task<std::optional<DashboardResult>> refreshedWidgets(std::shared_ptr<DashboardService> service,
+                                                            std::vector<DashboardQuery> queries) {
+  try {
+    DashboardRequest request;
+    request.queries = std::move(queries);
+    const ApiResult<DashboardResult> reply = co_await service->getWidgets(std::move(request));
+    if (reply.isSuccess() && reply.result->widgets && !reply.result->widgets->empty()) co_return *reply.result;
+  } catch (const http::HttpFailure& failure) {
+    ApiErrorHandler::handleHttpError<Json>(failure, [](const Json& value) { return value; });
+  } catch (const std::exception&) {
+  }
+  co_return std::nullopt;
+}
+
+}  // namespace
+
 std::optional<int> DashboardState::periodOf(const std::optional<QString>& widgetId) const {
   if (!widgetId || !widgetPeriods) return std::nullopt;
   const auto it = widgetPeriods->constFind(*widgetId);
@@ -53,26 +74,15 @@ QCoro::Task<void> DashboardCubit::loadWidgetsWithPeriod(QString widgetId, int pe
     marked.updatingWidgetId = widgetId;
     emit(std::move(marked));
   }
-  std::shared_ptr<DashboardService> service = service_;
-  std::optional<DashboardWidget> replaced;
-  try {
-    DashboardRequest request;
-    request.queries.emplace();
-    request.queries->push_back(DashboardQuery{widgetId, period});
-    const ApiResult<DashboardResult> reply = co_await service->getWidgets(std::move(request));
-    if (reply.isSuccess() && reply.result->widgets && !reply.result->widgets->empty()) {
-      replaced = reply.result->widgets->front();
-    }
-  } catch (const http::HttpFailure& failure) {
-    ApiErrorHandler::handleHttpError<Json>(failure, [](const Json& value) { return value; });
-  } catch (const std::exception&) {
-  }
+  auto refreshing = refreshedWidgets(service_, {DashboardQuery{widgetId, period}});
+  const std::optional<DashboardResult> result = co_await std::move(refreshing);
   if (!self || !self->state().isLoaded()) co_return;
   DashboardState next = self->state();
   next.updatingWidgetId.reset();
-  if (replaced) {
+  if (result) {
+    const DashboardWidget& replaced = result->widgets->front();
     for (DashboardWidget& w : next.widgets) {
-      if (w.id == widgetId) w = *replaced;
+      if (w.id == widgetId) w = replaced;
     }
     next.widgets = sortedWidgets(std::move(next.widgets));
     QHash<QString, int> periods = next.widgetPeriods.value_or(QHash<QString, int>{});
@@ -97,17 +107,8 @@ QCoro::Task<void> DashboardCubit::loadWidgetsWithGlobalPeriod(int period) {
   }
   marked.isRefreshingAll = true;
   emit(std::move(marked));
-  std::shared_ptr<DashboardService> service = service_;
-  std::optional<DashboardResult> result;
-  try {
-    DashboardRequest request;
-    request.queries = queries;
-    const ApiResult<DashboardResult> reply = co_await service->getWidgets(std::move(request));
-    if (reply.isSuccess() && reply.result->widgets && !reply.result->widgets->empty()) result = *reply.result;
-  } catch (const http::HttpFailure& failure) {
-    ApiErrorHandler::handleHttpError<Json>(failure, [](const Json& value) { return value; });
-  } catch (const std::exception&) {
-  }
+  auto refreshing = refreshedWidgets(service_, queries);
+  const std::optional<DashboardResult> result = co_await std::move(refreshing);
   if (!self || !self->state().isLoaded()) co_return;
   DashboardState next = self->state();
   next.isRefreshingAll = false;

@@ -8,28 +8,6 @@
 
 namespace oklavo {
 
-QuickProductState QuickProductState::success(QuickProductResponse response) {
-  QuickProductState s(Kind::success);
-  s.response_ = std::move(response);
-  return s;
-}
-
-QuickProductState QuickProductState::error(QString message) {
-  QuickProductState s(Kind::error);
-  s.message_ = std::move(message);
-  return s;
-}
-
-QString QuickProductState::toString() const {
-  switch (kind_) {
-    case Kind::initial: return QStringLiteral("QuickProductState.initial()");
-    case Kind::loading: return QStringLiteral("QuickProductState.loading()");
-    case Kind::success: return QStringLiteral("QuickProductState.success(response: ") + response_->toString() + QLatin1Char(')');
-    case Kind::error: return QStringLiteral("QuickProductState.error(message: ") + message_ + QLatin1Char(')');
-  }
-  return {};
-}
-
 std::optional<QuickProductInput> quickProductInputFromForm(const QString& name, const QString& grossPrice,
                                                            const std::optional<QString>& vatId,
                                                            std::optional<qint64> vatRate, const QString& barcode,

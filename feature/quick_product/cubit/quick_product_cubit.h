@@ -8,29 +8,21 @@
 #include <optional>
 
 #include "core/utils/base_cubit.h"
+#include "core/utils/load_state.h"
 #include "feature/quick_product/service/quick_product_service.h"
 
 namespace oklavo {
 
-class QuickProductState {
+class QuickProductState : public LoadState<QuickProductState, std::optional<QuickProductResponse>> {
  public:
-  enum class Kind { initial, loading, success, error };
-  static QuickProductState initial() { return QuickProductState(Kind::initial); }
-  static QuickProductState loading() { return QuickProductState(Kind::loading); }
-  static QuickProductState success(QuickProductResponse response);
-  static QuickProductState error(QString message);
+  static constexpr const char* kTypeName = "QuickProductState";
+  static constexpr const char* kValueLabel = "response";
 
-  Kind kind() const { return kind_; }
-  const std::optional<QuickProductResponse>& response() const { return response_; }
-  const QString& message() const { return message_; }
-  QString toString() const;
-  bool operator==(const QuickProductState&) const = default;
+  const std::optional<QuickProductResponse>& response() const { return value(); }
 
  private:
-  explicit QuickProductState(Kind kind) : kind_(kind) {}
-  Kind kind_;
-  std::optional<QuickProductResponse> response_;
-  QString message_;
+  friend LoadState;
+  QuickProductState() = default;
 };
 
 // What the form hands to `createQuickProduct`, from what the user typed.

@@ -275,11 +275,13 @@ QCoro::Task<void> CancelSaleCubit::requestCancel(QString saleId, std::optional<Q
   switch (integrationType()) {
     case PosIntegrationType::pavo:
       diagnostic(QStringLiteral("requestCancel: PAVO saleId=") + saleId);
-      co_await startPavoCancel(saleId, originalId, options);
+      co_await runTerminalCancel(saleId, originalId, options, QStringLiteral("PAVO"), kPavoFailedPrefix,
+                                 &CancelSaleCubit::cancelOnPavo);
       break;
     case PosIntegrationType::kpay:
       diagnostic(QStringLiteral("requestCancel: KPay saleId=") + saleId);
-      co_await startKPayCancel(saleId, originalId, options);
+      co_await runTerminalCancel(saleId, originalId, options, QStringLiteral("KPay"), kKPayFailedPrefix,
+                                 &CancelSaleCubit::cancelOnKPay);
       break;
     case PosIntegrationType::tesvo:
       diagnostic(QStringLiteral("requestCancel: partner uygulaması saleId=") + saleId);
@@ -381,36 +383,42 @@ QCoro::Task<void> CancelSaleCubit::settleTerminalCancel(QString saleId, std::opt
   }
 }
 
-// ---------------------------------------------------------------- PAVO
+// ---------------------------------------------------------------- PAVO and KPay
 
-QCoro::Task<void> CancelSaleCubit::startPavoCancel(QString saleId, std::optional<QString> originalId,
-                                                   CancelSaleOptions options) {
-  const std::optional<quint64> begun = beginTerminalCancel(saleId, originalId, QStringLiteral("PAVO"));
+QCoro::Task<void> CancelSaleCubit::runTerminalCancel(QString saleId, std::optional<QString> originalId,
+                                                     CancelSaleOptions options, QString terminalName,
+                                                     QString failedLogPrefix, TerminalSteps steps) {
+  const std::optional<quint64> begun = beginTerminalCancel(saleId, originalId, terminalName);
   if (!begun) co_return;
   const quint64 generation = *begun;
   QPointer<CancelSaleCubit> self(this);
   TerminalOutcome outcome = TerminalOutcome::failed;
   QString failure;
   try {
-    const auto gateway = deps_.gatewayFor ? deps_.gatewayFor(integrationType()) : nullptr;
-    if (!gateway) fail(t::pavoIntegrationMissing());
-    const auto request = buildCancelRequest(saleId, originalId, options, std::nullopt, std::nullopt);
-    if (namesNoSale(request)) fail(t::pavoSaleIdMissing());
-    // PAVO answers a cancelled sale with "cancelled".
-    auto cancelling = cancelOnTerminal(gateway, request, QStringLiteral("PAVO"), PaymentDeviceStatus::cancelled,
-                                       t::pavoCancelFailed());
-    const TerminalAnswer answer = co_await std::move(cancelling);
-    if (!self) co_return;
-    if (answer == TerminalAnswer::cancelled) co_await commitCancel(saleId, originalId);
-    outcome = answer == TerminalAnswer::cancelled ? TerminalOutcome::cancelled : TerminalOutcome::notCompleted;
+    auto running = (this->*steps)(saleId, originalId, options);
+    const std::optional<TerminalOutcome> ended = co_await std::move(running);
+    if (!ended || !self) co_return;
+    if (*ended == TerminalOutcome::cancelled) co_await commitCancel(saleId, originalId);
+    outcome = *ended;
   } catch (...) {
     failure = currentExceptionText();
   }
   if (!self) co_return;
-  co_await settleTerminalCancel(saleId, originalId, generation, outcome, kPavoFailedPrefix, failure);
+  co_await settleTerminalCancel(saleId, originalId, generation, outcome, failedLogPrefix, failure);
 }
 
-// ---------------------------------------------------------------- KPay
+QCoro::Task<std::optional<CancelSaleCubit::TerminalOutcome>> CancelSaleCubit::cancelOnPavo(
+    QString saleId, std::optional<QString> originalId, CancelSaleOptions options) {
+  const auto gateway = deps_.gatewayFor ? deps_.gatewayFor(integrationType()) : nullptr;
+  if (!gateway) fail(t::pavoIntegrationMissing());
+  const auto request = buildCancelRequest(saleId, originalId, options, std::nullopt, std::nullopt);
+  if (namesNoSale(request)) fail(t::pavoSaleIdMissing());
+  // PAVO answers a cancelled sale with "cancelled".
+  auto cancelling = cancelOnTerminal(gateway, request, QStringLiteral("PAVO"), PaymentDeviceStatus::cancelled,
+                                     t::pavoCancelFailed());
+  const TerminalAnswer answer = co_await std::move(cancelling);
+  co_return answer == TerminalAnswer::cancelled ? TerminalOutcome::cancelled : TerminalOutcome::notCompleted;
+}
 
 QCoro::Task<KPayRefundInfo> CancelSaleCubit::resolveKPayRefundInfo(QString saleId, std::set<PaymentType> devicelessTypes,
                                                                    std::optional<QString> originalId) {
@@ -440,41 +448,26 @@ QCoro::Task<bool> CancelSaleCubit::isKPayDevicelessRefund(QString saleId, std::o
   co_return info.deviceless;
 }
 
-QCoro::Task<void> CancelSaleCubit::startKPayCancel(QString saleId, std::optional<QString> originalId,
-                                                   CancelSaleOptions options) {
-  const std::optional<quint64> begun = beginTerminalCancel(saleId, originalId, QStringLiteral("KPay"));
-  if (!begun) co_return;
-  const quint64 generation = *begun;
+QCoro::Task<std::optional<CancelSaleCubit::TerminalOutcome>> CancelSaleCubit::cancelOnKPay(
+    QString saleId, std::optional<QString> originalId, CancelSaleOptions options) {
   QPointer<CancelSaleCubit> self(this);
-  TerminalOutcome outcome = TerminalOutcome::failed;
-  QString failure;
-  try {
-    const auto gateway = deps_.gatewayFor ? deps_.gatewayFor(integrationType()) : nullptr;
-    if (!gateway) fail(t::kpayIntegrationMissing());
-    auto resolving = resolveKPayRefundInfo(saleId, devicelessTypesOf(*gateway), originalId);
-    const KPayRefundInfo info = co_await std::move(resolving);
-    if (!self) co_return;
-    if (info.deviceless) {
-      diagnostic(QStringLiteral("KPay: cihazsız iade, terminal açılmadan işleniyor saleId=") + saleId);
-      co_await commitCancel(saleId, originalId);
-      outcome = TerminalOutcome::cancelled;
-    } else {
-      const auto tranNo = blankToNull(options.transactionReference) ? blankToNull(options.transactionReference) : info.tranNo;
-      const auto request = buildCancelRequest(saleId, originalId, options, info.rrn, tranNo);
-      if (namesNoSale(request)) fail(t::kpaySaleIdMissing());
-      // KPay answers a cancelled sale with "success".
-      auto cancelling = cancelOnTerminal(gateway, request, QStringLiteral("KPay"), PaymentDeviceStatus::success,
-                                         t::kpayCancelFailed());
-      const TerminalAnswer answer = co_await std::move(cancelling);
-      if (!self) co_return;
-      if (answer == TerminalAnswer::cancelled) co_await commitCancel(saleId, originalId);
-      outcome = answer == TerminalAnswer::cancelled ? TerminalOutcome::cancelled : TerminalOutcome::notCompleted;
-    }
-  } catch (...) {
-    failure = currentExceptionText();
+  const auto gateway = deps_.gatewayFor ? deps_.gatewayFor(integrationType()) : nullptr;
+  if (!gateway) fail(t::kpayIntegrationMissing());
+  auto resolving = resolveKPayRefundInfo(saleId, devicelessTypesOf(*gateway), originalId);
+  const KPayRefundInfo info = co_await std::move(resolving);
+  if (!self) co_return std::nullopt;
+  if (info.deviceless) {
+    diagnostic(QStringLiteral("KPay: cihazsız iade, terminal açılmadan işleniyor saleId=") + saleId);
+    co_return TerminalOutcome::cancelled;
   }
-  if (!self) co_return;
-  co_await settleTerminalCancel(saleId, originalId, generation, outcome, kKPayFailedPrefix, failure);
+  const auto tranNo = blankToNull(options.transactionReference) ? blankToNull(options.transactionReference) : info.tranNo;
+  const auto request = buildCancelRequest(saleId, originalId, options, info.rrn, tranNo);
+  if (namesNoSale(request)) fail(t::kpaySaleIdMissing());
+  // KPay answers a cancelled sale with "success".
+  auto cancelling = cancelOnTerminal(gateway, request, QStringLiteral("KPay"), PaymentDeviceStatus::success,
+                                     t::kpayCancelFailed());
+  const TerminalAnswer answer = co_await std::move(cancelling);
+  co_return answer == TerminalAnswer::cancelled ? TerminalOutcome::cancelled : TerminalOutcome::notCompleted;
 }
 
 // ---------------------------------------------------------------- external device

@@ -146,8 +146,6 @@ class CancelSaleCubit : public BaseCubit<CancelSaleState> {
     quint64 generation = 0;
   };
 
-  QCoro::Task<void> startPavoCancel(QString saleId, std::optional<QString> originalId, CancelSaleOptions options);
-  QCoro::Task<void> startKPayCancel(QString saleId, std::optional<QString> originalId, CancelSaleOptions options);
   QCoro::Task<void> requestCancelViaHub(QString saleRef, std::optional<double> amount);
   QCoro::Task<void> refundDeviceless(QString saleId, std::optional<QString> originalId);
   QCoro::Task<void> commitCancel(QString saleId, std::optional<QString> originalId, bool forceRest = false);
@@ -167,6 +165,19 @@ class CancelSaleCubit : public BaseCubit<CancelSaleState> {
   // Clears the pending cancel and tells the user how the terminal route ended.
   QCoro::Task<void> settleTerminalCancel(QString saleId, std::optional<QString> originalId, quint64 generation,
                                          TerminalOutcome outcome, QString failedLogPrefix, QString failure);
+  // A terminal's own steps of its route: cancelled (the sale is then
+  // committed) or not completed; none when the cubit was destroyed
+  // meanwhile. A failure is thrown.
+  using TerminalSteps = QCoro::Task<std::optional<TerminalOutcome>> (CancelSaleCubit::*)(
+      QString saleId, std::optional<QString> originalId, CancelSaleOptions options);
+  // A terminal route from its start to its settling, around `steps`.
+  QCoro::Task<void> runTerminalCancel(QString saleId, std::optional<QString> originalId, CancelSaleOptions options,
+                                      QString terminalName, QString failedLogPrefix, TerminalSteps steps);
+  QCoro::Task<std::optional<TerminalOutcome>> cancelOnPavo(QString saleId, std::optional<QString> originalId,
+                                                           CancelSaleOptions options);
+  // A sale paid without a card is cancelled without the terminal.
+  QCoro::Task<std::optional<TerminalOutcome>> cancelOnKPay(QString saleId, std::optional<QString> originalId,
+                                                           CancelSaleOptions options);
 
   bool alreadyCommitted(const QString& saleId, const std::optional<QString>& originalId) const;
   quint64 setPending(const QString& saleId, const std::optional<QString>& originalId);

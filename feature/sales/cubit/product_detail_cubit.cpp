@@ -6,28 +6,6 @@
 
 namespace oklavo {
 
-ProductDetailState ProductDetailState::success(ProductDetailResult result) {
-  ProductDetailState s(Kind::success);
-  s.result_ = std::move(result);
-  return s;
-}
-
-ProductDetailState ProductDetailState::error(QString message) {
-  ProductDetailState s(Kind::error);
-  s.message_ = std::move(message);
-  return s;
-}
-
-QString ProductDetailState::toString() const {
-  switch (kind_) {
-    case Kind::initial: return QStringLiteral("ProductDetailState.initial()");
-    case Kind::loading: return QStringLiteral("ProductDetailState.loading()");
-    case Kind::success: return QStringLiteral("ProductDetailState.success(result: ") + result_->toString() + QLatin1Char(')');
-    case Kind::error: return QStringLiteral("ProductDetailState.error(message: ") + message_ + QLatin1Char(')');
-  }
-  return {};
-}
-
 ProductDetailCubit::ProductDetailCubit(std::shared_ptr<ProductRepository> repository)
     : BaseCubit(ProductDetailState::initial()), repository_(std::move(repository)) {}
 

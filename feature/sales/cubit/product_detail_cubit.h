@@ -7,31 +7,23 @@
 #include <optional>
 
 #include "core/utils/base_cubit.h"
+#include "core/utils/load_state.h"
 #include "feature/sales/repository/product_repository.h"
 
 namespace oklavo {
 
-class ProductDetailState {
+class ProductDetailState : public LoadState<ProductDetailState, std::optional<ProductDetailResult>> {
  public:
-  enum class Kind { initial, loading, success, error };
-  static ProductDetailState initial() { return ProductDetailState(Kind::initial); }
-  static ProductDetailState loading() { return ProductDetailState(Kind::loading); }
-  static ProductDetailState success(ProductDetailResult result);
-  static ProductDetailState error(QString message);
+  static constexpr const char* kTypeName = "ProductDetailState";
+  static constexpr const char* kValueLabel = "result";
 
-  Kind kind() const { return kind_; }
-  bool isSuccess() const { return kind_ == Kind::success; }
-  bool isError() const { return kind_ == Kind::error; }
-  const std::optional<ProductDetailResult>& result() const { return result_; }
-  const QString& message() const { return message_; }
-  QString toString() const;
-  bool operator==(const ProductDetailState&) const = default;
+  bool isSuccess() const { return kind() == Kind::success; }
+  bool isError() const { return kind() == Kind::error; }
+  const std::optional<ProductDetailResult>& result() const { return value(); }
 
  private:
-  explicit ProductDetailState(Kind kind) : kind_(kind) {}
-  Kind kind_;
-  std::optional<ProductDetailResult> result_;
-  QString message_;
+  friend LoadState;
+  ProductDetailState() = default;
 };
 
 class ProductDetailCubit : public BaseCubit<ProductDetailState> {

@@ -22,6 +22,17 @@ void requireOk(const ApiResult<ReservationActionResult>& reply) {
   if (!(reply.meta && reply.meta->statusCode == 200)) throw ReservationFailure(ApiErrorHandler::getErrorMessage(reply));
 }
 
+// Sends one reservation change; an HTTP failure ends as the failure the
+// screen shows.
+template <typename Send>
+auto sendAction(Send send) -> decltype(send()) {
+  try {
+    co_return co_await send();
+  } catch (const http::HttpFailure& error) {
+    throw ReservationFailure(actionFailure(error));
+  }
+}
+
 }  // namespace
 
 std::optional<ReservationStatus> statusOf(ReservationStatusFilter filter) {
@@ -137,12 +148,7 @@ QCoro::Task<QString> ReservationCubit::createReservation(QDateTime date, int gue
                                    {std::move(tableId), std::move(name), std::move(phone), guests,
                                     formatApiDate(date.date()), std::move(time), std::move(note)}};
   std::shared_ptr<ReservationService> service = service_;
-  ApiResult<QString> reply;
-  try {
-    reply = co_await service->createReservation(auth, request);
-  } catch (const http::HttpFailure& error) {
-    throw ReservationFailure(actionFailure(error));
-  }
+  const ApiResult<QString> reply = co_await sendAction([&] { return service->createReservation(auth, request); });
   if (!reply.isSuccess()) throw ReservationFailure(ApiErrorHandler::getErrorMessage(reply));
   co_return *reply.result;
 }
@@ -155,40 +161,22 @@ QCoro::Task<void> ReservationCubit::updateReservation(QString id, QDateTime date
   UpdateReservationRequest request{std::move(tableId), std::move(name), std::move(phone), guests,
                                    formatApiDate(date.date()), std::move(time), std::move(note)};
   std::shared_ptr<ReservationService> service = service_;
-  ApiResult<ReservationActionResult> reply;
-  try {
-    reply = co_await service->updateReservation(auth, id, request);
-  } catch (const http::HttpFailure& error) {
-    throw ReservationFailure(actionFailure(error));
-  }
-  requireOk(reply);
+  requireOk(co_await sendAction([&] { return service->updateReservation(auth, id, request); }));
 }
 
 QCoro::Task<void> ReservationCubit::updateStatus(QString id, ReservationStatus status) {
   const std::optional<QString> auth = authorization();
   if (!auth) throw ReservationFailure(texts::tables::authorizationMissing());
   std::shared_ptr<ReservationService> service = service_;
-  ApiResult<ReservationActionResult> reply;
-  try {
-    const UpdateReservationStatusRequest body = UpdateReservationStatusRequest::toRequest(status);
-    reply = co_await service->updateReservationStatus(auth, id, body);
-  } catch (const http::HttpFailure& error) {
-    throw ReservationFailure(actionFailure(error));
-  }
-  requireOk(reply);
+  const UpdateReservationStatusRequest body = UpdateReservationStatusRequest::toRequest(status);
+  requireOk(co_await sendAction([&] { return service->updateReservationStatus(auth, id, body); }));
 }
 
 QCoro::Task<void> ReservationCubit::deleteReservation(QString id) {
   const std::optional<QString> auth = authorization();
   if (!auth) throw ReservationFailure(texts::tables::authorizationMissing());
   std::shared_ptr<ReservationService> service = service_;
-  ApiResult<ReservationActionResult> reply;
-  try {
-    reply = co_await service->deleteReservation(auth, id);
-  } catch (const http::HttpFailure& error) {
-    throw ReservationFailure(actionFailure(error));
-  }
-  requireOk(reply);
+  requireOk(co_await sendAction([&] { return service->deleteReservation(auth, id); }));
 }
 
 }  // namespace oklavo

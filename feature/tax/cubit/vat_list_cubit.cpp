@@ -2,33 +2,10 @@
 
 #include <QPointer>
 
-#include "core/model/text_form.h"
 #include "core/utils/list_http_error.h"
 #include "l10n/sales_texts_tr.h"
 
 namespace oklavo {
-
-VatListState VatListState::success(ReadOnlyList<VatItem> vats) {
-  VatListState s(Kind::success);
-  s.vats_ = std::move(vats);
-  return s;
-}
-
-VatListState VatListState::error(QString message) {
-  VatListState s(Kind::error);
-  s.message_ = std::move(message);
-  return s;
-}
-
-QString VatListState::toString() const {
-  switch (kind_) {
-    case Kind::initial: return QStringLiteral("VatListState.initial()");
-    case Kind::loading: return QStringLiteral("VatListState.loading()");
-    case Kind::success: return QStringLiteral("VatListState.success(vats: ") + textForm(vats_) + QLatin1Char(')');
-    case Kind::error: return QStringLiteral("VatListState.error(message: ") + message_ + QLatin1Char(')');
-  }
-  return {};
-}
 
 QCoro::Task<void> VatListCubit::getVatList() {
   QPointer<VatListCubit> self(this);

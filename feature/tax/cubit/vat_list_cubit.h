@@ -8,43 +8,35 @@
 
 #include "core/cache/token_cache.h"
 #include "core/utils/base_cubit.h"
+#include "core/utils/load_state.h"
 #include "feature/tax/service/tax_service.h"
 
 namespace oklavo {
 
-class VatListState {
+class VatListState : public LoadState<VatListState, ReadOnlyList<VatItem>> {
  public:
-  enum class Kind { initial, loading, success, error };
-  static VatListState initial() { return VatListState(Kind::initial); }
-  static VatListState loading() { return VatListState(Kind::loading); }
-  static VatListState success(ReadOnlyList<VatItem> vats);
-  static VatListState error(QString message);
+  static constexpr const char* kTypeName = "VatListState";
+  static constexpr const char* kValueLabel = "vats";
 
-  Kind kind() const { return kind_; }
-  const ReadOnlyList<VatItem>& vats() const { return vats_; }
-  const QString& message() const { return message_; }
-  QString toString() const;
-  bool operator==(const VatListState&) const = default;
+  const ReadOnlyList<VatItem>& vats() const { return value(); }
 
   // Exhaustive match, one handler per variant.
   template <typename R>
   R when(const std::function<R()>& initial, const std::function<R()>& loading,
          const std::function<R(const ReadOnlyList<VatItem>&)>& success,
          const std::function<R(const QString&)>& error) const {
-    switch (kind_) {
+    switch (kind()) {
       case Kind::initial: return initial();
       case Kind::loading: return loading();
-      case Kind::success: return success(vats_);
+      case Kind::success: return success(vats());
       case Kind::error: break;
     }
-    return error(message_);
+    return error(message());
   }
 
  private:
-  explicit VatListState(Kind kind) : kind_(kind) {}
-  Kind kind_;
-  ReadOnlyList<VatItem> vats_;
-  QString message_;
+  friend LoadState;
+  VatListState() = default;
 };
 
 class VatListCubit : public BaseCubit<VatListState> {

@@ -2,33 +2,10 @@
 
 #include <QPointer>
 
-#include "core/model/text_form.h"
 #include "core/utils/list_http_error.h"
 #include "l10n/sales_texts_tr.h"
 
 namespace oklavo {
-
-UnitListState UnitListState::success(ReadOnlyList<UnitItem> units) {
-  UnitListState s(Kind::success);
-  s.units_ = std::move(units);
-  return s;
-}
-
-UnitListState UnitListState::error(QString message) {
-  UnitListState s(Kind::error);
-  s.message_ = std::move(message);
-  return s;
-}
-
-QString UnitListState::toString() const {
-  switch (kind_) {
-    case Kind::initial: return QStringLiteral("UnitListState.initial()");
-    case Kind::loading: return QStringLiteral("UnitListState.loading()");
-    case Kind::success: return QStringLiteral("UnitListState.success(units: ") + textForm(units_) + QLatin1Char(')');
-    case Kind::error: return QStringLiteral("UnitListState.error(message: ") + message_ + QLatin1Char(')');
-  }
-  return {};
-}
 
 QCoro::Task<void> UnitListCubit::getUnitList() {
   QPointer<UnitListCubit> self(this);

@@ -9,35 +9,27 @@
 
 #include "core/cache/token_cache.h"
 #include "core/utils/base_cubit.h"
+#include "core/utils/load_state.h"
 #include "feature/unit/service/unit_list_service.h"
 
 namespace oklavo {
 
-class UnitListState {
+class UnitListState : public LoadState<UnitListState, ReadOnlyList<UnitItem>> {
  public:
-  enum class Kind { initial, loading, success, error };
-  static UnitListState initial() { return UnitListState(Kind::initial); }
-  static UnitListState loading() { return UnitListState(Kind::loading); }
-  static UnitListState success(ReadOnlyList<UnitItem> units);
-  static UnitListState error(QString message);
+  static constexpr const char* kTypeName = "UnitListState";
+  static constexpr const char* kValueLabel = "units";
 
-  Kind kind() const { return kind_; }
-  const ReadOnlyList<UnitItem>& units() const { return units_; }
-  const QString& message() const { return message_; }
-  QString toString() const;
-  bool operator==(const UnitListState&) const = default;
+  const ReadOnlyList<UnitItem>& units() const { return value(); }
 
   // The success handler with the units, else the fallback.
   template <typename R>
   R maybeWhen(const std::function<R(const ReadOnlyList<UnitItem>&)>& success, const std::function<R()>& orElse) const {
-    return kind_ == Kind::success ? success(units_) : orElse();
+    return kind() == Kind::success ? success(units()) : orElse();
   }
 
  private:
-  explicit UnitListState(Kind kind) : kind_(kind) {}
-  Kind kind_;
-  ReadOnlyList<UnitItem> units_;
-  QString message_;
+  friend LoadState;
+  UnitListState() = default;
 };
 
 class UnitListCubit : public BaseCubit<UnitListState> {

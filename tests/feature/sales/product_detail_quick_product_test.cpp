@@ -211,6 +211,50 @@ TEST_F(SalesTest, ListsWithoutAUserTokenSendNothing) {
   EXPECT_TRUE(server.requestsTo(QStringLiteral("/App/Unit/ListUnit")).empty());
 }
 
+TEST(LoadStatesTest, TextFormsAndEquality) {
+  const VatItem vat{QStringLiteral("vat-1"), QStringLiteral("KDV %20"), 20};
+  const UnitItem unit{QStringLiteral("unit-1"), QStringLiteral("Adet")};
+  ProductDetailResult detail;
+  detail.totalCount = 1;
+  QuickProductResponse quick;
+  quick.meta.statusCode = 200;
+  const std::vector<std::pair<QString, QString>> cases{
+      {VatListState::initial().toString(), "VatListState.initial()"},
+      {VatListState::loading().toString(), "VatListState.loading()"},
+      {VatListState::success({vat}).toString(), "VatListState.success(vats: [" + vat.toString() + "])"},
+      {VatListState::error(QStringLiteral("olmadı")).toString(), "VatListState.error(message: olmadı)"},
+      {UnitListState::initial().toString(), "UnitListState.initial()"},
+      {UnitListState::loading().toString(), "UnitListState.loading()"},
+      {UnitListState::success({unit, unit}).toString(),
+       "UnitListState.success(units: [" + unit.toString() + ", " + unit.toString() + "])"},
+      {UnitListState::success({}).toString(), "UnitListState.success(units: [])"},
+      {UnitListState::error(QStringLiteral("olmadı")).toString(), "UnitListState.error(message: olmadı)"},
+      {ProductDetailState::initial().toString(), "ProductDetailState.initial()"},
+      {ProductDetailState::loading().toString(), "ProductDetailState.loading()"},
+      {ProductDetailState::success(detail).toString(), "ProductDetailState.success(result: " + detail.toString() + ")"},
+      {ProductDetailState::error(QStringLiteral("olmadı")).toString(), "ProductDetailState.error(message: olmadı)"},
+      {QuickProductState::initial().toString(), "QuickProductState.initial()"},
+      {QuickProductState::loading().toString(), "QuickProductState.loading()"},
+      {QuickProductState::success(quick).toString(), "QuickProductState.success(response: " + quick.toString() + ")"},
+      {QuickProductState::error(QStringLiteral("olmadı")).toString(), "QuickProductState.error(message: olmadı)"},
+  };
+  for (const auto& [text, expected] : cases) EXPECT_EQ(text, expected);
+
+  // A state is its kind with its value or message; nothing else tells two apart.
+  EXPECT_EQ(VatListState::loading(), VatListState::loading());
+  EXPECT_NE(VatListState::initial(), VatListState::loading());
+  EXPECT_NE(UnitListState::success({}), UnitListState::success({unit}));
+  EXPECT_NE(UnitListState::success({}), UnitListState::initial());
+  EXPECT_EQ(ProductDetailState::success(detail), ProductDetailState::success(detail));
+  EXPECT_NE(ProductDetailState::error(QStringLiteral("a")), ProductDetailState::error(QStringLiteral("b")));
+  EXPECT_EQ(QuickProductState::success(quick).response(), quick);
+  EXPECT_FALSE(QuickProductState::error(QStringLiteral("a")).response());
+  EXPECT_FALSE(ProductDetailState::loading().result());
+  EXPECT_TRUE(VatListState::error(QStringLiteral("a")).vats().empty());
+  EXPECT_EQ(UnitListState::error(QStringLiteral("a")).message(), QStringLiteral("a"));
+  EXPECT_TRUE(UnitListState::success({unit}).message().isEmpty());
+}
+
 TEST(KeyboardCubitTest, SwitchesOnceAndKeepsTheTextInputType) {
   KeyboardCubit keyboard;
   int changes = 0;

@@ -357,6 +357,34 @@ TEST(CancelSaleRoutesTest, OverlappingRoutesKeepTheirOwnIdsAndRecords) {
   EXPECT_EQ(w.hub->commits.back(), (Commit{"t-2", QStringLiteral("corr-1"), true, QStringLiteral("s-2")}));
 }
 
+TEST(CancelSaleRoutesTest, ACubitDestroyedWhileTheTerminalWorksCommitsNothing) {
+  for (auto type : {PosIntegrationType::pavo, PosIntegrationType::kpay}) {
+    SCOPED_TRACE(type == PosIntegrationType::pavo ? "PAVO" : "KPay");
+    CancelWorld w(ClientType::POS, type);
+    w.backend->detail = saleDetail(R"([{"paymentTypeId": 1, "providerRefId": "RRN-1"}])");
+    auto held = std::make_shared<testing::HeldGateway>(QStringLiteral("kpay"), QStringLiteral("KPay"),
+                                                       FakePaymentGateway::kpayLikeCapabilities());
+    if (type == PosIntegrationType::pavo) {
+      held = std::make_shared<testing::HeldGateway>();
+      w.pavoOverride = held;
+    } else {
+      w.kpayOverride = held;
+    }
+    auto terminal = w.cubit->requestCancel("t-1", QStringLiteral("s-1"));
+    EXPECT_EQ(w.stateTexts(), QStringList{"CancelSaleState.committing(saleId: t-1)"});
+    w.cubit = nullptr;
+    // Each terminal's answer for a cancelled sale.
+    held->answer->complete(
+        type == PosIntegrationType::pavo
+            ? PaymentDeviceResult::cancelled(QStringLiteral("iptal"), PaymentDeviceOperation::cancelSale)
+            : PaymentDeviceResult::success(PaymentDeviceOperation::cancelSale, std::nullopt, std::nullopt));
+    awaitTask(std::move(terminal));
+    EXPECT_TRUE(w.hub->commits.empty());
+    EXPECT_TRUE(w.backend->commits.empty());
+    EXPECT_EQ(w.states.size(), 1u);
+  }
+}
+
 TEST(CancelSaleRoutesTest, NothingIsPublishedAfterClose) {
   CancelWorld w(ClientType::POS, PosIntegrationType::pavo);
   w.pavo->script({FakePaymentGateway::Answer::cancelled});

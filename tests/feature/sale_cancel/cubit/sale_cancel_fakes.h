@@ -124,6 +124,8 @@ struct CancelWorld {
   std::shared_ptr<FakePaymentGateway> pavoOverride;
   std::shared_ptr<RecordingGateway> kpay = std::make_shared<RecordingGateway>(
       QStringLiteral("kpay"), QStringLiteral("KPay"), FakePaymentGateway::kpayLikeCapabilities());
+  // Stands in for `kpay` when set.
+  std::shared_ptr<FakePaymentGateway> kpayOverride;
   PosIntegrationType integration = PosIntegrationType::tesvo;
   bool commitOverRest = false;
   bool gatewaysInstalled = true;
@@ -142,7 +144,7 @@ struct CancelWorld {
     deps.gatewayFor = [this](PosIntegrationType t) -> std::shared_ptr<const PaymentDeviceGateway> {
       if (!gatewaysInstalled) return nullptr;
       if (t == PosIntegrationType::pavo) return pavoOverride ? pavoOverride : pavo;
-      if (t == PosIntegrationType::kpay) return kpay;
+      if (t == PosIntegrationType::kpay) return kpayOverride ? kpayOverride : kpay;
       return nullptr;
     };
     deps.commitOverRest = [this] { return commitOverRest; };

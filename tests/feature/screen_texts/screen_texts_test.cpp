@@ -9,6 +9,8 @@
 #include <QRegularExpression>
 #include <functional>
 #include <map>
+#include <stdexcept>
+#include <vector>
 
 #include "feature/customer_detail/view/customer_detail_texts.h"
 #include "feature/customers/view/customer_texts.h"
@@ -27,66 +29,106 @@
 namespace oklavo {
 namespace {
 
-template <typename Texts>
-QString screenTextOf(const QString& key) {
-  const Texts texts;
-  return texts.text(key);
-}
-
-struct ScreenTextCase {
-  const char* singleton;
+// One of the singletons, as QML sees it.
+struct ScreenTextsSingleton {
+  const char* name;
   std::function<QString(const QString&)> text;
-  const char* key;
-  QString expected;
+  std::function<QStringList()> keys;
   // What `text` gives for a key it does not know: the key, or else empty.
   bool unknownGivesKey;
 };
 
+template <typename Texts>
+ScreenTextsSingleton singletonOf(const char* name, bool unknownGivesKey) {
+  return {name, [](const QString& key) { return Texts().text(key); }, [] { return Texts().keys(); },
+          unknownGivesKey};
+}
+
+const std::vector<ScreenTextsSingleton>& screenTextsSingletons() {
+  static const std::vector<ScreenTextsSingleton> singletons{
+      singletonOf<HistoryTexts>("HistoryTexts", false),
+      singletonOf<ReceiptParkTexts>("ReceiptParkTexts", true),
+      singletonOf<CustomerTexts>("CustomerTexts", true),
+      singletonOf<CustomerDetailTexts>("CustomerDetailTexts", true),
+      singletonOf<HomeTexts>("HomeTexts", true),
+      singletonOf<DashboardTexts>("DashboardTexts", true),
+      singletonOf<PaymentScreenTexts>("PaymentTexts", false),
+  };
+  return singletons;
+}
+
+const ScreenTextsSingleton& singletonNamed(const char* name) {
+  for (const ScreenTextsSingleton& singleton : screenTextsSingletons()) {
+    if (qstrcmp(singleton.name, name) == 0) return singleton;
+  }
+  throw std::invalid_argument(name);
+}
+
+struct ScreenTextCase {
+  const char* singleton;
+  const char* key;
+  QString expected;
+};
+
 const std::vector<ScreenTextCase>& screenTextCases() {
   static const std::vector<ScreenTextCase> cases{
-      {"HistoryTexts", screenTextOf<HistoryTexts>, "title", texts::history::title(), false},
-      {"HistoryTexts", screenTextOf<HistoryTexts>, "invoiceUnpaid", texts::history::invoiceUnpaid(), false},
-      {"HistoryTexts", screenTextOf<HistoryTexts>, "loadFailedWrongShape", texts::history::loadFailedWrongShape(),
-       false},
-      {"ReceiptParkTexts", screenTextOf<ReceiptParkTexts>, "screenTitle", texts::receipt_park::screenTitle(), true},
-      {"ReceiptParkTexts", screenTextOf<ReceiptParkTexts>, "categoryNameHint", texts::receipt_park::categoryNameHint(),
-       true},
-      {"CustomerTexts", screenTextOf<CustomerTexts>, "operationFailed", customer_texts::operationFailed(), true},
-      {"CustomerTexts", screenTextOf<CustomerTexts>, "listTitle", customer_texts::listTitle(), true},
-      {"CustomerDetailTexts", screenTextOf<CustomerDetailTexts>, "collect", texts::customer_detail::collect(), true},
-      {"CustomerDetailTexts", screenTextOf<CustomerDetailTexts>, "unknownPayment",
-       texts::customer_detail::unknownPayment(), true},
-      {"HomeTexts", screenTextOf<HomeTexts>, "salesModule", home_texts::salesModule(), true},
-      {"HomeTexts", screenTextOf<HomeTexts>, "productName", home_texts::productName(), true},
-      {"DashboardTexts", screenTextOf<DashboardTexts>, "dashboardSection", home_texts::dashboardModule(), true},
-      {"DashboardTexts", screenTextOf<DashboardTexts>, "transactionsSection", home_texts::transactionsModule(), true},
-      {"DashboardTexts", screenTextOf<DashboardTexts>, "customersSection", home_texts::customersModule(), true},
-      {"PaymentTexts", screenTextOf<PaymentScreenTexts>, "complete", texts::payment_screen::complete(), false},
-      {"PaymentTexts", screenTextOf<PaymentScreenTexts>, "selected", texts::payment_screen::selected(), false},
+      {"HistoryTexts", "title", texts::history::title()},
+      {"HistoryTexts", "invoiceUnpaid", texts::history::invoiceUnpaid()},
+      {"HistoryTexts", "loadFailedWrongShape", texts::history::loadFailedWrongShape()},
+      {"ReceiptParkTexts", "screenTitle", texts::receipt_park::screenTitle()},
+      {"ReceiptParkTexts", "categoryNameHint", texts::receipt_park::categoryNameHint()},
+      {"CustomerTexts", "operationFailed", customer_texts::operationFailed()},
+      {"CustomerTexts", "listTitle", customer_texts::listTitle()},
+      {"CustomerDetailTexts", "collect", texts::customer_detail::collect()},
+      {"CustomerDetailTexts", "unknownPayment", texts::customer_detail::unknownPayment()},
+      {"HomeTexts", "salesModule", home_texts::salesModule()},
+      {"HomeTexts", "productName", home_texts::productName()},
+      {"DashboardTexts", "dashboardSection", home_texts::dashboardModule()},
+      {"DashboardTexts", "transactionsSection", home_texts::transactionsModule()},
+      {"DashboardTexts", "customersSection", home_texts::customersModule()},
+      {"PaymentTexts", "complete", texts::payment_screen::complete()},
+      {"PaymentTexts", "selected", texts::payment_screen::selected()},
   };
   return cases;
 }
 
 TEST(ScreenTexts, AKeyGivesItsText) {
   for (const ScreenTextCase& c : screenTextCases()) {
-    EXPECT_EQ(c.text(QString::fromLatin1(c.key)), c.expected) << c.singleton << " " << c.key;
+    EXPECT_EQ(singletonNamed(c.singleton).text(QString::fromLatin1(c.key)), c.expected) << c.singleton << " " << c.key;
     EXPECT_FALSE(c.expected.isEmpty()) << c.singleton << " " << c.key;
   }
 }
 
 TEST(ScreenTexts, AnUnknownKeyGivesTheKeyOrNothingAsEachSingletonSays) {
-  for (const ScreenTextCase& c : screenTextCases()) {
-    const QString unknown = QStringLiteral("noSuchKey");
-    EXPECT_EQ(c.text(unknown), c.unknownGivesKey ? unknown : QString()) << c.singleton;
-    EXPECT_EQ(c.text(QString()), QString()) << c.singleton;
+  const QString unknown = QStringLiteral("noSuchKey");
+  for (const ScreenTextsSingleton& singleton : screenTextsSingletons()) {
+    EXPECT_EQ(singleton.text(unknown), singleton.unknownGivesKey ? unknown : QString()) << singleton.name;
+    EXPECT_EQ(singleton.text(QString()), QString()) << singleton.name;
   }
 }
 
 // The key is matched as written: another case is an unknown key.
 TEST(ScreenTexts, KeysAreMatchedCaseSensitively) {
   for (const ScreenTextCase& c : screenTextCases()) {
+    const ScreenTextsSingleton& singleton = singletonNamed(c.singleton);
     const QString upper = QString::fromLatin1(c.key).toUpper();
-    EXPECT_EQ(c.text(upper), c.unknownGivesKey ? upper : QString()) << c.singleton << " " << c.key;
+    EXPECT_EQ(singleton.text(upper), singleton.unknownGivesKey ? upper : QString()) << c.singleton << " " << c.key;
+  }
+}
+
+// Every key of a singleton's table has a text of its own.
+TEST(ScreenTexts, EveryKeyOfATableHasItsText) {
+  for (const ScreenTextCase& c : screenTextCases()) {
+    EXPECT_TRUE(singletonNamed(c.singleton).keys().contains(QString::fromLatin1(c.key))) << c.singleton << " " << c.key;
+  }
+  for (const ScreenTextsSingleton& singleton : screenTextsSingletons()) {
+    const QStringList keys = singleton.keys();
+    EXPECT_FALSE(keys.isEmpty()) << singleton.name;
+    for (const QString& key : keys) {
+      const QString text = singleton.text(key);
+      EXPECT_FALSE(text.isEmpty()) << singleton.name << " " << key.toStdString();
+      EXPECT_NE(text, key) << singleton.name << " " << key.toStdString();
+    }
   }
 }
 
@@ -113,17 +155,14 @@ std::map<QString, QStringList> literalKeysOfTheScreens() {
 // screen names has a text of its own.
 TEST(ScreenTexts, EveryKeyTheScreensNameHasItsText) {
   const std::map<QString, QStringList> keys = literalKeysOfTheScreens();
-  QStringList checked;
-  for (const ScreenTextCase& c : screenTextCases()) {
-    if (checked.contains(QString::fromLatin1(c.singleton))) continue;
-    checked.append(QString::fromLatin1(c.singleton));
-    const auto it = keys.find(QString::fromLatin1(c.singleton));
-    ASSERT_NE(it, keys.end()) << c.singleton;
-    EXPECT_FALSE(it->second.isEmpty()) << c.singleton;
+  for (const ScreenTextsSingleton& singleton : screenTextsSingletons()) {
+    const auto it = keys.find(QString::fromLatin1(singleton.name));
+    ASSERT_NE(it, keys.end()) << singleton.name;
+    EXPECT_FALSE(it->second.isEmpty()) << singleton.name;
     for (const QString& key : it->second) {
-      const QString text = c.text(key);
-      EXPECT_FALSE(text.isEmpty()) << c.singleton << " " << key.toStdString();
-      EXPECT_NE(text, key) << c.singleton << " " << key.toStdString();
+      const QString text = singleton.text(key);
+      EXPECT_FALSE(text.isEmpty()) << singleton.name << " " << key.toStdString();
+      EXPECT_NE(text, key) << singleton.name << " " << key.toStdString();
     }
   }
 }

@@ -70,10 +70,11 @@ endfunction()
 # Makes `target` (a layer library) the backing target of the QML module `URI`
 # with every *.qml below DIRS. Files keep only their name in the module, so a
 # module may gather files from several folders (the kit does). A layer
-# without QML files stays a plain library.
-#   oklavo_qml_module(target URI uri DIRS dir... [RESOURCES file...])
+# without QML files stays a plain library. DEPENDS: our modules whose types
+# this one's build on (a base class), besides QtQuick.
+#   oklavo_qml_module(target URI uri DIRS dir... [RESOURCES file...] [DEPENDS uri...])
 function(oklavo_qml_module target)
-  cmake_parse_arguments(ARG "" "URI" "DIRS;RESOURCES" ${ARGN})
+  cmake_parse_arguments(ARG "" "URI" "DIRS;RESOURCES;DEPENDS" ${ARGN})
   set(qml_files "")
   foreach(dir ${ARG_DIRS})
     file(GLOB_RECURSE found CONFIGURE_DEPENDS ${CMAKE_SOURCE_DIR}/${dir}/*.qml)
@@ -102,7 +103,7 @@ function(oklavo_qml_module target)
     VERSION 1.0
     OUTPUT_DIRECTORY ${QT_QML_OUTPUT_DIRECTORY}/${uri_path}
     NO_PLUGIN
-    DEPENDENCIES QtQuick
+    DEPENDENCIES QtQuick ${ARG_DEPENDS}
     QML_FILES ${qml_files}
     RESOURCES ${ARG_RESOURCES})
   # qt_add_qml_module makes the folder of the target's CMakeLists.txt (the

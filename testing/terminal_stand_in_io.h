@@ -1,7 +1,8 @@
 #pragma once
 // What the terminal stand-in programs share: their script and state files
-// (JSON, written atomically), their one answer line on standard output, and
-// reading a field of a request as text.
+// (JSON, written atomically), their call on standard input and their one
+// answer line on standard output, the calls every terminal app answers alike,
+// and reading a field of a request as text.
 
 #include <QByteArray>
 #include <algorithm>
@@ -10,6 +11,7 @@
 #include <QFile>
 #include <QSaveFile>
 #include <QString>
+#include <QThread>
 #include <cstdio>
 #include <iostream>
 #include <iterator>
@@ -52,16 +54,50 @@ inline std::string text(const Json& object, const char* key, const std::string& 
   return it->is_string() ? it->get<std::string>() : it->dump();
 }
 
-// The call on standard input, {"method", "arguments"}; none (after answering
-// BAD_CALL) when it is not a JSON object.
-inline std::optional<Json> readCall() {
+// The call on standard input, {"method", "arguments"}.
+struct Call {
+  std::string method;
+  Json arguments;  // an empty object when the call has none
+};
+
+// The call; none (after answering BAD_CALL) when it is not a JSON object.
+inline std::optional<Call> readCall() {
   std::string input((std::istreambuf_iterator<char>(std::cin)), std::istreambuf_iterator<char>());
   Json call = Json::parse(input, nullptr, false);
   if (call.is_discarded() || !call.is_object()) {
     answer({{"error", {{"code", "BAD_CALL"}, {"message", "the call is not JSON"}}}});
     return std::nullopt;
   }
-  return call;
+  return Call{text(call, "method"), call.value("arguments", Json::object())};
+}
+
+// The app's package as the till's caller check sees it: the script's
+// "packageName", else the till's own.
+inline void answerCallerPackageName(const Json& script) {
+  answer({{"reply", script.value("packageName", std::string("com.oklavo.pos"))}});
+}
+
+inline void answerNotImplemented(const std::string& method) {
+  answer({{"error", {{"code", "NOT_IMPLEMENTED"}, {"message", method}}}});
+}
+
+// The reply as its JSON text, or the step's raw text in its place.
+inline void answerReply(const Json& reply, const std::optional<std::string>& rawText) {
+  answer({{"reply", rawText ? *rawText : reply.dump()}});
+}
+
+// The wait a step asks for (its "delayMs") before the terminal answers.
+inline void waitAsTheStepSays(const Json& step) {
+  if (step.contains("delayMs")) QThread::msleep(step["delayMs"].get<unsigned long>());
+}
+
+// The state's members that nextStep and the sale numbers use ("consumed",
+// "seq"), made when missing; after a stand-in's own members, so that every
+// top-level member exists from here on (an ordered object keeps its members
+// in a vector: adding one later would move the others).
+inline void keepStepCounters(Json& state) {
+  if (!state.contains("consumed") || !state["consumed"].is_object()) state["consumed"] = Json::object();
+  if (!state.contains("seq")) state["seq"] = 0;
 }
 
 // Adds `line` to the journal of the calls (calls.jsonl in the state folder).

@@ -130,34 +130,29 @@ std::shared_ptr<PavoSuspendedSaleFlow> PavoSuspendedSalesModel::flow() const {
   return l.isRegistered<PavoSuspendedSaleFlow>() ? l.get<PavoSuspendedSaleFlow>() : nullptr;
 }
 
-void PavoSuspendedSalesModel::refresh() {
+std::optional<PavoSuspendedSalesActions> PavoSuspendedSalesModel::actionsOr(const QString& failure) {
   const auto f = flow();
   if (!f) {
-    controller_.setError(pavotexts::suspendedListFailed());
-    return;
+    controller_.setError(failure);
+    return std::nullopt;
   }
-  const PavoSuspendedSalesActions actions = posTill_ ? f->posActions() : f->hubActions();
-  unawaited(actions.refresh());
+  return posTill_ ? f->posActions() : f->hubActions();
+}
+
+void PavoSuspendedSalesModel::refresh() {
+  if (const auto actions = actionsOr(pavotexts::suspendedListFailed())) unawaited(actions->refresh());
 }
 
 void PavoSuspendedSalesModel::complete(const QString& saleId, const QVariant& orderNo) {
-  const auto f = flow();
-  if (!f) {
-    controller_.setError(pavotexts::suspendedNotCompleted());
-    return;
+  if (const auto actions = actionsOr(pavotexts::suspendedNotCompleted())) {
+    unawaited(actions->complete(saleId, orderNoOf(orderNo)));
   }
-  const PavoSuspendedSalesActions actions = posTill_ ? f->posActions() : f->hubActions();
-  unawaited(actions.complete(saleId, orderNoOf(orderNo)));
 }
 
 void PavoSuspendedSalesModel::abandon(const QString& saleId, const QVariant& orderNo) {
-  const auto f = flow();
-  if (!f) {
-    controller_.setError(pavotexts::suspendedNotCancelled());
-    return;
+  if (const auto actions = actionsOr(pavotexts::suspendedNotCancelled())) {
+    unawaited(actions->abandon(saleId, orderNoOf(orderNo)));
   }
-  const PavoSuspendedSalesActions actions = posTill_ ? f->posActions() : f->hubActions();
-  unawaited(actions.abandon(saleId, orderNoOf(orderNo)));
 }
 
 }  // namespace oklavo

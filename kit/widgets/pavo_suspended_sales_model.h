@@ -20,6 +20,7 @@
 namespace oklavo {
 
 class PavoSuspendedSaleFlow;
+struct PavoSuspendedSalesActions;
 
 class PavoSuspendedSalesModel : public QObject {
   Q_OBJECT
@@ -79,6 +80,9 @@ class PavoSuspendedSalesModel : public QObject {
  private:
   const PavoSuspendedSalesState& state() const { return controller_.state(); }
   std::shared_ptr<PavoSuspendedSaleFlow> flow() const;
+  // The actions of this side (the terminal's on the till with it, else the
+  // sales hub's); none, after showing `failure`, without a flow.
+  std::optional<PavoSuspendedSalesActions> actionsOr(const QString& failure);
 
   PavoSuspendedSalesController& controller_;
   std::shared_ptr<PavoSuspendedSaleFlow> flow_;

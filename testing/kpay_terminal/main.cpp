@@ -58,16 +58,13 @@ int main(int argc, char** argv) {
   const QString& stateDir = files.stateDir;
   const QString& statePath = files.statePath;
   Json& state = files.state;
-  // Every top-level key exists from here on (an ordered object keeps its
-  // members in a vector, so adding one later would move the others).
   if (!state.contains("sales") || !state["sales"].is_array()) state["sales"] = Json::array();
-  if (!state.contains("consumed") || !state["consumed"].is_object()) state["consumed"] = Json::object();
-  if (!state.contains("seq")) state["seq"] = 0;
+  oklavo::stand_in::keepStepCounters(state);
 
-  const std::optional<Json> call = readCall();
+  const std::optional<oklavo::stand_in::Call> call = readCall();
   if (!call) return 2;
-  const std::string method = text(*call, "method");
-  const Json args = call->value("arguments", Json::object());
+  const std::string& method = call->method;
+  const Json& args = call->arguments;
   {
     Json line = {{"method", method}};
     if (args.is_object() && args.contains("jsonData")) line["jsonData"] = text(args, "jsonData");
@@ -75,7 +72,7 @@ int main(int argc, char** argv) {
   }
 
   if (method == "getCallerPackageName") {
-    answer({{"reply", script.value("packageName", std::string("com.oklavo.pos"))}});
+    oklavo::stand_in::answerCallerPackageName(script);
     return 0;
   }
   if (method == "canResolveIntent") {
@@ -83,7 +80,7 @@ int main(int argc, char** argv) {
     return 0;
   }
   if (method != "startSale" && method != "cancelSale") {
-    answer({{"error", {{"code", "NOT_IMPLEMENTED"}, {"message", method}}}});
+    oklavo::stand_in::answerNotImplemented(method);
     return 0;
   }
 
@@ -96,8 +93,7 @@ int main(int argc, char** argv) {
   state["seq"] = seq;
 
   Json reply;
-  bool raw = false;
-  std::string rawText;
+  std::optional<std::string> rawText;
   std::string outcome = kind;
   if (kind == "success") {
     reply = {{"isSuccessfull", true},
@@ -126,7 +122,6 @@ int main(int argc, char** argv) {
   } else if (kind == "cancelled") {
     reply = {{"isSuccessfull", false}, {"isCancelled", true}, {"message", text(step, "message", "İşlem iptal edildi")}};
   } else if (kind == "raw") {
-    raw = true;
     rawText = text(step, "text");
   }
   // What the terminal decided, before it waits: a till killed meanwhile
@@ -144,15 +139,13 @@ int main(int argc, char** argv) {
     return 0;
   }
   if (kind == "crash") std::abort();
-  if (step.contains("delayMs")) QThread::msleep(step["delayMs"].get<unsigned long>());
+  oklavo::stand_in::waitAsTheStepSays(step);
   if (kind == "platformError") {
     answer({{"error", {{"code", text(step, "code", "KPAY_NATIVE")}, {"message", text(step, "message")}}}});
   } else if (kind == "empty") {
     answer({{"reply", nullptr}});
-  } else if (raw) {
-    answer({{"reply", rawText}});
   } else {
-    answer({{"reply", reply.dump()}});
+    oklavo::stand_in::answerReply(reply, rawText);
   }
   return 0;
 }

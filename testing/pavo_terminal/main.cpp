@@ -193,17 +193,14 @@ int main(int argc, char** argv) {
   const QString& stateDir = files.stateDir;
   const QString& statePath = files.statePath;
   Json& state = files.state;
-  // Every top-level key exists from here on: an ordered object keeps its
-  // members in a vector, so adding one later would move the others.
   if (!state.contains("suspended")) state["suspended"] = script.value("suspended", Json::array());
   if (!state.contains("sales") || !state["sales"].is_object()) state["sales"] = Json::object();
-  if (!state.contains("consumed") || !state["consumed"].is_object()) state["consumed"] = Json::object();
-  if (!state.contains("seq")) state["seq"] = 0;
+  oklavo::stand_in::keepStepCounters(state);
 
-  const std::optional<Json> call = readCall();
+  const std::optional<oklavo::stand_in::Call> call = readCall();
   if (!call) return 2;
-  const std::string method = text(*call, "method");
-  const Json args = call->value("arguments", Json::object());
+  const std::string& method = call->method;
+  const Json& args = call->arguments;
   const std::string name = actionName(text(args, "action"));
 
   {
@@ -218,7 +215,7 @@ int main(int argc, char** argv) {
   }
 
   if (method == "getCallerPackageName") {
-    answer({{"reply", script.value("packageName", std::string("com.oklavo.pos"))}});
+    oklavo::stand_in::answerCallerPackageName(script);
     return 0;
   }
   if (method == "canResolveIntent") {
@@ -240,7 +237,7 @@ int main(int argc, char** argv) {
     return 0;
   }
   if (method != "launchIntent") {
-    answer({{"error", {{"code", "NOT_IMPLEMENTED"}, {"message", method}}}});
+    oklavo::stand_in::answerNotImplemented(method);
     return 0;
   }
 
@@ -251,8 +248,7 @@ int main(int argc, char** argv) {
   const std::string kind = text(step, "answer", "success");
 
   Json reply;
-  bool raw = false;
-  std::string rawText;
+  std::optional<std::string> rawText;
   if (kind == "success") {
     reply = succeed(state, name, request.is_object() ? request : Json::object());
   } else if (kind == "error") {
@@ -267,14 +263,12 @@ int main(int argc, char** argv) {
     other["OrderNo"] = text(step, "orderNo", "s-999999");
     reply = ok(saleData(state, other, 6));
   } else if (kind == "raw") {
-    raw = true;
     rawText = text(step, "text");
   } else if (kind == "huge") {
-    raw = true;
     rawText = "{\"HasError\":false,\"Message\":\"" + std::string(10 * 1024 * 1024, 'x') + "\"}";
   } else if (kind == "platformError") {
     writeFile(statePath, state);
-    if (step.contains("delayMs")) QThread::msleep(step["delayMs"].get<unsigned long>());
+    oklavo::stand_in::waitAsTheStepSays(step);
     answer({{"error", {{"code", text(step, "code", "PLATFORM")}, {"message", text(step, "message")}}}});
     return 0;
   }
@@ -283,11 +277,7 @@ int main(int argc, char** argv) {
     for (;;) QThread::sleep(60);
   }
   if (kind == "crash") std::abort();
-  if (step.contains("delayMs")) QThread::msleep(step["delayMs"].get<unsigned long>());
-  if (raw) {
-    answer({{"reply", rawText}});
-  } else {
-    answer({{"reply", reply.dump()}});
-  }
+  oklavo::stand_in::waitAsTheStepSays(step);
+  oklavo::stand_in::answerReply(reply, rawText);
   return 0;
 }

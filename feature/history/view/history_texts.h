@@ -1,20 +1,19 @@
 #pragma once
-// The transaction history's texts for QML, as the singleton `HistoryTexts`.
+// The transaction history's texts for QML, as the singleton `HistoryTexts`,
+// by the keys of l10n/history_texts_tr.h. An unknown key gives an empty text.
 
-#include <QObject>
-#include <QString>
 #include <QtQml/qqmlregistration.h>
+
+#include "kit/widgets/keyed_texts.h"
 
 namespace oklavo {
 
-class HistoryTexts : public QObject {
+class HistoryTexts : public oklavo::KeyedTexts {
   Q_OBJECT
   QML_ELEMENT
   QML_SINGLETON
  public:
-  using QObject::QObject;
-  // The text of a key of l10n/history_texts_tr.h; empty for an unknown key.
-  Q_INVOKABLE QString text(const QString& key) const;
+  explicit HistoryTexts(QObject* parent = nullptr);
 };
 
 }  // namespace oklavo

@@ -1,23 +1,25 @@
 #include "feature/home/view/home_texts.h"
 
-#include <QHash>
-
 #include "l10n/home_texts_tr.h"
 
 namespace oklavo {
 
-QString HomeTexts::text(const QString& key) const {
-  using Producer = QString (*)();
-  static const QHash<QString, Producer> table{
-      {QStringLiteral("salesModule"), &home_texts::salesModule},
-      {QStringLiteral("dashboardModule"), &home_texts::dashboardModule},
-      {QStringLiteral("transactionsModule"), &home_texts::transactionsModule},
-      {QStringLiteral("customersModule"), &home_texts::customersModule},
-      {QStringLiteral("productName"), &home_texts::productName},
-  };
-  const auto it = table.constFind(key);
-  return it == table.constEnd() ? key : (*it)();
+namespace {
+
+const KeyedTextTable& homeTexts() {
+  static const KeyedTextTable table(KeyedTextTable::Unknown::givesKey, {
+      OKLAVO_KEYED_TEXT(home_texts::salesModule),
+      OKLAVO_KEYED_TEXT(home_texts::dashboardModule),
+      OKLAVO_KEYED_TEXT(home_texts::transactionsModule),
+      OKLAVO_KEYED_TEXT(home_texts::customersModule),
+      OKLAVO_KEYED_TEXT(home_texts::productName),
+  });
+  return table;
 }
+
+}  // namespace
+
+HomeTexts::HomeTexts(QObject* parent) : KeyedTexts(homeTexts(), parent) {}
 
 }  // namespace oklavo
 

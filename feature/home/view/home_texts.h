@@ -2,20 +2,19 @@
 // The home and dashboard screens' Turkish texts for QML, by key:
 // `HomeTexts.text("salesModule")`. An unknown key gives the key.
 
-#include <QObject>
-#include <QString>
 #include <QtQml/qqmlregistration.h>
+
+#include "kit/widgets/keyed_texts.h"
 
 namespace oklavo {
 
-class HomeTexts : public QObject {
+class HomeTexts : public oklavo::KeyedTexts {
   Q_OBJECT
   QML_ELEMENT
   QML_SINGLETON
 
  public:
-  explicit HomeTexts(QObject* parent = nullptr) : QObject(parent) {}
-  Q_INVOKABLE QString text(const QString& key) const;
+  explicit HomeTexts(QObject* parent = nullptr);
 };
 
 }  // namespace oklavo

@@ -1,49 +1,51 @@
 #include "feature/receipt_park/view/receipt_park_texts.h"
 
-#include <QHash>
-#include <functional>
-
 #include "l10n/receipt_park_texts_tr.h"
 
 namespace oklavo {
 
-QString ReceiptParkTexts::text(const QString& key) const {
+namespace {
+
+const KeyedTextTable& receiptParkTexts() {
   namespace t = texts::receipt_park;
-  static const QHash<QString, std::function<QString()>> table{
-      {QStringLiteral("screenTitle"), &t::screenTitle},
-      {QStringLiteral("searchHint"), &t::searchHint},
-      {QStringLiteral("backButton"), &t::backButton},
-      {QStringLiteral("untitledReceipt"), &t::untitledReceipt},
-      {QStringLiteral("basketTotal"), &t::basketTotal},
-      {QStringLiteral("activateTitle"), &t::activateTitle},
-      {QStringLiteral("yes"), &t::yes},
-      {QStringLiteral("cancel"), &t::cancel},
-      {QStringLiteral("deleteTitle"), &t::deleteTitle},
-      {QStringLiteral("deleteAction"), &t::deleteAction},
-      {QStringLiteral("basketHasItemsTitle"), &t::basketHasItemsTitle},
-      {QStringLiteral("emptyBasket"), &t::emptyBasket},
-      {QStringLiteral("keepBasket"), &t::keepBasket},
-      {QStringLiteral("receiptNameLabel"), &t::receiptNameLabel},
-      {QStringLiteral("receiptNameLabelOptional"), &t::receiptNameLabelOptional},
-      {QStringLiteral("receiptNameHint"), &t::receiptNameHint},
-      {QStringLiteral("categoryLabel"), &t::categoryLabel},
-      {QStringLiteral("categoryLabelOptional"), &t::categoryLabelOptional},
-      {QStringLiteral("chooseCategory"), &t::chooseCategory},
-      {QStringLiteral("addCategory"), &t::addCategory},
-      {QStringLiteral("noCategories"), &t::noCategories},
-      {QStringLiteral("save"), &t::save},
-      {QStringLiteral("infoMaxDays"), &t::infoMaxDays},
-      {QStringLiteral("infoNoStock"), &t::infoNoStock},
-      {QStringLiteral("saveToPendingTitle"), &t::saveToPendingTitle},
-      {QStringLiteral("saveToPendingMessage"), &t::saveToPendingMessage},
-      {QStringLiteral("parkReceipt"), &t::parkReceipt},
-      {QStringLiteral("categoryDialogTitle"), &t::categoryDialogTitle},
-      {QStringLiteral("categoryNameLabel"), &t::categoryNameLabel},
-      {QStringLiteral("categoryNameHint"), &t::categoryNameHint},
-  };
-  const auto it = table.find(key);
-  return it == table.end() ? key : (*it)();
+  static const KeyedTextTable table(KeyedTextTable::Unknown::givesKey, {
+      OKLAVO_KEYED_TEXT(t::screenTitle),
+      OKLAVO_KEYED_TEXT(t::searchHint),
+      OKLAVO_KEYED_TEXT(t::backButton),
+      OKLAVO_KEYED_TEXT(t::untitledReceipt),
+      OKLAVO_KEYED_TEXT(t::basketTotal),
+      OKLAVO_KEYED_TEXT(t::activateTitle),
+      OKLAVO_KEYED_TEXT(t::yes),
+      OKLAVO_KEYED_TEXT(t::cancel),
+      OKLAVO_KEYED_TEXT(t::deleteTitle),
+      OKLAVO_KEYED_TEXT(t::deleteAction),
+      OKLAVO_KEYED_TEXT(t::basketHasItemsTitle),
+      OKLAVO_KEYED_TEXT(t::emptyBasket),
+      OKLAVO_KEYED_TEXT(t::keepBasket),
+      OKLAVO_KEYED_TEXT(t::receiptNameLabel),
+      OKLAVO_KEYED_TEXT(t::receiptNameLabelOptional),
+      OKLAVO_KEYED_TEXT(t::receiptNameHint),
+      OKLAVO_KEYED_TEXT(t::categoryLabel),
+      OKLAVO_KEYED_TEXT(t::categoryLabelOptional),
+      OKLAVO_KEYED_TEXT(t::chooseCategory),
+      OKLAVO_KEYED_TEXT(t::addCategory),
+      OKLAVO_KEYED_TEXT(t::noCategories),
+      OKLAVO_KEYED_TEXT(t::save),
+      OKLAVO_KEYED_TEXT(t::infoMaxDays),
+      OKLAVO_KEYED_TEXT(t::infoNoStock),
+      OKLAVO_KEYED_TEXT(t::saveToPendingTitle),
+      OKLAVO_KEYED_TEXT(t::saveToPendingMessage),
+      OKLAVO_KEYED_TEXT(t::parkReceipt),
+      OKLAVO_KEYED_TEXT(t::categoryDialogTitle),
+      OKLAVO_KEYED_TEXT(t::categoryNameLabel),
+      OKLAVO_KEYED_TEXT(t::categoryNameHint),
+  });
+  return table;
 }
+
+}  // namespace
+
+ReceiptParkTexts::ReceiptParkTexts(QObject* parent) : KeyedTexts(receiptParkTexts(), parent) {}
 
 }  // namespace oklavo
 

@@ -317,5 +317,35 @@ TEST(PavoSuspendedSalesModelRules, WhereTheButtonShowsAndWhatACardSays) {
   EXPECT_EQ(card.value("orderNo").toString(), QStringLiteral("s-77"));
 }
 
+// Without a flow (none given, none in the registry) each action of the
+// dialog says on its body that it could not be done.
+TEST(PavoSuspendedSalesModelRules, WithoutAFlowEachActionShowsItsFailure) {
+  if (Locator::instance().isRegistered<PavoSuspendedSaleFlow>()) {
+    GTEST_SKIP() << "the registry of this program holds a flow";
+  }
+  PavoSuspendedSalesController controller;
+  PavoSuspendedSalesModel model(controller, nullptr);
+  const struct {
+    const char* action;
+    std::function<void()> run;
+    QString message;
+  } cases[] = {
+      {"refresh", [&] { model.refresh(); }, QStringLiteral("PAVO askı listesi alınamadı.")},
+      {"complete", [&] { model.complete(QStringLiteral("s-1"), QVariant()); },
+       QStringLiteral("PAVO askıdaki satış tamamlanamadı.")},
+      {"abandon", [&] { model.abandon(QStringLiteral("s-1"), QStringLiteral("o-1")); },
+       QStringLiteral("PAVO askıdaki satış iptal edilemedi.")},
+  };
+  for (bool posTill : {true, false}) {
+    model.setPosTill(posTill);
+    for (const auto& c : cases) {
+      controller.setError(QString());
+      c.run();
+      EXPECT_EQ(model.bodyKind(), QStringLiteral("error")) << c.action << ' ' << posTill;
+      EXPECT_EQ(model.bodyMessage(), c.message) << c.action << ' ' << posTill;
+    }
+  }
+}
+
 }  // namespace
 }  // namespace oklavo

@@ -1,50 +1,52 @@
 #include "feature/sales/view/payment/payment_screen_texts.h"
 
-#include <QHash>
-#include <functional>
-
 #include "l10n/payment_screen_texts_tr.h"
 
 namespace oklavo {
 
-QString PaymentScreenTexts::text(const QString& key) {
+namespace {
+
+const KeyedTextTable& paymentScreenTexts() {
   namespace t = texts::payment_screen;
-  static const QHash<QString, std::function<QString()>> table{
-      {QStringLiteral("takePayment"), t::takePayment},
-      {QStringLiteral("selectCustomer"), t::selectCustomer},
-      {QStringLiteral("backToBasket"), t::backToBasket},
-      {QStringLiteral("back"), t::back},
-      {QStringLiteral("basketEmpty"), t::basketEmpty},
-      {QStringLiteral("basketEmptyHint"), t::basketEmptyHint},
-      {QStringLiteral("customer"), t::customer},
-      {QStringLiteral("taxNumber"), t::taxNumber},
-      {QStringLiteral("balance"), t::balance},
-      {QStringLiteral("complete"), t::complete},
-      {QStringLiteral("cancel"), t::cancel},
-      {QStringLiteral("cashReceived"), t::cashReceived},
-      {QStringLiteral("change"), t::change},
-      {QStringLiteral("phoneCashHint"), t::phoneCashHint},
-      {QStringLiteral("tabletCashHint"), t::tabletCashHint},
-      {QStringLiteral("unresolvedTitle"), t::unresolvedTitle},
-      {QStringLiteral("unresolvedBody"), t::unresolvedBody},
-      {QStringLiteral("retry"), t::retry},
-      {QStringLiteral("processed"), t::processed},
-      {QStringLiteral("remaining"), t::remaining},
-      {QStringLiteral("processedPaymentsCaps"), t::processedPaymentsCaps},
-      {QStringLiteral("processedPayments"), t::processedPayments},
-      {QStringLiteral("noPartsYet"), t::noPartsYet},
-      {QStringLiteral("emptyPartList"), t::emptyPartList},
-      {QStringLiteral("add"), t::add},
-      {QStringLiteral("amountHint"), t::amountHint},
-      {QStringLiteral("noSelectableLines"), t::noSelectableLines},
-      {QStringLiteral("basketLines"), t::basketLines},
-      {QStringLiteral("pickLinesHint"), t::pickLinesHint},
-      {QStringLiteral("addedToThisPayment"), t::addedToThisPayment},
-      {QStringLiteral("selected"), t::selected},
-  };
-  const auto it = table.constFind(key);
-  return it == table.constEnd() ? QString() : (*it)();
+  static const KeyedTextTable table(KeyedTextTable::Unknown::givesEmpty, {
+      OKLAVO_KEYED_TEXT(t::takePayment),
+      OKLAVO_KEYED_TEXT(t::selectCustomer),
+      OKLAVO_KEYED_TEXT(t::backToBasket),
+      OKLAVO_KEYED_TEXT(t::back),
+      OKLAVO_KEYED_TEXT(t::basketEmpty),
+      OKLAVO_KEYED_TEXT(t::basketEmptyHint),
+      OKLAVO_KEYED_TEXT(t::customer),
+      OKLAVO_KEYED_TEXT(t::taxNumber),
+      OKLAVO_KEYED_TEXT(t::balance),
+      OKLAVO_KEYED_TEXT(t::complete),
+      OKLAVO_KEYED_TEXT(t::cancel),
+      OKLAVO_KEYED_TEXT(t::cashReceived),
+      OKLAVO_KEYED_TEXT(t::change),
+      OKLAVO_KEYED_TEXT(t::phoneCashHint),
+      OKLAVO_KEYED_TEXT(t::tabletCashHint),
+      OKLAVO_KEYED_TEXT(t::unresolvedTitle),
+      OKLAVO_KEYED_TEXT(t::unresolvedBody),
+      OKLAVO_KEYED_TEXT(t::retry),
+      OKLAVO_KEYED_TEXT(t::processed),
+      OKLAVO_KEYED_TEXT(t::remaining),
+      OKLAVO_KEYED_TEXT(t::processedPaymentsCaps),
+      OKLAVO_KEYED_TEXT(t::processedPayments),
+      OKLAVO_KEYED_TEXT(t::noPartsYet),
+      OKLAVO_KEYED_TEXT(t::emptyPartList),
+      OKLAVO_KEYED_TEXT(t::add),
+      OKLAVO_KEYED_TEXT(t::amountHint),
+      OKLAVO_KEYED_TEXT(t::noSelectableLines),
+      OKLAVO_KEYED_TEXT(t::basketLines),
+      OKLAVO_KEYED_TEXT(t::pickLinesHint),
+      OKLAVO_KEYED_TEXT(t::addedToThisPayment),
+      OKLAVO_KEYED_TEXT(t::selected),
+  });
+  return table;
 }
+
+}  // namespace
+
+PaymentScreenTexts::PaymentScreenTexts(QObject* parent) : KeyedTexts(paymentScreenTexts(), parent) {}
 
 }  // namespace oklavo
 

@@ -1,22 +1,20 @@
 #pragma once
 // The payment screens' texts for QML, as the singleton `PaymentTexts`:
-// `PaymentTexts.text("complete")`.
+// `PaymentTexts.text("complete")`. An unknown key gives an empty text.
 
-#include <QObject>
-#include <QString>
 #include <QtQml/qqmlregistration.h>
+
+#include "kit/widgets/keyed_texts.h"
 
 namespace oklavo {
 
-class PaymentScreenTexts : public QObject {
+class PaymentScreenTexts : public oklavo::KeyedTexts {
   Q_OBJECT
   QML_NAMED_ELEMENT(PaymentTexts)
   QML_SINGLETON
 
  public:
-  using QObject::QObject;
-  // The text of `key`; empty for an unknown key.
-  Q_INVOKABLE static QString text(const QString& key);
+  explicit PaymentScreenTexts(QObject* parent = nullptr);
 };
 
 }  // namespace oklavo

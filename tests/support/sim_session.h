@@ -21,6 +21,7 @@
 #include "core/utils/persisted_state_store.h"
 #include "feature/home/home_routes.h"
 #include "testing/backend/backend_server.h"
+#include "testing/backend/sim_sessions.h"
 #include "tests/support/async.h"
 #include "tests/support/fake_tokens.h"
 #include "tests/support/qt_print.h"
@@ -68,6 +69,15 @@ class SimSessionTest : public ::testing::Test {
     if (withRefreshToken) {
       ASSERT_TRUE(awaitTask(tokens()->setRefreshToken(kFakeRefreshToken)));
     }
+  }
+
+  // Stores the tokens of a user session of the back-end: `posToken` for the
+  // till, the session's user and refresh tokens, and an expiry an hour away.
+  void storeSessionTokens(const sim::SimUserSession& session, const QString& posToken = kFakePosToken) {
+    ASSERT_TRUE(awaitTask(tokens()->setPosToken(posToken)));
+    ASSERT_TRUE(awaitTask(tokens()->setUserToken(session.token)));
+    ASSERT_TRUE(awaitTask(tokens()->setRefreshToken(session.refreshToken)));
+    ASSERT_TRUE(awaitTask(tokens()->setTokenExpiresAt(QDateTime::currentDateTime().addSecs(3600))));
   }
 
   sim::BackendServer server;

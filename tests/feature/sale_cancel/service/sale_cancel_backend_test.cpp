@@ -14,23 +14,21 @@
 #include "testing/backend/sale_endpoints.h"
 #include "tests/support/fake_payment_gateway.h"
 #include "tests/support/manual_clock.h"
-#include "tests/support/sim_session.h"
+#include "tests/support/sale_ledger_session.h"
 
 namespace oklavo {
 namespace {
 
 using testing::awaitTask;
 
-class SaleCancelBackendTest : public testing::SimSessionTest {
+class SaleCancelBackendTest : public testing::SaleLedgerSessionTest {
  protected:
   void SetUp() override {
-    SimSessionTest::SetUp();
-    ledger = sim::registerSaleEndpoints(server);
-    signIn();
+    SaleLedgerSessionTest::SetUp();
   }
   void TearDown() override {
     PaymentDeviceGatewayFactory::install(QStringLiteral("kpay"), nullptr);
-    SimSessionTest::TearDown();
+    SaleLedgerSessionTest::TearDown();
   }
 
   // The cancel's REST calls as the registry makes them, timed by `clock`.
@@ -42,7 +40,6 @@ class SaleCancelBackendTest : public testing::SimSessionTest {
     return ledger->cancelCount(saleId) > 0 && ledger->statusOf(saleId) == 3;
   }
 
-  std::shared_ptr<sim::SimSalesLedger> ledger;
 };
 
 TEST_F(SaleCancelBackendTest, CommitAndDetailOverRest) {

@@ -109,15 +109,8 @@ Opening open(const QUrl& file, const std::function<bool(QQuickItem*)>& ready, QS
   QQuickWindow window;
   window.resize(size);
   window.show();
-  bool swapped = false;
-  QObject::connect(&window, &QQuickWindow::frameSwapped, &window, [&] { swapped = true; }, Qt::DirectConnection);
-  const auto nextFrame = [&] {
-    swapped = false;
-    window.update();
-    QElapsedTimer guard;
-    guard.start();
-    while (!swapped && guard.elapsed() < 5000) QCoreApplication::processEvents(QEventLoop::AllEvents, 5);
-  };
+  bench::FrameStepper frames(window);
+  const std::function<void()> nextFrame = [&] { frames.next(); };
   nextFrame();
 
   QElapsedTimer clock;

@@ -282,8 +282,7 @@ Result scroll(const QUrl& file, const QByteArray& inlineQml, bool collectorRepor
   item->setSize(QSizeF(1024, 768));
   window.show();
 
-  bool swapped = false;
-  QObject::connect(&window, &QQuickWindow::frameSwapped, &window, [&] { swapped = true; }, Qt::DirectConnection);
+  bench::FrameStepper frames(window);
   // The phases of the frame being timed, from the moment the grid moves.
   QElapsedTimer frame;
   FramePhases phase;
@@ -295,11 +294,7 @@ Result scroll(const QUrl& file, const QByteArray& inlineQml, bool collectorRepor
   QObject::connect(&window, &QQuickWindow::afterRendering, &window, [&] { phase.rendered = since(); },
                    Qt::DirectConnection);
   const auto nextFrame = [&] {
-    swapped = false;
-    window.update();
-    QElapsedTimer guard;
-    guard.start();
-    while (!swapped && guard.elapsed() < 5000) QCoreApplication::processEvents(QEventLoop::AllEvents, 5);
+    frames.next();
     // What the views release with deleteLater goes now, as the till's event
     // loop deletes it between frames: this loop runs outside exec(), where
     // processEvents never delivers a deferred delete posted from here, so

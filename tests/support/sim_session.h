@@ -80,6 +80,17 @@ class SimSessionTest : public ::testing::Test {
     ASSERT_TRUE(awaitTask(tokens()->setTokenExpiresAt(QDateTime::currentDateTime().addSecs(3600))));
   }
 
+  // Stores the till token the back-end issues for its sales point and a user
+  // token it issues for its first user (no refresh token); that user's
+  // authorization ("Bearer ...") goes to `owner`.
+  void storeIssuedTillAndUserTokens(QString& owner) {
+    auto& sessions = sim::SimSessions::of(server);
+    const QString token = sessions.issueUserSession(server.data().users.front().id).token;
+    ASSERT_TRUE(awaitTask(tokens()->setPosToken(sessions.issueTillToken(server.data().salesPoint.number))));
+    ASSERT_TRUE(awaitTask(tokens()->setUserToken(token)));
+    owner = QStringLiteral("Bearer ") + token;
+  }
+
   sim::BackendServer server;
   std::shared_ptr<AppRouter> router;
 

@@ -51,6 +51,7 @@
 
 #include "app/composition/feature_modules.h"
 #include "bench/support/bench_till.h"
+#include "bench/support/child_environment.h"
 #include "bench/support/probe_window.h"
 #include "app/composition/injection.h"
 #include "kit/widgets/qml_registration.h"
@@ -461,11 +462,8 @@ BENCHMARK(BM_ScrollPlainGrid)->Iterations(1)->Unit(benchmark::kSecond);
 }  // namespace
 
 int main(int argc, char** argv) {
-  if (qEnvironmentVariableIsEmpty("QT_QPA_PLATFORM")) qputenv("QT_QPA_PLATFORM", "offscreen");
   QTemporaryDir home;
-  qputenv("HOME", home.path().toUtf8());
-  qputenv("XDG_DATA_HOME", (home.path() + QStringLiteral("/data")).toUtf8());
-  qputenv("XDG_CONFIG_HOME", (home.path() + QStringLiteral("/config")).toUtf8());
+  bench::useOwnHome(home);
   gPreviousHandler = qInstallMessageHandler(collectorReports);
   QGuiApplication app(argc, argv);
   BrandFonts::load();

@@ -37,6 +37,7 @@
 
 #include "app/composition/feature_modules.h"
 #include "bench/support/bench_till.h"
+#include "bench/support/child_environment.h"
 #include "bench/support/probe_window.h"
 #include "app/composition/injection.h"
 #include "kit/widgets/qml_registration.h"
@@ -109,15 +110,8 @@ Opening open(const QUrl& file, const std::function<bool(QQuickItem*)>& ready, QS
   QQuickWindow window;
   window.resize(size);
   window.show();
-  bool swapped = false;
-  QObject::connect(&window, &QQuickWindow::frameSwapped, &window, [&] { swapped = true; }, Qt::DirectConnection);
-  const auto nextFrame = [&] {
-    swapped = false;
-    window.update();
-    QElapsedTimer guard;
-    guard.start();
-    while (!swapped && guard.elapsed() < 5000) QCoreApplication::processEvents(QEventLoop::AllEvents, 5);
-  };
+  bench::FrameStepper frames(window);
+  const std::function<void()> nextFrame = [&] { frames.next(); };
   nextFrame();
 
   QElapsedTimer clock;
@@ -235,11 +229,8 @@ void writeShots(const QString& dir) {
 }
 
 int main(int argc, char** argv) {
-  if (qEnvironmentVariableIsEmpty("QT_QPA_PLATFORM")) qputenv("QT_QPA_PLATFORM", "offscreen");
   QTemporaryDir home;
-  qputenv("HOME", home.path().toUtf8());
-  qputenv("XDG_DATA_HOME", (home.path() + QStringLiteral("/data")).toUtf8());
-  qputenv("XDG_CONFIG_HOME", (home.path() + QStringLiteral("/config")).toUtf8());
+  bench::useOwnHome(home);
   QGuiApplication app(argc, argv);
   BrandFonts::load();
   for (int i = 1; i < argc; ++i) {

@@ -51,6 +51,7 @@
 
 #include "app/composition/feature_modules.h"
 #include "bench/support/bench_till.h"
+#include "bench/support/child_environment.h"
 #include "bench/support/probe_window.h"
 #include "app/composition/injection.h"
 #include "kit/widgets/qml_registration.h"
@@ -282,8 +283,7 @@ Result scroll(const QUrl& file, const QByteArray& inlineQml, bool collectorRepor
   item->setSize(QSizeF(1024, 768));
   window.show();
 
-  bool swapped = false;
-  QObject::connect(&window, &QQuickWindow::frameSwapped, &window, [&] { swapped = true; }, Qt::DirectConnection);
+  bench::FrameStepper frames(window);
   // The phases of the frame being timed, from the moment the grid moves.
   QElapsedTimer frame;
   FramePhases phase;
@@ -295,11 +295,7 @@ Result scroll(const QUrl& file, const QByteArray& inlineQml, bool collectorRepor
   QObject::connect(&window, &QQuickWindow::afterRendering, &window, [&] { phase.rendered = since(); },
                    Qt::DirectConnection);
   const auto nextFrame = [&] {
-    swapped = false;
-    window.update();
-    QElapsedTimer guard;
-    guard.start();
-    while (!swapped && guard.elapsed() < 5000) QCoreApplication::processEvents(QEventLoop::AllEvents, 5);
+    frames.next();
     // What the views release with deleteLater goes now, as the till's event
     // loop deletes it between frames: this loop runs outside exec(), where
     // processEvents never delivers a deferred delete posted from here, so
@@ -466,11 +462,8 @@ BENCHMARK(BM_ScrollPlainGrid)->Iterations(1)->Unit(benchmark::kSecond);
 }  // namespace
 
 int main(int argc, char** argv) {
-  if (qEnvironmentVariableIsEmpty("QT_QPA_PLATFORM")) qputenv("QT_QPA_PLATFORM", "offscreen");
   QTemporaryDir home;
-  qputenv("HOME", home.path().toUtf8());
-  qputenv("XDG_DATA_HOME", (home.path() + QStringLiteral("/data")).toUtf8());
-  qputenv("XDG_CONFIG_HOME", (home.path() + QStringLiteral("/config")).toUtf8());
+  bench::useOwnHome(home);
   gPreviousHandler = qInstallMessageHandler(collectorReports);
   QGuiApplication app(argc, argv);
   BrandFonts::load();

@@ -43,6 +43,33 @@ inline QQuickWindow* tillWindow() {
   return nullptr;
 }
 
+// Draws the frames of a window one at a time: `next()` asks for a frame and
+// turns the event loop until it has been swapped onto the screen (5 s at
+// the most).
+class FrameStepper {
+ public:
+  explicit FrameStepper(QQuickWindow& window) : window_(window) {
+    swappedConnection_ = QObject::connect(&window, &QQuickWindow::frameSwapped, &window, [this] { swapped_ = true; },
+                                          Qt::DirectConnection);
+  }
+  ~FrameStepper() { QObject::disconnect(swappedConnection_); }
+  FrameStepper(const FrameStepper&) = delete;
+  FrameStepper& operator=(const FrameStepper&) = delete;
+
+  void next() {
+    swapped_ = false;
+    window_.update();
+    QElapsedTimer guard;
+    guard.start();
+    while (!swapped_ && guard.elapsed() < 5000) QCoreApplication::processEvents(QEventLoop::AllEvents, 5);
+  }
+
+ private:
+  QQuickWindow& window_;
+  QMetaObject::Connection swappedConnection_;
+  bool swapped_ = false;
+};
+
 // The object of that name among the children and the drawn items below
 // `root`, as a `T` (null when the first one found is none: an object of that
 // name that is not a `T` is passed over, its children unsearched).

@@ -53,15 +53,10 @@ class SignInEndToEnd : public testing::RunningAppSuite {
 };
 
 TEST_F(SignInEndToEnd, TillThenUserSignInReachesHomeAndASecondStartSkipsTheSignIn) {
-  freshStart(false);
-  QQuickWindow* window = appWindow();
-  ASSERT_TRUE(window);
-  window->resize(1280, 800);
-
   // The splash decides: no till token, so the till sign-in.
-  ASSERT_TRUE(waitUntil([] { return topRoute() == QLatin1String("PointOfSaleLoginRoute"); }, 10s)) << topRoute().toStdString();
   QObject* till = nullptr;
-  ASSERT_TRUE(waitUntil([&] { return (till = findVisible("tillSignInViewModel")) != nullptr; }, 5s));
+  ASSERT_NO_FATAL_FAILURE(testing::startOnTillSignIn(*backend_, till));
+  QQuickWindow* window = appWindow();
   // This till cannot pair by QR yet: the screen opens on the password form
   // (the QR way still says why when chosen).
   EXPECT_EQ(till->property("method").toInt(), 1);

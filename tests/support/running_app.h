@@ -158,6 +158,18 @@ inline void startApp(SimulatedBackend& backend, bool keepSettings,
   ASSERT_TRUE(waitUntil([] { return appWindow() != nullptr; }, std::chrono::seconds(10)));
 }
 
+// Starts the application on empty settings, its window at 1280 x 800, and
+// waits for the till sign-in (no till token); `till` is its view model.
+inline void startOnTillSignIn(SimulatedBackend& backend, QObject*& till) {
+  using namespace std::chrono_literals;
+  startApp(backend, false);
+  QQuickWindow* window = appWindow();
+  ASSERT_TRUE(window);
+  window->resize(1280, 800);
+  ASSERT_TRUE(waitUntil([] { return topRoute() == QLatin1String("PointOfSaleLoginRoute"); }, 10s)) << topRoute().toStdString();
+  ASSERT_TRUE(waitUntil([&] { return (till = findVisible("tillSignInViewModel")) != nullptr; }, 5s));
+}
+
 // Closes the UI while the application object lives and empties the registry.
 inline void stopApp() {
   AppBootstrap::closeUi();

@@ -16,8 +16,10 @@
 #include "core/payment_flow/payment_handler_service.h"
 #include "core/payment_flow/sale_outcome_notifiers.h"
 #include "testing/backend/basket_endpoints.h"
+#include "testing/backend/hub_endpoints.h"
 #include "testing/backend/login_endpoints.h"
 #include "testing/backend/sale_endpoints.h"
+#include "testing/backend/sim_payment_hubs.h"
 #include "testing/backend/sim_sessions.h"
 #include "tests/support/sim_session.h"
 
@@ -38,10 +40,7 @@ class SignedInSaleTest : public SimSessionTest {
     ledger = sim::registerSaleEndpoints(server);
     const auto session = sim::SimSessions::of(server).issueUserSession(server.data().users.front().id);
     owner = QStringLiteral("Bearer ") + session.token;
-    ASSERT_TRUE(awaitTask(tokens()->setPosToken(kFakePosToken)));
-    ASSERT_TRUE(awaitTask(tokens()->setUserToken(session.token)));
-    ASSERT_TRUE(awaitTask(tokens()->setRefreshToken(session.refreshToken)));
-    ASSERT_TRUE(awaitTask(tokens()->setTokenExpiresAt(QDateTime::currentDateTime().addSecs(3600))));
+    ASSERT_NO_FATAL_FAILURE(storeSessionTokens(session));
     AppNavigator::alerts().setHostAttached(true);
   }
   void TearDown() override {
@@ -81,9 +80,18 @@ class SignedInSaleTest : public SimSessionTest {
     return found;
   }
 
+  // The back-end's hubs, with their sale and collection messages over its
+  // baskets and ledger: `hubs` and `payments`.
+  void withPaymentHubs() {
+    hubs = &sim::registerHubEndpoints(server, book);
+    payments = &sim::registerPaymentHubs(server, *hubs, book, ledger);
+  }
+
   std::shared_ptr<sim::SimBasketBook> book;
   std::shared_ptr<sim::SimSalesLedger> ledger;
   QString owner;
+  sim::SimHubs* hubs = nullptr;
+  sim::SimPaymentHubs* payments = nullptr;
 
  private:
   QString clientType_;

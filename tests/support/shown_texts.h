@@ -8,6 +8,7 @@
 #include <QQuickWindow>
 #include <QRectF>
 #include <QString>
+#include <functional>
 #include <vector>
 
 namespace oklavo::testing {
@@ -36,6 +37,14 @@ inline std::vector<ShownText> shownTexts(QQuickItem* root) {
   std::vector<ShownText> out;
   if (root) collectShownTexts(root, out);
   return out;
+}
+
+// A render's ready check that takes the texts shown, at once, into `out`.
+inline std::function<bool(QQuickItem*)> takeShownTexts(std::vector<ShownText>& out) {
+  return [&out](QQuickItem* root) {
+    out = shownTexts(root);
+    return true;
+  };
 }
 
 // The first shown text equal to `text`, or none.

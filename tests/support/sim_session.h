@@ -21,6 +21,7 @@
 #include "core/utils/persisted_state_store.h"
 #include "feature/home/home_routes.h"
 #include "testing/backend/backend_server.h"
+#include "testing/backend/sim_sessions.h"
 #include "tests/support/async.h"
 #include "tests/support/fake_tokens.h"
 #include "tests/support/qt_print.h"
@@ -68,6 +69,26 @@ class SimSessionTest : public ::testing::Test {
     if (withRefreshToken) {
       ASSERT_TRUE(awaitTask(tokens()->setRefreshToken(kFakeRefreshToken)));
     }
+  }
+
+  // Stores the tokens of a user session of the back-end: `posToken` for the
+  // till, the session's user and refresh tokens, and an expiry an hour away.
+  void storeSessionTokens(const sim::SimUserSession& session, const QString& posToken = kFakePosToken) {
+    ASSERT_TRUE(awaitTask(tokens()->setPosToken(posToken)));
+    ASSERT_TRUE(awaitTask(tokens()->setUserToken(session.token)));
+    ASSERT_TRUE(awaitTask(tokens()->setRefreshToken(session.refreshToken)));
+    ASSERT_TRUE(awaitTask(tokens()->setTokenExpiresAt(QDateTime::currentDateTime().addSecs(3600))));
+  }
+
+  // Stores the till token the back-end issues for its sales point and a user
+  // token it issues for its first user (no refresh token); that user's
+  // authorization ("Bearer ...") goes to `owner`.
+  void storeIssuedTillAndUserTokens(QString& owner) {
+    auto& sessions = sim::SimSessions::of(server);
+    const QString token = sessions.issueUserSession(server.data().users.front().id).token;
+    ASSERT_TRUE(awaitTask(tokens()->setPosToken(sessions.issueTillToken(server.data().salesPoint.number))));
+    ASSERT_TRUE(awaitTask(tokens()->setUserToken(token)));
+    owner = QStringLiteral("Bearer ") + token;
   }
 
   sim::BackendServer server;

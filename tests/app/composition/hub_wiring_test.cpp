@@ -33,11 +33,8 @@ class HubWiringTest : public oklavo::testing::SimSessionTest {
     sim::registerLoginEndpoints(server);
     hubs = &sim::registerHubEndpoints(server, sim::registerBasketEndpoints(server));
     const auto session = sim::SimSessions::of(server).issueUserSession(server.data().users.front().id);
-    ASSERT_TRUE(awaitTask(tokens()->setPosToken(oklavo::testing::kFakePosToken)));
-    ASSERT_TRUE(awaitTask(tokens()->setUserToken(session.token)));
-    ASSERT_TRUE(awaitTask(tokens()->setRefreshToken(session.refreshToken)));
     // The stored expiry says the token is good for an hour.
-    ASSERT_TRUE(awaitTask(tokens()->setTokenExpiresAt(QDateTime::currentDateTime().addSecs(3600))));
+    ASSERT_NO_FATAL_FAILURE(storeSessionTokens(session));
   }
 
   bool allConnected(int count) const {

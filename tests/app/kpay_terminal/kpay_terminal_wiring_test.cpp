@@ -24,7 +24,7 @@
 #include "testing/backend/sim_sales_ledger.h"
 #include "tests/support/kpay_terminal.h"
 #include "tests/support/manual_clock.h"
-#include "tests/support/sim_session.h"
+#include "tests/support/sale_ledger_session.h"
 
 namespace oklavo {
 namespace {
@@ -45,18 +45,16 @@ LocalDevicePaymentRunner::Sale kpayCardSale(const QString& saleId, double total)
   return sale;
 }
 
-class KPayTerminalWiring : public testing::SimSessionTest {
+class KPayTerminalWiring : public testing::SaleLedgerSessionTest {
  protected:
   void SetUp() override {
-    SimSessionTest::SetUp();
-    ledger = sim::registerSaleEndpoints(server);
-    signIn();
+    SaleLedgerSessionTest::SetUp();
   }
   void TearDown() override {
     AppNavigator::alerts().dismiss();
     AppNavigator::alerts().setHostAttached(false);
     terminal.reset();
-    SimSessionTest::TearDown();
+    SaleLedgerSessionTest::TearDown();
   }
   void install(const Json& script) {
     terminal = std::make_unique<testing::KPayTerminal>();
@@ -86,7 +84,6 @@ class KPayTerminalWiring : public testing::SimSessionTest {
     Locator::instance().get<PermissionCubit>()->restore();
   }
 
-  std::shared_ptr<sim::SimSalesLedger> ledger;
   std::unique_ptr<testing::KPayTerminal> terminal;
 };
 

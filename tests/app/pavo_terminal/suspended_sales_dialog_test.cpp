@@ -50,14 +50,19 @@ class SuspendedSalesDialogTest : public testing::PaymentFlowWorld {
     PaymentFlowWorld::TearDown();
   }
   static PavoSuspendedSalesController& list() { return PavoSuspendedSalesController::instance(); }
+  // The hubs started and the terminal on this till, holding the suspended
+  // sales of `kSuspended`.
+  void startWithTheSuspendedSales() {
+    startHubs();
+    terminal = std::make_unique<testing::PavoTerminal>();
+    terminal->install(Json{{"suspended", Json::parse(kSuspended)}});
+  }
 
   std::unique_ptr<testing::PavoTerminal> terminal;
 };
 
 TEST_F(SuspendedSalesDialogTest, OnTheTillWithTheTerminalTheListIsReadAndASaleAbandoned) {
-  startHubs();
-  terminal = std::make_unique<testing::PavoTerminal>();
-  terminal->install(Json{{"suspended", Json::parse(kSuspended)}});
+  startWithTheSuspendedSales();
 
   // The model as the button and the dialog make it (the process list, the registry's flow).
   PavoSuspendedSalesModel model;
@@ -90,9 +95,7 @@ TEST_F(SuspendedSalesDialogTest, OnTheTillWithTheTerminalTheListIsReadAndASaleAb
 // is kept, no other terminal payment starts meanwhile, and once the back-end
 // knows the sale recovery books it exactly once.
 TEST_F(SuspendedSalesDialogTest, ACompletedSaleTheBackEndRefusedIsShownKeptAndBookedOnceLater) {
-  startHubs();
-  terminal = std::make_unique<testing::PavoTerminal>();
-  terminal->install(Json{{"suspended", Json::parse(kSuspended)}});
+  startWithTheSuspendedSales();
   PavoSuspendedSalesModel model;
   model.setPosTill(true);
   model.refresh();

@@ -30,7 +30,7 @@
 #include "testing/backend/sale_endpoints.h"
 #include "testing/backend/sim_sales_ledger.h"
 #include "tests/support/pavo_terminal.h"
-#include "tests/support/sim_session.h"
+#include "tests/support/sale_ledger_session.h"
 
 namespace oklavo {
 namespace {
@@ -80,20 +80,17 @@ LocalDevicePaymentRunner::Sale pavoCardSale(const QString& saleId, double total)
   return sale;
 }
 
-class TerminalSaleFlowTest : public testing::SimSessionTest {
+class TerminalSaleFlowTest : public testing::SaleLedgerSessionTest {
  protected:
   void SetUp() override {
-    SimSessionTest::SetUp();
-    ledger = sim::registerSaleEndpoints(server);
-    signIn();
+    SaleLedgerSessionTest::SetUp();
     terminal = std::make_unique<testing::PavoTerminal>();
     terminal->install();
   }
   void TearDown() override {
     terminal.reset();
-    SimSessionTest::TearDown();
+    SaleLedgerSessionTest::TearDown();
   }
-  std::shared_ptr<sim::SimSalesLedger> ledger;
   std::unique_ptr<testing::PavoTerminal> terminal;
 };
 

@@ -33,9 +33,8 @@ class PaymentFlowWorld : public SignedInSaleTest {
   void SetUp() override {
     SignedInSaleTest::SetUp();
     if (HasFatalFailure()) return;
-    hubs = &sim::registerHubEndpoints(server, book);
+    withPaymentHubs();
     hubs->redeliveryInterval = std::chrono::milliseconds(200);
-    payments = &sim::registerPaymentHubs(server, *hubs, book, ledger);
     published = SaleConfirmedNotifier::value().addListener([this](const SaleConfirmedRecord& r) {
       if (r) outcomes.push_back(r);
     });
@@ -104,8 +103,6 @@ class PaymentFlowWorld : public SignedInSaleTest {
     return r;
   }
 
-  sim::SimHubs* hubs = nullptr;
-  sim::SimPaymentHubs* payments = nullptr;
   std::shared_ptr<FakePaymentGateway> kpay = std::make_shared<FakePaymentGateway>(
       QStringLiteral("kpay"), QStringLiteral("KPay"), FakePaymentGateway::kpayLikeCapabilities());
   std::shared_ptr<FakePaymentGateway> pavo = std::make_shared<FakePaymentGateway>();

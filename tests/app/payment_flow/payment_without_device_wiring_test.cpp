@@ -9,7 +9,7 @@
 #include "core/payment_flow/payment_without_device.h"
 #include "core/service/payment_service.h"
 #include "testing/backend/sale_endpoints.h"
-#include "tests/support/sim_session.h"
+#include "tests/support/sale_ledger_session.h"
 
 namespace oklavo {
 namespace {
@@ -17,18 +17,16 @@ namespace {
 using namespace std::chrono_literals;
 using testing::awaitTask;
 
-class PaymentWithoutDeviceWiring : public testing::SimSessionTest {
+class PaymentWithoutDeviceWiring : public testing::SaleLedgerSessionTest {
  protected:
   void SetUp() override {
-    SimSessionTest::SetUp();
-    ledger = sim::registerSaleEndpoints(server);
-    signIn();
+    SaleLedgerSessionTest::SetUp();
     AppNavigator::alerts().setHostAttached(true);
   }
   void TearDown() override {
     auto& alerts = AppNavigator::alerts();
     while (alerts.hasOpenAlert()) alerts.dismiss();
-    SimSessionTest::TearDown();
+    SaleLedgerSessionTest::TearDown();
   }
 
   // The newest open alert: its kind and message.
@@ -45,7 +43,6 @@ class PaymentWithoutDeviceWiring : public testing::SimSessionTest {
     awaitTask(payment->validateAndCommit(saleId, 5.0, 50.0, QStringLiteral("Nakit"), preValidate, 45.0), 5s);
   }
 
-  std::shared_ptr<sim::SimSalesLedger> ledger;
 };
 
 TEST_F(PaymentWithoutDeviceWiring, CommitsTheSaleAsCompletedAndShowsTheInvoice) {

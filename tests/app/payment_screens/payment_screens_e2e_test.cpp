@@ -43,8 +43,7 @@ class PaymentScreensEndToEnd : public testing::SignedInSaleTest {
   void SetUp() override {
     SignedInSaleTest::SetUp();
     if (HasFatalFailure()) return;
-    hubs = &sim::registerHubEndpoints(server, book);
-    sim::registerPaymentHubs(server, *hubs, book, ledger);
+    withPaymentHubs();
     ASSERT_TRUE(awaitTask(tokens()->setPosIntegrationType(PosIntegrationType::kpay)));
     PaymentDeviceGatewayFactory::install(QStringLiteral("kpay"), kpay);
     if (auto router = AppNavigator::router()) {
@@ -67,7 +66,6 @@ class PaymentScreensEndToEnd : public testing::SignedInSaleTest {
     return router ? router->topRouteName() : QString();
   }
 
-  sim::SimHubs* hubs = nullptr;
   std::shared_ptr<testing::FakePaymentGateway> kpay = std::make_shared<testing::FakePaymentGateway>(
       QStringLiteral("kpay"), QStringLiteral("KPay"), testing::FakePaymentGateway::kpayLikeCapabilities());
 };

@@ -25,6 +25,7 @@
 #include "testing/backend/login_endpoints.h"
 #include "testing/backend/sim_basket.h"
 #include "tests/kit/keyboard/qml_test_window.h"
+#include "tests/support/answered_customers.h"
 #include "tests/kit/widgets/dialogs/dialog_test_support.h"
 #include "tests/support/manual_clock.h"
 #include "tests/support/sim_session.h"
@@ -40,20 +41,13 @@ using testing::waitUntil;
 
 // The customer list stands in for the customer accounts, which the
 // start-up does not register yet.
-class ScriptedCustomers : public CustomersCubit {
+class ScriptedCustomers : public testing::AnsweredCustomers {
  public:
   int loads = 0;
   QCoro::Task<void> loadCustomers(std::optional<int>, std::optional<int>, std::optional<QString>) override {
     ++loads;
     emit(CustomersState::loading());
     co_return;
-  }
-  void loaded(std::vector<CustomerModel> customers) {
-    CustomersState s{CustomersState::Kind::loaded};
-    s.totalCount = int(customers.size());
-    s.customers = std::move(customers);
-    s.currentPage = 1;
-    emit(std::move(s));
   }
 };
 

@@ -12,6 +12,7 @@
 #include "core/partner_payment/partner_payment_callbacks.h"
 #include "core/partner_payment/partner_payment_record.h"
 #include "core/service/cache_service.h"
+#include "tests/core/partner_payment/partner_records_test_base.h"
 #include "tests/support/async.h"
 #include "tests/support/manual_clock.h"
 
@@ -23,14 +24,10 @@ using Settlement = PartnerPaymentCallbacks::Settlement;
 
 QString link(const QString& query) { return QStringLiteral("https://oklavo.app/tesvo_gateway?") + query; }
 
-class PartnerCallbacks : public ::testing::Test {
+class PartnerCallbacks : public testing::PartnerRecordsTest {
  protected:
   void SetUp() override {
-    settings = std::make_shared<CacheService>([]() -> QCoro::Task<std::shared_ptr<KeyValueStore>> {
-      co_return std::make_shared<InMemoryKeyValueStore>();
-    });
-    awaitTask(settings->init());
-    records = std::make_shared<PartnerPaymentRecordStore>(settings);
+    PartnerRecordsTest::SetUp();
     PartnerCallbackServices s;
     s.webHost = QStringLiteral("oklavo.app");
     s.settings = settings;
@@ -111,8 +108,6 @@ class PartnerCallbacks : public ::testing::Test {
   }
 
   testing::ManualClock clock;
-  std::shared_ptr<CacheService> settings;
-  std::shared_ptr<PartnerPaymentRecordStore> records;
   std::unique_ptr<PartnerPaymentCallbacks> callbacks;
 
   bool standalone = true;

@@ -8,6 +8,7 @@
 #include "core/partner_payment/tesvo_payment_launcher.h"
 #include "core/partner_payment/partner_payment_record.h"
 #include "core/service/cache_service.h"
+#include "tests/core/partner_payment/partner_records_test_base.h"
 #include "tests/support/async.h"
 #include "tests/support/manual_clock.h"
 
@@ -16,14 +17,10 @@ namespace {
 
 using testing::awaitTask;
 
-class TesvoLauncher : public ::testing::Test {
+class TesvoLauncher : public testing::PartnerRecordsTest {
  protected:
   void SetUp() override {
-    settings = std::make_shared<CacheService>([]() -> QCoro::Task<std::shared_ptr<KeyValueStore>> {
-      co_return std::make_shared<InMemoryKeyValueStore>();
-    });
-    awaitTask(settings->init());
-    records = std::make_shared<PartnerPaymentRecordStore>(settings);
+    PartnerRecordsTest::SetUp();
     TesvoPaymentLauncherHooks hooks;
     hooks.clientType = [this] { return client; };
     hooks.correlationId = [this] { return correlation; };
@@ -43,8 +40,6 @@ class TesvoLauncher : public ::testing::Test {
   }
 
   testing::ManualClock clock;
-  std::shared_ptr<CacheService> settings;
-  std::shared_ptr<PartnerPaymentRecordStore> records;
   std::unique_ptr<TesvoPaymentLauncher> launcher;
   ClientType client = ClientType::POS;
   std::optional<QString> correlation = QStringLiteral("corr-7");

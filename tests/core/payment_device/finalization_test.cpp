@@ -16,7 +16,7 @@
 #include "core/service/payment_service.h"
 #include "testing/backend/sale_endpoints.h"
 #include "tests/support/manual_clock.h"
-#include "tests/support/sim_session.h"
+#include "tests/support/sale_ledger_session.h"
 
 namespace oklavo {
 namespace {
@@ -55,12 +55,10 @@ PaymentDeviceResult paid(const QString& saleId) {
                                       {.commitData = cardData(), .commitStatusCode = CommitSaleStatus::completed});
 }
 
-class FinalizationTest : public testing::SimSessionTest {
+class FinalizationTest : public testing::SaleLedgerSessionTest {
  protected:
   void SetUp() override {
-    SimSessionTest::SetUp();
-    ledger = sim::registerSaleEndpoints(server);
-    signIn();
+    SaleLedgerSessionTest::SetUp();
     ASSERT_TRUE(dir.isValid());
   }
 
@@ -93,7 +91,6 @@ class FinalizationTest : public testing::SimSessionTest {
 
   QTemporaryDir dir;
   testing::ManualClock clock;
-  std::shared_ptr<sim::SimSalesLedger> ledger;
 };
 
 TEST_F(FinalizationTest, CommitRunsBetweenCommitUnknownAndFinalized) {

@@ -28,7 +28,7 @@
 #include "testing/backend/sale_endpoints.h"
 #include "tests/support/fake_payment_gateway.h"
 #include "tests/support/manual_clock.h"
-#include "tests/support/sim_session.h"
+#include "tests/support/sale_ledger_session.h"
 
 namespace oklavo {
 namespace {
@@ -140,12 +140,10 @@ Expect expected(Stored s, TerminalAnswer a, Backend b) {
 
 using Case = std::tuple<Stored, TerminalAnswer, Backend>;
 
-class ReconciliationTickTable : public testing::SimSessionTest, public ::testing::WithParamInterface<Case> {
+class ReconciliationTickTable : public testing::SaleLedgerSessionTest, public ::testing::WithParamInterface<Case> {
  protected:
   void SetUp() override {
-    SimSessionTest::SetUp();
-    ledger = sim::registerSaleEndpoints(server);
-    signIn();
+    SaleLedgerSessionTest::SetUp();
     settings = Locator::instance().get<CacheService>();
   }
 
@@ -247,7 +245,6 @@ class ReconciliationTickTable : public testing::SimSessionTest, public ::testing
 
   const QString saleId = QStringLiteral("s-7001");
   testing::ManualClock clock;
-  std::shared_ptr<sim::SimSalesLedger> ledger;
   std::shared_ptr<CacheService> settings;
   std::shared_ptr<testing::FakePaymentGateway> gateway = std::make_shared<testing::FakePaymentGateway>();
   std::shared_ptr<testing::FakePaymentGateway> kpay = std::make_shared<testing::FakePaymentGateway>(

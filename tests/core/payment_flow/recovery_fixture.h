@@ -11,16 +11,14 @@
 #include "testing/backend/sale_endpoints.h"
 #include "tests/support/fake_payment_gateway.h"
 #include "tests/support/manual_clock.h"
-#include "tests/support/sim_session.h"
+#include "tests/support/sale_ledger_session.h"
 
 namespace oklavo::testing {
 
-class RecoveryFixture : public SimSessionTest {
+class RecoveryFixture : public SaleLedgerSessionTest {
  protected:
   void SetUp() override {
-    SimSessionTest::SetUp();
-    ledger = sim::registerSaleEndpoints(server);
-    signIn();
+    SaleLedgerSessionTest::SetUp();
     settings = Locator::instance().get<CacheService>();
     gate = PaymentDeviceRecoveryGate::testing({.clock = &clock, .timers = &clock});
   }
@@ -45,7 +43,6 @@ class RecoveryFixture : public SimSessionTest {
   }
 
   ManualClock clock;
-  std::shared_ptr<sim::SimSalesLedger> ledger;
   std::shared_ptr<CacheService> settings;
   std::shared_ptr<PaymentDeviceRecoveryGate> gate;
   std::shared_ptr<FakePaymentGateway> pavo = std::make_shared<FakePaymentGateway>();

@@ -124,16 +124,23 @@ class HeldConnection final : public TcpConnection {
   void close() override { closed = true; }
 };
 
+// A transport whose connection attempt waits for `arrive`, then hands out
+// `connection`.
+TcpTransport heldTransport(Completer<bool>& arrive, std::shared_ptr<HeldConnection> connection,
+                           testing::ManualClock& clock) {
+  return TcpTransport(
+      [&arrive, connection](QString, int) -> QCoro::Task<std::shared_ptr<TcpConnection>> {
+        co_await arrive.task();
+        co_return std::shared_ptr<TcpConnection>(connection);
+      },
+      ScaleTcpEndpoint{QStringLiteral("192.0.2.50"), 5000}, &clock);
+}
+
 TEST(TcpTransportTest, TimeOutAndSupersededAttempts) {
   testing::ManualClock clock;
   Completer<bool> arrive;
   auto late = std::make_shared<HeldConnection>();
-  TcpTransport transport(
-      [&](QString, int) -> QCoro::Task<std::shared_ptr<TcpConnection>> {
-        co_await arrive.task();
-        co_return std::shared_ptr<TcpConnection>(late);
-      },
-      ScaleTcpEndpoint{QStringLiteral("192.0.2.50"), 5000}, &clock);
+  TcpTransport transport = heldTransport(arrive, late, clock);
   std::optional<ScaleTransportException> error;
   auto run = [&](QCoro::Task<void> t) -> QCoro::Task<void> {
     try {
@@ -158,12 +165,7 @@ TEST(TcpTransportTest, TimeOutAndSupersededAttempts) {
   // close while connecting: the attempt is overtaken.
   Completer<bool> second;
   auto overtaken = std::make_shared<HeldConnection>();
-  TcpTransport other(
-      [&](QString, int) -> QCoro::Task<std::shared_ptr<TcpConnection>> {
-        co_await second.task();
-        co_return std::shared_ptr<TcpConnection>(overtaken);
-      },
-      ScaleTcpEndpoint{QStringLiteral("192.0.2.50"), 5000}, &clock);
+  TcpTransport other = heldTransport(second, overtaken, clock);
   error.reset();
   auto pending = run(other.open(endpoint(QStringLiteral("192.0.2.9:4001")), {}));
   testing::drainEvents();

@@ -12,7 +12,7 @@
 #include "testing/backend/sale_endpoints.h"
 #include "testing/backend/sim_basket.h"
 #include "tests/support/manual_clock.h"
-#include "tests/support/sim_session.h"
+#include "tests/support/sale_ledger_session.h"
 
 namespace oklavo {
 namespace {
@@ -22,12 +22,10 @@ using sim::ScriptedReply;
 using sim::SimResponse;
 using testing::awaitTask;
 
-class PaymentServiceTest : public testing::SimSessionTest {
+class PaymentServiceTest : public testing::SaleLedgerSessionTest {
  protected:
   void SetUp() override {
-    SimSessionTest::SetUp();
-    ledger = sim::registerSaleEndpoints(server);
-    signIn();
+    SaleLedgerSessionTest::SetUp();
   }
 
   std::shared_ptr<PaymentService> service() { return Locator::instance().get<PaymentService>(); }
@@ -45,7 +43,6 @@ class PaymentServiceTest : public testing::SimSessionTest {
              .currencyCode = QStringLiteral("TRY")}};
   }
 
-  std::shared_ptr<sim::SimSalesLedger> ledger;
 };
 
 TEST_F(PaymentServiceTest, CommitBodyReachesTheBackEndInWireFormAndBooksOnce) {

@@ -40,6 +40,23 @@ class CustomersInTheProgram : public testing::RunningAppSuite {
     ASSERT_TRUE(testing::startOnHome(*backend_, failure)) << failure.toStdString();
   }
 
+  // In a 1024 x 768 window, the user's basket on the back-end given
+  // `quantity` of the catalogue's product at `index`, and loaded by the
+  // till: `basketCubit` is the till's basket, `basketId` the back-end's id
+  // of it.
+  static void fillTheBasket(int index, double quantity, std::shared_ptr<BasketCubit>& basketCubit,
+                            QString* basketId = nullptr) {
+    testing::resizeWindow(1024, 768);
+    auto tokens = Locator::instance().get<TokenCache>();
+    const QString owner = QStringLiteral("Bearer ") + tokens->userToken().value_or(QString());
+    sim::SimBasket& basket = backend_->baskets->activeBasketOf(owner);
+    ASSERT_FALSE(backend_->baskets->addLine(basket, backend_->baskets->catalogue().at(index), quantity, true));
+    if (basketId) *basketId = basket.id;
+    basketCubit = Locator::instance().get<BasketCubit>();
+    awaitTask(basketCubit->getActiveBasket(), 10s);
+    ASSERT_GT(basketCubit->state().totalAmount(), 0.0);
+  }
+
   static QObject* listModel() { return findVisible("customersViewModel"); }
   static bool listShows(const char* state) {
     QObject* m = listModel();
@@ -101,14 +118,8 @@ TEST_F(CustomersInTheProgram, TheListAndTheFormAtPhoneAndTabletWidths) {
 }
 
 TEST_F(CustomersInTheProgram, AnOpenAccountSaleWithACustomerPickedFromTheList) {
-  testing::resizeWindow(1024, 768);
-  auto tokens = Locator::instance().get<TokenCache>();
-  const QString owner = QStringLiteral("Bearer ") + tokens->userToken().value_or(QString());
-  sim::SimBasket& basket = backend_->baskets->activeBasketOf(owner);
-  ASSERT_FALSE(backend_->baskets->addLine(basket, backend_->baskets->catalogue().at(0), 2, true));
-  auto basketCubit = Locator::instance().get<BasketCubit>();
-  awaitTask(basketCubit->getActiveBasket(), 10s);
-  ASSERT_GT(basketCubit->state().totalAmount(), 0.0);
+  std::shared_ptr<BasketCubit> basketCubit;
+  ASSERT_NO_FATAL_FAILURE(fillTheBasket(0, 2, basketCubit));
 
   // The payment screens' picker over the window: the real customer list.
   auto customers = Locator::instance().get<PaymentCustomerPort>();
@@ -157,14 +168,9 @@ TEST_F(CustomersInTheProgram, AnOpenAccountSaleWithACustomerPickedFromTheList) {
 // nothing is booked, and the same basket is then paid once a customer is
 // picked.
 TEST_F(CustomersInTheProgram, AnOpenAccountSaleWithoutACustomerIsRefusedAndThenPaidWithOne) {
-  testing::resizeWindow(1024, 768);
-  auto tokens = Locator::instance().get<TokenCache>();
-  const QString owner = QStringLiteral("Bearer ") + tokens->userToken().value_or(QString());
-  sim::SimBasket& basket = backend_->baskets->activeBasketOf(owner);
-  ASSERT_FALSE(backend_->baskets->addLine(basket, backend_->baskets->catalogue().at(1), 1, true));
-  auto basketCubit = Locator::instance().get<BasketCubit>();
-  awaitTask(basketCubit->getActiveBasket(), 10s);
-  ASSERT_GT(basketCubit->state().totalAmount(), 0.0);
+  std::shared_ptr<BasketCubit> basketCubit;
+  QString basketId;
+  ASSERT_NO_FATAL_FAILURE(fillTheBasket(1, 1, basketCubit, &basketId));
   Locator::instance().get<SelectedCustomerCubit>()->clearCustomer();
   // The sale goes over the sales hub, which the till opens after sign-in.
   auto salesHub = Locator::instance().get<hub::SalesPersistentHubService>();
@@ -182,7 +188,7 @@ TEST_F(CustomersInTheProgram, AnOpenAccountSaleWithoutACustomerIsRefusedAndThenP
   EXPECT_EQ(failed->reasonCode.value_or(QString()), QStringLiteral("Error.PartyIdIsRequired"));
   EXPECT_EQ(failed->message.value_or(QString()),
             QStringLiteral("Bu işlem için bir cari seçmelisiniz. Lütfen cari seçip tekrar deneyin."));
-  EXPECT_EQ(failed->basketId.value_or(QString()), basket.id);
+  EXPECT_EQ(failed->basketId.value_or(QString()), basketId);
   EXPECT_EQ(backend_->baskets->sales().size(), salesBefore) << "a refused sale starts nothing";
   EXPECT_EQ(backend_->ledger->bookedCount(), bookedBefore);
   ASSERT_FALSE(basketCubit->state().items.empty()) << "the basket is kept for the next try";

@@ -93,14 +93,8 @@ class IdleScreens : public testing::RunningAppSuite {
 };
 
 TEST_F(IdleScreens, SignInHomeSalesBasketAndPaymentSpendNothingWhileIdle) {
-  testing::startApp(*backend_, false);
-  QQuickWindow* window = appWindow();
-  ASSERT_TRUE(window);
-  window->resize(1280, 800);
-
-  ASSERT_TRUE(waitUntil([] { return topRoute() == QLatin1String("PointOfSaleLoginRoute"); }, 10s)) << topRoute().toStdString();
   QObject* till = nullptr;
-  ASSERT_TRUE(waitUntil([&] { return (till = findVisible("tillSignInViewModel")) != nullptr; }, 5s));
+  ASSERT_NO_FATAL_FAILURE(testing::startOnTillSignIn(*backend_, till));
   expectIdle("the till sign-in");
 
   ASSERT_TRUE(testing::clickItem(findVisible("methodPassword")));

@@ -38,11 +38,7 @@ class ParkedReceiptsRoad : public testing::SimSessionTest {
     book = sim::registerBasketEndpoints(server);
     ledger = sim::registerSaleEndpoints(server);
     store = sim::parkedReceiptsOf(server);
-    const QString userId = server.data().users.front().id;
-    const QString token = sim::SimSessions::of(server).issueUserSession(userId).token;
-    ASSERT_TRUE(awaitTask(tokens()->setPosToken(sim::SimSessions::of(server).issueTillToken(server.data().salesPoint.number))));
-    ASSERT_TRUE(awaitTask(tokens()->setUserToken(token)));
-    owner = QStringLiteral("Bearer ") + token;
+    ASSERT_NO_FATAL_FAILURE(storeIssuedTillAndUserTokens(owner));
     PermissionSource::instance().setProvider([](const QString&) { return true; });
     AppNavigator::toasts().setHostAttached(true);
   }

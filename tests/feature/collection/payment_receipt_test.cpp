@@ -41,8 +41,7 @@ class PaymentReceipt : public testing::SignedInSaleTest {
   void SetUp() override {
     SignedInSaleTest::SetUp();
     if (HasFatalFailure()) return;
-    hubs = &sim::registerHubEndpoints(server, book);
-    sim::registerPaymentHubs(server, *hubs, book, ledger);
+    withPaymentHubs();
     customers = sim::registerCustomerEndpoints(server);
     accounts = sim::accountsOf(server);
     for (const sim::SimCustomer& c : customers->all()) {
@@ -89,7 +88,6 @@ class PaymentReceipt : public testing::SignedInSaleTest {
     return n;
   }
 
-  sim::SimHubs* hubs = nullptr;
   std::shared_ptr<sim::SimCustomers> customers;
   std::shared_ptr<sim::SimAccounts> accounts;
   std::shared_ptr<CustomerDetailService> service;

@@ -108,8 +108,7 @@ class PartyAccountRest : public testing::SignedInSaleTest {
  protected:
   void SetUp() override {
     SignedInSaleTest::SetUp();
-    hubs = &sim::registerHubEndpoints(server, book);
-    payments = &sim::registerPaymentHubs(server, *hubs, book, ledger);
+    withPaymentHubs();
     customers = sim::registerCustomerEndpoints(server);
     accounts = sim::accountsOf(server);
     ASSERT_TRUE(accounts);
@@ -141,8 +140,6 @@ class PartyAccountRest : public testing::SignedInSaleTest {
                                             QStringLiteral("Kasadan"), CollectionType::collection, std::move(targets)};
   }
 
-  sim::SimHubs* hubs = nullptr;
-  sim::SimPaymentHubs* payments = nullptr;
   std::shared_ptr<sim::SimCustomers> customers;
   std::shared_ptr<sim::SimAccounts> accounts;
   std::shared_ptr<CustomerDetailService> service;

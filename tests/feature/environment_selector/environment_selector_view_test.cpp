@@ -317,6 +317,25 @@ void click(QQuickItem* item) {
   QTest::mouseClick(item->window(), Qt::LeftButton, Qt::NoModifier, at);
 }
 
+// The way to the password dialog, a step of a render's ready check: the
+// till sign-in switched to its password form and, once that is laid out,
+// five taps on the form's logo. False while that is not done (`settle`
+// counts the checks the form has stood still), true once it tapped.
+bool tapTheLogoOfThePasswordForm(QQuickItem* root, QObject* till, QQuickItem* logo, int& settle) {
+  if (!logo || logo->height() <= 0 || !till) return false;
+  // The entrance is the password form's logo; the screen opens on the QR way.
+  if (till->property("method").toInt() != 1) {
+    QMetaObject::invokeMethod(till, "selectMethod", Q_ARG(int, 1));
+    settle = 0;
+    return false;
+  }
+  // The form lays itself out again and the larger logo is drawn
+  // anew: the logo must stay put for a few frames.
+  if (!formLaidOut(root, logo, settle)) return false;
+  for (int tap = 0; tap < 5; ++tap) click(logo);
+  return true;
+}
+
 testing::ScreenshotOptions screenOptions(QSize size) {
   testing::ScreenshotOptions options = testing::featureScreenshot(size);
   options.timeout = 10s;
@@ -350,17 +369,7 @@ TEST_F(EnvironmentSelectorScreens, PasswordDialogOnTheTillSignIn) {
       const bool dialogReady = field && field->hasActiveFocus();
       switch (step) {
         case 0:
-          if (!logo || logo->height() <= 0 || !model) return false;
-          // The entrance is the password form's logo; the screen opens on the QR way.
-          if (model->property("method").toInt() != 1) {
-            QMetaObject::invokeMethod(model, "selectMethod", Q_ARG(int, 1));
-            settle = 0;
-            return false;
-          }
-          // The form lays itself out again and the larger logo is drawn
-          // anew: the logo must stay put for a few frames.
-          if (!formLaidOut(root, logo, settle)) return false;
-          for (int tap = 0; tap < 5; ++tap) click(logo);
+          if (!tapTheLogoOfThePasswordForm(root, model, logo, settle)) return false;
           ++step;
           return false;
         case 1:
@@ -413,21 +422,10 @@ TEST_F(EnvironmentSelectorScreens, SelectorAboveTheTillSignIn) {
       QQuickItem* field = findShown(root, "devPasswordField");
       QObject* selector = findObject(root, "environmentSelectorViewModel");
       switch (step) {
-        case 0: {
-          if (!logo || logo->height() <= 0) return false;
-          QObject* till = findObject(root, "tillSignInViewModel");
-          if (till && till->property("method").toInt() != 1) {
-            QMetaObject::invokeMethod(till, "selectMethod", Q_ARG(int, 1));
-            settle = 0;
-            return false;
-          }
-          // The form lays itself out again and the larger logo is drawn
-          // anew: the logo must stay put for a few frames.
-          if (!formLaidOut(root, logo, settle)) return false;
-          for (int tap = 0; tap < 5; ++tap) click(logo);
+        case 0:
+          if (!tapTheLogoOfThePasswordForm(root, findObject(root, "tillSignInViewModel"), logo, settle)) return false;
           ++step;
           return false;
-        }
         case 1:
           if (!field || !field->hasActiveFocus()) return false;
           field->setProperty("text", password);

@@ -45,8 +45,7 @@ class PaidSaleInHistory : public testing::SignedInSaleTest {
     if (HasFatalFailure()) return;
     // Sales tied to their baskets as the simulated back-end's own program does.
     sim::linkSalesToBaskets(ledger, book);
-    hubs = &sim::registerHubEndpoints(server, book);
-    sim::registerPaymentHubs(server, *hubs, book, ledger);
+    withPaymentHubs();
     history = sim::registerHistoryEndpoints(server, ledger, book);
     // Older sales, enough for three pages.
     history->addMany(40, QDateTime::currentDateTimeUtc().addDays(-2));
@@ -103,7 +102,6 @@ class PaidSaleInHistory : public testing::SignedInSaleTest {
     return router->data(router->index(router->count() - 1), AppRouter::RouteArgumentsRole).toMap();
   }
 
-  sim::SimHubs* hubs = nullptr;
   std::shared_ptr<sim::SimHistory> history;
   bool mayRefund = true;
   QStringList notices;

@@ -64,6 +64,23 @@ TEST(QuickAddRules, FlexibleDecimals) {
   EXPECT_EQ(vatEntryLabel({QStringLiteral("k"), std::nullopt, std::nullopt}), QStringLiteral("%0"));
 }
 
+QQuickItem* findItem(QQuickItem* root, const char* name) {
+  QList<QObject*> found;
+  testing::collectNamed(root, QString::fromLatin1(name), found);
+  for (QObject* object : found) {
+    auto* item = qobject_cast<QQuickItem*>(object);
+    if (item && item->isVisible()) return item;
+  }
+  return found.isEmpty() ? nullptr : qobject_cast<QQuickItem*>(found.first());
+}
+
+// Calls the dialog's show() with that code; true when it opened.
+bool showDialog(QQuickItem* dialog, const QString& barcode) {
+  QVariant shown;
+  QMetaObject::invokeMethod(dialog, "show", Q_RETURN_ARG(QVariant, shown), Q_ARG(QVariant, barcode));
+  return shown.toBool();
+}
+
 class QuickAdd : public oklavo::testing::CatalogueSessionTest {
  protected:
   void SetUp() override {
@@ -81,6 +98,7 @@ class QuickAdd : public oklavo::testing::CatalogueSessionTest {
                             }});
   }
   void TearDown() override {
+    view.reset();
     QuickProductLinks::set({});
     PermissionSource::instance().setProvider({});
     Can::setNoticePresenter({});
@@ -102,6 +120,19 @@ class QuickAdd : public oklavo::testing::CatalogueSessionTest {
     model.submit();
     waitUntil([&] { return !model.submitting(); }, 5s);
   }
+  // The dialog in a keyboard host of that size, every right granted, shown
+  // with that code: sets `view` and `dialog`.
+  void showDialogInAHost(QSize size, const QString& url, const QString& barcode, QQuickItem*& dialog) {
+    PermissionSource::instance().setProvider([](const QString&) { return true; });
+    view = std::make_unique<testing::QmlSnippetWindow>(
+        "import QtQuick\nimport Oklavo.Kit\nimport Oklavo.Feature.QuickProduct\n"
+        "KeyboardHost { objectName: \"host\"; QuickAddDialog { objectName: \"dialog\" } }",
+        size, url, testing::QmlSnippetWindow::withFeatureTypes);
+    ASSERT_NE(view->root(), nullptr) << view->error().toStdString();
+    ASSERT_TRUE(view->exposed());
+    dialog = findItem(view->root(), "dialog");
+    ASSERT_TRUE(showDialog(dialog, barcode));
+  }
   Json lastCreateBody() const {
     const auto sent = server.requestsTo(kCreate);
     return sent.empty() || !sent.back().json ? Json() : *sent.back().json;
@@ -112,6 +143,7 @@ class QuickAdd : public oklavo::testing::CatalogueSessionTest {
   std::optional<QString> cameraCode;
   int refreshes = 0;
   int keyboardOffs = 0;
+  std::unique_ptr<testing::QmlSnippetWindow> view;
 };
 
 TEST_F(QuickAdd, ListsArriveWithTheLastRateAndTheFirstUnitChosen) {
@@ -326,32 +358,14 @@ TEST_F(QuickAdd, ApplicationLinksReachTheRegistrysSalesCatalogue) {
   EXPECT_EQ(server.requestsTo(listing).size(), before + 1);
 }
 
-QQuickItem* findItem(QQuickItem* root, const char* name) {
-  QList<QObject*> found;
-  testing::collectNamed(root, QString::fromLatin1(name), found);
-  for (QObject* object : found) {
-    auto* item = qobject_cast<QQuickItem*>(object);
-    if (item && item->isVisible()) return item;
-  }
-  return found.isEmpty() ? nullptr : qobject_cast<QQuickItem*>(found.first());
-}
-
 using testing::clickOn;
 
 TEST_F(QuickAdd, ViewFromAProductNotFoundDialog) {
-  PermissionSource::instance().setProvider([](const QString&) { return true; });
-  testing::QmlSnippetWindow view("import QtQuick\nimport Oklavo.Kit\nimport Oklavo.Feature.QuickProduct\n"
-                                 "KeyboardHost { QuickAddDialog { objectName: \"dialog\" } }",
-                                 {390, 760}, QStringLiteral("qrc:/oklavo/quick_add_view.qml"),
-                                 testing::QmlSnippetWindow::withFeatureTypes);
-  ASSERT_NE(view.root(), nullptr) << view.error().toStdString();
-  ASSERT_TRUE(view.exposed());
-  QQuickItem* root = view.root();
-  QQuickWindow& window = view.window();
-  QQuickItem* dialog = findItem(root, "dialog");
-  QVariant shown;
-  QMetaObject::invokeMethod(dialog, "show", Q_RETURN_ARG(QVariant, shown), Q_ARG(QVariant, QStringLiteral("8690000000004")));
-  ASSERT_TRUE(shown.toBool());
+  QQuickItem* dialog = nullptr;
+  ASSERT_NO_FATAL_FAILURE(showDialogInAHost({390, 760}, QStringLiteral("qrc:/oklavo/quick_add_view.qml"),
+                                            QStringLiteral("8690000000004"), dialog));
+  QQuickItem* root = view->root();
+  QQuickWindow& window = view->window();
   ASSERT_TRUE(waitUntil([&] { return findItem(root, "quickAddBarcodeClear") && findItem(root, "quickAddBarcodeClear")->isVisible(); }, 3s));
   QQuickItem* barcode = findItem(root, "quickAddBarcode");
   EXPECT_EQ(barcode->property("text").toString(), QStringLiteral("8690000000004"));
@@ -370,19 +384,11 @@ TEST_F(QuickAdd, ViewFromAProductNotFoundDialog) {
 // The phone form over the on-screen keyboard: the dialog stays, its body
 // makes room and the focused price field stays above the keyboard.
 TEST_F(QuickAdd, PhoneFormKeepsTheFocusedFieldAboveTheKeyboard) {
-  PermissionSource::instance().setProvider([](const QString&) { return true; });
-  testing::QmlSnippetWindow view("import QtQuick\nimport Oklavo.Kit\nimport Oklavo.Feature.QuickProduct\n"
-                                 "KeyboardHost { objectName: \"host\"; QuickAddDialog { objectName: \"dialog\" } }",
-                                 {390, 700}, QStringLiteral("qrc:/oklavo/quick_add_keyboard.qml"),
-                                 testing::QmlSnippetWindow::withFeatureTypes);
-  ASSERT_NE(view.root(), nullptr) << view.error().toStdString();
-  ASSERT_TRUE(view.exposed());
-  QQuickItem* root = view.root();
-  QQuickWindow& window = view.window();
-  QQuickItem* dialog = findItem(root, "dialog");
-  QVariant shown;
-  QMetaObject::invokeMethod(dialog, "show", Q_RETURN_ARG(QVariant, shown), Q_ARG(QVariant, QString()));
-  ASSERT_TRUE(shown.toBool());
+  QQuickItem* dialog = nullptr;
+  ASSERT_NO_FATAL_FAILURE(
+      showDialogInAHost({390, 700}, QStringLiteral("qrc:/oklavo/quick_add_keyboard.qml"), QString(), dialog));
+  QQuickItem* root = view->root();
+  QQuickWindow& window = view->window();
   QQuickItem* price = nullptr;
   ASSERT_TRUE(waitUntil([&] { return (price = findItem(root, "quickAddPrice")) != nullptr && price->height() > 0; }, 3s));
   ASSERT_TRUE(testing::waitForFrame(&window));
@@ -451,8 +457,7 @@ TEST_F(QuickAdd, Screenshots) {
       if (!dialog) return false;
       auto* model = dialog->property("model").value<QuickAddDialogModel*>();
       if (step == 0) {
-        QVariant shown;
-        QMetaObject::invokeMethod(dialog, "show", Q_RETURN_ARG(QVariant, shown), Q_ARG(QVariant, QStringLiteral("8690000000005")));
+        showDialog(dialog, QStringLiteral("8690000000005"));
         ++step;
         return false;
       }

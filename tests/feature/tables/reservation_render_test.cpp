@@ -60,6 +60,12 @@ class ReservationRender : public testing::RestaurantSessionTest {
   static ReservationsViewModel* screenOf(QQuickItem* root) {
     return qobject_cast<ReservationsViewModel*>(testing::findNamed(root, QStringLiteral("reservationsViewModel")));
   }
+  // The sheet over the screen once the screen's list is read, or null.
+  static QObject* sheetOverTheLoadedScreen(QQuickItem* root) {
+    ReservationsViewModel* vm = screenOf(root);
+    if (!vm || vm->kind() != QLatin1String("loaded")) return nullptr;
+    return testing::findNamed(root, QStringLiteral("sheetUnderTest"));
+  }
 
   std::vector<QString> ids;
 };
@@ -68,6 +74,12 @@ const QSize kReservationSizes[] = {QSize(400, 800), QSize(1024, 768), QSize(1280
 
 QString sizeName(const char* what, QSize size) {
   return QStringLiteral("%1_%2x%3").arg(QString::fromLatin1(what)).arg(size.width()).arg(size.height());
+}
+
+// Whether the shot of that name was made; its error where it was not.
+::testing::AssertionResult madeShot(const QString& name, const testing::Screenshot& shot) {
+  if (!shot.image.isNull()) return ::testing::AssertionSuccess();
+  return ::testing::AssertionFailure() << name.toStdString() << ": " << shot.error.toStdString();
 }
 
 TEST_F(ReservationRender, TheReservationsScreen) {
@@ -82,8 +94,7 @@ TEST_F(ReservationRender, TheReservationsScreen) {
       return testing::findNamed(root, QStringLiteral("reservationCard_") + ids[0]) != nullptr;
     };
     const QString name = sizeName("reservations", size);
-    const auto shot = testing::renderQml(pageWith(QByteArray()), name, opts);
-    ASSERT_FALSE(shot.image.isNull()) << name.toStdString() << ": " << shot.error.toStdString();
+    ASSERT_TRUE(madeShot(name, testing::renderQml(pageWith(QByteArray()), name, opts)));
     EXPECT_TRUE(texts) << name.toStdString();
   }
 }
@@ -106,8 +117,7 @@ TEST_F(ReservationRender, ThePulledRefreshShowsItsSpinnerUntilTheListIsRead) {
       return server.heldCount(path) == 1 && spinner && spinner->isVisible() && testing::showsText(root, QStringLiteral("Bugün"));
     };
     const QString name = sizeName("reservations_pull_refresh", size);
-    const auto shot = testing::renderQml(pageWith(QByteArray()), name, opts);
-    ASSERT_FALSE(shot.image.isNull()) << name.toStdString() << ": " << shot.error.toStdString();
+    ASSERT_TRUE(madeShot(name, testing::renderQml(pageWith(QByteArray()), name, opts)));
     EXPECT_EQ(server.release(path), 1u);
   }
 }
@@ -118,9 +128,7 @@ TEST_F(ReservationRender, TheFormSheet) {
     bool stepped = false;
     auto opts = options(size);
     opts.ready = [&](QQuickItem* root) {
-      ReservationsViewModel* vm = screenOf(root);
-      if (!vm || vm->kind() != QLatin1String("loaded")) return false;
-      QObject* sheet = testing::findNamed(root, QStringLiteral("sheetUnderTest"));
+      QObject* sheet = sheetOverTheLoadedScreen(root);
       if (!sheet) return false;
       if (!opened) {
         auto* form = qobject_cast<ReservationFormModel*>(testing::findNamed(sheet, QStringLiteral("reservationFormModel")));
@@ -144,8 +152,7 @@ TEST_F(ReservationRender, TheFormSheet) {
              testing::showsText(root, QStringLiteral("15"));
     };
     const QString name = sizeName("reservation_form_sheet", size);
-    const auto shot = testing::renderQml(pageWith("ReservationFormSheet"), name, opts);
-    ASSERT_FALSE(shot.image.isNull()) << name.toStdString() << ": " << shot.error.toStdString();
+    ASSERT_TRUE(madeShot(name, testing::renderQml(pageWith("ReservationFormSheet"), name, opts)));
   }
 }
 
@@ -154,9 +161,7 @@ TEST_F(ReservationRender, TheActionsSheetAndTheTablePicker) {
     bool opened = false;
     auto opts = options(size);
     opts.ready = [&](QQuickItem* root) {
-      ReservationsViewModel* vm = screenOf(root);
-      if (!vm || vm->kind() != QLatin1String("loaded")) return false;
-      QObject* sheet = testing::findNamed(root, QStringLiteral("sheetUnderTest"));
+      QObject* sheet = sheetOverTheLoadedScreen(root);
       if (!sheet) return false;
       if (!opened) {
         sheet->setProperty("reservationId", ids[0]);
@@ -167,8 +172,7 @@ TEST_F(ReservationRender, TheActionsSheetAndTheTablePicker) {
       return testing::showsText(root, QStringLiteral("Masaya Oturt")) && testing::showsText(root, QStringLiteral("Onayla"));
     };
     const QString name = sizeName("reservation_actions_sheet", size);
-    const auto shot = testing::renderQml(pageWith("ReservationActionsSheet"), name, opts);
-    ASSERT_FALSE(shot.image.isNull()) << name.toStdString() << ": " << shot.error.toStdString();
+    ASSERT_TRUE(madeShot(name, testing::renderQml(pageWith("ReservationActionsSheet"), name, opts)));
   }
   // The picker for a party of six, whose own table is held for it.
   for (const QSize size : kReservationSizes) {
@@ -185,9 +189,8 @@ TEST_F(ReservationRender, TheActionsSheetAndTheTablePicker) {
       return testing::findNamed(root, QStringLiteral("reservationPickerRow_salon-06")) != nullptr && testing::showsText(root, QStringLiteral("Masa Seç"));
     };
     const QString name = sizeName("reservation_table_picker", size);
-    const auto shot = testing::renderQmlFile(QUrl(QStringLiteral("qrc:/Oklavo/Feature/Tables/ReservationTablePickerSheet.qml")),
-                                             name, opts);
-    ASSERT_FALSE(shot.image.isNull()) << name.toStdString() << ": " << shot.error.toStdString();
+    ASSERT_TRUE(madeShot(name, testing::renderQmlFile(QUrl(QStringLiteral("qrc:/Oklavo/Feature/Tables/ReservationTablePickerSheet.qml")),
+                                       name, opts)));
   }
 }
 
@@ -208,9 +211,8 @@ TEST_F(ReservationRender, TheDeleteQuestion) {
       return testing::showsText(root, QStringLiteral("Sil")) && testing::showsText(root, QStringLiteral("Vazgeç"));
     };
     const QString name = sizeName("reservation_delete_confirm", size);
-    const auto shot = testing::renderQmlFile(QUrl(QStringLiteral("qrc:/Oklavo/Feature/Tables/ReservationDeleteConfirm.qml")),
-                                             name, opts);
-    ASSERT_FALSE(shot.image.isNull()) << name.toStdString() << ": " << shot.error.toStdString();
+    ASSERT_TRUE(madeShot(name, testing::renderQmlFile(QUrl(QStringLiteral("qrc:/Oklavo/Feature/Tables/ReservationDeleteConfirm.qml")),
+                                       name, opts)));
   }
 }
 

@@ -254,10 +254,7 @@ Rectangle {
     options.size = size;
     options.prepareEngine = [](QQmlEngine& engine) { registerKitQmlTypes(engine); };
     std::vector<testing::ShownText> shown;
-    options.ready = [&](QQuickItem* root) {
-      shown = testing::shownTexts(root);
-      return true;
-    };
+    options.ready = testing::takeShownTexts(shown);
     const testing::Screenshot shot = testing::renderQml(qml, name, options);
     ASSERT_FALSE(shot.image.isNull()) << shot.error.toStdString();
     // What the picture must show: the currencies and the discount lines,

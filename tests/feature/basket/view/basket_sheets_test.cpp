@@ -18,6 +18,16 @@ class LineDetailSheet : public BasketScreenFixture {
   static void typeKeys(BasketLineDetailViewModel& vm, const QStringList& keys) {
     for (const QString& key : keys) vm.keypad(key);
   }
+  // Over the hub: a discount of the first type typed as `keys` on the first
+  // line and applied, its command sent.
+  void applyOverTheHub(BasketLineDetailViewModel& vm, const QStringList& keys) {
+    hub->ready = true;
+    vm.setProductId(product(0).id);
+    vm.selectType(0);
+    typeKeys(vm, keys);
+    vm.apply();
+    ASSERT_TRUE(waitUntil([&] { return !hub->commands.empty(); }, 3s));
+  }
 };
 
 TEST_F(LineDetailSheet, DirectPriceIsAppliedAndTheSheetClosesOnTheServersAnswer) {
@@ -52,14 +62,9 @@ TEST_F(LineDetailSheet, ARefusedDiscountKeepsTheSheetOpenWithTheMessage) {
 }
 
 TEST_F(LineDetailSheet, OverTheHubTheSheetWaitsForThePushedBasket) {
-  hub->ready = true;
   BasketLineDetailViewModel vm;
-  vm.setProductId(product(0).id);
   QSignalSpy closed(&vm, &BasketLineDetailViewModel::closeRequested);
-  vm.selectType(0);
-  typeKeys(vm, {"5"});
-  vm.apply();
-  ASSERT_TRUE(waitUntil([&] { return !hub->commands.empty(); }, 3s));
+  ASSERT_NO_FATAL_FAILURE(applyOverTheHub(vm, {"5"}));
   EXPECT_EQ(hub->commands.back().type, QStringLiteral("ApplyProductDiscount"));
   drainEvents();
   EXPECT_EQ(closed.count(), 0) << "the send alone closes nothing";
@@ -69,14 +74,9 @@ TEST_F(LineDetailSheet, OverTheHubTheSheetWaitsForThePushedBasket) {
 }
 
 TEST_F(LineDetailSheet, OverTheHubWithoutAPushTheSheetShowsTheErrorAndStaysOpen) {
-  hub->ready = true;
   BasketLineDetailViewModel vm;
-  vm.setProductId(product(0).id);
   QSignalSpy closed(&vm, &BasketLineDetailViewModel::closeRequested);
-  vm.selectType(0);
-  typeKeys(vm, {"5"});
-  vm.apply();
-  ASSERT_TRUE(waitUntil([&] { return !hub->commands.empty(); }, 3s));
+  ASSERT_NO_FATAL_FAILURE(applyOverTheHub(vm, {"5"}));
   drainEvents();
   EXPECT_TRUE(vm.applying());
   // The engine's confirmation window (the fixture's 200 ms) runs out.

@@ -15,6 +15,16 @@ class BillSheets : public BasketScreenFixture {
     bill = &openBill();
   }
   QString billLine(int productIndex) const { return lineId(productIndex); }
+  // Over the hub: a discount of 5 on the second product's line applied on
+  // `vm`, its command sent and the events of its sending run.
+  void applyFiveOverTheHub(BillLineViewModel& vm) {
+    hub->ready = true;
+    vm.setLineId(billLine(1));
+    vm.keypad(QStringLiteral("5"));
+    vm.apply();
+    ASSERT_TRUE(waitUntil([&] { return !hub->commands.empty(); }, 3s));
+    drainEvents();
+  }
   sim::SimBasket* bill = nullptr;
 };
 
@@ -250,28 +260,18 @@ namespace oklavo::basket_screen_test {
 namespace {
 
 TEST_F(BillSheets, OverTheHubTheLineSheetClosesOnThePushedBill) {
-  hub->ready = true;
   BillLineViewModel vm;
-  vm.setLineId(billLine(1));
   QSignalSpy closed(&vm, &BillLineViewModel::closeRequested);
-  vm.keypad(QStringLiteral("5"));
-  vm.apply();
-  ASSERT_TRUE(waitUntil([&] { return !hub->commands.empty(); }, 3s));
-  drainEvents();
+  ASSERT_NO_FATAL_FAILURE(applyFiveOverTheHub(vm));
   EXPECT_EQ(closed.count(), 0);
   basket->updateStateFromBasketPayload(push(*bill));
   ASSERT_TRUE(waitUntil([&] { return closed.count() == 1; }, 3s));
 }
 
 TEST_F(BillSheets, OverTheHubWithoutAPushTheLineSheetShowsTheErrorAndStaysOpen) {
-  hub->ready = true;
   BillLineViewModel vm;
-  vm.setLineId(billLine(1));
   QSignalSpy closed(&vm, &BillLineViewModel::closeRequested);
-  vm.keypad(QStringLiteral("5"));
-  vm.apply();
-  ASSERT_TRUE(waitUntil([&] { return !hub->commands.empty(); }, 3s));
-  drainEvents();
+  ASSERT_NO_FATAL_FAILURE(applyFiveOverTheHub(vm));
   clock.advance(200ms);  // the engine's confirmation window in this fixture
   ASSERT_TRUE(waitUntil([&] { return bridge().message() == QStringLiteral("İndirim onaylanamadı, lütfen tekrar deneyin."); }, 3s));
   EXPECT_EQ(closed.count(), 0) << "the sheet stays for another try";

@@ -363,10 +363,7 @@ Rectangle {
                                    std::pair{QSize(1024, 500), QStringLiteral("receipt_price_header_tablet")}}) {
     testing::ScreenshotOptions options = testing::featureScreenshot(size);
     std::vector<testing::ShownText> shown;
-    options.ready = [&](QQuickItem* root) {
-      shown = testing::shownTexts(root);
-      return true;
-    };
+    options.ready = testing::takeShownTexts(shown);
     const testing::Screenshot shot = testing::renderQml(qml, name, options);
     ASSERT_FALSE(shot.image.isNull()) << shot.error.toStdString();
     // The phone header's search holds its text, the tablet's empty one its

@@ -34,6 +34,18 @@ QObject* named(QObject* root, const QString& name) {
   return found.isEmpty() ? nullptr : found.front();
 }
 
+// The history list's view model once its list is read, or null.
+TransactionViewModel* loadedTransactionList(QObject* page) {
+  auto* vm = qobject_cast<TransactionViewModel*>(named(page, QStringLiteral("transactionViewModel")));
+  return vm && vm->listState() == QLatin1String("loaded") ? vm : nullptr;
+}
+
+// Where the sheets and dialogs over the page lie: the window's content,
+// beside the page.
+QObject* overTheHistoryPage(QQuickItem* page) {
+  return page->window() ? static_cast<QObject*>(page->window()->contentItem()) : page;
+}
+
 class HistoryRender : public testing::SignedInSaleTest {
  protected:
   void SetUp() override {
@@ -88,8 +100,8 @@ TEST_F(HistoryRender, TheListAtPhoneAndTabletSizes) {
     QVariantList rows;
     auto opts = options(size);
     opts.ready = [&](QQuickItem* page) {
-      auto* vm = qobject_cast<TransactionViewModel*>(named(page, QStringLiteral("transactionViewModel")));
-      if (!vm || vm->listState() != QLatin1String("loaded")) return false;
+      TransactionViewModel* vm = loadedTransactionList(page);
+      if (!vm) return false;
       rows = vm->rows();
       QObject* row = named(page, QString::fromLatin1(rowKey));
       return row && row->property("visible").toBool();
@@ -118,8 +130,8 @@ TEST_F(HistoryRender, ThePageBarLoadsThePageChosen) {
   bool chosen = false;
   auto opts = options(QSize(1280, 800));
   opts.ready = [&](QQuickItem* root) {
-    auto* vm = qobject_cast<TransactionViewModel*>(named(root, QStringLiteral("transactionViewModel")));
-    if (!vm || vm->listState() != QLatin1String("loaded")) return false;
+    TransactionViewModel* vm = loadedTransactionList(root);
+    if (!vm) return false;
     if (!chosen) {
       QObject* cell = named(root, QStringLiteral("transactionPageBarPage_3"));
       if (!cell) return false;
@@ -149,15 +161,14 @@ TEST_F(HistoryRender, TheFilterSheet) {
     QString header;
     auto opts = options(size);
     opts.ready = [&](QQuickItem* page) {
-      auto* vm = qobject_cast<TransactionViewModel*>(named(page, QStringLiteral("transactionViewModel")));
-      if (!vm || vm->listState() != QLatin1String("loaded")) return false;
+      if (!loadedTransactionList(page)) return false;
       if (!opened) {
         opened = true;
         QMetaObject::invokeMethod(named(page, QStringLiteral("transactionView")), "openFilters");
         return false;
       }
       // The sheet lies over the window's content, beside the page.
-      QObject* scope = page->window() ? static_cast<QObject*>(page->window()->contentItem()) : page;
+      QObject* scope = overTheHistoryPage(page);
       auto* sheet = qobject_cast<TransactionFilterSheetViewModel*>(
           named(scope, QStringLiteral("transactionFilterSheetViewModel")));
       if (!sheet || sheet->sections().isEmpty()) return false;
@@ -188,14 +199,13 @@ TEST_F(HistoryRender, TheDetailDialogOnTablets) {
   bool closed = false;
   auto opts = options(QSize(1024, 768));
   opts.ready = [&](QQuickItem* page) {
-    auto* vm = qobject_cast<TransactionViewModel*>(named(page, QStringLiteral("transactionViewModel")));
-    if (!vm || vm->listState() != QLatin1String("loaded")) return false;
+    if (!loadedTransactionList(page)) return false;
     if (!opened) {
       opened = true;
       QMetaObject::invokeMethod(named(page, QStringLiteral("transactionView")), "openDetail", Q_ARG(QVariant, 0));
       return false;
     }
-    QObject* scope = page->window() ? static_cast<QObject*>(page->window()->contentItem()) : page;
+    QObject* scope = overTheHistoryPage(page);
     auto* detail = qobject_cast<TransactionDetailViewModel*>(named(scope, QStringLiteral("transactionDetailViewModel")));
     return detail && detail->embedded() && detail->state() == QLatin1String("loaded");
   };
@@ -207,9 +217,8 @@ TEST_F(HistoryRender, TheDetailDialogOnTablets) {
   opened = false;
   auto closing = options(QSize(1024, 768));
   closing.ready = [&](QQuickItem* page) {
-    auto* vm = qobject_cast<TransactionViewModel*>(named(page, QStringLiteral("transactionViewModel")));
-    if (!vm || vm->listState() != QLatin1String("loaded")) return false;
-    QObject* scope = page->window() ? static_cast<QObject*>(page->window()->contentItem()) : page;
+    if (!loadedTransactionList(page)) return false;
+    QObject* scope = overTheHistoryPage(page);
     if (!opened) {
       opened = true;
       QMetaObject::invokeMethod(named(page, QStringLiteral("transactionView")), "openDetail", Q_ARG(QVariant, 0));
@@ -240,15 +249,15 @@ TEST_F(HistoryRender, TheDetailDialogThatCannotBeLoaded) {
   TransactionDetailViewModel* detail = nullptr;
   auto opts = options(QSize(1024, 768));
   opts.ready = [&](QQuickItem* page) {
-    auto* vm = qobject_cast<TransactionViewModel*>(named(page, QStringLiteral("transactionViewModel")));
-    if (!vm || vm->listState() != QLatin1String("loaded")) return false;
+    TransactionViewModel* vm = loadedTransactionList(page);
+    if (!vm) return false;
     if (!opened) {
       opened = true;
       history->remove(vm->argumentsOf(0).value(QStringLiteral("transactionId")).toString());
       QMetaObject::invokeMethod(named(page, QStringLiteral("transactionView")), "openDetail", Q_ARG(QVariant, 0));
       return false;
     }
-    QObject* scope = page->window() ? static_cast<QObject*>(page->window()->contentItem()) : page;
+    QObject* scope = overTheHistoryPage(page);
     detail = qobject_cast<TransactionDetailViewModel*>(named(scope, QStringLiteral("transactionDetailViewModel")));
     QObject* close = named(scope, QStringLiteral("transactionDetailErrorClose"));
     shown = detail && detail->state() == QLatin1String("error") && close && close->property("visible").toBool();

@@ -267,10 +267,7 @@ class WeatherCubitTest : public testing::SimSessionTest {
   void signInAsUser() {
     auto& sessions = sim::SimSessions::of(server);
     const sim::SimUserSession session = sessions.issueUserSession(server.data().users.at(0).id);
-    ASSERT_TRUE(awaitTask(tokens()->setPosToken(sessions.issueTillToken(server.data().salesPoint.number))));
-    ASSERT_TRUE(awaitTask(tokens()->setUserToken(session.token)));
-    ASSERT_TRUE(awaitTask(tokens()->setRefreshToken(session.refreshToken)));
-    ASSERT_TRUE(awaitTask(tokens()->setTokenExpiresAt(QDateTime::currentDateTime().addSecs(3600))));
+    ASSERT_NO_FATAL_FAILURE(storeSessionTokens(session, sessions.issueTillToken(server.data().salesPoint.number)));
   }
 
   std::shared_ptr<WeatherCubit> newCubit() {

@@ -80,10 +80,7 @@ class AccountMenuTest : public testing::SimSessionTest {
   void signInWithSimSession() {
     auto& sessions = sim::SimSessions::of(server);
     session_ = sessions.issueUserSession(QStringLiteral("b3a9d2e1-6c4f-4a7b-8e2d-1f5c9a3b0001"));
-    ASSERT_TRUE(awaitTask(tokens()->setPosToken(sessions.issueTillToken(QStringLiteral("4827153")))));
-    ASSERT_TRUE(awaitTask(tokens()->setUserToken(session_.token)));
-    ASSERT_TRUE(awaitTask(tokens()->setRefreshToken(session_.refreshToken)));
-    ASSERT_TRUE(awaitTask(tokens()->setTokenExpiresAt(QDateTime::currentDateTime().addSecs(3600))));
+    ASSERT_NO_FATAL_FAILURE(storeSessionTokens(session_, sessions.issueTillToken(QStringLiteral("4827153"))));
   }
 
   std::shared_ptr<SalesPointIdentityInfoCubit> identity() {

@@ -40,11 +40,7 @@ class ReceiptParkRender : public testing::SimSessionTest {
     SimSessionTest::SetUp();
     book = sim::registerBasketEndpoints(server);
     store = sim::parkedReceiptsOf(server);
-    const QString userId = server.data().users.front().id;
-    const QString token = sim::SimSessions::of(server).issueUserSession(userId).token;
-    ASSERT_TRUE(testing::awaitTask(tokens()->setPosToken(sim::SimSessions::of(server).issueTillToken(server.data().salesPoint.number))));
-    ASSERT_TRUE(testing::awaitTask(tokens()->setUserToken(token)));
-    owner = QStringLiteral("Bearer ") + token;
+    ASSERT_NO_FATAL_FAILURE(storeIssuedTillAndUserTokens(owner));
   }
 
   // A receipt of `lines` products parked on the server.

@@ -14,23 +14,21 @@
 #include "testing/backend/sale_endpoints.h"
 #include "tests/support/fake_payment_gateway.h"
 #include "tests/support/manual_clock.h"
-#include "tests/support/sim_session.h"
+#include "tests/support/sale_ledger_session.h"
 
 namespace oklavo {
 namespace {
 
 using testing::awaitTask;
 
-class SaleCancelBackendTest : public testing::SimSessionTest {
+class SaleCancelBackendTest : public testing::SaleLedgerSessionTest {
  protected:
   void SetUp() override {
-    SimSessionTest::SetUp();
-    ledger = sim::registerSaleEndpoints(server);
-    signIn();
+    SaleLedgerSessionTest::SetUp();
   }
   void TearDown() override {
     PaymentDeviceGatewayFactory::install(QStringLiteral("kpay"), nullptr);
-    SimSessionTest::TearDown();
+    SaleLedgerSessionTest::TearDown();
   }
 
   // The cancel's REST calls as the registry makes them, timed by `clock`.
@@ -42,7 +40,6 @@ class SaleCancelBackendTest : public testing::SimSessionTest {
     return ledger->cancelCount(saleId) > 0 && ledger->statusOf(saleId) == 3;
   }
 
-  std::shared_ptr<sim::SimSalesLedger> ledger;
 };
 
 TEST_F(SaleCancelBackendTest, CommitAndDetailOverRest) {
@@ -69,6 +66,16 @@ TEST_F(SaleCancelBackendTest, CommitAndDetailOverRest) {
   EXPECT_FALSE(awaitTask(backend.fetchSaleDetail(QStringLiteral("s-"))));
 }
 
+// The commit of a cancel: "ok", or what it failed with.
+QCoro::Task<QString> commitOutcome(SaleCancelRestBackend& backend, QString saleId) {
+  try {
+    co_await backend.commitCancelSale(saleId);
+    co_return QStringLiteral("ok");
+  } catch (const std::exception& e) {
+    co_return QString::fromUtf8(e.what());
+  }
+}
+
 TEST_F(SaleCancelBackendTest, CommitTriesThreeTimesTwoSecondsApart) {
   testing::ManualClock clock;
   SaleCancelRestBackend backend = backendTimedBy(clock);
@@ -77,14 +84,7 @@ TEST_F(SaleCancelBackendTest, CommitTriesThreeTimesTwoSecondsApart) {
   // Refused twice, then accepted.
   server.script(path, sim::ScriptedReply::respond(sim::SimResponse::json(200, Json(false))));
   server.script(path, sim::ScriptedReply::respond(sim::SimResponse::json(500, Json::object())));
-  auto running = [&]() -> QCoro::Task<QString> {
-    try {
-      co_await backend.commitCancelSale(QStringLiteral("1002"));
-      co_return QStringLiteral("ok");
-    } catch (const std::exception& e) {
-      co_return QString::fromUtf8(e.what());
-    }
-  }();
+  auto running = commitOutcome(backend, QStringLiteral("1002"));
   for (std::size_t tries = 1; tries <= 2; ++tries) {
     ASSERT_TRUE(testing::waitUntil([&] { return server.requestsTo(path).size() == tries && clock.pendingTimers() > 0; }));
     EXPECT_EQ(clock.nextDueIn(), 2000);
@@ -95,14 +95,7 @@ TEST_F(SaleCancelBackendTest, CommitTriesThreeTimesTwoSecondsApart) {
 
   // Answered false three times.
   for (int i = 0; i < 3; ++i) server.script(path, sim::ScriptedReply::respond(sim::SimResponse::json(200, Json(false))));
-  auto failing = [&]() -> QCoro::Task<QString> {
-    try {
-      co_await backend.commitCancelSale(QStringLiteral("777"));
-      co_return QStringLiteral("ok");
-    } catch (const std::exception& e) {
-      co_return QString::fromUtf8(e.what());
-    }
-  }();
+  auto failing = commitOutcome(backend, QStringLiteral("777"));
   for (int i = 0; i < 2; ++i) {
     ASSERT_TRUE(testing::waitUntil([&] { return clock.pendingTimers() > 0; }));
     clock.advance(2000);

@@ -17,6 +17,7 @@
 #include "core/utils/completer.h"
 #include "tests/kit/keyboard/qml_test_window.h"
 #include "tests/kit/widgets/dialogs/dialog_test_support.h"
+#include "tests/support/answered_customers.h"
 #include "tests/support/async.h"
 #include "tests/support/manual_clock.h"
 #include "tests/support/qt_print.h"
@@ -78,7 +79,7 @@ TEST(CustomerRules, ErrorTexts) {
 
 // ---------------------------------------------------------------- the model
 
-class FakeCustomers : public CustomersCubit {
+class FakeCustomers : public testing::AnsweredCustomers {
  public:
   struct Call {
     std::optional<int> page;
@@ -90,14 +91,6 @@ class FakeCustomers : public CustomersCubit {
     emit(CustomersState::loading());
     co_return;
   }
-  void loaded(std::vector<CustomerModel> customers) {
-    CustomersState s{CustomersState::Kind::loaded};
-    s.totalCount = int(customers.size());
-    s.customers = std::move(customers);
-    s.currentPage = 1;
-    emit(std::move(s));
-  }
-  void failed(QString message) { emit(CustomersState::error(std::move(message))); }
 };
 
 class FakeEditor : public CustomerInvoiceInfoEditor {

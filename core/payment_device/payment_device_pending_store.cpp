@@ -248,15 +248,9 @@ QCoro::Task<PendingRecordAuthoritativeResolveResult> PaymentDevicePendingStore::
     co_return PendingRecordAuthoritativeResolveResult{PendingRecordAuthoritativeResolveResult::Kind::writeFailed,
                                                       PendingRecordClearResult::blocked};
   }
-  ProjectLogger::diagnostic(
-      lcPaymentDevice(), cut500(QStringLiteral("[PavoDecision] store:ledgerWrite saleId=%1 operation=%2 origin=authoritativeResolve collectionId=%3")
-                                  .arg(identity.saleId, identity.operation,
-                                       identity.collectionId.value_or(QStringLiteral("null")))));
-  co_await self.rememberResolved(identity);
-  const bool removed = co_await self.removeRecord();
-  co_return PendingRecordAuthoritativeResolveResult{
-      PendingRecordAuthoritativeResolveResult::Kind::resolved,
-      removed ? PendingRecordClearResult::cleared : PendingRecordClearResult::removeFailed};
+  const PendingRecordClearResult cleared =
+      co_await self.forgetFinalized(std::move(identity), QStringLiteral("authoritativeResolve"));
+  co_return PendingRecordAuthoritativeResolveResult{PendingRecordAuthoritativeResolveResult::Kind::resolved, cleared};
 }
 
 QCoro::Task<PendingRecordClearResult> PaymentDevicePendingStore::clearFinalized(PendingPaymentIdentity identity) {
@@ -268,12 +262,17 @@ QCoro::Task<PendingRecordClearResult> PaymentDevicePendingStore::clearFinalized(
       current.record->lifecycle != PendingDevicePaymentLifecycle::finalized) {
     co_return PendingRecordClearResult::blocked;
   }
+  co_return co_await self.forgetFinalized(std::move(identity), QStringLiteral("clearFinalized"));
+}
+
+QCoro::Task<PendingRecordClearResult> PaymentDevicePendingStore::forgetFinalized(PendingPaymentIdentity identity,
+                                                                                 QString origin) {
   ProjectLogger::diagnostic(
-      lcPaymentDevice(), cut500(QStringLiteral("[PavoDecision] store:ledgerWrite saleId=%1 operation=%2 origin=clearFinalized collectionId=%3")
-                                  .arg(identity.saleId, identity.operation,
+      lcPaymentDevice(), cut500(QStringLiteral("[PavoDecision] store:ledgerWrite saleId=%1 operation=%2 origin=%3 collectionId=%4")
+                                  .arg(identity.saleId, identity.operation, origin,
                                        identity.collectionId.value_or(QStringLiteral("null")))));
-  co_await self.rememberResolved(identity);
-  const bool removed = co_await self.removeRecord();
+  co_await rememberResolved(identity);
+  const bool removed = co_await removeRecord();
   co_return removed ? PendingRecordClearResult::cleared : PendingRecordClearResult::removeFailed;
 }
 

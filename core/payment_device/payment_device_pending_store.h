@@ -119,6 +119,10 @@ class PaymentDevicePendingStore {
   // False (logged) for a record that breaks a rule or a failed write.
   QCoro::Task<bool> writeRecord(const PendingDevicePayment& record);
   QCoro::Task<bool> removeRecord();
+  // The record's last step, in the record queue's turn: the identity goes into
+  // the ledger of resolved payments (logged with `origin`), then the record
+  // is removed.
+  QCoro::Task<PendingRecordClearResult> forgetFinalized(PendingPaymentIdentity identity, QString origin);
   QCoro::Task<void> rememberResolvedUnqueued(PendingPaymentIdentity identity);
 
   std::shared_ptr<CacheService> settings_;

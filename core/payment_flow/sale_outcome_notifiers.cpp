@@ -76,19 +76,10 @@ void SaleConfirmedNotifier::notifySaleConfirmed(bool isCompletedSale, SaleConfir
     return;
   }
   if (isCompletedSale) s.lastCompletedMs = saleClock().steadyMs();
-  auto data = std::make_shared<SaleConfirmedData>();
-  data->origin = fields.origin ? fields.origin
-                               : std::optional<SaleConfirmedOrigin>(RelayRequestScope::active() ? SaleConfirmedOrigin::relay
-                                                                                                : SaleConfirmedOrigin::local);
-  data->isCompletedSale = isCompletedSale;
-  data->isSuccessPayment = fields.isSuccessPayment;
-  data->saleId = fields.saleId;
-  data->operationId = fields.operationId;
-  data->messageId = fields.messageId;
-  data->outcome = fields.outcome;
-  data->isTerminal = fields.isTerminal;
-  data->status = fields.status;
-  s.value.set(std::move(data));
+  if (!fields.origin) {
+    fields.origin = RelayRequestScope::active() ? SaleConfirmedOrigin::relay : SaleConfirmedOrigin::local;
+  }
+  s.value.set(std::make_shared<const SaleConfirmedData>(SaleConfirmedData{std::move(fields), isCompletedSale}));
 }
 
 void SaleConfirmedNotifier::clear(const std::optional<QString>& consumedSaleId) {

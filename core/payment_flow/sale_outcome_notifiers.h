@@ -73,9 +73,8 @@ class ObservableValue {
 enum class SaleConfirmedOrigin { hub, local, relay };
 QString toString(SaleConfirmedOrigin origin);
 
-struct SaleConfirmedData {
-  std::optional<SaleConfirmedOrigin> origin;
-  std::optional<bool> isCompletedSale;
+// What a writer says about a confirmed sale besides whether it is completed.
+struct SaleConfirmedFields {
   std::optional<bool> isSuccessPayment;
   // As the writer gave it (not normalised).
   std::optional<QString> saleId;
@@ -84,23 +83,19 @@ struct SaleConfirmedData {
   std::optional<QString> outcome;
   std::optional<bool> isTerminal;
   std::optional<int> status;
+  // None: `relay` inside a relayed request, else `local`. Always set in a
+  // published record.
+  std::optional<SaleConfirmedOrigin> origin;
+};
+
+// The published record: the writer's fields and the completed flag.
+struct SaleConfirmedData : SaleConfirmedFields {
+  std::optional<bool> isCompletedSale;
 
   // A reader's reading: the payment flag, else the completed flag.
   bool succeeded() const { return isSuccessPayment.value_or(isCompletedSale.value_or(false)); }
 };
 using SaleConfirmedRecord = std::shared_ptr<const SaleConfirmedData>;
-
-struct SaleConfirmedFields {
-  std::optional<bool> isSuccessPayment;
-  std::optional<QString> saleId;
-  std::optional<QString> operationId;
-  std::optional<QString> messageId;
-  std::optional<QString> outcome;
-  std::optional<bool> isTerminal;
-  std::optional<int> status;
-  // None: `relay` inside a relayed request, else `local`.
-  std::optional<SaleConfirmedOrigin> origin;
-};
 
 // What follows every successful sale; the composition root fills it in.
 struct SaleSuccessSteps {

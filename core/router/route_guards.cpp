@@ -8,29 +8,30 @@ bool ask(const SessionQuery& query) { return query && query(); }
 
 }  // namespace
 
-PosTokenGuard::PosTokenGuard(SessionQuery isPosAuthenticated, RouteName redirect)
-    : isPosAuthenticated_(std::move(isPosAuthenticated)), redirect_(redirect) {}
+MarkedRouteGuard::MarkedRouteGuard(bool RouteTraits::*mark, SessionQuery question, RouteName redirect)
+    : mark_(mark), question_(std::move(question)), redirect_(redirect) {}
 
-bool PosTokenGuard::isRouteAllowed(bool hasPosToken, const RouteTraits& route) {
-  return hasPosToken || !route.needsTillSignIn;
+bool MarkedRouteGuard::isRouteAllowed(bool RouteTraits::*mark, bool answer, const RouteTraits& route) {
+  return answer || !(route.*mark);
 }
 
-GuardVerdict PosTokenGuard::check(const RouteEntry& route) const {
-  if (!route.traits.needsTillSignIn) return {};
-  if (isRouteAllowed(ask(isPosAuthenticated_), route.traits)) return {};
+GuardVerdict MarkedRouteGuard::check(const RouteEntry& route) const {
+  if (!(route.traits.*mark_) || isRouteAllowed(mark_, ask(question_), route.traits)) return {};
   return {false, {AppRoute(redirect_)}};
+}
+
+PosTokenGuard::PosTokenGuard(SessionQuery isPosAuthenticated, RouteName redirect)
+    : MarkedRouteGuard(&RouteTraits::needsTillSignIn, std::move(isPosAuthenticated), redirect) {}
+
+bool PosTokenGuard::isRouteAllowed(bool hasPosToken, const RouteTraits& route) {
+  return MarkedRouteGuard::isRouteAllowed(&RouteTraits::needsTillSignIn, hasPosToken, route);
 }
 
 SalesPointModuleGuard::SalesPointModuleGuard(SessionQuery isRestaurant, RouteName redirect)
-    : isRestaurant_(std::move(isRestaurant)), redirect_(redirect) {}
+    : MarkedRouteGuard(&RouteTraits::restaurantOnly, std::move(isRestaurant), redirect) {}
 
 bool SalesPointModuleGuard::isRouteAllowed(bool isRestaurant, const RouteTraits& route) {
-  return isRestaurant || !route.restaurantOnly;
-}
-
-GuardVerdict SalesPointModuleGuard::check(const RouteEntry& route) const {
-  if (!route.traits.restaurantOnly || isRouteAllowed(ask(isRestaurant_), route.traits)) return {};
-  return {false, {AppRoute(redirect_)}};
+  return MarkedRouteGuard::isRouteAllowed(&RouteTraits::restaurantOnly, isRestaurant, route);
 }
 
 }  // namespace oklavo

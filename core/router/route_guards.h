@@ -25,35 +25,41 @@ class RouteGuard {
   virtual GuardVerdict check(const RouteEntry& route) const = 0;
 };
 
+// Refuses the routes that carry one trait unless a question about the session
+// answers yes; the question is asked only for those routes. Refusal leads to
+// [redirect].
+class MarkedRouteGuard : public RouteGuard {
+ public:
+  GuardVerdict check(const RouteEntry& route) const override;
+
+ protected:
+  MarkedRouteGuard(bool RouteTraits::*mark, SessionQuery question, RouteName redirect);
+  // False only for a route with the trait when the answer is no.
+  static bool isRouteAllowed(bool RouteTraits::*mark, bool answer, const RouteTraits& route);
+
+ private:
+  bool RouteTraits::*mark_;
+  SessionQuery question_;
+  RouteName redirect_;
+};
+
 // Keeps the user sign-in away from a till that has not signed in.
-class PosTokenGuard : public RouteGuard {
+class PosTokenGuard : public MarkedRouteGuard {
  public:
   // `isPosAuthenticated`: a till token is stored and not empty. `redirect`:
   // the till's sign-in.
   PosTokenGuard(SessionQuery isPosAuthenticated, RouteName redirect);
   // False only for a route that needs the till sign-in (the user sign-in) without a till token.
   static bool isRouteAllowed(bool hasPosToken, const RouteTraits& route);
-  // Refusal leads to [redirect]. The token is asked for only for the routes that need it.
-  GuardVerdict check(const RouteEntry& route) const override;
-
- private:
-  SessionQuery isPosAuthenticated_;
-  RouteName redirect_;
 };
 
 // Keeps the table plan and the reservations away from a sales point that is not a restaurant.
-class SalesPointModuleGuard : public RouteGuard {
+class SalesPointModuleGuard : public MarkedRouteGuard {
  public:
   // `redirect`: the home screen.
   SalesPointModuleGuard(SessionQuery isRestaurant, RouteName redirect);
   // False only for the restaurant's routes when not a restaurant.
   static bool isRouteAllowed(bool isRestaurant, const RouteTraits& route);
-  // Refusal leads to [redirect]. The business type is asked for only for the restaurant's routes.
-  GuardVerdict check(const RouteEntry& route) const override;
-
- private:
-  SessionQuery isRestaurant_;
-  RouteName redirect_;
 };
 
 }  // namespace oklavo

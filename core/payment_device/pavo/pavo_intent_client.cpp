@@ -69,11 +69,7 @@ std::optional<QString> resolvedSaleId(const PavoPaymentResponse& r) {
 }
 
 std::optional<QString> firstInvoiceNo(const PavoPaymentResponse& r) {
-  if (!r.data) return std::nullopt;
-  for (const PavoFinancialDocument& d : r.data->financialDocuments) {
-    if (d.invoiceNo && !d.invoiceNo->isEmpty()) return d.invoiceNo;
-  }
-  return std::nullopt;
+  return r.data ? r.data->firstInvoiceNo() : std::nullopt;
 }
 
 QString typeName(const Json& value) { return QString::fromLatin1(value.type_name()); }

@@ -251,12 +251,7 @@ PaymentDeviceResult PavoPaymentGateway::foreignSaleResult(const PaymentDeviceSal
     f.saleNumber = nonEmpty(answer.saleNumber());
     if (answer.data && answer.data->id >= 1) f.providerSaleId = answer.data->id;
     if (answer.data) {
-      for (const PavoFinancialDocument& d : answer.data->financialDocuments) {
-        if (d.invoiceNo && !d.invoiceNo->isEmpty()) {
-          f.invoiceNo = d.invoiceNo;
-          break;
-        }
-      }
+      f.invoiceNo = answer.data->firstInvoiceNo();
       f.amount = answer.data->totalPrice;
     }
     if (const std::optional<Json> data = readMap(entry(answer.raw(), "Data"))) {

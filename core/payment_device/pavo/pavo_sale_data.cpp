@@ -111,6 +111,13 @@ PavoFinancialDocument PavoFinancialDocument::fromJson(const Json& m) { return re
 
 PavoSaleData PavoSaleData::fromJson(const Json& m) { return readPavo(kPavoSaleData, m); }
 
+std::optional<QString> PavoSaleData::firstInvoiceNo() const {
+  for (const PavoFinancialDocument& d : financialDocuments) {
+    if (d.invoiceNo && !d.invoiceNo->isEmpty()) return d.invoiceNo;
+  }
+  return std::nullopt;
+}
+
 std::optional<long long> PavoCommitMapper::paymentStatus(std::optional<long long> pavoStatus) {
   if (!pavoStatus) return std::nullopt;
   switch (*pavoStatus) {

@@ -81,6 +81,9 @@ struct PavoSaleData {
   std::vector<PavoAddedPayment> addedPayments;
   std::vector<PavoFinancialDocument> financialDocuments;
 
+  // The invoice number of the first document that has one that is not empty.
+  std::optional<QString> firstInvoiceNo() const;
+
   static PavoSaleData fromJson(const Json& map);
   bool operator==(const PavoSaleData&) const = default;
 };

@@ -12,6 +12,7 @@
 #include <nlohmann/json.hpp>
 
 #include "core/cache/key_value_store.h"
+#include "core/config/diagnostic_switches.h"
 #include "core/model/json_read.h"
 #include "core/service/cache_service.h"
 #include "tests/support/async.h"
@@ -215,6 +216,35 @@ TEST_F(PendingStoreTest, ClearsAndForegroundRequests) {
   EXPECT_EQ(awaitTask(store->clearUnresolved(sale(QStringLiteral("50")).identity(), L::deviceLaunchPending)),
             PendingRecordClearResult::cleared);
   EXPECT_FALSE(store->wasRecentlyResolved(QStringLiteral("50")));
+}
+
+TEST_F(PendingStoreTest, AFinalizedRecordGoesIntoTheLedgerAndThenLeaves) {
+  testing::ErrorLineCapture errors;
+  struct Forwarding {
+    Forwarding() { DiagnosticSwitches::setDiagnosticForwarding(true); }
+    ~Forwarding() { DiagnosticSwitches::setDiagnosticForwarding(false); }
+  } forwarding;
+  awaitTask(store->createIfEmpty(sale()));
+  const PendingPaymentIdentity id = sale().identity();
+  awaitTask(store->transition(id, L::deviceLaunchPending, L::finalized, paidResult()));
+  EXPECT_EQ(awaitTask(store->clearFinalized(id)), PendingRecordClearResult::cleared);
+  EXPECT_EQ(store->read(), PendingRecordReadResult::absent());
+  EXPECT_TRUE(store->wasRecentlyResolved(QStringLiteral("42")));
+
+  const PendingDevicePayment collection =
+      PendingDevicePayment::forCollection(QStringLiteral("c7"), QStringLiteral("o-7"), 30.0, QStringLiteral("pavo"),
+                                         Mode::standalone, clock.now());
+  awaitTask(store->createIfEmpty(collection));
+  const auto resolved =
+      awaitTask(store->resolveAuthoritatively(collection.identity(), L::deviceLaunchPending, paidResult()));
+  EXPECT_EQ(resolved.clearResult, PendingRecordClearResult::cleared);
+  EXPECT_EQ(store->read(), PendingRecordReadResult::absent());
+
+  EXPECT_EQ(errors.captured().filter(QStringLiteral("store:ledgerWrite")),
+            (QStringList{QStringLiteral("[PavoDecision] store:ledgerWrite saleId=42 operation=sale origin=clearFinalized "
+                                        "collectionId=null"),
+                         QStringLiteral("[PavoDecision] store:ledgerWrite saleId=c7 operation=collection "
+                                        "origin=authoritativeResolve collectionId=c7")}));
 }
 
 TEST_F(PendingStoreTest, LedgerKeepsTheLastFiveIdentities) {

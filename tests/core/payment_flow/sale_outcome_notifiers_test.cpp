@@ -78,6 +78,40 @@ TEST_F(SaleOutcomeNotifiersTest, EachRecordNotifiesAndTheOriginFollowsTheScope) 
   EXPECT_TRUE(seen.back()->succeeded()) << "no payment flag: the completed flag counts";
 }
 
+TEST_F(SaleOutcomeNotifiersTest, TheRecordCarriesWhatTheWriterGave) {
+  {
+    // A named origin holds even inside a relayed request.
+    RelayRequestScope scope;
+    SaleConfirmedNotifier::notifySaleConfirmed(false, {.isSuccessPayment = true,
+                                                       .saleId = QStringLiteral(" s-9"),
+                                                       .operationId = QStringLiteral("op-1"),
+                                                       .messageId = QStringLiteral("m-2"),
+                                                       .outcome = QStringLiteral("Completed"),
+                                                       .isTerminal = false,
+                                                       .status = 6,
+                                                       .origin = SaleConfirmedOrigin::hub});
+  }
+  ASSERT_EQ(seen.size(), 1u);
+  const SaleConfirmedData& r = *seen[0];
+  EXPECT_EQ(r.origin, SaleConfirmedOrigin::hub);
+  EXPECT_EQ(r.isCompletedSale, false);
+  EXPECT_EQ(r.isSuccessPayment, true);
+  EXPECT_EQ(r.saleId, QStringLiteral(" s-9"));
+  EXPECT_EQ(r.operationId, QStringLiteral("op-1"));
+  EXPECT_EQ(r.messageId, QStringLiteral("m-2"));
+  EXPECT_EQ(r.outcome, QStringLiteral("Completed"));
+  EXPECT_EQ(r.isTerminal, false);
+  EXPECT_EQ(r.status, 6);
+  EXPECT_TRUE(r.succeeded());
+
+  SaleConfirmedNotifier::notifySaleConfirmed(true, {});
+  ASSERT_EQ(seen.size(), 2u);
+  EXPECT_EQ(seen[1]->isCompletedSale, true);
+  EXPECT_FALSE(seen[1]->isSuccessPayment.has_value());
+  EXPECT_FALSE(seen[1]->saleId.has_value());
+  EXPECT_FALSE(seen[1]->status.has_value());
+}
+
 TEST_F(SaleOutcomeNotifiersTest, TheSkipWindowRunsThreeSecondsFromACompletedSale) {
   SaleConfirmedNotifier::notifySaleConfirmed(false, {.saleId = QStringLiteral("1")});
   EXPECT_FALSE(SaleConfirmedNotifier::shouldSkipGetActiveBasketAfterSale());

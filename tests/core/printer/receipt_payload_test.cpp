@@ -3,6 +3,7 @@
 #include <nlohmann/json.hpp>
 
 #include "core/printer/receipt_layout.h"
+#include "core/printer/receipt_payload_wire.h"
 #include "core/printer/receipt_text_renderer.h"
 #include "core/printer/sunmi_receipt_printer.h"
 #include "tests/core/printer/receipt_fixtures.h"
@@ -84,6 +85,23 @@ TEST(ReceiptLayoutRules, UnitShortLabels) {
                {QStringLiteral("gr"), u"g"},  {QStringLiteral("Litre"), u"lt"}, {QStringLiteral("m²"), u"m2"},
                {QStringLiteral("metreküp"), u"m3"}, {QStringLiteral("Paket"), u"paket"}};
   for (const auto& c : cases) EXPECT_EQ(SunmiReceiptPrinter::unitShortLabel(c.unit), QString::fromUtf16(c.label));
+}
+
+TEST(ReceiptPayloadWire, BytesAtAnyDepthBecomeBase64TextAndBack) {
+  const Json bytes = Json::binary({0x89, 0x50, 0x4e, 0x47});
+  Json payload = Json::object();
+  payload["logo"] = bytes;
+  payload["items"] = Json::array({Json{{"image", bytes}, {"text", "a"}}, Json::array({bytes, 3}), "b"});
+  payload["width"] = 58;
+  const Json wire = receipt_payload_wire::toWire(payload);
+  EXPECT_EQ(wire.dump(), R"({"logo":{"$base64":"iVBORw=="},)"
+                         R"("items":[{"image":{"$base64":"iVBORw=="},"text":"a"},[{"$base64":"iVBORw=="},3],"b"],)"
+                         R"("width":58})");
+  EXPECT_EQ(receipt_payload_wire::fromWire(wire), payload);
+  // An object with another key beside "$base64" is an object.
+  const Json mixed = Json::parse(R"({"a":{"$base64":"iVBORw==","b":1}})");
+  EXPECT_EQ(receipt_payload_wire::fromWire(mixed), mixed);
+  EXPECT_THROW(receipt_payload_wire::fromWire(Json::parse(R"([{"$base64":1}])")), std::runtime_error);
 }
 
 TEST(ReceiptPayload, FormatKeysAndOrder) {

@@ -344,6 +344,27 @@ INSTANTIATE_TEST_SUITE_P(
                       LookupCase{"StatusMissing", R"({"HasError":false,"Data":{"OrderNo":"s-1"}})", K::unknown, false}),
     [](const auto& info) { return std::string(info.param.name); });
 
+TEST(PavoIdentity, AForeignSaleNamesTheFirstInvoiceNumberThatIsNotEmpty) {
+  const PavoPaymentGateway gateway(std::make_shared<PavoIntentClient>());
+  PaymentDeviceSaleRequest request;
+  request.saleId = QStringLiteral("s-1");
+  request.amount = 80;
+  const auto foreign = [&](const char* documents) {
+    const std::string text = std::string(R"({"HasError":false,"Data":{"StatusId":6,"OrderNo":"s-9","Id":4,"TotalPrice":12.5,)") +
+                             R"("FinancialDocuments":)" + documents + "}}";
+    return gateway.foreignSaleResult(request, answer(text.c_str())).foreignSale;
+  };
+  const auto named = foreign(R"([{"Id":1},{"Id":2,"InvoiceNo":""},{"Id":3,"InvoiceNo":"F-3"},{"Id":5,"InvoiceNo":"F-5"}])");
+  ASSERT_TRUE(named);
+  EXPECT_EQ(named->invoiceNo, QStringLiteral("F-3"));
+  EXPECT_EQ(named->orderNo, QStringLiteral("s-9"));
+  EXPECT_EQ(named->providerSaleId, 4);
+  EXPECT_EQ(named->amount, 12.5);
+  const auto unnamed = foreign(R"([{"Id":1,"InvoiceNo":""},{"Id":2}])");
+  ASSERT_TRUE(unnamed);
+  EXPECT_FALSE(unnamed->invoiceNo.has_value());
+}
+
 TEST(PavoIdentity, MismatchRules) {
   PaymentDeviceSaleLookupRequest request;
   request.orderNo = QStringLiteral("s-1");

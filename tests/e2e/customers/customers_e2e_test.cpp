@@ -147,7 +147,10 @@ TEST_F(CustomersInTheProgram, AnOpenAccountSaleWithACustomerPickedFromTheList) {
   const bool started = awaitTask(Locator::instance().get<PaymentHandlerService>()->handlePayment({}, request), 20s);
   ASSERT_TRUE(started);
   ASSERT_TRUE(waitUntil([&] { return backend_->ledger->bookedCount() > 0; }, 20s));
-  QTest::qWait(300);
+  // Once the flow has ended (the paid basket is cleared) and what it left
+  // queued has run, a second booking would have been sent.
+  ASSERT_TRUE(waitUntil([&] { return basketCubit->state().items.empty(); }, 20s)) << "the paid basket is kept";
+  testing::drainEvents();
   EXPECT_EQ(backend_->ledger->bookedCount(), 1) << "in the ledger once";
   ASSERT_EQ(backend_->ledger->commits().size(), 1u);
   // The sale started with the picked customer and is paid on open account.
@@ -198,7 +201,8 @@ TEST_F(CustomersInTheProgram, AnOpenAccountSaleWithoutACustomerIsRefusedAndThenP
   request.customerId = customer.id;
   ASSERT_TRUE(awaitTask(payments->handlePayment({}, request), 20s));
   ASSERT_TRUE(waitUntil([&] { return backend_->ledger->bookedCount() > bookedBefore; }, 20s));
-  QTest::qWait(300);
+  ASSERT_TRUE(waitUntil([&] { return basketCubit->state().items.empty(); }, 20s)) << "the paid basket is kept";
+  testing::drainEvents();
   EXPECT_EQ(backend_->ledger->bookedCount(), bookedBefore + 1) << "booked once";
   ASSERT_EQ(backend_->baskets->sales().size(), salesBefore + 1);
   EXPECT_EQ(backend_->baskets->sales().back().customerId.value_or(QString()), customer.id);

@@ -1,6 +1,8 @@
 #include "core/service/token_refresh_service.h"
 
 #include <gtest/gtest.h>
+
+#include <algorithm>
 #include <nlohmann/json.hpp>
 
 #include <QDateTime>
@@ -208,6 +210,24 @@ TEST_F(TokenRefreshServiceTest, OtherRenewalFailuresKeepTheSession) {
             (QStringList{QStringLiteral("refreshFailed: renewOwnSession: pinRefreshLogin başarısız"),
                          QStringLiteral("refreshFailed: renewOwnSession: pinRefreshLogin başarısız")}));
   EXPECT_TRUE(diagnostics.captured().contains(QStringLiteral("TokenRefreshService: yanıt token içermiyor")));
+}
+
+TEST_F(TokenRefreshServiceTest, AReplyThatCannotBeReadIsAnUnexpectedFailureThatKeepsTheSession) {
+  signIn();
+  const QString renewal = QStringLiteral("/App/User/PinRefreshLogin");
+  testing::ErrorLineCapture diagnostics;
+  const int generation = Locator::resetGeneration();
+  server.script(renewal, sim::ScriptedReply::respond(sim::SimResponse::envelope(sim::Json{{"token", sim::Json::array()}})));
+  EXPECT_FALSE(awaitTask(service->refresh(), 10s));
+  EXPECT_EQ(renewals(), 1u);
+  EXPECT_FALSE(service->logoutTriggered());
+  EXPECT_EQ(tokenName(tokens()->userToken()), QStringLiteral("user"));
+  EXPECT_EQ(Locator::resetGeneration(), generation);
+  EXPECT_EQ(diagnostics.events(), QStringList{QStringLiteral("refreshFailed: renewOwnSession: beklenmeyen hata")});
+  const QStringList lines = diagnostics.captured();
+  EXPECT_TRUE(std::any_of(lines.begin(), lines.end(), [](const QString& line) {
+    return line.startsWith(QStringLiteral("TokenRefreshService: yenileme başarısız: "));
+  })) << lines.join(QLatin1Char('\n')).toStdString();
 }
 
 TEST_F(TokenRefreshServiceTest, NoRefreshTokenGivesFalseWithoutLogout) {

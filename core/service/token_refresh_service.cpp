@@ -33,6 +33,15 @@ namespace {
 
 QString errorText(const std::exception& error) { return QString::fromUtf8(error.what()); }
 
+// A renewal that failed for another reason than a refused refresh token: the
+// session is kept; the failure is logged, reported and noted for the back-end.
+void reportRenewalFailure(const QString& reason, const std::exception& error) {
+  ProjectLogger::error(lcAuth(), QStringLiteral("TokenRefreshService: yenileme başarısız: ") + errorText(error));
+  unawaited(CrashReporter::log(reason));
+  CrashReporter::recordError(errorText(error), std::nullopt);
+  recordClientDiagnostic(reason, ClientDiagnosticStage::refreshFailed);
+}
+
 ClientType currentClientType() {
   return AppEnvironment::isSet() ? AppEnvironment::current().clientType() : buildClientType();
 }
@@ -192,19 +201,11 @@ QCoro::Task<bool> TokenRefreshService::renewOwnSession() {
     if (statusCodeOf(failure.statusCode()) == HttpStatusCode::Unauthorized) {
       unauthorized = errorText(failure);
     } else {
-      const QString reason = QStringLiteral("renewOwnSession: pinRefreshLogin başarısız");
-      ProjectLogger::error(lcAuth(), QStringLiteral("TokenRefreshService: yenileme başarısız: ") + errorText(failure));
-      unawaited(CrashReporter::log(reason));
-      CrashReporter::recordError(errorText(failure), std::nullopt);
-      recordClientDiagnostic(reason, ClientDiagnosticStage::refreshFailed);
+      reportRenewalFailure(QStringLiteral("renewOwnSession: pinRefreshLogin başarısız"), failure);
       co_return false;
     }
   } catch (const std::exception& error) {
-    const QString reason = QStringLiteral("renewOwnSession: beklenmeyen hata");
-    ProjectLogger::error(lcAuth(), QStringLiteral("TokenRefreshService: yenileme başarısız: ") + errorText(error));
-    unawaited(CrashReporter::log(reason));
-    CrashReporter::recordError(errorText(error), std::nullopt);
-    recordClientDiagnostic(reason, ClientDiagnosticStage::refreshFailed);
+    reportRenewalFailure(QStringLiteral("renewOwnSession: beklenmeyen hata"), error);
     co_return false;
   }
   if (unauthorized) {

@@ -6,13 +6,13 @@
 
 #include <gtest/gtest.h>
 
-#include <QKeyEvent>
 #include <QSaveFile>
 #include <QTemporaryDir>
 #include <nlohmann/json.hpp>
 
 #include "kit/widgets/scale_live_weight_bar.h"
 #include "kit/platform/usb_serial_stand_in.h"
+#include "core/barcode/barcode_input_dispatcher.h"
 #include "core/cache/token_cache.h"
 #include "core/scale/scale_service.h"
 #include "core/scale/serial_port_backend.h"
@@ -25,6 +25,7 @@
 #include "testing/scale_sim/simulated_scale.h"
 #include "tests/support/running_app.h"
 #include "tests/support/sales_sign_in.h"
+#include "tests/support/wedge_scan.h"
 
 namespace oklavo {
 namespace {
@@ -211,17 +212,14 @@ TEST_F(InputDevices, AWedgeScanOnTheSalesScreenAddsTheProduct) {
   if (QQuickItem* focus = window->activeFocusItem(); focus && focus->flags().testFlag(QQuickItem::ItemAcceptsInputMethod)) {
     focus->setFocus(false);
   }
-  for (const QChar c : code) {
-    QKeyEvent press(QEvent::KeyPress, Qt::Key_0 + (c.unicode() - u'0'), Qt::NoModifier, QString(c));
-    QCoreApplication::sendEvent(window, &press);
-    QKeyEvent release(QEvent::KeyRelease, Qt::Key_0 + (c.unicode() - u'0'), Qt::NoModifier, QString(c));
-    QCoreApplication::sendEvent(window, &release);
-  }
-  QKeyEvent enter(QEvent::KeyPress, Qt::Key_Return, Qt::NoModifier, QStringLiteral("\r"));
-  QCoreApplication::sendEvent(window, &enter);
+  testing::typeScannedCode(window, code);
 
   auto basket = Locator::instance().get<BasketCubit>();
-  ASSERT_TRUE(waitUntil([&] { return basket->state().getProductQuantity(id) == 1.0; }, 10s));
+  ASSERT_TRUE(waitUntil([&] { return basket->state().getProductQuantity(id) == 1.0; }, 10s))
+      << "scan: " << basket->state().scanBarcodeState.message().toStdString()
+      << ", add: " << basket->state().addProductState.message().toStdString()
+      << ", lines: " << basket->state().items.size() << ", claims: " << BarcodeInputDispatcher::instance().claimCount()
+      << ", on " << topRoute().toStdString();
   ASSERT_TRUE(waitUntil([&] { return screen->basketCount() == 1; }, 5s));
 }
 

@@ -8,7 +8,6 @@
 
 #include <QPointer>
 
-#include <QKeyEvent>
 #include <QSignalSpy>
 #include <algorithm>
 #include <QTest>
@@ -25,6 +24,7 @@
 #include "tests/support/qt_print.h"
 #include "tests/support/running_app.h"
 #include "tests/support/sales_sign_in.h"
+#include "tests/support/wedge_scan.h"
 
 namespace oklavo {
 namespace {
@@ -35,21 +35,6 @@ using testing::awaitTask;
 using testing::findVisible;
 using testing::topRoute;
 using testing::waitUntil;
-
-// One key press and release per digit and Enter at the end, as a scanner
-// typing like a keyboard gives them: one burst, with nothing else handled
-// between its keys (however busy the machine is).
-void sendKey(QQuickWindow* window, int key, const QString& text) {
-  QKeyEvent press(QEvent::KeyPress, key, Qt::NoModifier, text);
-  QCoreApplication::sendEvent(window, &press);
-  QKeyEvent release(QEvent::KeyRelease, key, Qt::NoModifier, text);
-  QCoreApplication::sendEvent(window, &release);
-}
-
-void typeCode(QQuickWindow* window, const QString& digits) {
-  for (const QChar c : digits) sendKey(window, Qt::Key_0 + (c.unicode() - u'0'), QString(c));
-  sendKey(window, Qt::Key_Return, QStringLiteral("\r"));
-}
 
 class SaleScreens : public testing::RunningAppSuite {
  protected:
@@ -167,7 +152,7 @@ TEST_F(SaleScreens, CodesTypedIntoTheSearchFieldEachAddTheirProduct) {
     const std::vector<sim::SimProduct> products = pieceProducts(3);
     ASSERT_EQ(products.size(), 3u);
     for (const sim::SimProduct& p : products) {
-      typeCode(window, p.barcode);
+      testing::typeScannedCode(window, p.barcode);
       // Straight after Enter the field is empty again, before the code's
       // search has even been answered.
       EXPECT_EQ(field->property("text").toString(), QString()) << p.barcode.toStdString();
@@ -188,7 +173,7 @@ TEST_F(SaleScreens, CodesTypedIntoTheSearchFieldEachAddTheirProduct) {
     // An unknown code stays in the field, selected: the next code typed
     // replaces it instead of joining it.
     QSignalSpy notFound(screen, &SalesScreenViewModel::productNotFoundRequested);
-    typeCode(window, QStringLiteral("8699999999994"));
+    testing::typeScannedCode(window, QStringLiteral("8699999999994"));
     ASSERT_TRUE(waitUntil([&] { return notFound.count() == 1; }, 10s));
     EXPECT_EQ(field->property("text").toString(), QStringLiteral("8699999999994"));
     EXPECT_EQ(field->property("selectedText").toString(), QStringLiteral("8699999999994"));

@@ -21,6 +21,7 @@
 #include "core/config/locator.h"
 #include "core/router/app_router.h"
 #include "core/utils/app_directories.h"
+#include "tests/support/app_log_tail.h"
 #include "tests/support/async.h"
 #include "tests/support/qml_items.h"
 #include "tests/support/screenshot.h"
@@ -180,11 +181,15 @@ inline void stopApp() {
 // start is stopped when the suite ends.
 class RunningAppSuite : public ::testing::Test {
  protected:
-  static void SetUpTestSuite() { backend_ = new SimulatedBackend; }
+  static void SetUpTestSuite() {
+    AppLogTail::begin();
+    backend_ = new SimulatedBackend;
+  }
   static void TearDownTestSuite() {
     stopApp();
     delete backend_;
     backend_ = nullptr;
+    AppLogTail::end();
   }
   static inline SimulatedBackend* backend_ = nullptr;
 };

@@ -8,6 +8,7 @@
 #include <QDir>
 #include <QFile>
 #include <QList>
+#include <QtGlobal>
 #include <algorithm>
 #include <cstdio>
 #include <memory>
@@ -50,7 +51,8 @@ class FailurePrinter : public ::testing::EmptyTestEventListener {
 }  // namespace
 
 void AppLogTail::begin() {
-  if (gKept) return;
+  // Asked to log to the console: every line stays there.
+  if (gKept || qEnvironmentVariable("OKLAVO_LOG_CONSOLE") == QLatin1String("1")) return;
   auto kept = std::make_unique<Kept>();
   kept->path = QDir::tempPath() + QStringLiteral("/oklavo-app-log-%1.txt").arg(::getpid());
   std::fflush(stderr);

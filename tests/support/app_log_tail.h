@@ -11,7 +11,8 @@ class AppLogTail {
   // How many lines a failure shows.
   static constexpr int kShownLines = 80;
 
-  // Starts keeping the log; a second call does nothing.
+  // Starts keeping the log; a second call does nothing, and so does a run
+  // with OKLAVO_LOG_CONSOLE=1, whose log stays on the console.
   static void begin();
   // Puts the standard error back; the kept lines are dropped.
   static void end();

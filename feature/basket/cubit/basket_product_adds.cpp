@@ -41,11 +41,11 @@ QCoro::Task<std::optional<QString>> BasketProductAdds::basketForAdd(std::optiona
   if (!emptyId(context_.state().basketId)) co_return context_.state().basketId;
   // Without a known basket the add goes without one, so the back-end starts one.
   try {
-    const quint64 pushesBefore = context_.session().basketPushes;
+    const quint64 viewsBefore = context_.session().basketViews;
     const BasketResponse active = co_await context_.transactions()->getActiveBasket(authorization);
     if (self && active.isSuccess() && active.result && !emptyId(active.result->id)) {
-      // A push that came meanwhile is the newer view of the basket.
-      if (context_.session().basketPushes == pushesBefore) context_.cubit().updateStateFromResponse(active);
+      // A view that came meanwhile (a push, another answer) is the newer one.
+      if (context_.session().basketViews == viewsBefore) context_.cubit().updateStateFromResponse(active);
       co_return active.result->id;
     }
   } catch (const std::exception& e) {

@@ -95,6 +95,7 @@ void BasketReplies::apply(const BasketResponse& response, bool noteIsAuthoritati
                                         QStringLiteral(") — response atlandı"));
     return;
   }
+  ++context_.session().basketViews;
   const BasketState before = context_.state();
   LineIdSet purchased = before.purchasedLineIds;
   if (!purchased.empty() && before.basketId != result.id) purchased = LineIdSet();
@@ -167,7 +168,6 @@ void BasketReplies::applyPush(const Json& payload) {
                         QStringLiteral("BasketPersistentHub: okunamayan sepet yükü atlandı: ") + errorText(e));
     return;
   }
-  ++context_.session().basketPushes;
   apply(response);
   context_.timers().cancelConfirmations();
   context_.publish([](BasketState& s) {
@@ -199,13 +199,13 @@ QCoro::Task<std::optional<BasketResponse>> BasketReplies::getActiveBasket() {
       co_return std::nullopt;
     }
     ProjectLogger::info(lcBasket(), QStringLiteral("📤 GetActiveBasket istek gönderiliyor (REST)..."));
-    const quint64 pushesBefore = context_.session().basketPushes;
+    const quint64 viewsBefore = context_.session().basketViews;
     const BasketResponse answer = co_await context_.transactions()->getActiveBasket(authorization);
     if (!self) co_return answer;
-    if (answer.isSuccess() && context_.session().basketPushes != pushesBefore) {
+    if (answer.isSuccess() && context_.session().basketViews != viewsBefore) {
       ProjectLogger::info(
           lcBasket(),
-          QStringLiteral("⏭️ GetActiveBasket yanıtı, yolda gelen sepet bildiriminden eski: atlandı"));
+          QStringLiteral("⏭️ GetActiveBasket yanıtı, bu arada gelen sepetten eski olabilir: atlandı"));
       context_.setOp(&BasketState::loadBasketState, BasketOperationState::idle());
       co_return answer;
     }

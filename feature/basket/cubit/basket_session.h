@@ -1,7 +1,7 @@
 #pragma once
 // What the basket engine remembers beside its published state: the table bill
 // it works on, the lines a per-line payment takes, the last scanned barcode
-// and how many basket pushes it has applied.
+// and how many views of the basket it has applied.
 
 #include <QString>
 #include <QStringList>
@@ -16,9 +16,11 @@ using BasketOpField = BasketOperationState BasketState::*;
 
 struct BasketSession {
   std::optional<QString> lastScannedBarcode;
-  // Basket pushes applied so far: a REST read of the active basket during
-  // which a push came is no newer than that push and is not applied.
-  quint64 basketPushes = 0;
+  // Views of the basket applied so far, from pushes and from answers. A REST
+  // read of the basket during which another view was applied (a push, or the
+  // answer to a line added meanwhile) may have been read on the server before
+  // it, and is not applied: the two answers can arrive in either order.
+  quint64 basketViews = 0;
   bool isBarcodeNotFoundDialogOpen = false;
   std::optional<QString> tableModeBasketId;
   std::optional<QString> tableModeTableId;

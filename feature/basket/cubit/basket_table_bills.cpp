@@ -30,13 +30,13 @@ QCoro::Task<void> BasketTableBills::loadBasketById(QString basketId, std::option
     co_return;
   }
   try {
-    const quint64 pushesBefore = context_.session().basketPushes;
+    const quint64 viewsBefore = context_.session().basketViews;
     const BasketResponse answer = co_await context_.transactions()->getBasket(authorization, basketId);
     if (!self || context_.session().tableModeBasketId != basketId) co_return;
     if (answer.isSuccess()) {
-      // A push that came meanwhile (a line added at once, say) is the newer
-      // view of the bill: the reply must not take it back.
-      if (context_.session().basketPushes == pushesBefore) context_.cubit().updateStateFromResponse(answer, true);
+      // A view that came meanwhile (a push, or the answer to a line added at
+      // once) is the newer one: the reply must not take it back.
+      if (context_.session().basketViews == viewsBefore) context_.cubit().updateStateFromResponse(answer, true);
       context_.setOp(&BasketState::loadBasketState, BasketOperationState::idle());
       ProjectLogger::info(lcBasket(), QStringLiteral("✅ Table mode: sepet yüklendi (") + basketId + QLatin1Char(')'));
       co_return;
@@ -66,10 +66,10 @@ QCoro::Task<void> BasketTableBills::resyncTableModeBasketSilently(QString basket
   const auto authorization = context_.userAuthorization();
   if (!authorization) co_return;
   try {
-    const quint64 pushesBefore = context_.session().basketPushes;
+    const quint64 viewsBefore = context_.session().basketViews;
     const BasketResponse answer = co_await context_.transactions()->getBasket(authorization, basketId);
     if (!self || context_.session().tableModeBasketId != basketId) co_return;
-    if (answer.isSuccess() && context_.session().basketPushes == pushesBefore)
+    if (answer.isSuccess() && context_.session().basketViews == viewsBefore)
       context_.cubit().updateStateFromResponse(answer, true);
   } catch (const std::exception& e) {
     ProjectLogger::info(lcBasket(), QStringLiteral("❌ Table mode: sessiz senkron hatası: ") + errorText(e));

@@ -159,6 +159,26 @@ TEST_F(BasketLoading, ARestLoadOvertakenByAPushKeepsThePushedBasket) {
   EXPECT_EQ(state().items.size(), 3u);
 }
 
+// The same for the answer to a product added over REST while the load was on
+// its way (two answers on two connections may arrive in either order): the
+// older load does not take the added line away again.
+TEST_F(BasketLoading, ARestLoadOvertakenByAnAddsAnswerKeepsTheAddedLine) {
+  seed(0, 1);
+  const Json older{{"meta", {{"statusCode", 200}}}, {"result", push(serverBasket())}};
+  server.script(kActive, ScriptedReply::held(sim::SimResponse::json(200, older)));
+  auto loading = cubit->getActiveBasket();
+  ASSERT_TRUE(waitUntil([&] { return server.heldCount(kActive) == 1; }, 5s));
+  awaitTask(cubit->addProduct(catalogueProduct(1), 1));
+  ASSERT_EQ(state().items.size(), 2u);
+  server.release(kActive);
+  const auto answer = awaitTask(std::move(loading));
+  ASSERT_TRUE(answer);
+  EXPECT_EQ(answer->result->items->size(), 1u);
+  EXPECT_EQ(state().items.size(), 2u);
+  EXPECT_EQ(state().getProductQuantity(product(1).id), 1.0);
+  EXPECT_EQ(state().loadBasketState, BasketOperationState::idle());
+}
+
 TEST_F(BasketLoading, ApplyingAnswers) {
   seed(0, 1);
   seed(1, 2);

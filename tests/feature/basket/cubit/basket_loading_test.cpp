@@ -7,7 +7,18 @@
 namespace oklavo::basket_test {
 namespace {
 
-class BasketLoading : public BasketFixture {};
+class BasketLoading : public BasketFixture {
+ protected:
+  // A load of the active basket whose answer, the server's basket as it is
+  // now, is held on its way to the till until `server.release(kActive)`.
+  QCoro::Task<std::optional<BasketResponse>> olderLoadOnItsWay() {
+    const Json older{{"meta", {{"statusCode", 200}}}, {"result", push(serverBasket())}};
+    server.script(kActive, ScriptedReply::held(sim::SimResponse::json(200, older)));
+    auto loading = cubit->getActiveBasket();
+    EXPECT_TRUE(waitUntil([&] { return server.heldCount(kActive) == 1; }, 5s));
+    return loading;
+  }
+};
 
 TEST_F(BasketLoading, RestLoadTakesTheServersBasketNoteAndZeroPriceLines) {
   seed(0, 2);  // Ekmek x2 = 20.00
@@ -140,10 +151,7 @@ TEST_F(BasketLoading, HubLoadCompletesAtOnceAndThePushBringsTheBasket) {
 // first: the push's newer basket stays.
 TEST_F(BasketLoading, ARestLoadOvertakenByAPushKeepsThePushedBasket) {
   seed(0, 1);
-  const Json older{{"meta", {{"statusCode", 200}}}, {"result", push(serverBasket())}};
-  server.script(kActive, ScriptedReply::held(sim::SimResponse::json(200, older)));
-  auto loading = cubit->getActiveBasket();
-  ASSERT_TRUE(waitUntil([&] { return server.heldCount(kActive) == 1; }, 5s));
+  auto loading = olderLoadOnItsWay();
   seed(1, 2);
   cubit->updateStateFromBasketPayload(push(serverBasket()));
   ASSERT_EQ(state().items.size(), 2u);
@@ -164,10 +172,7 @@ TEST_F(BasketLoading, ARestLoadOvertakenByAPushKeepsThePushedBasket) {
 // older load does not take the added line away again.
 TEST_F(BasketLoading, ARestLoadOvertakenByAnAddsAnswerKeepsTheAddedLine) {
   seed(0, 1);
-  const Json older{{"meta", {{"statusCode", 200}}}, {"result", push(serverBasket())}};
-  server.script(kActive, ScriptedReply::held(sim::SimResponse::json(200, older)));
-  auto loading = cubit->getActiveBasket();
-  ASSERT_TRUE(waitUntil([&] { return server.heldCount(kActive) == 1; }, 5s));
+  auto loading = olderLoadOnItsWay();
   awaitTask(cubit->addProduct(catalogueProduct(1), 1));
   ASSERT_EQ(state().items.size(), 2u);
   server.release(kActive);

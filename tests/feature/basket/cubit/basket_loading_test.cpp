@@ -18,6 +18,13 @@ class BasketLoading : public BasketFixture {
     EXPECT_TRUE(waitUntil([&] { return server.heldCount(kActive) == 1; }, 5s));
     return loading;
   }
+  // Lets that answer go: the load ends with the one line the server had then.
+  void olderLoadArrives(QCoro::Task<std::optional<BasketResponse>> loading) {
+    server.release(kActive);
+    const auto answer = awaitTask(std::move(loading));
+    ASSERT_TRUE(answer);
+    EXPECT_EQ(answer->result->items->size(), 1u);
+  }
 };
 
 TEST_F(BasketLoading, RestLoadTakesTheServersBasketNoteAndZeroPriceLines) {
@@ -155,10 +162,7 @@ TEST_F(BasketLoading, ARestLoadOvertakenByAPushKeepsThePushedBasket) {
   seed(1, 2);
   cubit->updateStateFromBasketPayload(push(serverBasket()));
   ASSERT_EQ(state().items.size(), 2u);
-  server.release(kActive);
-  const auto answer = awaitTask(std::move(loading));
-  ASSERT_TRUE(answer);
-  EXPECT_EQ(answer->result->items->size(), 1u);
+  olderLoadArrives(std::move(loading));
   EXPECT_EQ(state().items.size(), 2u);
   EXPECT_EQ(state().loadBasketState, BasketOperationState::idle());
   // With no push in between the answer is applied again.
@@ -175,10 +179,7 @@ TEST_F(BasketLoading, ARestLoadOvertakenByAnAddsAnswerKeepsTheAddedLine) {
   auto loading = olderLoadOnItsWay();
   awaitTask(cubit->addProduct(catalogueProduct(1), 1));
   ASSERT_EQ(state().items.size(), 2u);
-  server.release(kActive);
-  const auto answer = awaitTask(std::move(loading));
-  ASSERT_TRUE(answer);
-  EXPECT_EQ(answer->result->items->size(), 1u);
+  olderLoadArrives(std::move(loading));
   EXPECT_EQ(state().items.size(), 2u);
   EXPECT_EQ(state().getProductQuantity(product(1).id), 1.0);
   EXPECT_EQ(state().loadBasketState, BasketOperationState::idle());

@@ -103,8 +103,7 @@ TEST_F(ReservationBackendTest, ReservationsLiveThroughTheirStatuses) {
     awaitTask(reservations->updateStatus(id, ReservationStatus::confirmed));
     FAIL() << "a cancelled reservation changed its status";
   } catch (const ReservationFailure& failure) {
-    EXPECT_EQ(failure.message(), QStringLiteral("Rezervasyon mevcut durumundan seçilen duruma geçirilemez. Lütfen "
-                                                "rezervasyonun durumunu kontrol edin."));
+    EXPECT_EQ(failure.message(), QStringLiteral("İptal edilmiş veya masaya oturtulmuş rezervasyonun durumu değiştirilemez."));
   }
   awaitTask(reservations->deleteReservation(id));
   EXPECT_THROW(awaitTask(reservations->deleteReservation(id)), ReservationFailure);
@@ -113,7 +112,7 @@ TEST_F(ReservationBackendTest, ReservationsLiveThroughTheirStatuses) {
     awaitTask(reservations->deleteReservation(QStringLiteral("res/1?x")));
     FAIL();
   } catch (const ReservationFailure& failure) {
-    EXPECT_EQ(failure.message(), QStringLiteral("Rezervasyon bulunamadı. Silinmiş olabilir; lütfen listeyi yenileyip tekrar deneyin."));
+    EXPECT_EQ(failure.message(), QStringLiteral("Rezervasyon bulunamadı. Silinmiş olabilir, lütfen listeyi yenileyip tekrar deneyin."));
   }
 }
 

@@ -288,8 +288,7 @@ TEST_F(ReservationScreensTest, TheBackEndsRefusalOfAStatusIsShownAndTheSheetStay
   EXPECT_EQ(closed, 0);
   EXPECT_FALSE(actions->busy());
   EXPECT_EQ(statusOf(id), QStringLiteral("Cancelled"));
-  EXPECT_EQ(AppNavigator::toasts().message(), QStringLiteral("Rezervasyon mevcut durumundan seçilen duruma geçirilemez. "
-                                                             "Lütfen rezervasyonun durumunu kontrol edin."));
+  EXPECT_EQ(AppNavigator::toasts().message(), QStringLiteral("İptal edilmiş veya masaya oturtulmuş rezervasyonun durumu değiştirilemez."));
 }
 
 TEST_F(ReservationScreensTest, SeatingAtItsOwnFreeTableOpensTheBill) {

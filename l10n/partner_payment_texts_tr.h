@@ -71,6 +71,8 @@ inline QString recoveredPayment() { return AppLocalizationsProvider::current().p
 
 // An open sale the partner service never saw, given up.
 inline QString appNeverAnswered() { return QStringLiteral("Ödeme uygulamasından yanıt alınamadı"); }
+// A sale still open at the partner service whose wait the cashier ended.
+inline QString waitEndedByCashier() { return QStringLiteral("Ödeme sonuçlanmadı, bekleme kasiyer tarafından sonlandırıldı"); }
 // The back-end refused a sale's outcome for good.
 inline QString commitRefusedTitle() { return QStringLiteral("Ödeme Sonucu Kaydedilemedi"); }
 inline QString commitRefused(const QString& error) {

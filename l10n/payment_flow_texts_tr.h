@@ -27,6 +27,48 @@ inline QString earlierPaymentStillOpen() {
       "Bu sepetin önceki ödemesi henüz sonuçlanmadı. Ödeme uygulamasındaki işlem bitince sepet kendiliğinden "
       "güncellenir; sonra tekrar deneyin.");
 }
+// When the basket's earlier payment started ("HH:mm"), its amount (empty:
+// not known) and from when the cashier may end the wait (empty: not yet
+// known).
+inline QString earlierPaymentStartedAt(const QString& startedAt, const QString& amount, const QString& endableAt) {
+  QString text = QStringLiteral("Ödemenin başladığı saat: ") + startedAt;
+  if (!amount.isEmpty()) text += QStringLiteral(" (₺") + amount + QLatin1Char(')');
+  text += QLatin1Char('.');
+  if (!endableAt.isEmpty()) {
+    text += QStringLiteral(" Sonuç gelmezse beklemeyi saat ") + endableAt + QStringLiteral(" itibarıyla sonlandırabilirsiniz.");
+  }
+  return text;
+}
+// The way out of an earlier payment that stays open: the question, its
+// buttons, and what the cashier reads after it.
+inline QString endEarlierPaymentTitle() { return QStringLiteral("Önceki Ödeme Sonuçlanmadı"); }
+inline QString endEarlierPaymentConfirm() { return QStringLiteral("Beklemeyi Sonlandır"); }
+inline QString endEarlierPaymentCancel() { return QStringLiteral("Beklemeye Devam Et"); }
+inline QString basketPaymentLabel(const QString& startedAt, const QString& amount) {
+  return QStringLiteral("Bu sepetin saat ") + startedAt + QStringLiteral(" itibarıyla bekleyen ") +
+         (amount.isEmpty() ? QString() : QStringLiteral("₺") + amount + QStringLiteral(" tutarındaki "));
+}
+inline QString endEarlierPaymentOffer(const QString& startedAt, const QString& amount) {
+  return basketPaymentLabel(startedAt, amount) +
+         QStringLiteral(
+             "ödemesi ödeme uygulamasında hâlâ sonuçlanmadı.\n\nBeklemeyi sonlandırırsanız ödeme durumu ödeme servisine "
+             "yeniden sorulur: ödeme alınmadıysa satış ödenmedi olarak kaydedilir ve sepet yeniden ödenebilir; ödeme "
+             "alındıysa satış ödenmiş olarak kaydedilir.");
+}
+inline QString earlierPaymentEnded(const QString& startedAt, const QString& amount) {
+  return QStringLiteral("Önceki ödeme alınmadı. ") + basketPaymentLabel(startedAt, amount) +
+         QStringLiteral("ödemesi ödenmedi olarak kaydedildi; sepeti yeniden ödeyebilirsiniz.");
+}
+inline QString earlierPaymentNotEnded(const QString& startedAt, const QString& amount) {
+  return basketPaymentLabel(startedAt, amount) +
+         QStringLiteral("ödemesinin sonucu şu an kaydedilemedi; sunucuya ulaşılınca yeniden denenecek. Lütfen bu sepet "
+                        "için tekrar ödeme almayın.");
+}
+// An earlier terminal sale of the till was booked not paid; the new payment
+// goes on.
+inline QString earlierPaymentNotTaken() {
+  return QStringLiteral("Önceki ödeme alınmadı; satış ödenmedi olarak kaydedildi. Yeni ödeme başlatılıyor.");
+}
 inline QString staleCheckTitle() { return AppLocalizationsProvider::current().basketPreviousPaymentCheckTitle(); }
 inline QString staleCheckMessage() { return AppLocalizationsProvider::current().basketPreviousPaymentCheckMessage(); }
 inline QString cashShort() { return AppLocalizationsProvider::current().paymentCashShort(); }

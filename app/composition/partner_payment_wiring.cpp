@@ -246,6 +246,13 @@ void registerServices(Locator& l) {
       auto settings = optionalService<CacheService>();
       return settings && CurrentCollectionPaymentStore(settings).pendingCollectionId() == std::optional<QString>(id);
     };
+    hooks.payingBasket = []() -> std::optional<std::pair<QString, double>> {
+      auto basket = optionalService<BasketCubit>();
+      if (!basket) return std::nullopt;
+      const auto& id = basket->state().basketId;
+      if (!id || id->isEmpty()) return std::nullopt;
+      return std::pair{*id, basket->state().totalAmount()};
+    };
     hooks.logIntentEvent = [](PosIntentEvent event) {
       if (auto logger = optionalService<PosIntentLogger>()) logger->log(std::move(event));
     };

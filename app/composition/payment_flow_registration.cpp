@@ -121,24 +121,70 @@ bool endedPaid(const PartnerPaymentCallbacks::SettlementResult& result) {
   return (result.kind == Settlement::committed || result.kind == Settlement::alreadyCommitted) && result.isSuccess;
 }
 
-bool anyOpenPartnerRecord() {
+// The open partner records that hold back a payment of `basketId`, oldest
+// first: the basket's own, and those that name no basket (written before
+// the basket was kept, or launched by a hub push), which may be any
+// basket's. Another basket's record holds back only its own basket.
+std::vector<PartnerPaymentRecord> openPartnerRecordsOf(const std::optional<QString>& basketId) {
+  std::vector<PartnerPaymentRecord> out;
   auto records = registeredOrNull<PartnerPaymentRecordStore>();
-  return records && !records->readAll().empty();
+  if (!records) return out;
+  for (PartnerPaymentRecord& record : records->readAll()) {
+    if (record.basketId.isEmpty() || !basketId || basketId->isEmpty() || record.basketId == *basketId) {
+      out.push_back(std::move(record));
+    }
+  }
+  return out;
 }
 
-// The payment flow's check before a new payment: every open partner record
-// settled, oldest first (a settlement under way, such as the start-up one,
-// is joined).
-QCoro::Task<EarlierPaymentCheck> settleOpenPartnerRecords() {
+// The payment flow's check before a new payment of a basket: every open
+// partner record of that basket settled, oldest first (a settlement under
+// way, such as the start-up one, is joined). Still open: the oldest one,
+// with when it started and from when the cashier may end the wait.
+QCoro::Task<EarlierPaymentCheck> settleOpenPartnerRecords(std::optional<QString> basketId) {
   auto callbacks = registeredOrNull<PartnerPaymentCallbacks>();
   if (!callbacks) co_return EarlierPaymentCheck{EarlierPaymentCheck::Kind::stillOpen};
   bool paid = false;
-  for (const QString& saleId : callbacks->openSaleIds()) {
-    const auto result = co_await callbacks->settleEarlierSale(saleId);
+  for (const PartnerPaymentRecord& record : openPartnerRecordsOf(basketId)) {
+    const auto result = co_await callbacks->settleEarlierSale(record.saleId);
     paid = paid || endedPaid(result);
   }
-  if (!callbacks->openSaleIds().isEmpty()) co_return EarlierPaymentCheck{EarlierPaymentCheck::Kind::stillOpen};
+  const std::vector<PartnerPaymentRecord> open = openPartnerRecordsOf(basketId);
+  if (!open.empty()) {
+    EarlierPaymentCheck check{EarlierPaymentCheck::Kind::stillOpen};
+    check.saleId = open.front().saleId;
+    check.startedAt = open.front().launchedAt;
+    check.amount = open.front().amount;
+    check.endableAt = callbacks->waitEndableAt(open.front());
+    co_return check;
+  }
   co_return EarlierPaymentCheck{paid ? EarlierPaymentCheck::Kind::settledPaid : EarlierPaymentCheck::Kind::settled};
+}
+
+// The cashier ends the wait for an open partner sale.
+QCoro::Task<EarlierPaymentCheck> endOpenPartnerSale(QString saleId) {
+  auto callbacks = registeredOrNull<PartnerPaymentCallbacks>();
+  if (!callbacks) co_return EarlierPaymentCheck{EarlierPaymentCheck::Kind::stillOpen};
+  const auto result = co_await callbacks->endWaitingSale(saleId);
+  if (endedPaid(result)) co_return EarlierPaymentCheck{EarlierPaymentCheck::Kind::settledPaid};
+  if (result.kind == Settlement::committed || result.kind == Settlement::alreadyCommitted ||
+      result.kind == Settlement::refused || result.kind == Settlement::noRecord) {
+    co_return EarlierPaymentCheck{EarlierPaymentCheck::Kind::settled};
+  }
+  co_return EarlierPaymentCheck{EarlierPaymentCheck::Kind::stillOpen};
+}
+
+// The cashier's answer to the way out; only a pressed "end" button ends it.
+QCoro::Task<bool> askToEndEarlierPayment(QString message) {
+  if (!AppNavigator::alerts().hostAttached()) co_return false;
+  ConfirmOptions options;
+  options.title = paymentflowtexts::endEarlierPaymentTitle();
+  options.confirmText = paymentflowtexts::endEarlierPaymentConfirm();
+  options.cancelText = paymentflowtexts::endEarlierPaymentCancel();
+  options.barrierDismissible = false;
+  QCoro::Task<std::optional<bool>> asking = AppNavigator::alerts().showChoice(std::move(message), options);
+  const std::optional<bool> answer = co_await std::move(asking);
+  co_return answer == std::optional<bool>(true);
 }
 
 // The terminal record of this till (of whatever sale) settled through the
@@ -165,6 +211,9 @@ QCoro::Task<StaleRecordCheck> checkTerminalRecord() {
 bool hasTerminalRecord(const std::shared_ptr<CacheService>& settings) {
   return settings && PaymentDevicePendingStore(settings).read().kind != PendingRecordReadResult::Kind::absent;
 }
+
+// The earlier sale turned out not paid and the new one goes on.
+void tellEarlierPaymentNotTaken() { AppPaymentFlowUi().showWarningToast(paymentflowtexts::earlierPaymentNotTaken()); }
 
 // The sale a StartSale answer names as still open on this till
 // (`pendingPaymentSaleId`), settled before the new sale goes on. A terminal
@@ -193,6 +242,7 @@ class EarlierSaleRecovery final : public PendingSaleRecovery {
         if (check.finalized && check.paid && sameSale) throw PaymentStateError(paymentflowtexts::earlierPaymentFinalized());
         if (check.busyCode) throw std::runtime_error(StaleRecordCheck::busyText(*check.busyCode).toStdString());
         if (stillThere) throw std::runtime_error(paymentflowtexts::earlierPaymentStillOpen().toStdString());
+        if (check.finalized && !check.paid && sameSale) tellEarlierPaymentNotTaken();
         co_return;
       }
     }
@@ -214,6 +264,7 @@ class EarlierSaleRecovery final : public PendingSaleRecovery {
       if (outcome && outcome->type == PaymentDeviceRecoveryOutcomeType::finalizedSale && outcome->isSuccessPayment == true) {
         throw PaymentStateError(paymentflowtexts::earlierPaymentFinalized());
       }
+      if (outcome && outcome->type == PaymentDeviceRecoveryOutcomeType::finalizedSale) tellEarlierPaymentNotTaken();
       co_return;
     }
     if (!callbacks || (!partnerSale && !partnerPoint)) {
@@ -512,8 +563,12 @@ void registerPaymentHandler(Locator& l) {
     deps.checkStaleDeviceRecord = &checkTerminalRecord;
     // The partner payment app, the local terminal flow and the master till
     // are looked up when a payment needs them.
-    deps.hasOpenEarlierPayment = [] { return anyOpenPartnerRecord(); };
-    deps.settleEarlierPayments = [] { return settleOpenPartnerRecords(); };
+    deps.hasOpenEarlierPayment = [](const std::optional<QString>& basketId) {
+      return !openPartnerRecordsOf(basketId).empty();
+    };
+    deps.settleEarlierPayments = &settleOpenPartnerRecords;
+    deps.askToEndEarlierPayment = &askToEndEarlierPayment;
+    deps.endEarlierPayment = &endOpenPartnerSale;
     deps.partnerApp = std::make_shared<RegistryPartnerLauncher>();
     deps.localDevice = std::make_shared<RegistryLocalDevice>();
     deps.master = std::make_shared<RegistryMaster>();

@@ -408,7 +408,8 @@ QCoro::Task<void> PartnerPaymentCallbacks::handleMissingSaleId(const PartnerRetu
 }
 
 QCoro::Task<PartnerPaymentCallbacks::SettlementResult> PartnerPaymentCallbacks::settle(QString saleId,
-                                                                                    std::optional<LinkOutcome> link) {
+                                                                                    std::optional<LinkOutcome> link,
+                                                                                    bool endWait) {
   const QPointer<PartnerPaymentCallbacks> self(this);
   while (settling_) {
     const auto running = settling_;
@@ -425,7 +426,8 @@ QCoro::Task<PartnerPaymentCallbacks::SettlementResult> PartnerPaymentCallbacks::
   };
   SettlementResult result;
   try {
-    result = co_await settleOnce(*record, link);
+    result = co_await settleOnce(*record, link, endWait && waitEndableAt(*record).isValid() &&
+                                                    waitEndableAt(*record) <= clock_.now());
   } catch (...) {
     finish();
     throw;
@@ -453,7 +455,7 @@ QCoro::Task<void> PartnerPaymentCallbacks::commitOutcome(QString saleId, bool is
 }
 
 QCoro::Task<PartnerPaymentCallbacks::SettlementResult> PartnerPaymentCallbacks::settleOnce(
-    PartnerPaymentRecord record, std::optional<LinkOutcome> link) {
+    PartnerPaymentRecord record, std::optional<LinkOutcome> link, bool endWait) {
   const QPointer<PartnerPaymentCallbacks> self(this);
   const auto records = s_.records;
   SettlementResult result;
@@ -497,6 +499,15 @@ QCoro::Task<PartnerPaymentCallbacks::SettlementResult> PartnerPaymentCallbacks::
       // The app says it took no money; the basket stays for another try.
       isSuccess = false;
       reason = link->reason;
+    } else if (endWait) {
+      // The cashier ends a wait that outlived its bound, and the partner
+      // service, asked just now, does not report the payment taken.
+      ProjectLogger::error(lcPartnerPayment(),
+                           QStringLiteral("⏹️ Tesvo ödemesi %1 dk sonra hâlâ sonuçlanmadı (%2); kasiyerin isteğiyle ödenmedi olarak kaydediliyor. SaleId: %3")
+                               .arg(record.launchedAt.msecsTo(clock_.now()) / 60000)
+                               .arg(toString(partner.kind), record.saleId));
+      isSuccess = false;
+      reason = t::waitEndedByCashier();
     } else if (partner.kind == PartnerPaymentStatus::Kind::unknown && record.launchedAt.isValid() &&
                record.launchedAt.msecsTo(clock_.now()) >= kUnknownGiveUpMs) {
       // Long after the launch the partner service has never seen a payment
@@ -619,14 +630,15 @@ QCoro::Task<PartnerPaymentCallbacks::SettlementResult> PartnerPaymentCallbacks::
   co_return last;
 }
 
-QCoro::Task<PartnerPaymentCallbacks::SettlementResult> PartnerPaymentCallbacks::settleAndShow(QString saleId) {
+QCoro::Task<PartnerPaymentCallbacks::SettlementResult> PartnerPaymentCallbacks::settleAndShow(QString saleId,
+                                                                                           bool endWait) {
   const QPointer<PartnerPaymentCallbacks> self(this);
-  const SettlementResult result = co_await settle(saleId, std::nullopt);
+  const SettlementResult result = co_await settle(saleId, std::nullopt, endWait);
   if (!self) co_return result;
   if (result.kind == Settlement::committed || result.kind == Settlement::alreadyCommitted) {
     if (s_.hidePaymentLoading) s_.hidePaymentLoading();
     co_await showSaleOutcome(result, result.reason, false);
-    if (!self) co_return result;
+    if (!self || endWait) co_return result;
     if (result.isSuccess) {
       if (s_.successToast) s_.successToast(t::recoveredPayment());
     } else if (s_.warningToast) {
@@ -711,6 +723,34 @@ QCoro::Task<PartnerPaymentCallbacks::SettlementResult> PartnerPaymentCallbacks::
     // Money was taken for it: the basket goes as after any paid sale.
     co_await showSaleOutcome(result, result.reason, false);
   }
+  co_return result;
+}
+
+QDateTime PartnerPaymentCallbacks::waitEndableAt(const PartnerPaymentRecord& record) const {
+  if (record.stage != PartnerPaymentRecord::Stage::launched || !record.launchedAt.isValid()) return {};
+  return record.launchedAt.addMSecs(kWaitEndableMs);
+}
+
+QCoro::Task<PartnerPaymentCallbacks::SettlementResult> PartnerPaymentCallbacks::endWaitingSale(QString saleId) {
+  const QPointer<PartnerPaymentCallbacks> self(this);
+  try {
+    if (s_.settings) co_await s_.settings->init();
+  } catch (...) {
+  }
+  if (!self) co_return SettlementResult{};
+  const std::optional<PartnerPaymentRecord> record = s_.records ? s_.records->find(saleId) : std::nullopt;
+  if (!record) co_return SettlementResult{};
+  const QDateTime endable = waitEndableAt(*record);
+  if (record->stage == PartnerPaymentRecord::Stage::launched && (!endable.isValid() || endable > clock_.now())) {
+    SettlementResult early;
+    early.kind = Settlement::waiting;
+    early.saleId = record->saleId;
+    co_return early;
+  }
+  ProjectLogger::info(lcPartnerPayment(),
+                      QStringLiteral("⏹️ Kasiyer bekleyen Tesvo ödemesini sonlandırıyor; durum yeniden soruluyor. SaleId: ") + saleId);
+  const SettlementResult result = co_await settleAndShow(saleId, true);
+  if (self) scheduleRecheck();
   co_return result;
 }
 

@@ -25,7 +25,10 @@
 // partner service still knows nothing about ten minutes after its launch
 // was never paid in the app: it is committed as failed and its basket can be
 // paid again. A payment the partner service holds as pending stays until the
-// partner side ends it (paid, failed or cancelled there).
+// partner side ends it (paid, failed or cancelled there), or until the
+// cashier ends the wait once it has stayed open ten minutes after its launch
+// (`endWaitingSale`): the partner service is asked once more, and unless it
+// reports the payment taken the sale is committed as not paid.
 
 #include <QCoroTask>
 #include <QObject>
@@ -111,6 +114,9 @@ class PartnerPaymentCallbacks : public QObject {
   // How long after its launch a sale the partner service knows nothing
   // about is given up as not paid.
   static constexpr qint64 kUnknownGiveUpMs = 10 * 60 * 1000;
+  // How long after its launch a sale still open at the partner service may
+  // be ended by the cashier.
+  static constexpr qint64 kWaitEndableMs = 10 * 60 * 1000;
 
   // How a settlement of the partner record ended.
   enum class Settlement {
@@ -152,6 +158,16 @@ class PartnerPaymentCallbacks : public QObject {
   // partner service; never seen is committed as failed). `waiting` when
   // it is still open.
   QCoro::Task<SettlementResult> settleEarlierSale(QString saleId);
+  // The cashier ends the wait for the open sale `saleId`: only a record
+  // launched at least `kWaitEndableMs` ago and not yet committing. The back-
+  // end and the partner service are asked once more; a payment they report
+  // taken (or refused) is settled as such, any other answer (still pending,
+  // never seen, or the partner service out of reach) is committed as not
+  // paid. `waiting` when the record may not be ended yet.
+  QCoro::Task<SettlementResult> endWaitingSale(QString saleId);
+  // From when the cashier may end the wait for the record; invalid when
+  // never (its outcome is known and being committed).
+  QDateTime waitEndableAt(const PartnerPaymentRecord& record) const;
   // The sales whose partner records are open, oldest first.
   QStringList openSaleIds() const;
   // Whether a re-check of the open records is scheduled.
@@ -179,12 +195,14 @@ class PartnerPaymentCallbacks : public QObject {
 
   QCoro::Task<SettlementResult> recoverPendingOnce();
   // `settle` and, for a committed outcome, what the cashier sees of it.
-  QCoro::Task<SettlementResult> settleAndShow(QString saleId);
+  // `endWait`: the cashier ends the wait (`endWaitingSale`); no toast, the
+  // payment flow tells the cashier.
+  QCoro::Task<SettlementResult> settleAndShow(QString saleId, bool endWait = false);
   QCoro::Task<SettlementResult> settleWithoutRecord(QString saleId);
   // Starts the next re-check when records are open and none is scheduled.
   void scheduleRecheck();
-  QCoro::Task<SettlementResult> settle(QString saleId, std::optional<LinkOutcome> link);
-  QCoro::Task<SettlementResult> settleOnce(PartnerPaymentRecord record, std::optional<LinkOutcome> link);
+  QCoro::Task<SettlementResult> settle(QString saleId, std::optional<LinkOutcome> link, bool endWait = false);
+  QCoro::Task<SettlementResult> settleOnce(PartnerPaymentRecord record, std::optional<LinkOutcome> link, bool endWait);
   QCoro::Task<void> commitOutcome(QString saleId, bool isSuccess);
   QCoro::Task<void> showSaleOutcome(SettlementResult result, QString reason, bool fromLink);
 

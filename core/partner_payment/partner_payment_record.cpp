@@ -28,7 +28,9 @@ Json PartnerPaymentRecord::toJson() const {
               {"launchedAt", launchedAt.toString(Qt::ISODateWithMs).toStdString()},
               {"stage", stageName(stage).toStdString()},
               {"isSuccess", isSuccess},
-              {"reason", reason.toStdString()}};
+              {"reason", reason.toStdString()},
+              {"basketId", basketId.toStdString()},
+              {"amount", amount}};
 }
 
 PartnerPaymentRecord PartnerPaymentRecord::fromJson(const Json& json) {
@@ -50,6 +52,13 @@ PartnerPaymentRecord PartnerPaymentRecord::fromJson(const Json& json) {
   if (success == json.end() || !success->is_boolean()) throw JsonReadError("isSuccess must be a boolean.");
   record.isSuccess = success->get<bool>();
   record.reason = requiredText(json, "reason");
+  // Kept since a later version: absent in older records.
+  if (const auto basket = json.find("basketId"); basket != json.end() && basket->is_string()) {
+    record.basketId = QString::fromStdString(basket->get<std::string>());
+  }
+  if (const auto amount = json.find("amount"); amount != json.end() && amount->is_number()) {
+    record.amount = amount->get<double>();
+  }
   return record;
 }
 

@@ -37,6 +37,11 @@ struct PartnerPaymentRecord {
   // committing: the outcome being committed.
   bool isSuccess = false;
   QString reason;
+  // The basket the sale was started for and its amount in lira, as the
+  // cashier paid it; empty and 0 for a sale launched without a basket of
+  // this till (a hub push) and for records written before they were kept.
+  QString basketId;
+  double amount = 0;
 
   Json toJson() const;
   // Throws `JsonReadError` for a text of another shape.

@@ -73,6 +73,12 @@ QCoro::Task<bool> TesvoPaymentLauncher::rememberLaunch(QString saleId, TesvoInte
   record.saleId = saleId;
   record.action = tesvoIntentActionText(action);
   record.launchedAt = clock_.now();
+  if (action == TesvoIntentAction::payment && hooks_.payingBasket) {
+    if (const auto basket = hooks_.payingBasket()) {
+      record.basketId = basket->first;
+      record.amount = basket->second;
+    }
+  }
   co_return co_await records->write(record);
 }
 

@@ -11,6 +11,7 @@
 #include <functional>
 #include <memory>
 #include <optional>
+#include <utility>
 
 #include "core/config/client_type.h"
 #include "core/enum/payment_type.h"
@@ -38,6 +39,9 @@ struct TesvoPaymentLauncherHooks {
   // Whether the id is the collection waiting for the partner app (the
   // collection hub stores it before it opens the app): no sale record then.
   std::function<bool(const QString&)> isPendingCollection;
+  // The basket being paid from the payment screen (its id and amount in
+  // lira), kept in the sale's record; unset or none: not known.
+  std::function<std::optional<std::pair<QString, double>>()> payingBasket;
 };
 
 class TesvoPaymentLauncher : public PartnerPaymentLauncher {

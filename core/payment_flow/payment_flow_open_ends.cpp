@@ -23,6 +23,10 @@ void noteOpenEnds(const PaymentHandlerDeps& deps) {
   OKLAVO_NOTE("PaymentHandlerDeps", deps, withoutDevice);
   OKLAVO_NOTE("PaymentHandlerDeps", deps, hasPendingDeviceRecord);
   OKLAVO_NOTE("PaymentHandlerDeps", deps, checkStaleDeviceRecord);
+  OKLAVO_NOTE("PaymentHandlerDeps", deps, hasOpenEarlierPayment);
+  OKLAVO_NOTE("PaymentHandlerDeps", deps, settleEarlierPayments);
+  OKLAVO_NOTE("PaymentHandlerDeps", deps, askToEndEarlierPayment);
+  OKLAVO_NOTE("PaymentHandlerDeps", deps, endEarlierPayment);
   OKLAVO_NOTE("PaymentHandlerDeps", deps, master);
   OKLAVO_NOTE("PaymentHandlerDeps", deps, reports);
 }

@@ -218,7 +218,7 @@ QCoro::Task<bool> PaymentHandlerService::run(std::function<bool()> mounted, Paym
   }
 
   // The earlier payments of this till, whatever road took them.
-  if (!(co_await earlierPaymentsSettled(request.showProcessingOverlay))) co_return false;
+  if (!(co_await earlierPaymentsSettled(request.showProcessingOverlay, basket->basketId()))) co_return false;
 
   // 4. The channel.
   const PaymentChannelInputs inputs = deps_.channel ? deps_.channel() : PaymentChannelInputs{};
@@ -229,13 +229,19 @@ QCoro::Task<bool> PaymentHandlerService::run(std::function<bool()> mounted, Paym
   if (!viaHub && rules.canLaunchLocalPaymentDevice() &&
       (inputs.integration == PosIntegrationType::pavo || inputs.integration == PosIntegrationType::kpay)) {
     const StaleRecordCheck stale = co_await recoverStaleRecord(request.showProcessingOverlay);
-    if (stale.finalized) {
+    if (stale.finalized && stale.paid) {
       if (deps_.ui) deps_.ui->showWarning(texts::earlierPaymentFinalized());
       co_return false;
     }
     if (stale.busyCode) {
       if (deps_.ui) deps_.ui->showWarning(StaleRecordCheck::busyText(*stale.busyCode));
       co_return false;
+    }
+    if (stale.finalized) {
+      // The earlier sale was booked not paid: nothing was taken for it, and
+      // this payment goes on.
+      ProjectLogger::info(lcPayments(), QStringLiteral("Payment: önceki cihaz ödemesi alınmamış olarak kapandı, yeni ödeme başlıyor"));
+      if (deps_.ui) deps_.ui->showWarningToast(texts::earlierPaymentNotTaken());
     }
   }
 
@@ -437,16 +443,18 @@ QCoro::Task<StaleRecordCheck> PaymentHandlerService::recoverStaleRecord(bool may
   co_return found;
 }
 
-QCoro::Task<bool> PaymentHandlerService::earlierPaymentsSettled(bool mayShowWaiting) {
+QCoro::Task<bool> PaymentHandlerService::earlierPaymentsSettled(bool mayShowWaiting, std::optional<QString> basketId) {
   const auto keep = shared_from_this();
-  if (!deps_.hasOpenEarlierPayment || !deps_.hasOpenEarlierPayment() || !deps_.settleEarlierPayments) co_return true;
+  if (!deps_.hasOpenEarlierPayment || !deps_.hasOpenEarlierPayment(basketId) || !deps_.settleEarlierPayments) {
+    co_return true;
+  }
   ProjectLogger::info(lcPayments(), QStringLiteral("Payment: sonuçlanmamış önceki ödeme kaydı var, yeni ödeme öncesi kontrol ediliyor"));
   std::optional<int> owned;
   if (mayShowWaiting && deps_.ui) owned = deps_.ui->showLoading(texts::staleCheckTitle(), texts::staleCheckMessage());
   EarlierPaymentCheck found{EarlierPaymentCheck::Kind::stillOpen};
   std::exception_ptr failure;
   try {
-    found = co_await deps_.settleEarlierPayments();
+    found = co_await deps_.settleEarlierPayments(basketId);
   } catch (...) {
     failure = std::current_exception();
   }
@@ -454,7 +462,7 @@ QCoro::Task<bool> PaymentHandlerService::earlierPaymentsSettled(bool mayShowWait
   if (failure) {
     // Not knowing is not settled: the new payment waits.
     ProjectLogger::error(lcPayments(), QStringLiteral("Payment: önceki ödeme kontrolü başarısız: ") + exceptionText(failure));
-    found.kind = EarlierPaymentCheck::Kind::stillOpen;
+    found = EarlierPaymentCheck{EarlierPaymentCheck::Kind::stillOpen};
   }
   switch (found.kind) {
     case EarlierPaymentCheck::Kind::settled:
@@ -468,8 +476,69 @@ QCoro::Task<bool> PaymentHandlerService::earlierPaymentsSettled(bool mayShowWait
       break;
   }
   ProjectLogger::info(lcPayments(), QStringLiteral("Payment: önceki ödeme hâlâ açık, yeni ödeme başlatılmadı"));
-  if (deps_.ui) deps_.ui->showWarning(texts::earlierPaymentStillOpen());
+  co_await earlierPaymentStillOpen(std::move(found), mayShowWaiting);
   co_return false;
+}
+
+namespace {
+
+QString clockText(const QDateTime& at) { return at.toLocalTime().toString(QStringLiteral("HH:mm")); }
+
+QString amountShown(double amount) {
+  return amount > 0 ? KurusFormatter::withoutSymbol(qRound64(amount * 100.0)) : QString();
+}
+
+}  // namespace
+
+QCoro::Task<void> PaymentHandlerService::earlierPaymentStillOpen(EarlierPaymentCheck found, bool mayShowWaiting) {
+  const auto keep = shared_from_this();
+  const bool known = found.saleId && found.startedAt.isValid();
+  const bool endable = known && found.endableAt.isValid() && found.endableAt <= clock().now();
+  if (!endable || !deps_.askToEndEarlierPayment || !deps_.endEarlierPayment) {
+    QString text = texts::earlierPaymentStillOpen();
+    if (known) {
+      text += QLatin1Char('\n') + texts::earlierPaymentStartedAt(clockText(found.startedAt), amountShown(found.amount),
+                                                                  found.endableAt.isValid() ? clockText(found.endableAt)
+                                                                                            : QString());
+    }
+    if (deps_.ui) deps_.ui->showWarning(text);
+    co_return;
+  }
+  const QString started = clockText(found.startedAt);
+  const QString amount = amountShown(found.amount);
+  const bool end = co_await deps_.askToEndEarlierPayment(texts::endEarlierPaymentOffer(started, amount));
+  if (!end) {
+    ProjectLogger::info(lcPayments(), QStringLiteral("Payment: kasiyer önceki ödemeyi beklemeye devam ediyor. SaleId: ") + *found.saleId);
+    co_return;
+  }
+  ProjectLogger::info(lcPayments(), QStringLiteral("Payment: kasiyer önceki ödemenin beklemesini sonlandırıyor. SaleId: ") + *found.saleId);
+  std::optional<int> owned;
+  if (mayShowWaiting && deps_.ui) owned = deps_.ui->showLoading(texts::staleCheckTitle(), texts::staleCheckMessage());
+  EarlierPaymentCheck ended{EarlierPaymentCheck::Kind::stillOpen};
+  std::exception_ptr failure;
+  try {
+    ended = co_await deps_.endEarlierPayment(*found.saleId);
+  } catch (...) {
+    failure = std::current_exception();
+  }
+  if (owned && deps_.ui) deps_.ui->dismissIfOwned(*owned);
+  if (failure) {
+    ProjectLogger::error(lcPayments(), QStringLiteral("Payment: önceki ödemenin beklemesi sonlandırılamadı: ") + exceptionText(failure));
+    ended = EarlierPaymentCheck{EarlierPaymentCheck::Kind::stillOpen};
+  }
+  if (!deps_.ui) co_return;
+  switch (ended.kind) {
+    case EarlierPaymentCheck::Kind::settled:
+      deps_.ui->showWarning(texts::earlierPaymentEnded(started, amount));
+      break;
+    case EarlierPaymentCheck::Kind::settledPaid:
+      deps_.ui->showWarning(texts::earlierPaymentFinalized());
+      break;
+    case EarlierPaymentCheck::Kind::stillOpen:
+      deps_.ui->showWarning(texts::earlierPaymentNotEnded(started, amount));
+      break;
+  }
+  co_return;
 }
 
 // ---------------------------------------------------------------- failures

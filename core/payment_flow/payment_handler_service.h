@@ -17,6 +17,7 @@
 // payment end calls `hidePaymentLoading`.
 
 #include <QCoroTask>
+#include <QDateTime>
 #include <QString>
 #include <QStringList>
 #include <functional>
@@ -79,6 +80,14 @@ struct EarlierPaymentCheck {
     stillOpen,    // one is still waiting for its outcome
   };
   Kind kind = Kind::settled;
+  // stillOpen: the oldest payment still waiting, when it is known: its sale,
+  // when it started, its amount in lira (0: not known), and from when the
+  // cashier may end the wait (invalid: never, such as a commit that is
+  // still being sent).
+  std::optional<QString> saleId;
+  QDateTime startedAt;
+  double amount = 0;
+  QDateTime endableAt;
 };
 
 struct PaymentHandlerDeps {
@@ -108,8 +117,16 @@ struct PaymentHandlerDeps {
   // partner app's sale records): whether one is open, known at once from
   // the durable records, and settling them (asking the back-end and the
   // partner service) before another payment starts. Unset: none.
-  std::function<bool()> hasOpenEarlierPayment;
-  std::function<QCoro::Task<EarlierPaymentCheck>()> settleEarlierPayments;
+  // Both are given the basket being paid: only its own earlier payments
+  // (and those of no known basket) hold it back.
+  std::function<bool(const std::optional<QString>& basketId)> hasOpenEarlierPayment;
+  std::function<QCoro::Task<EarlierPaymentCheck>(std::optional<QString> basketId)> settleEarlierPayments;
+  // The way out of an earlier payment that stays open past its bound: the
+  // cashier is asked (true: end the wait), then the payment's outcome is
+  // asked for once more and, unless it was paid, the sale is booked not paid.
+  // Unset: the cashier is only told.
+  std::function<QCoro::Task<bool>(QString message)> askToEndEarlierPayment;
+  std::function<QCoro::Task<EarlierPaymentCheck>(QString saleId)> endEarlierPayment;
   std::shared_ptr<MasterTillPayment> master;
   std::shared_ptr<PaymentErrorReports> reports;
   Clock* clock = nullptr;
@@ -163,7 +180,10 @@ class PaymentHandlerService : public std::enable_shared_from_this<PaymentHandler
   QCoro::Task<StaleRecordCheck> recoverStaleRecord(bool mayShowWaiting);
   // Settles the open earlier payments while the check alert shows; true when
   // this payment may go on.
-  QCoro::Task<bool> earlierPaymentsSettled(bool mayShowWaiting);
+  QCoro::Task<bool> earlierPaymentsSettled(bool mayShowWaiting, std::optional<QString> basketId);
+  // The earlier payment is still open and this payment does not go on: the
+  // cashier is told, and past its bound offered to end the wait.
+  QCoro::Task<void> earlierPaymentStillOpen(EarlierPaymentCheck found, bool mayShowWaiting);
   QCoro::Task<void> startSaleViaHub(PaymentRequest request, std::vector<PartialPaymentPart> parts,
                                     std::shared_ptr<PaymentBasket> basket);
   QCoro::Task<StartedSale> startSaleViaRest(PaymentRequest request, std::vector<PartialPaymentPart> parts,

@@ -105,6 +105,11 @@ SimBasket& SimBasketBook::activeBasketOf(const QString& owner) {
   return baskets_[basket.id] = std::move(basket);
 }
 
+SimBasket& SimBasketBook::startNewBasketOf(const QString& owner) {
+  activeByOwner_.erase(owner);
+  return activeBasketOf(owner);
+}
+
 SimBasket* SimBasketBook::find(const QString& basketId) {
   auto it = baskets_.find(basketId);
   return it == baskets_.end() ? nullptr : &it->second;

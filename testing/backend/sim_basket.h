@@ -149,6 +149,9 @@ class SimBasketBook {
   SimBasket& activeBasketOf(const QString& owner);
   // Makes an existing basket the user's active one.
   void setActive(const QString& owner, const QString& basketId) { activeByOwner_[owner] = basketId; }
+  // The user sets the active basket aside (it stays as it is) and starts a
+  // new, empty one.
+  SimBasket& startNewBasketOf(const QString& owner);
   // The user's active basket without starting one.
   SimBasket* currentBasketOf(const QString& owner);
   SimBasket* find(const QString& basketId);

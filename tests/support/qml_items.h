@@ -7,7 +7,9 @@
 #include <QObject>
 #include <QQuickItem>
 #include <QString>
+#include <QStringList>
 #include <QTest>
+#include <vector>
 
 namespace oklavo::testing {
 
@@ -43,6 +45,36 @@ inline QQuickItem* firstNamedItem(QObject* root, const char* name) {
   QList<QObject*> found;
   collectNamed(root, QString::fromLatin1(name), found);
   return found.isEmpty() ? nullptr : qobject_cast<QQuickItem*>(found.first());
+}
+
+// The visible items from `top` down (itself included), depth first; an
+// invisible item hides what it holds.
+inline void collectVisible(QQuickItem* top, std::vector<QQuickItem*>& out) {
+  if (!top || !top->isVisible()) return;
+  out.push_back(top);
+  for (QQuickItem* child : top->childItems()) collectVisible(child, out);
+}
+inline std::vector<QQuickItem*> visibleItems(QQuickItem* top) {
+  std::vector<QQuickItem*> items;
+  collectVisible(top, items);
+  return items;
+}
+
+// The texts of the visible items of that objectName.
+inline QStringList visibleTexts(QQuickItem* top, const QString& objectName) {
+  QStringList texts;
+  for (QQuickItem* item : visibleItems(top)) {
+    if (item->objectName() == objectName) texts << item->property("text").toString();
+  }
+  return texts;
+}
+
+// The first visible button that reads `text`; null when none does.
+inline QQuickItem* visibleButton(QQuickItem* top, const QString& text) {
+  for (QQuickItem* item : visibleItems(top)) {
+    if (item->inherits("QQuickAbstractButton") && item->property("text").toString() == text) return item;
+  }
+  return nullptr;
 }
 
 // A left click in the middle of the item, in its window.

@@ -5,6 +5,8 @@
 #include <QByteArray>
 #include <QPointF>
 #include <QQmlComponent>
+#include <QQmlContext>
+#include <QStringList>
 #include <QQmlEngine>
 #include <QQuickItem>
 #include <QQuickWindow>
@@ -14,6 +16,8 @@
 #include <QUrl>
 #include <chrono>
 #include <memory>
+#include <utility>
+#include <vector>
 
 #include "app/composition/feature_modules.h"
 #include "kit/widgets/qml_registration.h"
@@ -29,10 +33,15 @@ class QmlSnippetWindow {
 
   // `source` is the whole QML text, its imports included; `url` names it in
   // errors. The kit's QML types are registered, and the features' with
-  // `withFeatureTypes`.
-  QmlSnippetWindow(const QByteArray& source, QSize size, const QString& url, Types types = kitTypes) {
+  // `withFeatureTypes`; `context` names objects for the snippet.
+  QmlSnippetWindow(const QByteArray& source, QSize size, const QString& url, Types types = kitTypes,
+                   const std::vector<std::pair<QString, QObject*>>& context = {}) {
     registerKitQmlTypes(engine_);
     if (types == withFeatureTypes) registerFeatureQmlTypes(engine_);
+    QObject::connect(&engine_, &QQmlEngine::warnings, [this](const QList<QQmlError>& list) {
+      for (const QQmlError& error : list) warnings_ << error.toString();
+    });
+    for (const auto& [name, object] : context) engine_.rootContext()->setContextProperty(name, object);
     QQmlComponent component(&engine_);
     component.setData(source, QUrl(url));
     object_.reset(component.create());
@@ -48,6 +57,8 @@ class QmlSnippetWindow {
   }
 
   QQuickItem* root() const { return item_; }
+  // The QML runtime warnings so far (each one is a fault).
+  const QStringList& warnings() const { return warnings_; }
   QString error() const { return error_; }
   bool exposed() const { return exposed_; }
   QQuickWindow& window() { return window_; }
@@ -64,6 +75,7 @@ class QmlSnippetWindow {
   std::unique_ptr<QObject> object_;
   QQuickItem* item_ = nullptr;
   QString error_;
+  QStringList warnings_;
   bool exposed_ = false;
 };
 

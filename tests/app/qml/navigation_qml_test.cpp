@@ -16,6 +16,7 @@
 #include "feature/home/home_routes.h"
 #include "feature/sales/sales_routes.h"
 #include "tests/support/async.h"
+#include "tests/support/qml_items.h"
 #include "tests/support/qt_print.h"
 
 namespace oklavo {
@@ -37,32 +38,17 @@ Window {
 }
 )";
 
-// The visible items of the window's scene, depth first.
-void collectVisible(QQuickItem* item, std::vector<QQuickItem*>& out) {
-  if (!item->isVisible()) return;
-  out.push_back(item);
-  for (QQuickItem* child : item->childItems()) collectVisible(child, out);
-}
-
 std::vector<QQuickItem*> visibleItems(QObject* root) {
-  std::vector<QQuickItem*> items;
-  if (auto* window = qobject_cast<QQuickWindow*>(root)) collectVisible(window->contentItem(), items);
-  return items;
+  auto* window = qobject_cast<QQuickWindow*>(root);
+  return window ? testing::visibleItems(window->contentItem()) : std::vector<QQuickItem*>{};
 }
-
-// Texts of the visible items with this object name.
 QStringList visibleTexts(QObject* root, const QString& objectName) {
-  QStringList texts;
-  for (QQuickItem* item : visibleItems(root))
-    if (item->objectName() == objectName) texts << item->property("text").toString();
-  return texts;
+  auto* window = qobject_cast<QQuickWindow*>(root);
+  return window ? testing::visibleTexts(window->contentItem(), objectName) : QStringList{};
 }
-
 QQuickItem* visibleButton(QObject* root, const QString& text) {
-  for (QQuickItem* item : visibleItems(root))
-    if (item->inherits("QQuickAbstractButton") && item->property("text").toString() == text)
-      return item;
-  return nullptr;
+  auto* window = qobject_cast<QQuickWindow*>(root);
+  return window ? testing::visibleButton(window->contentItem(), text) : nullptr;
 }
 
 TEST(NavigationQmlTest, RouterViewShowsTheTopPageAndOverlayHostTheMessages) {

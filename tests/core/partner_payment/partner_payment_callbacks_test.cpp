@@ -310,6 +310,84 @@ TEST_F(PartnerCallbacks, AnOpenRecordIsCheckedAgainAndASaleThePartnerNeverSawEnd
   EXPECT_FALSE(callbacks->recheckScheduled()) << "nothing left to check";
 }
 
+// The cashier's way out of a payment the partner keeps as pending: refused
+// before its bound; past it the back-end and the partner service are asked
+// once more, and the sale is committed as not paid unless the payment was
+// taken (or the back-end already settled it). A record whose outcome is being
+// committed cannot be ended.
+TEST_F(PartnerCallbacks, TheCashierEndsAWaitPastItsBoundOnlyWhenThePaymentWasNotTaken) {
+  using Kind = PartnerPaymentStatus::Kind;
+  const struct {
+    const char* name;
+    Kind partner;
+    SaleBackendStatus backEnd;
+    Settlement kind;
+    std::optional<bool> committed;  // what was committed; none: nothing
+    bool paid;
+  } cases[] = {
+      {"still pending", Kind::pending, SaleBackendStatus::payment, Settlement::committed, false, false},
+      {"never seen", Kind::unknown, SaleBackendStatus::payment, Settlement::committed, false, false},
+      {"partner out of reach", Kind::unreachable, SaleBackendStatus::unresolved, Settlement::committed, false, false},
+      {"paid meanwhile", Kind::paid, SaleBackendStatus::payment, Settlement::committed, true, true},
+      {"refused meanwhile", Kind::cancelled, SaleBackendStatus::payment, Settlement::committed, false, false},
+      {"settled by the back-end", Kind::pending, SaleBackendStatus::completed, Settlement::alreadyCommitted,
+       std::nullopt, true},
+  };
+  int n = 0;
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.name);
+    const QString saleId = QStringLiteral("60%1").arg(n++);
+    restCommits.clear();
+    toasts.clear();
+    basket.clear();
+    partnerStatus = {Kind::pending, {}};
+    saleStatus = SaleBackendStatus::payment;
+    launched(saleId);
+    const QDateTime endable = callbacks->waitEndableAt(*records->find(saleId));
+    EXPECT_EQ(endable, clock.now().addMSecs(PartnerPaymentCallbacks::kWaitEndableMs));
+    // Before the bound nothing is asked or committed.
+    clock.advance(PartnerPaymentCallbacks::kWaitEndableMs - 1000);
+    lookups.clear();
+    EXPECT_EQ(awaitTask(callbacks->endWaitingSale(saleId)).kind, Settlement::waiting);
+    EXPECT_TRUE(lookups.isEmpty() && restCommits.empty());
+    ASSERT_TRUE(records->find(saleId));
+
+    clock.advance(1000);
+    partnerStatus = {c.partner, {}};
+    saleStatus = c.backEnd;
+    const auto result = awaitTask(callbacks->endWaitingSale(saleId));
+    EXPECT_EQ(result.kind, c.kind);
+    EXPECT_EQ(result.isSuccess, c.paid);
+    if (c.committed) {
+      ASSERT_EQ(restCommits.size(), 1u);
+      EXPECT_EQ(restCommits[0], std::pair(saleId, *c.committed));
+    } else {
+      EXPECT_TRUE(restCommits.empty());
+    }
+    EXPECT_FALSE(records->find(saleId)) << "the record stays after the wait was ended";
+    const QString told = (c.paid ? QStringLiteral("paid:") : QStringLiteral("failed:")) + saleId;
+    EXPECT_TRUE(std::any_of(basket.begin(), basket.end(), [&](const QString& b) { return b.startsWith(told); }))
+        << "the basket was not told; it heard " << basket.join(',').toStdString();
+    EXPECT_TRUE(toasts.isEmpty()) << "the payment flow tells the cashier, not a toast";
+  }
+
+  // A commit under way is not ended by the cashier.
+  PartnerPaymentRecord committing;
+  committing.saleId = QStringLiteral("699");
+  committing.action = QStringLiteral("payment");
+  committing.launchedAt = clock.now().addSecs(-3600);
+  committing.stage = PartnerPaymentRecord::Stage::committing;
+  committing.isSuccess = true;
+  ASSERT_TRUE(awaitTask(records->write(committing)));
+  EXPECT_FALSE(callbacks->waitEndableAt(committing).isValid());
+  commitFails = true;
+  saleStatus = SaleBackendStatus::payment;
+  restCommits.clear();
+  EXPECT_EQ(awaitTask(callbacks->endWaitingSale(QStringLiteral("699"))).kind, Settlement::commitFailed);
+  EXPECT_TRUE(records->find(QStringLiteral("699"))) << "a paid outcome being committed is kept";
+  EXPECT_TRUE(records->find(QStringLiteral("699"))->isSuccess);
+}
+
 // A commit that did not reach the back-end is sent again at each check until
 // it is acknowledged; one the back-end refuses for good drops the record.
 TEST_F(PartnerCallbacks, ACommitIsRetriedUntilAcknowledgedOrRefusedForGood) {

@@ -16,6 +16,7 @@
 #include "core/utils/completer.h"
 #include "tests/support/async.h"
 #include "tests/support/fake_payment_gateway.h"
+#include "tests/support/manual_clock.h"
 
 namespace oklavo {
 namespace {
@@ -211,12 +212,26 @@ class PaymentHandlerTest : public ::testing::Test {
     deps.localDevice = device;
     deps.hasPendingDeviceRecord = [this] { return staleRecord.has_value(); };
     deps.checkStaleDeviceRecord = [this]() -> QCoro::Task<StaleRecordCheck> { co_return *staleRecord; };
-    deps.hasOpenEarlierPayment = [this] { return earlier.has_value(); };
-    deps.settleEarlierPayments = [this]() -> QCoro::Task<EarlierPaymentCheck> {
+    deps.hasOpenEarlierPayment = [this](const std::optional<QString>& basketId) {
+      checkedBaskets.push_back(basketId.value_or(QString()));
+      return earlier.has_value();
+    };
+    deps.settleEarlierPayments = [this](std::optional<QString>) -> QCoro::Task<EarlierPaymentCheck> {
       ++earlierChecks;
       if (earlierFails) throw std::runtime_error("back-end out of reach");
-      co_return *earlier;
+      // A copy: co_return moves from an lvalue.
+      EarlierPaymentCheck copy = *earlier;
+      co_return copy;
     };
+    deps.askToEndEarlierPayment = [this](QString message) -> QCoro::Task<bool> {
+      offers.push_back(message);
+      co_return cashierEnds;
+    };
+    deps.endEarlierPayment = [this](QString saleId) -> QCoro::Task<EarlierPaymentCheck> {
+      ended.push_back(saleId);
+      co_return EarlierPaymentCheck{endedAs};
+    };
+    deps.clock = &clock;
     deps.master = master;
     deps.reports = reports;
     return std::make_shared<PaymentHandlerService>(std::move(deps));
@@ -262,6 +277,12 @@ class PaymentHandlerTest : public ::testing::Test {
   std::optional<EarlierPaymentCheck> earlier;
   bool earlierFails = false;
   int earlierChecks = 0;
+  std::vector<QString> checkedBaskets;
+  std::vector<QString> offers;
+  bool cashierEnds = false;
+  std::vector<QString> ended;
+  EarlierPaymentCheck::Kind endedAs = EarlierPaymentCheck::Kind::settled;
+  testing::ManualClock clock;
   std::exception_ptr hubFailure;
   std::vector<Json> hubSent;
   int hubInitialized = 0;
@@ -286,36 +307,123 @@ TEST_F(PaymentHandlerTest, GuardsBeforeStartSaleStopWithoutSendingAnything) {
   EXPECT_TRUE(reports->begun.empty()) << "the payment action starts only after the guards";
 }
 
-TEST_F(PaymentHandlerTest, AStaleTerminalRecordStopsThePaymentWithItsWarning) {
+// A terminal record left by an earlier payment is settled first: a sale
+// that turned out paid or a terminal still busy stops the payment with its
+// warning; a sale booked not paid lets it go on, and the cashier is told that
+// the earlier payment was not taken (never that it was).
+TEST_F(PaymentHandlerTest, AStaleTerminalRecordStopsThePaymentOnlyWhenPaidOrBusy) {
   inputs.integration = PosIntegrationType::pavo;
+  const QString notTaken =
+      QStringLiteral("Önceki ödeme alınmadı; satış ödenmedi olarak kaydedildi. Yeni ödeme başlatılıyor.");
   const struct {
+    const char* name;
     StaleRecordCheck check;
-    QString warning;
+    std::optional<QString> warning;  // none: the payment goes on
+    std::optional<QString> toast;
   } cases[] = {
-      {{std::nullopt, true}, QStringLiteral("Önceki ödeme tamamlanmış, sepet güncellendi.")},
-      {{QStringLiteral("90"), false},
+      {"paid", {std::nullopt, true, true}, QStringLiteral("Önceki ödeme tamamlanmış, sepet güncellendi."), std::nullopt},
+      {"settled not paid", {std::nullopt, true, false}, std::nullopt, notTaken},
+      {"receipt printing", {QStringLiteral("90"), false, false},
        QStringLiteral("PAVO'da yarım kalan bir fiş yazdırma işlemi var. Lütfen PAVO uygulamasında işlemi tamamlayın, "
-                      "sonra tekrar deneyin.")},
-      {{QStringLiteral("12"), false},
+                      "sonra tekrar deneyin."),
+       std::nullopt},
+      {"busy", {QStringLiteral("12"), false, false},
        QStringLiteral("PAVO’da devam eden bir işlem var. Önce PAVO ekranındaki işlemi tamamlayın veya iptal edip "
-                      "Oklavo’ye dönün.")},
+                      "Oklavo’ye dönün."),
+       std::nullopt},
+      {"settled idle", {}, std::nullopt, std::nullopt},
   };
   for (const auto& c : cases) {
+    SCOPED_TRACE(c.name);
     ui->shown.clear();
+    basket->started.clear();
     staleRecord = c.check;
-    bool result = true;
+    bool result = !c.warning;
     EXPECT_EQ(pay(request(PaymentType::creditCard, 80), &result), std::nullopt);
-    EXPECT_FALSE(result);
-    EXPECT_EQ(ui->texts(QStringLiteral("warning")), std::vector<QString>{c.warning});
+    EXPECT_EQ(result, !c.warning);
+    EXPECT_EQ(ui->texts(QStringLiteral("warning")), c.warning ? std::vector<QString>{*c.warning} : std::vector<QString>{});
+    EXPECT_EQ(ui->texts(QStringLiteral("toast")), c.toast ? std::vector<QString>{*c.toast} : std::vector<QString>{});
+    EXPECT_EQ(basket->started.size(), c.warning ? 0u : 1u);
     // The waiting alert came and went before the warning.
     EXPECT_EQ(ui->texts(QStringLiteral("loading")), std::vector<QString>{QStringLiteral("Önceki ödeme kontrol ediliyor…")});
     EXPECT_EQ(ui->texts(QStringLiteral("dismissIfOwned")).size(), 1u);
   }
-  EXPECT_TRUE(basket->started.empty());
-  // A record that the check found settled and idle lets the payment go on.
-  staleRecord = StaleRecordCheck{};
+}
+
+// The earlier payment of the basket stays open at the partner: before its
+// bound the cashier reads when it started and from when the wait may be
+// ended; past it the cashier is offered to end the wait, and only a pressed
+// "end" asks for the outcome once more; the payment never goes on in the
+// same press.
+TEST_F(PaymentHandlerTest, AnEarlierPaymentOpenPastItsBoundOffersAWayOut) {
+  using Kind = EarlierPaymentCheck::Kind;
+  const QDateTime started = QDateTime(QDate(2026, 12, 19), QTime(14, 2), Qt::LocalTime);
+  clock.setNow(started.addSecs(5 * 60));
+  EarlierPaymentCheck open{Kind::stillOpen};
+  open.saleId = QStringLiteral("sale-3");
+  open.startedAt = started;
+  open.amount = 84.05;
+  open.endableAt = started.addSecs(10 * 60);
+  earlier = open;
+  const QString stillOpen = QStringLiteral(
+      "Bu sepetin önceki ödemesi henüz sonuçlanmadı. Ödeme uygulamasındaki işlem bitince sepet kendiliğinden "
+      "güncellenir; sonra tekrar deneyin.");
+
+  // Before the bound: told, not offered.
+  bool result = true;
+  EXPECT_EQ(pay(request(PaymentType::creditCard, 80), &result), std::nullopt);
+  EXPECT_FALSE(result);
+  EXPECT_EQ(ui->texts(QStringLiteral("warning")),
+            std::vector<QString>{stillOpen + QStringLiteral("\nÖdemenin başladığı saat: 14:02 (₺84,05). Sonuç gelmezse "
+                                                            "beklemeyi saat 14:12 itibarıyla sonlandırabilirsiniz.")});
+  EXPECT_TRUE(offers.empty());
+  EXPECT_EQ(checkedBaskets, std::vector<QString>{QStringLiteral("basket-1")}) << "the gate asks about the basket paid";
+
+  // Past the bound: offered; the cashier keeps waiting, then ends the wait.
+  clock.setNow(started.addSecs(10 * 60));
+  const struct {
+    const char* name;
+    bool ends;
+    Kind endedAs;
+    std::optional<QString> warning;
+  } cases[] = {
+      {"keeps waiting", false, Kind::settled, std::nullopt},
+      {"ended, not paid", true, Kind::settled,
+       QStringLiteral("Önceki ödeme alınmadı. Bu sepetin saat 14:02 itibarıyla bekleyen ₺84,05 tutarındaki ödemesi "
+                      "ödenmedi olarak kaydedildi; sepeti yeniden ödeyebilirsiniz.")},
+      {"ended, it was paid", true, Kind::settledPaid, QStringLiteral("Önceki ödeme tamamlanmış, sepet güncellendi.")},
+      {"ended, not recorded", true, Kind::stillOpen,
+       QStringLiteral("Bu sepetin saat 14:02 itibarıyla bekleyen ₺84,05 tutarındaki ödemesinin sonucu şu an "
+                      "kaydedilemedi; sunucuya ulaşılınca yeniden denenecek. Lütfen bu sepet için tekrar ödeme almayın.")},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.name);
+    ui->shown.clear();
+    offers.clear();
+    ended.clear();
+    cashierEnds = c.ends;
+    endedAs = c.endedAs;
+    result = true;
+    EXPECT_EQ(pay(request(PaymentType::creditCard, 80), &result), std::nullopt);
+    EXPECT_FALSE(result);
+    ASSERT_EQ(offers.size(), 1u) << (ui->shown.empty() ? std::string() : ui->shown.back().second.toStdString());
+    EXPECT_TRUE(offers.front().startsWith(QStringLiteral("Bu sepetin saat 14:02 itibarıyla bekleyen ₺84,05 tutarındaki "
+                                                         "ödemesi ödeme uygulamasında hâlâ sonuçlanmadı.")))
+        << offers.front().toStdString();
+    EXPECT_EQ(ended, c.ends ? std::vector<QString>{QStringLiteral("sale-3")} : std::vector<QString>{});
+    EXPECT_EQ(ui->texts(QStringLiteral("warning")), c.warning ? std::vector<QString>{*c.warning} : std::vector<QString>{});
+  }
+  EXPECT_TRUE(basket->started.empty() && partner->launched.empty()) << "a payment went on in the press that ended the wait";
+
+  // An open payment whose outcome is being committed cannot be ended.
+  open.endableAt = QDateTime();
+  earlier = open;
+  ui->shown.clear();
+  offers.clear();
   EXPECT_EQ(pay(request(PaymentType::creditCard, 80)), std::nullopt);
-  EXPECT_EQ(basket->started.size(), 1u);
+  EXPECT_TRUE(offers.empty());
+  EXPECT_EQ(ui->texts(QStringLiteral("warning")),
+            std::vector<QString>{stillOpen + QStringLiteral("\nÖdemenin başladığı saat: 14:02 (₺84,05).")});
 }
 
 // Whatever road the new payment takes, an earlier payment of this till that

@@ -153,6 +153,11 @@ class Till {
     process_->write("pay\n");
     process_->waitForBytesWritten(10000);
   }
+  // Another line for the till's standard input ("advance <ms>", "answer ...").
+  void tell(const QByteArray& line) {
+    process_->write(line + '\n');
+    process_->waitForBytesWritten(10000);
+  }
   void kill() {
     if (!process_ || process_->state() == QProcess::NotRunning) return;
     process_->kill();

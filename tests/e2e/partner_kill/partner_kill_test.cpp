@@ -320,6 +320,76 @@ TEST_F(PartnerKill, AnAppThatNeverAnswersIsEndedAndTheBasketIsPaidOnce) {
   for (const auto& commit : ledger->commits()) EXPECT_EQ(commit.attempts, 1) << commit.saleId.toStdString();
 }
 
+// The partner app never answers and the partner service keeps the payment
+// pending. The till is killed and started again: the pending sale holds back
+// only its own basket (another basket is paid at once); on its own basket the
+// cashier reads when it started, and once it has stayed open past its bound
+// ends the wait: the partner service is asked again, the sale is booked not
+// paid, and the same basket is then paid. Nothing was charged for the first
+// sale and the ledger shows each sale once.
+TEST_F(PartnerKill, AnAppThatNeverAnswersHoldsOnlyItsBasketUntilTheCashierEndsTheWait) {
+  const QString first = startPaying(Outcome::never);
+  ASSERT_TRUE(waitUntil([&] { return partner->collection(first) != nullptr; }, kPatience));
+  const QString firstBasket = book->activeBasketOf(owner).id;
+  till.kill();
+  EXPECT_EQ(partner->statusOf(first), QStringLiteral("pending"));
+
+  // Restarted and signed in; the cashier takes another basket at once.
+  till.start(profile.path(), server.baseUrl(), std::nullopt, {QStringLiteral("--token"), token});
+  ASSERT_TRUE(till.waitFor(QStringLiteral("STEP ready")));
+  EXPECT_TRUE(recordStored()) << "the pending sale is kept";
+  partner->scriptEvery({Outcome::success, 0, {}, 30000});
+  book->startNewBasketOf(owner);
+  fillBasket();
+  const QString otherBasket = book->activeBasketOf(owner).id;
+  ASSERT_NE(otherBasket, firstBasket);
+  till.pressPay();
+  const auto other = till.waitForNth(QStringLiteral("STEP payment "), 1);
+  ASSERT_TRUE(other);
+  EXPECT_EQ(*other, QStringLiteral("STEP payment started")) << "another basket was refused:\n" << till.transcript();
+  ASSERT_TRUE(waitUntil([&] { return paidSales() == 1; }, kPatience)) << till.transcript();
+  EXPECT_EQ(ledger->committed(first), nullptr);
+
+  // Back on the first basket: still open, and the cashier is told since when.
+  book->setActive(owner, firstBasket);
+  till.pressPay();
+  const auto refused = till.waitForNth(QStringLiteral("STEP payment "), 2);
+  ASSERT_TRUE(refused);
+  EXPECT_EQ(*refused, QStringLiteral("STEP payment refused"));
+  EXPECT_TRUE(till.waitFor(warningLine(paymentflowtexts::earlierPaymentStillOpen() + QStringLiteral(" Ödemenin başladığı saat: "))));
+  EXPECT_EQ(ledger->committed(first), nullptr);
+
+  // Ten minutes on, the cashier is offered the way out and takes it.
+  till.tell(QByteArrayLiteral("advance ") + QByteArray::number(PartnerPaymentCallbacks::kWaitEndableMs + 1000));
+  ASSERT_TRUE(till.waitFor(QStringLiteral("STEP advanced ")));
+  till.tell("answer confirm");
+  const auto statusAsks = server.requestsTo(sim::kPartnerStatusPath).size();
+  till.pressPay();
+  ASSERT_TRUE(till.waitFor(QStringLiteral("STEP alert confirm Bu sepetin saat ")));
+  ASSERT_TRUE(till.waitFor(QStringLiteral("STEP answered confirm")));
+  const auto ended = till.waitForNth(QStringLiteral("STEP payment "), 3);
+  ASSERT_TRUE(ended);
+  EXPECT_EQ(*ended, QStringLiteral("STEP payment refused")) << "no payment goes on in the press that ends the wait";
+  EXPECT_TRUE(till.waitFor(QStringLiteral("STEP alert warning Önceki ödeme alınmadı. Bu sepetin saat ")));
+  EXPECT_GT(server.requestsTo(sim::kPartnerStatusPath).size(), statusAsks) << "the partner service was not asked again";
+  ASSERT_TRUE(ledger->committed(first));
+  EXPECT_FALSE(ledger->committed(first)->isSuccessPayment);
+  EXPECT_FALSE(recordStored());
+
+  // The same basket is paid now, once.
+  till.pressPay();
+  const auto again = till.waitForNth(QStringLiteral("STEP payment "), 4);
+  ASSERT_TRUE(again);
+  EXPECT_EQ(*again, QStringLiteral("STEP payment started"));
+  ASSERT_TRUE(waitUntil([&] { return paidSales() == 2 && !recordStored(); }, kPatience)) << till.transcript();
+  testing::drainEvents();
+  EXPECT_NE(partner->statusOf(first), QStringLiteral("paid")) << "money was taken for the ended sale";
+  EXPECT_EQ(ledger->bookedCount(), 3) << "the ended sale failed, the two others paid";
+  for (const auto& commit : ledger->commits()) EXPECT_EQ(commit.attempts, 1) << commit.saleId.toStdString();
+  EXPECT_EQ(book->find(firstBasket)->status, sim::SimBasketStatus::completed);
+  till.kill();
+}
+
 // The outcome is known but the back-end is out of service: the commit is
 // kept and sent again, across a restart; while it is not booked the cashier
 // cannot pay the basket again, and once the back-end is back it is booked

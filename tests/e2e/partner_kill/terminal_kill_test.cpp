@@ -286,6 +286,50 @@ class TerminalKill : public ::testing::Test {
 
   static bool paidOnRun(int run) { return run % 2 == 0; }
 
+  // PAVO answers the first sale busy (a receipt still printing, "90") and
+  // takes none; the cashier presses pay again, on the same till or (odd
+  // runs) after it was killed and started again. The earlier sale is booked
+  // not paid, the cashier is never told that it was paid (on the same till:
+  // told that it was not taken), and the retry is paid on the terminal: each
+  // sale once.
+  void aBusyAnswerThenARetryPaysTheSecondTime() {
+    for (int run = 0; run < 2; ++run) {
+      SCOPED_TRACE(run);
+      scriptFirstSale(run, Json{{"answer", "error"}, {"code", "90"}});
+      const int booked = ledger->bookedCount();
+      const QString saleId = startPaying();
+      ASSERT_TRUE(till.waitFor(QStringLiteral("STEP alert warning PAVO'da yarım kalan bir fiş yazdırma işlemi var.")))
+          << till.transcript();
+      ASSERT_TRUE(till.waitFor(QStringLiteral("STEP payment ")));
+      EXPECT_EQ(ledger->committed(saleId), nullptr);
+      if (run % 2 == 1) {
+        till.kill();
+        restart();
+      }
+      const int presses = run % 2 == 1 ? 1 : 2;
+      till.pressPay();
+      ASSERT_TRUE(till.waitForNth(QStringLiteral("STEP payment "), presses));
+      ASSERT_TRUE(waitUntil([&] { return ledger->bookedCount() == booked + 2 && !recordStored(); }, kPatience))
+          << "the retry was not booked; the till said:\n" << till.transcript();
+      testing::drainEvents();
+      ASSERT_TRUE(ledger->committed(saleId));
+      EXPECT_FALSE(ledger->committed(saleId)->isSuccessPayment) << "the busy sale was booked as paid";
+      EXPECT_EQ(ledger->committed(saleId)->attempts, 1);
+      const sim::SimSaleCommit& next = ledger->commits().back();
+      EXPECT_NE(next.saleId, saleId);
+      EXPECT_TRUE(next.isSuccessPayment);
+      EXPECT_EQ(next.attempts, 1);
+      // On the same till the press settles it and says so; a restarted till
+      // settles it at start-up, before the press.
+      if (run % 2 == 0) {
+        EXPECT_TRUE(till.waitFor(QStringLiteral("STEP toast warning Önceki ödeme alınmadı"), 5s)) << till.transcript();
+      }
+      EXPECT_FALSE(till.waitFor(QStringLiteral("STEP alert warning Önceki ödeme tamamlanmış"), 1s))
+          << "the unpaid sale was announced as paid";
+      till.kill();
+    }
+  }
+
   QTemporaryDir profile;
   sim::BackendServer server;
   sim::BackendServer sales;
@@ -310,6 +354,7 @@ TEST_F(TerminalKill, DuringTheCommitBeforeTheBackEndAppliedIt) { duringTheCommit
 TEST_F(TerminalKill, DuringTheCommitAfterTheBackEndAppliedItButBeforeTheTillHeard) { duringTheCommitAfterTheBackEndAppliedItButBeforeTheTillHeard(); }
 TEST_F(TerminalKill, AfterTheBackEndRefusedTheCommit) { afterTheBackEndRefusedTheCommit(); }
 TEST_F(TerminalKill, AfterTheCommit) { afterTheCommit(); }
+TEST_F(TerminalKill, ABusyAnswerThenARetryPaysTheSecondTime) { aBusyAnswerThenARetryPaysTheSecondTime(); }
 
 TEST_F(KPayTerminalKill, WhileTheTerminalHoldsThePayment) { whileTheTerminalHoldsThePayment(); }
 TEST_F(KPayTerminalKill, DuringTheCommitBeforeTheBackEndAppliedIt) { duringTheCommitBeforeTheBackEndAppliedIt(); }

@@ -15,6 +15,10 @@
 // The profile comes from XDG_DATA_HOME, the back-end from the settings the
 // test wrote there. The child tells the test where it is, one line each on
 // standard output:
+// Lines on standard input: "pay" (the cashier presses pay again), "advance
+// <ms>" (the till's clock moves on by that much, as time passes), "answer
+// <confirm|cancel>" (the cashier's answer when the till offers to end the
+// wait for an earlier payment that stays open).
 //   STEP ready                 the start-up settlement of a partner sale finished
 //   STEP launched <sale id>    (--pay) the partner app or the terminal was opened for the sale
 //   STEP settled <kind> <sale id> <paid>  a settlement ended
@@ -64,6 +68,15 @@
 #include "feature/collection/view/collection_form_model.h"
 
 namespace {
+
+// The system clock moved on by what the test said on standard input; its
+// timers are the system's.
+class ShiftedClock final : public oklavo::Clock {
+ public:
+  QDateTime now() const override { return oklavo::systemClock().now().addMSecs(offsetMs); }
+  qint64 steadyMs() const override { return oklavo::systemClock().steadyMs() + offsetMs; }
+  qint64 offsetMs = 0;
+};
 
 void say(const QString& line) {
   std::fprintf(stdout, "%s\n", line.toUtf8().constData());
@@ -201,11 +214,14 @@ int main(int argc, char** argv) {
   }
   // A partner-app or terminal till: a POS client.
   oklavo::setBuildClientTypeTextForTesting(QStringLiteral("POS"));
+  ShiftedClock clock;
+  oklavo::DefaultTimeOverride time(clock, oklavo::systemTimers());
+  std::optional<QString> wayOutAnswer;
   oklavo::startApplication(arguments);
 
   // What the cashier is shown, as it is shown.
   oklavo::AppAlert& alerts = oklavo::AppNavigator::alerts();
-  QObject::connect(&alerts, &QAbstractItemModel::rowsInserted, [&alerts, cashierSays](const QModelIndex&, int first, int last) {
+  QObject::connect(&alerts, &QAbstractItemModel::rowsInserted, [&alerts, cashierSays, &wayOutAnswer](const QModelIndex&, int first, int last) {
     for (int row = first; row <= last; ++row) {
       const QModelIndex at = alerts.index(row);
       say(QStringLiteral("STEP alert ") + alerts.data(at, oklavo::AppAlert::KindRole).toString() + QLatin1Char(' ') +
@@ -215,6 +231,13 @@ int main(int argc, char** argv) {
       if (cashierSays && alerts.data(at, oklavo::AppAlert::TitleRole).toString() == QStringLiteral("Yarım Kalan Ödeme")) {
         const int id = alerts.data(at, oklavo::AppAlert::AlertIdRole).toInt();
         QTimer::singleShot(50, &alerts, [&alerts, id, button = *cashierSays] {
+          say(QStringLiteral("STEP answered ") + button);
+          alerts.pressButton(id, button);
+        });
+      }
+      if (wayOutAnswer && alerts.data(at, oklavo::AppAlert::TitleRole).toString() == QStringLiteral("Önceki Ödeme Sonuçlanmadı")) {
+        const int id = alerts.data(at, oklavo::AppAlert::AlertIdRole).toInt();
+        QTimer::singleShot(50, &alerts, [&alerts, id, button = *wayOutAnswer] {
           say(QStringLiteral("STEP answered ") + button);
           alerts.pressButton(id, button);
         });
@@ -313,6 +336,15 @@ int main(int argc, char** argv) {
     while ((end = typed.indexOf('\n')) >= 0) {
       const QByteArray line = typed.left(end).trimmed();
       typed.remove(0, end + 1);
+      if (line.startsWith("advance ")) {
+        clock.offsetMs += line.mid(8).toLongLong();
+        say(QStringLiteral("STEP advanced %1").arg(clock.offsetMs));
+        continue;
+      }
+      if (line.startsWith("answer ")) {
+        wayOutAnswer = QString::fromUtf8(line.mid(7));
+        continue;
+      }
       if (line != "pay" || !ready) continue;
       if (signedIn) {
         oklavo::unawaited(act());

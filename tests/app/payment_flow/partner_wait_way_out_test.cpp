@@ -1,0 +1,205 @@
+// The way out of a partner payment that stays open, as the cashier uses it:
+// a real window shows the till's alerts over the sales screen, the cashier
+// presses pay on the basket whose earlier payment the partner service keeps
+// pending past its bound, and clicks the offered buttons with the mouse.
+// "Beklemeye Devam Et" changes nothing; "Beklemeyi Sonlandır" asks the
+// partner service again and books the earlier sale not paid, and the same
+// basket is then paid. Pictures of the screen at both widths are written for
+// a person to look at.
+
+#include <gtest/gtest.h>
+
+#include <QQuickItem>
+
+#include "app/composition/feature_modules.h"
+#include "core/partner_payment/partner_payment_callbacks.h"
+#include "core/partner_payment/partner_payment_record.h"
+#include "core/router/app_router.h"
+#include "core/utils/unawaited.h"
+#include "feature/sales/sales_routes.h"
+#include "l10n/payment_flow_texts_tr.h"
+#include "testing/backend/catalogue_endpoints.h"
+#include "testing/backend/partner_endpoints.h"
+#include "tests/app/payment_flow/payment_flow_world.h"
+#include "tests/support/qml_items.h"
+#include "tests/support/qml_window.h"
+
+namespace oklavo {
+namespace {
+
+using namespace std::chrono_literals;
+using testing::awaitTask;
+using testing::waitUntil;
+
+const QByteArray kScreen = QByteArrayLiteral(R"(
+import QtQuick
+import Oklavo.App
+RootContent { router: appRouter; alerts: appAlerts; toasts: appToasts }
+)");
+
+QQuickItem* visibleButton(QQuickWindow& window, const QString& text) {
+  return testing::visibleButton(window.contentItem(), text);
+}
+QStringList visibleTexts(QQuickWindow& window, const char* objectName) {
+  return testing::visibleTexts(window.contentItem(), QString::fromLatin1(objectName));
+}
+
+// The window as it stands, for a person to look at.
+void saveShot(QQuickWindow& window, const QString& name) {
+  const QImage image = window.grabWindow();
+  EXPECT_FALSE(image.isNull());
+  image.save(testing::screenshotDir() + QLatin1Char('/') + name + QStringLiteral(".png"));
+}
+
+class PartnerWaitWayOut : public testing::PaymentFlowWorld {
+ protected:
+  struct RecordingPartner : PartnerPaymentLauncher {
+    std::vector<QString> launched;
+    QCoro::Task<void> launchPaymentApp(QString saleId, PaymentType) override {
+      launched.push_back(saleId);
+      co_return;
+    }
+    QCoro::Task<void> launchPaymentAppWithoutContext(QString) override { co_return; }
+  };
+
+  void SetUp() override {
+    PaymentFlowWorld::SetUp();
+    if (HasFatalFailure()) return;
+    partnerService = sim::registerPartnerEndpoints(server);
+    sim::registerCatalogueEndpoints(server);
+    Locator::instance().unregister<PartnerPaymentLauncher>();
+    Locator::instance().registerSingleton<PartnerPaymentLauncher>(
+        [this]() -> std::shared_ptr<PartnerPaymentLauncher> { return partner; });
+    if (auto router = AppNavigator::router()) router->replaceAll({AppRoute(kSalesRoute)});
+  }
+
+  // The basket's earlier sale, handed to the partner app; the partner
+  // service holds it pending.
+  QString earlierSale(double total) {
+    const auto started = pay(payment(PaymentType::creditCard, total));
+    EXPECT_TRUE(std::holds_alternative<bool>(started) && std::get<bool>(started));
+    const QString saleId = partner->launched.back();
+    partnerService->scriptEvery({sim::SimPartnerScript::Outcome::never});
+    partnerService->launch(saleId);
+    return saleId;
+  }
+  // Its record as the launcher writes it, launched `minutesAgo` minutes ago
+  // (the time the record holds; nothing waits).
+  void launchedMinutesAgo(const QString& saleId, int minutesAgo, double total) {
+    PartnerPaymentRecord record;
+    record.saleId = saleId;
+    record.action = QStringLiteral("payment");
+    record.launchedAt = QDateTime::currentDateTime().addSecs(-60 * minutesAgo);
+    record.basketId = *basketCubit()->state().basketId;
+    record.amount = total;
+    EXPECT_TRUE(awaitTask(Locator::instance().get<PartnerPaymentRecordStore>()->write(record)));
+  }
+
+  // The sales screen with the till's alerts and toasts above it, in a real
+  // window of that size.
+  static std::unique_ptr<testing::QmlSnippetWindow> cashierScreen(QSize size) {
+    return std::make_unique<testing::QmlSnippetWindow>(
+        kScreen, size, QStringLiteral("qrc:/oklavo/way_out.qml"), testing::QmlSnippetWindow::withFeatureTypes,
+        std::vector<std::pair<QString, QObject*>>{{QStringLiteral("appRouter"), AppNavigator::router().get()},
+                                                  {QStringLiteral("appAlerts"), &AppNavigator::alerts()},
+                                                  {QStringLiteral("appToasts"), &AppNavigator::toasts()}});
+  }
+  // The cashier presses pay; `done` is set once the press has ended (the
+  // test answers the alerts meanwhile).
+  void payWithoutWaiting(double total, bool* done) {
+    unawaited([](std::shared_ptr<PaymentHandlerService> handler, PaymentRequest request, bool* done) -> QCoro::Task<void> {
+      co_await handler->handlePayment({}, std::move(request));
+      *done = true;
+    }(handler(), payment(PaymentType::creditCard, total), done));
+  }
+
+  std::shared_ptr<RecordingPartner> partner = std::make_shared<RecordingPartner>();
+  std::shared_ptr<sim::SimPartnerService> partnerService;
+};
+
+TEST_F(PartnerWaitWayOut, TheCashierEndsTheWaitWithTheAlertsButtonAndPaysTheBasketAgain) {
+  const double total = fillBasket();
+  const QString earlier = earlierSale(total);
+  {
+    // Three minutes on: the cashier reads since when it waits and from when
+    // the wait may be ended; no way out yet.
+    launchedMinutesAgo(earlier, 3, total);
+    auto shown = cashierScreen(QSize(1280, 800));
+    testing::QmlSnippetWindow& screen = *shown;
+    ASSERT_TRUE(screen.root()) << screen.error().toStdString();
+    const auto refused = pay(payment(PaymentType::creditCard, total));
+    ASSERT_TRUE(std::holds_alternative<bool>(refused));
+    EXPECT_FALSE(std::get<bool>(refused));
+    ASSERT_TRUE(waitUntil([&] { return visibleTexts(screen.window(), "alertMessage").size() == 1; }, 10s));
+    EXPECT_TRUE(visibleTexts(screen.window(), "alertMessage").front().startsWith(paymentflowtexts::earlierPaymentStillOpen() +
+                                                                                  QStringLiteral("\nÖdemenin başladığı saat: ")));
+    EXPECT_FALSE(visibleButton(screen.window(), paymentflowtexts::endEarlierPaymentConfirm()));
+    ASSERT_TRUE(screen.frame());
+    saveShot(screen.window(), QStringLiteral("partner_way_out_not_yet_1280"));
+    QQuickItem* close = visibleButton(screen.window(), QStringLiteral("Kapat"));
+    ASSERT_TRUE(close);
+    screen.click(close);
+    EXPECT_TRUE(waitUntil([&] { return !AppNavigator::alerts().hasOpenAlert(); }, 5s));
+    EXPECT_TRUE(screen.warnings().isEmpty()) << screen.warnings().join('\n').toStdString();
+  }
+  launchedMinutesAgo(earlier, 11, total);
+  for (const QSize size : {QSize(1280, 800), QSize(400, 800)}) {
+    SCOPED_TRACE(size.width());
+    auto shown = cashierScreen(size);
+    testing::QmlSnippetWindow& screen = *shown;
+    ASSERT_TRUE(screen.root()) << screen.error().toStdString();
+    ASSERT_TRUE(screen.exposed());
+
+    // Pay on the stuck basket: the way out is offered, naming the basket's
+    // payment by its start and amount.
+    bool cancelled = false;
+    payWithoutWaiting(total, &cancelled);
+    QQuickItem* keepWaiting = nullptr;
+    ASSERT_TRUE(waitUntil([&] { return (keepWaiting = visibleButton(screen.window(), paymentflowtexts::endEarlierPaymentCancel())); }, 10s));
+    EXPECT_EQ(visibleTexts(screen.window(), "alertTitle"), QStringList{paymentflowtexts::endEarlierPaymentTitle()});
+    ASSERT_EQ(visibleTexts(screen.window(), "alertMessage").size(), 1);
+    EXPECT_TRUE(visibleTexts(screen.window(), "alertMessage").front().startsWith(QStringLiteral("Bu sepetin saat ")));
+    ASSERT_TRUE(screen.frame());
+    saveShot(screen.window(), QStringLiteral("partner_way_out_offer_%1").arg(size.width()));
+    screen.click(keepWaiting);
+    ASSERT_TRUE(waitUntil([&] { return cancelled; }, 10s));
+    EXPECT_EQ(ledger->committed(earlier), nullptr) << "keeping the wait changed the sale";
+    EXPECT_EQ(partner->launched.size(), 1u);
+    EXPECT_TRUE(screen.warnings().isEmpty()) << screen.warnings().join('\n').toStdString();
+  }
+
+  auto shown = cashierScreen(QSize(400, 800));
+    testing::QmlSnippetWindow& screen = *shown;
+  ASSERT_TRUE(screen.root()) << screen.error().toStdString();
+  const auto asksBefore = server.requestsTo(sim::kPartnerStatusPath).size();
+  bool ended = false;
+  payWithoutWaiting(total, &ended);
+  QQuickItem* endWait = nullptr;
+  ASSERT_TRUE(waitUntil([&] { return (endWait = visibleButton(screen.window(), paymentflowtexts::endEarlierPaymentConfirm())); }, 10s));
+  screen.click(endWait);
+  ASSERT_TRUE(waitUntil([&] { return ended; }, 10s));
+  ASSERT_TRUE(waitUntil([&] { return ledger->committed(earlier) != nullptr; }, 10s));
+  EXPECT_FALSE(ledger->committed(earlier)->isSuccessPayment);
+  EXPECT_GT(server.requestsTo(sim::kPartnerStatusPath).size(), asksBefore) << "the partner service was not asked again";
+  ASSERT_TRUE(waitUntil([&] {
+    const QStringList shown = visibleTexts(screen.window(), "alertMessage");
+    return shown.size() == 1 && shown.front().startsWith(QStringLiteral("Önceki ödeme alınmadı. Bu sepetin saat "));
+  }, 10s)) << visibleTexts(screen.window(), "alertMessage").join('|').toStdString();
+  ASSERT_TRUE(screen.frame());
+  saveShot(screen.window(), QStringLiteral("partner_way_out_ended_400"));
+  EXPECT_EQ(partner->launched.size(), 1u) << "a payment went on in the press that ended the wait";
+  QQuickItem* close = visibleButton(screen.window(), QStringLiteral("Kapat"));
+  ASSERT_TRUE(close);
+  screen.click(close);
+
+  // The same basket is paid now.
+  const auto again = pay(payment(PaymentType::creditCard, total));
+  ASSERT_TRUE(std::holds_alternative<bool>(again));
+  EXPECT_TRUE(std::get<bool>(again));
+  ASSERT_EQ(partner->launched.size(), 2u);
+  EXPECT_NE(partner->launched.back(), earlier);
+  EXPECT_TRUE(screen.warnings().isEmpty()) << screen.warnings().join('\n').toStdString();
+}
+
+}  // namespace
+}  // namespace oklavo

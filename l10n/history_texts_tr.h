@@ -29,6 +29,13 @@ inline QString refundConfirmText() { return QStringLiteral("Bu fatura iptal edil
 inline QString yes() { return QStringLiteral("Evet"); }
 inline QString no() { return QStringLiteral("Hayır"); }
 inline QString refundRunning() { return QStringLiteral("İade işlemi yapılıyor..."); }
+// The button that stops waiting for a refund's outcome (the refund goes on).
+inline QString refundLeaveWait() { return QStringLiteral("Beklemeyi Bırak"); }
+// Told when the refund's outcome has not come (left, or waited too long).
+inline QString refundOutcomePending() {
+  return QStringLiteral("İade sonucu henüz gelmedi; iade POS cihazında sürüyor olabilir. Tekrar iade etmeden önce işlem "
+                        "listesinden satışın durumunu kontrol edin.");
+}
 inline QString conflictTitle() { return QStringLiteral("Aktif Sepet Dolu"); }
 inline QString conflictText() {
   return QStringLiteral(

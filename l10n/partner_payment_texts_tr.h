@@ -23,6 +23,10 @@ inline QString paymentSaveFailedTitle(bool success) {
   return success ? QStringLiteral("Ödeme Başarılı - Kayıt Hatası") : QStringLiteral("Ödeme Başarısız - Kayıt Hatası");
 }
 inline QString paymentSaveFailed(const QString& error) { return QStringLiteral("Ödeme sonucu sisteme kaydedilemedi: ") + error; }
+// Why a commit did not go through when it is sent again by itself.
+inline QString commitWillBeRetried() {
+  return QStringLiteral("sunucuya ulaşılamadı. Sonuç birkaç saniye içinde kendiliğinden yeniden gönderilecek; ödemeyi tekrar almayın.");
+}
 
 // A success the back-end does not (yet) confirm.
 inline QString paymentUnverifiedTitle() { return QStringLiteral("Ödeme Doğrulanamadı"); }

@@ -131,6 +131,14 @@ inline QString devicePaymentUnresolved() {
   return QStringLiteral("Ödeme sonucu belirsiz. Lütfen tekrar ödeme yapmayın ve işlem durumunu kontrol edin.");
 }
 inline QString devicePaymentCancelled() { return QStringLiteral("Ödeme iptal edildi."); }
+// The terminal approved another amount than the sale's (amounts as shown,
+// without the currency sign).
+inline QString deviceApprovedAnotherAmount(const QString& approved, const QString& requested, const QString& difference) {
+  return QStringLiteral("Ödeme cihazı ₺") + approved + QStringLiteral(" onayladı; satış tutarı ₺") + requested +
+         QStringLiteral(". Satış ödenmiş sayılmadı, aradaki ₺") + difference +
+         QStringLiteral(" alınmadı. Tekrar ödeme almadan önce cihazdaki işlemi kontrol edin; satış bir sonraki ödemede "
+                        "size sorulacak.");
+}
 inline QString devicePaymentFailed(const QString& device) { return device + QStringLiteral(" ödeme başarısız."); }
 inline QString devicePaymentThanks() { return QStringLiteral("\nBizi tercih ettiğiniz için teşekkür ederiz."); }
 // A stored card payment record that could not be read was kept aside.

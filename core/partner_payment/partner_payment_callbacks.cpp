@@ -1,10 +1,13 @@
 #include "core/partner_payment/partner_payment_callbacks.h"
 
 #include <QPointer>
+#include <algorithm>
 #include <QUrl>
 #include <nlohmann/json.hpp>
 
 #include "core/cache/payment_pairing_stores.h"
+#include "core/config/error_message_config.h"
+#include "core/enum/http_status_code.h"
 #include "core/http/http_types.h"
 #include "core/partner_payment/partner_return_link.h"
 #include "core/service/cache_service.h"
@@ -33,7 +36,7 @@ class ChainError : public std::runtime_error {
 // A commit the back-end answered with a refusal that sending it again
 // cannot change (a 4xx answer other than an authorisation, time-out or
 // rate limit). Transport failures and 5xx answers are tried again.
-bool refusedForGood(std::exception_ptr failure) {
+std::optional<int> answeredStatus(std::exception_ptr failure) {
   std::optional<int> status;
   try {
     std::rethrow_exception(failure);
@@ -43,7 +46,20 @@ bool refusedForGood(std::exception_ptr failure) {
     status = e.statusCode();
   } catch (...) {
   }
+  return status;
+}
+
+bool refusedForGood(std::exception_ptr failure) {
+  const std::optional<int> status = answeredStatus(failure);
   return status && *status >= 400 && *status < 500 && *status != 401 && *status != 408 && *status != 429;
+}
+
+// What the cashier reads of a commit that did not go through: the till's
+// own words, never the failure's text (English and technical).
+QString shownCommitFailure(std::exception_ptr failure) {
+  if (!refusedForGood(failure)) return t::commitWillBeRetried();
+  return ErrorMessageConfig::getStatusCodeMessage(statusCodeOf(answeredStatus(failure)))
+      .value_or(ErrorMessageConfig::genericMessage());
 }
 
 }  // namespace
@@ -353,7 +369,7 @@ QCoro::Task<void> PartnerPaymentCallbacks::handleSale(const PartnerReturnLink& c
       break;
     case Settlement::commitFailed:
       scheduleRecheck();
-      if (!(s_.isStandalone && s_.isStandalone())) throw ChainError(result.error);
+      if (!(s_.isStandalone && s_.isStandalone())) throw ChainError(result.shownError);
       ProjectLogger::error(lcPartnerPayment(), QStringLiteral("❌ CommitSale çağrısı başarısız: ") + result.error);
       if (result.isSuccess) {
         if (s_.basketPaymentSucceeded) s_.basketPaymentSucceeded(result.saleId);
@@ -362,12 +378,12 @@ QCoro::Task<void> PartnerPaymentCallbacks::handleSale(const PartnerReturnLink& c
       }
       co_await refreshBasketAndProducts(QStringLiteral("commitSale hatası"), false);
       if (!self) co_return;
-      report(t::paymentSaveFailedTitle(result.isSuccess), t::paymentSaveFailed(result.error), payload, false);
+      report(t::paymentSaveFailedTitle(result.isSuccess), t::paymentSaveFailed(result.shownError), payload, false);
       break;
     case Settlement::refused:
       co_await refreshBasketAndProducts(QStringLiteral("commitSale reddedildi"), false);
       if (!self) co_return;
-      report(t::commitRefusedTitle(), t::commitRefused(result.error), payload, false);
+      report(t::commitRefusedTitle(), t::commitRefused(result.shownError), payload, false);
       break;
     case Settlement::noRecord:
       break;
@@ -434,6 +450,7 @@ QCoro::Task<PartnerPaymentCallbacks::SettlementResult> PartnerPaymentCallbacks::
   }
   finish();
   if (!self) co_return result;
+  noteSettlement(result);
   Q_EMIT settled(int(result.kind), result.saleId, result.isSuccess);
   co_return result;
 }
@@ -521,6 +538,7 @@ QCoro::Task<PartnerPaymentCallbacks::SettlementResult> PartnerPaymentCallbacks::
     } else {
       result.kind = link ? Settlement::unverified : Settlement::waiting;
       result.isSuccess = link && link->isSuccess;
+      result.backendUnreachable = partner.kind == PartnerPaymentStatus::Kind::unreachable;
       if (link) {
         ProjectLogger::error(lcPartnerPayment(),
                              QStringLiteral("⚠️ Tesvo başarı dönüşü sunucuda doğrulanamadı (%1); satış ödenmiş sayılmadı. SaleId: %2")
@@ -540,6 +558,7 @@ QCoro::Task<PartnerPaymentCallbacks::SettlementResult> PartnerPaymentCallbacks::
       result.isSuccess = isSuccess;
       result.reason = reason;
       result.error = QStringLiteral("bekleyen ödeme kaydı güncellenemedi");
+      result.shownError = result.error;
       co_return result;
     }
   }
@@ -558,6 +577,7 @@ QCoro::Task<PartnerPaymentCallbacks::SettlementResult> PartnerPaymentCallbacks::
   if (commitFailure) {
     if (!self) co_return result;
     result.error = exceptionText(commitFailure);
+    result.shownError = shownCommitFailure(commitFailure);
     if (refusedForGood(commitFailure)) {
       // Sending it again cannot change the answer: the record goes, and the
       // basket is shown as the back-end holds it.
@@ -648,7 +668,7 @@ QCoro::Task<PartnerPaymentCallbacks::SettlementResult> PartnerPaymentCallbacks::
     if (s_.hidePaymentLoading) s_.hidePaymentLoading();
     co_await refreshBasketAndProducts(QStringLiteral("commitSale reddedildi"), false);
     if (!self) co_return result;
-    if (s_.warningToast) s_.warningToast(t::commitRefused(result.error));
+    if (s_.warningToast) s_.warningToast(t::commitRefused(result.shownError));
   }
   co_return result;
 }
@@ -714,6 +734,7 @@ QCoro::Task<PartnerPaymentCallbacks::SettlementResult> PartnerPaymentCallbacks::
   if (!self) co_return result;
   if (failure) {
     result.error = exceptionText(failure);
+    result.shownError = shownCommitFailure(failure);
     result.kind = refusedForGood(failure) ? Settlement::refused : Settlement::commitFailed;
     ProjectLogger::error(lcPartnerPayment(), QStringLiteral("❌ Önceki satışın sonucu kaydedilemedi. SaleId: %1: %2").arg(saleId, result.error));
     co_return result;
@@ -761,10 +782,53 @@ QStringList PartnerPaymentCallbacks::openSaleIds() const {
   return ids;
 }
 
+void PartnerPaymentCallbacks::noteSettlement(const SettlementResult& result) {
+  if (result.backendUnreachable) {
+    ++failedCommitsInRow_;
+    return;
+  }
+  switch (result.kind) {
+    case Settlement::commitFailed:
+      ++failedCommitsInRow_;
+      break;
+    case Settlement::committed:
+    case Settlement::alreadyCommitted:
+    case Settlement::refused:
+      // The back-end answers again.
+      failedCommitsInRow_ = 0;
+      break;
+    case Settlement::noRecord:
+    case Settlement::unverified:
+    case Settlement::waiting:
+      break;
+  }
+}
+
+qint64 PartnerPaymentCallbacks::nextCheckDelayMs() const {
+  if (failedCommitsInRow_ <= 0) return kRecheckMs;
+  // 2 s, 4 s, 8 s, ... never later than the regular check.
+  const int doublings = std::min(failedCommitsInRow_ - 1, 16);
+  return std::min(kCommitRetryFirstMs << doublings, kRecheckMs);
+}
+
+qint64 PartnerPaymentCallbacks::recheckDueInMs() const {
+  if (!recheck_.isActive()) return -1;
+  return std::max<qint64>(0, recheckDueMs_ - clock_.steadyMs());
+}
+
 void PartnerPaymentCallbacks::scheduleRecheck() {
-  if (recheck_.isActive() || openSaleIds().isEmpty()) return;
+  if (openSaleIds().isEmpty()) return;
+  const qint64 delay = nextCheckDelayMs();
+  const qint64 due = clock_.steadyMs() + delay;
+  // A check already due as soon (or sooner) stands.
+  if (recheck_.isActive() && recheckDueMs_ <= due) return;
+  if (failedCommitsInRow_ > 0) {
+    ProjectLogger::info(lcPartnerPayment(), QStringLiteral("⏱️ Sunucuya ulaşılamayan Tesvo sonucu %1 sn sonra yeniden denenecek")
+                                                .arg(delay / 1000.0, 0, 'f', 1));
+  }
+  recheckDueMs_ = due;
   const QPointer<PartnerPaymentCallbacks> self(this);
-  recheck_ = timers_.singleShot(kRecheckMs, [self] {
+  recheck_ = timers_.singleShot(delay, [self] {
     if (!self) return;
     ProjectLogger::info(lcPartnerPayment(), QStringLiteral("⏱️ Açık Tesvo ödeme kayıtları yeniden kontrol ediliyor"));
     unawaited([](QPointer<PartnerPaymentCallbacks> callbacks) -> QCoro::Task<void> {

@@ -19,9 +19,13 @@
 // No record waits for ever: while any record is open it is checked again
 // every minute (on the injectable timers), at start-up and resume, and when
 // the cashier asks to pay again (`settleEarlierSale`, the take-payment
-// flow's check). A commit that did not reach the back-end is sent again at
-// each check until the back-end acknowledges it, or refuses it for good (a
-// 4xx answer: the record is dropped and the cashier told). A sale the
+// flow's check). A commit that did not reach the back-end (or a return link
+// the back-end could not confirm while out of reach) is tried again soon,
+// 2 s after the failure and then twice as long after each further
+// one, up to the minute's check, until the back-end acknowledges it, or
+// refuses it for good (a 4xx answer: the record is dropped and the cashier
+// told). What the cashier reads of such a failure is Turkish text of this
+// till, never an exception's. A sale the
 // partner service still knows nothing about ten minutes after its launch
 // was never paid in the app: it is committed as failed and its basket can be
 // paid again. A payment the partner service holds as pending stays until the
@@ -111,6 +115,9 @@ class PartnerPaymentCallbacks : public QObject {
   static constexpr qint64 kFailureToastDelayMs = 500;
   // How often an open record is checked again.
   static constexpr qint64 kRecheckMs = 60 * 1000;
+  // The first check after a commit that did not go through; each further
+  // failure doubles it, up to `kRecheckMs`.
+  static constexpr qint64 kCommitRetryFirstMs = 2000;
   // How long after its launch a sale the partner service knows nothing
   // about is given up as not paid.
   static constexpr qint64 kUnknownGiveUpMs = 10 * 60 * 1000;
@@ -133,7 +140,13 @@ class PartnerPaymentCallbacks : public QObject {
     QString saleId;
     bool isSuccess = false;
     QString reason;
+    // The failure, for the log.
     QString error;
+    // The failure as the cashier reads it.
+    QString shownError;
+    // Kept open because the back-end could not tell the partner service's
+    // word: asked again as soon as a failed commit.
+    bool backendUnreachable = false;
   };
 
   explicit PartnerPaymentCallbacks(PartnerCallbackServices services, QObject* parent = nullptr);
@@ -172,6 +185,8 @@ class PartnerPaymentCallbacks : public QObject {
   QStringList openSaleIds() const;
   // Whether a re-check of the open records is scheduled.
   bool recheckScheduled() const { return recheck_.isActive(); }
+  // Milliseconds until the scheduled re-check, or -1 without one.
+  qint64 recheckDueInMs() const;
 
   // Texts of the result report ("📌 <title> - <message>"), for tests.
   Q_SIGNAL void reported(const QString& title, const QString& message, bool success);
@@ -199,8 +214,12 @@ class PartnerPaymentCallbacks : public QObject {
   // payment flow tells the cashier.
   QCoro::Task<SettlementResult> settleAndShow(QString saleId, bool endWait = false);
   QCoro::Task<SettlementResult> settleWithoutRecord(QString saleId);
-  // Starts the next re-check when records are open and none is scheduled.
+  // Starts the next re-check when records are open and none is scheduled
+  // sooner: after a failed commit by the back-off, else after `kRecheckMs`.
   void scheduleRecheck();
+  qint64 nextCheckDelayMs() const;
+  // Counts the settlements in a row that the back-end did not answer.
+  void noteSettlement(const SettlementResult& result);
   QCoro::Task<SettlementResult> settle(QString saleId, std::optional<LinkOutcome> link, bool endWait = false);
   QCoro::Task<SettlementResult> settleOnce(PartnerPaymentRecord record, std::optional<LinkOutcome> link, bool endWait);
   QCoro::Task<void> commitOutcome(QString saleId, bool isSuccess);
@@ -221,6 +240,8 @@ class PartnerPaymentCallbacks : public QObject {
   std::shared_ptr<Completer<bool>> settling_;
   int completedRecoveries_ = 0;
   TimerHandle recheck_;
+  qint64 recheckDueMs_ = 0;
+  int failedCommitsInRow_ = 0;
   bool collectionInFlight_ = false;
   // Collections this process confirmed (the newest 20): a later link for one
   // of them is not confirmed again.

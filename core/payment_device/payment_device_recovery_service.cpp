@@ -451,31 +451,8 @@ QCoro::Task<PaymentDeviceRecoveryOutcome> PaymentDeviceRecoveryService::resolveF
     co_return co_await finalizeResult(std::move(record), *deviceResult, deviceLookupAttempted, QStringLiteral("unspecified"));
   }
   const auto gateway = gatewayFor(record.gatewayId);
-  if (deps_.manualOutcome && !record.isCollection() && beforePayment && gateway &&
-      !gateway->allows(PaymentDeviceOperation::getSaleResult)) {
-    std::optional<bool> answer;
-    std::exception_ptr asking;
-    try {
-      ManualOutcomeQuestion question = deps_.manualOutcome;
-      answer = co_await question(record);
-    } catch (...) {
-      asking = std::current_exception();
-    }
-    if (asking) {
-      ProjectLogger::error(lcPaymentDevice(), QStringLiteral("Kasiyer onayı recovery hatası: ") + exceptionText(asking));
-      answer.reset();
-    }
-    logPaymentDecision(QStringLiteral("recovery:manualOutcome"), record.saleId,
-                 QStringLiteral("manualOutcome=") + (answer ? boolText(*answer) : QStringLiteral("null")));
-    if (answer) {
-      const PaymentDeviceResult manual =
-          *answer ? PaymentDeviceResult::success(PaymentDeviceOperation::sale, record.orderNo, record.saleId,
-                                                 kManualPaidMessage, {.resolvedManually = true})
-                  : PaymentDeviceResult::failed(kManualNotPaidMessage, PaymentDeviceOperation::sale,
-                                                {.resolvedManually = true});
-      co_return co_await finalizeResult(std::move(record), manual, deviceLookupAttempted,
-                                        QStringLiteral("manualCashierConfirm"));
-    }
+  if (beforePayment && gateway && !gateway->allows(PaymentDeviceOperation::getSaleResult)) {
+    if (auto asked = co_await askCashier(record, deviceLookupAttempted)) co_return *asked;
   }
   co_return unresolved(record, QStringLiteral("Backend sale status terminal değil: %1.").arg(saleBackendStatusName(status)),
                        asked, status);
@@ -532,10 +509,64 @@ QCoro::Task<PaymentDeviceRecoveryOutcome> PaymentDeviceRecoveryService::resolveU
   co_return unresolved(record, QStringLiteral("Uncompleted local clear storage remove başarısız."), both);
 }
 
+QCoro::Task<std::optional<PaymentDeviceRecoveryOutcome>> PaymentDeviceRecoveryService::askCashier(
+    PendingDevicePayment record, bool deviceLookupAttempted) {
+  if (!deps_.manualOutcome || record.isCollection()) co_return std::nullopt;
+  std::optional<bool> answer;
+  std::exception_ptr asking;
+  try {
+    ManualOutcomeQuestion question = deps_.manualOutcome;
+    answer = co_await question(record);
+  } catch (...) {
+    asking = std::current_exception();
+  }
+  if (asking) {
+    ProjectLogger::error(lcPaymentDevice(), QStringLiteral("Kasiyer onayı recovery hatası: ") + exceptionText(asking));
+    answer.reset();
+  }
+  logPaymentDecision(QStringLiteral("recovery:manualOutcome"), record.saleId,
+                     QStringLiteral("manualOutcome=") + (answer ? boolText(*answer) : QStringLiteral("null")));
+  if (!answer) co_return std::nullopt;
+  const PaymentDeviceResult manual =
+      *answer ? PaymentDeviceResult::success(PaymentDeviceOperation::sale, record.orderNo, record.saleId,
+                                             kManualPaidMessage, {.resolvedManually = true})
+              : PaymentDeviceResult::failed(kManualNotPaidMessage, PaymentDeviceOperation::sale,
+                                            {.resolvedManually = true});
+  co_return co_await finalizeResult(std::move(record), manual, deviceLookupAttempted,
+                                    QStringLiteral("manualCashierConfirm"));
+}
+
+QCoro::Task<PaymentDeviceRecoveryOutcome> PaymentDeviceRecoveryService::settleAnotherApprovedAmount(
+    PendingDevicePayment record, double approved, bool deviceLookupAttempted) {
+  ProjectLogger::error(lcPaymentDevice(), QStringLiteral("Cihaz satış tutarından farklı bir tutar onaylamış (%1 / %2); satış ödenmiş "
+                                                         "sayılmadı. SaleId: %3")
+                                              .arg(approved, 0, 'f', 2)
+                                              .arg(record.amount, 0, 'f', 2)
+                                              .arg(record.saleId));
+  logPaymentDecision(QStringLiteral("recovery:approvedAnotherAmount"), record.saleId,
+                     QStringLiteral("approved=%1 requested=%2").arg(approved, 0, 'f', 2).arg(record.amount, 0, 'f', 2));
+  const Flags asked{deviceLookupAttempted, true};
+  const QString reason = QStringLiteral("Cihaz satış tutarından farklı bir tutar onayladı.");
+  const BackendStatusRead read = co_await backendStatus(record, asked);
+  if (read.outcome) co_return unresolved(record, reason, asked);
+  const SaleBackendStatus status = read.snapshot->status;
+  if (const auto local = resultFromBackend(record, status)) co_return co_await adoptBackendResult(std::move(record), *local, asked);
+  if (status == SaleBackendStatus::payment || status == SaleBackendStatus::suspended) {
+    if (auto answered = co_await askCashier(record, deviceLookupAttempted)) co_return *answered;
+  }
+  co_return unresolved(record, reason, asked, status);
+}
+
 QCoro::Task<PaymentDeviceRecoveryOutcome> PaymentDeviceRecoveryService::finalizeResult(PendingDevicePayment record,
                                                                                        PaymentDeviceResult result,
                                                                                        bool deviceLookupAttempted,
                                                                                        QString origin) {
+  // A record written from the back-end's word carries no amount of its own.
+  if (!record.isCollection() && !record.isSynthetic && record.amount > 0) {
+    if (const std::optional<double> approved = approvedAnotherAmount(result, record.amount)) {
+      co_return co_await settleAnotherApprovedAmount(std::move(record), *approved, deviceLookupAttempted);
+    }
+  }
   logPaymentDecision(QStringLiteral("recovery:finalizeResult:%1 resultStatus=%2").arg(origin, paymentDeviceStatusName(result.status)),
                record.saleId,
                QStringLiteral("isSuccess=%1 resolvedManually=%2 recordCommitData=%3 resultCommitData=%4 route=%5 lifecycle=%6")

@@ -161,6 +161,15 @@ class PaymentDeviceRecoveryService {
                                                                Flags flags);
   QCoro::Task<PaymentDeviceRecoveryOutcome> finalizeResult(PendingDevicePayment record, PaymentDeviceResult result,
                                                            bool deviceLookupAttempted, QString origin);
+  // The cashier's word on the sale (paid or not), finalised; none when no
+  // question can be asked or it went unanswered.
+  QCoro::Task<std::optional<PaymentDeviceRecoveryOutcome>> askCashier(PendingDevicePayment record,
+                                                                       bool deviceLookupAttempted);
+  // A terminal answer that approved another amount than the sale's is
+  // never committed: the back-end's final word is adopted, else the
+  // cashier is asked, else the record stays.
+  QCoro::Task<PaymentDeviceRecoveryOutcome> settleAnotherApprovedAmount(PendingDevicePayment record, double approved,
+                                                                        bool deviceLookupAttempted);
   QCoro::Task<PaymentDeviceRecoveryOutcome> finalizeDeviceAbsentAsFailed(PendingDevicePayment record,
                                                                          SaleBackendStatus status);
   // A collection whose terminal takes no collections (KPay) never opened

@@ -1,6 +1,7 @@
 #include "core/payment_device/payment_device_result.h"
 
 #include <nlohmann/json.hpp>
+#include <cmath>
 #include <string>
 
 #include "core/model/json_read.h"
@@ -163,6 +164,30 @@ PaymentDeviceResult PaymentDeviceResult::fromJson(const Json& json) {
   commitread::nullableMap(json, "commitData");
   commitread::nullableMap(json, "foreignSale");
   return storedfields::readStored(kDeviceResult, json);
+}
+
+std::optional<double> approvedAmount(const PaymentDeviceResult& result) {
+  if (!result.commitData) return std::nullopt;
+  long long kurus = 0;
+  bool any = false;
+  for (const CommitSaleAddedPayment& p : result.commitData->addedPayments) {
+    const bool completed = p.statusId == static_cast<long long>(CommitSalePaymentStatus::completed) ||
+                           p.statusId == static_cast<long long>(CommitSalePaymentStatus::completePayment);
+    // An amount of nothing (a look-up answer of some terminals) names none.
+    if (!completed || !p.paymentAmount || *p.paymentAmount <= 0) continue;
+    any = true;
+    kurus += std::llround(*p.paymentAmount * 100.0);
+  }
+  if (!any) return std::nullopt;
+  return double(kurus) / 100.0;
+}
+
+std::optional<double> approvedAnotherAmount(const PaymentDeviceResult& result, double requested) {
+  if (result.status != PaymentDeviceStatus::success || result.resolvedManually) return std::nullopt;
+  const std::optional<double> approved = approvedAmount(result);
+  if (!approved) return std::nullopt;
+  if (std::llround(*approved * 100.0) == std::llround(requested * 100.0)) return std::nullopt;
+  return approved;
 }
 
 }  // namespace oklavo

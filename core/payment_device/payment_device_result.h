@@ -77,4 +77,13 @@ struct PaymentDeviceResult {
   bool operator==(const PaymentDeviceResult&) const = default;
 };
 
+// What the terminal approved: the sum of the completed payments of the
+// answer's commit data; none when no completed payment names an amount
+// above zero.
+std::optional<double> approvedAmount(const PaymentDeviceResult& result);
+// The approved amount of a success read from the terminal when it differs
+// from `requested` by a kuruş or more; none otherwise (also for an answer
+// that names no amount, or one the cashier gave).
+std::optional<double> approvedAnotherAmount(const PaymentDeviceResult& result, double requested);
+
 }  // namespace oklavo

@@ -1,5 +1,6 @@
 #include "core/payment_flow/local_terminal_payment_runner.h"
 
+#include <cmath>
 #include <nlohmann/json.hpp>
 
 #include "core/diagnostics/log_categories.h"
@@ -10,6 +11,7 @@
 #include "core/payment_device/payment_device_recovery_gate.h"
 #include "core/payment_flow/payment_without_device.h"
 #include "core/utils/exception_text.h"
+#include "core/utils/formatters.h"
 #include "core/utils/project_logger.h"
 #include "l10n/payment_flow_texts_tr.h"
 #include "l10n/payment_texts_tr.h"
@@ -125,6 +127,28 @@ QCoro::Task<void> LocalTerminalPaymentRunner::runSale(Sale sale) {
         showBusy(result);
       } else {
         showUnresolved();
+      }
+      break;
+    }
+    if (const std::optional<double> approved = approvedAnotherAmount(result, sale.totalAmount)) {
+      // Never booked as paid for what was asked: the record stays without
+      // the answer, so recovery settles the sale with the cashier's word
+      // before the next payment, and the basket stays.
+      logPaymentDecision(QStringLiteral("handler:approvedAnotherAmount"), sale.saleId,
+                         QStringLiteral("approved=%1 requested=%2 gatewayId=%3")
+                             .arg(*approved, 0, 'f', 2)
+                             .arg(sale.totalAmount, 0, 'f', 2)
+                             .arg(sale.gateway->id()));
+      ProjectLogger::error(lcPaymentDevice(), QStringLiteral("%1 satış tutarından farklı bir tutar onayladı (%2 / %3), satış ödenmiş "
+                                                             "sayılmadı. SaleId: %4")
+                                                  .arg(device)
+                                                  .arg(*approved, 0, 'f', 2)
+                                                  .arg(sale.totalAmount, 0, 'f', 2)
+                                                  .arg(sale.saleId));
+      co_await markUnknown(record, false);
+      if (hooks_.ui) {
+        hooks_.ui->showWarning(texts::deviceApprovedAnotherAmount(formatLiraAmount(*approved), formatLiraAmount(sale.totalAmount),
+                                                                  formatLiraAmount(std::abs(sale.totalAmount - *approved))));
       }
       break;
     }

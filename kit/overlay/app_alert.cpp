@@ -12,6 +12,7 @@ namespace {
 const QString kConfirm = QStringLiteral("confirm");
 const QString kCancel = QStringLiteral("cancel");
 const QString kClose = QStringLiteral("close");
+const QString kLeave = QStringLiteral("leave");
 const QString kReport = QStringLiteral("report");
 
 const AppLocalizations& l10n() { return AppLocalizationsProvider::current(); }
@@ -112,6 +113,14 @@ QCoro::Task<void> AppAlert::showLoading(std::optional<QString> title,
   Alert alert = makeAlert(Kind::Loading, title.value_or(l10n().alertPleaseWait()),
                           message.value_or(l10n().alertLoading()));
   co_await showDialog(std::move(alert));
+}
+
+QCoro::Task<bool> AppAlert::showLeavableLoading(std::optional<QString> title, QString message, QString leaveText) {
+  if (!hostAttached_) co_return false;
+  Alert alert = makeAlert(Kind::Loading, title.value_or(l10n().alertPleaseWait()), std::move(message),
+                          {Button{kLeave, std::move(leaveText), false}});
+  const QVariant pressed = co_await showDialog(std::move(alert));
+  co_return pressed == kLeave;
 }
 
 std::optional<AppAlertLoadingHandle> AppAlert::showBlockingLoading() {

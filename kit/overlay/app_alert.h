@@ -92,6 +92,11 @@ class AppAlert : public QAbstractListModel {
   // Not to be awaited by a caller that closes it itself (see shownCount).
   QCoro::Task<void> showLoading(std::optional<QString> title = std::nullopt,
                                 std::optional<QString> message = std::nullopt);
+  // A loading dialog with one button that lets the user stop waiting
+  // (what is waited for goes on): true when the button was pressed, false
+  // when the dialog went away otherwise. Closed by its owner like
+  // `showLoading` (see shownCount).
+  QCoro::Task<bool> showLeavableLoading(std::optional<QString> title, QString message, QString leaveText);
   std::optional<AppAlertLoadingHandle> showBlockingLoading();
   QCoro::Task<void> showPaymentWaiting();
 

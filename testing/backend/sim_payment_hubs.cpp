@@ -116,24 +116,78 @@ std::optional<QString> SimPaymentHubs::salesMessage(const QString& owner, const 
     }
     return std::nullopt;
   }
-  if (type == QLatin1String("CommitCancelSuspendedSale")) {
-    // The till with the terminal reports a suspended sale it abandoned (or
-    // failed to): an abandoned one is booked as over REST, and the outcome
-    // goes back to the sales point's tills.
+  if (type == QLatin1String("CancelSale")) return requestCancel(owner, payload);
+  const bool suspendedCancel = type == QLatin1String("CommitCancelSuspendedSale");
+  if (suspendedCancel || type == QLatin1String("CommitCancelSale")) {
+    // The till with the terminal reports a cancel it carried out (or failed
+    // to), of a sale or of a suspended sale it abandoned: a done one is
+    // booked as over REST, and the outcome goes back to the sales point's
+    // tills (of a sale to all of them).
     const std::optional<QString> saleId = text(payload, "saleId");
     const std::optional<bool> success = flag(payload, "isSuccess");
     if (!ledger_ || !saleId || saleId->isEmpty() || !success) return QStringLiteral("Error.ValidationError");
     if (*success) {
       // The back-end knows the sale by its bare id ("s-41" on the terminal is 41).
-      ledger_->cancelSuspended(SimSalesLedger::bare(*saleId));
-      ledger_->setStatus(SimSalesLedger::bare(*saleId), 5);
+      const QString bare = SimSalesLedger::bare(*saleId);
+      if (suspendedCancel) {
+        ledger_->cancelSuspended(bare);
+      } else {
+        ledger_->cancel(bare);
+      }
+      ledger_->setStatus(bare, suspendedCancel ? 5 : 3);
     }
-    pushLater(SimHub::sales, owner, QStringLiteral("CommittedCancelSuspendedSale"),
+    pushLater(SimHub::sales, suspendedCancel ? owner : QString(),
+              suspendedCancel ? QStringLiteral("CommittedCancelSuspendedSale") : QStringLiteral("CommittedCancelSale"),
               Json{{"saleId", toJson(*saleId)}, {"isSuccess", *success}});
     return std::nullopt;
   }
-  // Other sale messages ("PaymentInProgress", cancels) are taken as they are.
+  // Other sale messages ("PaymentInProgress") are taken as they are.
   return std::nullopt;
+}
+
+std::optional<QString> SimPaymentHubs::requestCancel(const QString& owner, const Json& payload) {
+  // {saleRefId, amount, correlationId}, or the bare reference.
+  const std::optional<QString> saleRefId =
+      payload.is_string() ? std::optional<QString>(toQString(payload)) : text(payload, "saleRefId");
+  if (!ledger_ || !saleRefId || saleRefId->trimmed().isEmpty()) return QStringLiteral("Error.ValidationError");
+  const QString bare = SimSalesLedger::bare(saleRefId->trimmed());
+  if (!ledger_->detailOf(bare)) return QStringLiteral("Error.SaleNotFound");
+  switch (cancelAnswer) {
+    case CancelAnswer::held:
+      heldCancels_.push_back({owner, *saleRefId});
+      return std::nullopt;
+    case CancelAnswer::cancelled:
+    case CancelAnswer::refused: {
+      const bool cancelled = cancelAnswer == CancelAnswer::cancelled;
+      QPointer<SimPaymentHubs> self(this);
+      const QString ref = *saleRefId;
+      QTimer::singleShot(posDelay, this, [self, owner, ref, cancelled] {
+        if (self) self->answerCancel(owner, ref, cancelled);
+      });
+      return std::nullopt;
+    }
+  }
+  return std::nullopt;
+}
+
+void SimPaymentHubs::answerCancel(const QString& owner, const QString& saleRefId, bool cancelled) {
+  const QString bare = SimSalesLedger::bare(saleRefId.trimmed());
+  // Only a completed sale is refunded (one already cancelled is not
+  // cancelled again): otherwise the terminal refuses.
+  const bool done = cancelled && ledger_ && ledger_->statusOf(bare) == std::optional<int>(2);
+  if (done) {
+    ledger_->cancel(bare);
+    ledger_->setStatus(bare, 3);
+  }
+  pushLater(SimHub::sales, owner, QStringLiteral("CommittedCancelSale"),
+            Json{{"saleId", toJson(saleRefId)}, {"isSuccess", done}});
+}
+
+int SimPaymentHubs::releaseHeldCancels(bool cancelled) {
+  std::vector<HeldCancel> held;
+  held.swap(heldCancels_);
+  for (const HeldCancel& h : held) answerCancel(h.owner, h.saleRefId, cancelled);
+  return int(held.size());
 }
 
 void SimPaymentHubs::startSale(const QString& owner, const Json& payload) {

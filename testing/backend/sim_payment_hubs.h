@@ -8,6 +8,14 @@
 //                                         sales point's POS till (played here,
 //                                         see `posAnswer`) takes the payment
 //              "ConfirmSale"              the commit is booked in the ledger
+//              "CancelSale" from a till   the refund of a paid sale: the
+//                                         sales point's POS till (played here,
+//                                         see `cancelAnswer`) cancels it on its
+//                                         terminal and commits the cancel;
+//                                         "CommittedCancelSale" goes back
+//              "CommitCancelSale"         a cancel a POS till carried out is
+//                                         booked; "CommittedCancelSale" goes
+//                                         to the sales point's tills
 //              "CommitCancelSuspendedSale"  an abandoned suspended sale is
 //                                         booked; "CommittedCancelSuspendedSale"
 //                                         goes back with the outcome
@@ -85,6 +93,20 @@ class SimPaymentHubs : public QObject {
   // delivers it twice).
   int collectionConfirmations = 1;
 
+  // What the sales point's POS till does with a refund an external device
+  // asked for over the sales hub ("CancelSale").
+  enum class CancelAnswer {
+    cancelled,  // cancels the sale and commits it: "CommittedCancelSale" with success
+    refused,    // the terminal left the sale standing: "CommittedCancelSale" without success
+    held,       // no answer until `releaseHeldCancels`
+  };
+  CancelAnswer cancelAnswer = CancelAnswer::cancelled;
+  // Refunds waiting under `CancelAnswer::held`.
+  int heldCancelCount() const { return int(heldCancels_.size()); }
+  // Answers the held refunds, oldest first, as cancelled or refused;
+  // returns how many there were.
+  int releaseHeldCancels(bool cancelled = true);
+
   // How long the played POS till takes.
   std::chrono::milliseconds posDelay{20};
   // Pushes "SaleConfirmed" after every booked commit.
@@ -104,6 +126,11 @@ class SimPaymentHubs : public QObject {
   std::optional<QString> salesMessage(const QString& owner, const Json& envelope);
   std::optional<QString> collectionMessage(const QString& owner, const Json& envelope);
   void startSale(const QString& owner, const Json& payload);
+  // The refund of a sale an external device asked for; the refusal's
+  // error code, or none.
+  std::optional<QString> requestCancel(const QString& owner, const Json& payload);
+  // The played POS till's outcome of a refund, booked and pushed back.
+  void answerCancel(const QString& owner, const QString& saleRefId, bool cancelled);
   void onBooked(const SimSaleCommit& commit);
   // The till (its Authorization value) that started the sale; a sale's
   // confirmation goes to it only.
@@ -119,6 +146,11 @@ class SimPaymentHubs : public QObject {
   std::shared_ptr<SimSalesLedger> ledger_;
   std::map<QString, SimCollection> collections_;
   std::map<QString, int> pushed_;
+  struct HeldCancel {
+    QString owner;
+    QString saleRefId;
+  };
+  std::vector<HeldCancel> heldCancels_;
   // The ConfirmSale being booked: its message id answers as the operation id.
   std::optional<QString> confirmingMessageId_;
   int nextCollection_ = 1;

@@ -9,7 +9,8 @@
 //    "steps": {"startSale": [{"answer": "declined", "errorCode": "51"}, {"answer": "success"}],
 //              "cancelSale": [...]}}
 // The steps of a method are used in order, the last one again once all are
-// used. Answers: success (approved, with card data), declined (errorCode,
+// used. Answers: success (approved, with card data; "approvedAmount" approves
+// that amount instead of the one asked), declined (errorCode,
 // message), cancelled (stopped on the terminal), empty (no reply at all),
 // raw (text as the reply), platformError (code, message), never (no answer
 // while the calling till lives), crash (ends mid-call); each may wait delayMs before it answers. The
@@ -95,12 +96,16 @@ int main(int argc, char** argv) {
   Json reply;
   std::optional<std::string> rawText;
   std::string outcome = kind;
+  // What the terminal approves (or declines): the amount asked, unless the
+  // step names another.
+  const double approved =
+      step.contains("approvedAmount") && step["approvedAmount"].is_number() ? step["approvedAmount"].get<double>() : amountOf(payload);
   if (kind == "success") {
     reply = {{"isSuccessfull", true},
              {"isCancelled", false},
              {"message", method == "startSale" ? "ONAYLANDI" : "IPTAL ONAYLANDI"},
              {"errorCode", "00"},
-             {"amount", amountOf(payload)},
+             {"amount", approved},
              {"stan", std::to_string(100 + seq)},
              {"tranNo", std::to_string(5000 + seq)},
              {"rrn", "RRN" + std::to_string(700000 + seq)},
@@ -128,7 +133,7 @@ int main(int argc, char** argv) {
   // finds the card charged (or not) here.
   state["sales"].push_back({{"seq", seq},
                             {"method", method},
-                            {"amount", amountOf(payload)},
+                            {"amount", kind == "success" ? approved : amountOf(payload)},
                             {"outcome", outcome},
                             {"tranNo", reply.is_object() ? reply.value("tranNo", Json()) : Json()}});
   writeFile(statePath, state);

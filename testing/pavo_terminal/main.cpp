@@ -9,8 +9,9 @@
 //    "steps": {"completeSale": [{"answer": "error", "code": "90"}, {"answer": "success"}], ...},
 //    "suspended": [{"OrderNo": "s-12", "SaleNumber": "PV-9", "StatusId": 1, "TotalPrice": 50.0}]}
 // The steps of an action are used in order, the last one again once all are
-// used. Answers: success, error (code, message), status (statusId, hasError,
-// remaining), otherOrder, notFound, raw (text as the reply), huge (a reply of
+// used. Answers: success (with "approvedAmount": the card payment approves
+// that amount, the sale still reported completed), error (code, message),
+// status (statusId, hasError, remaining), otherOrder, notFound, raw (text as the reply), huge (a reply of
 // 10 MB), platformError (code, message), never (no answer), crash (ends
 // mid-call); each may wait delayMs first.
 //
@@ -28,6 +29,7 @@
 #include <nlohmann/json.hpp>
 
 #include "testing/terminal_stand_in_io.h"
+#include <optional>
 #include <string>
 
 using Json = nlohmann::ordered_json;
@@ -77,14 +79,15 @@ double amountOf(const Json& sale) {
   return 0;
 }
 
-Json saleData(Json& state, const Json& sale, long long statusId, double remaining = 0) {
+Json saleData(Json& state, const Json& sale, long long statusId, double remaining = 0,
+              std::optional<double> approved = std::nullopt) {
   const long long seq = state.value("seq", 0LL) + 1;
   state["seq"] = seq;
   const double total = amountOf(sale);
   Json payment = {{"Id", 7000 + seq},
                   {"SaleId", 5000 + seq},
                   {"StatusId", 2},
-                  {"PaymentAmount", total - remaining},
+                  {"PaymentAmount", approved ? *approved : total - remaining},
                   {"PaymentTypeId", 2},
                   {"PaymentMediatorId", 2},
                   {"CurrencyCode", "TRY"},
@@ -120,7 +123,7 @@ Json failure(const std::string& code, const std::string& message) {
 Json notFound() { return failure("404", "Satış bulunamadı."); }
 
 // The terminal's own answer to a successful step of `name`.
-Json succeed(Json& state, const std::string& name, const Json& request) {
+Json succeed(Json& state, const std::string& name, const Json& request, std::optional<double> approved) {
   const Json sale = request.contains("Sale") ? request["Sale"] : Json::object();
   const std::string orderNo = text(sale, "OrderNo");
   const std::string saleNumber = text(sale, "SaleNumber");
@@ -136,7 +139,7 @@ Json succeed(Json& state, const std::string& name, const Json& request) {
     return nullptr;
   };
   if (name == "completeSale" || name == "currentSale") {
-    Json data = saleData(state, sale, 6);
+    Json data = saleData(state, sale, 6, 0, approved);
     sales[orderNo] = data;
     return ok(data);
   }
@@ -250,7 +253,9 @@ int main(int argc, char** argv) {
   Json reply;
   std::optional<std::string> rawText;
   if (kind == "success") {
-    reply = succeed(state, name, request.is_object() ? request : Json::object());
+    std::optional<double> approved;
+    if (step.contains("approvedAmount") && step["approvedAmount"].is_number()) approved = step["approvedAmount"].get<double>();
+    reply = succeed(state, name, request.is_object() ? request : Json::object(), approved);
   } else if (kind == "error") {
     reply = failure(text(step, "code"), text(step, "message", "PAVO hata"));
   } else if (kind == "notFound") {

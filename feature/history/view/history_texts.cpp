@@ -30,6 +30,8 @@ const KeyedTextTable& historyTexts() {
       OKLAVO_KEYED_TEXT(h::yes),
       OKLAVO_KEYED_TEXT(h::no),
       OKLAVO_KEYED_TEXT(h::refundRunning),
+      OKLAVO_KEYED_TEXT(h::refundLeaveWait),
+      OKLAVO_KEYED_TEXT(h::refundOutcomePending),
       OKLAVO_KEYED_TEXT(h::refundDone),
       OKLAVO_KEYED_TEXT(h::filterTitle),
       OKLAVO_KEYED_TEXT(h::filterSave),

@@ -16,7 +16,9 @@
 #include "core/session_mode/session_mode_controller.h"
 #include "core/till_link/till_link_ports.h"
 #include "core/utils/clock.h"
+#include "core/diagnostics/log_categories.h"
 #include "core/utils/formatters.h"
+#include "core/utils/project_logger.h"
 #include "core/utils/unawaited.h"
 #include "core/utils/url_launcher_helper.h"
 #include "feature/basket/basket_routes.h"
@@ -84,6 +86,7 @@ TransactionDetailViewModel::~TransactionDetailViewModel() { teardown(); }
 
 void TransactionDetailViewModel::teardown() {
   if (!shown_) return;
+  refundWait_.cancel();
   shown_ = false;
   for (const auto& c : connections_) disconnect(c);
   if (detail_) detail_->close();
@@ -157,8 +160,11 @@ QVariantList TransactionDetailViewModel::payments() const {
 
 bool TransactionDetailViewModel::canRefund() const {
   if (!detail_ || !detail_->state().data) return false;
-  const bool running = cancels_ && (std::holds_alternative<CancelSaleCommitting>(cancels_->state()) ||
-                                    std::holds_alternative<CancelSaleCancelled>(cancels_->state()));
+  // A refund this page started and whose outcome has not come is not asked
+  // for again (its request may still be carried out).
+  const bool running = refundStarted_ ||
+                       (cancels_ && (std::holds_alternative<CancelSaleCommitting>(cancels_->state()) ||
+                                     std::holds_alternative<CancelSaleCancelled>(cancels_->state())));
   return detail_actions::canRefund(*detail_->state().data, activityType_, activityStatus_, running);
 }
 
@@ -206,8 +212,10 @@ void TransactionDetailViewModel::refund() {
     const bool confirmed = co_await AppNavigator::alerts().showConfirm(texts::history::refundConfirmText(), options);
     if (!confirmed || !self || !self->shown_) co_return;
     self->refundStarted_ = true;
-    // The loading alert stays until the outcome arrives (onCancelState).
-    self->showLoading(texts::history::refundRunning());
+    Q_EMIT self->changed();
+    // The waiting dialog stays until the outcome arrives (onCancelState), the
+    // cashier leaves it or it has waited long enough.
+    self->showRefundWait();
     CancelSaleOptions o;
     if (d.totalAmount) o.amount = d.totalAmount->value;
     o.invoiceNo = d.invoiceNumber;
@@ -255,9 +263,32 @@ void TransactionDetailViewModel::showLoading(std::optional<QString> message) {
 }
 
 void TransactionDetailViewModel::closeLoading() {
+  refundWait_.cancel();
   if (!loadingShown_) return;
   AppNavigator::alerts().dismissIfOwned(*loadingShown_);
   loadingShown_.reset();
+}
+
+void TransactionDetailViewModel::showRefundWait() {
+  AppAlert& alerts = AppNavigator::alerts();
+  QCoro::Task<bool> waiting =
+      alerts.showLeavableLoading(std::nullopt, texts::history::refundRunning(), texts::history::refundLeaveWait());
+  loadingShown_ = alerts.shownCount();
+  const QPointer<TransactionDetailViewModel> self(this);
+  unawaited([](QCoro::Task<bool> waiting, QPointer<TransactionDetailViewModel> self) -> QCoro::Task<void> {
+    const bool left = co_await std::move(waiting);
+    if (left && self) self->stopRefundWait();
+  }(std::move(waiting), self));
+  refundWait_ = defaultTimers().singleShot(kRefundWaitMs, [self] {
+    if (self) self->stopRefundWait();
+  });
+}
+
+void TransactionDetailViewModel::stopRefundWait() {
+  if (!loadingShown_ || !shown_) return;
+  closeLoading();
+  ProjectLogger::info(lcSaleCancel(), QStringLiteral("İade sonucu gelmeden bekleme ekranı kapatıldı"));
+  AppNavigator::toasts().showWarningSnackBar(texts::history::refundOutcomePending());
 }
 
 void TransactionDetailViewModel::showSuccessSoon(QString message) {

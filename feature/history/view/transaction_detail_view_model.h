@@ -17,6 +17,8 @@
 #include <memory>
 #include <optional>
 
+#include "core/utils/clock.h"
+
 namespace oklavo {
 
 class SlaveSalesRelay;
@@ -63,6 +65,9 @@ class TransactionDetailViewModel : public QObject {
 
  public:
   static constexpr qint64 kSuccessDelayMs = 300;
+  // How long the refund's waiting dialog stays before the cashier is told
+  // that its outcome has not come (on the injectable timers).
+  static constexpr qint64 kRefundWaitMs = 90 * 1000;
   // The right a refund needs.
   static constexpr const char* kRefundPermission = "SalesModule.Transaction.Sales";
 
@@ -119,6 +124,11 @@ class TransactionDetailViewModel : public QObject {
   // nothing was shown above it meanwhile.
   void showLoading(std::optional<QString> message);
   void closeLoading();
+  // The refund's waiting dialog: "Beklemeyi Bırak" on it, closed after
+  // `kRefundWaitMs`; either way the cashier is told the outcome has not
+  // come, and a later outcome is still shown.
+  void showRefundWait();
+  void stopRefundWait();
   // The success alert, once the page has closed.
   static void showSuccessSoon(QString message);
 
@@ -132,6 +142,7 @@ class TransactionDetailViewModel : public QObject {
   bool tablet_ = false;
   bool embedded_ = false;
   std::optional<int> loadingShown_;
+  TimerHandle refundWait_;
   QList<QMetaObject::Connection> connections_;
 };
 

@@ -3,7 +3,8 @@
 // commit to the simulated back-end. And the payment whose answer never came:
 // it stays open (never "failed"), the reconciliation leaves it, and only the
 // cashier's pressed answer settles it ("Ödeme Alındı" only from a user with
-// the sales right).
+// the sales right). And an approval for another amount than the sale's, on
+// KPay and on PAVO: never booked as paid.
 
 #include <gtest/gtest.h>
 
@@ -23,6 +24,7 @@
 #include "testing/backend/sale_endpoints.h"
 #include "testing/backend/sim_sales_ledger.h"
 #include "tests/support/kpay_terminal.h"
+#include "tests/support/pavo_terminal.h"
 #include "tests/support/manual_clock.h"
 #include "tests/support/sale_ledger_session.h"
 
@@ -216,6 +218,78 @@ TEST_F(KPayTerminalWiring, ASaleKnownOnlyToTheBackEndIsRecoveredOnTheTillsOwnKPa
   EXPECT_FALSE(commit->isSuccessPayment);
   EXPECT_EQ(record().kind, PendingRecordReadResult::Kind::absent);
   EXPECT_TRUE(terminal->sent("startSale").empty()) << "recovery never opens KPay";
+}
+
+// The terminal approves ₺1,00 of a ₺84,05 sale (or more than asked): the
+// sale is not booked as paid, the cashier reads what the terminal took and
+// the difference, the basket's payment stays open, and the record is
+// settled by recovery with the cashier's word before the next payment
+// (KPay cannot be asked; PAVO's look-up gives the same short answer).
+TEST_F(KPayTerminalWiring, AnApprovalForAnotherAmountIsNeverBookedAsPaid) {
+  struct Row {
+    const char* gateway;
+    double approved;
+    QString told;
+  } const rows[] = {
+      {"kpay", 1.0,
+       QStringLiteral("Ödeme cihazı ₺1,00 onayladı; satış tutarı ₺84,05. Satış ödenmiş sayılmadı, aradaki ₺83,05 alınmadı. "
+                      "Tekrar ödeme almadan önce cihazdaki işlemi kontrol edin; satış bir sonraki ödemede size sorulacak.")},
+      {"pavo", 1.0,
+       QStringLiteral("Ödeme cihazı ₺1,00 onayladı; satış tutarı ₺84,05. Satış ödenmiş sayılmadı, aradaki ₺83,05 alınmadı. "
+                      "Tekrar ödeme almadan önce cihazdaki işlemi kontrol edin; satış bir sonraki ödemede size sorulacak.")},
+      {"kpay", 100.0,
+       QStringLiteral("Ödeme cihazı ₺100,00 onayladı; satış tutarı ₺84,05. Satış ödenmiş sayılmadı, aradaki ₺15,95 alınmadı. "
+                      "Tekrar ödeme almadan önce cihazdaki işlemi kontrol edin; satış bir sonraki ödemede size sorulacak.")},
+  };
+  AppNavigator::alerts().setHostAttached(true);
+  auto coordinator = Locator::instance().get<PaymentDeviceRecoveryCoordinator>();
+  int n = 0;
+  for (const Row& row : rows) {
+    SCOPED_TRACE(std::string(row.gateway) + " " + std::to_string(row.approved));
+    const Json approve = {{"answer", "success"}, {"approvedAmount", row.approved}};
+    std::unique_ptr<testing::PavoTerminal> pavo;
+    LocalDevicePaymentRunner::Sale sale = kpayCardSale(QStringLiteral("s-33%1").arg(++n), 84.05);
+    if (QLatin1String(row.gateway) == QLatin1String("pavo")) {
+      pavo = std::make_unique<testing::PavoTerminal>();
+      pavo->install(Json{{"steps", {{"completeSale", Json::array({approve})}}}});
+      sale.gateway = PaymentDeviceGatewayFactory::forId(QStringLiteral("pavo"));
+    } else {
+      install(Json{{"steps", {{"startSale", Json::array({approve})}}}});
+    }
+    ledger->setStatus(sale.saleId, 0);
+    auto runner = Locator::instance().get<LocalDevicePaymentRunner>();
+    awaitTask(runner->runSale(sale), 60s);
+
+    EXPECT_EQ(ledger->committed(sale.saleId), nullptr) << "booked on an approval for another amount";
+    ASSERT_TRUE(record().isValid());
+    EXPECT_EQ(record().record->lifecycle, L::deviceResultUnknown);
+    EXPECT_FALSE(record().record->result) << "the short answer is not kept to be committed later";
+    auto& alerts = AppNavigator::alerts();
+    ASSERT_TRUE(alerts.hasOpenAlert());
+    const QModelIndex top = alerts.index(alerts.rowCount() - 1);
+    EXPECT_EQ(alerts.data(top, AppAlert::KindRole).toString(), QStringLiteral("warning"));
+    EXPECT_EQ(alerts.data(top, AppAlert::MessageRole).toString(), row.told);
+    alerts.dismiss();
+
+    // Before the next payment the cashier is asked; "Alınmadı" books it
+    // once as not paid, and the terminal is not opened again.
+    QCoro::Task<bool> settling = coordinator->recoverStaleRecordSilentlyBeforeStartSale();
+    ASSERT_TRUE(testing::waitUntil([] { return questionId().has_value(); }, 30s)) << "the cashier was never asked";
+    alerts.pressButton(*questionId(), QStringLiteral("cancel"));
+    awaitTask(std::move(settling), 30s);
+    const sim::SimSaleCommit* commit = ledger->committed(sale.saleId);
+    ASSERT_NE(commit, nullptr);
+    EXPECT_FALSE(commit->isSuccessPayment);
+    EXPECT_EQ(commit->attempts, 1);
+    EXPECT_EQ(record().kind, PendingRecordReadResult::Kind::absent);
+    if (pavo) {
+      const std::vector<std::string> launched = pavo->launches();
+      EXPECT_EQ(std::count(launched.begin(), launched.end(), std::string("completeSale")), 1);
+    } else {
+      EXPECT_EQ(terminal->sent("startSale").size(), 1u);
+    }
+    terminal.reset();
+  }
 }
 
 }  // namespace

@@ -388,20 +388,35 @@ TEST_F(PartnerCallbacks, TheCashierEndsAWaitPastItsBoundOnlyWhenThePaymentWasNot
   EXPECT_TRUE(records->find(QStringLiteral("699"))->isSuccess);
 }
 
-// A commit that did not reach the back-end is sent again at each check until
-// it is acknowledged; one the back-end refuses for good drops the record.
+// A commit that did not reach the back-end is sent again soon, then less and
+// less often up to the minute's check, until it is acknowledged; one the
+// back-end refuses for good drops the record.
 TEST_F(PartnerCallbacks, ACommitIsRetriedUntilAcknowledgedOrRefusedForGood) {
   commitFails = true;
   launched(QStringLiteral("521"));
   EXPECT_EQ(awaitTask(callbacks->recoverPending()).kind, Settlement::commitFailed);
-  clock.advance(PartnerPaymentCallbacks::kRecheckMs);
-  ASSERT_TRUE(testing::waitUntil([&] { return commitAttempts == 2; }));
+  // 2 s, 4 s, 8 s, ... after each failure, never beyond the regular check.
+  for (const qint64 expected : {2000, 4000, 8000, 16000, 32000, 60000, 60000}) {
+    SCOPED_TRACE(expected);
+    EXPECT_EQ(callbacks->recheckDueInMs(), expected);
+    const int before = commitAttempts;
+    clock.advance(expected);
+    ASSERT_TRUE(testing::waitUntil([&] { return commitAttempts == before + 1 && callbacks->recheckScheduled(); }));
+  }
   EXPECT_TRUE(records->read());
   commitFails = false;
-  clock.advance(PartnerPaymentCallbacks::kRecheckMs);
+  clock.advance(callbacks->recheckDueInMs());
   ASSERT_TRUE(testing::waitUntil([&] { return !records->read().has_value(); }));
   EXPECT_EQ(restCommits.size(), 1u);
-  EXPECT_EQ(commitAttempts, 3);
+  EXPECT_FALSE(callbacks->recheckScheduled()) << "nothing left to check";
+
+  // The next failure starts the back-off from its beginning again.
+  commitFails = true;
+  launched(QStringLiteral("524"));
+  EXPECT_EQ(awaitTask(callbacks->recoverPending()).kind, Settlement::commitFailed);
+  EXPECT_EQ(callbacks->recheckDueInMs(), PartnerPaymentCallbacks::kCommitRetryFirstMs);
+  commitFails = false;
+  EXPECT_EQ(awaitTask(callbacks->recoverPending()).kind, Settlement::committed);
 
   for (const int status : {404, 409}) {
     SCOPED_TRACE(status);
@@ -410,12 +425,47 @@ TEST_F(PartnerCallbacks, ACommitIsRetriedUntilAcknowledgedOrRefusedForGood) {
     EXPECT_EQ(awaitTask(callbacks->recoverPending()).kind, Settlement::refused);
     EXPECT_FALSE(records->read()) << "a refusal for good ends the record";
     EXPECT_TRUE(toasts.last().startsWith(QStringLiteral("warn:Sunucu ödeme sonucunu kabul etmedi")));
+    EXPECT_FALSE(toasts.last().contains(QStringLiteral("refused"))) << toasts.last().toStdString();
   }
   // A 5xx is not a refusal for good.
   commitRefusedWith = 503;
   launched(QStringLiteral("523"));
   EXPECT_EQ(awaitTask(callbacks->recoverPending()).kind, Settlement::commitFailed);
   EXPECT_TRUE(records->read());
+}
+
+// The back-end is out of reach for 5 s just as the app returns with a paid
+// sale: the sale is booked within 15 s of the return, once, and the cashier
+// reads Turkish text only, never the failure's.
+TEST_F(PartnerCallbacks, AFiveSecondOutageDuringTheCommitBooksTheSaleWithinFifteenSeconds) {
+  for (const bool onHub : {false, true}) {
+    SCOPED_TRACE(onHub ? "sales hub" : "REST");
+    standalone = !onHub;
+    toasts.clear();
+    restCommits.clear();
+    hubCommits.clear();
+    const QString saleId = onHub ? QStringLiteral("531") : QStringLiteral("530");
+    launched(saleId);
+    commitFails = true;
+    const qint64 returnedAt = clock.steadyMs();
+    handle(link(QStringLiteral("result=true&basketReferenceCode=") + saleId));
+    ASSERT_TRUE(records->read());
+    ASSERT_FALSE(toasts.isEmpty());
+    const QString told = toasts.last();
+    EXPECT_TRUE(told.contains(QStringLiteral("sisteme kaydedilemedi: sunucuya ulaşılamadı. Sonuç birkaç saniye içinde "
+                                             "kendiliğinden yeniden gönderilecek; ödemeyi tekrar almayın.")))
+        << told.toStdString();
+    for (const char* technical : {"Failed", "503", "hub down", "Exception"}) {
+      EXPECT_FALSE(told.contains(QLatin1String(technical))) << told.toStdString();
+    }
+    while (records->read() && clock.steadyMs() - returnedAt < 15000) {
+      if (clock.steadyMs() - returnedAt >= 5000) commitFails = false;
+      clock.advance(250);
+      testing::drainEvents();
+    }
+    EXPECT_FALSE(records->read()) << "booked " << (clock.steadyMs() - returnedAt) << " ms after the return";
+    EXPECT_EQ(onHub ? hubCommits.size() : restCommits.size(), 1u);
+  }
 }
 
 // The earlier sale a StartSale answer names: with a record it is settled
@@ -524,7 +574,9 @@ TEST_F(PartnerCallbacks, OnAConnectedSalesPointTheOutcomeGoesAsConfirmSale) {
   launched(QStringLiteral("512"));
   handle(link(QStringLiteral("result=true&basketReferenceCode=512")));
   EXPECT_TRUE(records->read());
-  EXPECT_EQ(toasts.last(), QStringLiteral("warn:📌 İşlem Başarılı - Kayıt Hatası - İşlem durumu sisteme kaydedilemedi: hub down"));
+  EXPECT_EQ(toasts.last(), QStringLiteral("warn:📌 İşlem Başarılı - Kayıt Hatası - İşlem durumu sisteme kaydedilemedi: "
+                                          "sunucuya ulaşılamadı. Sonuç birkaç saniye içinde kendiliğinden yeniden "
+                                          "gönderilecek; ödemeyi tekrar almayın."));
 }
 
 TEST_F(PartnerCallbacks, ALinkWithoutAReferenceCodeAnswersTheLaunchedSale) {

@@ -7,6 +7,7 @@
 #include <gtest/gtest.h>
 
 #include <QCoreApplication>
+#include <QElapsedTimer>
 #include <QFileInfo>
 #include <QSignalSpy>
 #include <QStandardPaths>
@@ -30,6 +31,7 @@
 #include "testing/backend/partner_endpoints.h"
 #include "testing/backend/sale_endpoints.h"
 #include "testing/backend/sim_sessions.h"
+#include "tests/support/overlay_window.h"
 #include "tests/support/partner_app.h"
 #include "tests/support/sale_session.h"
 
@@ -204,6 +206,40 @@ TEST_F(PartnerAppEndToEnd, TheTabletCardPagePaysThroughTheAppOnce) {
       },
       120s));
   EXPECT_FALSE(PaymentHandlerService::paymentLoadingActive());
+}
+
+// The back-end refuses the commit for 5 s just as the partner app returns
+// with a paid sale: the till books it within 15 s of the return (the
+// back-off, not the minute's check), once, and the cashier's toast reads the
+// till's Turkish text, never the failure's.
+TEST_F(PartnerAppEndToEnd, AFiveSecondOutageAtTheCommitBooksTheSaleWithinFifteenSeconds) {
+  testing::OverlayWindow overlay;
+  ASSERT_TRUE(overlay.exposed()) << overlay.warnings().join(QLatin1Char('\n')).toStdString();
+  const QString commitPath = QStringLiteral("/App/Sale/CommitSale");
+  server.dropEvery(commitPath);
+  partner->scriptEvery({sim::SimPartnerScript::Outcome::success, 20, {}, 0});
+  const QString saleId = pay();
+  ASSERT_FALSE(saleId.isEmpty());
+
+  const QString told = QStringLiteral("📌 Ödeme Başarılı - Kayıt Hatası - Ödeme sonucu sisteme kaydedilemedi: sunucuya "
+                                      "ulaşılamadı. Sonuç birkaç saniye içinde kendiliğinden yeniden gönderilecek; "
+                                      "ödemeyi tekrar almayın.");
+  ASSERT_TRUE(waitUntil([&] { return overlay.toastText() == told; }, 120s)) << overlay.toastText().toStdString();
+  QElapsedTimer sinceFailure;
+  sinceFailure.start();
+  EXPECT_EQ(ledger->committed(saleId), nullptr);
+  EXPECT_TRUE(record());
+
+  // Back after 5 s.
+  ASSERT_TRUE(waitUntil([&] { return sinceFailure.elapsed() >= 5000; }, 30s));
+  server.stopDropping(commitPath);
+  ASSERT_TRUE(waitUntil([&] { return ledger->committed(saleId) != nullptr; }, 60s));
+  EXPECT_LT(sinceFailure.elapsed(), 15000) << "booked " << sinceFailure.elapsed() << " ms after the failed commit";
+  ASSERT_TRUE(waitUntil([&] { return !record(); }, 30s));
+  EXPECT_TRUE(ledger->committed(saleId)->isSuccessPayment);
+  EXPECT_EQ(ledger->committed(saleId)->attempts, 1);
+  EXPECT_EQ(ledger->bookedCount(), 1);
+  EXPECT_TRUE(overlay.warnings().isEmpty()) << overlay.warnings().join(QLatin1Char('\n')).toStdString();
 }
 
 }  // namespace

@@ -160,6 +160,10 @@ QCoro::Task<void> AuthInterceptor::endSession(bool tillRequest) {
     ProjectLogger::info(lcAuth(), QStringLiteral("✅ User token temizlendi, login sayfasına yönlendirildi"));
   }
   co_await Locator::reset();
+  // The sign-in shown above was built on the registry the reset dropped (a
+  // session signed in there would go to the old token cache): shown anew.
+  if (const auto screens = router())
+    screens->replace(screens->routeOf(tillRequest ? RouteRole::tillSignIn : RouteRole::userSignIn));
   ProjectLogger::info(lcAuth(), QStringLiteral("✅ Stateler temizlendi"));
 }
 

@@ -271,6 +271,10 @@ QCoro::Task<void> TokenRefreshService::handleUnauthorized() {
   }
   if (const std::shared_ptr<AppRouter> screens = router()) screens->replaceAll({screens->routeOf(RouteRole::userSignIn)});
   co_await Locator::reset();
+  // The sign-in shown above was built on the registry the reset dropped: a
+  // session signed in there would go to the old token cache, and the next
+  // start would not find it. It is shown anew, on the new registry.
+  if (const std::shared_ptr<AppRouter> screens = router()) screens->replaceAll({screens->routeOf(RouteRole::userSignIn)});
 }
 
 }  // namespace oklavo

@@ -18,6 +18,7 @@ QString kindName(DownloadKind kind) {
   switch (kind) {
     case DownloadKind::Picture: return QStringLiteral("picture");
     case DownloadKind::Icon: return QStringLiteral("icon");
+    case DownloadKind::ReceiptLogo: return QStringLiteral("receipt logo");
   }
   return {};
 }
@@ -43,6 +44,7 @@ qint64 DownloadPolicy::capFor(DownloadKind kind) const {
   switch (kind) {
     case DownloadKind::Picture: return maxPictureBytes;
     case DownloadKind::Icon: return maxIconBytes;
+    case DownloadKind::ReceiptLogo: return maxReceiptLogoBytes;
   }
   return 0;
 }
@@ -69,14 +71,11 @@ struct UrlDownloader::Pending {
   std::vector<std::coroutine_handle<>> waiters;
 };
 
-UrlDownloader::UrlDownloader(DownloadPolicy policy, std::unique_ptr<Transport> transport) : policy_(policy) {
-  if (!transport) {
-    TransportLimits limits;
-    limits.maxBodyBytes = std::max(policy_.maxPictureBytes, policy_.maxIconBytes);
-    auto platform = std::make_unique<QtNetworkTransport>(limits);
-    platform_ = platform.get();
-    transport = std::move(platform);
-  }
+UrlDownloader::UrlDownloader(DownloadPolicy policy, TimerSource* timers) : policy_(policy) {
+  TransportLimits limits;
+  limits.maxBodyBytes = std::max({policy_.maxPictureBytes, policy_.maxIconBytes, policy_.maxReceiptLogoBytes});
+  auto transport = std::make_unique<QtNetworkTransport>(limits, timers);
+  transport_ = transport.get();
   client_ = std::make_unique<HttpClient>(QString(), std::move(transport));
   client_->setTimeouts(policy_.connectTimeout, policy_.connectTimeout, policy_.receiveTimeout);
   client_->setDeadline(policy_.deadline);
@@ -102,7 +101,7 @@ bool UrlDownloader::accepts(const QUrl& url) const {
   return scheme == QLatin1String("http") && policy_.allowLoopbackHttp && isLoopbackHost(url.host());
 }
 
-qint64 UrlDownloader::largestBufferedBody() const { return platform_ ? platform_->largestBufferedBody() : -1; }
+qint64 UrlDownloader::largestBufferedBody() const { return transport_->largestBufferedBody(); }
 
 QCoro::Task<std::optional<QByteArray>> UrlDownloader::fetch(QUrl url, DownloadKind kind) {
   if (!accepts(url)) {

@@ -1,7 +1,8 @@
 #pragma once
 // The one way the till fetches something by URL that is not a call of the
-// back-end's interface: product, category and user pictures, and icons.
-// (Documents and invoices are handed to the system's browser, not fetched.)
+// back-end's interface: product, category and user pictures, icons, and the
+// business logo of a receipt. (Documents and invoices are handed to the
+// system's browser, not fetched.)
 //
 // Every download goes through the shared HTTP client's transport, so it
 // follows no redirect (to no host at all), keeps no cookies, carries no
@@ -30,13 +31,15 @@
 
 namespace oklavo::http {
 
-enum class DownloadKind { Picture, Icon };
+enum class DownloadKind { Picture, Icon, ReceiptLogo };
 
 struct DownloadPolicy {
   // A body grows by doubling while it is read: a refused picture holds up to
   // about twice its cap for a moment.
   qint64 maxPictureBytes = 5 * 1024 * 1024;
   qint64 maxIconBytes = 512 * 1024;
+  qint64 maxReceiptLogoBytes = 1024 * 1024;
+  // The connect time-out also bounds sending the request.
   std::chrono::milliseconds connectTimeout{15000};
   std::chrono::milliseconds receiveTimeout{20000};
   std::chrono::milliseconds deadline{60000};
@@ -49,9 +52,10 @@ struct DownloadPolicy {
 
 class UrlDownloader {
  public:
-  // `transport` defaults to the platform transport, its body limit raised
-  // to the largest cap of the policy.
-  explicit UrlDownloader(DownloadPolicy policy = {}, std::unique_ptr<Transport> transport = {});
+  // Over a platform transport of its own (its body limit the largest cap of
+  // the policy) whose time-outs run on `timers` (the process default when
+  // null).
+  explicit UrlDownloader(DownloadPolicy policy = {}, TimerSource* timers = nullptr);
   ~UrlDownloader();
   UrlDownloader(const UrlDownloader&) = delete;
   UrlDownloader& operator=(const UrlDownloader&) = delete;
@@ -69,8 +73,7 @@ class UrlDownloader {
 
   // Downloads under way (each shared by all who asked for it).
   int downloadsInFlight() const { return int(inFlight_.size()); }
-  // The most body bytes one reply held while being read, or -1 when the
-  // transport does not tell.
+  // The most body bytes one reply held while being read.
   qint64 largestBufferedBody() const;
 
  private:
@@ -78,7 +81,7 @@ class UrlDownloader {
   QCoro::Task<void> run(QUrl url, DownloadKind kind, QString key, std::shared_ptr<Pending> pending);
 
   DownloadPolicy policy_;
-  QtNetworkTransport* platform_ = nullptr;  // the client's transport when it is the platform one
+  QtNetworkTransport* transport_ = nullptr;  // owned by the client
   std::unique_ptr<HttpClient> client_;
   std::map<QString, std::shared_ptr<Pending>> inFlight_;
   std::shared_ptr<int> alive_ = std::make_shared<int>(0);

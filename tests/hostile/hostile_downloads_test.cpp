@@ -1,4 +1,4 @@
-// The till against hostile picture and icon servers: a body that never ends
+// The till against hostile picture, icon and logo servers: a body that never ends
 // and a body of 300 MB (announced or not) are stopped at the cap of their
 // kind while being read, and the process grows by no more than a few
 // megabytes. The server streams its filler as fast as the till reads and
@@ -113,7 +113,8 @@ TEST_F(HostileDownloads, EndlessAndHugeBodiesStopAtTheCapOfTheirKind) {
   };
   for (const Case& c : {Case{"/endless.png", http::DownloadKind::Picture}, Case{"/announced.png", http::DownloadKind::Picture},
                         Case{"/unannounced.png", http::DownloadKind::Picture},
-                        Case{"/endless.svg", http::DownloadKind::Icon}}) {
+                        Case{"/endless.svg", http::DownloadKind::Icon},
+                        Case{"/endless-logo.png", http::DownloadKind::ReceiptLogo}}) {
     SCOPED_TRACE(c.path);
     // A downloader of its own, so that its largest buffered body is this case's.
     const auto downloader = std::make_shared<http::UrlDownloader>(policy);
@@ -123,10 +124,16 @@ TEST_F(HostileDownloads, EndlessAndHugeBodiesStopAtTheCapOfTheirKind) {
     const qint64 sentBefore = server.bytesDelivered();
     bool answered = true;
     const qint64 growth = growthWhile([&] {
-      if (c.kind == http::DownloadKind::Picture) {
-        answered = testing::awaitTask(pictures.fetch(QUrl(url(c.path))), 60s).has_value();
-      } else {
-        answered = testing::awaitTask(icons.loadBytes(url(c.path)), 60s).has_value();
+      switch (c.kind) {
+        case http::DownloadKind::Picture:
+          answered = testing::awaitTask(pictures.fetch(QUrl(url(c.path))), 60s).has_value();
+          break;
+        case http::DownloadKind::Icon:
+          answered = testing::awaitTask(icons.loadBytes(url(c.path)), 60s).has_value();
+          break;
+        case http::DownloadKind::ReceiptLogo:
+          answered = testing::awaitTask(downloader->fetch(QUrl(url(c.path)), c.kind), 60s).has_value();
+          break;
       }
     });
     EXPECT_FALSE(answered);

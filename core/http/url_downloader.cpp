@@ -34,8 +34,10 @@ bool isLoopbackHost(const QString& host) {
 QString hostText(const QUrl& url) { return networkLogText(url.host()); }
 
 std::shared_ptr<UrlDownloader>& sharedSlot() {
-  static std::shared_ptr<UrlDownloader> slot;
-  return slot;
+  // Lives for the whole process, past the application object: its network
+  // manager is never torn down after the event loop.
+  static auto* slot = new std::shared_ptr<UrlDownloader>();
+  return *slot;
 }
 
 }  // namespace
@@ -77,7 +79,7 @@ UrlDownloader::UrlDownloader(DownloadPolicy policy, TimerSource* timers) : polic
   auto transport = std::make_unique<QtNetworkTransport>(limits, timers);
   transport_ = transport.get();
   client_ = std::make_unique<HttpClient>(QString(), std::move(transport));
-  client_->setTimeouts(policy_.connectTimeout, policy_.connectTimeout, policy_.receiveTimeout);
+  client_->setTimeouts(policy_.connectTimeout, policy_.sendTimeout, policy_.receiveTimeout);
   client_->setDeadline(policy_.deadline);
 }
 

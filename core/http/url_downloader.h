@@ -39,8 +39,8 @@ struct DownloadPolicy {
   qint64 maxPictureBytes = 5 * 1024 * 1024;
   qint64 maxIconBytes = 512 * 1024;
   qint64 maxReceiptLogoBytes = 1024 * 1024;
-  // The connect time-out also bounds sending the request.
   std::chrono::milliseconds connectTimeout{15000};
+  std::chrono::milliseconds sendTimeout{15000};
   std::chrono::milliseconds receiveTimeout{20000};
   std::chrono::milliseconds deadline{60000};
   // Plain http to a loopback address. Never in the program; a test whose

@@ -34,8 +34,10 @@ struct LoaderState {
 };
 
 LoaderState& state() {
-  static LoaderState s;
-  return s;
+  // Lives for the whole process, past the application object (it holds a
+  // network manager).
+  static auto* s = new LoaderState();
+  return *s;
 }
 
 using printer::info;
@@ -49,6 +51,7 @@ std::shared_ptr<http::UrlDownloader> logoDownloader() {
     policy.maxReceiptLogoBytes = SunmiBitmapLoader::kMaxBodyBytes;
     policy.connectTimeout = std::chrono::milliseconds(SunmiBitmapLoader::kConnectTimeoutMs);
     policy.receiveTimeout = std::chrono::milliseconds(SunmiBitmapLoader::kReceiveTimeoutMs);
+    policy.sendTimeout = std::chrono::milliseconds(SunmiBitmapLoader::kSendTimeoutMs);
     policy.deadline = std::chrono::milliseconds(SunmiBitmapLoader::kDeadlineMs);
     s.downloader = std::make_shared<http::UrlDownloader>(policy, s.timers);
   }

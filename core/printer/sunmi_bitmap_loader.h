@@ -29,6 +29,7 @@ class SunmiBitmapLoader {
   static constexpr int kBusinessLogoWidth = 240;
   static constexpr qint64 kConnectTimeoutMs = 2000;
   static constexpr qint64 kReceiveTimeoutMs = 3000;
+  static constexpr qint64 kSendTimeoutMs = 2000;
   static constexpr qint64 kDeadlineMs = 10000;
   static constexpr qint64 kRetryPauseMs = 300 * 1000;
   static constexpr qint64 kMaxBodyBytes = 1024 * 1024;

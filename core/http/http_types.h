@@ -83,6 +83,9 @@ struct RequestOptions {
   std::map<QString, QVariant> extra;
   // Optional; shared with the caller, who may cancel at any time.
   std::shared_ptr<CancelToken> cancelToken;
+  // The most body bytes this reply may hold; absent for the transport's own
+  // limit, which a smaller value lowers (a larger one does not raise it).
+  std::optional<qint64> maxBodyBytes;
 
   // The full address: base URL joined with the path, plus the query.
   QUrl url() const;

@@ -477,7 +477,8 @@ QCoro::Task<Response> QtNetworkTransport::send(const RequestOptions& requestIn) 
   RequestOptions request = requestIn;
   throwIfCancelled(request);
   // Members used after a suspension are copied: the transport may be gone.
-  const TransportLimits limits = limits_;
+  TransportLimits limits = limits_;
+  if (request.maxBodyBytes) limits.maxBodyBytes = std::min(limits.maxBodyBytes, std::max<qint64>(0, *request.maxBodyBytes));
   TimerSource& timers = timersOr(timers_);
   const std::shared_ptr<qint64> largestBuffered = largestBuffered_;
   QNetworkAccessManager* const manager = manager_.get();

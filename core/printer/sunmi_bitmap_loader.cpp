@@ -10,11 +10,10 @@
 #include <map>
 #include <memory>
 
-#include "core/http/http_client.h"
+#include "core/http/url_downloader.h"
 #include "core/printer/printer_log.h"
 #include "core/utils/clock.h"
 #include "core/utils/completer.h"
-#include "core/utils/exception_text.h"
 #include "core/utils/project_logger.h"
 
 namespace oklavo {
@@ -29,28 +28,49 @@ struct LoaderState {
   std::map<QString, qint64> failedAtMs;
   Clock* clock = nullptr;
   TimerSource* timers = nullptr;
+  // Built at the first download from the process's download rules, with the
+  // short time-outs a receipt can wait for.
+  std::shared_ptr<http::UrlDownloader> downloader;
 };
 
 LoaderState& state() {
-  static LoaderState s;
-  return s;
+  // Lives for the whole process, past the application object (it holds a
+  // network manager).
+  static auto* s = new LoaderState();
+  return *s;
 }
 
 using printer::info;
 
 void recordFailure(const QString& url) { state().failedAtMs[url] = clockOr(state().clock).steadyMs(); }
 
+std::shared_ptr<http::UrlDownloader> logoDownloader() {
+  LoaderState& s = state();
+  if (!s.downloader) {
+    http::DownloadPolicy policy = http::UrlDownloader::shared()->policy();
+    policy.maxReceiptLogoBytes = SunmiBitmapLoader::kMaxBodyBytes;
+    policy.connectTimeout = std::chrono::milliseconds(SunmiBitmapLoader::kConnectTimeoutMs);
+    policy.receiveTimeout = std::chrono::milliseconds(SunmiBitmapLoader::kReceiveTimeoutMs);
+    policy.sendTimeout = std::chrono::milliseconds(SunmiBitmapLoader::kSendTimeoutMs);
+    policy.deadline = std::chrono::milliseconds(SunmiBitmapLoader::kDeadlineMs);
+    s.downloader = std::make_shared<http::UrlDownloader>(policy, s.timers);
+  }
+  return s.downloader;
+}
+
 }  // namespace
 
 void SunmiBitmapLoader::setTime(Clock* clock, TimerSource* timers) {
   state().clock = clock;
   state().timers = timers;
+  state().downloader.reset();
 }
 
 void SunmiBitmapLoader::resetForTesting() {
   state().cache.clear();
   state().inFlight.clear();
   state().failedAtMs.clear();
+  state().downloader.reset();
 }
 
 std::optional<QByteArray> SunmiBitmapLoader::toPng(const QByteArray& image, int width) {
@@ -125,44 +145,20 @@ QCoro::Task<std::optional<QByteArray>> SunmiBitmapLoader::businessLogo(std::opti
 
 QCoro::Task<std::optional<QByteArray>> SunmiBitmapLoader::download(QString url) {
   const QUrl address(url);
-  const QString scheme = address.scheme().toLower();
-  if (!address.isValid() || address.host().isEmpty() || (scheme != QLatin1String("https") && scheme != QLatin1String("http"))) {
+  const std::shared_ptr<http::UrlDownloader> downloader = logoDownloader();
+  if (!downloader->accepts(address)) {
     recordFailure(url);
     info(QStringLiteral("🖨️ İşletme logosu alınamadı: unsupported address"));
     co_return std::nullopt;
   }
-  http::TransportLimits limits;
-  limits.maxBodyBytes = kMaxBodyBytes;
-  http::HttpClient client(QString(), std::make_unique<http::QtNetworkTransport>(limits, state().timers));
-  client.setTimeouts(std::chrono::milliseconds(kConnectTimeoutMs), std::chrono::milliseconds(kSendTimeoutMs),
-                     std::chrono::milliseconds(kReceiveTimeoutMs));
-  client.setDeadline(std::chrono::milliseconds(kDeadlineMs));
-  http::RequestOptions request;
-  request.method = QStringLiteral("GET");
-  request.path = url;
-  http::Response answer;
-  std::exception_ptr failure;
-  try {
-    answer = co_await client.fetch(std::move(request));
-  } catch (...) {
-    failure = std::current_exception();
-  }
-  if (failure) {
+  const Bytes body = co_await downloader->fetch(address, http::DownloadKind::ReceiptLogo);
+  if (!body) {
+    // The download path logged why.
     recordFailure(url);
-    info(QStringLiteral("🖨️ İşletme logosu alınamadı: ") + exceptionText(failure));
+    info(QStringLiteral("🖨️ İşletme logosu alınamadı: download failed"));
     co_return std::nullopt;
   }
-  const int status = answer.statusCode.value_or(0);
-  if (status < 200 || status > 299) {
-    recordFailure(url);
-    info(QStringLiteral("🖨️ İşletme logosu alınamadı: HTTP %1").arg(status));
-    co_return std::nullopt;
-  }
-  if (answer.body.isEmpty()) {
-    recordFailure(url);
-    co_return std::nullopt;
-  }
-  const Bytes png = toPng(answer.body, kBusinessLogoWidth);
+  const Bytes png = toPng(*body, kBusinessLogoWidth);
   if (!png) {
     recordFailure(url);
     co_return std::nullopt;

@@ -6,10 +6,11 @@
 // the process; a download that failed is not tried again for five minutes;
 // concurrent requests for one address share one download.
 //
-// A logo address is fetched only over https (plain http only to a loopback
-// address, which the HTTP transport enforces), with short time-outs, at most
-// 1 MiB of body, and an image of at most 4096 × 4096 pixels; anything else
-// means no logo, and the receipt prints without it. Nothing here throws.
+// A logo comes through the till's download path (`http::UrlDownloader`, kind
+// receipt logo, under the process's download rules: https only, no
+// redirect), with short time-outs, at most 1 MiB of body, and an image of at
+// most 4096 × 4096 pixels; anything else means no logo, and the receipt
+// prints without it. Nothing here throws.
 
 #include <QByteArray>
 #include <QCoroTask>

@@ -11,6 +11,7 @@
 #include <QStandardPaths>
 #include <algorithm>
 
+#include "core/utils/private_files.h"
 #include "core/utils/project_logger.h"
 
 #ifdef Q_OS_UNIX
@@ -21,29 +22,6 @@
 #endif
 
 namespace oklavo {
-namespace {
-
-#ifdef Q_OS_UNIX
-// A folder (not a link to one) of this user that no one else may enter.
-bool isPrivateFolder(const QString& path) {
-  struct stat info {};
-  if (::lstat(QFile::encodeName(path).constData(), &info) != 0) return false;
-  return S_ISDIR(info.st_mode) && info.st_uid == ::geteuid() && (info.st_mode & 077) == 0;
-}
-
-// Makes `path` a folder of this user with mode 0700, when it is missing or
-// already this user's own folder.
-bool ensurePrivateFolder(const QString& path) {
-  if (!QDir().mkpath(path)) return false;
-  struct stat info {};
-  if (::lstat(QFile::encodeName(path).constData(), &info) != 0) return false;
-  if (!S_ISDIR(info.st_mode) || info.st_uid != ::geteuid()) return false;
-  if ((info.st_mode & 077) != 0 && ::chmod(QFile::encodeName(path).constData(), 0700) != 0) return false;
-  return isPrivateFolder(path);
-}
-#endif
-
-}  // namespace
 
 LinkHandOverServer::LinkHandOverServer(QObject* parent, TimerSource* timers)
     : QObject(parent), timers_(timersOr(timers)) {

@@ -7,24 +7,35 @@
 #include <QSaveFile>
 #include <algorithm>
 
-#include "kit/widgets/plain_download.h"
+#include "core/diagnostics/log_categories.h"
+#include "core/http/url_downloader.h"
 #include "core/utils/app_directories.h"
+#include "core/utils/private_files.h"
+#include "core/utils/project_logger.h"
 #include "core/utils/unawaited.h"
 
 namespace oklavo::kit {
 
-ImageCache::ImageCache(QString folder, int maxEntries, std::chrono::milliseconds transferTimeout)
+ImageCache::ImageCache(QString folder, qint64 maxBytes, int maxEntries, std::shared_ptr<http::UrlDownloader> downloader)
     : folder_(std::move(folder)),
+      maxBytes_(std::max<qint64>(1, maxBytes)),
       maxEntries_(std::max(1, maxEntries)),
-      timeout_(transferTimeout),
-      network_(std::make_unique<QNetworkAccessManager>()) {}
+      downloader_(std::move(downloader)) {}
 
 ImageCache::~ImageCache() = default;
 
+QString ImageCache::defaultFolder() {
+  return QDir(AppDirectories::applicationSupport()).filePath(QStringLiteral("picture_cache"));
+}
+
 ImageCache& ImageCache::instance() {
   // Lives for the whole process, past the application object.
-  static ImageCache* cache = new ImageCache(AppDirectories::temporary() + QStringLiteral("/oklavo_image_cache"));
+  static ImageCache* cache = new ImageCache(defaultFolder());
   return *cache;
+}
+
+std::shared_ptr<http::UrlDownloader> ImageCache::downloader() const {
+  return downloader_ ? downloader_ : http::UrlDownloader::shared();
 }
 
 QString ImageCache::fileFor(const QUrl& url) const {
@@ -33,33 +44,66 @@ QString ImageCache::fileFor(const QUrl& url) const {
 }
 
 std::optional<QString> ImageCache::cachedFile(const QUrl& url) const {
+  if (!url.isValid() || url.isEmpty() || !isPrivateFolder(folder_)) return std::nullopt;
   const QString file = fileFor(url);
-  if (QFileInfo(file).isFile()) return file;
+  if (isOwnRegularFile(file, downloader()->policy().capFor(http::DownloadKind::Picture))) return file;
   return std::nullopt;
 }
 
-QCoro::Task<std::optional<QString>> ImageCache::fetch(QUrl url) {
-  const QString scheme = url.scheme().toLower();
-  if (!url.isValid() || (scheme != QLatin1String("http") && scheme != QLatin1String("https"))) {
-    co_return std::nullopt;
+bool ImageCache::prepareFolder() {
+  if (ensurePrivateFolder(folder_)) return true;
+  if (!folderRefusalLogged_) {
+    folderRefusalLogged_ = true;
+    ProjectLogger::error(lcStorage(), QStringLiteral("Picture cache folder %1 is not this user's own closed folder; "
+                                                     "pictures are not kept")
+                                          .arg(folder_));
   }
-  if (auto file = cachedFile(url)) co_return file;
+  return false;
+}
 
-  const std::optional<QByteArray> body = co_await downloadBody(*network_, url, timeout_);
+QCoro::Task<std::optional<QString>> ImageCache::fetch(QUrl url) {
+  if (auto file = cachedFile(url)) co_return file;
+  const std::shared_ptr<http::UrlDownloader> download = downloader();
+  if (!download->accepts(url)) co_return std::nullopt;
+  if (!prepareFolder()) co_return std::nullopt;
+  const QString folder = folder_;
+  const std::optional<QByteArray> body = co_await download->fetch(url, http::DownloadKind::Picture);
   if (!body) co_return std::nullopt;
 
-  if (!QDir().mkpath(folder_)) co_return std::nullopt;
+  // Another request for the same address may have stored it meanwhile.
+  if (auto file = cachedFile(url)) co_return file;
+  if (!prepareFolder()) co_return std::nullopt;
   const QString path = fileFor(url);
+  // Whatever stands at the picture's place is not ours to show: a link, a
+  // pipe or another user's file goes, the download takes its place.
+  const QFileInfo there(path);
+  if (there.exists() || there.isSymLink()) {
+    if (there.isDir() && !there.isSymLink()) {
+      QDir().rmdir(path);
+    } else {
+      QFile::remove(path);
+    }
+  }
   QSaveFile out(path);
-  if (!out.open(QIODevice::WriteOnly) || out.write(*body) != body->size() || !out.commit()) co_return std::nullopt;
+  if (!out.open(QIODevice::WriteOnly) || out.write(*body) != body->size() || !out.commit()) {
+    ProjectLogger::info(lcStorage(), QStringLiteral("Picture cache could not store a picture: ") + out.errorString());
+    co_return std::nullopt;
+  }
+  QFile::setPermissions(path, QFileDevice::ReadOwner | QFileDevice::WriteOwner);
   evict();
-  co_return path;
+  if (auto file = cachedFile(url)) co_return file;
+  co_return std::nullopt;
 }
 
 void ImageCache::evict() {
-  QFileInfoList files = QDir(folder_).entryInfoList({QStringLiteral("*.img")}, QDir::Files, QDir::Time);
-  // Newest first: everything past the limit is the oldest.
-  for (qsizetype i = maxEntries_; i < files.size(); ++i) QFile::remove(files[i].absoluteFilePath());
+  const QFileInfoList files =
+      QDir(folder_).entryInfoList({QStringLiteral("*.img")}, QDir::Files | QDir::NoSymLinks | QDir::Hidden, QDir::Time);
+  // Newest first: everything past the limits is the oldest.
+  qint64 bytes = 0;
+  for (qsizetype i = 0; i < files.size(); ++i) {
+    bytes += files[i].size();
+    if (i > 0 && (i >= maxEntries_ || bytes > maxBytes_)) QFile::remove(files[i].absoluteFilePath());
+  }
 }
 
 CachedImageSource::CachedImageSource(QObject* parent) : QObject(parent) {}

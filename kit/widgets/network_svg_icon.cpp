@@ -2,15 +2,15 @@
 
 #include <QMutexLocker>
 
-#include "kit/widgets/plain_download.h"
+#include "core/http/url_downloader.h"
 
 #include "kit/widgets/svg_image_provider.h"
 #include "core/utils/unawaited.h"
 
 namespace oklavo::kit {
 
-NetworkSvgIconCache::NetworkSvgIconCache(int maxEntries, std::chrono::milliseconds transferTimeout)
-    : maxEntries_(maxEntries), timeout_(transferTimeout), network_(std::make_unique<QNetworkAccessManager>()) {}
+NetworkSvgIconCache::NetworkSvgIconCache(int maxEntries, std::shared_ptr<http::UrlDownloader> downloader)
+    : maxEntries_(maxEntries), downloader_(std::move(downloader)) {}
 
 NetworkSvgIconCache::~NetworkSvgIconCache() = default;
 
@@ -47,7 +47,8 @@ QCoro::Task<std::optional<QByteArray>> NetworkSvgIconCache::loadBytes(std::optio
   if (!url) co_return std::nullopt;
   if (auto cached = entry(*url)) co_return *cached;
 
-  std::optional<QByteArray> result = co_await downloadBody(*network_, QUrl(*url), timeout_);
+  const std::shared_ptr<http::UrlDownloader> download = downloader_ ? downloader_ : http::UrlDownloader::shared();
+  std::optional<QByteArray> result = co_await download->fetch(QUrl(*url), http::DownloadKind::Icon);
   if (result && !isValidSvg(*result)) result.reset();
   rememberInCache(*url, result);
   co_return result;

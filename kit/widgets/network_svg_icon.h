@@ -1,24 +1,27 @@
 #pragma once
 // Small vector icons downloaded from a URL (category and dashboard icons).
 // One process-wide cache maps a URL to its bytes or to a remembered failure;
-// it keeps at most 200 URLs and drops the one inserted first. The icons use
-// an HTTP client of their own: no back-end tokens or headers are sent.
+// it keeps at most 200 URLs and drops the one inserted first. The icons come
+// through the till's download path (`http::UrlDownloader`, kind icon): no
+// back-end tokens or headers are sent, and an icon is small or not at all.
 
 #include <QByteArray>
 #include <QColor>
 #include <QCoroTask>
 #include <QHash>
 #include <QMutex>
-#include <QNetworkAccessManager>
 #include <QObject>
 #include <QPointer>
 #include <QString>
 #include <QStringList>
 #include <QUrl>
-#include <chrono>
 #include <memory>
 #include <optional>
 #include <QtQml/qqmlregistration.h>
+
+namespace oklavo::http {
+class UrlDownloader;
+}
 
 namespace oklavo::kit {
 
@@ -26,8 +29,8 @@ class NetworkSvgIconCache {
  public:
   static constexpr int kMaxEntries = 200;
 
-  explicit NetworkSvgIconCache(int maxEntries = kMaxEntries,
-                               std::chrono::milliseconds transferTimeout = std::chrono::seconds(15));
+  // Without a downloader, the process's shared one at each download.
+  explicit NetworkSvgIconCache(int maxEntries = kMaxEntries, std::shared_ptr<http::UrlDownloader> downloader = {});
   ~NetworkSvgIconCache();
 
   // The cache of the process, created at first use.
@@ -57,8 +60,7 @@ class NetworkSvgIconCache {
 
  private:
   int maxEntries_;
-  std::chrono::milliseconds timeout_;
-  std::unique_ptr<QNetworkAccessManager> network_;
+  std::shared_ptr<http::UrlDownloader> downloader_;
   mutable QMutex mutex_;  // the image provider may read from Qt's loader thread
   QStringList order_;
   QHash<QString, std::optional<QByteArray>> entries_;

@@ -10,6 +10,7 @@
 #include <QTcpServer>
 #include <QTcpSocket>
 
+#include "core/http/url_downloader.h"
 #include "core/printer/sunmi_bitmap_loader.h"
 #include "tests/support/async.h"
 #include "tests/core/printer/receipt_fixtures.h"
@@ -62,13 +63,21 @@ class LogoServer : public QObject {
 class SunmiBitmapLoaderTest : public ::testing::Test {
  protected:
   void SetUp() override {
+    // The program's download rules, but plain http to the test's loopback
+    // server.
+    previous = http::UrlDownloader::shared();
+    http::DownloadPolicy policy;
+    policy.allowLoopbackHttp = true;
+    http::UrlDownloader::installShared(std::make_shared<http::UrlDownloader>(policy));
     SunmiBitmapLoader::resetForTesting();
     SunmiBitmapLoader::setTime(&clock, nullptr);
   }
   void TearDown() override {
     SunmiBitmapLoader::setTime(nullptr, nullptr);
     SunmiBitmapLoader::resetForTesting();
+    http::UrlDownloader::installShared(previous);
   }
+  std::shared_ptr<http::UrlDownloader> previous;
   std::optional<QByteArray> logo(const QString& url) {
     return awaitTask(SunmiBitmapLoader::businessLogo(url), std::chrono::seconds(20));
   }
@@ -132,6 +141,11 @@ TEST_F(SunmiBitmapLoaderTest, OnlyWebAddressesAreFetched) {
                           "http://192.0.2.1/logo.png"}) {
     EXPECT_EQ(logo(QString::fromLatin1(url)), std::nullopt) << url;
   }
+  // Under the program's own rules plain http goes nowhere, not even to this
+  // machine.
+  http::UrlDownloader::installShared(std::make_shared<http::UrlDownloader>());
+  SunmiBitmapLoader::resetForTesting();
+  EXPECT_EQ(logo(server.url()), std::nullopt);
   EXPECT_EQ(server.requests, 0);
 }
 

@@ -8,7 +8,9 @@
 #include <QQuickWindow>
 #include <QTemporaryDir>
 #include <QTest>
+#include <algorithm>
 
+#include "core/http/url_downloader.h"
 #include "kit/widgets/network_svg_icon.h"
 #include "kit/widgets/kit_bridge.h"
 #include "core/config/app_environment.h"
@@ -307,6 +309,12 @@ Item {
 class KitPicturesTest : public KitViewsTest {
  protected:
   void SetUp() override {
+    // The pictures of the screens come through the process's downloader:
+    // the program's rules, but plain http to this test's loopback server.
+    previous_ = http::UrlDownloader::shared();
+    http::DownloadPolicy policy;
+    policy.allowLoopbackHttp = true;
+    http::UrlDownloader::installShared(std::make_shared<http::UrlDownloader>(policy));
     server_.route("GET", "/p/{name}", [this](const SimRequest& r) {
       const QString name = r.pathParams.at(QStringLiteral("name"));
       if (name == QLatin1String("ok.png")) return SimResponse::raw(200, png_, "image/png");
@@ -319,8 +327,14 @@ class KitPicturesTest : public KitViewsTest {
   QString url(const char* name) const { return server_.baseUrl() + QStringLiteral("/p/") + QLatin1String(name); }
   size_t hits(const char* name) const { return server_.requestsTo(QStringLiteral("/p/") + QLatin1String(name)).size(); }
 
+  void TearDown() override {
+    http::UrlDownloader::installShared(previous_);
+    KitViewsTest::TearDown();
+  }
+
   BackendServer server_;
   QByteArray png_ = pngBytes(120, 60);
+  std::shared_ptr<http::UrlDownloader> previous_;
 };
 
 TEST_F(KitPicturesTest, ProductPictureOrShortCodeTile) {
@@ -356,6 +370,55 @@ Item {
   auto* tile = view.find("shortCodeTile");
   EXPECT_TRUE(!tile || !tile->isVisible());
   EXPECT_EQ(hits("ok.png"), 1u);
+}
+
+// A screen of tiles that show one picture (or one icon) asks the server once:
+// the tiles that come while the download is under way share it.
+TEST_F(KitPicturesTest, SixTilesOfOneAddressMakeOneRequest) {
+  const QByteArray qml = R"(
+Item {
+    property string picture: ""
+    property string icon: ""
+    Grid {
+        columns: 6
+        Repeater {
+            model: 6
+            ProductImageWithFallback { objectName: "tile" + index; width: 56; height: 56; name: "kola"; fontSize: 20
+                                       imageUrl: picture; decodeWidth: 56 }
+        }
+        Repeater {
+            model: 6
+            NetworkSvgIcon { objectName: "icon" + index; width: 24; height: 24; url: icon
+                             fallback: Component { Rectangle { objectName: "fallback"; color: "red" } } }
+        }
+    }
+})";
+  View view(qml);
+  ASSERT_TRUE(view.root()) << view.error().toStdString();
+  // Both addresses arrive in one turn, as a catalogue page does.
+  view.root()->setProperty("picture", url("ok.png"));
+  view.root()->setProperty("icon", url("ok.svg"));
+  // Repeated items are found through the item tree, not the object tree.
+  const std::function<void(QQuickItem*, const QString&, QList<QQuickItem*>&)> collect =
+      [&](QQuickItem* item, const QString& name, QList<QQuickItem*>& out) {
+        if (item->objectName() == name) out.append(item);
+        for (QQuickItem* child : item->childItems()) collect(child, name, out);
+      };
+  auto named = [&](const char* name) {
+    QList<QQuickItem*> out;
+    collect(view.root(), QString::fromLatin1(name), out);
+    return out;
+  };
+  const bool shown = oklavo::testing::waitUntil([&] {
+    const auto pictures = named("cachedPicture");
+    const auto fallbacks = named("fallback");
+    return std::ranges::count_if(pictures, [](QQuickItem* p) { return p->property("status").toInt() == 1 && p->isVisible(); }) == 6 &&
+           std::ranges::none_of(fallbacks, [](QQuickItem* item) { return item->isVisible(); });
+  }, 30s);
+  EXPECT_TRUE(shown) << named("cachedPicture").size() << " pictures, " << named("fallback").size() << " fallbacks";
+  oklavo::testing::drainEvents();
+  EXPECT_EQ(hits("ok.png"), 1u);
+  EXPECT_EQ(hits("ok.svg"), 1u);
 }
 
 TEST_F(KitPicturesTest, NetworkIconFallsBackAndRemembersFailures) {

@@ -2,11 +2,14 @@
 // tablet and desktop widths over the registry of a signed-in till against
 // the simulated back-end: the full grid, an empty category, a search with
 // hits and one without, the product detail dialog, a grid of awkward
-// products (no name, no price, a zero price, a very long name), and the
-// tablet's right panel on a line's detail page and on the discount page.
+// products (no name, no price, a zero price, a very long name), product
+// pictures on the tiles, and the tablet's right panel on a line's detail
+// page and on the discount page.
 
 #include <gtest/gtest.h>
 
+#include <QBuffer>
+#include <QImage>
 #include <QQmlEngine>
 #include <QQuickItem>
 #include <QQuickWindow>
@@ -16,6 +19,7 @@
 #include "kit/widgets/qml_registration.h"
 #include "kit/theme/brand_fonts.h"
 #include "core/config/registered.h"
+#include "core/http/url_downloader.h"
 #include "core/utils/unawaited.h"
 #include "feature/basket/cubit/basket_cubit.h"
 #include "feature/basket/view/basket_screen_view_model.h"
@@ -294,6 +298,64 @@ TEST_F(SalesScreenRender, AwkwardProducts) {
   }
 }
 
+
+// Product pictures on the tiles of a desktop window: six products with three
+// pictures between them, each picture fetched once and shown on its tiles.
+TEST_F(SalesScreenRender, PicturesOnTheTiles) {
+  // The pictures come from the loopback server, over the process's
+  // downloader with plain http allowed to it (the program's is https only).
+  const std::shared_ptr<http::UrlDownloader> previous = http::UrlDownloader::shared();
+  http::DownloadPolicy policy;
+  policy.allowLoopbackHttp = true;
+  http::UrlDownloader::installShared(std::make_shared<http::UrlDownloader>(policy));
+  const QColor colours[] = {QColor(0xE0, 0x60, 0x30), QColor(0x30, 0x90, 0x60), QColor(0x40, 0x60, 0xD0)};
+  server.route("GET", "/pictures/{name}", [&](const sim::SimRequest& r) {
+    const int which = r.pathParams.at(QStringLiteral("name")).left(1).toInt() % 3;
+    QImage image(320, 240, QImage::Format_RGB32);
+    image.fill(colours[which]);
+    QByteArray bytes;
+    QBuffer buffer(&bytes);
+    buffer.open(QIODevice::WriteOnly);
+    image.save(&buffer, "PNG");
+    return sim::SimResponse::raw(200, bytes, "image/png");
+  });
+  auto picture = [&](int i) { return server.baseUrl() + QStringLiteral("/pictures/%1.png").arg(i % 3); };
+  Json products = Json::array();
+  for (int i = 0; i < 6; ++i) {
+    products.push_back({{"id", QStringLiteral("resimli-%1").arg(i).toStdString()},
+                        {"name", QStringLiteral("Resimli Ürün %1").arg(i + 1).toStdString()},
+                        {"salesPrice", 10.0 + i},
+                        {"unitName", "ADET"},
+                        {"stockQuantity", 5},
+                        {"image", picture(i).toStdString()}});
+  }
+  const Json page{{"products", products}, {"totalCount", 6}, {"currentPage", 1}, {"pageSize", 30}, {"hasNextPage", false}};
+  bool selected = false;
+  int shown = 0;
+  const auto shot = render({{1280, 800}, "desktop_1280x800"}, QStringLiteral("pictures"),
+                           [&](QQuickItem* root, SalesScreenViewModel& vm) {
+    if (!selected) {
+      if (!gridShown(root)) return false;
+      server.script(kListing, sim::ScriptedReply::respond(sim::SimResponse::envelope(page)));
+      vm.selectCategory(3);
+      selected = true;
+      return false;
+    }
+    if (!gridShown(root) || vm.products()->count() != 6) return false;
+    QList<QObject*> pictures;
+    testing::collectNamed(root, QStringLiteral("cachedPicture"), pictures);
+    shown = int(std::count_if(pictures.begin(), pictures.end(), [](QObject* o) {
+      auto* item = qobject_cast<QQuickItem*>(o);
+      return item && item->isVisible() && item->property("status").toInt() == 1;
+    }));
+    return shown == 6;
+  });
+  http::UrlDownloader::installShared(previous);
+  ASSERT_FALSE(shot.image.isNull()) << shot.error.toStdString() << " (" << shown << " pictures shown)";
+  for (int i = 0; i < 3; ++i) {
+    EXPECT_EQ(server.requestsTo(QUrl(picture(i)).path()).size(), 1u) << i;
+  }
+}
 
 // The tablet's right panel moved by the basket view's own triggers: a line's
 // tap shows its detail page in the panel (not the phone's bottom sheet), the

@@ -24,6 +24,13 @@ int handOverToRunningTill(const QStringList& arguments) {
     result = LinkHandOverServer::handOver(arguments, 3000);
   }
   if (result == LinkHandOverServer::HandOver::Delivered) return 0;
+  if (result == LinkHandOverServer::HandOver::Unanswered) {
+    // The link is in the running till's socket: it takes it once it runs
+    // again, so nothing is lost and nothing is sent a second time.
+    ProjectLogger::error(lcPlatform(), QStringLiteral("⚠️ Bu profilde çalışan kasa yanıt vermedi; bağlantı ona gönderildi, "
+                                                      "kasa yanıt verince alacak; ikinci kasa açılmadı"));
+    return 1;
+  }
   ProjectLogger::error(lcPlatform(),
                        QStringLiteral("⚠️ Bu profilde çalışan kasa var; bağlantı devredilemedi, ikinci kasa açılmadı"));
   return 1;

@@ -41,6 +41,9 @@ inline QString scaleReadingError(const QString& code) {
       {QStringLiteral("invalidNumber"), QStringLiteral("Sayı okunamadı")},
       {QStringLiteral("decimalSeparatorMismatch"), QStringLiteral("Ondalık ayracı verideki ayraçla uyuşmuyor")},
       {QStringLiteral("fieldOutOfRange"), QStringLiteral("Alan aralığı satır dışında")},
+      {QStringLiteral("unknownUnit"), QStringLiteral("Ağırlık birimi tanınmadı")},
+      {QStringLiteral("belowZero"), QStringLiteral("Ağırlık sıfırın altında")},
+      {QStringLiteral("overCapacity"), QStringLiteral("Ağırlık terazinin kapasitesini aşıyor")},
   };
   return texts.value(code, code);
 }

@@ -38,9 +38,10 @@ class JsonObjectFile {
   // Writes `next` to disk and, only when that succeeded, makes it the current
   // content. False (reported) when the disk write failed or `next` cannot be encoded.
   bool save(Json next);
+  // To the reporter given, else the error log.
+  void report(const QString& message) const;
 
  private:
-  void report(const QString& message) const;
 
   QString path_;
   ErrorReporter reporter_;

@@ -5,7 +5,9 @@
 #include <limits>
 #include <nlohmann/json.hpp>
 
+#include "core/diagnostics/log_categories.h"
 #include "core/utils/app_directories.h"
+#include "core/utils/project_logger.h"
 
 namespace oklavo {
 
@@ -27,9 +29,22 @@ const Json* KeyValueStore::find(const QString& key) const {
   return it == all.end() ? nullptr : &*it;
 }
 
+void KeyValueStore::wrongKind(const QString& key, const Json& value, const char* expected) const {
+  if (reportedWrongKind_.contains(key)) return;
+  reportedWrongKind_.insert(key);
+  report(QStringLiteral("⚠️ KeyValueStore: \"%1\" holds a %2, not a %3; read as absent")
+             .arg(ProjectLogger::scrub(key.left(80)), QString::fromLatin1(value.type_name()), QString::fromLatin1(expected)));
+}
+
+void KeyValueStore::report(const QString& message) const { ProjectLogger::error(lcStorage(), message); }
+
 std::optional<QString> KeyValueStore::getString(const QString& key) const {
   const Json* value = find(key);
-  if (!value || !value->is_string()) return std::nullopt;
+  if (!value) return std::nullopt;
+  if (!value->is_string()) {
+    wrongKind(key, *value, "text");
+    return std::nullopt;
+  }
   return QString::fromStdString(value->get_ref<const std::string&>());
 }
 
@@ -38,31 +53,52 @@ std::optional<qint64> KeyValueStore::getInt(const QString& key) const {
   if (!value) return std::nullopt;
   if (value->is_number_unsigned()) {
     const auto raw = value->get<std::uint64_t>();
-    if (raw > std::uint64_t(std::numeric_limits<qint64>::max())) return std::nullopt;
+    if (raw > std::uint64_t(std::numeric_limits<qint64>::max())) {
+      wrongKind(key, *value, "64-bit integer");
+      return std::nullopt;
+    }
     return qint64(raw);
   }
-  if (!value->is_number_integer()) return std::nullopt;
+  if (!value->is_number_integer()) {
+    wrongKind(key, *value, "integer");
+    return std::nullopt;
+  }
   return value->get<qint64>();
 }
 
 std::optional<bool> KeyValueStore::getBool(const QString& key) const {
   const Json* value = find(key);
-  if (!value || !value->is_boolean()) return std::nullopt;
+  if (!value) return std::nullopt;
+  if (!value->is_boolean()) {
+    wrongKind(key, *value, "boolean");
+    return std::nullopt;
+  }
   return value->get<bool>();
 }
 
 std::optional<double> KeyValueStore::getDouble(const QString& key) const {
   const Json* value = find(key);
-  if (!value || !value->is_number_float()) return std::nullopt;
+  if (!value) return std::nullopt;
+  if (!value->is_number_float()) {
+    wrongKind(key, *value, "floating-point number");
+    return std::nullopt;
+  }
   return value->get<double>();
 }
 
 std::optional<QStringList> KeyValueStore::getStringList(const QString& key) const {
   const Json* value = find(key);
-  if (!value || !value->is_array()) return std::nullopt;
+  if (!value) return std::nullopt;
+  if (!value->is_array()) {
+    wrongKind(key, *value, "list of texts");
+    return std::nullopt;
+  }
   QStringList result;
   for (const auto& item : *value) {
-    if (!item.is_string()) return std::nullopt;
+    if (!item.is_string()) {
+      wrongKind(key, *value, "list of texts");
+      return std::nullopt;
+    }
     result.append(QString::fromStdString(item.get_ref<const std::string&>()));
   }
   return result;

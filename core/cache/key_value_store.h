@@ -1,9 +1,11 @@
 #pragma once
 // The durable key-value settings store: a map from text keys to text, integer,
 // boolean, floating-point and text-list values. A value read with a getter of
-// another type reads as absent. Every setter and `remove` returns whether the
+// another type reads as absent, and the first such read of a key is logged
+// (a hand-edited or damaged file; the value itself is never written out). Every setter and `remove` returns whether the
 // change was stored; on false the store keeps the value it had.
 
+#include <QSet>
 #include <QString>
 #include <QStringList>
 #include <QtGlobal>
@@ -44,10 +46,16 @@ class KeyValueStore {
   virtual const Json& values() const = 0;
   // Makes `next` the stored values; false when that failed.
   virtual bool commit(Json next) = 0;
+  // A problem with the stored values (the error log here).
+  virtual void report(const QString& message) const;
 
  private:
   const Json* find(const QString& key) const;
   bool put(const QString& key, Json value);
+  // Logs, once per key, that its value is not a `expected`.
+  void wrongKind(const QString& key, const Json& value, const char* expected) const;
+
+  mutable QSet<QString> reportedWrongKind_;
 };
 
 // The settings kept in one JSON file.
@@ -64,6 +72,7 @@ class FileKeyValueStore : public KeyValueStore {
  protected:
   const Json& values() const override { return file_.values(); }
   bool commit(Json next) override { return file_.save(std::move(next)); }
+  void report(const QString& message) const override { file_.report(message); }
 
  private:
   JsonObjectFile file_;

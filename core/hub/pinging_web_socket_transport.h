@@ -32,8 +32,12 @@ class PingingWebSocketTransport final : public HubTransport {
  public:
   using TokenFactory = std::function<QCoro::Task<QString>()>;
 
-  // The largest message the socket takes in; a larger one closes it.
-  static constexpr qint64 kMaxIncomingMessageBytes = 32 * 1024 * 1024;
+  // The largest message the socket takes in, counted while its frames
+  // arrive: one that grows past it closes the socket before it is complete.
+  // Hub messages are a few kilobytes (a large basket some hundreds); the
+  // bound keeps what a hostile hub can make the till hold (a text takes two
+  // bytes a character) to a few megabytes.
+  static constexpr qint64 kMaxIncomingMessageBytes = 4 * 1024 * 1024;
   static constexpr std::chrono::milliseconds kUpgradeTimeout{15000};
   static constexpr std::chrono::milliseconds kBudgetWindow{10000};
   static constexpr qint64 kBudgetBytes = 64 * 1024 * 1024;

@@ -9,7 +9,8 @@ QString toString(ScaleReadingError error) {
   static const char* const names[] = {"emptyFrame",    "noMatch",
                                       "invalidPattern", "missingGroup",
                                       "invalidNumber", "decimalSeparatorMismatch",
-                                      "fieldOutOfRange"};
+                                      "fieldOutOfRange", "unknownUnit",
+                                      "belowZero",     "overCapacity"};
   return QString::fromLatin1(names[int(error)]);
 }
 
@@ -124,8 +125,31 @@ ScaleReading build(const ScaleParserConfig& config, const ScaleFrame& frame, con
   }
   const QString unitText = unit ? trimmed(*unit) : QString();
   reading.unit = unitText.isEmpty() ? config.defaultUnit : unitText;
-  reading.weight = *number * config.multiplier;
+  const double value = *number * config.multiplier;
+  if (!std::isfinite(value)) {
+    reading.error = ScaleReadingError::invalidNumber;
+    return reading;
+  }
+  reading.weight = value;
+  // A weight the till cannot sell is refused with its reason; it stays in
+  // the reading so that the screens show what the scale sent.
+  const std::optional<double> perKilogram = unitsPerKilogram(*reading.unit);
+  if (!perKilogram) {
+    reading.error = ScaleReadingError::unknownUnit;
+  } else if (value / *perKilogram < 0) {
+    reading.error = ScaleReadingError::belowZero;
+  } else if (value / *perKilogram > config.capacityKg.value_or(ScaleParserConfig::kDefaultCapacityKg)) {
+    reading.error = ScaleReadingError::overCapacity;
+  }
   return reading;
+}
+
+std::optional<double> unitsPerKilogram(const QString& unit) {
+  const QString u = unit.trimmed().toLower();
+  if (u == QLatin1String("kg") || u == QLatin1String("kilogram")) return 1.0;
+  if (u == QLatin1String("g") || u == QLatin1String("gr") || u == QLatin1String("gr.") || u == QLatin1String("gram"))
+    return 1000.0;
+  return std::nullopt;
 }
 
 }  // namespace ScaleParseSupport

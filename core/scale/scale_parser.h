@@ -37,8 +37,13 @@ std::optional<double> parseNumber(const QString& weightText, ScaleDecimalSeparat
 std::optional<QString> firstNumberIn(const QString& text);
 // What follows the first number, trimmed; none when nothing does.
 std::optional<QString> trailingUnitAfterNumber(const QString& text);
+// A weight in a unit that is not a weight unit, below zero or over the
+// scale's capacity comes with its error (and its weight, to be shown).
 ScaleReading build(const ScaleParserConfig& config, const ScaleFrame& frame, const std::optional<QString>& status,
                    const std::optional<QString>& unit, const std::optional<QString>& weight);
+// How many of `unit` make a kilogram: "kg"/"kilogram" 1, "g"/"gr"/"gr."/
+// "gram" 1000 (trimmed, any letter case); none for any other unit.
+std::optional<double> unitsPerKilogram(const QString& unit);
 }  // namespace ScaleParseSupport
 
 class RegexScaleParser final : public ScaleParser {

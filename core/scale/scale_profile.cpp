@@ -87,7 +87,8 @@ constexpr auto kParser = wire::model<ScaleParserConfig>(
     wire::field("statusStart", &ScaleParserConfig::statusStart, integer),
     wire::field("statusLength", &ScaleParserConfig::statusLength, integer),
     wire::field("unitStart", &ScaleParserConfig::unitStart, integer),
-    wire::field("unitLength", &ScaleParserConfig::unitLength, integer));
+    wire::field("unitLength", &ScaleParserConfig::unitLength, integer),
+    wire::field("capacityKg", &ScaleParserConfig::capacityKg, real, wire::omitWhenAbsent));
 
 constexpr auto kStability = wire::model<ScaleStabilityConfig>(
     "ScaleStabilityConfig", wire::field("tolerance", &ScaleStabilityConfig::tolerance, real),

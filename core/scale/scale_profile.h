@@ -88,6 +88,10 @@ struct ScaleParserConfig {
   std::int64_t statusLength = 2;
   std::int64_t unitStart = -1;
   std::int64_t unitLength = 2;
+  // The most the scale weighs, in kilograms, when its profile says; a
+  // heavier reading is refused. Without it `kDefaultCapacityKg` holds.
+  std::optional<double> capacityKg;
+  static constexpr double kDefaultCapacityKg = 1000.0;
 
   bool operator==(const ScaleParserConfig&) const = default;
   static ScaleParserConfig fromJson(const Json& json);

@@ -15,6 +15,12 @@ enum class ScaleReadingError {
   invalidNumber,
   decimalSeparatorMismatch,
   fieldOutOfRange,
+  // The unit is none the till weighs in (kilograms or grams).
+  unknownUnit,
+  // Below zero: nothing to weigh (an empty pan after a tare, a drifting scale).
+  belowZero,
+  // More than the scale can carry: a fault of the scale or of its line.
+  overCapacity,
 };
 QString toString(ScaleReadingError error);
 

@@ -1,5 +1,6 @@
 #include "core/scale/scale_state.h"
 
+#include "core/scale/scale_parser.h"
 #include "core/scale/scale_service.h"
 
 namespace oklavo {
@@ -85,15 +86,9 @@ namespace ScaleWeightConverter {
 
 std::optional<double> convert(const ScaleReading& reading, ScaleProductUnit unit) {
   if (!reading.weight || !reading.unit) return std::nullopt;
-  const QString u = reading.unit->trimmed().toLower();
-  double kilograms = 0.0;
-  if (u == QLatin1String("kg") || u == QLatin1String("kilogram")) {
-    kilograms = *reading.weight;
-  } else if (u == QLatin1String("g") || u == QLatin1String("gr") || u == QLatin1String("gr.") || u == QLatin1String("gram")) {
-    kilograms = *reading.weight / 1000.0;
-  } else {
-    return std::nullopt;
-  }
+  const std::optional<double> perKilogram = ScaleParseSupport::unitsPerKilogram(*reading.unit);
+  if (!perKilogram) return std::nullopt;
+  const double kilograms = *reading.weight / *perKilogram;
   return unit == ScaleProductUnit::kilogram ? kilograms : kilograms * 1000.0;
 }
 

@@ -101,10 +101,12 @@ LinkHandOverServer::HandOver LinkHandOverServer::handOver(const QStringList& arg
   const QDeadlineTimer deadline(std::max(timeoutMs, 1));
   socket.write(message);
   if (!socket.waitForBytesWritten(int(std::max<qint64>(deadline.remainingTime(), 1)))) return HandOver::Refused;
-  // The till answers once it has taken the arguments.
+  // The till answers once it has taken the arguments. Without an answer
+  // the line still waits in the socket for the till to read it.
   while (!socket.canReadLine()) {
+    if (socket.state() != QLocalSocket::ConnectedState) return HandOver::Refused;
     if (deadline.hasExpired() || !socket.waitForReadyRead(int(std::max<qint64>(deadline.remainingTime(), 1)))) {
-      return HandOver::Refused;
+      return socket.state() == QLocalSocket::ConnectedState ? HandOver::Unanswered : HandOver::Refused;
     }
   }
   return socket.readLine().trimmed() == "ok" ? HandOver::Delivered : HandOver::Refused;

@@ -44,7 +44,10 @@ class LinkHandOverServer : public QObject {
   enum class HandOver {
     Delivered,   // the running till took the arguments
     NoListener,  // nothing listens on the socket (yet)
-    Refused,     // too long, not answered, or a listener of another user
+    Refused,     // too long, not written, or a listener of another user
+    // Written whole to the running till, which did not answer in time (it is
+    // busy or stopped): it reads the arguments when it runs again.
+    Unanswered,
   };
 
   explicit LinkHandOverServer(QObject* parent = nullptr, TimerSource* timers = nullptr);

@@ -130,6 +130,22 @@ std::optional<long long> PavoCommitMapper::paymentStatus(std::optional<long long
 }
 
 QString PavoCommitMapper::maskedCardNumber(const QString& cardNo) {
+  // Card numbers are at most 19 digits; with separators a masked one stays short.
+  constexpr qsizetype kMaxMaskedChars = 32;
+  const QString answered = cardNo.trimmed();
+  int shownDigits = 0;
+  bool masked = false;
+  bool plain = !answered.isEmpty() && answered.size() <= kMaxMaskedChars;
+  for (const QChar c : answered) {
+    if (c.isDigit() && c.unicode() < 128) {
+      ++shownDigits;
+    } else if (c == u'*' || c == u'X' || c == u'x' || c == u'\u2022') {
+      masked = true;
+    } else if (c != u' ' && c != u'-') {
+      plain = false;
+    }
+  }
+  if (plain && masked && shownDigits <= 10) return answered;
   QString digits = cardNo;
   digits.remove(QRegularExpression(QStringLiteral("[^0-9]")));
   if (digits.size() < 4) return QStringLiteral("***");

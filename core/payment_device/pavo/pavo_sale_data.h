@@ -97,7 +97,11 @@ class PavoCommitMapper {
   static std::vector<CommitSaleFinancialDocument> toCommitFinancialDocuments(const PavoSaleData& data);
   // PAVO payment status to the commit's: 2, 10, 5, 12 kept, every other id 3 (failed).
   static std::optional<long long> paymentStatus(std::optional<long long> pavoStatus);
-  // "***" and the last four digits; a text without four digits "***".
+  // The card number the back-end is sent: the terminal's own text when the
+  // terminal already masked it (mask characters '*', 'X' or '•', at most
+  // ten digits, no other characters than digits, mask characters, blanks
+  // and '-'); otherwise "***" and the last four digits ("***" without four),
+  // so that a full number never leaves the till.
   static QString maskedCardNumber(const QString& cardNo);
 };
 

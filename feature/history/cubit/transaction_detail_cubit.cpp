@@ -20,10 +20,11 @@ QCoro::Task<void> TransactionDetailCubit::getActivityDetail(QString id) {
   QPointer<TransactionDetailCubit> self(this);
   const auto current = [&self, request] { return self && self->requests_ == request; };
   emit(TransactionDetailState{TransactionDetailState::Kind::loading, {}, {}, {}});
-  // The user's token; the till's when no user token (or an empty one) is
-  // stored, since the till itself may read its sales point's history.
+  // The user's token; the till's only when no user token is stored at all.
+  // A stored but empty user token is a broken session, not a till one: it
+  // does not borrow the till's rights.
   std::optional<QString> token = tokens_->userToken();
-  if (!token || token->isEmpty()) token = tokens_->posToken();
+  if (!token) token = tokens_->posToken();
   if (!token || token->isEmpty()) {
     emit(TransactionDetailState{TransactionDetailState::Kind::error, {}, {}, texts::history::sessionMissing()});
     co_return;

@@ -121,7 +121,7 @@ TEST_F(KPayTerminalWiring, ACardSaleIsPaidOnKPayAndCommittedOnceWithItsCardData)
     const auto& payment = commit->body.at("addedPayments").at(0);
     EXPECT_EQ(payment.at("statusId"), row.paymentStatus);
     if (row.paid) {
-      EXPECT_EQ(payment.at("onlinePayment").at("cardNo"), "***1111");
+      EXPECT_EQ(payment.at("onlinePayment").at("cardNo"), "411111******1111");
       EXPECT_EQ(payment.at("paymentAmount"), 50.0);
     }
     EXPECT_EQ(record().kind, PendingRecordReadResult::Kind::absent) << "a settled sale leaves no record";

@@ -70,19 +70,32 @@ TEST_F(FileKeyValueStoreTest, TypedValuesSurviveReopening) {
   EXPECT_FALSE(store->getString(QStringLiteral("count")));
   EXPECT_FALSE(store->getBool(QStringLiteral("name")));
   EXPECT_FALSE(store->getStringList(QStringLiteral("name")));
-  EXPECT_TRUE(reports_.isEmpty());
+  // Each key misread is reported once.
+  EXPECT_EQ(reports_.size(), 3) << reports_.join(u'\n').toStdString();
 
   EXPECT_TRUE(store->clear());
   EXPECT_TRUE(open()->keys().isEmpty());
 }
 
-TEST_F(FileKeyValueStoreTest, ForeignValuesInTheFileReadAsAbsent) {
-  writeRaw(path(), R"({"list":["a",1],"huge":18446744073709551615,"obj":{"a":1}})");
+// Values of another kind than the till writes (a hand-edited file, one of an
+// older build) read as absent, and each key is reported once, by name and
+// kind, never with its value.
+TEST_F(FileKeyValueStoreTest, ForeignValuesInTheFileReadAsAbsentAndAreReported) {
+  writeRaw(path(),
+           R"({"list":["a",1],"huge":18446744073709551615,"obj":{"a":"geheim-1"},"pos_token":42,"flag":"yes","n":null})");
   auto store = open();
+  EXPECT_TRUE(reports_.isEmpty()) << "the file itself is sound";
   EXPECT_FALSE(store->getStringList(QStringLiteral("list")));
   EXPECT_FALSE(store->getInt(QStringLiteral("huge")));
   EXPECT_FALSE(store->getString(QStringLiteral("obj")));
-  EXPECT_TRUE(reports_.isEmpty());
+  EXPECT_FALSE(store->getString(QStringLiteral("pos_token")));
+  EXPECT_FALSE(store->getBool(QStringLiteral("flag")));
+  EXPECT_FALSE(store->getString(QStringLiteral("n")));
+  EXPECT_FALSE(store->getString(QStringLiteral("pos_token")));
+  EXPECT_FALSE(store->getString(QStringLiteral("missing")));
+  ASSERT_EQ(reports_.size(), 6) << reports_.join(u'\n').toStdString();
+  EXPECT_TRUE(reports_[3].contains(QLatin1String("\"pos_token\" holds a number, not a text"))) << reports_[3].toStdString();
+  for (const QString& line : reports_) EXPECT_FALSE(line.contains(QLatin1String("geheim"))) << line.toStdString();
 }
 
 TEST_F(FileKeyValueStoreTest, DamagedFileIsReportedSetAsideAndTheStoreStartsEmpty) {

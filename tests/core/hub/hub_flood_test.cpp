@@ -5,6 +5,8 @@
 
 #include <gtest/gtest.h>
 
+#include <QCryptographicHash>
+#include <QFile>
 #include <QHostAddress>
 #include <QPointer>
 #include <QTcpServer>
@@ -225,6 +227,127 @@ TEST(HostileHub, AFloodOfUnwantedMessagesIsCountedNotLoggedAndLeavesNothingHeld)
   EXPECT_EQ(connection->pendingInvocations(), 0);
   awaitTask(connection->stop(), 5s);
   EXPECT_EQ(connection->bufferedChars(), 0);
+}
+
+// The process's resident memory, in bytes.
+qint64 residentBytes() {
+  QFile statm(QStringLiteral("/proc/self/statm"));
+  if (!statm.open(QIODevice::ReadOnly)) return -1;
+  const QList<QByteArray> fields = statm.readAll().split(' ');
+  return fields.size() > 1 ? fields[1].toLongLong() * 4096 : -1;
+}
+
+// A hub that answers the upgrade by hand and then sends one text message
+// of `totalBytes` as a first frame and continuation frames of 1 MiB, never
+// marked final; it writes only while little is queued, so it holds almost
+// nothing itself.
+class FragmentingHub {
+ public:
+  explicit FragmentingHub(qint64 totalBytes) : total_(totalBytes) {
+    server_.listen(QHostAddress::LocalHost);
+    QObject::connect(&server_, &QTcpServer::newConnection, &server_, [this] {
+      while (QTcpSocket* socket = server_.nextPendingConnection()) {
+        QObject::connect(socket, &QTcpSocket::disconnected, socket, [this, socket] {
+          closed = true;
+          socket->deleteLater();
+        });
+        QObject::connect(socket, &QTcpSocket::readyRead, socket, [this, socket] { onRequest(socket); });
+        QObject::connect(socket, &QTcpSocket::bytesWritten, socket, [this, socket] { pump(socket); });
+      }
+    });
+  }
+  QString url() const { return QStringLiteral("http://127.0.0.1:%1/hubs/big").arg(server_.serverPort()); }
+  qint64 sent = 0;
+  bool closed = false;
+
+ private:
+  void onRequest(QTcpSocket* socket) {
+    if (upgraded_) {
+      socket->readAll();
+      return;
+    }
+    request_ += socket->readAll();
+    if (!request_.contains("\r\n\r\n")) return;
+    QByteArray key;
+    for (const QByteArray& line : request_.split('\n')) {
+      if (line.toLower().startsWith("sec-websocket-key:")) key = line.mid(18).trimmed();
+    }
+    const QByteArray accept =
+        QCryptographicHash::hash(key + "258EAFA5-E914-47DA-95CA-C5AB0DC85B11", QCryptographicHash::Sha1).toBase64();
+    socket->write("HTTP/1.1 101 Switching Protocols\r\nUpgrade: websocket\r\nConnection: Upgrade\r\n"
+                  "Sec-WebSocket-Accept: " + accept + "\r\n\r\n");
+    upgraded_ = true;
+    pump(socket);
+  }
+
+  void pump(QTcpSocket* socket) {
+    if (!upgraded_) return;
+    constexpr qint64 kFrame = 1024 * 1024;
+    static const QByteArray payload(kFrame, 'x');
+    while (sent < total_ && socket->bytesToWrite() < 4 * kFrame) {
+      QByteArray header;
+      header.append(char(sent == 0 ? 0x01 : 0x00));  // text, then continuation; never final
+      header.append(char(127));
+      for (int shift = 56; shift >= 0; shift -= 8) header.append(char((kFrame >> shift) & 0xff));
+      socket->write(header);
+      socket->write(payload);
+      sent += kFrame;
+    }
+  }
+
+  QTcpServer server_;
+  qint64 total_;
+  QByteArray request_;
+  bool upgraded_ = false;
+};
+
+// One text message of 100 MB in continuation frames that never ends: the
+// socket is closed once what it holds passes the bound of one message, long
+// before the end, and the memory comes back.
+TEST(HostileHub, AFragmentedHugeMessageIsCutEarlyAndItsMemoryReturns) {
+  ManualClock clock;
+  // Warm up the socket machinery, so that the baseline holds its one-time costs.
+  {
+    FragmentingHub small(2 * 1024 * 1024);
+    PingingWebSocketTransport transport(0ms, noToken, &clock, &clock);
+    awaitTask(transport.connect(small.url()), 10s);
+    ASSERT_TRUE(waitUntil([&] { return small.sent == 2 * 1024 * 1024; }, 10s));
+    awaitTask(transport.stop(), 5s);
+  }
+  QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+  const qint64 baseline = residentBytes();
+  ASSERT_GT(baseline, 0);
+
+  constexpr qint64 kTotal = 100LL * 1024 * 1024;
+  FragmentingHub hub(kTotal);
+  qint64 peak = baseline;
+  {
+    PingingWebSocketTransport transport(0ms, noToken, &clock, &clock);
+    int received = 0;
+    std::optional<std::optional<QString>> closed;
+    transport.onReceive = [&](const QString&) { ++received; };
+    transport.onClose = [&](std::optional<QString> error) {
+      if (!closed) closed = error;
+    };
+    awaitTask(transport.connect(hub.url()), 10s);
+    ASSERT_TRUE(waitUntil(
+        [&] {
+          peak = std::max(peak, residentBytes());
+          return closed.has_value();
+        },
+        60s));
+    EXPECT_EQ(received, 0);
+    // Cut long before the whole message was sent.
+    EXPECT_LE(hub.sent, PingingWebSocketTransport::kMaxIncomingMessageBytes + 16 * 1024 * 1024);
+  }
+  QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+  ASSERT_TRUE(waitUntil([&] { return hub.closed; }, 10s));
+  const qint64 after = residentBytes();
+  // While it came in, the socket held no more than its bound for one message
+  // (a text takes two bytes a character); afterwards it is given back.
+  EXPECT_LE(peak - baseline, 16 * 1024 * 1024) << "peak +" << (peak - baseline) / 1024 << " KiB";
+  EXPECT_LE(after - baseline, 10 * 1024 * 1024) << "peak +" << (peak - baseline) / 1024 << " KiB, after +"
+                                                  << (after - baseline) / 1024 << " KiB";
 }
 
 }  // namespace

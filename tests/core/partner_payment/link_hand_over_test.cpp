@@ -78,6 +78,22 @@ TEST(LinkHandOver, AnythingButAListOfTextsIsRefused) {
   EXPECT_EQ(received.count(), 0);
 }
 
+// A till that does not run while a second start hands over (stopped, or
+// busy): the hand-over says it went unanswered, not that it failed, and the
+// till takes the link once it runs again.
+TEST(LinkHandOver, ATillThatDoesNotAnswerInTimeStillGetsTheLinkLater) {
+  LinkHandOverServer server;
+  const QString name = uniqueName();
+  ASSERT_TRUE(server.start(name));
+  QSignalSpy received(&server, &LinkHandOverServer::argumentsReceived);
+  // The call blocks this thread, so the till's side does not run meanwhile.
+  const QString link = QStringLiteral("https://oklavo.app/tesvo_gateway?result=true&basketReferenceCode=s-9");
+  EXPECT_EQ(LinkHandOverServer::handOver({link}, 300, name), LinkHandOverServer::HandOver::Unanswered);
+  EXPECT_EQ(received.count(), 0);
+  ASSERT_TRUE(waitUntil([&] { return received.count() == 1; }, 5s));
+  EXPECT_EQ(received.at(0).at(0).toStringList(), QStringList{link});
+}
+
 TEST(LinkHandOver, AStaleSocketOfAnEndedTillIsTakenOverAndNoTillMeansNoHandOver) {
   const QString name = uniqueName();
   EXPECT_FALSE(LinkHandOverServer::sendToRunningInstance({QStringLiteral("x")}, 200, name));

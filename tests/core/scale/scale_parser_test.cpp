@@ -80,7 +80,7 @@ TEST(RegexScaleParserTest, DefaultConfigurationOnRealFrames) {
   RegexScaleParser parser{ScaleParserConfig{}};
   check(parser, "ST,GS,+  1.250kg", {1.25, kg, true, {}});
   check(parser, "US,GS,+  1.250kg", {1.25, kg, false, {}});
-  check(parser, "ST,NT,-  0.125kg", {-0.125, kg, true, {}});
+  check(parser, "ST,NT,-  0.125kg", {-0.125, kg, true, ScaleReadingError::belowZero});
   check(parser, "ST,GS,+  1.250", {1.25, kg, true, {}});
   check(parser, "ST,GS,+ 250g  \r", {250, QStringLiteral("g"), true, {}});
   check(parser, "ST,GS,+\xA0" "1.250kg", {1.25, kg, true, {}});
@@ -131,6 +131,7 @@ TEST(ScaleParseSupportTest, NumbersAndSeparators) {
   config.decimalSeparator = ScaleDecimalSeparator::comma;
   config.regexPattern = QStringLiteral("(?<weight>[\\d.,]+)");
   config.multiplier = 1;
+  config.capacityKg = 3000;
   check(RegexScaleParser(config), "1.234,5", {1234.5, kg, {}, {}});
 }
 
@@ -139,7 +140,7 @@ TEST(DelimiterScaleParserTest, FieldsByIndex) {
   config.kind = ScaleParserKind::delimiter;
   auto parser = ScaleParserFactory::create(config);
   check(*parser, "ST,GS,+001.250kg", {1.25, kg, true, {}});
-  check(*parser, "US,GS,+001.250 lb", {1.25, QStringLiteral("lb"), false, {}});
+  check(*parser, "US,GS,+001.250 lb", {1.25, QStringLiteral("lb"), false, ScaleReadingError::unknownUnit});
   check(*parser, "ST,GS,abc", {{}, {}, true, ScaleReadingError::invalidNumber});
   check(*parser, "ST,GS", {{}, {}, {}, ScaleReadingError::fieldOutOfRange});
   config.weightIndex = 5;
@@ -165,6 +166,51 @@ TEST(SubstringScaleParserTest, FixedPositions) {
   check(*ScaleParserFactory::create(config), "ST,GS,+001.250g ", {1.25, QStringLiteral("g"), {}, {}});
   config.weightLength = 0;
   check(*ScaleParserFactory::create(config), "ST,GS,+001.250g ", {{}, {}, {}, ScaleReadingError::fieldOutOfRange});
+}
+
+// Frames a broken scale or line can send: each is refused with its reason
+// (and keeps the weight it showed), so nothing of it is locked or sold.
+TEST(ScaleParseSupportTest, WeightsTheTillCannotSellAreRefused) {
+  ScaleParserConfig regex;
+  ScaleParserConfig substring;
+  substring.kind = ScaleParserKind::substring;
+  substring.weightLength = 10;
+  substring.unitStart = 16;
+  ScaleParserConfig small = regex;
+  small.capacityKg = 30;
+  ScaleParserConfig scaled = regex;
+  scaled.regexPattern = QStringLiteral("(?<weight>\\d+)");
+  scaled.multiplier = 1e305;
+  struct Row {
+    const char* name;
+    const ScaleParserConfig& config;
+    QByteArray bytes;
+    Expect expect;
+  };
+  const std::vector<Row> rows = {
+      {"99999.99 kg, stable", regex, "ST,GS,+99999.99kg", {99999.99, kg, true, ScaleReadingError::overCapacity}},
+      {"1e308 kg, the exponent read as a unit", regex, "ST,GS,+1e308kg", {1, QStringLiteral("e"), true, ScaleReadingError::unknownUnit}},
+      {"1e308 kg at fixed positions", substring, "ST,GS,+1e308    kg", {1e308, kg, true, ScaleReadingError::overCapacity}},
+      {"a multiplier past the doubles", scaled, "9999", {{}, kg, {}, ScaleReadingError::invalidNumber}},
+      {"below zero", regex, "ST,GS,-  5.000kg", {-5, kg, true, ScaleReadingError::belowZero}},
+      {"grams below zero", regex, "ST,GS,-  5g", {-5, QStringLiteral("g"), true, ScaleReadingError::belowZero}},
+      {"over the profile's capacity", small, "ST,GS,+ 30.001kg", {30.001, kg, true, ScaleReadingError::overCapacity}},
+      {"grams over it", small, "ST,GS,+30001g", {30001, QStringLiteral("g"), true, ScaleReadingError::overCapacity}},
+      // What a scale may well weigh stays a weight.
+      {"at the profile's capacity", small, "ST,GS,+ 30.000kg", {30, kg, true, {}}},
+      {"the default bound", regex, "ST,GS,+1000.000kg", {1000, kg, true, {}}},
+      {"zero", regex, "ST,GS,+  0.000kg", {0, kg, true, {}}},
+      {"minus zero", regex, "ST,GS,-  0.000kg", {0, kg, true, {}}},
+      {"grams", regex, "ST,GS,+ 999999g", {999999, QStringLiteral("g"), true, {}}},
+  };
+  for (const Row& row : rows) {
+    SCOPED_TRACE(row.name);
+    check(*ScaleParserFactory::create(row.config), row.bytes, row.expect);
+  }
+  ScaleParserConfig stored;
+  stored.capacityKg = 15;
+  EXPECT_EQ(ScaleParserConfig::fromJson(stored.toJson()).capacityKg, std::optional<double>(15));
+  EXPECT_FALSE(ScaleParserConfig{}.toJson().contains("capacityKg"));
 }
 
 TEST(ScaleReadingTest, SameValueIgnoresRawTextAndTime) {

@@ -99,7 +99,7 @@ TEST(ScaleProfileTest, AStoredProfileReadsBackAndIsWrittenTheSame) {
                 "ScaleParserConfig(kind: delimiter, regexPattern: ^(?<weight>[0-9]+), weightGroup: weight, "
                 "statusGroup: status, unitGroup: unit, stableValue: ST, defaultUnit: kg, multiplier: 0.001, "
                 "decimalSeparator: comma, delimiter: ;, weightIndex: 1, statusIndex: 0, unitIndex: -1, weightStart: "
-                "6, weightLength: 8, statusStart: 0, statusLength: 2, unitStart: -1, unitLength: 2), stability: "
+                "6, weightLength: 8, statusStart: 0, statusLength: 2, unitStart: -1, unitLength: 2, capacityKg: null), stability: "
                 "ScaleStabilityConfig(tolerance: 0.10000000000000001, minimumSamples: 3, stableForMs: 500), "
                 "terminatorHex: 0D0A, pollCommandHex: 05, pollIntervalMs: 250, maxFrameBytes: 64, autoReconnect: "
                 "false)"));

@@ -131,7 +131,7 @@ TEST(ScaleSettingsDocument, AStoredDocumentReadsBackAndIsWrittenTheSame) {
                 "dtr: false, rts: false), parser: ScaleParserConfig(kind: substring, regexPattern: , weightGroup: w, "
                 "statusGroup: s, unitGroup: u, stableValue: ST, defaultUnit: kg, multiplier: 1, decimalSeparator: "
                 "dot, delimiter: ,, weightIndex: 2, statusIndex: 0, unitIndex: -1, weightStart: 6, weightLength: 8, "
-                "statusStart: 0, statusLength: 2, unitStart: -1, unitLength: 2), stability: "
+                "statusStart: 0, statusLength: 2, unitStart: -1, unitLength: 2, capacityKg: null), stability: "
                 "ScaleStabilityConfig(tolerance: 0, minimumSamples: 3, stableForMs: 500), terminatorHex: 0D, "
                 "pollCommandHex: , pollIntervalMs: 750, maxFrameBytes: 256, autoReconnect: false, rawSample: "
                 "ScaleRawSample(hexData: 5354, text: ST, byteLength: 2, capturedAt: null)), plu: "

@@ -238,19 +238,30 @@ TEST_F(ActivityDetail, ALateAnswerDoesNotReplaceANewerOne) {
   EXPECT_EQ(cubit->state().data->id, QStringLiteral("1001"));
 }
 
-TEST_F(ActivityDetail, FallsBackToTheTillToken) {
-  ASSERT_TRUE(awaitTask(tokens()->setUserToken(QString())));
+// Only a missing user token lets the till's stand in; a stored empty one is
+// a broken session and asks for nothing.
+TEST_F(ActivityDetail, TheTillTokenStandsInOnlyWhenNoUserTokenIsStored) {
   auto cubit = detailCubit();
+  const QString path = QStringLiteral("/App/Activity/Get");
+
+  ASSERT_TRUE(awaitTask(tokens()->clearUserToken()));
+  ASSERT_FALSE(tokens()->userToken().has_value());
   awaitTask(cubit->getActivityDetail(QStringLiteral("1001")));
-  const auto sent = server.requestsTo(QStringLiteral("/App/Activity/Get"));
-  ASSERT_FALSE(sent.empty());
+  auto sent = server.requestsTo(path);
+  ASSERT_EQ(sent.size(), 1u);
   EXPECT_EQ(sent.back().header(QStringLiteral("Authorization")), QStringLiteral("Bearer ") + testing::kFakePosToken);
 
-  awaitTask(tokens()->clearAllTokens());
   server.clearRequests();
+  ASSERT_TRUE(awaitTask(tokens()->setUserToken(QString())));
+  ASSERT_TRUE(tokens()->userToken().has_value());
   awaitTask(cubit->getActivityDetail(QStringLiteral("1001")));
   EXPECT_EQ(cubit->state().message, QStringLiteral("Oturum bulunamadı. Lütfen tekrar giriş yapın."));
-  EXPECT_TRUE(server.requestsTo(QStringLiteral("/App/Activity/Get")).empty());
+  EXPECT_TRUE(server.requestsTo(path).empty());
+
+  awaitTask(tokens()->clearAllTokens());
+  awaitTask(cubit->getActivityDetail(QStringLiteral("1001")));
+  EXPECT_EQ(cubit->state().message, QStringLiteral("Oturum bulunamadı. Lütfen tekrar giriş yapın."));
+  EXPECT_TRUE(server.requestsTo(path).empty());
 }
 
 }  // namespace

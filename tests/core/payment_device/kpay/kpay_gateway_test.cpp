@@ -77,7 +77,8 @@ TEST_F(KPayGatewayTest, ACardSaleIsSentAndItsApprovalCommittedWithTheCardData) {
   EXPECT_EQ(p.paymentAmount, 100.5);
   EXPECT_EQ(p.externalReference, QStringLiteral("BR9"));
   ASSERT_TRUE(p.onlinePayment);
-  EXPECT_EQ(p.onlinePayment->cardNo, QStringLiteral("***1111"));
+  // Already masked by the terminal: sent as the terminal answered.
+  EXPECT_EQ(p.onlinePayment->cardNo, QStringLiteral("411111******1111"));
   EXPECT_EQ(p.onlinePayment->batchNo, QStringLiteral("12"));
   EXPECT_EQ(p.onlinePayment->authorizationCode, QStringLiteral("A1"));
 }

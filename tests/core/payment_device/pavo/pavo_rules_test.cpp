@@ -155,6 +155,28 @@ PaymentDeviceSaleRequest saleWithExport(const char* exportJson, double amount = 
   return r;
 }
 
+// What the back-end is sent as the card number: the terminal's masked text
+// as it answered it, and never a full number.
+TEST(PavoSaleData, TheCommittedCardNumberIsTheTerminalsMaskOrTheLastFour) {
+  const std::vector<std::pair<QString, QString>> rows = {
+      {QStringLiteral("411111******1111"), QStringLiteral("411111******1111")},
+      {QStringLiteral(" 5456 16** **** 1234 "), QStringLiteral("5456 16** **** 1234")},
+      {QStringLiteral("************1234"), QStringLiteral("************1234")},
+      {QStringLiteral("4543XXXXXXXX0006"), QStringLiteral("4543XXXXXXXX0006")},
+      // Full numbers, or ones that only look masked, keep the last four.
+      {QStringLiteral("4111111111111111"), QStringLiteral("***1111")},
+      {QStringLiteral("4111 1111 1111 1111"), QStringLiteral("***1111")},
+      {QStringLiteral("4111111111*111111"), QStringLiteral("***1111")},
+      {QStringLiteral("411111******1111<script>"), QStringLiteral("***1111")},
+      {QStringLiteral("*") + QString(40, QLatin1Char('*')) + QStringLiteral("1234"), QStringLiteral("***1234")},
+      {QStringLiteral("12"), QStringLiteral("***")},
+      {QString(), QStringLiteral("***")},
+  };
+  for (const auto& [answered, sent] : rows) {
+    EXPECT_EQ(PavoCommitMapper::maskedCardNumber(answered), sent) << answered.toStdString();
+  }
+}
+
 TEST(PavoPayload, SaleLinesDiscountsAndTaxes) {
   Json p = PavoSalePayloadMapper::completeSale(saleWithExport(R"({"saleGroup":{"items":[
       {"productName":"Çay","quantity":2,"unitPrice":10,"lineTotal":18,"barcodes":["869"],"unitId":" KGM ",

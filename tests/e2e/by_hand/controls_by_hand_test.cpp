@@ -6,7 +6,9 @@
 #include <gtest/gtest.h>
 
 #include "kit/navigation/app_navigator.h"
+#include "core/cache/token_cache.h"
 #include "core/router/app_router.h"
+#include "feature/basket/cubit/basket_cubit.h"
 #include "tests/support/real_input.h"
 #include "tests/support/running_app.h"
 #include "tests/support/sales_sign_in.h"
@@ -33,6 +35,33 @@ class ControlsByHand : public testing::RunningAppSuite {
     // Back to home for the next case.
     auto router = AppNavigator::router();
     while (router && topRoute() != QLatin1String("HomeRoute") && router->count() > 1) router->pop();
+    if (!Locator::instance().get<BasketCubit>()->state().items.empty()) emptyTheBasket();
+    settle();
+  }
+
+  // The user's basket on the back-end given one of each of the catalogue's
+  // products at `indexes`, loaded by the till.
+  static void fillTheBasket(std::initializer_list<int> indexes) {
+    auto tokens = Locator::instance().get<TokenCache>();
+    const QString owner = QStringLiteral("Bearer ") + tokens->userToken().value_or(QString());
+    sim::SimBasket& basket = backend_->baskets->activeBasketOf(owner);
+    for (const int index : indexes) {
+      ASSERT_FALSE(backend_->baskets->addLine(basket, backend_->baskets->catalogue().at(index), 1, true));
+    }
+    auto cubit = Locator::instance().get<BasketCubit>();
+    testing::awaitTask(cubit->getActiveBasket(), 10s);
+    ASSERT_EQ(cubit->state().items.size(), indexes.size());
+  }
+  static void emptyTheBasket() { testing::awaitTask(Locator::instance().get<BasketCubit>()->clear(), 10s); }
+  static QString productName(int index) { return backend_->baskets->catalogue().at(index).name; }
+
+  // The basket of this window size on screen: the phone's basket route, the
+  // tablet sales screen's right panel.
+  static void openTheBasket(QSize size) {
+    testing::resizeWindow(size.width(), size.height());
+    auto router = AppNavigator::router();
+    ASSERT_TRUE(router->pushNamed(size.width() < 600 ? QStringLiteral("BasketRoute") : QStringLiteral("SalesRoute")));
+    ASSERT_TRUE(waitUntil([] { return shown("basketView") && shown("basketRow_0"); }, 10s)) << topRoute().toStdString();
     settle();
   }
 
@@ -78,6 +107,89 @@ TEST_F(ControlsByHand, TheProvinceAndDistrictPickersOpenOnAClick) {
     ASSERT_TRUE(waitUntil([] { return !shown("addCustomerForm"); }, 5s));
     router->pop();
     ASSERT_TRUE(waitUntil([] { return topRoute() == QLatin1String("HomeRoute"); }, 5s));
+  }
+}
+
+// "Sepette ara" takes typed text on both layouts and filters the basket's
+// lines; it no longer leaves for the sales screen.
+TEST_F(ControlsByHand, TheBasketSearchFiltersTheLinesAsTyped) {
+  ASSERT_NO_FATAL_FAILURE(fillTheBasket({0, 1}));
+  const QString wanted = productName(1);
+  ASSERT_FALSE(productName(0).contains(wanted.left(4), Qt::CaseInsensitive)) << "two products told apart by name";
+  for (const QSize size : {QSize(400, 800), QSize(1024, 768)}) {
+    SCOPED_TRACE(QStringLiteral("%1x%2").arg(size.width()).arg(size.height()).toStdString());
+    ASSERT_NO_FATAL_FAILURE(openTheBasket(size));
+    const QString route = topRoute();
+    QObject* basket = findVisible("basketScreenViewModel");
+    ASSERT_TRUE(basket);
+    ASSERT_EQ(basket->property("rows").toList().size(), 2);
+
+    QQuickItem* search = visibleItem("receiptHeaderSearchInput");
+    ASSERT_TRUE(search);
+    ASSERT_TRUE(clickItem(search));
+    settle();
+    EXPECT_EQ(topRoute(), route) << "a click into the search stays on the basket";
+    ASSERT_TRUE(waitUntil([&] { return search->hasActiveFocus(); }, 2s)) << "the search takes the cursor";
+    testing::typeText(appWindow(), wanted.left(4));
+    ASSERT_TRUE(waitUntil([&] { return basket->property("searchActive").toBool(); }, 5s));
+    EXPECT_EQ(search->property("text").toString(), wanted.left(4));
+    const QVariantList rows = basket->property("rows").toList();
+    ASSERT_EQ(rows.size(), 1) << "only the matching line";
+    EXPECT_EQ(rows.front().toMap().value(QStringLiteral("name")).toString(), wanted);
+    settle();
+    testing::saveShot(appWindow(), QStringLiteral("by_hand_basket_search_%1x%2").arg(size.width()).arg(size.height()));
+
+    // The clear button brings every line back.
+    ASSERT_TRUE(clickItem(findVisible("receiptHeaderSearchClear")));
+    ASSERT_TRUE(waitUntil([&] { return !basket->property("searchActive").toBool(); }, 5s));
+    EXPECT_EQ(basket->property("rows").toList().size(), 2);
+    AppNavigator::router()->pop();
+    ASSERT_TRUE(waitUntil([] { return topRoute() == QLatin1String("HomeRoute"); }, 5s));
+  }
+}
+
+// A basket line dragged to the left, with the mouse and with a finger,
+// shows its delete action; a click on it removes the line.
+TEST_F(ControlsByHand, ABasketLineSwipesOpenWithTheMouseAndAFinger) {
+  for (const QSize size : {QSize(400, 800), QSize(1024, 768)}) {
+    for (const bool finger : {false, true}) {
+      SCOPED_TRACE(QStringLiteral("%1x%2 %3").arg(size.width()).arg(size.height())
+                       .arg(finger ? QStringLiteral("finger") : QStringLiteral("mouse")).toStdString());
+      ASSERT_NO_FATAL_FAILURE(fillTheBasket({0}));
+      ASSERT_NO_FATAL_FAILURE(openTheBasket(size));
+      QQuickItem* row = visibleItem("basketRow_0");
+      ASSERT_TRUE(row);
+      if (size.width() < 600 && !finger) {
+        // A click on the line still opens its detail.
+        ASSERT_TRUE(clickItem(row));
+        QObject* detail = findVisible("basketLineDetailSheet");
+        ASSERT_TRUE(detail);
+        ASSERT_TRUE(waitUntil([&] { return detail->property("opened").toBool(); }, 5s)) << "a click opens the line";
+        QMetaObject::invokeMethod(detail, "close");
+        ASSERT_TRUE(waitUntil([&] { return !detail->property("visible").toBool(); }, 5s));
+      }
+      // From the line's name (clear of the stepper) two thirds of the row leftwards.
+      const QPoint from = row->mapToScene(QPointF(row->width() * 0.45, row->height() / 2)).toPoint();
+      const QPoint to = from - QPoint(int(row->width() * 0.4), 0);
+      if (finger) {
+        testing::touchDrag(appWindow(), from, to);
+      } else {
+        testing::mouseDrag(appWindow(), from, to);
+      }
+      QObject* swipe = row->property("swipe").value<QObject*>();
+      ASSERT_TRUE(swipe);
+      ASSERT_TRUE(waitUntil([&] { return swipe->property("complete").toBool(); }, 3s))
+          << "the row stays at position " << swipe->property("position").toDouble();
+      settle();
+      testing::saveShot(appWindow(), QStringLiteral("by_hand_basket_swipe_%1x%2").arg(size.width()).arg(size.height()));
+      // The delete action lies where the row's right quarter was.
+      const QPoint bin = row->mapToScene(QPointF(row->width() * 0.88, row->height() / 2)).toPoint();
+      QTest::mouseClick(appWindow(), Qt::LeftButton, Qt::NoModifier, bin);
+      auto cubit = Locator::instance().get<BasketCubit>();
+      ASSERT_TRUE(waitUntil([&] { return cubit->state().items.empty(); }, 10s)) << "the line is removed";
+      AppNavigator::router()->pop();
+      ASSERT_TRUE(waitUntil([] { return topRoute() == QLatin1String("HomeRoute"); }, 5s));
+    }
   }
 }
 

@@ -6,9 +6,16 @@
 #include <gtest/gtest.h>
 
 #include "kit/navigation/app_navigator.h"
+#include "kit/overlay/app_alert.h"
 #include "core/cache/token_cache.h"
+#include "core/enum/payment_type.h"
+#include "core/hub/persistent_hub_service.h"
+#include "core/payment_flow/payment_handler_service.h"
 #include "core/router/app_router.h"
 #include "feature/basket/cubit/basket_cubit.h"
+#include "feature/dashboard/dashboard_routes.h"
+#include "feature/home/home_routes.h"
+#include "testing/backend/sim_sales_ledger.h"
 #include "tests/support/real_input.h"
 #include "tests/support/running_app.h"
 #include "tests/support/sales_sign_in.h"
@@ -190,6 +197,65 @@ TEST_F(ControlsByHand, ABasketLineSwipesOpenWithTheMouseAndAFinger) {
       AppNavigator::router()->pop();
       ASSERT_TRUE(waitUntil([] { return topRoute() == QLatin1String("HomeRoute"); }, 5s));
     }
+  }
+}
+
+// A row of a dashboard figure's drill-down, clicked, opens that sale's
+// detail with its lines, at a phone's and a tablet's size.
+TEST_F(ControlsByHand, ADrillDownRowOpensItsSale) {
+  // A sale paid in cash at this till: in the figures and in the history.
+  ASSERT_NO_FATAL_FAILURE(fillTheBasket({0}));
+  auto cubit = Locator::instance().get<BasketCubit>();
+  PaymentRequest request;
+  request.paymentType = PaymentType::cash;
+  request.totalAmount = cubit->state().totalAmount();
+  const int booked = backend_->ledger->bookedCount();
+  auto salesHub = Locator::instance().get<hub::SalesPersistentHubService>();
+  ASSERT_TRUE(waitUntil([&] { return salesHub->isConnected(); }, 20s));
+  ASSERT_TRUE(testing::awaitTask(Locator::instance().get<PaymentHandlerService>()->handlePayment({}, request), 20s));
+  ASSERT_TRUE(waitUntil([&] { return backend_->ledger->bookedCount() > booked && cubit->state().items.empty(); }, 20s));
+  const QString saleId = sim::SimSalesLedger::bare(backend_->ledger->commits().back().saleId);
+  // The payment's success alert comes a moment later and goes by itself.
+  waitUntil([] { return AppNavigator::alerts().count() > 0; }, 5s);
+  ASSERT_TRUE(waitUntil([] { return AppNavigator::alerts().count() == 0; }, 15s));
+
+  for (const QSize size : {QSize(400, 800), QSize(1024, 768)}) {
+    SCOPED_TRACE(QStringLiteral("%1x%2").arg(size.width()).arg(size.height()).toStdString());
+    testing::resizeWindow(size.width(), size.height());
+    ASSERT_TRUE(AppNavigator::router()->pushNamed(QStringLiteral("DashboardRoute")));
+    ASSERT_TRUE(waitUntil([] { return shown("kpiTile_revenue"); }, 10s));
+    settle();
+    ASSERT_TRUE(clickItem(findVisible("kpiTile_revenue")));
+    QObject* drill = nullptr;
+    int index = -1;
+    ASSERT_TRUE(waitUntil([&] {
+      drill = findVisible("widgetDetailViewModel");
+      if (!drill || topRoute() != QLatin1String("WidgetDetailRoute")) return false;
+      const QVariantList rows = drill->property("rows").toList();
+      for (int i = 0; i < rows.size(); ++i) {
+        if (sim::SimSalesLedger::bare(rows[i].toMap().value(QStringLiteral("id")).toString()) == saleId) index = i;
+      }
+      return index >= 0;
+    }, 10s)) << topRoute().toStdString();
+    const QByteArray rowName = "widgetDetailRow_" + QByteArray::number(index);
+    ASSERT_TRUE(waitUntil([&] { return shown(rowName.constData()); }, 5s));
+    settle();
+    auto* row = visibleItem(rowName.constData());
+    ASSERT_TRUE(row);
+    // Near the row's left end: the table is wider than a phone's window.
+    QTest::mouseClick(appWindow(), Qt::LeftButton, Qt::NoModifier, row->mapToScene(QPointF(40, row->height() / 2)).toPoint());
+    ASSERT_TRUE(waitUntil([] { return topRoute() == QLatin1String("TransactionDetailRoute"); }, 5s)) << topRoute().toStdString();
+    QObject* detail = nullptr;
+    ASSERT_TRUE(waitUntil([&] {
+      detail = findVisible("transactionDetailViewModel");
+      return detail && detail->property("state").toString() != QLatin1String("loading");
+    }, 10s));
+    EXPECT_EQ(detail->property("state").toString(), QStringLiteral("loaded")) << detail->property("errorText").toString().toStdString();
+    EXPECT_FALSE(detail->property("products").toList().isEmpty()) << "the sale's lines";
+    settle();
+    testing::saveShot(appWindow(), QStringLiteral("by_hand_drill_down_sale_%1x%2").arg(size.width()).arg(size.height()));
+    AppNavigator::router()->popUntil(kHomeRoute);
+    ASSERT_TRUE(waitUntil([] { return topRoute() == QLatin1String("HomeRoute"); }, 5s));
   }
 }
 

@@ -259,5 +259,80 @@ TEST_F(ControlsByHand, ADrillDownRowOpensItsSale) {
   }
 }
 
+// The account menus of home (the avatar's and the arrow's), clicked: every
+// row lies inside the window, its text whole; signed out from it and in
+// again, its very first opening names the sales point.
+TEST_F(ControlsByHand, TheAccountMenuFitsTheWindowAndNamesTheSalesPoint) {
+  // The menu's popup and the rows drawn in it, once open.
+  const auto openMenu = [](const char* name, QObject*& popup) {
+    // A resize swaps the home layouts: the menu is the one shown once they
+    // have settled.
+    settle();
+    QQuickItem* menu = nullptr;
+    ASSERT_TRUE(waitUntil([&] { return (menu = visibleItem(name)) != nullptr; }, 10s)) << name;
+    ASSERT_TRUE(clickItem(testing::firstNamedItem(menu, "accountMenuAnchor")));
+    popup = testing::findNamed(menu, QStringLiteral("accountMenuPopup"));
+    ASSERT_TRUE(popup);
+    ASSERT_TRUE(waitUntil([&] { return popup->property("opened").toBool(); }, 5s)) << name << " opens";
+    settle();
+  };
+  const auto texts = [](QObject* popup) {
+    // The Text items shown in it (a text is an item with a "truncated" property).
+    QList<QQuickItem*> out;
+    const auto walk = [&out](const auto& self, QQuickItem* item) -> void {
+      if (!item || !item->isVisible()) return;
+      if (item->property("truncated").isValid() && !item->property("text").toString().isEmpty()) out.append(item);
+      for (QQuickItem* child : item->childItems()) self(self, child);
+    };
+    walk(walk, popup->property("contentItem").value<QQuickItem*>());
+    return out;
+  };
+  const auto closeMenu = [](QObject* popup) {
+    QMetaObject::invokeMethod(popup, "close");
+    ASSERT_TRUE(waitUntil([&] { return !popup->property("visible").toBool(); }, 5s));
+  };
+
+  for (const QSize size : {QSize(400, 800), QSize(1024, 768), QSize(1280, 800)}) {
+    testing::resizeWindow(size.width(), size.height());
+    for (const char* name : {"homeAvatarMenu", "homeArrowMenu"}) {
+      SCOPED_TRACE(QStringLiteral("%1x%2 %3").arg(size.width()).arg(size.height()).arg(QLatin1String(name)).toStdString());
+      QObject* popup = nullptr;
+      ASSERT_NO_FATAL_FAILURE(openMenu(name, popup));
+      const QList<QQuickItem*> shownTexts = texts(popup);
+      ASSERT_FALSE(shownTexts.isEmpty());
+      for (QQuickItem* text : shownTexts) {
+        const std::string label = text->property("text").toString().toStdString();
+        const QRectF inWindow = text->mapRectToScene(QRectF(0, 0, text->width(), text->height()));
+        EXPECT_GE(inWindow.left(), 0.0) << label;
+        EXPECT_LE(inWindow.right(), double(size.width())) << label << " runs off the right edge";
+        EXPECT_FALSE(text->property("truncated").toBool()) << label << " is cut";
+      }
+      testing::saveShot(appWindow(), QStringLiteral("by_hand_account_menu_%1_%2x%3").arg(QLatin1String(name)).arg(size.width()).arg(size.height()));
+      ASSERT_NO_FATAL_FAILURE(closeMenu(popup));
+    }
+  }
+
+  // "Çıkış Yap", clicked, signs the user out; signed in again, the first
+  // opening shows the sales point's rows.
+  testing::resizeWindow(1024, 768);
+  QObject* popup = nullptr;
+  ASSERT_NO_FATAL_FAILURE(openMenu("homeAvatarMenu", popup));
+  QQuickItem* logout = testing::firstNamedItem(popup->property("contentItem").value<QQuickItem*>(), "accountMenuItem1");
+  ASSERT_TRUE(logout);
+  ASSERT_TRUE(clickItem(logout));
+  ASSERT_TRUE(waitUntil([] { return topRoute() == QLatin1String("LoginRoute"); }, 10s)) << topRoute().toStdString();
+  QString failure;
+  ASSERT_TRUE(testing::signInFirstUser(failure)) << failure.toStdString();
+  ASSERT_NO_FATAL_FAILURE(openMenu("homeAvatarMenu", popup));
+  const QString salesPoint = backend_->server.data().salesPoint.name;
+  ASSERT_TRUE(waitUntil([&] {
+    for (QQuickItem* text : texts(popup)) {
+      if (text->property("text").toString() == salesPoint) return true;
+    }
+    return false;
+  }, 5s)) << "the sales point's name " << salesPoint.toStdString();
+  ASSERT_NO_FATAL_FAILURE(closeMenu(popup));
+}
+
 }  // namespace
 }  // namespace oklavo

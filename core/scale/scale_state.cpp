@@ -66,7 +66,16 @@ void ScaleCubit::onStatus(const ScaleConnectionStatus& status) {
   ScaleState next;
   next.status = status;
   next.deviceRef = deviceOf(*service_);
-  if (isScaleConnected(status)) next.reading = state().reading;
+  if (isScaleConnected(status)) {
+    next.reading = state().reading;
+  } else {
+    // The reading goes with the connection, and so does what the repeat
+    // filter remembers of it: the first reading after a reconnect shows even
+    // when the weight has not changed, and none from before the drop
+    // arrives late.
+    lastDistinct_.reset();
+    throttle_->cancel();
+  }
   emit(std::move(next));
 }
 

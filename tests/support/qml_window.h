@@ -23,6 +23,7 @@
 #include "kit/widgets/qml_registration.h"
 #include "tests/support/async.h"
 #include "tests/support/qml_items.h"
+#include "tests/support/real_input.h"
 #include "tests/support/screenshot.h"
 
 namespace oklavo::testing {

@@ -22,9 +22,10 @@ SwipeDelegate {
     height: 68
     padding: 0
     swipe.enabled: !row.tableMode
-    onClicked: {
-        if (row.tableMode) row.openRequested(row.line.lineId)
-    }
+    // The row's own click (not a handler inside it, which would take the
+    // press and keep the swipe from starting): it opens the line; the
+    // stepper's buttons take their own clicks.
+    onClicked: row.openRequested(row.line.lineId)
 
     background: Rectangle {
         color: "#FFFFFF"
@@ -45,12 +46,11 @@ SwipeDelegate {
             color: "#D4145A"
             font.pixelSize: 22
         }
-        MouseArea {
-            anchors.fill: parent
-            onClicked: {
-                row.swipe.close()
-                row.deleteRequested(row.line.lineId)
-            }
+        // The row takes the presses on what its swipe uncovers and reports
+        // a click on it here (a mouse area there would never see it).
+        SwipeDelegate.onClicked: {
+            row.swipe.close()
+            row.deleteRequested(row.line.lineId)
         }
     }
 

@@ -109,10 +109,6 @@ Item {
             font.italic: true
             font.pixelSize: 11
         }
-        TapHandler {
-            enabled: content.showStepper
-            onTapped: content.owner.openRequested(content.line.lineId)
-        }
     }
 
     Column {

@@ -71,6 +71,8 @@ Rectangle {
         id: searchText
         onTextChanged: model.searchText = searchText.text
     }
+    // With it the header's search is the basket's own filter, edited here.
+    FocusHandle { id: searchFocus }
     // The view model ends a search itself (the price button during a
     // search): the header's field empties with it.
     Connections {
@@ -187,6 +189,7 @@ Rectangle {
             pageController: page.narrow ? pager : null
             currentPageIndex: page.narrow ? model.pageIndex : 0
             searchController: searchText
+            searchFocusNode: searchFocus
             searchHint: SharedPartsTexts.basketSearchHint
             scannerAction: page.narrow ? function () { scanner.open() } : null
             onPriceTapped: {

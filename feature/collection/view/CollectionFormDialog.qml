@@ -318,7 +318,7 @@ AppModalDialog {
                         keyboardType: OnscreenKeyboardFieldBinding.Number
                         decimalAllowed: true
                         textInputAction: "next"
-                        validator: RegularExpressionValidator { regularExpression: /[0-9.,\u066B\u066C]*/ }
+                        validator: RegularExpressionValidator { regularExpression: /[0-9.,\x{066B}\x{066C}]*/ }
                         rightPadding: 32
                         onTextEdited: if (dialog.form) dialog.form.amountText = text
                         Text {

@@ -77,9 +77,14 @@ Column {
             asset: "assets/icons/ic_search.svg"
             color: "#6B7280"
         }
-        TapHandler {
+        // Above the read-only field, which would take the press itself.
+        MouseArea {
+            objectName: "customerPicker_" + field.key
+            anchors.fill: parent
             enabled: field.picker
-            onTapped: field.pickerTapped()
+            visible: field.picker
+            cursorShape: Qt.PointingHandCursor
+            onClicked: field.pickerTapped()
         }
     }
     Text {

@@ -33,7 +33,10 @@ Rectangle {
         onCloseRequested: page.closeRequested()
     }
 
+    // In the dialog the arguments are there at once; the router hands them
+    // over after the page is made.
     Component.onCompleted: vm.load(page.routeArguments)
+    onRouteArgumentsChanged: vm.load(page.routeArguments)
     Component.onDestruction: vm.teardown()
 
     component ActionButton: Rectangle {

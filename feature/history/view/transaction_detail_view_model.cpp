@@ -94,13 +94,18 @@ void TransactionDetailViewModel::teardown() {
 
 void TransactionDetailViewModel::load(const QVariantMap& args) {
   if (!detail_ || !shown_) return;
+  // A page of the router is made before its arguments arrive: nothing to
+  // ask for until they hold the activity, and the same one only once.
+  const QString id = args.value(QStringLiteral("transactionId")).toString();
+  if (id.isEmpty() || id == requestedId_) return;
+  requestedId_ = id;
   if (args.contains(QStringLiteral("activityType")) && args.value(QStringLiteral("activityType")).toInt() > 0) {
     activityType_ = args.value(QStringLiteral("activityType")).toInt();
   }
   if (args.contains(QStringLiteral("activityStatus")) && args.value(QStringLiteral("activityStatus")).isValid()) {
     activityStatus_ = args.value(QStringLiteral("activityStatus")).toInt();
   }
-  unawaited(detail_->getActivityDetail(args.value(QStringLiteral("transactionId")).toString()));
+  unawaited(detail_->getActivityDetail(id));
 }
 
 QString TransactionDetailViewModel::state() const {

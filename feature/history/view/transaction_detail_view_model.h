@@ -137,6 +137,8 @@ class TransactionDetailViewModel : public QObject {
   std::shared_ptr<ConvertDraftInvoiceToBasketCubit> convert_;
   std::optional<int> activityType_;
   std::optional<int> activityStatus_;
+  // The activity last asked for.
+  QString requestedId_;
   bool shown_ = true;
   bool refundStarted_ = false;
   bool tablet_ = false;

@@ -19,6 +19,9 @@ Item {
     AccountMenuModel {
         id: menuModel
         objectName: "accountMenuModel"
+        // Rows that change while the menu is open (the identity arrived)
+        // keep it as wide as its widest row.
+        onRowsChanged: if (popup.visible) popup.width = root.menuWidth()
     }
 
     Loader {
@@ -36,8 +39,12 @@ Item {
 
     function openMenu() {
         menuModel.open()
-        popup.width = Math.max(220, Math.min(300, naturalWidth()))
+        popup.width = menuWidth()
         popup.open()
+    }
+
+    function menuWidth() {
+        return Math.max(220, Math.min(300, naturalWidth()))
     }
 
     // The widest row's text plus its padding and icon.
@@ -61,8 +68,13 @@ Item {
     Popup {
         id: popup
         objectName: "accountMenuPopup"
+        // Below the anchor, its right edge under the anchor's; kept 8
+        // pixels inside the window.
+        x: root.width - width
         y: root.height
+        margins: 8
         padding: 0
+        onClosed: menuModel.closed()
         topPadding: 8
         bottomPadding: 8
 

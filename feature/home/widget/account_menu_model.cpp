@@ -82,6 +82,17 @@ AccountMenuModel::AccountMenuModel(std::shared_ptr<SalesPointIdentityInfoCubit> 
     : QObject(parent), identity_(std::move(identity)), tillLink_(std::move(tillLink)) {
   // Evaluated once: the last row keeps its meaning until the menu is built again.
   builtAsSlave_ = isSlave();
+  // An identity that arrives while the menu is open (the first opening
+  // right after sign-in) shows at once.
+  if (identity_) {
+    connect(identity_.get(), &CubitCore::stateChanged, this, [this] {
+      if (!opened_) return;
+      std::vector<AccountMenuRow> rows = accountMenuRows(this->identity(), endsLink());
+      if (rows == rows_) return;
+      rows_ = std::move(rows);
+      Q_EMIT rowsChanged();
+    });
+  }
   // The holder skips the call when the identity is loaded already.
   if (!builtAsSlave_ && identity_) unawaited(identity_->loadIdentityInfo());
 }
@@ -110,8 +121,11 @@ void AccountMenuModel::open() {
   masterWithSlaves_ =
       !builtAsSlave_ && tillLink_.hasConnectedMasterDevices && tillLink_.hasConnectedMasterDevices();
   rows_ = accountMenuRows(identity(), endsLink());
+  opened_ = true;
   Q_EMIT rowsChanged();
 }
+
+void AccountMenuModel::closed() { opened_ = false; }
 
 QVariantList AccountMenuModel::rowsForQml() const {
   QVariantList out;

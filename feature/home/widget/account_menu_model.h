@@ -89,6 +89,8 @@ class AccountMenuModel : public QObject {
   // A tap on the anchor: asks for the identity again when it is initial or
   // failed (not on a slave) and builds the rows.
   Q_INVOKABLE void open();
+  // The menu was closed: its rows stay as they were until the next opening.
+  Q_INVOKABLE void closed();
   // Runs the row with this value; unknown values do nothing.
   Q_INVOKABLE void choose(int action);
   // The same, finishing when the action has: a scale screen is pushed, the
@@ -114,6 +116,8 @@ class AccountMenuModel : public QObject {
   // Whether the last opening offered the master's disconnect.
   bool masterWithSlaves_ = false;
   std::vector<AccountMenuRow> rows_;
+  // Open since the last `open`: its rows follow the identity.
+  bool opened_ = false;
 };
 
 }  // namespace oklavo

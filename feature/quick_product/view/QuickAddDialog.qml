@@ -14,6 +14,9 @@ AppModalDialog {
 
     objectName: "quickAddDialog"
     barrierDismissible: false
+    // The camera scanner opens as a page, under the dialogs: the dialog
+    // steps aside until it returns.
+    visible: opened && !(model && model.scanning)
 
     function show(barcode) {
         if (!QuickAddDialogGate.mayOpen())

@@ -359,8 +359,10 @@ void QuickAddDialogModel::scanPressed() { scanTask(); }
 
 QCoro::Task<void> QuickAddDialogModel::scanTask() {
   QPointer<QuickAddDialogModel> self(this);
-  if (!deps_.scanWithCamera) co_return;
+  if (!deps_.scanWithCamera || scanning_) co_return;
   auto scan = deps_.scanWithCamera;
+  scanning_ = true;
+  Q_EMIT scanningChanged();
   // Built before the await: a temporary in an awaited call expression is not
   // safe with this compiler.
   std::function<QCoro::Task<void>()> action = [self, scan]() -> QCoro::Task<void> {
@@ -369,6 +371,9 @@ QCoro::Task<void> QuickAddDialogModel::scanTask() {
     if (code && !code->isEmpty()) self->setBarcode(*code);
   };
   co_await triggerBarcodeScan(std::move(action));
+  if (!self) co_return;
+  scanning_ = false;
+  Q_EMIT scanningChanged();
 }
 
 void QuickAddDialogModel::close() {

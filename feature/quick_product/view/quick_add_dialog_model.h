@@ -66,6 +66,9 @@ class QuickAddDialogModel : public QObject {
   Q_PROPERTY(QString selectedUnitId READ selectedUnitId NOTIFY formChanged)
   Q_PROPERTY(int unitIndex READ unitIndex NOTIFY formChanged)
   Q_PROPERTY(bool submitting READ submitting NOTIFY submittingChanged)
+  // The camera scanner is open: the page it is on lies under the dialog,
+  // which steps aside meanwhile (its form kept).
+  Q_PROPERTY(bool scanning READ scanning NOTIFY scanningChanged)
 
  public:
   struct Deps {
@@ -123,7 +126,9 @@ class QuickAddDialogModel : public QObject {
   // The add button.
   Q_INVOKABLE void submit();
   // The scan button: the camera scanner; its code replaces the barcode.
+  // Once at a time.
   Q_INVOKABLE void scanPressed();
+  bool scanning() const { return scanning_; }
   QCoro::Task<void> scanTask();
   // The close box.
   Q_INVOKABLE void close();
@@ -134,6 +139,7 @@ class QuickAddDialogModel : public QObject {
   Q_SIGNAL void formChanged();
   Q_SIGNAL void listsChanged();
   Q_SIGNAL void submittingChanged();
+  Q_SIGNAL void scanningChanged();
   // The view closes the dialog.
   Q_SIGNAL void closeRequested();
 
@@ -161,6 +167,7 @@ class QuickAddDialogModel : public QObject {
   std::optional<QString> selectedUnitId_;
   std::shared_ptr<BarcodeInputClaim> claim_;
   bool closed_ = false;
+  bool scanning_ = false;
 };
 
 // The check before a quick-add dialog opens, for QML (`QuickAddDialogGate`).

@@ -19,6 +19,7 @@
 #include "feature/basket/cubit/basket_cubit.h"
 #include "testing/backend/sim_catalogue.h"
 #include "tests/support/barcode_images.h"
+#include "tests/support/real_input.h"
 #include "tests/support/running_app.h"
 #include "tests/support/sales_sign_in.h"
 
@@ -154,6 +155,56 @@ TEST_F(CameraScanner, OpenedByItsRouteItAddsTheProductOrOffersToCreateIt) {
   EXPECT_EQ(basket->state().getProductQuantity(id), 1.0);
   EXPECT_FALSE(findVisible("salesProductNotFoundAdd"));
   EXPECT_FALSE(basket->isBarcodeNotFoundDialogOpen()) << "the scanner screen gives the dialog guard back";
+}
+
+// The quick-add dialog's camera button, clicked, shows the scanner above the
+// dialog (its "Vazgeç" reachable); the dialog comes back with what was typed
+// and, after a read, with the code in its barcode field.
+TEST_F(CameraScanner, TheQuickAddDialogsCameraButtonScansAboveTheDialog) {
+  QString failure;
+  ASSERT_TRUE(testing::startOnSalesScreen(*backend_, failure)) << failure.toStdString();
+  for (const QSize size : {QSize(400, 800), QSize(1024, 768)}) {
+    SCOPED_TRACE(size.width());
+    testing::resizeWindow(size.width(), size.height());
+    ASSERT_TRUE(waitUntil([] { return topRoute() == QLatin1String("SalesRoute"); }, 5s));
+    const bool phone = size.width() < 600;
+    ASSERT_TRUE(waitUntil([&] { return findVisible(phone ? "addQuickItem" : "salesQuickAdd") != nullptr; }, 5s));
+    testing::settle();
+    ASSERT_TRUE(testing::clickItem(findVisible(phone ? "addQuickItem" : "salesQuickAdd")));
+    auto* name = qobject_cast<QQuickItem*>(findVisible("quickAddName"));
+    ASSERT_TRUE(waitUntil([&] { return (name = qobject_cast<QQuickItem*>(findVisible("quickAddName"))) != nullptr; }, 5s));
+    testing::settle();
+    ASSERT_TRUE(testing::clickItem(name));
+    testing::typeText(testing::appWindow(), QStringLiteral("Lavaş"));
+    ASSERT_EQ(name->property("text").toString(), QStringLiteral("Lavaş"));
+
+    // Cancelled: the scanner's own button, clicked where it is drawn.
+    ASSERT_TRUE(testing::clickItem(findVisible("quickAddBarcodeScan")));
+    ASSERT_TRUE(scannerOnTop());
+    EXPECT_EQ(findVisible("quickAddDialog"), nullptr) << "the dialog does not cover the scanner";
+    testing::settle();
+    testing::saveShot(testing::appWindow(), QStringLiteral("quick_add_scanner_%1x%2").arg(size.width()).arg(size.height()));
+    ASSERT_TRUE(testing::clickItem(findVisible("barcodeScannerCancel")));
+    ASSERT_TRUE(waitUntil([] { return topRoute() == QLatin1String("SalesRoute") && findVisible("quickAddDialog"); }, 5s));
+    name = qobject_cast<QQuickItem*>(findVisible("quickAddName"));
+    ASSERT_TRUE(name);
+    EXPECT_EQ(name->property("text").toString(), QStringLiteral("Lavaş")) << "the form is kept";
+
+    // Read: the code fills the barcode field.
+    const QString code = QStringLiteral("8690000%1").arg(size.width(), 6, 10, QLatin1Char('0'));
+    ASSERT_TRUE(waitUntil([&] { return camera->alive == 0; }, 5s));
+    ASSERT_TRUE(testing::clickItem(findVisible("quickAddBarcodeScan")));
+    ASSERT_TRUE(scannerOnTop());
+    show(testing::qrImage(code));
+    ASSERT_TRUE(waitUntil([] { return topRoute() == QLatin1String("SalesRoute") && findVisible("quickAddDialog"); }, 10s));
+    QObject* barcode = findVisible("quickAddBarcode");
+    ASSERT_TRUE(barcode);
+    ASSERT_TRUE(waitUntil([&] { return barcode->property("text").toString() == code; }, 5s))
+        << barcode->property("text").toString().toStdString();
+    ASSERT_TRUE(testing::clickItem(findVisible("quickAddClose")));
+    ASSERT_TRUE(waitUntil([] { return findVisible("quickAddDialog") == nullptr; }, 5s));
+    ASSERT_TRUE(waitUntil([&] { return camera->alive == 0; }, 5s));
+  }
 }
 
 // The scanner screen at the three window classes: the camera's picture under

@@ -98,12 +98,17 @@ class InputDevices : public testing::RunningAppSuite {
     EXPECT_EQ(picker.rawQuantity(), "0.6");
 
     // Pulled out: the picker says the scale is reconnecting; plugged in
-    // again, the weight comes back.
+    // again, the weight comes back, unchanged and then changed.
     unplug();
     ASSERT_TRUE(waitUntil([] { return std::holds_alternative<ScaleReconnecting>(scaleCubit()->state().status); }, 5s));
     ASSERT_TRUE(waitUntil([&] { return picker.scaleBar()->mainText() == QStringLiteral("Terazi bağlantısı yeniden kuruluyor"); }, 2s))
         << picker.scaleBar()->mainText().toStdString();
     plugBackIn();
+    // The same weight as before the drop is shown again without a change.
+    ASSERT_TRUE(waitUntil([] { return weightIs(0.6, true); }, 15s)) << toString(scaleCubit()->state().status).toStdString();
+    picker.reweigh();
+    ASSERT_TRUE(waitUntil([&] { return picker.canAdd(); }, 5s)) << picker.scaleBar()->mainText().toStdString();
+    EXPECT_EQ(picker.rawQuantity(), "0.6");
     scale.setWeight(2.0);
     ASSERT_TRUE(waitUntil([] { return weightIs(2.0, true); }, 15s)) << toString(scaleCubit()->state().status).toStdString();
     picker.reweigh();

@@ -14,6 +14,7 @@
 #include "feature/collection/view/payment_receipt_model.h"
 #include "tests/support/async.h"
 #include "tests/support/qml_items.h"
+#include "tests/support/qml_window.h"
 #include "tests/support/screenshot.h"
 
 namespace oklavo {
@@ -97,6 +98,55 @@ TEST(CollectionFormRender, TheReceiptAtPhoneAndTabletSizes) {
     const testing::Screenshot shot = render(&receipt, "receipt", "PaymentReceiptDialog",
                                             QStringLiteral("payment_receipt_%1x%2").arg(size.width()).arg(size.height()), size);
     ASSERT_FALSE(shot.image.isNull()) << shot.error.toStdString();
+  }
+}
+
+// The amount field as a cashier uses it: clicked, then typed into, in a
+// collection, an advance collection (its chip clicked) and a payment, on a
+// phone and a tablet window.
+TEST(CollectionFormByHand, TheAmountTakesTypedKeysInEveryForm) {
+  enum class Form { collection, advance, payment };
+  for (const QSize size : {QSize(400, 800), QSize(1024, 768)}) {
+    for (const Form kind : {Form::collection, Form::advance, Form::payment}) {
+      SCOPED_TRACE(QStringLiteral("%1x%2 form %3").arg(size.width()).arg(size.height()).arg(int(kind)).toStdString());
+      CollectionFormRequest args;
+      args.customerId = QStringLiteral("p-1");
+      if (kind == Form::payment) args.mode = ReceiptTransactionType::payment;
+      CollectionFormModel form(args, fakePorts());
+      testing::QmlSnippetWindow view(
+          "import QtQuick\nimport Oklavo.Kit\nimport Oklavo.Feature.Collection\n"
+          "KeyboardHost { CollectionFormDialog { objectName: \"dialogUnderTest\" } }",
+          size, QStringLiteral("qrc:/collection_by_hand.qml"), testing::QmlSnippetWindow::withFeatureTypes);
+      ASSERT_TRUE(view.root()) << view.error().toStdString();
+      ASSERT_TRUE(view.exposed());
+      QQuickItem* dialog = view.find("dialogUnderTest");
+      ASSERT_TRUE(dialog);
+      dialog->setProperty("form", QVariant::fromValue(&form));
+      QMetaObject::invokeMethod(dialog, "show");
+      ASSERT_TRUE(view.frame());
+      if (kind == Form::advance) {
+        QQuickItem* chip = view.find("collectionTypeChip2");
+        ASSERT_TRUE(chip && chip->isVisible());
+        view.click(chip);
+        ASSERT_EQ(form.collectionType(), 2) << "the advance chip takes a click";
+      }
+      QQuickItem* amount = view.find("collectionFormAmount");
+      ASSERT_TRUE(amount && amount->isVisible());
+      view.click(amount);
+      ASSERT_TRUE(testing::waitUntil([&] { return amount->hasActiveFocus(); }, std::chrono::seconds(2)))
+          << "a click puts the cursor into the amount";
+      testing::typeText(&view.window(), QStringLiteral("500,00"));
+      EXPECT_EQ(amount->property("text").toString(), QStringLiteral("500,00"));
+      EXPECT_EQ(form.amountText(), QStringLiteral("500,00"));
+      // Letters stay out; the Arabic decimal sign the form reads is let in.
+      testing::typeText(&view.window(), QStringLiteral("ab"));
+      EXPECT_EQ(form.amountText(), QStringLiteral("500,00"));
+      testing::pressKey(&view.window(), Qt::Key_Backspace);
+      testing::pressKey(&view.window(), Qt::Key_Backspace);
+      testing::pressKey(&view.window(), Qt::Key_Backspace);
+      testing::typeText(&view.window(), QString(QChar(0x066B)) + QStringLiteral("5"));
+      EXPECT_EQ(form.amountText(), QString(QStringLiteral("500")) + QChar(0x066B) + QStringLiteral("5"));
+    }
   }
 }
 

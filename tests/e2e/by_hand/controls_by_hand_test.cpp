@@ -1,0 +1,338 @@
+// Controls of the running program used as a person uses them, signed in to
+// the simulated back-end: clicked, typed into and dragged in the window, at
+// phone and tablet sizes. Each case is a control that once looked right and
+// took no input.
+
+#include <gtest/gtest.h>
+
+#include "kit/navigation/app_navigator.h"
+#include "kit/overlay/app_alert.h"
+#include "core/cache/token_cache.h"
+#include "core/enum/payment_type.h"
+#include "core/hub/persistent_hub_service.h"
+#include "core/payment_flow/payment_handler_service.h"
+#include "core/router/app_router.h"
+#include "feature/basket/cubit/basket_cubit.h"
+#include "feature/dashboard/dashboard_routes.h"
+#include "feature/home/home_routes.h"
+#include "testing/backend/sim_sales_ledger.h"
+#include "tests/support/real_input.h"
+#include "tests/support/running_app.h"
+#include "tests/support/sales_sign_in.h"
+
+namespace oklavo {
+namespace {
+
+using namespace std::chrono_literals;
+using testing::appWindow;
+using testing::clickItem;
+using testing::findVisible;
+using testing::settle;
+using testing::topRoute;
+using testing::waitUntil;
+
+class ControlsByHand : public testing::RunningAppSuite {
+ protected:
+  static void SetUpTestSuite() {
+    RunningAppSuite::SetUpTestSuite();
+    QString failure;
+    ASSERT_TRUE(testing::startOnHome(*backend_, failure)) << failure.toStdString();
+  }
+  void TearDown() override {
+    // Back to home for the next case.
+    auto router = AppNavigator::router();
+    while (router && topRoute() != QLatin1String("HomeRoute") && router->count() > 1) router->pop();
+    if (!Locator::instance().get<BasketCubit>()->state().items.empty()) emptyTheBasket();
+    settle();
+  }
+
+  // The user's basket on the back-end given one of each of the catalogue's
+  // products at `indexes`, loaded by the till.
+  static void fillTheBasket(std::initializer_list<int> indexes) {
+    auto tokens = Locator::instance().get<TokenCache>();
+    const QString owner = QStringLiteral("Bearer ") + tokens->userToken().value_or(QString());
+    sim::SimBasket& basket = backend_->baskets->activeBasketOf(owner);
+    for (const int index : indexes) {
+      ASSERT_FALSE(backend_->baskets->addLine(basket, backend_->baskets->catalogue().at(index), 1, true));
+    }
+    auto cubit = Locator::instance().get<BasketCubit>();
+    testing::awaitTask(cubit->getActiveBasket(), 10s);
+    ASSERT_EQ(cubit->state().items.size(), indexes.size());
+  }
+  static void emptyTheBasket() { testing::awaitTask(Locator::instance().get<BasketCubit>()->clear(), 10s); }
+  static QString productName(int index) { return backend_->baskets->catalogue().at(index).name; }
+
+  // The basket of this window size on screen: the phone's basket route, the
+  // tablet sales screen's right panel.
+  static void openTheBasket(QSize size) {
+    testing::resizeWindow(size.width(), size.height());
+    auto router = AppNavigator::router();
+    ASSERT_TRUE(router->pushNamed(size.width() < 600 ? QStringLiteral("BasketRoute") : QStringLiteral("SalesRoute")));
+    ASSERT_TRUE(waitUntil([] { return shown("basketView") && shown("basketRow_0"); }, 10s)) << topRoute().toStdString();
+    settle();
+  }
+
+  static QQuickItem* visibleItem(const char* name) { return qobject_cast<QQuickItem*>(findVisible(name)); }
+  static bool shown(const char* name) { return visibleItem(name) != nullptr; }
+};
+
+// The province and district of the customer form open their pick sheets on
+// a click, on the phone page and in the tablet dialog; a clicked row fills
+// the field.
+TEST_F(ControlsByHand, TheProvinceAndDistrictPickersOpenOnAClick) {
+  auto router = AppNavigator::router();
+  for (const QSize size : {QSize(400, 800), QSize(1024, 768)}) {
+    SCOPED_TRACE(QStringLiteral("%1x%2").arg(size.width()).arg(size.height()).toStdString());
+    testing::resizeWindow(size.width(), size.height());
+    ASSERT_TRUE(router->pushNamed(QStringLiteral("CustomersRoute")));
+    const bool phone = size.width() < 600;
+    ASSERT_TRUE(waitUntil([&] {
+      QObject* list = findVisible("customersViewModel");
+      return list && list->property("listState").toString() == QLatin1String("loaded") &&
+             shown(phone ? "customersAddButton" : "customersTabletAddButton");
+    }, 10s));
+    settle();
+    ASSERT_TRUE(clickItem(findVisible(phone ? "customersAddButton" : "customersTabletAddButton")));
+    ASSERT_TRUE(waitUntil([] { return shown("addCustomerForm"); }, 5s));
+    settle();
+
+    // A click on the field opens its sheet; a click on the first row fills it.
+    for (const char* field : {"customerInput_cityName", "customerInput_districtName"}) {
+      SCOPED_TRACE(field);
+      ASSERT_TRUE(clickItem(findVisible(field)));
+      ASSERT_TRUE(waitUntil([] { return shown("geoSearchRow_0"); }, 5s)) << "the sheet opens";
+      ASSERT_TRUE(clickItem(findVisible("geoSearchRow_0")));
+      ASSERT_TRUE(waitUntil([] { return !shown("geoSearchSheet"); }, 5s));
+      QQuickItem* input = visibleItem(field);
+      ASSERT_TRUE(input);
+      EXPECT_FALSE(input->property("text").toString().isEmpty()) << "the clicked row fills the field";
+    }
+    settle();
+    testing::saveShot(appWindow(), QStringLiteral("by_hand_customer_places_%1x%2").arg(size.width()).arg(size.height()));
+
+    ASSERT_TRUE(clickItem(findVisible("customerFormCancel")));
+    ASSERT_TRUE(waitUntil([] { return !shown("addCustomerForm"); }, 5s));
+    router->pop();
+    ASSERT_TRUE(waitUntil([] { return topRoute() == QLatin1String("HomeRoute"); }, 5s));
+  }
+}
+
+// "Sepette ara" takes typed text on both layouts and filters the basket's
+// lines; it no longer leaves for the sales screen.
+TEST_F(ControlsByHand, TheBasketSearchFiltersTheLinesAsTyped) {
+  ASSERT_NO_FATAL_FAILURE(fillTheBasket({0, 1}));
+  const QString wanted = productName(1);
+  ASSERT_FALSE(productName(0).contains(wanted.left(4), Qt::CaseInsensitive)) << "two products told apart by name";
+  for (const QSize size : {QSize(400, 800), QSize(1024, 768)}) {
+    SCOPED_TRACE(QStringLiteral("%1x%2").arg(size.width()).arg(size.height()).toStdString());
+    ASSERT_NO_FATAL_FAILURE(openTheBasket(size));
+    const QString route = topRoute();
+    QObject* basket = findVisible("basketScreenViewModel");
+    ASSERT_TRUE(basket);
+    ASSERT_EQ(basket->property("rows").toList().size(), 2);
+
+    QQuickItem* search = visibleItem("receiptHeaderSearchInput");
+    ASSERT_TRUE(search);
+    ASSERT_TRUE(clickItem(search));
+    settle();
+    EXPECT_EQ(topRoute(), route) << "a click into the search stays on the basket";
+    ASSERT_TRUE(waitUntil([&] { return search->hasActiveFocus(); }, 2s)) << "the search takes the cursor";
+    testing::typeText(appWindow(), wanted.left(4));
+    ASSERT_TRUE(waitUntil([&] { return basket->property("searchActive").toBool(); }, 5s));
+    EXPECT_EQ(search->property("text").toString(), wanted.left(4));
+    const QVariantList rows = basket->property("rows").toList();
+    ASSERT_EQ(rows.size(), 1) << "only the matching line";
+    EXPECT_EQ(rows.front().toMap().value(QStringLiteral("name")).toString(), wanted);
+    settle();
+    testing::saveShot(appWindow(), QStringLiteral("by_hand_basket_search_%1x%2").arg(size.width()).arg(size.height()));
+
+    // The clear button brings every line back.
+    ASSERT_TRUE(clickItem(findVisible("receiptHeaderSearchClear")));
+    ASSERT_TRUE(waitUntil([&] { return !basket->property("searchActive").toBool(); }, 5s));
+    EXPECT_EQ(basket->property("rows").toList().size(), 2);
+    AppNavigator::router()->pop();
+    ASSERT_TRUE(waitUntil([] { return topRoute() == QLatin1String("HomeRoute"); }, 5s));
+  }
+}
+
+// A basket line dragged to the left, with the mouse and with a finger,
+// shows its delete action; a click on it removes the line.
+TEST_F(ControlsByHand, ABasketLineSwipesOpenWithTheMouseAndAFinger) {
+  for (const QSize size : {QSize(400, 800), QSize(1024, 768)}) {
+    for (const bool finger : {false, true}) {
+      SCOPED_TRACE(QStringLiteral("%1x%2 %3").arg(size.width()).arg(size.height())
+                       .arg(finger ? QStringLiteral("finger") : QStringLiteral("mouse")).toStdString());
+      ASSERT_NO_FATAL_FAILURE(fillTheBasket({0}));
+      ASSERT_NO_FATAL_FAILURE(openTheBasket(size));
+      QQuickItem* row = visibleItem("basketRow_0");
+      ASSERT_TRUE(row);
+      if (size.width() < 600 && !finger) {
+        // A click on the line still opens its detail.
+        ASSERT_TRUE(clickItem(row));
+        QObject* detail = findVisible("basketLineDetailSheet");
+        ASSERT_TRUE(detail);
+        ASSERT_TRUE(waitUntil([&] { return detail->property("opened").toBool(); }, 5s)) << "a click opens the line";
+        QMetaObject::invokeMethod(detail, "close");
+        ASSERT_TRUE(waitUntil([&] { return !detail->property("visible").toBool(); }, 5s));
+      }
+      // From the line's name (clear of the stepper) two thirds of the row leftwards.
+      const QPoint from = row->mapToScene(QPointF(row->width() * 0.45, row->height() / 2)).toPoint();
+      const QPoint to = from - QPoint(int(row->width() * 0.4), 0);
+      if (finger) {
+        testing::touchDrag(appWindow(), from, to);
+      } else {
+        testing::mouseDrag(appWindow(), from, to);
+      }
+      QObject* swipe = row->property("swipe").value<QObject*>();
+      ASSERT_TRUE(swipe);
+      ASSERT_TRUE(waitUntil([&] { return swipe->property("complete").toBool(); }, 3s))
+          << "the row stays at position " << swipe->property("position").toDouble();
+      settle();
+      testing::saveShot(appWindow(), QStringLiteral("by_hand_basket_swipe_%1x%2").arg(size.width()).arg(size.height()));
+      // The delete action lies where the row's right quarter was.
+      const QPoint bin = row->mapToScene(QPointF(row->width() * 0.88, row->height() / 2)).toPoint();
+      QTest::mouseClick(appWindow(), Qt::LeftButton, Qt::NoModifier, bin);
+      auto cubit = Locator::instance().get<BasketCubit>();
+      ASSERT_TRUE(waitUntil([&] { return cubit->state().items.empty(); }, 10s)) << "the line is removed";
+      AppNavigator::router()->pop();
+      ASSERT_TRUE(waitUntil([] { return topRoute() == QLatin1String("HomeRoute"); }, 5s));
+    }
+  }
+}
+
+// A row of a dashboard figure's drill-down, clicked, opens that sale's
+// detail with its lines, at a phone's and a tablet's size.
+TEST_F(ControlsByHand, ADrillDownRowOpensItsSale) {
+  // A sale paid in cash at this till: in the figures and in the history.
+  ASSERT_NO_FATAL_FAILURE(fillTheBasket({0}));
+  auto cubit = Locator::instance().get<BasketCubit>();
+  PaymentRequest request;
+  request.paymentType = PaymentType::cash;
+  request.totalAmount = cubit->state().totalAmount();
+  const int booked = backend_->ledger->bookedCount();
+  auto salesHub = Locator::instance().get<hub::SalesPersistentHubService>();
+  ASSERT_TRUE(waitUntil([&] { return salesHub->isConnected(); }, 20s));
+  ASSERT_TRUE(testing::awaitTask(Locator::instance().get<PaymentHandlerService>()->handlePayment({}, request), 20s));
+  ASSERT_TRUE(waitUntil([&] { return backend_->ledger->bookedCount() > booked && cubit->state().items.empty(); }, 20s));
+  const QString saleId = sim::SimSalesLedger::bare(backend_->ledger->commits().back().saleId);
+  // The payment's success alert comes a moment later and goes by itself.
+  waitUntil([] { return AppNavigator::alerts().count() > 0; }, 5s);
+  ASSERT_TRUE(waitUntil([] { return AppNavigator::alerts().count() == 0; }, 15s));
+
+  for (const QSize size : {QSize(400, 800), QSize(1024, 768)}) {
+    SCOPED_TRACE(QStringLiteral("%1x%2").arg(size.width()).arg(size.height()).toStdString());
+    testing::resizeWindow(size.width(), size.height());
+    ASSERT_TRUE(AppNavigator::router()->pushNamed(QStringLiteral("DashboardRoute")));
+    ASSERT_TRUE(waitUntil([] { return shown("kpiTile_revenue"); }, 10s));
+    settle();
+    ASSERT_TRUE(clickItem(findVisible("kpiTile_revenue")));
+    QObject* drill = nullptr;
+    int index = -1;
+    ASSERT_TRUE(waitUntil([&] {
+      drill = findVisible("widgetDetailViewModel");
+      if (!drill || topRoute() != QLatin1String("WidgetDetailRoute")) return false;
+      const QVariantList rows = drill->property("rows").toList();
+      for (int i = 0; i < rows.size(); ++i) {
+        if (sim::SimSalesLedger::bare(rows[i].toMap().value(QStringLiteral("id")).toString()) == saleId) index = i;
+      }
+      return index >= 0;
+    }, 10s)) << topRoute().toStdString();
+    const QByteArray rowName = "widgetDetailRow_" + QByteArray::number(index);
+    ASSERT_TRUE(waitUntil([&] { return shown(rowName.constData()); }, 5s));
+    settle();
+    auto* row = visibleItem(rowName.constData());
+    ASSERT_TRUE(row);
+    // Near the row's left end: the table is wider than a phone's window.
+    QTest::mouseClick(appWindow(), Qt::LeftButton, Qt::NoModifier, row->mapToScene(QPointF(40, row->height() / 2)).toPoint());
+    ASSERT_TRUE(waitUntil([] { return topRoute() == QLatin1String("TransactionDetailRoute"); }, 5s)) << topRoute().toStdString();
+    QObject* detail = nullptr;
+    ASSERT_TRUE(waitUntil([&] {
+      detail = findVisible("transactionDetailViewModel");
+      return detail && detail->property("state").toString() != QLatin1String("loading");
+    }, 10s));
+    EXPECT_EQ(detail->property("state").toString(), QStringLiteral("loaded")) << detail->property("errorText").toString().toStdString();
+    EXPECT_FALSE(detail->property("products").toList().isEmpty()) << "the sale's lines";
+    settle();
+    testing::saveShot(appWindow(), QStringLiteral("by_hand_drill_down_sale_%1x%2").arg(size.width()).arg(size.height()));
+    AppNavigator::router()->popUntil(kHomeRoute);
+    ASSERT_TRUE(waitUntil([] { return topRoute() == QLatin1String("HomeRoute"); }, 5s));
+  }
+}
+
+// The account menus of home (the avatar's and the arrow's), clicked: every
+// row lies inside the window, its text whole; signed out from it and in
+// again, its very first opening names the sales point.
+TEST_F(ControlsByHand, TheAccountMenuFitsTheWindowAndNamesTheSalesPoint) {
+  // The menu's popup and the rows drawn in it, once open.
+  const auto openMenu = [](const char* name, QObject*& popup) {
+    // A resize swaps the home layouts: the menu is the one shown once they
+    // have settled.
+    settle();
+    QQuickItem* menu = nullptr;
+    ASSERT_TRUE(waitUntil([&] { return (menu = visibleItem(name)) != nullptr; }, 10s)) << name;
+    ASSERT_TRUE(clickItem(testing::firstNamedItem(menu, "accountMenuAnchor")));
+    popup = testing::findNamed(menu, QStringLiteral("accountMenuPopup"));
+    ASSERT_TRUE(popup);
+    ASSERT_TRUE(waitUntil([&] { return popup->property("opened").toBool(); }, 5s)) << name << " opens";
+    settle();
+  };
+  const auto texts = [](QObject* popup) {
+    // The Text items shown in it (a text is an item with a "truncated" property).
+    QList<QQuickItem*> out;
+    const auto walk = [&out](const auto& self, QQuickItem* item) -> void {
+      if (!item || !item->isVisible()) return;
+      if (item->property("truncated").isValid() && !item->property("text").toString().isEmpty()) out.append(item);
+      for (QQuickItem* child : item->childItems()) self(self, child);
+    };
+    walk(walk, popup->property("contentItem").value<QQuickItem*>());
+    return out;
+  };
+  const auto closeMenu = [](QObject* popup) {
+    QMetaObject::invokeMethod(popup, "close");
+    ASSERT_TRUE(waitUntil([&] { return !popup->property("visible").toBool(); }, 5s));
+  };
+
+  for (const QSize size : {QSize(400, 800), QSize(1024, 768), QSize(1280, 800)}) {
+    testing::resizeWindow(size.width(), size.height());
+    for (const char* name : {"homeAvatarMenu", "homeArrowMenu"}) {
+      SCOPED_TRACE(QStringLiteral("%1x%2 %3").arg(size.width()).arg(size.height()).arg(QLatin1String(name)).toStdString());
+      QObject* popup = nullptr;
+      ASSERT_NO_FATAL_FAILURE(openMenu(name, popup));
+      const QList<QQuickItem*> shownTexts = texts(popup);
+      ASSERT_FALSE(shownTexts.isEmpty());
+      for (QQuickItem* text : shownTexts) {
+        const std::string label = text->property("text").toString().toStdString();
+        const QRectF inWindow = text->mapRectToScene(QRectF(0, 0, text->width(), text->height()));
+        EXPECT_GE(inWindow.left(), 0.0) << label;
+        EXPECT_LE(inWindow.right(), double(size.width())) << label << " runs off the right edge";
+        EXPECT_FALSE(text->property("truncated").toBool()) << label << " is cut";
+      }
+      testing::saveShot(appWindow(), QStringLiteral("by_hand_account_menu_%1_%2x%3").arg(QLatin1String(name)).arg(size.width()).arg(size.height()));
+      ASSERT_NO_FATAL_FAILURE(closeMenu(popup));
+    }
+  }
+
+  // "Çıkış Yap", clicked, signs the user out; signed in again, the first
+  // opening shows the sales point's rows.
+  testing::resizeWindow(1024, 768);
+  QObject* popup = nullptr;
+  ASSERT_NO_FATAL_FAILURE(openMenu("homeAvatarMenu", popup));
+  QQuickItem* logout = testing::firstNamedItem(popup->property("contentItem").value<QQuickItem*>(), "accountMenuItem1");
+  ASSERT_TRUE(logout);
+  ASSERT_TRUE(clickItem(logout));
+  ASSERT_TRUE(waitUntil([] { return topRoute() == QLatin1String("LoginRoute"); }, 10s)) << topRoute().toStdString();
+  QString failure;
+  ASSERT_TRUE(testing::signInFirstUser(failure)) << failure.toStdString();
+  ASSERT_NO_FATAL_FAILURE(openMenu("homeAvatarMenu", popup));
+  const QString salesPoint = backend_->server.data().salesPoint.name;
+  ASSERT_TRUE(waitUntil([&] {
+    for (QQuickItem* text : texts(popup)) {
+      if (text->property("text").toString() == salesPoint) return true;
+    }
+    return false;
+  }, 5s)) << "the sales point's name " << salesPoint.toStdString();
+  ASSERT_NO_FATAL_FAILURE(closeMenu(popup));
+}
+
+}  // namespace
+}  // namespace oklavo

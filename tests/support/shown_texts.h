@@ -8,6 +8,7 @@
 #include <QQuickWindow>
 #include <QRectF>
 #include <QString>
+#include <QStringList>
 #include <functional>
 #include <vector>
 
@@ -53,6 +54,25 @@ inline const ShownText* findShown(const std::vector<ShownText>& texts, const QSt
     if (t.text == text) return &t;
   }
   return nullptr;
+}
+
+// The pictures of `root`'s tree that are drawn but did not load (a shipped
+// asset gone missing, an image provider that answered nothing): their
+// sources. A picture still loading counts as not loaded.
+inline void collectMissingPictures(QQuickItem* item, QStringList& out) {
+  if (!item->isVisible() || item->opacity() <= 0.0) return;
+  if (item->inherits("QQuickImageBase")) {
+    const QString source = item->property("source").toUrl().toString();
+    constexpr int ready = 1;  // Image.Ready
+    if (!source.isEmpty() && item->property("status").toInt() != ready) out << source.left(120);
+  }
+  for (QQuickItem* child : item->childItems()) collectMissingPictures(child, out);
+}
+
+inline QStringList missingPictures(QQuickItem* root) {
+  QStringList out;
+  if (root) collectMissingPictures(root, out);
+  return out;
 }
 
 // Whether `text` is shown whole inside a window of `size`.

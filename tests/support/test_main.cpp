@@ -14,6 +14,7 @@
 
 #include "core/config/app_environment.h"
 #include "core/diagnostics/network_status_cubit.h"
+#include "tests/support/qml_warning_gate.h"
 
 int main(int argc, char** argv) {
   if (qgetenv("QT_QPA_PLATFORM").isEmpty()) qputenv("QT_QPA_PLATFORM", "offscreen");
@@ -34,6 +35,8 @@ int main(int argc, char** argv) {
   qunsetenv("XDG_CACHE_HOME");
   QStandardPaths::setTestModeEnabled(true);
   QGuiApplication app(argc, argv);
+  // A QML runtime warning fails the test it arrives in.
+  oklavo::testing::QmlWarningGate::install();
   QCoreApplication::setApplicationName(QFileInfo(QString::fromLocal8Bit(argv[0])).fileName());
   // Tests talk to loopback only: the network-status holder looks the
   // back-end's host up only when it is a loopback address, and counts any

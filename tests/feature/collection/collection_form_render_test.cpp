@@ -16,6 +16,7 @@
 #include "tests/support/qml_items.h"
 #include "tests/support/qml_window.h"
 #include "tests/support/screenshot.h"
+#include "tests/support/shown_texts.h"
 
 namespace oklavo {
 namespace {
@@ -36,7 +37,29 @@ CollectionFormPorts fakePorts() {
   return p;
 }
 
-testing::Screenshot render(QObject* model, const char* property, const char* dialog, const QString& name, QSize size) {
+// A render and what it shows, read from the item tree.
+struct Rendered {
+  testing::Screenshot shot;
+  std::vector<testing::ShownText> texts;
+  QStringList missingPictures;
+  QSize size;
+
+  // Every one of `wanted` (non-empty) is shown whole inside the window, and
+  // no picture of the dialog failed to load.
+  void expectShows(const QStringList& wanted) const {
+    ASSERT_FALSE(shot.image.isNull()) << shot.error.toStdString();
+    EXPECT_TRUE(missingPictures.isEmpty()) << missingPictures.join(QLatin1Char(' ')).toStdString();
+    for (const QString& text : wanted) {
+      EXPECT_FALSE(text.isEmpty());
+      EXPECT_TRUE(testing::shownWholeInside(texts, text, QSizeF(size)))
+          << text.toStdString() << " at " << size.width() << "x" << size.height() << " in " << shot.path.toStdString();
+    }
+  }
+};
+
+Rendered render(QObject* model, const char* property, const char* dialog, const QString& name, QSize size) {
+  Rendered rendered;
+  rendered.size = size;
   testing::ScreenshotOptions options;
   options.size = size;
   options.background = QColor(QStringLiteral("#F7F7F9"));
@@ -45,15 +68,19 @@ testing::Screenshot render(QObject* model, const char* property, const char* dia
     registerFeatureQmlTypes(engine);
     engine.rootContext()->setContextProperty(QStringLiteral("modelUnderTest"), model);
   };
-  options.ready = [](QQuickItem* root) {
+  options.ready = [&rendered](QQuickItem* root) {
     QList<QObject*> found;
     testing::collectNamed(root, QStringLiteral("dialogUnderTest"), found);
-    return !found.isEmpty();
+    if (found.isEmpty()) return false;
+    rendered.texts = testing::shownTexts(root);
+    rendered.missingPictures = testing::missingPictures(root);
+    return true;
   };
   const QByteArray qml = QByteArray("import QtQuick\nimport Oklavo.Feature.Collection\nItem {\n  ") + dialog +
                          " { id: d; objectName: \"dialogUnderTest\"; anchors.fill: parent; " + property +
                          ": modelUnderTest; Component.onCompleted: d.show() }\n}\n";
-  return testing::renderQml(qml, name, options);
+  rendered.shot = testing::renderQml(qml, name, options);
+  return rendered;
 }
 
 TEST(CollectionFormRender, TheFormAtPhoneAndTabletSizes) {
@@ -65,21 +92,21 @@ TEST(CollectionFormRender, TheFormAtPhoneAndTabletSizes) {
     form.setMethod(2);
     form.setAmountText(QStringLiteral("1.250,50"));
     const QString name = QStringLiteral("collection_form_eft_%1x%2").arg(size.width()).arg(size.height());
-    const testing::Screenshot shot = render(&form, "form", "CollectionFormDialog", name, size);
-    ASSERT_FALSE(shot.image.isNull()) << shot.error.toStdString();
+    render(&form, "form", "CollectionFormDialog", name, size)
+        .expectShows({form.title(), form.primaryLabelText(), form.amountText(), args.collectionDescription.value()});
 
     CollectionFormModel card(args, fakePorts());
     card.setMethod(1);
     card.setCollectionType(2);
-    const testing::Screenshot cardShot = render(&card, "form", "CollectionFormDialog",
-                                                QStringLiteral("collection_form_card_%1x%2").arg(size.width()).arg(size.height()), size);
-    ASSERT_FALSE(cardShot.image.isNull()) << cardShot.error.toStdString();
+    render(&card, "form", "CollectionFormDialog", QStringLiteral("collection_form_card_%1x%2").arg(size.width()).arg(size.height()),
+           size)
+        .expectShows({card.title(), card.primaryLabelText()});
 
     args.mode = ReceiptTransactionType::payment;
     CollectionFormModel payment(args, fakePorts());
-    const testing::Screenshot paymentShot = render(&payment, "form", "CollectionFormDialog",
-                                                   QStringLiteral("payment_form_%1x%2").arg(size.width()).arg(size.height()), size);
-    ASSERT_FALSE(paymentShot.image.isNull()) << paymentShot.error.toStdString();
+    render(&payment, "form", "CollectionFormDialog", QStringLiteral("payment_form_%1x%2").arg(size.width()).arg(size.height()),
+           size)
+        .expectShows({payment.title(), payment.primaryLabelText()});
   }
 }
 
@@ -95,9 +122,9 @@ TEST(CollectionFormRender, TheReceiptAtPhoneAndTabletSizes) {
   row.deletable = true;
   for (const QSize size : kSizes) {
     PaymentReceiptModel receipt(QStringLiteral("Demir Gıda Ltd. Şti."), row, {});
-    const testing::Screenshot shot = render(&receipt, "receipt", "PaymentReceiptDialog",
-                                            QStringLiteral("payment_receipt_%1x%2").arg(size.width()).arg(size.height()), size);
-    ASSERT_FALSE(shot.image.isNull()) << shot.error.toStdString();
+    render(&receipt, "receipt", "PaymentReceiptDialog",
+           QStringLiteral("payment_receipt_%1x%2").arg(size.width()).arg(size.height()), size)
+        .expectShows({receipt.title(), QStringLiteral("Demir Gıda Ltd. Şti."), receipt.amountText()});
   }
 }
 

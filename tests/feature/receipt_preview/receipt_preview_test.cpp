@@ -5,7 +5,10 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
+
 #include <QBuffer>
+#include <QLocale>
 #include <QPainter>
 #include <QQmlContext>
 #include <QQmlEngine>
@@ -27,6 +30,7 @@
 #include "feature/receipt_preview/view/receipt_paper_pictures.h"
 #include "feature/receipt_preview/view/receipt_preview_view_model.h"
 #include "tests/core/printer/receipt_fixtures.h"
+#include "tests/support/shown_texts.h"
 #include "tests/support/async.h"
 #include "tests/support/manual_clock.h"
 #include "tests/support/screenshot.h"
@@ -408,7 +412,8 @@ TEST_F(ReceiptPreviewPage, PrintContinueAndTheBackKeyAnswerThePresenter) {
             ReceiptPreviewDecision::skip);
 }
 
-// The paper alone, as the screenshot tool renders it, at both widths.
+// The paper alone, as the screenshot tool renders it, at both widths: the
+// logo and the QR code drawn, the lines of the receipt on the paper.
 TEST(ReceiptPreviewPictures, ThePaperAtFiftyEightAndEightyMillimetres) {
   for (const auto& [width, size] : {std::pair{SunmiPaperWidth::mm58(), QSize(400, 800)},
                                     std::pair{SunmiPaperWidth::mm80(), QSize(1280, 800)}}) {
@@ -421,10 +426,24 @@ TEST(ReceiptPreviewPictures, ThePaperAtFiftyEightAndEightyMillimetres) {
       engine.rootContext()->setContextProperty(QStringLiteral("previewPayload"), payload);
       engine.rootContext()->setContextProperty(QStringLiteral("previewPaper"), width.millimetres());
     };
-    options.ready = [](QQuickItem* root) {
+    std::vector<testing::ShownText> texts;
+    QStringList missing;
+    bool logo = false;
+    bool qr = false;
+    options.ready = [&](QQuickItem* root) {
       QObject* page = findNamed(root, QStringLiteral("receiptPreviewPage"));
-      return page && page->property("opened").toBool();
+      if (!page || !page->property("opened").toBool()) return false;
+      auto* paper = qobject_cast<QQuickItem*>(findNamed(root, QStringLiteral("receipt_preview_content")));
+      if (!paper) return false;
+      texts = testing::shownTexts(paper);
+      missing = testing::missingPictures(paper);
+      for (auto [name, drawn] : {std::pair{"receiptPreviewLogo", &logo}, std::pair{"receipt_preview_qr", &qr}}) {
+        auto* item = qobject_cast<QQuickItem*>(findNamed(paper, QString::fromLatin1(name)));
+        *drawn = item && item->isVisible() && item->width() > 0 && item->height() > 0;
+      }
+      return missing.isEmpty();
     };
+    options.timeout = std::chrono::seconds(5);
     const QString name = QStringLiteral("receipt_preview_paper_%1mm").arg(width.millimetres());
     const testing::Screenshot shot = testing::renderQml(
         "import QtQuick\nimport Oklavo.Feature.ReceiptPreview\n"
@@ -433,6 +452,19 @@ TEST(ReceiptPreviewPictures, ThePaperAtFiftyEightAndEightyMillimetres) {
         name, options);
     ASSERT_FALSE(shot.image.isNull()) << shot.error.toStdString();
     EXPECT_FALSE(shot.path.isEmpty());
+    EXPECT_TRUE(missing.isEmpty()) << missing.join(QLatin1Char(' ')).toStdString();
+    // The business logo at the top and the QR code of the e-invoice.
+    EXPECT_TRUE(logo) << width.millimetres();
+    EXPECT_TRUE(qr) << width.millimetres();
+    // The lines of the receipt, as printed (in capitals, where it prints so).
+    const QLocale turkish(QLocale::Turkish, QLocale::Turkey);
+    for (const char* wanted : {"Poşet", "Sıvı Sabun", "Nakit", "OKL2026000000123"}) {
+      const QString text = QString::fromUtf8(wanted);
+      const auto found = std::find_if(texts.begin(), texts.end(), [&](const testing::ShownText& t) {
+        return t.text.contains(text) || t.text.contains(turkish.toUpper(text));
+      });
+      EXPECT_NE(found, texts.end()) << wanted << " at " << width.millimetres() << " mm";
+    }
   }
 }
 

@@ -6,6 +6,7 @@
 
 #include <QQmlEngine>
 #include <QQuickItem>
+#include <algorithm>
 
 #include "app/composition/feature_modules.h"
 #include "kit/widgets/qml_registration.h"
@@ -16,6 +17,7 @@
 #include "tests/support/async.h"
 #include "tests/support/feature_screenshot.h"
 #include "tests/support/screenshot.h"
+#include "tests/support/shown_texts.h"
 
 namespace oklavo {
 namespace {
@@ -50,20 +52,34 @@ class PaymentScreensRender : public ::testing::Test {
   }
 
   // Renders `file` and, before the picture, runs `drive` on the page once.
-  void render(const QString& file, QSize size, const QString& name, std::function<void(QQuickItem*)> drive) {
+  // The picture shows every one of `wanted` inside the window, and every
+  // picture of the page loaded.
+  void render(const QString& file, QSize size, const QString& name, std::function<void(QQuickItem*)> drive,
+              const QStringList& wanted = {}) {
     int step = 0;
+    std::vector<testing::ShownText> texts;
+    QStringList missing;
     testing::ScreenshotOptions options = testing::featureScreenshot(size);
     options.ready = [&](QQuickItem* page) {
       if (step++ == 0) {
         if (drive) drive(page);
         return false;
       }
+      texts = testing::shownTexts(page);
+      missing = testing::missingPictures(page);
       return step > 3;
     };
     const testing::Screenshot shot =
         testing::renderQmlFile(QUrl(QStringLiteral("qrc:/Oklavo/Feature/Sales/") + file), name, options);
     ASSERT_FALSE(shot.image.isNull()) << shot.error.toStdString();
     EXPECT_GT(step, 1);
+    EXPECT_TRUE(missing.isEmpty()) << name.toStdString() << ": " << missing.join(QLatin1Char(' ')).toStdString();
+    for (const QString& text : wanted) {
+      const bool shown = std::any_of(texts.begin(), texts.end(), [&](const testing::ShownText& t) {
+        return t.text.contains(text) && QRectF(QPointF(0, 0), QSizeF(size)).adjusted(-0.5, -0.5, 0.5, 0.5).contains(t.rect);
+      });
+      EXPECT_TRUE(shown) << name.toStdString() << ": " << text.toStdString();
+    }
   }
 
   static TabletPaymentRouteModel* route(QQuickItem* page) {
@@ -94,7 +110,7 @@ TEST_F(PaymentScreensRender, TabletRouteStates) {
     world.customers->current = PaymentCustomer{
         .id = "c1", .name = "Ayşe Yılmaz", .commercialTitle = "Yılmaz Gıda Ltd.", .taxNumber = "1234567890", .balanceText = "1.250,00"};
     render(file, size, QStringLiteral("payment_tablet_account_%1").arg(suffix),
-           [](QQuickItem* page) { route(page)->view().selectMethod(kAccount); });
+           [](QQuickItem* page) { route(page)->view().selectMethod(kAccount); }, {QStringLiteral("Ayşe Yılmaz")});
     world.customers->current.reset();
     render(file, size, QStringLiteral("payment_tablet_card_waiting_%1").arg(suffix),
            [](QQuickItem* page) { route(page)->view().selectMethod(kCard); });
@@ -130,7 +146,7 @@ TEST_F(PaymentScreensRender, TabletSplitAndPerLine) {
       r->view().onPaymentModeChanged(SalePaymentMode::product);
       r->toggleLine("l1");
       r->toggleLine("l3");
-    });
+    }, {QStringLiteral("Türk Kahvesi"), QStringLiteral("Simit"), QStringLiteral("Peynirli Börek")});
   }
 }
 
@@ -146,7 +162,7 @@ TEST_F(PaymentScreensRender, PhonePaymentPage) {
     });
     world.customers->current = PaymentCustomer{.id = "c1", .name = "Ayşe Yılmaz", .taxNumber = "12345678901", .balanceText = "-320,00"};
     render(file, size, QStringLiteral("payment_phone_account_%1").arg(suffix),
-           [](QQuickItem* page) { phone(page)->tapTile(kAccount); });
+           [](QQuickItem* page) { phone(page)->tapTile(kAccount); }, {QStringLiteral("Ayşe Yılmaz")});
     world.customers->current.reset();
     render(file, size, QStringLiteral("payment_phone_split_%1").arg(suffix), [](QQuickItem* page) {
       PaymentTypeViewModel* view = phone(page);
@@ -159,7 +175,7 @@ TEST_F(PaymentScreensRender, PhonePaymentPage) {
       PaymentTypeViewModel* view = phone(page);
       view->changeMode(int(SalePaymentMode::product));
       view->linePanelModel()->toggle("l2");
-    });
+    }, {QStringLiteral("Simit")});
   }
 }
 

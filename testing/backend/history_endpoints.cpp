@@ -185,6 +185,8 @@ Json linesOf(const SimBasketBook& book, const SimBasket& basket, const QStringLi
   Json items = Json::array();
   for (const auto& line : basket.lines) {
     if (!lineIds.isEmpty() && !lineIds.contains(line.lineId)) continue;
+    // A paid line keeps the basket-discount share it was paid with, so its
+    // total is what the sale took for it: the lines add up to the sale.
     const SimLineAmounts amounts = book.lineAmounts(basket, line);
     const double quantity = double(line.quantityMilli) / 1000.0;
     items.push_back({{"productId", line.productId.toStdString()},
@@ -193,10 +195,12 @@ Json linesOf(const SimBasketBook& book, const SimBasket& basket, const QStringLi
                      {"unitPrice", double(line.unitPriceKurus()) / 100.0},
                      {"originalUnitPrice", double(line.originalPriceKurus) / 100.0},
                      {"quantity", quantity},
-                     {"discount", double(amounts.lineDiscount) / 100.0},
-                     {"discountPercentage", nullptr},
+                     {"discount", double(amounts.lineDiscount + amounts.basketShare) / 100.0},
+                     {"discountPercentage", line.discountPercentHundredths
+                                                ? Json(double(*line.discountPercentHundredths) / 100.0)
+                                                : Json(nullptr)},
                      {"imageUrl", nullptr},
-                     {"lineTotal", double(line.paid ? line.paidBasketShareKurus : amounts.lineTotal) / 100.0},
+                     {"lineTotal", double(amounts.lineTotal) / 100.0},
                      {"taxRate", line.vatRate}});
   }
   return items;

@@ -240,7 +240,7 @@ Json SimBasketBook::basketJson(const SimBasket& basket) const {
     item["basketLineDiscount"] = lira(a.basketShare);
     item["imageUrl"] = nullptr;
     item["lineTotal"] = lira(a.lineTotal);
-    item["taxes"] = Json::array({{{"taxType", 1}, {"rate", double(line.vatRate)}}});
+    item["taxes"] = Json::array({{{"taxType", 0}, {"rate", double(line.vatRate)}}});
     item["isPaid"] = line.paid;
     item["taxTotal"] = lira(a.tax);
     item["barcodes"] = std::move(barcodes);
@@ -323,9 +323,14 @@ bool SimBasketBook::completeSale(const QString& saleId) {
   sale->state = SimSale::State::paid;
   sale->paidAt = QDateTime::currentDateTime();
   if (sale->lineIds.isEmpty()) {
-    QStringList all;
-    for (const auto& line : basket->lines) all << line.lineId;
-    markLinesPaid(*basket, all);
+    // A sale of the whole basket takes the lines not paid before it; it
+    // names them, so its record lists what it took and no earlier sale's.
+    QStringList open;
+    for (const auto& line : basket->lines) {
+      if (!line.paid) open << line.lineId;
+    }
+    markLinesPaid(*basket, open);
+    sale->lineIds = open;
   } else {
     markLinesPaid(*basket, sale->lineIds);
   }

@@ -7,6 +7,7 @@
 
 #include "testing/backend/customer_endpoints.h"
 #include "testing/backend/endpoint_replies.h"
+#include "testing/backend/history_endpoints.h"
 #include "testing/backend/sim_payment_hubs.h"
 #include "testing/backend/sim_receipt_document.h"
 #include "testing/backend/sim_sessions.h"
@@ -90,6 +91,62 @@ bool collectionTypeOf(const Json& body, int& out) {
   return out == 1 || out == 2;
 }
 
+// A booked collection, advance or supplier payment as the history lists it.
+SimActivity movementActivity(BackendServer& server, const SimHistory& history, const SimMovement& m,
+                             const QString& transactionId, const QString& partyName) {
+  SimActivity a;
+  a.id = transactionId;
+  a.originalId = transactionId;
+  QDateTime at = QDateTime::fromString(m.date, Qt::ISODateWithMs);
+  if (!at.isValid()) at = QDateTime::fromString(m.date, Qt::ISODate);
+  // A collection dated today is booked now; another day keeps its date.
+  const QDateTime now = history.now();
+  if (!at.isValid() || at.toOffsetFromUtc(history.shopOffsetSeconds).date() ==
+                           now.toOffsetFromUtc(history.shopOffsetSeconds).date()) {
+    at = now;
+  }
+  a.at = at.toOffsetFromUtc(history.shopOffsetSeconds);
+  a.status = 2;
+  a.total = double(m.cents) / 100.0;
+  a.customerId = m.partyId;
+  a.customerName = partyName;
+  a.description = m.description;
+  int payment = 0;
+  const char* name = "Nakit";
+  switch (m.kind) {
+    case SimMovement::Kind::supplierPayment:
+      a.activityType = 5;
+      break;
+    case SimMovement::Kind::cashCollection:
+      a.activityType = m.collectionType == 2 ? 4 : 3;
+      break;
+    case SimMovement::Kind::transferCollection:
+      a.activityType = m.collectionType == 2 ? 4 : 3;
+      payment = 5;
+      name = "Havale/EFT";
+      break;
+    case SimMovement::Kind::cardCollection:
+      a.activityType = m.collectionType == 2 ? 4 : 3;
+      payment = 1;
+      name = "Kredi Kartı";
+      break;
+  }
+  a.paymentType = payment;
+  a.payments.push_back({{"paymentType", name},
+                        {"amount", {{"value", a.total}, {"currency", "TRY"}}},
+                        {"info", nullptr},
+                        {"transactionReference", nullptr}});
+  QString token = m.owner;
+  if (token.startsWith(QLatin1String("Bearer "))) token = token.mid(7);
+  if (const auto userId = SimSessions::of(server).userOfToken(token)) {
+    if (const SimUser* user = server.data().findUser(*userId)) {
+      a.employeeId = user->id;
+      a.employeeName = user->name;
+    }
+  }
+  return a;
+}
+
 }  // namespace
 
 std::shared_ptr<SimAccounts> accountsOf(BackendServer& server) {
@@ -106,6 +163,54 @@ std::shared_ptr<SimAccounts> registerAccountEndpoints(BackendServer& server, std
   }
   stores()[&server] = accounts;
   QPointer<BackendServer> owner(&server);
+
+  // Every collection, advance and payment booked is listed in the history.
+  const std::weak_ptr<SimAccounts> weakAccounts = accounts;
+  accounts->onMovementBooked.push_back([owner, weakAccounts](const SimMovement& m, const QString& transactionId) {
+    const auto a = weakAccounts.lock();
+    if (!owner || !a) return;
+    if (const auto history = historyOf(*owner)) {
+      history->add(movementActivity(*owner, *history, m, transactionId, a->partyName(m.partyId)));
+    }
+  });
+  // The history's earlier sales to a customer (the demo's) are on that
+  // customer's account already.
+  if (const auto history = historyOf(server)) {
+    for (const SimActivity& sale : history->all()) {
+      if (sale.activityType != 2 || sale.customerId.isEmpty() || sale.status != 2) continue;
+      qint64 onAccount = 0;
+      for (const Json& p : sale.payments) {
+        if (p.value("paymentType", Json()) == Json("Açık Hesap")) {
+          onAccount += qRound64(p["amount"].value("value", 0.0) * 100);
+        }
+      }
+      if (onAccount > 0) {
+        accounts->addInvoice(sale.customerId, onAccount, sale.at.toUTC().toString(Qt::ISODate),
+                             QStringLiteral("Açık hesap satışı ") + sale.id);
+      }
+    }
+  }
+  // A sale paid in part or in whole on the customer's account ("Açık
+  // Hesap") is a sales invoice on that account for that part: it raises the
+  // balance, and collections settle it.
+  if (payments) {
+    payments->onSalePaid.push_back([weakAccounts](const SimSale& sale) {
+      const auto a = weakAccounts.lock();
+      const QString customerId = sale.customerId.value_or(QString()).trimmed();
+      if (!a || customerId.isEmpty() || !sale.plannedPayments.is_array()) return;
+      qint64 onAccount = 0;
+      for (const Json& p : sale.plannedPayments) {
+        if (!p.is_object() || !p.value("paymentType", Json()).is_number() ||
+            p["paymentType"].get<double>() != kOpenAccountPaymentType || !p.value("amount", Json()).is_number()) {
+          continue;
+        }
+        onAccount += qRound64(p["amount"].get<double>() * 100);
+      }
+      if (onAccount <= 0) return;
+      a->addInvoice(customerId, onAccount, QDateTime::currentDateTimeUtc().toString(Qt::ISODate),
+                    QStringLiteral("Açık hesap satışı ") + SimSalesLedger::bare(sale.id));
+    });
+  }
 
   // The signed-in user holding `permission` (empty: any user), else the refusal.
   auto gate = [owner](const SimRequest& r, const char* permission) -> std::optional<SimResponse> {
@@ -143,6 +248,7 @@ std::shared_ptr<SimAccounts> registerAccountEndpoints(BackendServer& server, std
     const Json& body = *r.json;
     SimMovement m;
     m.kind = kind;
+    m.owner = r.header(QStringLiteral("Authorization")).value_or(QString());
     if (const char* wrong = readCollection(body, m)) return badBody(wrong);
     if (!textOf(body, "date", m.date) || !isoDate(m.date)) return badBody("Tarih geçersiz.");
     if (!idsOf(body, "targetInvoiceIds", m.targetInvoiceIds)) return badBody("targetInvoiceIds geçersiz.");
@@ -167,6 +273,7 @@ std::shared_ptr<SimAccounts> registerAccountEndpoints(BackendServer& server, std
     const Json& body = *r.json;
     SimMovement m;
     m.kind = SimMovement::Kind::supplierPayment;
+    m.owner = r.header(QStringLiteral("Authorization")).value_or(QString());
     if (!textOf(body, "partyId", m.partyId)) return badBody("partyId zorunludur.");
     if (!textOf(body, "accountId", m.accountId)) return badBody("Hesap seçilmelidir.");
     if (!centsOf(body, "amount", m.cents)) return badBody("Tutar geçersiz.");
@@ -200,6 +307,7 @@ std::shared_ptr<SimAccounts> registerAccountEndpoints(BackendServer& server, std
       if (c.partyId.isEmpty() || !c.isSuccessPayment.value_or(false)) return;
       SimMovement m;
       m.kind = SimMovement::Kind::cardCollection;
+      m.owner = c.owner;
       m.partyId = c.partyId;
       m.cents = qRound64(c.amount * 100);
       m.collectionType = c.collectionType;

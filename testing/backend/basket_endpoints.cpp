@@ -14,8 +14,6 @@ namespace {
 using Book = std::shared_ptr<SimBasketBook>;
 
 const QString kNoBasket = QStringLiteral("Error.BasketNotFound");
-// The wire value of an open-account ("açık hesap") payment.
-constexpr int kOpenAccountPaymentType = 3;
 
 SimRefusal basketNotFound() { return {kNoBasket, 404, QStringLiteral("Sepet bulunamadı.")}; }
 SimRefusal lineNotFound() {

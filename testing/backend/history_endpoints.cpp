@@ -2,7 +2,9 @@
 
 #include <QTimeZone>
 #include <algorithm>
+#include <map>
 
+#include "testing/backend/account_endpoints.h"
 #include "testing/backend/endpoint_replies.h"
 #include "testing/backend/sim_basket.h"
 #include "testing/backend/sim_sales_ledger.h"
@@ -13,6 +15,18 @@ namespace oklavo::sim {
 namespace {
 
 using History = std::shared_ptr<SimHistory>;
+
+std::map<const BackendServer*, std::weak_ptr<SimHistory>>& histories() {
+  static std::map<const BackendServer*, std::weak_ptr<SimHistory>> all;
+  return all;
+}
+
+// The customers' names, from the server's party accounts when it has them.
+void nameCustomers(SimHistory& history, BackendServer* server) {
+  const auto accounts = accountsOf(*server);
+  if (!accounts) return;
+  history.nameCustomers([&](const QString& id) { return accounts->partyName(id); });
+}
 
 SimResponse invalid(const QString& message) {
   return SimBasketBook::refuse(QStringLiteral("Error.ValidationError"), 400, message);
@@ -124,6 +138,7 @@ SimResponse list(const History& history, BackendServer* server, const SimRequest
   const std::vector<QString> salesPoints = values(r, "SalesPointIds");
   const std::optional<QString> hasInvoice = r.queryValue(QStringLiteral("HasInvoice"));
   const QString search = r.queryValue(QStringLiteral("SearchTerm")).value_or(QString()).trimmed();
+  nameCustomers(*history, server);
   const SimData& data = server->data();
   const bool salesPointMatches =
       salesPoints.empty() || std::find(salesPoints.begin(), salesPoints.end(), data.salesPoint.id) != salesPoints.end();
@@ -185,6 +200,8 @@ Json linesOf(const SimBasketBook& book, const SimBasket& basket, const QStringLi
   Json items = Json::array();
   for (const auto& line : basket.lines) {
     if (!lineIds.isEmpty() && !lineIds.contains(line.lineId)) continue;
+    // A paid line keeps the basket-discount share it was paid with, so its
+    // total is what the sale took for it: the lines add up to the sale.
     const SimLineAmounts amounts = book.lineAmounts(basket, line);
     const double quantity = double(line.quantityMilli) / 1000.0;
     items.push_back({{"productId", line.productId.toStdString()},
@@ -193,44 +210,101 @@ Json linesOf(const SimBasketBook& book, const SimBasket& basket, const QStringLi
                      {"unitPrice", double(line.unitPriceKurus()) / 100.0},
                      {"originalUnitPrice", double(line.originalPriceKurus) / 100.0},
                      {"quantity", quantity},
-                     {"discount", double(amounts.lineDiscount) / 100.0},
-                     {"discountPercentage", nullptr},
+                     {"discount", double(amounts.lineDiscount + amounts.basketShare) / 100.0},
+                     {"discountPercentage", line.discountPercentHundredths
+                                                ? Json(double(*line.discountPercentHundredths) / 100.0)
+                                                : Json(nullptr)},
                      {"imageUrl", nullptr},
-                     {"lineTotal", double(line.paid ? line.paidBasketShareKurus : amounts.lineTotal) / 100.0},
+                     {"lineTotal", double(amounts.lineTotal) / 100.0},
                      {"taxRate", line.vatRate}});
   }
   return items;
 }
 
-void seedDemo(SimHistory& history, const SimData& data) {
-  const QDateTime now = history.now();
+// The demo sales of the day before, at fixed times of the shop's clock, with
+// lines that add up to their totals; the ledger's demo sales (the ones to
+// refund) get the same figures. The second is sold to the first demo
+// customer, partly on the customer's account.
+void seedDemo(SimHistory& history, const SimData& data, SimSalesLedger& ledger) {
+  const QDate yesterday = history.now().toOffsetFromUtc(history.shopOffsetSeconds).date().addDays(-1);
+  struct DemoLine {
+    std::size_t product;
+    double quantity;
+  };
   const struct {
     const char* id;
-    double total;
+    QTime time;
+    std::vector<DemoLine> lines;
     int paymentType;
-    const char* payment;
     SimActivity::Zone zone;
-  } demo[] = {{"1001", 125.5, 0, "Nakit", SimActivity::Zone::utc},
-              {"1002", 100.0, 3, "Açık Hesap", SimActivity::Zone::none},
-              {"1003", 89.9, 1, "Kredi Kartı", SimActivity::Zone::offset}};
-  int hoursAgo = 26;
+    const char* customerId;
+  } demo[] = {
+      {"1001", QTime(10, 15), {{0, 2}, {1, 2}, {2, 1}}, 0, SimActivity::Zone::utc, nullptr},
+      {"1002", QTime(13, 40), {{5, 1}, {0, 1}}, 4, SimActivity::Zone::none, kDemoCustomerId},
+      {"1003", QTime(17, 5), {{3, 0.5}, {1, 1}}, 1, SimActivity::Zone::offset, nullptr},
+  };
   for (const auto& d : demo) {
     SimActivity a;
     a.id = QString::fromLatin1(d.id);
     a.originalId = a.id;
-    a.at = now.addSecs(-3600LL * hoursAgo).toOffsetFromUtc(history.shopOffsetSeconds);
-    hoursAgo -= 1;
+    a.at = QDateTime(yesterday, d.time, QTimeZone(history.shopOffsetSeconds));
     a.zone = d.zone;
-    a.total = d.total;
+    qint64 total = 0;
+    for (const DemoLine& l : d.lines) {
+      if (l.product >= data.products.size()) continue;
+      const SimProduct& p = data.products[l.product];
+      const qint64 price = toKurus(p.price);
+      const qint64 lineTotal = divRoundHalfAway(price * toMilli(l.quantity), 1000);
+      total += lineTotal;
+      a.items.push_back({{"productId", p.id.toStdString()},
+                         {"productName", p.name.toStdString()},
+                         {"unit", p.unit.toStdString()},
+                         {"unitPrice", double(price) / 100.0},
+                         {"originalUnitPrice", double(price) / 100.0},
+                         {"quantity", l.quantity},
+                         {"discount", 0.0},
+                         {"discountPercentage", nullptr},
+                         {"imageUrl", nullptr},
+                         {"lineTotal", double(lineTotal) / 100.0},
+                         {"taxRate", p.vatRate}});
+    }
+    a.total = double(total) / 100.0;
     a.paymentType = d.paymentType;
+    if (d.customerId) {
+      a.customerId = QString::fromLatin1(d.customerId);
+      a.activityType = 2;
+    }
     if (!data.users.empty()) {
       a.employeeId = data.users.front().id;
       a.employeeName = data.users.front().name;
     }
     a.invoiceNumber = QStringLiteral("OKL2026%1").arg(a.id.rightJustified(9, QLatin1Char('0')));
     a.invoiceUrl = QStringLiteral("https://fatura.invalid/demo-%1.pdf").arg(a.id);
-    a.payments.push_back({{"paymentType", d.payment}, {"amount", {{"value", d.total}, {"currency", "TRY"}}},
-                          {"info", nullptr}, {"transactionReference", nullptr}});
+    // (payment type, kuruş): the split sale pays 100 lira in cash and the
+    // rest on the account.
+    std::vector<std::pair<int, qint64>> parts;
+    if (d.paymentType == 4) {
+      const qint64 cash = std::min<qint64>(10000, total);
+      parts = {{kOpenAccountPaymentType, total - cash}, {0, cash}};
+    } else {
+      parts = {{d.paymentType, total}};
+    }
+    nlohmann::ordered_json ledgerPayments = nlohmann::ordered_json::array();
+    for (const auto& [type, kurus] : parts) {
+      a.payments.push_back({{"paymentType", paymentName(type).toStdString()},
+                            {"amount", {{"value", double(kurus) / 100.0}, {"currency", "TRY"}}},
+                            {"info", nullptr},
+                            {"transactionReference", nullptr}});
+      nlohmann::ordered_json payment = {{"paymentTypeId", type},
+                                        {"paymentType", paymentName(type).toStdString()},
+                                        {"paymentAmount", double(kurus) / 100.0}};
+      if (type == 1) {
+        payment["providerRefId"] = "RRN-" + a.id.toStdString();
+        payment["transactionReference"] = "5521";
+      }
+      ledgerPayments.push_back(std::move(payment));
+    }
+    ledger.addCompleted(a.id, std::move(ledgerPayments), a.total);
     history.add(std::move(a));
   }
 }
@@ -241,12 +315,17 @@ std::shared_ptr<SimHistory> registerHistoryEndpoints(BackendServer& server, cons
                                                      const std::shared_ptr<SimBasketBook>& book) {
   auto history = std::make_shared<SimHistory>();
   BackendServer* srv = &server;
+  if (!histories().count(srv)) {
+    const BackendServer* key = srv;
+    QObject::connect(srv, &QObject::destroyed, [key] { histories().erase(key); });
+  }
+  histories()[srv] = history;
   const std::weak_ptr<SimSalesLedger> weakLedger = ledger;
   history->statusOf = [weakLedger](const QString& id) -> std::optional<int> {
     const auto l = weakLedger.lock();
     return l ? l->statusOf(id) : std::nullopt;
   };
-  seedDemo(*history, server.data());
+  seedDemo(*history, server.data(), *ledger);
 
   const std::weak_ptr<SimHistory> weak = history;
   const std::weak_ptr<SimBasketBook> weakBook = book;
@@ -325,6 +404,7 @@ std::shared_ptr<SimHistory> registerHistoryEndpoints(BackendServer& server, cons
     // The till asks by the activity's record id ("originalId") when the
     // list gave one, else by the row's id.
     const QString id = r.queryValue(QStringLiteral("Id")).value_or(QString());
+    nameCustomers(*history, srv);
     const std::vector<SimActivity> all = history->all();
     if (!id.isEmpty()) {
       for (const SimActivity& a : all) {
@@ -395,6 +475,11 @@ std::shared_ptr<SimHistory> registerHistoryEndpoints(BackendServer& server, cons
                  return okResult(std::move(result));
                });
   return history;
+}
+
+std::shared_ptr<SimHistory> historyOf(const BackendServer& server) {
+  const auto it = histories().find(&server);
+  return it == histories().end() ? nullptr : it->second.lock();
 }
 
 }  // namespace oklavo::sim

@@ -15,6 +15,9 @@
 //        "Error.ActiveBasketNotEmptyRetryRequired", 1 cancels and 2 parks it.
 //   POST /App/Basket/ConvertBasketToDraft/{basketId} (of the basket
 //        endpoints) also lists the basket as a draft sale.
+// A sale sold to a customer is a current-account sale (type 2) with the
+// customer's name; the account endpoints list the collections, advances
+// and supplier payments they book (types 3, 4 and 5).
 
 #include <memory>
 
@@ -28,5 +31,11 @@ class SimBasketBook;
 
 std::shared_ptr<SimHistory> registerHistoryEndpoints(BackendServer& server, const std::shared_ptr<SimSalesLedger>& ledger,
                                                      const std::shared_ptr<SimBasketBook>& book);
+// The customer the demo's current-account sale "1002" was sold to (the
+// first generated customer); part of it is on that customer's account.
+inline constexpr const char* kDemoCustomerId = "5e1c0000-0000-4000-8000-000000000001";
+
+// The server's history, when its endpoints are registered.
+std::shared_ptr<SimHistory> historyOf(const BackendServer& server);
 
 }  // namespace oklavo::sim

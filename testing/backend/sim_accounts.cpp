@@ -241,10 +241,18 @@ std::optional<SimCustomerRefusal> SimAccounts::book(const SimMovement& m, QStrin
       left -= take;
     }
   }
-  if (transactionId) *transactionId = line.transactionId;
+  const QString bookedId = line.transactionId;
+  if (transactionId) *transactionId = bookedId;
   a->lines.push_back(std::move(line));
   syncBalance(m.partyId);
+  const auto hooks = onMovementBooked;
+  for (const auto& hook : hooks) hook(m, bookedId);
   return std::nullopt;
+}
+
+QString SimAccounts::partyName(const QString& partyId) const {
+  const SimCustomer* customer = customers_ ? customers_->find(partyId) : nullptr;
+  return customer ? customer->name : QString();
 }
 
 void SimAccounts::bookCharged(const SimMovement& movement) {

@@ -18,6 +18,7 @@
 
 #include <QString>
 #include <QStringList>
+#include <functional>
 #include <map>
 #include <memory>
 #include <optional>
@@ -79,6 +80,8 @@ struct SimMovement {
   QString description;
   QString date;
   QString accountId;
+  // The Authorization value of the request that booked it (empty: none).
+  QString owner;
 };
 
 class SimAccounts {
@@ -89,6 +92,11 @@ class SimAccounts {
 
   // The party's account, made on first use; nullptr for an unknown party.
   SimAccount* account(const QString& partyId);
+  // The party's name; empty for an unknown party.
+  QString partyName(const QString& partyId) const;
+  // Called after every collection, advance or payment booked, with its
+  // transaction id.
+  std::vector<std::function<void(const SimMovement&, const QString& transactionId)>> onMovementBooked;
 
   // Checks a collection or payment without booking it; the refusal or none.
   std::optional<SimCustomerRefusal> check(const SimMovement& movement);

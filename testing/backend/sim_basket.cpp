@@ -227,13 +227,17 @@ Json SimBasketBook::basketJson(const SimBasket& basket) const {
     // The price of one unit after the line's own discount and its share of
     // the basket discount (the line's net over its quantity); the list price
     // stays in originalUnitPrice, a changed one in overriddenUnitPrice.
-    // Without a discount the unit price itself: a net rounded to kuruş and
-    // divided back by a fractional quantity is off by a kuruş (0,5 kg at
-    // 84,05 would read 84,06).
-    const qint64 net = std::max<qint64>(0, a.gross - a.lineDiscount - a.basketShare);
-    const bool discounted = a.lineDiscount + a.basketShare != 0;
-    item["unitPrice"] = lira(discounted && line.quantityMilli > 0 ? divRoundHalfAway(net * 1000, line.quantityMilli)
-                                                                  : line.unitPriceKurus());
+    // It is the unit price less the discounts per unit, not rounded to
+    // kuruş and not the rounded net divided back by the quantity: a reader
+    // adding the per-unit basket share back and rounding once gets the unit
+    // price it sold at. Rounding here first would add a kuruş (279,05 × 2
+    // with 0,01 off the basket: 279,045 + 0,005, not 279,05 + 0,005), and so
+    // would a net divided by a fractional quantity (0,5 kg at 84,05 is a
+    // line of 42,03, which reads 84,06 a kilogram).
+    const qint64 off = a.lineDiscount + a.basketShare;
+    item["unitPrice"] = off != 0 && line.quantityMilli > 0
+                            ? (double(line.unitPriceKurus()) - double(off) * 1000.0 / double(line.quantityMilli)) / 100.0
+                            : lira(line.unitPriceKurus());
     item["originalUnitPrice"] = lira(line.originalPriceKurus);
     item["isOverriddenPrice"] = line.overridePriceKurus.has_value();
     item["overriddenUnitPrice"] = line.overridePriceKurus ? Json(lira(*line.overridePriceKurus)) : Json(nullptr);
@@ -245,7 +249,7 @@ Json SimBasketBook::basketJson(const SimBasket& basket) const {
     item["basketLineDiscount"] = lira(a.basketShare);
     item["imageUrl"] = nullptr;
     item["lineTotal"] = lira(a.lineTotal);
-    item["taxes"] = Json::array({{{"taxType", 1}, {"rate", double(line.vatRate)}}});
+    item["taxes"] = Json::array({{{"taxType", 0}, {"rate", double(line.vatRate)}}});
     item["isPaid"] = line.paid;
     item["taxTotal"] = lira(a.tax);
     item["barcodes"] = std::move(barcodes);
@@ -328,9 +332,14 @@ bool SimBasketBook::completeSale(const QString& saleId) {
   sale->state = SimSale::State::paid;
   sale->paidAt = QDateTime::currentDateTime();
   if (sale->lineIds.isEmpty()) {
-    QStringList all;
-    for (const auto& line : basket->lines) all << line.lineId;
-    markLinesPaid(*basket, all);
+    // A sale of the whole basket takes the lines not paid before it; it
+    // names them, so its record lists what it took and no earlier sale's.
+    QStringList open;
+    for (const auto& line : basket->lines) {
+      if (!line.paid) open << line.lineId;
+    }
+    markLinesPaid(*basket, open);
+    sale->lineIds = open;
   } else {
     markLinesPaid(*basket, sale->lineIds);
   }

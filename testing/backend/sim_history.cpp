@@ -38,6 +38,7 @@ Json SimActivity::rowJson(const QString& salesPointId, const QString& salesPoint
   row["activityStatus"] = status;
   row["originalId"] = historyText(originalId);
   row["basketId"] = historyText(basketId);
+  row["description"] = historyText(description);
   return row;
 }
 
@@ -50,6 +51,7 @@ Json SimActivity::detailJson(const QString& salesPointName) const {
   d["payments"] = payments;
   d["customer"] = customerId.isEmpty() ? Json(nullptr)
                                        : Json{{"id", customerId.toStdString()}, {"name", historyText(customerName)}};
+  d["customerName"] = historyText(customerName);
   d["employeeName"] = historyText(employeeName);
   d["salesPointName"] = salesPointName.toStdString();
   d["invoiceNumber"] = historyText(invoiceNumber);
@@ -92,6 +94,12 @@ SimActivity* SimHistory::find(const QString& id) {
 void SimHistory::remove(const QString& id) {
   activities_.erase(std::remove_if(activities_.begin(), activities_.end(), [&](const SimActivity& a) { return a.id == id; }),
                     activities_.end());
+}
+
+void SimHistory::nameCustomers(const std::function<QString(const QString& customerId)>& nameOf) {
+  for (SimActivity& a : activities_) {
+    if (!a.customerId.isEmpty() && a.customerName.isEmpty()) a.customerName = nameOf(a.customerId);
+  }
 }
 
 std::vector<SimActivity> SimHistory::all() const {

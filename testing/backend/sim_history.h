@@ -40,6 +40,7 @@ struct SimActivity {
   QString invoiceNumber;
   QString invoiceUrl;
   QString basketId;
+  QString description;
   // Detail: "items" (SaleItem objects) and "payments" (PaymentAttempt objects).
   nlohmann::ordered_json items = nlohmann::ordered_json::array();
   nlohmann::ordered_json payments = nlohmann::ordered_json::array();
@@ -66,6 +67,9 @@ class SimHistory {
   void remove(const QString& id);
   // Newest first, with the ledger's status applied.
   std::vector<SimActivity> all() const;
+  // Gives the activities of a customer whose name is not known yet the name
+  // `nameOf` knows (empty: still unknown).
+  void nameCustomers(const std::function<QString(const QString& customerId)>& nameOf);
 
  private:
   std::vector<SimActivity> activities_;

@@ -309,6 +309,22 @@ void SimHubs::onText(Client& client, const QString& text) {
 }
 
 void SimHubs::onMessage(Client& client, const Json& message) {
+  // The protocol's invocation id is a text (or null for no answer): any
+  // other kind makes the record unreadable as a protocol message, which a
+  // server answers as the protocol says, with a close message carrying the
+  // error, and ends the connection. The invocation is not run.
+  if (const auto id = message.find("invocationId"); id != message.end() && !id->is_string() && !id->is_null()) {
+    const int clientId = client.id;
+    sendRecord(client, {{"type", 7},
+                        {"error", "Connection closed with an error. InvalidDataException: Reading 'invocationId' as String failed."},
+                        {"allowReconnect", false}});
+    if (Client* c = findClient(clientId)) {
+      // Nothing after it on this connection is read.
+      c->buffer.clear();
+      c->socket->close();
+    }
+    return;
+  }
   // A record the server cannot read that still names an invocation is
   // answered with a completion error, never left waiting.
   const std::optional<QString> invocationId = textOf(message, "invocationId");

@@ -240,7 +240,16 @@ void SimPaymentHubs::startSale(const QString& owner, const Json& payload) {
 }
 
 void SimPaymentHubs::onBooked(const SimSaleCommit& commit) {
-  if (commit.isSuccessPayment && book_) book_->completeSale(SimSalesLedger::bare(commit.saleId));
+  if (commit.isSuccessPayment && book_) {
+    const QString id = SimSalesLedger::bare(commit.saleId);
+    book_->completeSale(id);
+    const SimSale* sale = book_->findSale(id);
+    if (sale && sale->state == SimSale::State::paid) {
+      const SimSale paid = *sale;
+      const auto hooks = onSalePaid;
+      for (const auto& hook : hooks) hook(paid);
+    }
+  }
   if (!pushSaleOutcomes) return;
   Json push = {{"saleId", toJson(commit.saleId)},
                {"isCompletedSale", true},

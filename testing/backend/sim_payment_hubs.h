@@ -119,6 +119,9 @@ class SimPaymentHubs : public QObject {
                           const QString& description);
   // Called once per collection, when its first outcome is booked.
   std::vector<std::function<void(const SimCollection&)>> onCollectionBooked;
+  // Called once per sale of the basket book committed as paid, after its
+  // basket was settled.
+  std::vector<std::function<void(const SimSale&)>> onSalePaid;
   // Messages the sales hub pushed for a sale, by type.
   int pushedCount(const QString& type) const;
 

@@ -71,6 +71,32 @@ class ReceiptPrintingWiring : public testing::PaymentFlowWorld {
     return n;
   }
 
+  // The receipt's VAT: the rate column of its item rows and the table
+  // below the grand total (header first), as printed.
+  struct PrintedVat {
+    QStringList itemRates;
+    bool totalsRows = false;
+    QStringList table;
+  };
+  static PrintedVat printedVat(const Json& payload) {
+    PrintedVat vat;
+    bool inTable = false;
+    for (const Json& item : payload["items"]) {
+      if (item["type"] == "row" && item["cols"].size() == 3) {
+        vat.itemRates << QString::fromStdString(item["cols"][1].get<std::string>());
+      }
+      if (item["type"] == "row" && item["cols"][0] == "MATRAH (KDV HARİÇ)") vat.totalsRows = true;
+      if (item["type"] != "text") {
+        inTable = false;
+        continue;
+      }
+      const QString text = QString::fromStdString(item["text"].get<std::string>());
+      if (text.startsWith(QStringLiteral("KDV")) && text.contains(QStringLiteral("MATRAH"))) inTable = true;
+      if (inTable) vat.table << text.simplified();
+    }
+    return vat;
+  }
+
   QTemporaryDir records;
 };
 
@@ -110,6 +136,20 @@ TEST_F(ReceiptPrintingWiring, ACashSalePrintsExactlyOneReceiptOfTheBasket) {
   EXPECT_TRUE(grand->endsWith(QStringLiteral("*") + KurusFormatter::withoutSymbol(qRound64(total * 100))))
       << grand->toStdString();
   EXPECT_EQ(payload["lineWidth"], 32);
+
+  // The back-end's VAT reaches the receipt: a rate on every item row, the
+  // base and VAT rows and the table of rates.
+  const PrintedVat vat = printedVat(payload);
+  ASSERT_EQ(vat.itemRates.size(), qsizetype(names.size())) << texts.join(QLatin1Char('\n')).toStdString();
+  for (const QString& rate : vat.itemRates) EXPECT_TRUE(rate.startsWith(QLatin1Char('%'))) << rate.toStdString();
+  EXPECT_TRUE(vat.totalsRows);
+  ASSERT_GE(vat.table.size(), 2) << texts.join(QLatin1Char('\n')).toStdString();
+  EXPECT_EQ(vat.table.front(), QStringLiteral("KDV MATRAH KDV TOPLAM"));
+  for (const QString& rate : vat.itemRates) {
+    EXPECT_TRUE(std::any_of(vat.table.begin() + 1, vat.table.end(),
+                            [&](const QString& row) { return row.startsWith(rate + QLatin1Char(' ')); }))
+        << rate.toStdString() << " missing from " << vat.table.join(QLatin1Char('|')).toStdString();
+  }
 
   // Nothing more comes for that sale: not from the hub, not from a second request.
   auto printer = Locator::instance().get<SunmiReceiptPrinter>();
@@ -157,6 +197,10 @@ TEST_F(ReceiptPrintingWiring, ACardPaidOnTheKPayTerminalPrintsOneReceiptADecline
                 texts.contains(receipt_layout::wrapWords(upper, 22).front()))
         << upper.toStdString();
   }
+  const PrintedVat vat = printedVat(payload);
+  EXPECT_EQ(vat.itemRates.size(), qsizetype(names.size()));
+  EXPECT_TRUE(vat.totalsRows);
+  EXPECT_GE(vat.table.size(), 2) << texts.join(QLatin1Char('\n')).toStdString();
   testing::drainEvents();
   EXPECT_EQ(receipts().size(), 1u);
 }

@@ -69,8 +69,9 @@ class PaidSaleInHistory : public testing::SignedInSaleTest {
 
   // Pays a basket of two products in cash on the tablet payment screen;
   // the bare id of the booked sale.
-  QString payInCash() {
+  QString payInCash(const std::function<void(sim::SimBasket&)>& change = {}) {
     const double total = putProductsInBasket(2, 2);
+    if (change) change(book->activeBasketOf(owner));
     EXPECT_GT(total, 0);
     awaitTask(Locator::instance().get<BasketCubit>()->getActiveBasket(), 5s);
     TabletPaymentRouteModel route;
@@ -213,6 +214,45 @@ TEST_F(PaidSaleInHistory, ListedWithItsStatusFilterAndPageThenCancelledFromItsDe
   for (int id : AppNavigator::alerts().openAlertIds()) {
     EXPECT_NE(AppNavigator::alerts().kindOf(id), AppAlert::Kind::Loading);
   }
+}
+
+// "1.234,56" and "₺1.234,56" in kuruş.
+qint64 kurusOf(QString text) {
+  text.remove(QStringLiteral("₺")).remove(QLatin1Char('.')).replace(QLatin1Char(','), QLatin1Char('.'));
+  return qRound64(text.toDouble() * 100);
+}
+
+// A basket discount split over lines whose nets do not divide it evenly:
+// the detail lists each line at what the sale took for it, so they add up
+// to the sale's total, the total the list shows.
+TEST_F(PaidSaleInHistory, ADiscountedSalesDetailLinesAddUpToTheSale) {
+  const QString saleId = payInCash([](sim::SimBasket& basket) {
+    basket.basketDiscountValue = 1001;
+    basket.basketDiscountIsPercentage = false;
+  });
+  ASSERT_FALSE(saleId.isEmpty());
+  const qint64 saleTotal = book->sales().back().amountKurus;
+  ASSERT_GT(saleTotal, 0);
+
+  TransactionViewModel list;
+  list.start();
+  ASSERT_TRUE(waitUntil([&] { return loaded(list) && !list.rows().isEmpty(); }, 10s));
+  ASSERT_EQ(idsOf(list).value(0), saleId);
+  list.openActivity(0);
+  TransactionDetailViewModel detail;
+  detail.load(topRouteArguments());
+  ASSERT_TRUE(waitUntil([&] { return detail.state() == QLatin1String("loaded"); }, 10s))
+      << detail.errorText().toStdString();
+  const QVariantList products = detail.products();
+  ASSERT_EQ(products.size(), 2);
+  qint64 sum = 0;
+  for (const QVariant& product : products) {
+    const qint64 line = kurusOf(product.toMap()["lineTotal"].toString());
+    EXPECT_GT(line, 0) << product.toMap()["name"].toString().toStdString();
+    sum += line;
+  }
+  EXPECT_EQ(sum, saleTotal);
+  EXPECT_EQ(kurusOf(detail.header()["total"].toString()), saleTotal) << detail.header()["total"].toString().toStdString();
 }
 
 TEST(RefundErrorText, DeviceTroubleReadsAsTheTillsOwnMessage) {

@@ -3,7 +3,10 @@
 #include <gtest/gtest.h>
 #include <nlohmann/json.hpp>
 
+#include "feature/basket/cubit/basket_replies.h"
+#include "feature/basket/model/basket_response.h"
 #include "feature/basket/service/transaction_service.h"
+#include "feature/basket/view/basket_line_rules.h"
 #include "testing/backend/basket_endpoints.h"
 #include "testing/backend/sale_endpoints.h"
 #include "tests/support/async.h"
@@ -130,7 +133,8 @@ TEST(SimBasketArithmetic, LinesAndTotals) {
 
 TEST(SimBasketArithmetic, LinePricesOnTheWireAreAfterTheirDiscounts) {
   // unitPrice is the price of one unit after the line's own discount and its
-  // share of the basket discount; discount is both together; the list price
+  // share of the basket discount, the exact quotient (not rounded to kuruş);
+  // discount is both together; the list price
   // stays in originalUnitPrice. A discounted row thus shows its list price
   // struck and the lower price beside it.
   struct Case {
@@ -140,7 +144,7 @@ TEST(SimBasketArithmetic, LinePricesOnTheWireAreAfterTheirDiscounts) {
   };
   const std::vector<Case> cases = {
       {"no discount", [](SimBasket&) {}, 15.50, 15.50, 0.0, 0.0, 31.00},
-      {"15 % off two Ayran", [](SimBasket& s) { s.lines[0].discountPercentHundredths = 1500; }, 13.18, 15.50, 4.65,
+      {"15 % off two Ayran", [](SimBasket& s) { s.lines[0].discountPercentHundredths = 1500; }, 13.175, 15.50, 4.65,
        0.0, 26.35},
       {"4 lira off", [](SimBasket& s) { s.lines[0].discountAmountKurus = 400; }, 13.50, 15.50, 4.0, 0.0, 27.00},
       {"basket share only", [](SimBasket& s) { s.basketDiscountValue = 200; }, 14.50, 15.50, 2.0, 2.0, 29.00},
@@ -178,6 +182,36 @@ TEST(SimBasketArithmetic, AnUndiscountedWeighedLineKeepsItsUnitPrice) {
   const Json item = book.basketJson(basket)["items"][0];
   EXPECT_DOUBLE_EQ(item["unitPrice"].get<double>(), 84.05);
   EXPECT_DOUBLE_EQ(item["lineTotal"].get<double>(), 42.03);
+}
+
+// A basket discount shared over lines: the till, adding each line's share
+// per unit back to the unit price the back-end sends and rounding once,
+// shows the line's own price again, not a kuruş more (279,05 stayed 279,05).
+TEST(SimBasketArithmetic, AfterABasketDiscountTheTillShowsTheUnitPriceItSold) {
+  for (const qint64 basketOff : {1, 3, 5, 7, 11, 99, 1001}) {
+    for (const double quantity : {1.0, 2.0, 3.0, 0.5, 0.75, 1.25}) {
+      SCOPED_TRACE(QStringLiteral("%1 kuruş off, quantity %2").arg(basketOff).arg(quantity).toStdString());
+      SimBasketBook book(SimData::demo().products);
+      SimBasket& basket = book.activeBasketOf(QStringLiteral("Bearer t"));
+      SimProduct dear = book.catalogue()[1];
+      dear.price = 279.05;
+      SimProduct cheap = book.catalogue()[2];
+      cheap.id = QStringLiteral("cheap");
+      cheap.price = 48.35;
+      ASSERT_FALSE(book.addLine(basket, dear, quantity, false));
+      ASSERT_FALSE(book.addLine(basket, cheap, 3, false));
+      basket.basketDiscountValue = basketOff;
+      // Through the till's own reading of the wire.
+      const BasketResponse read = BasketResponse::fromJson(
+          nlohmann::json::parse(Json{{"result", book.basketJson(basket)}}.dump()));
+      ASSERT_TRUE(read.result && read.result->items);
+      ASSERT_EQ(read.result->items->size(), 2u);
+      const BasketItem first = BasketReplies::mapServerItem((*read.result->items)[0]);
+      const BasketItem second = BasketReplies::mapServerItem((*read.result->items)[1]);
+      EXPECT_DOUBLE_EQ(BasketLinePriceDisplay::fromItem(first).displayUnitPrice, 279.05);
+      EXPECT_DOUBLE_EQ(BasketLinePriceDisplay::fromItem(second).displayUnitPrice, 48.35);
+    }
+  }
 }
 
 TEST(SimBasketArithmetic, AmountSharesAlwaysAddUp) {

@@ -104,5 +104,29 @@ TEST_F(SimHubRecords, AnInvocationItCannotReadIsAnsweredWithAnError) {
   EXPECT_EQ(socket.state(), QAbstractSocket::ConnectedState);
 }
 
+// An invocation id that is not a text is not the protocol's: the server
+// runs nothing, answers the protocol's close message with its error and
+// ends the connection, as a real hub does; records after it are not read.
+TEST_F(SimHubRecords, ANumericInvocationIdIsAnsweredWithTheProtocolsErrorAndTheConnectionEnds) {
+  ASSERT_TRUE(connectToSalesHub());
+  bool closed = false;
+  QObject::connect(&socket, &QWebSocket::disconnected, [&] { closed = true; });
+  socket.sendTextMessage(QStringLiteral(R"({"type":1,"invocationId":7,"target":"Heartbeat","arguments":[]})") + QChar(0x1e) +
+                         QStringLiteral(R"({"type":1,"invocationId":"after","target":"Heartbeat","arguments":[]})") +
+                         QChar(0x1e));
+  ASSERT_TRUE(testing::waitUntil([&] { return closed; }, 30s));
+  std::optional<nlohmann::json> close;
+  for (const QString& record : received) {
+    const auto json = nlohmann::json::parse(record.toStdString(), nullptr, false);
+    ASSERT_TRUE(json.is_object());
+    EXPECT_NE(json.value("type", 0), 3) << "no completion, neither of the numeric id nor of what followed: "
+                                        << record.toStdString();
+    if (json.value("type", 0) == 7) close = json;
+  }
+  ASSERT_TRUE(close);
+  EXPECT_EQ(close->value("error", std::string()).rfind("Connection closed with an error.", 0), 0u) << close->dump();
+  EXPECT_EQ(close->value("allowReconnect", true), false);
+}
+
 }  // namespace
 }  // namespace oklavo::sim

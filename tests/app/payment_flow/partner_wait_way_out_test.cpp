@@ -37,10 +37,10 @@ import Oklavo.App
 RootContent { router: appRouter; alerts: appAlerts; toasts: appToasts }
 )");
 
-QQuickItem* visibleButton(QQuickWindow& window, const QString& text) {
+QQuickItem* buttonOnScreen(QQuickWindow& window, const QString& text) {
   return testing::visibleButton(window.contentItem(), text);
 }
-QStringList visibleTexts(QQuickWindow& window, const char* objectName) {
+QStringList textsOnScreen(QQuickWindow& window, const char* objectName) {
   return testing::visibleTexts(window.contentItem(), QString::fromLatin1(objectName));
 }
 
@@ -130,13 +130,13 @@ TEST_F(PartnerWaitWayOut, TheCashierEndsTheWaitWithTheAlertsButtonAndPaysTheBask
     const auto refused = pay(payment(PaymentType::creditCard, total));
     ASSERT_TRUE(std::holds_alternative<bool>(refused));
     EXPECT_FALSE(std::get<bool>(refused));
-    ASSERT_TRUE(waitUntil([&] { return visibleTexts(screen.window(), "alertMessage").size() == 1; }, 10s));
-    EXPECT_TRUE(visibleTexts(screen.window(), "alertMessage").front().startsWith(paymentflowtexts::earlierPaymentStillOpen() +
+    ASSERT_TRUE(waitUntil([&] { return textsOnScreen(screen.window(), "alertMessage").size() == 1; }, 10s));
+    EXPECT_TRUE(textsOnScreen(screen.window(), "alertMessage").front().startsWith(paymentflowtexts::earlierPaymentStillOpen() +
                                                                                   QStringLiteral("\nÖdemenin başladığı saat: ")));
-    EXPECT_FALSE(visibleButton(screen.window(), paymentflowtexts::endEarlierPaymentConfirm()));
+    EXPECT_FALSE(buttonOnScreen(screen.window(), paymentflowtexts::endEarlierPaymentConfirm()));
     ASSERT_TRUE(screen.frame());
     saveShot(screen.window(), QStringLiteral("partner_way_out_not_yet_1280"));
-    QQuickItem* close = visibleButton(screen.window(), QStringLiteral("Kapat"));
+    QQuickItem* close = buttonOnScreen(screen.window(), QStringLiteral("Kapat"));
     ASSERT_TRUE(close);
     screen.click(close);
     EXPECT_TRUE(waitUntil([&] { return !AppNavigator::alerts().hasOpenAlert(); }, 5s));
@@ -155,10 +155,10 @@ TEST_F(PartnerWaitWayOut, TheCashierEndsTheWaitWithTheAlertsButtonAndPaysTheBask
     bool cancelled = false;
     payWithoutWaiting(total, &cancelled);
     QQuickItem* keepWaiting = nullptr;
-    ASSERT_TRUE(waitUntil([&] { return (keepWaiting = visibleButton(screen.window(), paymentflowtexts::endEarlierPaymentCancel())); }, 10s));
-    EXPECT_EQ(visibleTexts(screen.window(), "alertTitle"), QStringList{paymentflowtexts::endEarlierPaymentTitle()});
-    ASSERT_EQ(visibleTexts(screen.window(), "alertMessage").size(), 1);
-    EXPECT_TRUE(visibleTexts(screen.window(), "alertMessage").front().startsWith(QStringLiteral("Bu sepetin saat ")));
+    ASSERT_TRUE(waitUntil([&] { return (keepWaiting = buttonOnScreen(screen.window(), paymentflowtexts::endEarlierPaymentCancel())); }, 10s));
+    EXPECT_EQ(textsOnScreen(screen.window(), "alertTitle"), QStringList{paymentflowtexts::endEarlierPaymentTitle()});
+    ASSERT_EQ(textsOnScreen(screen.window(), "alertMessage").size(), 1);
+    EXPECT_TRUE(textsOnScreen(screen.window(), "alertMessage").front().startsWith(QStringLiteral("Bu sepetin saat ")));
     ASSERT_TRUE(screen.frame());
     saveShot(screen.window(), QStringLiteral("partner_way_out_offer_%1").arg(size.width()));
     screen.click(keepWaiting);
@@ -175,20 +175,20 @@ TEST_F(PartnerWaitWayOut, TheCashierEndsTheWaitWithTheAlertsButtonAndPaysTheBask
   bool ended = false;
   payWithoutWaiting(total, &ended);
   QQuickItem* endWait = nullptr;
-  ASSERT_TRUE(waitUntil([&] { return (endWait = visibleButton(screen.window(), paymentflowtexts::endEarlierPaymentConfirm())); }, 10s));
+  ASSERT_TRUE(waitUntil([&] { return (endWait = buttonOnScreen(screen.window(), paymentflowtexts::endEarlierPaymentConfirm())); }, 10s));
   screen.click(endWait);
   ASSERT_TRUE(waitUntil([&] { return ended; }, 10s));
   ASSERT_TRUE(waitUntil([&] { return ledger->committed(earlier) != nullptr; }, 10s));
   EXPECT_FALSE(ledger->committed(earlier)->isSuccessPayment);
   EXPECT_GT(server.requestsTo(sim::kPartnerStatusPath).size(), asksBefore) << "the partner service was not asked again";
   ASSERT_TRUE(waitUntil([&] {
-    const QStringList shown = visibleTexts(screen.window(), "alertMessage");
+    const QStringList shown = textsOnScreen(screen.window(), "alertMessage");
     return shown.size() == 1 && shown.front().startsWith(QStringLiteral("Önceki ödeme alınmadı. Bu sepetin saat "));
-  }, 10s)) << visibleTexts(screen.window(), "alertMessage").join('|').toStdString();
+  }, 10s)) << textsOnScreen(screen.window(), "alertMessage").join('|').toStdString();
   ASSERT_TRUE(screen.frame());
   saveShot(screen.window(), QStringLiteral("partner_way_out_ended_400"));
   EXPECT_EQ(partner->launched.size(), 1u) << "a payment went on in the press that ended the wait";
-  QQuickItem* close = visibleButton(screen.window(), QStringLiteral("Kapat"));
+  QQuickItem* close = buttonOnScreen(screen.window(), QStringLiteral("Kapat"));
   ASSERT_TRUE(close);
   screen.click(close);
 

@@ -136,8 +136,9 @@ TEST_F(HubConnectionTest, BadInputIsDroppedAndTheConnectionStays) {
   world.hubs->sendRaw(SimHub::sales, "{\"type\":1,\"target\":\"ReceiveDeviceMessage\",\"arguments\":[\"x\"]}" + kSep +
                                          "{\"type\":1,\"target\":\"Receive");
   world.hubs->sendRaw(SimHub::sales, "DeviceMessage\",\"arguments\":[\"y\"]}" + kSep);
-  // A record of 10 MB is dropped; what follows it is read.
-  world.hubs->sendRaw(SimHub::sales, QString(10 * 1024 * 1024, 'a') + kSep);
+  // A record over the record bound (but in a message the socket still takes)
+  // is dropped; what follows it is read.
+  world.hubs->sendRaw(SimHub::sales, QString(3 * 1024 * 1024, 'a') + kSep);
   world.hubs->sendRaw(SimHub::sales, "{\"type\":1,\"target\":\"ReceiveDeviceMessage\",\"arguments\":[\"z\"]}" + kSep);
   ASSERT_TRUE(waitUntil([&] { return pushes.size() == 3; }, 10s));
   EXPECT_EQ(pushes[0][0], "x");

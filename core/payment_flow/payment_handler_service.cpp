@@ -217,7 +217,7 @@ QCoro::Task<bool> PaymentHandlerService::run(std::function<bool()> mounted, Paym
     co_return onMaster;
   }
 
-  // The earlier payments of this till, whatever road took them.
+  // The earlier payments of this basket, whatever road took them.
   if (!(co_await earlierPaymentsSettled(request.showProcessingOverlay, basket->basketId()))) co_return false;
 
   // 4. The channel.

@@ -506,7 +506,9 @@ QCoro::Task<void> PaymentHandlerService::earlierPaymentStillOpen(EarlierPaymentC
   }
   const QString started = clockText(found.startedAt);
   const QString amount = amountShown(found.amount);
-  const bool end = co_await deps_.askToEndEarlierPayment(texts::endEarlierPaymentOffer(started, amount));
+  // Named: this compiler destroys a temporary argument of an awaited call twice.
+  QString offer = texts::endEarlierPaymentOffer(started, amount);
+  const bool end = co_await deps_.askToEndEarlierPayment(std::move(offer));
   if (!end) {
     ProjectLogger::info(lcPayments(), QStringLiteral("Payment: kasiyer önceki ödemeyi beklemeye devam ediyor. SaleId: ") + *found.saleId);
     co_return;

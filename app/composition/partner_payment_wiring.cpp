@@ -109,6 +109,10 @@ PartnerCallbackServices callbackServices() {
     return response->result->id;
   };
   s.correlationId = &basket_module::currentCorrelationId;
+  s.shownBasketId = []() -> std::optional<QString> {
+    auto basket = optionalService<BasketCubit>();
+    return basket ? basket->state().basketId : std::nullopt;
+  };
   s.basketPaymentSucceeded = [](QString saleId) {
     if (auto basket = optionalService<BasketCubit>()) basket->handlePaymentSuccess(saleId);
   };

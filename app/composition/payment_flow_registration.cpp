@@ -165,10 +165,12 @@ QCoro::Task<EarlierPaymentCheck> settleOpenPartnerRecords(std::optional<QString>
 QCoro::Task<EarlierPaymentCheck> endOpenPartnerSale(QString saleId) {
   auto callbacks = registeredOrNull<PartnerPaymentCallbacks>();
   if (!callbacks) co_return EarlierPaymentCheck{EarlierPaymentCheck::Kind::stillOpen};
-  const auto result = co_await callbacks->endWaitingSale(saleId);
+  auto result = co_await callbacks->endWaitingSale(saleId);
+  // Settled meanwhile (a return link came): the back-end's word tells how.
+  if (result.kind == Settlement::noRecord) result = co_await callbacks->settleEarlierSale(saleId);
   if (endedPaid(result)) co_return EarlierPaymentCheck{EarlierPaymentCheck::Kind::settledPaid};
   if (result.kind == Settlement::committed || result.kind == Settlement::alreadyCommitted ||
-      result.kind == Settlement::refused || result.kind == Settlement::noRecord) {
+      result.kind == Settlement::refused) {
     co_return EarlierPaymentCheck{EarlierPaymentCheck::Kind::settled};
   }
   co_return EarlierPaymentCheck{EarlierPaymentCheck::Kind::stillOpen};

@@ -371,11 +371,7 @@ QCoro::Task<void> PartnerPaymentCallbacks::handleSale(const PartnerReturnLink& c
       scheduleRecheck();
       if (!(s_.isStandalone && s_.isStandalone())) throw ChainError(result.shownError);
       ProjectLogger::error(lcPartnerPayment(), QStringLiteral("❌ CommitSale çağrısı başarısız: ") + result.error);
-      if (result.isSuccess) {
-        if (s_.basketPaymentSucceeded) s_.basketPaymentSucceeded(result.saleId);
-      } else if (s_.basketPaymentFailed) {
-        s_.basketPaymentFailed(result.saleId, result.reason);
-      }
+      tellShownBasket(result, result.reason);
       co_await refreshBasketAndProducts(QStringLiteral("commitSale hatası"), false);
       if (!self) co_return;
       report(t::paymentSaveFailedTitle(result.isSuccess), t::paymentSaveFailed(result.shownError), payload, false);
@@ -477,6 +473,7 @@ QCoro::Task<PartnerPaymentCallbacks::SettlementResult> PartnerPaymentCallbacks::
   const auto records = s_.records;
   SettlementResult result;
   result.saleId = record.saleId;
+  result.basketId = record.basketId;
 
   // 1. A sale the back-end already settled (a commit that went through
   //    before the till was ended) is not committed again.
@@ -601,11 +598,7 @@ QCoro::Task<PartnerPaymentCallbacks::SettlementResult> PartnerPaymentCallbacks::
 QCoro::Task<void> PartnerPaymentCallbacks::showSaleOutcome(SettlementResult result, QString reason, bool fromLink) {
   const QPointer<PartnerPaymentCallbacks> self(this);
   const bool standalone = s_.isStandalone && s_.isStandalone();
-  if (result.isSuccess) {
-    if (s_.basketPaymentSucceeded) s_.basketPaymentSucceeded(result.saleId);
-  } else if (s_.basketPaymentFailed) {
-    s_.basketPaymentFailed(result.saleId, reason);
-  }
+  tellShownBasket(result, reason);
   if (!fromLink && s_.notifySaleConfirmed) {
     s_.notifySaleConfirmed(PartnerSaleOutcome{true, result.isSuccess, result.saleId});
   }
@@ -613,6 +606,21 @@ QCoro::Task<void> PartnerPaymentCallbacks::showSaleOutcome(SettlementResult resu
     co_await refreshBasketAndProducts(QStringLiteral("payment callback"), result.isSuccess);
     if (!self) co_return;
     if (result.isSuccess && s_.runOnSaleSuccess) co_await s_.runOnSaleSuccess();
+  }
+}
+
+void PartnerPaymentCallbacks::tellShownBasket(const SettlementResult& result, const QString& reason) {
+  const std::optional<QString> shown = s_.shownBasketId ? s_.shownBasketId() : std::nullopt;
+  if (!result.basketId.isEmpty() && shown && !shown->isEmpty() && *shown != result.basketId) {
+    ProjectLogger::info(lcPartnerPayment(),
+                        QStringLiteral("ℹ️ Tesvo satışı başka bir sepete ait (%1); gösterilen sepet değiştirilmedi. SaleId: %2")
+                            .arg(result.basketId, result.saleId));
+    return;
+  }
+  if (result.isSuccess) {
+    if (s_.basketPaymentSucceeded) s_.basketPaymentSucceeded(result.saleId);
+  } else if (s_.basketPaymentFailed) {
+    s_.basketPaymentFailed(result.saleId, reason);
   }
 }
 

@@ -87,6 +87,9 @@ struct PartnerCallbackServices {
   // The basket engine.
   std::function<std::optional<QString>()> stateSaleId;
   std::function<std::optional<QString>()> correlationId;
+  // The basket the till shows now; unset or none: not known. The outcome of
+  // a sale started for another basket leaves the shown basket as it is.
+  std::function<std::optional<QString>()> shownBasketId;
   std::function<void(QString)> basketPaymentSucceeded;
   std::function<void(QString, QString)> basketPaymentFailed;
   std::function<QCoro::Task<void>()> reloadActiveBasket;
@@ -138,6 +141,8 @@ class PartnerPaymentCallbacks : public QObject {
   struct SettlementResult {
     Settlement kind = Settlement::noRecord;
     QString saleId;
+    // The basket the sale was started for, when its record says.
+    QString basketId;
     bool isSuccess = false;
     QString reason;
     // The failure, for the log.
@@ -224,6 +229,9 @@ class PartnerPaymentCallbacks : public QObject {
   QCoro::Task<SettlementResult> settleOnce(PartnerPaymentRecord record, std::optional<LinkOutcome> link, bool endWait);
   QCoro::Task<void> commitOutcome(QString saleId, bool isSuccess);
   QCoro::Task<void> showSaleOutcome(SettlementResult result, QString reason, bool fromLink);
+  // Tells the shown basket the sale's outcome, unless the sale was started
+  // for another basket.
+  void tellShownBasket(const SettlementResult& result, const QString& reason);
 
   void report(const QString& title, const QString& message, const Json& payload, bool success);
   bool wasRecentlyHandled(const QString& link) const;

@@ -217,7 +217,7 @@ QCoro::Task<bool> PaymentHandlerService::run(std::function<bool()> mounted, Paym
     co_return onMaster;
   }
 
-  // The earlier payments of this till, whatever road took them.
+  // The earlier payments of this basket, whatever road took them.
   if (!(co_await earlierPaymentsSettled(request.showProcessingOverlay, basket->basketId()))) co_return false;
 
   // 4. The channel.
@@ -506,7 +506,9 @@ QCoro::Task<void> PaymentHandlerService::earlierPaymentStillOpen(EarlierPaymentC
   }
   const QString started = clockText(found.startedAt);
   const QString amount = amountShown(found.amount);
-  const bool end = co_await deps_.askToEndEarlierPayment(texts::endEarlierPaymentOffer(started, amount));
+  // Named: this compiler destroys a temporary argument of an awaited call twice.
+  QString offer = texts::endEarlierPaymentOffer(started, amount);
+  const bool end = co_await deps_.askToEndEarlierPayment(std::move(offer));
   if (!end) {
     ProjectLogger::info(lcPayments(), QStringLiteral("Payment: kasiyer önceki ödemeyi beklemeye devam ediyor. SaleId: ") + *found.saleId);
     co_return;

@@ -8,9 +8,12 @@
 // reaches its master directly hands the whole payment to the master.
 //
 // One payment runs at a time: a second call while one is still running
-// starts nothing and answers false. No payment starts while an earlier one of
-// this till is not settled (whatever road took it): the earlier one is
-// checked first, and the new one goes on only once it ended unpaid.
+// starts nothing and answers false. No payment of a basket starts while an
+// earlier payment of that basket on this till is not settled (whatever road
+// took it; an earlier partner payment that names no basket counts for every
+// basket): the earlier one is checked first, and the new one goes on only
+// once it ended unpaid. One that stays open past its bound can be ended by
+// the cashier (see `askToEndEarlierPayment`).
 //
 // The process-wide payment loading state (a flag and the wake lock) is true
 // while a payment started here waits for an outside party; whoever sees that

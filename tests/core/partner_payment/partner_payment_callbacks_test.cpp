@@ -70,6 +70,7 @@ class PartnerCallbacks : public testing::PartnerRecordsTest {
     };
     s.stateSaleId = [this] { return stateSaleId; };
     s.correlationId = [] { return std::optional<QString>(QStringLiteral("corr-1")); };
+    s.shownBasketId = [this] { return shownBasket; };
     s.basketPaymentSucceeded = [this](QString saleId) { basket.append(QStringLiteral("paid:") + saleId); };
     s.basketPaymentFailed = [this](QString saleId, QString reason) {
       basket.append(QStringLiteral("failed:") + saleId + QLatin1Char(':') + reason);
@@ -116,6 +117,7 @@ class PartnerCallbacks : public testing::PartnerRecordsTest {
   SaleBackendStatus saleStatus = SaleBackendStatus::payment;
   PartnerPaymentStatus partnerStatus{PartnerPaymentStatus::Kind::paid, {}};
   std::optional<QString> stateSaleId;
+  std::optional<QString> shownBasket;
   std::optional<QString> pendingCancel;
   // Holds the next partner status lookup until completed.
   std::shared_ptr<Completer<bool>> lookupGate;
@@ -386,6 +388,39 @@ TEST_F(PartnerCallbacks, TheCashierEndsAWaitPastItsBoundOnlyWhenThePaymentWasNot
   EXPECT_EQ(awaitTask(callbacks->endWaitingSale(QStringLiteral("699"))).kind, Settlement::commitFailed);
   EXPECT_TRUE(records->find(QStringLiteral("699"))) << "a paid outcome being committed is kept";
   EXPECT_TRUE(records->find(QStringLiteral("699"))->isSuccess);
+}
+
+// The cashier moved on to another basket while the partner app held a sale:
+// its outcome, whether by the return link or by a later check, is committed
+// but leaves the basket on the screen as it is; on its own basket (or one
+// the record does not name) the basket is told.
+TEST_F(PartnerCallbacks, TheOutcomeOfAnotherBasketsSaleLeavesTheShownBasketAlone) {
+  const auto launchFor = [&](const QString& saleId, const QString& basketId) {
+    PartnerPaymentRecord record;
+    record.saleId = saleId;
+    record.action = QStringLiteral("payment");
+    record.launchedAt = clock.now();
+    record.basketId = basketId;
+    ASSERT_TRUE(awaitTask(records->write(record)));
+  };
+  shownBasket = QStringLiteral("basket-B");
+  launchFor(QStringLiteral("701"), QStringLiteral("basket-A"));
+  handle(link(QStringLiteral("result=true&basketReferenceCode=701")));
+  ASSERT_EQ(restCommits.size(), 1u);
+  EXPECT_EQ(restCommits[0], std::pair(QStringLiteral("701"), true));
+  EXPECT_TRUE(basket.isEmpty()) << basket.join(',').toStdString();
+
+  partnerStatus = {PartnerPaymentStatus::Kind::failed, QStringLiteral("Kart reddedildi")};
+  launchFor(QStringLiteral("702"), QStringLiteral("basket-A"));
+  awaitTask(callbacks->recoverPending());
+  ASSERT_EQ(restCommits.size(), 2u);
+  EXPECT_TRUE(basket.isEmpty()) << basket.join(',').toStdString();
+
+  partnerStatus = {PartnerPaymentStatus::Kind::paid, {}};
+  launchFor(QStringLiteral("703"), QStringLiteral("basket-B"));
+  launchFor(QStringLiteral("704"), QString());
+  awaitTask(callbacks->recoverPending());
+  EXPECT_EQ(basket, (QStringList{QStringLiteral("paid:703"), QStringLiteral("paid:704")}));
 }
 
 // A commit that did not reach the back-end is sent again soon, then less and

@@ -4,6 +4,8 @@
 
 #include <gtest/gtest.h>
 
+#include <nlohmann/json.hpp>
+
 #include "core/cache/key_value_store.h"
 #include "core/partner_payment/tesvo_payment_launcher.h"
 #include "core/partner_payment/partner_payment_record.h"
@@ -35,6 +37,7 @@ class TesvoLauncher : public testing::PartnerRecordsTest {
     };
     hooks.logIntentEvent = [this](PosIntentEvent event) { events.push_back(std::move(event)); };
     hooks.isPendingCollection = [](const QString& id) { return id == QLatin1String("77"); };
+    hooks.payingBasket = [this] { return payingBasket; };
     launcher = std::make_unique<TesvoPaymentLauncher>(QStringLiteral("https://pay.tesvo.app/"), records,
                                                         std::move(hooks), &clock);
   }
@@ -44,6 +47,7 @@ class TesvoLauncher : public testing::PartnerRecordsTest {
   ClientType client = ClientType::POS;
   std::optional<QString> correlation = QStringLiteral("corr-7");
   bool opens = true, throws = false, recordAtOpen = false;
+  std::optional<std::pair<QString, double>> payingBasket = std::pair{QStringLiteral("basket-4"), 84.05};
   int loading = 0;
   QStringList alerts, opened;
   std::vector<PosIntentEvent> events;
@@ -56,9 +60,19 @@ TEST_F(TesvoLauncher, TheSaleIsRecordedBeforeItsLinkOpens) {
   ASSERT_TRUE(records->read());
   EXPECT_EQ(records->read()->saleId, QStringLiteral("601"));
   EXPECT_EQ(records->read()->action, QStringLiteral("payment"));
-  EXPECT_EQ(loading, 1);
+  // The basket paid, so that only that basket waits for the sale.
+  EXPECT_EQ(records->read()->basketId, QStringLiteral("basket-4"));
+  EXPECT_EQ(records->read()->amount, 84.05);
+  EXPECT_EQ(records->read()->launchedAt, clock.now());
+  // A sale launched without a screen (a hub push) names no basket of this till.
+  awaitTask(launcher->launchPaymentAppWithoutContext(QStringLiteral("602")));
+  ASSERT_TRUE(records->find(QStringLiteral("602")));
+  EXPECT_TRUE(records->find(QStringLiteral("602"))->basketId.isEmpty());
+  EXPECT_EQ(records->find(QStringLiteral("601"))->basketId, QStringLiteral("basket-4"));
+  EXPECT_EQ(loading, 2);
   EXPECT_TRUE(alerts.isEmpty());
-  ASSERT_EQ(events.size(), 2u);
+  ASSERT_EQ(events.size(), 4u);
+  events.resize(2);
   EXPECT_EQ(events[0].stage, PosIntentStage::sent);
   EXPECT_EQ(events[1].stage, PosIntentStage::received);
   EXPECT_EQ(events[1].responseCode, QStringLiteral("urlLauncherNonAndroid"));
@@ -69,6 +83,24 @@ TEST_F(TesvoLauncher, TheSaleIsRecordedBeforeItsLinkOpens) {
     EXPECT_EQ(event.action, QStringLiteral("payment"));
     EXPECT_FALSE(event.saleId);
   }
+}
+
+// A record written before the basket was kept is still read: it names no
+// basket (so it holds back any basket) and keeps its sale.
+TEST_F(TesvoLauncher, ARecordStoredWithoutItsBasketIsStillRead) {
+  const Json older = {{"records",
+                       {{{"saleId", "590"},
+                         {"action", "payment"},
+                         {"launchedAt", "2026-12-19T14:02:00.000"},
+                         {"stage", "launched"},
+                         {"isSuccess", false},
+                         {"reason", ""}}}}};
+  ASSERT_TRUE(awaitTask(settings->cacheObject(PartnerPaymentRecordStore::kKey, older)));
+  const auto record = records->find(QStringLiteral("590"));
+  ASSERT_TRUE(record);
+  EXPECT_TRUE(record->basketId.isEmpty());
+  EXPECT_EQ(record->amount, 0);
+  EXPECT_TRUE(record->launchedAt.isValid());
 }
 
 TEST_F(TesvoLauncher, ALinkThatDoesNotOpenLeavesNoRecordAndSaysSo) {

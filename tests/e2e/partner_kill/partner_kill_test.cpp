@@ -390,6 +390,44 @@ TEST_F(PartnerKill, AnAppThatNeverAnswersHoldsOnlyItsBasketUntilTheCashierEndsTh
   till.kill();
 }
 
+// The same wait, but when the cashier ends it the partner service cannot be
+// reached: past the bound the sale is booked not paid all the same, and the
+// basket is then paid once the partner service is back.
+TEST_F(PartnerKill, PastTheBoundAnUnreachablePartnerServiceStillLetsTheCashierEndTheWait) {
+  const QString first = startPaying(Outcome::never);
+  ASSERT_TRUE(waitUntil([&] { return partner->collection(first) != nullptr; }, kPatience));
+  till.kill();
+  till.start(profile.path(), server.baseUrl(), std::nullopt, {QStringLiteral("--token"), token});
+  ASSERT_TRUE(till.waitFor(QStringLiteral("STEP ready")));
+  till.tell(QByteArrayLiteral("advance ") + QByteArray::number(PartnerPaymentCallbacks::kWaitEndableMs + 1000));
+  ASSERT_TRUE(till.waitFor(QStringLiteral("STEP advanced ")));
+  till.tell("answer confirm");
+  server.dropEvery(sim::kPartnerStatusPath);
+  const auto droppedBefore = server.requestsTo(sim::kPartnerStatusPath).size();
+  till.pressPay();
+  ASSERT_TRUE(till.waitFor(QStringLiteral("STEP answered confirm")));
+  const auto ended = till.waitForNth(QStringLiteral("STEP payment "), 1);
+  ASSERT_TRUE(ended);
+  EXPECT_EQ(*ended, QStringLiteral("STEP payment refused"));
+  EXPECT_TRUE(till.waitFor(QStringLiteral("STEP alert warning Önceki ödeme alınmadı. Bu sepetin saat ")))
+      << till.transcript();
+  EXPECT_GT(server.requestsTo(sim::kPartnerStatusPath).size(), droppedBefore) << "the partner service was not tried";
+  ASSERT_TRUE(ledger->committed(first));
+  EXPECT_FALSE(ledger->committed(first)->isSuccessPayment);
+
+  server.stopDropping(sim::kPartnerStatusPath);
+  partner->scriptEvery({Outcome::success, 0, {}, 30000});
+  till.pressPay();
+  const auto again = till.waitForNth(QStringLiteral("STEP payment "), 2);
+  ASSERT_TRUE(again);
+  EXPECT_EQ(*again, QStringLiteral("STEP payment started"));
+  ASSERT_TRUE(waitUntil([&] { return paidSales() == 1 && !recordStored(); }, kPatience)) << till.transcript();
+  testing::drainEvents();
+  EXPECT_EQ(ledger->bookedCount(), 2);
+  for (const auto& commit : ledger->commits()) EXPECT_EQ(commit.attempts, 1) << commit.saleId.toStdString();
+  till.kill();
+}
+
 // The outcome is known but the back-end is out of service: the commit is
 // kept and sent again, across a restart; while it is not booked the cashier
 // cannot pay the basket again, and once the back-end is back it is booked

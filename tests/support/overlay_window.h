@@ -49,15 +49,7 @@ class OverlayWindow {
 
   // The drawn texts of the items of that objectName.
   QStringList shown(const char* objectName) const {
-    QStringList texts;
-    if (!window_) return texts;
-    QList<QObject*> found;
-    collectNamed(window_->contentItem(), QString::fromLatin1(objectName), found);
-    for (QObject* object : found) {
-      auto* item = qobject_cast<QQuickItem*>(object);
-      if (item && drawn(item)) texts << item->property("text").toString();
-    }
-    return texts;
+    return window_ ? drawnTexts(window_->contentItem(), QString::fromLatin1(objectName)) : QStringList();
   }
   QString toastText() const {
     const QStringList texts = shown("toastMessage");
@@ -76,21 +68,6 @@ class OverlayWindow {
   }
 
  private:
-  static bool drawn(const QQuickItem* item) {
-    for (const QQuickItem* up = item; up; up = up->parentItem()) {
-      if (!up->isVisible() || up->opacity() <= 0.0) return false;
-    }
-    return true;
-  }
-  static QQuickItem* findButton(QQuickItem* item, const QString& text) {
-    if (!item->isVisible()) return nullptr;
-    if (item->inherits("QQuickAbstractButton") && item->property("text").toString() == text) return item;
-    for (QQuickItem* child : item->childItems()) {
-      if (QQuickItem* found = findButton(child, text)) return found;
-    }
-    return nullptr;
-  }
-
   QQmlApplicationEngine engine_;
   QQuickWindow* window_ = nullptr;
   bool exposed_ = false;

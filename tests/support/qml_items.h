@@ -7,6 +7,7 @@
 #include <QObject>
 #include <QQuickItem>
 #include <QString>
+#include <QStringList>
 #include <QTest>
 
 namespace oklavo::testing {
@@ -43,6 +44,38 @@ inline QQuickItem* firstNamedItem(QObject* root, const char* name) {
   QList<QObject*> found;
   collectNamed(root, QString::fromLatin1(name), found);
   return found.isEmpty() ? nullptr : qobject_cast<QQuickItem*>(found.first());
+}
+
+// Whether the item is drawn: it and every item it sits in visible, with
+// some opacity.
+inline bool isDrawn(const QQuickItem* item) {
+  for (const QQuickItem* up = item; up; up = up->parentItem()) {
+    if (!up->isVisible() || up->opacity() <= 0.0) return false;
+  }
+  return true;
+}
+
+// The texts of the drawn items of that objectName below `root`.
+inline QStringList drawnTexts(QQuickItem* root, const QString& name) {
+  QStringList texts;
+  if (!root) return texts;
+  QList<QObject*> found;
+  collectNamed(root, name, found);
+  for (QObject* object : found) {
+    auto* item = qobject_cast<QQuickItem*>(object);
+    if (item && isDrawn(item)) texts << item->property("text").toString();
+  }
+  return texts;
+}
+
+// The first visible button below `item` whose text is `text`, or null.
+inline QQuickItem* findButton(QQuickItem* item, const QString& text) {
+  if (!item || !item->isVisible()) return nullptr;
+  if (item->inherits("QQuickAbstractButton") && item->property("text").toString() == text) return item;
+  for (QQuickItem* child : item->childItems()) {
+    if (QQuickItem* found = findButton(child, text)) return found;
+  }
+  return nullptr;
 }
 
 // A left click in the middle of the item, in its window.

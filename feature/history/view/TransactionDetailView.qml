@@ -33,7 +33,18 @@ Rectangle {
         onCloseRequested: page.closeRequested()
     }
 
-    Component.onCompleted: vm.load(page.routeArguments)
+    // A dialog hands the arguments over when it creates the page, the router
+    // only once the page is loaded: the detail is asked for once, when they
+    // are there.
+    property bool loadStarted: false
+    function loadDetail() {
+        if (page.loadStarted || !page.routeArguments || !page.routeArguments.transactionId)
+            return
+        page.loadStarted = true
+        vm.load(page.routeArguments)
+    }
+    onRouteArgumentsChanged: page.loadDetail()
+    Component.onCompleted: page.loadDetail()
     Component.onDestruction: vm.teardown()
 
     component ActionButton: Rectangle {

@@ -19,6 +19,8 @@
 #include "kit/widgets/qml_registration.h"
 #include "tests/support/async.h"
 #include "tests/support/qml_items.h"
+#include "tests/support/screenshot.h"
+#include "tests/support/shown_texts.h"
 
 namespace oklavo::testing {
 
@@ -54,6 +56,21 @@ class OverlayWindow {
   QString toastText() const {
     const QStringList texts = shown("toastMessage");
     return texts.isEmpty() ? QString() : texts.first();
+  }
+  // Whether `text` is drawn whole (not cut) inside the window.
+  bool shownWhole(const QString& text) const {
+    return window_ && shownWholeInside(shownTexts(window_->contentItem()), text, QSizeF(window_->size()));
+  }
+  // The window as drawn, to "<screenshotDir>/<name>.png".
+  // A toast coming in is taken once it stands.
+  bool save(const QString& name) const {
+    if (!window_) return false;
+    waitUntil([&] {
+      QQuickItem* box = firstNamedItem(window_->contentItem(), "toastBox");
+      return !box || !isDrawn(box) || box->opacity() >= 0.999;
+    }, std::chrono::seconds(2));
+    if (!waitForFrame(window_)) return false;
+    return window_->grabWindow().save(screenshotDir() + QLatin1Char('/') + name + QStringLiteral(".png"));
   }
   // The drawn button of an alert with this text, or null.
   QQuickItem* button(const QString& text) const {

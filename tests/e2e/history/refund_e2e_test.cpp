@@ -11,6 +11,7 @@
 
 #include "core/router/app_router.h"
 #include "kit/overlay/app_alert.h"
+#include "kit/overlay/app_scaffold_messenger.h"
 #include "tests/support/running_app.h"
 #include "tests/support/sales_sign_in.h"
 
@@ -52,6 +53,7 @@ TEST_F(RefundInTheRunningTill, ARefundThePosTillDoesNotAnswerCanBeLeftAndItsLate
   for (const Size& s : sizes) {
     SCOPED_TRACE(s.shot);
     const QString saleId = QString::fromLatin1(s.sale);
+    AppNavigator::toasts().hideCurrentSnackBar();
     QString failure;
     ASSERT_TRUE(testing::startOnHome(*backend_, failure)) << failure.toStdString();
     ASSERT_NO_FATAL_FAILURE(testing::resizeWindow(s.size.width(), s.size.height()));

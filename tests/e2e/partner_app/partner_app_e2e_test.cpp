@@ -228,7 +228,8 @@ TEST_F(PartnerAppEndToEnd, AFiveSecondOutageAtTheCommitBooksTheSaleWithinFifteen
   ASSERT_TRUE(waitUntil([&] { return overlay.toastText() == told; }, 120s)) << overlay.toastText().toStdString();
   QElapsedTimer sinceFailure;
   sinceFailure.start();
-  EXPECT_TRUE(overlay.shownWhole(told));
+  // Whole, once it has slid in.
+  EXPECT_TRUE(waitUntil([&] { return overlay.shownWhole(told); }, 10s));
   EXPECT_TRUE(overlay.save(QStringLiteral("partner_commit_outage_toast_400x800")));
   EXPECT_EQ(ledger->committed(saleId), nullptr);
   EXPECT_TRUE(record());

@@ -19,6 +19,8 @@
 #include "kit/widgets/qml_registration.h"
 #include "tests/support/async.h"
 #include "tests/support/qml_items.h"
+#include "tests/support/screenshot.h"
+#include "tests/support/shown_texts.h"
 
 namespace oklavo::testing {
 
@@ -49,23 +51,30 @@ class OverlayWindow {
 
   // The drawn texts of the items of that objectName.
   QStringList shown(const char* objectName) const {
-    QStringList texts;
-    if (!window_) return texts;
-    QList<QObject*> found;
-    collectNamed(window_->contentItem(), QString::fromLatin1(objectName), found);
-    for (QObject* object : found) {
-      auto* item = qobject_cast<QQuickItem*>(object);
-      if (item && drawn(item)) texts << item->property("text").toString();
-    }
-    return texts;
+    return window_ ? drawnTexts(window_->contentItem(), QString::fromLatin1(objectName)) : QStringList();
   }
   QString toastText() const {
     const QStringList texts = shown("toastMessage");
     return texts.isEmpty() ? QString() : texts.first();
   }
+  // Whether `text` is drawn whole (not cut) inside the window.
+  bool shownWhole(const QString& text) const {
+    return window_ && shownWholeInside(shownTexts(window_->contentItem()), text, QSizeF(window_->size()));
+  }
+  // The window as drawn, to "<screenshotDir>/<name>.png".
+  // A toast coming in is taken once it stands.
+  bool save(const QString& name) const {
+    if (!window_) return false;
+    waitUntil([&] {
+      QQuickItem* box = firstNamedItem(window_->contentItem(), "toastBox");
+      return !box || !isDrawn(box) || box->opacity() >= 0.999;
+    }, std::chrono::seconds(2));
+    if (!waitForFrame(window_)) return false;
+    return window_->grabWindow().save(screenshotDir() + QLatin1Char('/') + name + QStringLiteral(".png"));
+  }
   // The drawn button of an alert with this text, or null.
   QQuickItem* button(const QString& text) const {
-    return window_ ? findButton(window_->contentItem(), text) : nullptr;
+    return window_ ? visibleButton(window_->contentItem(), text) : nullptr;
   }
   // A left click in the middle of the item, as the mouse gives it.
   bool click(QQuickItem* item) const {
@@ -76,21 +85,6 @@ class OverlayWindow {
   }
 
  private:
-  static bool drawn(const QQuickItem* item) {
-    for (const QQuickItem* up = item; up; up = up->parentItem()) {
-      if (!up->isVisible() || up->opacity() <= 0.0) return false;
-    }
-    return true;
-  }
-  static QQuickItem* findButton(QQuickItem* item, const QString& text) {
-    if (!item->isVisible()) return nullptr;
-    if (item->inherits("QQuickAbstractButton") && item->property("text").toString() == text) return item;
-    for (QQuickItem* child : item->childItems()) {
-      if (QQuickItem* found = findButton(child, text)) return found;
-    }
-    return nullptr;
-  }
-
   QQmlApplicationEngine engine_;
   QQuickWindow* window_ = nullptr;
   bool exposed_ = false;

@@ -69,6 +69,28 @@ inline QStringList visibleTexts(QQuickItem* top, const QString& objectName) {
   return texts;
 }
 
+// Whether the item is drawn: it and every item it sits in visible, with
+// some opacity.
+inline bool isDrawn(const QQuickItem* item) {
+  for (const QQuickItem* up = item; up; up = up->parentItem()) {
+    if (!up->isVisible() || up->opacity() <= 0.0) return false;
+  }
+  return true;
+}
+
+// The texts of the drawn items of that objectName below `root`.
+inline QStringList drawnTexts(QQuickItem* root, const QString& name) {
+  QStringList texts;
+  if (!root) return texts;
+  QList<QObject*> found;
+  collectNamed(root, name, found);
+  for (QObject* object : found) {
+    auto* item = qobject_cast<QQuickItem*>(object);
+    if (item && isDrawn(item)) texts << item->property("text").toString();
+  }
+  return texts;
+}
+
 // The first visible button that reads `text`; null when none does.
 inline QQuickItem* visibleButton(QQuickItem* top, const QString& text) {
   for (QQuickItem* item : visibleItems(top)) {

@@ -33,10 +33,18 @@ Rectangle {
         onCloseRequested: page.closeRequested()
     }
 
-    // In the dialog the arguments are there at once; the router hands them
-    // over after the page is made.
-    Component.onCompleted: vm.load(page.routeArguments)
-    onRouteArgumentsChanged: vm.load(page.routeArguments)
+    // A dialog hands the arguments over when it creates the page, the router
+    // only once the page is loaded: the detail is asked for once, when they
+    // are there.
+    property bool loadStarted: false
+    function loadDetail() {
+        if (page.loadStarted || !page.routeArguments || !page.routeArguments.transactionId)
+            return
+        page.loadStarted = true
+        vm.load(page.routeArguments)
+    }
+    onRouteArgumentsChanged: page.loadDetail()
+    Component.onCompleted: page.loadDetail()
     Component.onDestruction: vm.teardown()
 
     component ActionButton: Rectangle {

@@ -26,6 +26,7 @@
 #include "tests/support/kpay_terminal.h"
 #include "tests/support/pavo_terminal.h"
 #include "tests/support/manual_clock.h"
+#include "tests/support/overlay_window.h"
 #include "tests/support/sale_ledger_session.h"
 
 namespace oklavo {
@@ -241,7 +242,9 @@ TEST_F(KPayTerminalWiring, AnApprovalForAnotherAmountIsNeverBookedAsPaid) {
        QStringLiteral("Ödeme cihazı ₺100,00 onayladı; satış tutarı ₺84,05. Satış ödenmiş sayılmadı, aradaki ₺15,95 alınmadı. "
                       "Tekrar ödeme almadan önce cihazdaki işlemi kontrol edin; satış bir sonraki ödemede size sorulacak.")},
   };
-  AppNavigator::alerts().setHostAttached(true);
+  // Drawn at a phone's width, where the long text must wrap.
+  testing::OverlayWindow overlay(QSize(400, 800));
+  ASSERT_TRUE(overlay.exposed());
   auto coordinator = Locator::instance().get<PaymentDeviceRecoveryCoordinator>();
   int n = 0;
   for (const Row& row : rows) {
@@ -269,6 +272,14 @@ TEST_F(KPayTerminalWiring, AnApprovalForAnotherAmountIsNeverBookedAsPaid) {
     const QModelIndex top = alerts.index(alerts.rowCount() - 1);
     EXPECT_EQ(alerts.data(top, AppAlert::KindRole).toString(), QStringLiteral("warning"));
     EXPECT_EQ(alerts.data(top, AppAlert::MessageRole).toString(), row.told);
+    ASSERT_TRUE(testing::waitUntil([&] { return overlay.shownWhole(row.told); }, 10s));
+    if (n == 1) EXPECT_TRUE(overlay.save(QStringLiteral("terminal_short_approval_400x800")));
+    if (n == 2) {
+      // And at a tablet's size.
+      overlay.window()->resize(1280, 800);
+      ASSERT_TRUE(testing::waitUntil([&] { return overlay.shownWhole(row.told); }, 10s));
+      EXPECT_TRUE(overlay.save(QStringLiteral("terminal_short_approval_1280x800")));
+    }
     alerts.dismiss();
 
     // Before the next payment the cashier is asked; "Alınmadı" books it

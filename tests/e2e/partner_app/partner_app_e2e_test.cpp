@@ -213,7 +213,8 @@ TEST_F(PartnerAppEndToEnd, TheTabletCardPagePaysThroughTheAppOnce) {
 // back-off, not the minute's check), once, and the cashier's toast reads the
 // till's Turkish text, never the failure's.
 TEST_F(PartnerAppEndToEnd, AFiveSecondOutageAtTheCommitBooksTheSaleWithinFifteenSeconds) {
-  testing::OverlayWindow overlay;
+  // The phone's width, where the long text must wrap.
+  testing::OverlayWindow overlay(QSize(400, 800));
   ASSERT_TRUE(overlay.exposed()) << overlay.warnings().join(QLatin1Char('\n')).toStdString();
   const QString commitPath = QStringLiteral("/App/Sale/CommitSale");
   server.dropEvery(commitPath);
@@ -227,6 +228,9 @@ TEST_F(PartnerAppEndToEnd, AFiveSecondOutageAtTheCommitBooksTheSaleWithinFifteen
   ASSERT_TRUE(waitUntil([&] { return overlay.toastText() == told; }, 120s)) << overlay.toastText().toStdString();
   QElapsedTimer sinceFailure;
   sinceFailure.start();
+  // Whole, once it has slid in.
+  EXPECT_TRUE(waitUntil([&] { return overlay.shownWhole(told); }, 10s));
+  EXPECT_TRUE(overlay.save(QStringLiteral("partner_commit_outage_toast_400x800")));
   EXPECT_EQ(ledger->committed(saleId), nullptr);
   EXPECT_TRUE(record());
 

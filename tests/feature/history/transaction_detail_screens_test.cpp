@@ -5,6 +5,7 @@
 
 #include <gtest/gtest.h>
 
+#include <QQuickItem>
 #include <QSignalSpy>
 
 #include "feature/history/view/transaction_detail_view_model.h"
@@ -95,7 +96,7 @@ class DetailScreens : public testing::SignedInSaleTest {
 // The page opens on "Detay"; a click on "Ürünler" shows the sale's lines
 // with their metrics, a click on "Detay" brings the details back.
 TEST_F(DetailScreens, TheSalePagesTabsAreChosenByClicks) {
-  for (const QSize size : {QSize(400, 800), QSize(1280, 800)}) {
+  for (const QSize size : {QSize(400, 800), QSize(1024, 768), QSize(1280, 800)}) {
     SCOPED_TRACE(QStringLiteral("%1x%2").arg(size.width()).arg(size.height()).toStdString());
     auto view = open(QStringLiteral("sale-41"), 1, 2, size);
     ASSERT_TRUE(view->root() && vm);
@@ -141,6 +142,42 @@ TEST_F(DetailScreens, TheSalePagesTabsAreChosenByClicks) {
     ASSERT_TRUE(waitUntil([&] { return shown(*view, "saleDetailTabDetail"); }, 2s)) << "the details tab takes a click";
     EXPECT_FALSE(shown(*view, "saleDetailTabProducts"));
     EXPECT_TRUE(visibleTexts(root, QStringLiteral("productName")).isEmpty());
+    EXPECT_TRUE(view->warnings().isEmpty()) << view->warnings().join(QLatin1Char('\n')).toStdString();
+  }
+}
+
+// Four payment attempts are laid out in place; from five on they sit in a
+// list 220 pixels high that scrolls under a drag of its own.
+TEST_F(DetailScreens, FivePaymentsScrollInAListOfTheirOwn) {
+  for (const int count : {4, 5, 9}) {
+    SCOPED_TRACE(count);
+    Json payments = Json::array();
+    for (int i = 0; i < count; ++i) {
+      Json p = payment(i % 2 ? "CreditCard" : "Cash", 10);
+      p["info"] = "Deneme " + std::to_string(i + 1);
+      payments.push_back(p);
+    }
+    history->find(QStringLiteral("sale-41"))->payments = payments;
+    auto view = open(QStringLiteral("sale-41"), 1, 2, QSize(400, 800));
+    ASSERT_TRUE(view->root() && vm);
+    QQuickItem* list = view->find("detailPaymentsScrolling");
+    ASSERT_TRUE(list);
+    if (count == 4) {
+      EXPECT_FALSE(list->isVisible());
+      EXPECT_EQ(visibleTexts(view->root(), QStringLiteral("detailPaymentName")).size(), 4);
+      continue;
+    }
+    ASSERT_TRUE(list->isVisible());
+    EXPECT_EQ(list->height(), 220);
+    EXPECT_EQ(visibleTexts(list, QStringLiteral("detailPaymentName")).size(),
+              visibleTexts(view->root(), QStringLiteral("detailPaymentName")).size())
+        << "every row is in the list";
+    if (count == 5) continue;
+    // Nine rows with their notes are higher than the list.
+    EXPECT_GT(list->property("contentHeight").toReal(), 220);
+    const QPoint from = list->mapToScene(QPointF(list->width() / 2, list->height() - 20)).toPoint();
+    testing::mouseDrag(&view->window(), from, from - QPoint(0, 150));
+    EXPECT_TRUE(waitUntil([&] { return list->property("contentY").toReal() > 0; }, 2s)) << "the payments scroll under a drag";
     EXPECT_TRUE(view->warnings().isEmpty()) << view->warnings().join(QLatin1Char('\n')).toStdString();
   }
 }
@@ -205,6 +242,14 @@ TEST_F(DetailScreens, TheCollectionPage) {
 // when the window narrows the plain rows, the action buttons and the
 // product list take their place; the close button asks the dialog to close.
 TEST_F(DetailScreens, TheDialogInTheTabletBandAndNarrowed) {
+  {
+    // The wider tablet size shows the same panel.
+    auto wide = open(QStringLiteral("sale-41"), 2, 2, QSize(1280, 800), true);
+    ASSERT_TRUE(wide->root() && vm);
+    EXPECT_TRUE(shown(*wide, "detailTabletBody"));
+    EXPECT_EQ(visibleTexts(wide->root(), QStringLiteral("productTableName")).size(), 3);
+    saveShot(&wide->window(), QStringLiteral("history_detail_dialog_panel_1280x800"));
+  }
   auto view = open(QStringLiteral("sale-41"), 2, 2, QSize(1024, 768), true);
   ASSERT_TRUE(view->root() && vm);
   QQuickItem* root = view->root();

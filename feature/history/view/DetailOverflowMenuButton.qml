@@ -77,7 +77,9 @@ Item {
                         font.pixelSize: 14
                         font.weight: Font.Medium
                     }
-                    ControlTapHandler {
+                    // A plain handler: the menu's background stops the press
+                    // from reaching the page beneath.
+                    TapHandler {
                         onTapped: {
                             const action = entry.modelData.action
                             menu.close()

@@ -8,7 +8,13 @@
 #include <QQuickItem>
 #include <QSignalSpy>
 
+#include <QDesktopServices>
+
+#include "core/utils/url_launcher_helper.h"
 #include "feature/history/view/transaction_detail_view_model.h"
+#include "kit/navigation/app_navigator.h"
+#include "kit/overlay/app_alert.h"
+#include "kit/widgets/permission_gate.h"
 #include "testing/backend/history_endpoints.h"
 #include "tests/support/qml_window.h"
 #include "tests/support/sale_session.h"
@@ -84,10 +90,15 @@ class DetailScreens : public testing::SignedInSaleTest {
     return view;
   }
 
-  static bool shown(QmlSnippetWindow& view, const char* name) {
-    QQuickItem* item = view.find(name);
-    return item && item->isVisible();
+  // The first visible item of that objectName in the window (pop-ups
+  // included), or null.
+  static QQuickItem* visibleNamed(QmlSnippetWindow& view, const char* name) {
+    for (QQuickItem* item : testing::visibleItems(view.window().contentItem())) {
+      if (item->objectName() == QLatin1String(name)) return item;
+    }
+    return nullptr;
   }
+  static bool shown(QmlSnippetWindow& view, const char* name) { return visibleNamed(view, name) != nullptr; }
 
   std::shared_ptr<sim::SimHistory> history;
   TransactionDetailViewModel* vm = nullptr;
@@ -194,6 +205,19 @@ TEST_F(DetailScreens, TheSalePagesMenuOffersItsActions) {
   ASSERT_TRUE(waitUntil([&] { return shown(*view, "detailMenuEntry_receipt"); }, 2s)) << "the menu opens on a click";
   EXPECT_TRUE(shown(*view, "detailMenuEntry_refund"));
   EXPECT_FALSE(view->find("detailMenuEntry_convertToBasket"));
+  // "Fiş Görüntüle" chosen: the menu closes and the invoice opens.
+  QStringList opened;
+  UrlLauncherHelper::instance().setPlatformOpener([&](const QUrl& url) {
+    opened << url.toString();
+    return true;
+  });
+  QQuickItem* receipt = visibleNamed(*view, "detailMenuEntry_receipt");
+  ASSERT_TRUE(receipt);
+  view->click(receipt);
+  EXPECT_TRUE(waitUntil([&] { return !opened.isEmpty(); }, 2s));
+  UrlLauncherHelper::instance().setPlatformOpener([](const QUrl& url) { return QDesktopServices::openUrl(url); });
+  EXPECT_EQ(opened, QStringList{QStringLiteral("https://fatura.example/41.pdf")});
+  EXPECT_TRUE(waitUntil([&] { return !shown(*view, "detailMenuEntry_receipt"); }, 2s)) << "the menu closed";
 
   // A refunded sale with its invoice offers only the invoice; a refunded one
   // without it nothing, and shows no button.
@@ -278,6 +302,17 @@ TEST_F(DetailScreens, TheDialogInTheTabletBandAndNarrowed) {
   EXPECT_EQ(visibleTexts(root, QStringLiteral("productName")),
             (QStringList{QStringLiteral("Çay"), QStringLiteral("Simit"), QStringLiteral("Su")}));
   saveShot(&view->window(), QStringLiteral("history_detail_dialog_narrow_400x800"));
+
+  // Without the refund right its button is dimmed, and a click says why.
+  QStringList notices;
+  Can::setNoticePresenter([&](const QString& text) { notices << text; });
+  QQuickItem* refund = visibleNamed(*view, "detailAction_refund");
+  ASSERT_TRUE(refund && refund->isVisible());
+  EXPECT_LT(refund->opacity(), 1);
+  view->click(refund);
+  Can::setNoticePresenter(nullptr);
+  EXPECT_EQ(notices.size(), 1);
+  EXPECT_EQ(AppNavigator::alerts().count(), 0) << "no refund question without the right";
 
   QSignalSpy closing(vm, &TransactionDetailViewModel::closeRequested);
   QQuickItem* close = view->find("transactionDetailClose");

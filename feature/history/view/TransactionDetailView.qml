@@ -133,26 +133,34 @@ Rectangle {
         anchors.bottomMargin: 16
         anchors.topMargin: page.embedded ? 0 : 16
 
-        SaleDetailContent {
-            visible: !page.embedded && vm.viewType === "sale"
-            width: Math.min(body.width, 760)
+        // Only the layout in use is made.
+        Loader {
+            objectName: "transactionDetailLayout"
+            width: page.embedded ? body.width : Math.min(body.width, 760)
             height: body.height
             anchors.horizontalCenter: parent.horizontalCenter
-            viewModel: vm
-            tablet: page.tablet
+            active: vm.state === "loaded"
+            sourceComponent: page.embedded ? dialogLayout : vm.viewType === "sale" ? saleLayout : collectionLayout
         }
-        CollectionDetailContent {
-            visible: !page.embedded && vm.viewType !== "sale"
-            width: Math.min(body.width, 760)
-            height: body.height
-            anchors.horizontalCenter: parent.horizontalCenter
-            viewModel: vm
-            tablet: page.tablet
+        Component {
+            id: saleLayout
+            SaleDetailContent {
+                viewModel: vm
+                tablet: page.tablet
+            }
         }
-        TransactionDetailDialogContent {
-            visible: page.embedded
-            anchors.fill: parent
-            viewModel: vm
+        Component {
+            id: collectionLayout
+            CollectionDetailContent {
+                viewModel: vm
+                tablet: page.tablet
+            }
+        }
+        Component {
+            id: dialogLayout
+            TransactionDetailDialogContent {
+                viewModel: vm
+            }
         }
     }
 }

@@ -173,6 +173,37 @@ inline QString earlierDraftConfirmText() {
       "Bu faturanın bulunduğu günün raporları etkilenecektir ve bu fatura bugün tarihli kesilecektir. Onaylıyor musunuz?");
 }
 
+// The detail's contents.
+inline QString tabDetail() { return QStringLiteral("Detay"); }
+inline QString tabProducts() { return QStringLiteral("Ürünler"); }
+inline QString totalAmount() { return QStringLiteral("Toplam Tutar"); }
+inline QString collectionAmount() { return QStringLiteral("Tahsilat Tutarı"); }
+inline QString paymentTypeTitle() { return QStringLiteral("Ödeme Türü"); }
+// The sale sections' customer label ends with a blank; the collection's does not.
+inline QString saleCustomer() { return QStringLiteral("Müşteri "); }
+inline QString employee() { return QStringLiteral("İşlemi Yapan"); }
+inline QString salesPoint() { return QStringLiteral("Satış Noktası"); }
+inline QString table() { return QStringLiteral("Masa"); }
+inline QString refunded() { return QStringLiteral("İade Edildi"); }
+inline QString cancelledCollection() { return QStringLiteral("İptal Edildi"); }
+inline QString panelTitle() { return QStringLiteral("İşlem Detay"); }
+inline QString date() { return QStringLiteral("Tarih"); }
+inline QString noProducts() { return QStringLiteral("Ürün bulunamadı"); }
+inline QString quantity() { return QStringLiteral("Miktar"); }
+inline QString taxRate() { return QStringLiteral("KDV Oranı"); }
+inline QString discount() { return QStringLiteral("İskonto"); }
+inline QString unitPrice() { return QStringLiteral("Birim Fiyatı"); }
+inline QString pieceUnit() { return QStringLiteral("Adet"); }
+// The product table's headers (the tax rate's ends with a blank).
+inline QString headerProduct() { return QStringLiteral("Ürün"); }
+inline QString headerQuantity() { return QStringLiteral("Adet/Miktar"); }
+inline QString headerUnitPrice() { return QStringLiteral("Birim Fiyat"); }
+inline QString headerTaxRate() { return QStringLiteral("KDV Oranı "); }
+// "(İskonto %12,5)", "(İskonto ₺ 12,50)" and a line's "%12,5".
+inline QString discountPercent(const QString& value) { return QStringLiteral("İskonto %") + value; }
+inline QString discountAmount(const QString& amount) { return QStringLiteral("İskonto ") + amount; }
+inline QString percentValue(const QString& value) { return QStringLiteral("%") + value; }
+
 // Turkish month names of the date range text.
 inline QString monthName(int month) {
   static const char* const names[] = {"Ocak",   "Şubat",  "Mart",  "Nisan", "Mayıs", "Haziran",

@@ -87,6 +87,20 @@ const KeyedTextTable& historyTexts() {
       OKLAVO_KEYED_TEXT(h::invoicePaid),
       OKLAVO_KEYED_TEXT(h::invoicePartial),
       OKLAVO_KEYED_TEXT(h::invoiceUnpaid),
+      OKLAVO_KEYED_TEXT(h::tabDetail),
+      OKLAVO_KEYED_TEXT(h::tabProducts),
+      OKLAVO_KEYED_TEXT(h::totalAmount),
+      OKLAVO_KEYED_TEXT(h::collectionAmount),
+      OKLAVO_KEYED_TEXT(h::paymentTypeTitle),
+      OKLAVO_KEYED_TEXT(h::noProducts),
+      OKLAVO_KEYED_TEXT(h::quantity),
+      OKLAVO_KEYED_TEXT(h::taxRate),
+      OKLAVO_KEYED_TEXT(h::discount),
+      OKLAVO_KEYED_TEXT(h::unitPrice),
+      OKLAVO_KEYED_TEXT(h::headerProduct),
+      OKLAVO_KEYED_TEXT(h::headerQuantity),
+      OKLAVO_KEYED_TEXT(h::headerUnitPrice),
+      OKLAVO_KEYED_TEXT(h::headerTaxRate),
   });
   return table;
 }

@@ -17,7 +17,6 @@
 #include "core/till_link/till_link_ports.h"
 #include "core/utils/clock.h"
 #include "core/diagnostics/log_categories.h"
-#include "core/utils/formatters.h"
 #include "core/utils/project_logger.h"
 #include "core/utils/unawaited.h"
 #include "core/utils/url_launcher_helper.h"
@@ -25,7 +24,7 @@
 #include "feature/history/cubit/convert_draft_invoice_cubit.h"
 #include "feature/history/cubit/transaction_detail_cubit.h"
 #include "feature/history/model/transaction_model.h"
-#include "feature/history/widget/activity_labels.h"
+#include "feature/history/view/transaction_detail_content.h"
 #include "feature/sale_cancel/public/cancel_sale_cubit.h"
 #include "feature/sales/sales_routes.h"
 #include "l10n/history_texts_tr.h"
@@ -117,50 +116,38 @@ QString TransactionDetailViewModel::state() const {
 
 QString TransactionDetailViewModel::errorText() const { return detail_ ? detail_->state().message : QString(); }
 
-QVariantMap TransactionDetailViewModel::header() const {
-  QVariantMap h;
-  if (!detail_ || !detail_->state().data) return h;
-  const TransactionDetailResult& d = *detail_->state().data;
-  h[QStringLiteral("type")] = d.type.value_or(QString());
-  h[QStringLiteral("dateText")] = d.operationDate ? activityTimeText(*d.operationDate) : QStringLiteral("-");
-  std::optional<qint64> status = activityStatus_;
-  if (!status && d.status) status = int(*d.status);
-  const auto style = activity_labels::activityStatusStyle(status);
-  h[QStringLiteral("statusLabel")] = style ? style->label : QString();
-  h[QStringLiteral("statusColor")] = style ? style->textColor : QString();
-  h[QStringLiteral("statusBackground")] = style ? style->background : QString();
-  h[QStringLiteral("total")] = activity_labels::amountText(d.totalAmount, false);
-  h[QStringLiteral("customer")] = d.customerName.value_or(QStringLiteral("-"));
-  h[QStringLiteral("employee")] = d.employeeName.value_or(QStringLiteral("-"));
-  h[QStringLiteral("salesPoint")] = d.salesPointName.value_or(QStringLiteral("-"));
-  h[QStringLiteral("invoiceNumber")] = d.invoiceNumber.value_or(QStringLiteral("-"));
-  return h;
+QString TransactionDetailViewModel::viewType() const {
+  return detail_content::isSaleKind(activityType_) ? QStringLiteral("sale") : QStringLiteral("collection");
+}
+
+QVariantMap TransactionDetailViewModel::saleCard() const {
+  if (!detail_ || !detail_->state().data) return {};
+  return detail_content::saleCard(*detail_->state().data, activityType_, activityStatus_);
+}
+
+QVariantMap TransactionDetailViewModel::collection() const {
+  if (!detail_ || !detail_->state().data) return {};
+  return detail_content::collectionContent(*detail_->state().data, activityStatus_);
+}
+
+QVariantMap TransactionDetailViewModel::plainSection() const {
+  if (!detail_ || !detail_->state().data) return {};
+  return detail_content::plainSection(*detail_->state().data);
+}
+
+QVariantMap TransactionDetailViewModel::tabletPanel() const {
+  if (!detail_ || !detail_->state().data) return {};
+  return detail_content::tabletPanel(*detail_->state().data, activityType_, activityStatus_);
 }
 
 QVariantList TransactionDetailViewModel::products() const {
-  QVariantList out;
-  if (!detail_ || !detail_->state().data) return out;
-  for (const SaleItem& item : detail_->state().data->items) {
-    QVariantMap row;
-    row[QStringLiteral("name")] = item.productName.value_or(QStringLiteral("-"));
-    row[QStringLiteral("quantity")] = formatDecimalQuantity(item.quantity.value_or(0)) + QLatin1Char(' ') + item.unit.value_or(QString());
-    row[QStringLiteral("lineTotal")] = QStringLiteral("₺") + formatLiraAmount(item.lineTotal.value_or(0));
-    out << row;
-  }
-  return out;
+  if (!detail_ || !detail_->state().data) return {};
+  return detail_content::productList(*detail_->state().data);
 }
 
-QVariantList TransactionDetailViewModel::payments() const {
-  QVariantList out;
-  if (!detail_ || !detail_->state().data) return out;
-  for (const PaymentAttempt& p : detail_->state().data->paymentBreakdowns) {
-    QVariantMap row;
-    row[QStringLiteral("type")] = p.paymentType.value_or(QStringLiteral("-"));
-    row[QStringLiteral("amount")] =
-        p.amount && p.amount->value ? QStringLiteral("₺") + formatLiraAmount(*p.amount->value) : QStringLiteral("-");
-    out << row;
-  }
-  return out;
+QVariantList TransactionDetailViewModel::productTable() const {
+  if (!detail_ || !detail_->state().data) return {};
+  return detail_content::productTable(*detail_->state().data);
 }
 
 bool TransactionDetailViewModel::canRefund() const {
@@ -179,6 +166,27 @@ bool TransactionDetailViewModel::canConvert() const {
 
 bool TransactionDetailViewModel::hasInvoiceUrl() const {
   return detail_ && detail_->state().data && detail_actions::hasInvoiceUrl(*detail_->state().data);
+}
+
+QVariantList TransactionDetailViewModel::actions() const {
+  QVariantList out;
+  const auto entry = [&](const char* action, const QString& label) {
+    out << QVariantMap{{QStringLiteral("action"), QString::fromLatin1(action)}, {QStringLiteral("label"), label}};
+  };
+  if (hasInvoiceUrl()) entry("receipt", texts::history::viewReceipt());
+  if (canRefund()) entry("refund", texts::history::createRefund());
+  if (canConvert()) entry("convertToBasket", texts::history::backToBasket());
+  return out;
+}
+
+void TransactionDetailViewModel::runAction(const QString& action, bool tablet) {
+  if (action == QLatin1String("receipt")) {
+    openInvoice();
+  } else if (action == QLatin1String("refund")) {
+    refund();
+  } else if (action == QLatin1String("convertToBasket")) {
+    convertToBasket(tablet);
+  }
 }
 
 void TransactionDetailViewModel::openInvoice() {

@@ -48,16 +48,22 @@ class TransactionDetailViewModel : public QObject {
   // "loading", "loaded" or "error".
   Q_PROPERTY(QString state READ state NOTIFY changed)
   Q_PROPERTY(QString errorText READ errorText NOTIFY changed)
-  // {type, dateText, statusLabel, statusColor, statusBackground, total,
-  //  customer, employee, salesPoint, invoiceNumber}
-  Q_PROPERTY(QVariant header READ headerValue NOTIFY changed)
-  // {name, quantity, lineTotal}
+  // "sale" or "collection": which content the page shows.
+  Q_PROPERTY(QString viewType READ viewType NOTIFY changed)
+  // The loaded detail in each layout (transaction_detail_content.h).
+  Q_PROPERTY(QVariantMap saleCard READ saleCard NOTIFY changed)
+  Q_PROPERTY(QVariantMap collection READ collection NOTIFY changed)
+  Q_PROPERTY(QVariantMap plainSection READ plainSection NOTIFY changed)
+  Q_PROPERTY(QVariantMap tabletPanel READ tabletPanel NOTIFY changed)
+  // The sale's lines in the list and in the table.
   Q_PROPERTY(QVariantList products READ products NOTIFY changed)
-  // {type, amount}
-  Q_PROPERTY(QVariantList payments READ payments NOTIFY changed)
+  Q_PROPERTY(QVariantList productTable READ productTable NOTIFY changed)
   Q_PROPERTY(bool canRefund READ canRefund NOTIFY changed)
   Q_PROPERTY(bool canConvert READ canConvert NOTIFY changed)
   Q_PROPERTY(bool hasInvoiceUrl READ hasInvoiceUrl NOTIFY changed)
+  // The actions the detail allows, in order: [{action, label}] with action
+  // "receipt", "refund" or "convertToBasket".
+  Q_PROPERTY(QVariantList actions READ actions NOTIFY changed)
   Q_PROPERTY(QString refundPermission READ refundPermission CONSTANT)
   // Shown in a dialog over the list (tablets): closing asks the dialog to
   // close rather than going back in the router.
@@ -76,13 +82,17 @@ class TransactionDetailViewModel : public QObject {
 
   QString state() const;
   QString errorText() const;
-  QVariantMap header() const;
-  QVariant headerValue() const { return header(); }
+  QString viewType() const;
+  QVariantMap saleCard() const;
+  QVariantMap collection() const;
+  QVariantMap plainSection() const;
+  QVariantMap tabletPanel() const;
   QVariantList products() const;
-  QVariantList payments() const;
+  QVariantList productTable() const;
   bool canRefund() const;
   bool canConvert() const;
   bool hasInvoiceUrl() const;
+  QVariantList actions() const;
   bool embedded() const { return embedded_; }
   QString refundPermission() const { return QString::fromLatin1(kRefundPermission); }
   void setEmbedded(bool embedded);
@@ -95,6 +105,8 @@ class TransactionDetailViewModel : public QObject {
   // earlier day is converted only after the cashier confirmed that it will
   // be invoiced with today's date.
   Q_INVOKABLE void convertToBasket(bool tablet);
+  // One of `actions`, chosen from a menu or a button.
+  Q_INVOKABLE void runAction(const QString& action, bool tablet);
   Q_INVOKABLE void back();
   Q_INVOKABLE void teardown();
 

@@ -219,7 +219,7 @@ TEST_F(PaidSaleInHistory, ListedWithItsStatusFilterAndPageThenCancelledFromItsDe
 // "1.234,56" and "₺1.234,56" in kuruş.
 qint64 kurusOf(QString text) {
   text.remove(QStringLiteral("₺")).remove(QLatin1Char('.')).replace(QLatin1Char(','), QLatin1Char('.'));
-  return qRound64(text.toDouble() * 100);
+  return qRound64(text.trimmed().toDouble() * 100);
 }
 
 // A basket discount split over lines whose nets do not divide it evenly:
@@ -252,7 +252,7 @@ TEST_F(PaidSaleInHistory, ADiscountedSalesDetailLinesAddUpToTheSale) {
     sum += line;
   }
   EXPECT_EQ(sum, saleTotal);
-  EXPECT_EQ(kurusOf(detail.header()["total"].toString()), saleTotal) << detail.header()["total"].toString().toStdString();
+  EXPECT_EQ(kurusOf(detail.saleCard()["total"].toString()), saleTotal) << detail.saleCard()["total"].toString().toStdString();
 }
 
 TEST(RefundErrorText, DeviceTroubleReadsAsTheTillsOwnMessage) {

@@ -111,7 +111,7 @@ TEST_F(ActivityDetailPage, ARowOpensItsDetailByItsOriginalIdElseItsId) {
     detail.load(args);
     ASSERT_TRUE(waitUntil([&] { return loaded(detail); }, 10s)) << detail.errorText().toStdString();
     EXPECT_EQ(server.requestsTo(kGet).back().queryValue(QStringLiteral("Id")), QString::fromLatin1(c.opened));
-    EXPECT_EQ(detail.header().value(QStringLiteral("total")).toString().isEmpty(), false);
+    EXPECT_FALSE(detail.saleCard().value(QStringLiteral("total")).toString().isEmpty());
     router->pop();
   }
 }

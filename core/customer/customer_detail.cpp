@@ -17,7 +17,7 @@ constexpr auto kOpeningBalance = wire::model<CustomerOpeningBalance>(
     field("date", &CustomerOpeningBalance::date), field("type", &CustomerOpeningBalance::type, TransactionSideRule{}));
 
 constexpr auto kCustomerDetail = wire::model<CustomerDetail>(
-    "CustomerDetail", field("id", &CustomerDetail::id), field("name", &CustomerDetail::name),
+    "CustomerDetail", field("id", &CustomerDetail::id), field("name", &CustomerDetail::name, wire::name),
     field("balance", &CustomerDetail::balance), field("personType", &CustomerDetail::personType),
     field("commercialTitle", &CustomerDetail::commercialTitle), field("phone", &CustomerDetail::phone),
     field("email", &CustomerDetail::email), field("taxInfo", &CustomerDetail::taxInfo),

@@ -143,6 +143,8 @@ TEST_F(HostileInputOnScreen, TheRateLimitNoticeStaysOnScreenAtTheSignInAndAtABas
   EXPECT_EQ(shownToast(), notice);
   EXPECT_EQ(AppNavigator::toasts().kindName(), QStringLiteral("warning"));
   EXPECT_EQ(topRoute(), QStringLiteral("PointOfSaleLoginRoute"));
+  ASSERT_TRUE(testing::waitForFrame(appWindow()));
+  testing::saveShot(appWindow(), QStringLiteral("e2e_till_sign_in_rate_limited"));
 
   // A basket add over REST (the basket hub is down).
   QString failure;

@@ -247,7 +247,7 @@ std::vector<ServiceRegistration> ownServices() {
                   .language = registered<LanguageInterceptor>(),
                   .rateLimit = std::make_shared<RateLimitInterceptor>(RateLimitNotifier::withWarningToast(
                       [](const QString& message, std::chrono::milliseconds duration) {
-                        AppNavigator::toasts().showWarningSnackBar(message, duration);
+                        AppNavigator::toasts().showExplainingWarning(message, duration);
                       })),
                   .correlationId = std::make_shared<CorrelationIdInterceptor>(&basket_module::currentCorrelationId),
               });

@@ -36,6 +36,11 @@ void startBarcodeFallback(std::weak_ptr<VisibleRouteTracker> routes) {
         if (!registry.isRegistered<BasketCubit>()) return;
         unawaited(registry.get<BasketCubit>()->addProductByBarcode(code));
       });
+  // A burst nobody takes on a sign-in screen is a password typed fast.
+  dispatcher.setQuietWhile([routes] {
+    const auto tracker = routes.lock();
+    return !tracker || tracker->isSignInScreen();
+  });
   dispatcher.ensureListening();
   // The scanner screen asks whether the device has a camera; a stand-in the
   // process already put there is kept.

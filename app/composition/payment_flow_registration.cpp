@@ -387,6 +387,15 @@ QCoro::Task<void> reloadActiveBasket() {
 }  // namespace
 
 void registerRecoveryCoordinator(Locator& l) {
+  // Every road to a terminal payment (the cashier's, a sale pushed over the
+  // sales hub, a suspended sale, a card collection) has an unreadable record
+  // settled by the recovery, which asks about its sale, before its own.
+  PaymentDevicePendingStore::setUnreadableRecordSettler([]() -> QCoro::Task<bool> {
+    auto coordinator = registeredOrNull<PaymentDeviceRecoveryCoordinator>();
+    if (!coordinator) co_return false;
+    co_await coordinator->setAsideUnreadableRecord();
+    co_return true;
+  });
   l.registerSingleton<PaymentDeviceRecoveryCoordinator>([] {
     PaymentDeviceRecoveryCoordinatorDeps d;
     d.settings = [] { return registered<CacheService>(); };

@@ -62,7 +62,12 @@ void BarcodeInputDispatcher::dispatch(const QString& code) {
       fallback_(code);
       return;
     }
-    ProjectLogger::info(lcSales(), QStringLiteral("⤼ BarcodeInputDispatcher: uygun tüketici yok, yok sayıldı → ") + shown);
+    // Nobody asked for a code: this may well be a password typed fast
+    // into a field, so only its length is written, and on a sign-in or PIN
+    // screen nothing.
+    if (quietWhile_ && quietWhile_()) return;
+    ProjectLogger::info(lcSales(), QStringLiteral("⤼ BarcodeInputDispatcher: uygun tüketici yok, yok sayıldı → (%1 karakter)")
+                                       .arg(code.size()));
   } catch (const std::exception&) {
     ProjectLogger::error(lcSales(), QStringLiteral("BarcodeInputDispatcher: barkod işlenemedi"));
   }

@@ -3,7 +3,10 @@
 // that wants the codes claims them; the most recently added claim that is
 // still held receives every code; with no claim the fallback (the sales and
 // basket screens' handler, while its predicate holds) gets it, and without
-// one the code is logged and dropped. The keyboard-wedge listener feeds it.
+// one the code is dropped. A burst nobody takes may be a password typed
+// fast, so its characters never reach the log (only its length), and while
+// a sign-in or PIN screen shows (`setQuietWhile`) it is not logged at all.
+// The keyboard-wedge listener feeds it.
 
 #include <QObject>
 #include <QString>
@@ -63,6 +66,9 @@ class BarcodeInputDispatcher {
   void setFallback(BarcodeHandler fallback) {
     registerFallback([] { return true; }, std::move(fallback));
   }
+  // While `isSecretEntry` holds (a sign-in or PIN screen shows), a burst
+  // that no claim takes leaves no log line.
+  void setQuietWhile(std::function<bool()> isSecretEntry) { quietWhile_ = std::move(isSecretEntry); }
   // Starts the keyboard-wedge listener on the application's key events, once.
   void ensureListening(Clock* clock = nullptr);
   bool isListening() const { return listener_ != nullptr; }
@@ -77,6 +83,7 @@ class BarcodeInputDispatcher {
   std::vector<std::shared_ptr<BarcodeInputClaim>> claims_;
   std::function<bool()> fallbackActive_;
   BarcodeHandler fallback_;
+  std::function<bool()> quietWhile_;
   BarcodeBusyFlag busy_;
   std::unique_ptr<HidBarcodeKeyListener> listener_;
 };

@@ -17,9 +17,9 @@ constexpr auto kOpeningBalance = wire::model<CustomerOpeningBalance>(
     field("date", &CustomerOpeningBalance::date), field("type", &CustomerOpeningBalance::type, TransactionSideRule{}));
 
 constexpr auto kCustomerDetail = wire::model<CustomerDetail>(
-    "CustomerDetail", field("id", &CustomerDetail::id), field("name", &CustomerDetail::name),
+    "CustomerDetail", field("id", &CustomerDetail::id), field("name", &CustomerDetail::name, wire::name),
     field("balance", &CustomerDetail::balance), field("personType", &CustomerDetail::personType),
-    field("commercialTitle", &CustomerDetail::commercialTitle), field("phone", &CustomerDetail::phone),
+    field("commercialTitle", &CustomerDetail::commercialTitle, wire::name), field("phone", &CustomerDetail::phone),
     field("email", &CustomerDetail::email), field("taxInfo", &CustomerDetail::taxInfo),
     field("address", &CustomerDetail::address), field("district", &CustomerDetail::district),
     field("city", &CustomerDetail::city), field("openingBalance", &CustomerDetail::openingBalance),

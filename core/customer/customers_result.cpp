@@ -58,7 +58,7 @@ std::optional<FilterType> filterTypeAt(const Json& object, const char* key) {
 Json filterTypeJson(FilterType type) { return basketjson::str(filterTypeWireText(type)); }
 
 constexpr auto kFilterValue = wire::model<FilterValueDto>("FilterValueDto", field("id", &FilterValueDto::id),
-                                                          field("name", &FilterValueDto::name));
+                                                          field("name", &FilterValueDto::name, wire::name));
 
 std::optional<std::vector<FilterValueDto>> filterValuesAt(const Json& object, const char* key) {
   return listAt<FilterValueDto>(object, "FilterOption", key, [](const Json& v) { return kFilterValue.read(v); });

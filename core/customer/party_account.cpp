@@ -23,7 +23,7 @@ constexpr auto kMoneyDto =
                           field("formattedValue", &MoneyDto::formattedValue));
 
 constexpr auto kTransactionTypeDto = wire::model<TransactionTypeDto>(
-    "TransactionTypeDto", field("id", &TransactionTypeDto::id), field("name", &TransactionTypeDto::name),
+    "TransactionTypeDto", field("id", &TransactionTypeDto::id), field("name", &TransactionTypeDto::name, wire::name),
     field("category", &TransactionTypeDto::category, wire::anyAsText),
     field("isExpense", &TransactionTypeDto::isExpense), field("isIncome", &TransactionTypeDto::isIncome),
     field("affectsCashFlow", &TransactionTypeDto::affectsCashFlow));
@@ -38,7 +38,7 @@ constexpr auto kCustomerTransaction = wire::model<CustomerTransaction>(
     field("deletable", &CustomerTransaction::deletable), field("printable", &CustomerTransaction::printable),
     field("transactionId", &CustomerTransaction::transactionId),
     field("transactionDate", &CustomerTransaction::transactionDate), field("amount", &CustomerTransaction::amount),
-    field("balance", &CustomerTransaction::balance), field("description", &CustomerTransaction::description),
+    field("balance", &CustomerTransaction::balance), field("description", &CustomerTransaction::description, wire::name),
     field("relatedAccountInfo", &CustomerTransaction::relatedAccountInfo), field("type", &CustomerTransaction::type),
     field("paymentBreakdowns", &CustomerTransaction::paymentBreakdowns));
 
@@ -47,14 +47,14 @@ constexpr auto kOpenInvoiceItem = wire::model<OpenInvoiceItem>(
     field("amount", &OpenInvoiceItem::amount), field("remainingAmount", &OpenInvoiceItem::remainingAmount),
     field("invoiceDate", &OpenInvoiceItem::invoiceDate), field("balance", &OpenInvoiceItem::balance),
     field("transactionId", &OpenInvoiceItem::transactionId),
-    field("transactionDate", &OpenInvoiceItem::transactionDate), field("description", &OpenInvoiceItem::description),
+    field("transactionDate", &OpenInvoiceItem::transactionDate), field("description", &OpenInvoiceItem::description, wire::name),
     field("relatedAccountInfo", &OpenInvoiceItem::relatedAccountInfo), field("type", &OpenInvoiceItem::type),
     field("accountType", &OpenInvoiceItem::accountType), field("deletable", &OpenInvoiceItem::deletable),
     field("printable", &OpenInvoiceItem::printable), field("isPaid", &OpenInvoiceItem::isPaid),
     field("paymentDate", &OpenInvoiceItem::paymentDate));
 
 constexpr auto kLocationInfo =
-    wire::model<LocationInfo>("LocationInfo", field("id", &LocationInfo::id), field("name", &LocationInfo::name));
+    wire::model<LocationInfo>("LocationInfo", field("id", &LocationInfo::id), field("name", &LocationInfo::name, wire::name));
 
 }  // namespace
 

@@ -10,13 +10,13 @@ using wire::field;
 namespace {
 
 constexpr auto kProductImage = wire::model<ProductImage>("ProductImage", field("url", &ProductImage::url),
-                                                         field("name", &ProductImage::name));
+                                                         field("name", &ProductImage::name, wire::name));
 
 constexpr auto kProduct = wire::model<Product>(
     "Product", field("id", &Product::id), field("name", &Product::name, wire::name),
     field("salesPrice", &Product::salesPrice, wire::amount), field("stockQuantity", &Product::stockQuantity),
     field("unitName", &Product::unitName, wire::name), field("unitShortName", &Product::unitShortName, wire::name),
-    field("image", &Product::image), field("images", &Product::images), field("description", &Product::description),
+    field("image", &Product::image), field("images", &Product::images), field("description", &Product::description, wire::name),
     field("isSoldOut", &Product::isSoldOut), field("isFavorite", &Product::isFavorite),
     field("requiresStockControl", &Product::requiresStockControl));
 

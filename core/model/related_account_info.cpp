@@ -8,7 +8,7 @@ namespace oklavo {
 namespace {
 constexpr auto kRelatedAccountInfo = wire::model<RelatedAccountInfo>(
     "RelatedAccountInfo", wire::field("accountType", &RelatedAccountInfo::accountType),
-    wire::field("accountId", &RelatedAccountInfo::accountId), wire::field("name", &RelatedAccountInfo::name));
+    wire::field("accountId", &RelatedAccountInfo::accountId), wire::field("name", &RelatedAccountInfo::name, wire::name));
 }  // namespace
 
 RelatedAccountInfo RelatedAccountInfo::fromJson(const Json& json) { return kRelatedAccountInfo.read(json); }

@@ -73,7 +73,7 @@ std::optional<LoginUser> LoginUser::tryFromJson(const Json& value) {
   const std::optional<QString> id = textAt(value, "id");
   const std::optional<QString> name = textAt(value, "name");
   if (!id || !name || id->size() > static_cast<qsizetype>(jsonread::kMaxCredentialBytes)) return std::nullopt;
-  return LoginUser{*id, *name, jsonread::optText(value, {"imageUrl"})};
+  return LoginUser{*id, withoutBidiControls(*name), jsonread::optText(value, {"imageUrl"})};
 }
 
 QString LoginUser::toString() const {
@@ -85,7 +85,7 @@ std::optional<LoginSalesPoint> LoginSalesPoint::tryFromJson(const Json& value) {
   const std::optional<QString> name = textAt(value, "name");
   const std::optional<QString> number = textAt(value, "number");
   if (!name || !number) return std::nullopt;
-  return LoginSalesPoint{*name, *number};
+  return LoginSalesPoint{withoutBidiControls(*name), *number};
 }
 
 QString LoginSalesPoint::toString() const {

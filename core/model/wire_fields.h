@@ -316,8 +316,22 @@ struct ShownBy : Rule {
   }
 };
 
+// Any text rule `R`, its text without bidirectional controls: for every text
+// from the back-end that a screen shows (names, titles, descriptions), so
+// none can show reversed or reorder the text around it.
+template <typename R>
+struct Shown : R {
+  std::optional<QString> read(const Json& o, const char* k) const {
+    std::optional<QString> value = R::read(o, k);
+    if (value) *value = withoutBidiControls(std::move(*value));
+    return value;
+  }
+};
+
 inline constexpr Text text{};
 inline constexpr Name name{};
+inline constexpr Shown<RequiredText> requiredName{};
+inline constexpr Shown<AnyAsText> anyAsName{};
 inline constexpr Credential credential{};
 inline constexpr RequiredText requiredText{};
 inline constexpr RequiredCredential requiredCredential{};

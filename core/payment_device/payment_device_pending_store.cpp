@@ -189,13 +189,46 @@ QCoro::Task<PendingRecordSetAsideResult> PaymentDevicePendingStore::setAsideInva
   co_return out;
 }
 
+namespace {
+PaymentDevicePendingStore::UnreadableRecordSettler& unreadableRecordSettler() {
+  static PaymentDevicePendingStore::UnreadableRecordSettler settler;
+  return settler;
+}
+// A settler runs: what it creates itself is not handed to it again.
+bool gSettlingUnreadable = false;
+}  // namespace
+
+void PaymentDevicePendingStore::setUnreadableRecordSettler(UnreadableRecordSettler settler) {
+  unreadableRecordSettler() = std::move(settler);
+}
+
 QCoro::Task<PendingRecordCreateResult> PaymentDevicePendingStore::createIfEmpty(PendingDevicePayment record) {
   // A copy: the store may be gone before this task resumes.
   PaymentDevicePendingStore self = *this;
+  // Whatever road the new payment comes by, an unreadable record's sale is
+  // asked about before its slot takes another payment.
+  bool settled = false;
+  if (self.read().kind == PendingRecordReadResult::Kind::invalid && !gSettlingUnreadable) {
+    if (const UnreadableRecordSettler settle = unreadableRecordSettler()) {
+      gSettlingUnreadable = true;
+      std::exception_ptr failure;
+      try {
+        settled = co_await settle();
+      } catch (...) {
+        failure = std::current_exception();
+      }
+      gSettlingUnreadable = false;
+      if (failure) {
+        settled = true;  // not asked: the record stays and blocks
+        ProjectLogger::error(lcPaymentDevice(), QStringLiteral("[PavoDecision] store:unreadableNotSettled saleId=%1")
+                                                  .arg(record.saleId));
+      }
+    }
+  }
   auto turn = co_await recordQueue().enter();
   PendingRecordReadResult current = self.read();
   std::optional<QString> setAsideReason;
-  if (current.kind == PendingRecordReadResult::Kind::invalid) {
+  if (current.kind == PendingRecordReadResult::Kind::invalid && !settled && !gSettlingUnreadable) {
     const PendingRecordSetAsideResult aside = co_await self.setAsideInvalidUnqueued();
     if (aside.kind == PendingRecordSetAsideResult::Kind::setAside) {
       setAsideReason = aside.reason;

@@ -6,12 +6,17 @@
 // process-wide queue, and answers with a result value instead of throwing.
 //
 // A stored text that cannot be read as a record blocks every change. It must
-// not block every later payment: `createIfEmpty` (and `setAsideInvalid`)
-// copies such a text next to the settings file, logs it and clears the slot
-// first. Only a text that could be copied is cleared.
+// not block every later payment, nor be forgotten while its payment may have
+// been charged: `createIfEmpty` first hands it to the process's settler (the
+// recovery, which sets it aside and asks the back-end and the terminal about
+// the sale it names, as before a cashier's payment), and only without one
+// copies the text next to the settings file, logs it and clears the slot
+// itself (as `setAsideInvalid` does). Only a text that could be copied is
+// cleared.
 
 #include <QCoroTask>
 #include <QString>
+#include <functional>
 #include <memory>
 #include <optional>
 
@@ -88,6 +93,11 @@ class PaymentDevicePendingStore {
 
   // Not queued: what is stored now.
   PendingRecordReadResult read() const;
+
+  // Takes charge of an unreadable stored record before a new record is
+  // created (true when it did; the store then never sets it aside itself).
+  using UnreadableRecordSettler = std::function<QCoro::Task<bool>()>;
+  static void setUnreadableRecordSettler(UnreadableRecordSettler settler);
 
   QCoro::Task<PendingRecordCreateResult> createIfEmpty(PendingDevicePayment record);
   QCoro::Task<PendingRecordTransitionResult> transition(PendingPaymentIdentity identity,

@@ -75,6 +75,11 @@ class PaymentDeviceRecoveryCoordinator {
   static QString manualOutcomeMessage(double amount);
   // The sale id an unreadable record's text still names, if any.
   static std::optional<QString> saleIdInUnreadableText(const QString& text);
+  // An unreadable stored record is copied aside (where support finds it) and
+  // the slot freed; when a sale id can be read from its text, that sale is
+  // recovered by its id before the slot takes another payment. Every road to
+  // a new terminal payment comes here first (the pending store's settler).
+  QCoro::Task<void> setAsideUnreadableRecord();
 
   struct GatedOptions {
     bool bypassActiveOperationLease = false;
@@ -91,10 +96,6 @@ class PaymentDeviceRecoveryCoordinator {
                                                   RecoveryLookupReplacement lookup);
   QCoro::Task<void> closePaymentUiAfterRecovery(PendingDevicePayment record, PaymentDeviceRecoveryOutcome outcome);
   QCoro::Task<void> forceClearNativeDeviceLockForRecord(PendingDevicePayment record);
-  // An unreadable stored record is copied aside (where support finds it) and
-  // the slot freed; when a sale id can be read from its text, that sale is
-  // recovered by its id before the slot takes another payment.
-  QCoro::Task<void> setAsideUnreadableRecord();
 
   PaymentDeviceRecoveryCoordinatorDeps deps_;
   QString lastTickOutcomeLine_;

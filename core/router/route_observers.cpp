@@ -42,6 +42,7 @@ void VisibleRouteTracker::update(const QString& event, const RouteEntry* entry) 
   const QString name = entry->name();
   name_ = name;
   saleScreen_ = entry->traits.saleScreen;
+  signInScreen_ = entry->traits.signInScreen;
   navigation_log::info(QStringLiteral("🗺️ VisibleRouteTracker[") + event + QStringLiteral("] → ") + name);
   if (onChanged_) onChanged_(name);
 }

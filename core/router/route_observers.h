@@ -53,6 +53,8 @@ class VisibleRouteTracker : public RouteObserver {
   const std::optional<QString>& visibleRouteName() const { return name_; }
   // True on a screen that sells (the sales and the basket screen).
   bool isAnyOf() const { return saleScreen_; }
+  // True on a step of signing in (splash, till and user sign-in).
+  bool isSignInScreen() const { return signInScreen_; }
 
   void didPush(const RouteEntry& route, const RouteEntry* previous) override;
   void didPop(const RouteEntry& route, const RouteEntry* previous) override;
@@ -64,6 +66,7 @@ class VisibleRouteTracker : public RouteObserver {
   ChangeCallback onChanged_;
   std::optional<QString> name_;
   bool saleScreen_ = false;
+  bool signInScreen_ = false;
 };
 
 }  // namespace oklavo

@@ -28,7 +28,14 @@ void AppScaffoldMessenger::showInfoSnackBar(const QString& message) {
   show(message, seconds(3), Kind::Info);
 }
 
+void AppScaffoldMessenger::showExplainingWarning(const QString& message, std::chrono::milliseconds duration) {
+  show(message, duration, Kind::Warning, {}, {}, false, true);
+}
+
+bool AppScaffoldMessenger::heldAgainstErrors() const { return current_ && current_->explains && !current_->closing; }
+
 void AppScaffoldMessenger::showErrorSnackBar(const QString& message, bool offerReport) {
+  if (heldAgainstErrors()) return;
   const QVariant context = hooks_.reportContext(message, offerReport);
   if (!context.isValid()) return show(message, seconds(4), Kind::Error);
   show(
@@ -41,7 +48,7 @@ void AppScaffoldMessenger::showErrorSnackBar(const QString& message, bool offerR
 
 void AppScaffoldMessenger::show(const QString& message, std::chrono::milliseconds duration,
                                 Kind kind, QString actionLabel, std::function<void()> action,
-                                bool reportStyle) {
+                                bool reportStyle, bool explains) {
   const QString trimmed = message.trimmed();
   if (trimmed.isEmpty() || !hostAttached_) return;
   durationTimer_.cancel();
@@ -52,6 +59,7 @@ void AppScaffoldMessenger::show(const QString& message, std::chrono::millisecond
   toast.kind = kind;
   toast.duration = duration;
   toast.reportStyle = reportStyle;
+  toast.explains = explains;
   toast.actionLabel = std::move(actionLabel);
   toast.action = std::move(action);
   if (reportStyle) toast.contactLine = hooks_.contactText();

@@ -1,6 +1,8 @@
 #pragma once
 // Short non-modal messages ("toasts") at the bottom of the window, from any
-// code. One toast at a time: a new one replaces the one showing at once. A
+// code. One toast at a time: a new one replaces the one showing at once,
+// except that an error toast does not replace a notice that explains the
+// failures around it (`showExplainingWarning`) while it shows. A
 // toast closes itself when its duration has passed; a tap or a horizontal
 // drag closes it with its closing animation, `hideCurrentSnackBar` at once.
 // The overlay host renders the current toast from the properties below.
@@ -54,6 +56,8 @@ class AppScaffoldMessenger : public QObject {
     std::function<void()> action;
     QString contactLine;
     bool closing = false;
+    // Not replaced by an error toast while it shows.
+    bool explains = false;
   };
 
   explicit AppScaffoldMessenger(QObject* parent = nullptr);
@@ -66,6 +70,10 @@ class AppScaffoldMessenger : public QObject {
   void showWarningSnackBar(const QString& message,
                            std::chrono::milliseconds duration = std::chrono::seconds(3));
   void showInfoSnackBar(const QString& message);
+  // A warning that explains the failures that come with it, such as the
+  // back-end refusing calls for a while: the callers' own error toasts for
+  // those failures ("Bir hata oluştu…") do not replace it while it shows.
+  void showExplainingWarning(const QString& message, std::chrono::milliseconds duration);
   // 4 s plain, or 10 s with "Bildir" when a report context exists for the message.
   void showErrorSnackBar(const QString& message, bool offerReport = false);
   // Removes the toast now showing, without its closing animation.
@@ -96,7 +104,10 @@ class AppScaffoldMessenger : public QObject {
 
  private:
   void show(const QString& message, std::chrono::milliseconds duration, Kind kind,
-            QString actionLabel = {}, std::function<void()> action = {}, bool reportStyle = false);
+            QString actionLabel = {}, std::function<void()> action = {}, bool reportStyle = false,
+            bool explains = false);
+  // An explaining notice is showing, so an error toast is not shown over it.
+  bool heldAgainstErrors() const;
   void closeAnimated(int toastId);
   void finishClose();
 

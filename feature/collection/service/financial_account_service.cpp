@@ -48,7 +48,7 @@ using Text = wire::Keyed<optionalText, basketjson::str>;
 
 constexpr auto kAccount = wire::model<FinancialAccountItem>(
     "FinancialAccountItem", field("id", &FinancialAccountItem::id, wire::Keyed<requiredText, basketjson::str>{}),
-    field("name", &FinancialAccountItem::name, Text{}), field("currency", &FinancialAccountItem::currency, Text{}),
+    field("name", &FinancialAccountItem::name, wire::Shown<Text>{}), field("currency", &FinancialAccountItem::currency, Text{}),
     field("accountType", &FinancialAccountItem::accountType, wire::Keyed<accountType, accountTypeCode>{}),
     field("balance", &FinancialAccountItem::balance, wire::Keyed<requiredNumber, numberJson>{}),
     field("iban", &FinancialAccountItem::iban, Text{}));

@@ -86,21 +86,21 @@ struct SafeDouble : wire::Number {
 };
 
 constexpr auto kEmployee =
-    wire::model<Employee>("Employee", field("id", &Employee::id), field("name", &Employee::name));
+    wire::model<Employee>("Employee", field("id", &Employee::id), field("name", &Employee::name, wire::name));
 constexpr auto kTolerantEmployee = wire::model<Employee>("Employee", field("id", &Employee::id, wire::anyAsText),
-                                                         field("name", &Employee::name, wire::anyAsText));
+                                                         field("name", &Employee::name, wire::anyAsName));
 constexpr auto kSalesPoint = wire::model<SalesPoint>("SalesPoint", field("salesPointId", &SalesPoint::salesPointId),
-                                                     field("name", &SalesPoint::name));
+                                                     field("name", &SalesPoint::name, wire::name));
 constexpr auto kCustomer = wire::model<TransactionCustomer>("TransactionCustomer", field("id", &TransactionCustomer::id),
-                                                            field("name", &TransactionCustomer::name));
+                                                            field("name", &TransactionCustomer::name, wire::name));
 constexpr auto kTolerantCustomer =
     wire::model<TransactionCustomer>("TransactionCustomer", field("id", &TransactionCustomer::id, wire::anyAsText),
-                                     field("name", &TransactionCustomer::name, wire::anyAsText));
+                                     field("name", &TransactionCustomer::name, wire::anyAsName));
 constexpr auto kTxSalesPoint = wire::model<TransactionSalesPoint>(
-    "TransactionSalesPoint", field("id", &TransactionSalesPoint::id), field("name", &TransactionSalesPoint::name));
+    "TransactionSalesPoint", field("id", &TransactionSalesPoint::id), field("name", &TransactionSalesPoint::name, wire::name));
 constexpr auto kTolerantTxSalesPoint = wire::model<TransactionSalesPoint>(
     "TransactionSalesPoint", field("id", &TransactionSalesPoint::id, wire::anyAsText),
-    field("name", &TransactionSalesPoint::name, wire::anyAsText));
+    field("name", &TransactionSalesPoint::name, wire::anyAsName));
 constexpr auto kInvoice = wire::model<TransactionInvoice>(
     "TransactionInvoice", field("invoiceNumber", &TransactionInvoice::invoiceNumber), field("url", &TransactionInvoice::url));
 constexpr auto kTolerantInvoice = wire::model<TransactionInvoice>(
@@ -274,6 +274,12 @@ std::optional<QString> safeString(const Json* value) {
   return jsonread::textForm(*value);
 }
 
+std::optional<QString> shownString(const Json* value) {
+  std::optional<QString> text = safeString(value);
+  if (text) *text = withoutBidiControls(std::move(*text));
+  return text;
+}
+
 std::optional<QDateTime> dateTime(const std::optional<QString>& text) {
   if (!text || text->size() < 19) return std::nullopt;
   QString head = text->left(19);
@@ -364,10 +370,10 @@ TransactionItem itemFromJson(const Json& o) {
   item.paymentStatus = invoicePaymentStatus(present(o, "paymentStatus"));
   if (!item.paymentStatus) item.paymentStatus = invoicePaymentStatus(present(o, "PaymentStatus"));
   item.originalId = safeString(present(o, "originalId"));
-  item.description = safeString(present(o, "description"));
+  item.description = shownString(present(o, "description"));
   item.basketId = safeString(present(o, "basketId"));
-  item.tableName = safeString(present(o, "tableName"));
-  item.locationName = safeString(present(o, "locationName"));
+  item.tableName = shownString(present(o, "tableName"));
+  item.locationName = shownString(present(o, "locationName"));
   return item;
 }
 
@@ -570,12 +576,12 @@ const Json* objectAt(const Json& o, const char* key) {
 
 std::optional<QString> nameOf(const Json& o, const char* key) {
   const Json* v = objectAt(o, key);
-  return v ? transaction_json::safeString(present(*v, "name")) : std::nullopt;
+  return v ? transaction_json::shownString(present(*v, "name")) : std::nullopt;
 }
 
 constexpr auto kSaleItem = wire::model<SaleItem>(
     "SaleItem", field("productId", &SaleItem::productId, wire::anyAsText),
-    field("productName", &SaleItem::productName, wire::anyAsText),
+    field("productName", &SaleItem::productName, wire::anyAsName),
     field("unit", &SaleItem::unit, wire::anyAsText), field("unitPrice", &SaleItem::unitPrice, SafeDouble{}),
     field("originalUnitPrice", &SaleItem::originalUnitPrice, SafeDouble{}),
     field("quantity", &SaleItem::quantity, SafeDouble{}), field("discount", &SaleItem::discount, SafeDouble{}),
@@ -662,9 +668,9 @@ TransactionDetailResult TransactionDetailResult::fromJson(const Json& o) {
   r.id = safeString(present(o, "id"));
   r.originalId = safeString(present(o, "originalId"));
   r.operationId = safeString(present(o, "operationId"));
-  r.employeeName = safeString(present(o, "employeeName"));
+  r.employeeName = shownString(present(o, "employeeName"));
   if (!r.employeeName) r.employeeName = nameOf(o, "employee");
-  r.salesPointName = safeString(present(o, "salesPointName"));
+  r.salesPointName = shownString(present(o, "salesPointName"));
   if (!r.salesPointName) r.salesPointName = nameOf(o, "relatedAccountInfo");
   if (!r.salesPointName) r.salesPointName = nameOf(o, "salesPoint");
   const Json* invoice = objectAt(o, "invoice");
@@ -694,8 +700,8 @@ TransactionDetailResult TransactionDetailResult::fromJson(const Json& o) {
   r.status = salesStatus(present(o, "status"));
   r.paymentStatus = invoicePaymentStatus(present(o, "paymentStatus"));
   if (!r.paymentStatus) r.paymentStatus = invoicePaymentStatus(present(o, "PaymentStatus"));
-  r.tableName = safeString(present(o, "tableName"));
-  r.locationName = safeString(present(o, "locationName"));
+  r.tableName = shownString(present(o, "tableName"));
+  r.locationName = shownString(present(o, "locationName"));
   r.operationDate = dateTime(safeString(present(o, "operationDate")));
   if (!r.operationDate) r.operationDate = dateTime(safeString(present(o, "date")));
 
@@ -749,7 +755,7 @@ TransactionDetailResult TransactionDetailResult::fromJson(const Json& o) {
   r.totalAmount = totalAmountFromDetailJson(o);
 
   r.customerName = r.customer ? r.customer->name : std::nullopt;
-  if (!r.customerName) r.customerName = safeString(present(o, "customerName"));
+  if (!r.customerName) r.customerName = shownString(present(o, "customerName"));
   if (!r.customerName) r.customerName = nameOf(o, "currentAccount");
 
   std::vector<QString> types;

@@ -182,6 +182,8 @@ std::optional<qint64> safeInt(const Json* value);
 // Throws `JsonReadError` for a text that is not a number.
 std::optional<double> safeDouble(const Json* value);
 std::optional<QString> safeString(const Json* value);
+// `safeString` for a text a screen shows: without bidirectional controls.
+std::optional<QString> shownString(const Json* value);
 // The instant an ISO-8601 text names, in UTC; none for a text shorter than
 // a date and time to the second, or one that cannot be read.
 std::optional<QDateTime> dateTime(const std::optional<QString>& text);

@@ -14,11 +14,11 @@ using wire::field;
 
 constexpr auto kFileAsset = wire::model<FileAsset>(
     "FileAsset", field("url", &FileAsset::url, wire::requiredText),
-    field("name", &FileAsset::name));
+    field("name", &FileAsset::name, wire::name));
 constexpr auto kUser = wire::model<SalesPointUser>(
     "SalesPointUser", field("id", &SalesPointUser::id, wire::requiredCredential),
-    field("name", &SalesPointUser::name, wire::requiredText),
-    field("title", &SalesPointUser::title),
+    field("name", &SalesPointUser::name, wire::requiredName),
+    field("title", &SalesPointUser::title, wire::name),
     field("imageUrl", &SalesPointUser::imageUrl, wire::Nested<FileAsset>{}));
 
 }  // namespace

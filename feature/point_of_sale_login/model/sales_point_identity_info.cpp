@@ -11,17 +11,17 @@ using wire::field;
 // The twelve fields, in wire order.
 constexpr auto kResult = wire::model<SalesPointIdentityInfoResult>(
     "SalesPointIdentityInfoResult", field("customerNumber", &SalesPointIdentityInfoResult::customerNumber),
-    field("salesPointName", &SalesPointIdentityInfoResult::salesPointName),
+    field("salesPointName", &SalesPointIdentityInfoResult::salesPointName, wire::name),
     field("id", &SalesPointIdentityInfoResult::id),
     field("salesPointId", &SalesPointIdentityInfoResult::salesPointId),
-    field("companyName", &SalesPointIdentityInfoResult::companyName),
+    field("companyName", &SalesPointIdentityInfoResult::companyName, wire::name),
     field("logoUrl", &SalesPointIdentityInfoResult::logoUrl),
-    field("commercialTitle", &SalesPointIdentityInfoResult::commercialTitle),
-    field("address", &SalesPointIdentityInfoResult::address),
+    field("commercialTitle", &SalesPointIdentityInfoResult::commercialTitle, wire::name),
+    field("address", &SalesPointIdentityInfoResult::address, wire::name),
     field("phone", &SalesPointIdentityInfoResult::phone),
     field("email", &SalesPointIdentityInfoResult::email),
     field("taxNumber", &SalesPointIdentityInfoResult::taxNumber),
-    field("taxOffice", &SalesPointIdentityInfoResult::taxOffice));
+    field("taxOffice", &SalesPointIdentityInfoResult::taxOffice, wire::name));
 constexpr auto kMeta = wire::model<SalesPointIdentityInfoMeta>(
     "SalesPointIdentityInfoMeta", field("responseDateTime", &SalesPointIdentityInfoMeta::responseDateTime),
     field("elapsedTime", &SalesPointIdentityInfoMeta::elapsedTime),

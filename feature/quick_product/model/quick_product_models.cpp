@@ -15,7 +15,7 @@ constexpr auto kPricing = wire::model<ProductPricing>(
     field("PurchasePriceExcludingTax", &ProductPricing::purchasePriceExcludingTax));
 constexpr auto kResult = wire::model<QuickProductResult>(
     "QuickProductResult", field("id", &QuickProductResult::id),
-    field("name", &QuickProductResult::name),
+    field("name", &QuickProductResult::name, wire::name),
     field("salesPriceExcludingTax", &QuickProductResult::salesPriceExcludingTax),
     field("salesPriceIncludingTax", &QuickProductResult::salesPriceIncludingTax),
     field("salesVatId", &QuickProductResult::salesVatId),

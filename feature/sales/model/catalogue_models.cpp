@@ -52,14 +52,14 @@ struct LenientFlag : wire::Boolean {
 };
 
 constexpr auto kCategory = wire::model<ProductCategory>(
-    "ProductCategory", field("id", &ProductCategory::id), field("name", &ProductCategory::name),
+    "ProductCategory", field("id", &ProductCategory::id), field("name", &ProductCategory::name, wire::name),
     field("isActive", &ProductCategory::isActive), field("icon", &ProductCategory::icon),
     field("isSelected", &ProductCategory::isSelected));
 
 // What a category that fails the strict reader is read by instead.
 constexpr auto kLenientCategory = wire::model<ProductCategory>(
     "ProductCategory", field("id", &ProductCategory::id, LenientText{}),
-    field("name", &ProductCategory::name, LenientText{}), field("isActive", &ProductCategory::isActive, LenientFlag{}),
+    field("name", &ProductCategory::name, wire::Shown<LenientText>{}), field("isActive", &ProductCategory::isActive, LenientFlag{}),
     field("icon", &ProductCategory::icon, LenientText{}),
     field("isSelected", &ProductCategory::isSelected, LenientFlag{}));
 
@@ -70,14 +70,14 @@ constexpr auto kListResult = wire::model<ProductListResult>(
     field("hasNextPage", &ProductListResult::hasNextPage));
 
 constexpr auto kSearchItem = wire::model<ProductSearchItem>(
-    "ProductSearchItem", field("id", &ProductSearchItem::id), field("name", &ProductSearchItem::name),
+    "ProductSearchItem", field("id", &ProductSearchItem::id), field("name", &ProductSearchItem::name, wire::name),
     field("stockCode", &ProductSearchItem::stockCode), field("barcode", &ProductSearchItem::barcode),
     field("stockQuantity", &ProductSearchItem::stockQuantity),
     field("purchasePrice", &ProductSearchItem::purchasePrice),
     field("salesPrice", &ProductSearchItem::salesPrice, wire::amount),
     field("purchaseTaxRate", &ProductSearchItem::purchaseTaxRate),
-    field("salesTaxRate", &ProductSearchItem::salesTaxRate), field("description", &ProductSearchItem::description),
-    field("unitName", &ProductSearchItem::unitName), field("categoryIds", &ProductSearchItem::categoryIds),
+    field("salesTaxRate", &ProductSearchItem::salesTaxRate), field("description", &ProductSearchItem::description, wire::name),
+    field("unitName", &ProductSearchItem::unitName, wire::name), field("categoryIds", &ProductSearchItem::categoryIds),
     field("images", &ProductSearchItem::images), field("isFavorite", &ProductSearchItem::isFavorite),
     field("requiresStockControl", &ProductSearchItem::requiresStockControl));
 

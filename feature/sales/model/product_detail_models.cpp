@@ -15,18 +15,18 @@ constexpr auto kTaxRate = wire::model<ProductDetailTaxRate>("ProductDetailTaxRat
 constexpr auto kUnit = wire::model<ProductDetailUnit>("ProductDetailUnit", field("id", &ProductDetailUnit::id),
                                                       field("value", &ProductDetailUnit::value));
 constexpr auto kDetailCategory = wire::model<ProductDetailCategory>(
-    "ProductDetailCategory", field("id", &ProductDetailCategory::id), field("name", &ProductDetailCategory::name),
+    "ProductDetailCategory", field("id", &ProductDetailCategory::id), field("name", &ProductDetailCategory::name, wire::name),
     field("iconUrl", &ProductDetailCategory::iconUrl));
 constexpr auto kTag =
     wire::model<ProductDetailTag>("ProductDetailTag", field("id", &ProductDetailTag::id),
-                                  field("name", &ProductDetailTag::name), field("color", &ProductDetailTag::color));
+                                  field("name", &ProductDetailTag::name, wire::name), field("color", &ProductDetailTag::color));
 constexpr auto kLink = wire::model<ProductDetailLink>("ProductDetailLink", field("url", &ProductDetailLink::url),
-                                                      field("name", &ProductDetailLink::name));
+                                                      field("name", &ProductDetailLink::name, wire::name));
 constexpr auto kItem = wire::model<ProductDetailItem>(
     "ProductDetailItem",
     field("id", &ProductDetailItem::id),
-    field("name", &ProductDetailItem::name),
-    field("description", &ProductDetailItem::description),
+    field("name", &ProductDetailItem::name, wire::name),
+    field("description", &ProductDetailItem::description, wire::name),
     field("stockCode", &ProductDetailItem::stockCode),
     field("imei", &ProductDetailItem::imei),
     field("serialNumber", &ProductDetailItem::serialNumber),

@@ -54,7 +54,7 @@ constexpr auto kReservation = wire::model<ReservationDto>(
     "ReservationDto", field("id", &ReservationDto::id),
     field("templateId", &ReservationDto::templateId),
     field("tableId", &ReservationDto::tableId),
-    field("name", &ReservationDto::name),
+    field("name", &ReservationDto::name, wire::name),
     field("phone", &ReservationDto::phone),
     field("guests", &ReservationDto::guests),
     field("date", &ReservationDto::date),

@@ -81,22 +81,22 @@ constexpr auto kSummary = wire::model<TablePlanSummary>(
     field("occupancyRate", &TablePlanSummary::occupancyRate, wire::anyNumber));
 
 constexpr auto kTable = wire::model<TablePlanTable>(
-    "TablePlanTable", field("id", &TablePlanTable::id), field("name", &TablePlanTable::name),
+    "TablePlanTable", field("id", &TablePlanTable::id), field("name", &TablePlanTable::name, wire::name),
     field("capacity", &TablePlanTable::capacity),
     field("status", &TablePlanTable::status, wire::Custom<tableStatusFromJson, statusCode>{}),
     field("guests", &TablePlanTable::guests), field("openMinutes", &TablePlanTable::openMinutes),
-    field("waiterName", &TablePlanTable::waiterName), field("sessionId", &TablePlanTable::sessionId),
+    field("waiterName", &TablePlanTable::waiterName, wire::name), field("sessionId", &TablePlanTable::sessionId),
     field("basketId", &TablePlanTable::basketId), field("total", &TablePlanTable::total, wire::anyNumber),
-    field("reservationName", &TablePlanTable::reservationName),
+    field("reservationName", &TablePlanTable::reservationName, wire::name),
     field("reservationTime", &TablePlanTable::reservationTime));
 
 constexpr auto kLocation = wire::model<TablePlanLocation>(
-    "TablePlanLocation", field("id", &TablePlanLocation::id), field("name", &TablePlanLocation::name),
+    "TablePlanLocation", field("id", &TablePlanLocation::id), field("name", &TablePlanLocation::name, wire::name),
     field("tables", &TablePlanLocation::tables, PlanList<TablePlanTable>{}));
 
 constexpr auto kPlan = wire::model<TablePlanResult>(
     "TablePlanResult", field("templateId", &TablePlanResult::templateId),
-    field("templateName", &TablePlanResult::templateName),
+    field("templateName", &TablePlanResult::templateName, wire::name),
     field("rules", &TablePlanResult::rules, wire::Nested<TablePlanRules>{}),
     field("summary", &TablePlanResult::summary, wire::Nested<TablePlanSummary>{}),
     field("locations", &TablePlanResult::locations, PlanList<TablePlanLocation>{}));

@@ -136,9 +136,10 @@ TEST_F(HubConnectionTest, BadInputIsDroppedAndTheConnectionStays) {
   world.hubs->sendRaw(SimHub::sales, "{\"type\":1,\"target\":\"ReceiveDeviceMessage\",\"arguments\":[\"x\"]}" + kSep +
                                          "{\"type\":1,\"target\":\"Receive");
   world.hubs->sendRaw(SimHub::sales, "DeviceMessage\",\"arguments\":[\"y\"]}" + kSep);
-  // A record over the record bound (but in a message the socket still takes)
-  // is dropped; what follows it is read.
-  world.hubs->sendRaw(SimHub::sales, QString(3 * 1024 * 1024, 'a') + kSep);
+  // A record of 10 MB (in socket messages of 1 MB, as one message that large
+  // closes the socket) is dropped; what follows it is read.
+  for (int part = 0; part < 10; ++part) world.hubs->sendRaw(SimHub::sales, QString(1024 * 1024, 'a'));
+  world.hubs->sendRaw(SimHub::sales, kSep);
   world.hubs->sendRaw(SimHub::sales, "{\"type\":1,\"target\":\"ReceiveDeviceMessage\",\"arguments\":[\"z\"]}" + kSep);
   ASSERT_TRUE(waitUntil([&] { return pushes.size() == 3; }, 10s));
   EXPECT_EQ(pushes[0][0], "x");

@@ -61,6 +61,16 @@ class RecoveryCoordinatorTest : public testing::RecoveryFixture {
     return *st.read().record;
   }
   PendingRecordReadResult stored() const { return PaymentDevicePendingStore(settings, nullptr).read(); }
+  // A record whose text broke (a lifecycle this till does not know), of a
+  // sale the terminal charged and the back-end still waits for.
+  void storeUnreadableOfAChargedSale(const QString& saleId) {
+    ASSERT_TRUE(awaitTask(settings->cacheString(
+        PaymentDevicePendingStore::kRecordKey,
+        QStringLiteral(R"({"schemaVersion":2,"saleId":"%1","lifecycle":"sideways","amount":12})").arg(saleId))));
+    pavo->setLookup(PaymentDeviceRecoveryLookup::terminal(
+        PaymentDeviceResult::success(PaymentDeviceOperation::sale, saleId, saleId)));
+    ledger->setStatus(saleId, 0);
+  }
   // A timer on the manual clock whose ticks only record the sale they would reconcile.
   std::unique_ptr<PaymentDeviceReconciliationTimerCoordinator> recordingTimer(
       std::vector<QString>& dispatched, std::function<bool()> signedIn = [] { return true; }) {
@@ -387,14 +397,7 @@ TEST_F(RecoveryCoordinatorTest, FailingTheSentSaleAfterAForeignSaleCancelKeepsTh
 }
 
 TEST_F(RecoveryCoordinatorTest, AnUnreadableRecordIsSetAsideAndItsSaleAskedAboutFirst) {
-  // A record whose text broke (a lifecycle this till does not know), of a
-  // sale the terminal charged.
-  ASSERT_TRUE(awaitTask(settings->cacheString(
-      PaymentDevicePendingStore::kRecordKey,
-      QStringLiteral(R"({"schemaVersion":2,"saleId":"s-90","lifecycle":"sideways","amount":12})"))));
-  pavo->setLookup(PaymentDeviceRecoveryLookup::terminal(
-      PaymentDeviceResult::success(PaymentDeviceOperation::sale, QStringLiteral("s-90"), QStringLiteral("s-90"))));
-  ledger->setStatus(QStringLiteral("s-90"), 0);
+  ASSERT_NO_FATAL_FAILURE(storeUnreadableOfAChargedSale(QStringLiteral("s-90")));
   PaymentDeviceRecoveryCoordinator coordinator(deps());
   awaitTask(coordinator.recoverStaleRecordSilentlyBeforeStartSale());
   EXPECT_EQ(setAsideNotices, 1);
@@ -419,6 +422,29 @@ TEST_F(RecoveryCoordinatorTest, AnUnreadableRecordIsSetAsideAndItsSaleAskedAbout
                 .size(),
             2);
   EXPECT_EQ(ledger->bookedCount(), 1);
+}
+
+// The roads that write their record straight away (a sale pushed over the
+// sales hub, a suspended sale, a card collection) meet an unreadable record:
+// its sale is asked about first, as before a cashier's payment, and only then
+// does the new record take the slot.
+TEST_F(RecoveryCoordinatorTest, EveryRoadHasAnUnreadableRecordsSaleAskedAboutBeforeItsOwn) {
+  ASSERT_NO_FATAL_FAILURE(storeUnreadableOfAChargedSale(QStringLiteral("s-95")));
+  PaymentDeviceRecoveryCoordinator coordinator(deps());
+  PaymentDevicePendingStore::setUnreadableRecordSettler([&coordinator]() -> QCoro::Task<bool> {
+    co_await coordinator.setAsideUnreadableRecord();
+    co_return true;
+  });
+  PaymentDevicePendingStore st(settings, &clock);
+  const auto created = awaitTask(st.createIfEmpty(PendingDevicePayment::forSale(
+      QStringLiteral("s-96"), 20, QStringLiteral("pavo"), PendingDevicePaymentMode::connected, clock.now())));
+  PaymentDevicePendingStore::setUnreadableRecordSettler({});
+  EXPECT_EQ(setAsideNotices, 1);
+  const sim::SimSaleCommit* commit = ledger->committed(QStringLiteral("s-95"));
+  ASSERT_NE(commit, nullptr) << "the unreadable record's sale was not asked about";
+  EXPECT_TRUE(commit->isSuccessPayment);
+  ASSERT_EQ(created.kind, PendingRecordCreateResult::Kind::created);
+  EXPECT_EQ(stored().record->saleId, QStringLiteral("s-96"));
 }
 
 }  // namespace

@@ -113,6 +113,29 @@ TEST_F(ToastTest, ANewToastReplacesTheShowingOneAtOnce) {
   EXPECT_FALSE(toasts.hasToast());
 }
 
+// The rate-limit notice explains the caller's error that follows the same
+// refused call: that error does not replace it; anything else does, and once
+// it closes errors show again.
+TEST_F(ToastTest, AnExplainingNoticeIsNotReplacedByAnError) {
+  toasts.showExplainingWarning(QStringLiteral("çok fazla istek"), 5s);
+  const int notice = toasts.toastId();
+  toasts.showErrorSnackBar(QStringLiteral("Bir hata oluştu"));
+  EXPECT_EQ(toasts.toastId(), notice);
+  EXPECT_EQ(toasts.message(), QStringLiteral("çok fazla istek"));
+  EXPECT_EQ(toasts.kindName(), QStringLiteral("warning"));
+  // Its own time still closes it.
+  clock.advance(5s);
+  EXPECT_TRUE(toasts.closing());
+  toasts.showErrorSnackBar(QStringLiteral("sonraki hata"));
+  EXPECT_EQ(toasts.message(), QStringLiteral("sonraki hata"));
+
+  toasts.showExplainingWarning(QStringLiteral("çok fazla istek"), 5s);
+  toasts.showSuccessSnackBar(QStringLiteral("Ödeme başarıyla tamamlandı."));
+  EXPECT_EQ(toasts.message(), QStringLiteral("Ödeme başarıyla tamamlandı."));
+  toasts.showErrorSnackBar(QStringLiteral("hata"));
+  EXPECT_EQ(toasts.message(), QStringLiteral("hata"));
+}
+
 TEST_F(ToastTest, TapClosesAnimatedOnceAndHideClosesAtOnce) {
   int changes = 0;
   QObject::connect(&toasts, &AppScaffoldMessenger::toastChanged, [&changes] { ++changes; });

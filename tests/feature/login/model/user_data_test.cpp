@@ -3,6 +3,8 @@
 
 #include "core/model/user_data.h"
 #include "core/model/user_info.h"
+#include "feature/login/model/sales_point_user.h"
+#include "feature/point_of_sale_login/model/sales_point_identity_info.h"
 
 namespace oklavo {
 namespace {
@@ -79,6 +81,33 @@ TEST(UserData, ReadsAFullReply) {
   EXPECT_EQ(data.businessType, BusinessType::restaurant);
   EXPECT_EQ(data.user, (LoginUser{QStringLiteral("u1"), QStringLiteral("Ayşe"), std::nullopt}));
   EXPECT_EQ(data.salesPoint, (LoginSalesPoint{QStringLiteral("Kasa 1"), QStringLiteral("0042")}));
+}
+
+// Names the sign-in screens show arrive without bidirectional embedding,
+// override and isolate controls (U+202A..U+202E, U+2066..U+2069), so that
+// none shows reversed: the sign-in reply's user and sales point, the user
+// list, the sales point's identity.
+TEST(UserData, ShownNamesLoseBidirectionalControls) {
+  const std::string rlo = "\u202E", isolate = "\u2067", pop = "\u202C\u2069";
+  const QString plain = QStringLiteral("TERSNUL");
+  const Json reply = {{"user", {{"id", "u1"}, {"name", rlo + "TERSNUL"}}},
+                      {"salesPoint", {{"name", isolate + "TERSNUL" + pop}, {"number", "0042"}}}};
+  const UserData data = UserData::fromJson(reply);
+  ASSERT_TRUE(data.user && data.salesPoint);
+  EXPECT_EQ(data.user->name, plain);
+  EXPECT_EQ(data.salesPoint->name, plain);
+
+  const SalesPointUser user = SalesPointUser::fromJson(
+      {{"id", "u1"}, {"name", rlo + "TERSNUL"}, {"title", rlo + "TERSNUL"}, {"imageUrl", nullptr}});
+  EXPECT_EQ(user.name, plain);
+  EXPECT_EQ(user.title, plain);
+
+  const SalesPointIdentityInfoResult identity = SalesPointIdentityInfoResult::fromJson(
+      {{"salesPointName", rlo + "TERSNUL"}, {"companyName", "\u202A" "TERSNUL" "\u202C"}});
+  EXPECT_EQ(identity.salesPointName, plain);
+  EXPECT_EQ(identity.companyName, plain);
+  // Other marks and the letters of right-to-left scripts stay.
+  EXPECT_EQ(SalesPointUser::fromJson({{"id", "u2"}, {"name", "\u200F" "مرحبا"}}).name, QString::fromUtf8("\u200F" "مرحبا"));
 }
 
 TEST(UserData, LenientFieldsGiveNone) {

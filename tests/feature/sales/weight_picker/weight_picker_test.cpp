@@ -16,6 +16,7 @@
 #include "app/composition/feature_modules.h"
 #include "kit/widgets/qml_registration.h"
 #include "kit/widgets/scale_live_weight_bar.h"
+#include "core/scale/scale_parser.h"
 #include "feature/sales/public/sales_basket_port.h"
 #include "feature/sales/view/weight_picker/product_weight_picker_model.h"
 #include "feature/sales/view/weight_picker/weight_picker_entry.h"
@@ -166,6 +167,28 @@ TEST(ScaleLiveWeightBar, FaceByStatusAndReading) {
     EXPECT_EQ(face.mainText, c.face.mainText);
     EXPECT_EQ(face.stateText, c.face.stateText);
     EXPECT_EQ(face.color, c.face.color);
+  }
+}
+
+// Frames a broken scale sends, as the default parser reads them: the bar
+// says in red why the weight is refused, never "Stabil".
+TEST(ScaleLiveWeightBar, AWeightTheTillCannotSellShowsWhyItIsRefused) {
+  const RegexScaleParser parser{ScaleParserConfig{}};
+  const auto face = [&](const QByteArray& frame) {
+    const auto read = std::make_shared<const ScaleReading>(
+        parser.parse(ScaleFrame{frame, "\r\n", QDateTime(QDate(2026, 12, 19), QTime(10, 0), Qt::UTC)}));
+    return scaleBarFace(ScaleState{ScaleConnected{}, read});
+  };
+  const std::vector<std::pair<QByteArray, ScaleBarFace>> cases{
+      {"ST,GS,+99999.99kg", {true, "99999,990 kg", "Ağırlık terazinin kapasitesini aşıyor", "#B42318"}},
+      {"ST,GS,+1e308kg", {true, "1,000 e", "Ağırlık birimi tanınmadı", "#B42318"}},
+      {"ST,GS,-  5.000kg", {true, "-5,000 kg", "Ağırlık sıfırın altında", "#B42318"}},
+  };
+  for (const auto& [frame, expected] : cases) {
+    const ScaleBarFace shown = face(frame);
+    EXPECT_EQ(shown.mainText, expected.mainText) << frame.toStdString();
+    EXPECT_EQ(shown.stateText, expected.stateText) << frame.toStdString();
+    EXPECT_EQ(shown.color, expected.color) << frame.toStdString();
   }
 }
 

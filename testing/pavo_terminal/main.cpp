@@ -13,10 +13,11 @@
 // code, default "51", message; the sale kept as payment-cancelled), status
 // (statusId, hasError, remaining), otherOrder, notFound, raw (text as the
 // reply), huge (a reply of 10 MB), platformError (code, message), never (no
-// answer), crash (ends mid-call); each may wait delayMs first. A success or
-// decline of a sale with delayMs is a slow card read: meanwhile the terminal
-// knows the sale as not completed (StatusId 23), and it keeps the outcome
-// when the read ends even when the till that asked is gone.
+// answer), crash (ends mid-call); each may wait delayMs first (the terminal
+// has decided and kept the outcome; only its answer is late). A success or
+// decline of a sale with readMs is a slow card read instead: while it lasts
+// the terminal knows the sale as not completed (StatusId 23), and it keeps
+// the outcome when the read ends, even when the till that asked is gone.
 //
 // A sale whose "PaymentInformations" has more than one part (a split sale)
 // is paid as its parts, one added payment per part by its mediator; one part
@@ -335,13 +336,13 @@ int main(int argc, char** argv) {
     answer({{"error", {{"code", text(step, "code", "PLATFORM")}, {"message", text(step, "message")}}}});
     return 0;
   }
-  // A card read that takes a while (a step with "delayMs" that takes a
+  // A card read that takes a while (a step with "readMs" that takes a
   // payment): while it lasts the terminal knows the sale as not completed
   // (23, no payments), which a look-up from another call (a till started
   // again) sees; when it ends the outcome is kept, also when the till that
-  // asked is gone, and only then answered.
+  // asked is gone, and then answered (after "delayMs" more, when given).
   const bool takesPayment = name == "completeSale" || name == "currentSale" || name == "addPaymentAndFinalizeSale";
-  if (takesPayment && (kind == "success" || kind == "declined") && step.value("delayMs", 0LL) > 0 &&
+  if (takesPayment && (kind == "success" || kind == "declined") && step.value("readMs", 0LL) > 0 &&
       reply.contains("Data") && reply["Data"].is_object()) {
     const std::string orderNo = text(reply["Data"], "OrderNo");
     const Json outcome = state["sales"].value(orderNo, reply["Data"]);
@@ -352,7 +353,7 @@ int main(int argc, char** argv) {
     state["sales"][orderNo] = reading;
     writeFile(statePath, state);
     lock.unlock();
-    oklavo::stand_in::waitAsTheStepSays(step);
+    QThread::msleep(step["readMs"].get<unsigned long>());
     // Other calls may have changed the memory meanwhile: only this sale is set.
     lock.lock();
     Json now = oklavo::stand_in::readFile(statePath, state);
@@ -361,6 +362,7 @@ int main(int argc, char** argv) {
     now["sales"][orderNo] = outcome;
     writeFile(statePath, now);
     lock.unlock();
+    oklavo::stand_in::waitAsTheStepSays(step);
     oklavo::stand_in::answerReply(reply, rawText);
     return 0;
   }

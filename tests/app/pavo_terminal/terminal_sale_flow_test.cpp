@@ -355,7 +355,7 @@ TEST(PavoTerminalStandIn, ASlowCardReadOutlivesItsCallerAndKeepsItsOutcome) {
     QFile scriptFile(script);
     ASSERT_TRUE(scriptFile.open(QIODevice::WriteOnly));
     scriptFile.write(QByteArray::fromStdString(
-        Json{{"steps", {{"completeSale", Json::array({Json{{"answer", outcome}, {"delayMs", 1500}}})}}}}.dump()));
+        Json{{"steps", {{"completeSale", Json::array({Json{{"answer", outcome}, {"readMs", 1500}}})}}}}.dump()));
     scriptFile.close();
     // The stand-in's files, for the programs this test starts (and no longer).
     struct Environment {

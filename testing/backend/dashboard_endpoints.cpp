@@ -9,6 +9,7 @@
 #include <map>
 
 #include "testing/backend/backend_server.h"
+#include "testing/backend/history_endpoints.h"
 #include "testing/backend/sim_basket.h"
 #include "testing/backend/sim_sessions.h"
 
@@ -49,24 +50,177 @@ QString lira(qint64 kurus) {
          QStringLiteral("%1").arg(abs % 100, 2, 10, QLatin1Char('0'));
 }
 
-// Whether a period code holds today (every sale of this run is of today).
-bool holdsToday(int period) { return period != 1001 && period != 1004 && period != 1005; }
+// ---- the sales the figures are made of
+
+struct LineFigure {
+  QString id;
+  QString name;
+  QString unit;
+  double qty = 0;
+  qint64 kurus = 0;
+};
+
+// One sale as the back-end keeps it: paid (or failed), when, for how much,
+// by which means, by whom and what was sold.
+struct SaleFigure {
+  QString id;
+  QDateTime at;
+  qint64 kurus = 0;
+  // (payment type: 0 cash, 1 card, 2 food card, 3 current account, ...; kuruş)
+  std::vector<std::pair<int, qint64>> payments;
+  QString cashier;
+  std::vector<LineFigure> lines;
+  bool failed = false;
+};
+
+// The back-end's clock and the shop's offset: the history's when it has one.
+struct ShopClock {
+  QDateTime now;
+  int offsetSeconds = 3 * 3600;
+  QDate dayOf(const QDateTime& at) const { return at.toOffsetFromUtc(offsetSeconds).date(); }
+  int hourOf(const QDateTime& at) const { return at.toOffsetFromUtc(offsetSeconds).time().hour(); }
+  QDate today() const { return dayOf(now); }
+};
+
+ShopClock clockOf(const BackendServer& server) {
+  if (const auto history = historyOf(server)) return {history->now(), history->shopOffsetSeconds};
+  return {QDateTime::currentDateTimeUtc()};
+}
+
+// The days a period code covers, both included: today (1), yesterday
+// (1001), this week from Monday (1002), this month (1003), last month
+// (1004), last week (1005), or the last n days with today (7, 30, 90, 365).
+std::pair<QDate, QDate> periodDays(int period, const QDate& today) {
+  switch (period) {
+    case 1001: return {today.addDays(-1), today.addDays(-1)};
+    case 1002: return {today.addDays(1 - today.dayOfWeek()), today};
+    case 1003: return {QDate(today.year(), today.month(), 1), today};
+    case 1004: {
+      const QDate first = QDate(today.year(), today.month(), 1).addMonths(-1);
+      return {first, first.addMonths(1).addDays(-1)};
+    }
+    case 1005: {
+      const QDate monday = today.addDays(1 - today.dayOfWeek()).addDays(-7);
+      return {monday, monday.addDays(6)};
+    }
+    case 7:
+    case 30:
+    case 90:
+    case 365: return {today.addDays(1 - period), today};
+    default: return {today, today};
+  }
+}
+
+bool inPeriod(const SaleFigure& sale, int period, const ShopClock& clock) {
+  const auto [first, last] = periodDays(period, clock.today());
+  const QDate day = clock.dayOf(sale.at);
+  return day >= first && day <= last;
+}
+
+QString cashierOf(BackendServer& server, const QString& owner) {
+  const QString token = owner.startsWith(QLatin1String("Bearer ")) ? owner.mid(7) : owner;
+  if (const auto userId = SimSessions::of(server).userOfToken(token)) {
+    if (const SimUser* user = server.data().findUser(*userId)) return user->name;
+  }
+  return QStringLiteral("-");
+}
+
+// A payment type of the history's payment names.
+int paymentTypeNamed(const QString& name) {
+  if (name == QLatin1String("Nakit")) return 0;
+  if (name == QLatin1String("Kredi Kartı")) return 1;
+  if (name == QLatin1String("Yemek Kartı")) return 2;
+  if (name == QLatin1String("Açık Hesap")) return 3;
+  return 4;
+}
+
+// Every paid or failed sale, oldest first: those of the basket book (this
+// run's), then those the history holds besides (the days before); a sale
+// cancelled since counts no more.
+std::vector<SaleFigure> saleFigures(BackendServer& server, SimBasketBook& book) {
+  const ShopClock clock = clockOf(server);
+  const auto history = historyOf(server);
+  std::vector<SaleFigure> out;
+  for (const SimSale& sale : book.sales()) {
+    if (sale.state == SimSale::State::started) continue;
+    if (history && history->statusOf && history->statusOf(sale.id) == 3) continue;
+    SaleFigure f;
+    f.id = sale.id;
+    f.at = sale.paidAt.isValid() ? sale.paidAt : clock.now;
+    f.kurus = sale.amountKurus;
+    f.failed = sale.state == SimSale::State::failed;
+    f.cashier = cashierOf(server, sale.owner);
+    if (sale.plannedPayments.is_array()) {
+      for (const Json& p : sale.plannedPayments) {
+        if (!p.is_object() || !p.value("paymentType", Json()).is_number_integer()) continue;
+        const double amount = p.value("amount", Json()).is_number() ? p["amount"].get<double>() : 0.0;
+        f.payments.emplace_back(p["paymentType"].get<int>(), qint64(std::llround(amount * 100)));
+      }
+    }
+    if (const SimBasket* basket = book.find(sale.basketId)) {
+      for (const SimBasketLine& line : basket->lines) {
+        if (!sale.lineIds.isEmpty() && !sale.lineIds.contains(line.lineId)) continue;
+        f.lines.push_back({line.productId, line.productName, line.unit, double(line.quantityMilli) / 1000.0,
+                           book.lineAmounts(*basket, line).lineTotal});
+      }
+    }
+    out.push_back(std::move(f));
+  }
+  if (history) {
+    std::vector<SimActivity> older = history->all();
+    std::reverse(older.begin(), older.end());
+    for (const SimActivity& a : older) {
+      if (book.findSale(a.id) || (a.activityType != 1 && a.activityType != 2) || (a.status != 1 && a.status != 2)) continue;
+      SaleFigure f;
+      f.id = a.id;
+      f.at = a.at;
+      f.kurus = qRound64(a.total * 100);
+      f.failed = a.status == 1;
+      f.cashier = a.employeeName.isEmpty() ? QStringLiteral("-") : a.employeeName;
+      for (const Json& p : a.payments) {
+        const Json amount = p.value("amount", Json::object());
+        f.payments.emplace_back(paymentTypeNamed(toQString(p.value("paymentType", Json("")))),
+                                qRound64((amount.is_object() ? amount.value("value", 0.0) : 0.0) * 100));
+      }
+      for (const Json& item : a.items) {
+        f.lines.push_back({toQString(item.value("productId", Json(""))), toQString(item.value("productName", Json(""))),
+                           toQString(item.value("unit", Json(""))), item.value("quantity", 0.0),
+                           qRound64(item.value("lineTotal", 0.0) * 100)});
+      }
+      out.push_back(std::move(f));
+    }
+  }
+  std::stable_sort(out.begin(), out.end(), [](const SaleFigure& x, const SaleFigure& y) { return x.at < y.at; });
+  return out;
+}
+
+using Sales = std::vector<const SaleFigure*>;
+
+// The paid sales of a period, oldest first.
+Sales paidIn(const std::vector<SaleFigure>& all, int period, const ShopClock& clock) {
+  Sales out;
+  for (const SaleFigure& f : all) {
+    if (!f.failed && inPeriod(f, period, clock)) out.push_back(&f);
+  }
+  return out;
+}
+
+// A quantity as a back-end writes it: a whole one as an integer.
+Json quantityJson(double qty) {
+  const double whole = std::round(qty);
+  if (std::fabs(qty - whole) < 1e-9 && std::fabs(whole) < 1e15) return qint64(whole);
+  return std::round(qty * 1000.0) / 1000.0;
+}
 
 Json periodList() {
   return Json::array({Json{{"text", "Bugün"}, {"value", 1}}, Json{{"text", "Dün"}, {"value", 1001}},
                       Json{{"text", "Bu Hafta"}, {"value", 1002}}, Json{{"text", "Bu Ay"}, {"value", 1003}}});
 }
 
-Json kpiWidget(const SimBasketBook& book, int period) {
+Json kpiWidget(const Sales& sales) {
   qint64 revenue = 0;
-  int count = 0;
-  if (holdsToday(period)) {
-    for (const SimSale& sale : book.sales()) {
-      if (sale.state != SimSale::State::paid) continue;
-      revenue += sale.amountKurus;
-      ++count;
-    }
-  }
+  for (const SaleFigure* sale : sales) revenue += sale->kurus;
+  const int count = int(sales.size());
   const qint64 average = count > 0 ? revenue / count : 0;
   const auto item = [](const char* key, int kind, const QString& label, const QString& value, const char* icon,
                        const char* theme) {
@@ -89,39 +243,11 @@ Json kpiWidget(const SimBasketBook& book, int period) {
               {"kpiCard", {{"items", std::move(items)}, {"configuration", {{"periodLists", periodList()}}}}}};
 }
 
-Json gaugeWidget() {
-  return Json{{"id", "daily-target-gauge"}, {"type", 11}, {"order", 20},
-              {"layout", {{"xs", 12}, {"sm", 6}, {"md", 6}, {"lg", 4}, {"height", nullptr}}},
-              {"title", "Günlük Hedef"}, {"subTitle", nullptr}, {"actions", Json::array()}};
-}
-
-// ---- figures of the ledger: the paid sales of this run (all of today)
-
-struct PaidSale {
-  const SimSale* sale;
-  const SimBasket* basket;
-};
-
-std::vector<PaidSale> paidSales(SimBasketBook& book, int period) {
-  std::vector<PaidSale> out;
-  if (!holdsToday(period)) return out;
-  for (const SimSale& sale : book.sales()) {
-    if (sale.state != SimSale::State::paid) continue;
-    out.push_back({&sale, book.find(sale.basketId)});
-  }
-  return out;
-}
-
 // Kuruş per payment type (0 cash, 1 card, 2 food card, 3 current account).
-std::map<int, qint64> paymentTotals(const std::vector<PaidSale>& sales) {
+std::map<int, qint64> paymentTotals(const Sales& sales) {
   std::map<int, qint64> totals;
-  for (const PaidSale& s : sales) {
-    if (!s.sale->plannedPayments.is_array()) continue;
-    for (const Json& p : s.sale->plannedPayments) {
-      if (!p.is_object() || !p.value("paymentType", Json()).is_number_integer()) continue;
-      const double amount = p.value("amount", Json()).is_number() ? p["amount"].get<double>() : 0.0;
-      totals[p["paymentType"].get<int>()] += qint64(std::llround(amount * 100));
-    }
+  for (const SaleFigure* s : sales) {
+    for (const auto& [type, kurus] : s->payments) totals[type] += kurus;
   }
   return totals;
 }
@@ -135,18 +261,16 @@ struct ProductFigure {
 };
 
 // Products sold, by turnover (largest first).
-std::vector<ProductFigure> productFigures(SimBasketBook& book, const std::vector<PaidSale>& sales) {
+std::vector<ProductFigure> productFigures(const Sales& sales) {
   std::map<QString, ProductFigure> byId;
-  for (const PaidSale& s : sales) {
-    if (!s.basket) continue;
-    for (const SimBasketLine& line : s.basket->lines) {
-      if (!s.sale->lineIds.isEmpty() && !s.sale->lineIds.contains(line.lineId)) continue;
-      ProductFigure& f = byId[line.productId];
-      f.id = line.productId;
-      f.name = line.productName;
+  for (const SaleFigure* s : sales) {
+    for (const LineFigure& line : s->lines) {
+      ProductFigure& f = byId[line.id];
+      f.id = line.id;
+      f.name = line.name;
       f.unit = line.unit;
-      f.qty += double(line.quantityMilli) / 1000.0;
-      f.kurus += book.lineAmounts(*s.basket, line).lineTotal;
+      f.qty += line.qty;
+      f.kurus += line.kurus;
     }
   }
   std::vector<ProductFigure> out;
@@ -204,7 +328,7 @@ std::vector<int> percentages(const std::vector<qint64>& parts) {
   return out;
 }
 
-Json paymentDonutWidget(const std::vector<PaidSale>& sales, int period) {
+Json paymentDonutWidget(const Sales& sales) {
   Json series = Json::array();
   for (const auto& [type, kurus] : paymentTotals(sales)) {
     series.push_back({{"label", paymentKey(type)}, {"value", toLira(kurus)}, {"percentage", nullptr}, {"color", nullptr}});
@@ -213,11 +337,10 @@ Json paymentDonutWidget(const std::vector<PaidSale>& sales, int period) {
   w["donutChart"] = {{"data", {{"series", std::move(series)}}},
                      {"configuration",
                       {{"innerRadius", "60%"}, {"legendPosition", "right"}, {"showPercentage", true}, {"periodLists", periodList()}}}};
-  (void)period;
   return w;
 }
 
-Json channelStackedWidget(const std::vector<PaidSale>& sales) {
+Json channelStackedWidget(const Sales& sales) {
   const std::map<int, qint64> totals = paymentTotals(sales);
   std::vector<qint64> parts;
   std::vector<QString> names;
@@ -236,13 +359,14 @@ Json channelStackedWidget(const std::vector<PaidSale>& sales) {
   return w;
 }
 
-Json hourlyBarLineWidget(const std::vector<PaidSale>& sales) {
-  const QDateTime now = QDateTime::currentDateTime();
+// Today's sales by the hour of the shop's clock.
+Json hourlyBarLineWidget(const Sales& sales, const ShopClock& clock) {
+  const int nowHour = clock.hourOf(clock.now);
   std::array<qint64, 24> kurus{};
   std::array<int, 24> count{};
-  for (const PaidSale& s : sales) {
-    const int hour = s.sale->paidAt.isValid() ? s.sale->paidAt.time().hour() : now.time().hour();
-    kurus[size_t(hour)] += s.sale->amountKurus;
+  for (const SaleFigure* s : sales) {
+    const int hour = clock.hourOf(s->at);
+    kurus[size_t(hour)] += s->kurus;
     ++count[size_t(hour)];
   }
   Json bars = Json::array();
@@ -251,7 +375,7 @@ Json hourlyBarLineWidget(const std::vector<PaidSale>& sales) {
   int hoursSoFar = 0;
   // The shop's usual hours, widened to any hour with a sale and to now.
   int first = 8;
-  int last = std::max(22, now.time().hour());
+  int last = std::max(22, nowHour);
   for (int h = 0; h < 24; ++h) {
     if (count[size_t(h)] > 0) {
       first = std::min(first, h);
@@ -261,7 +385,7 @@ Json hourlyBarLineWidget(const std::vector<PaidSale>& sales) {
   for (int h = first; h <= last; ++h) {
     const QString x = QStringLiteral("%1:00").arg(h, 2, 10, QLatin1Char('0'));
     Json point{{"x", toJson(x)}, {"y", toLira(kurus[size_t(h)])}, {"transactionCount", count[size_t(h)]}};
-    if (h > now.time().hour()) {
+    if (h > nowHour) {
       point["pointState"] = "Future";
       point["y"] = nullptr;
     } else if (kurus[size_t(h)] == 0) {
@@ -270,7 +394,7 @@ Json hourlyBarLineWidget(const std::vector<PaidSale>& sales) {
       point["pointState"] = nullptr;
     }
     bars.push_back(std::move(point));
-    if (h <= now.time().hour()) {
+    if (h <= nowHour) {
       sum += kurus[size_t(h)];
       ++hoursSoFar;
       average.push_back({{"x", toJson(x)}, {"y", toLira(sum / std::max(1, hoursSoFar))}});
@@ -286,13 +410,13 @@ Json hourlyBarLineWidget(const std::vector<PaidSale>& sales) {
   return w;
 }
 
-Json cumulativeLineWidget(const std::vector<PaidSale>& sales) {
+Json cumulativeLineWidget(const Sales& sales) {
   // The running turnover after each sale, in the order they were paid.
   Json points = Json::array();
   qint64 sum = 0;
   int n = 0;
-  for (const PaidSale& s : sales) {
-    sum += s.sale->amountKurus;
+  for (const SaleFigure* s : sales) {
+    sum += s->kurus;
     ++n;
     points.push_back({{"x", toJson(QStringLiteral("%1").arg(n))}, {"y", toLira(sum)}});
   }
@@ -302,16 +426,18 @@ Json cumulativeLineWidget(const std::vector<PaidSale>& sales) {
   return w;
 }
 
-Json weekTrendBarWidget(const std::vector<PaidSale>& sales) {
-  // This run only holds today's sales: the six days before read 0.
-  qint64 today = 0;
-  for (const PaidSale& s : sales) today += s.sale->amountKurus;
+// The turnover of each of the last seven days of the shop's clock.
+Json weekTrendBarWidget(const std::vector<SaleFigure>& all, const ShopClock& clock) {
   static const char* const kDays[] = {"Pzt", "Sal", "Çar", "Per", "Cum", "Cmt", "Paz"};
-  const QDate now = QDate::currentDate();
+  const QDate today = clock.today();
+  std::map<QDate, qint64> byDay;
+  for (const SaleFigure& f : all) {
+    if (!f.failed) byDay[clock.dayOf(f.at)] += f.kurus;
+  }
   Json series = Json::array();
   for (int back = 6; back >= 0; --back) {
-    const QDate d = now.addDays(-back);
-    Json item{{"xAxisLabel", kDays[d.dayOfWeek() - 1]}, {"value", back == 0 ? toLira(today) : 0.0}};
+    const QDate d = today.addDays(-back);
+    Json item{{"xAxisLabel", kDays[d.dayOfWeek() - 1]}, {"value", toLira(byDay[d])}};
     item["subValue"] = back == 0 ? Json("Gün devam ediyor") : Json();
     series.push_back(std::move(item));
   }
@@ -320,14 +446,12 @@ Json weekTrendBarWidget(const std::vector<PaidSale>& sales) {
   return w;
 }
 
-Json paymentBarWidget(const std::vector<PaidSale>& sales) {
+Json paymentBarWidget(const Sales& sales) {
   std::map<int, std::pair<qint64, int>> byType;
-  for (const PaidSale& s : sales) {
-    if (!s.sale->plannedPayments.is_array()) continue;
-    for (const Json& p : s.sale->plannedPayments) {
-      if (!p.is_object() || !p.value("paymentType", Json()).is_number_integer()) continue;
-      auto& [kurus, count] = byType[p["paymentType"].get<int>()];
-      kurus += qint64(std::llround((p.value("amount", Json()).is_number() ? p["amount"].get<double>() : 0.0) * 100));
+  for (const SaleFigure* s : sales) {
+    for (const auto& [type, amount] : s->payments) {
+      auto& [kurus, count] = byType[type];
+      kurus += amount;
       ++count;
     }
   }
@@ -341,12 +465,12 @@ Json paymentBarWidget(const std::vector<PaidSale>& sales) {
   return w;
 }
 
-Json topProductsWidget(SimBasketBook& book, const std::vector<PaidSale>& sales) {
-  const std::vector<ProductFigure> figures = productFigures(book, sales);
+Json topProductsWidget(const Sales& sales) {
+  const std::vector<ProductFigure> figures = productFigures(sales);
   Json byAmount = Json::array();
   for (size_t i = 0; i < figures.size() && i < 5; ++i) {
     const ProductFigure& f = figures[i];
-    byAmount.push_back({{"id", toJson(f.id)}, {"name", toJson(f.name)}, {"qty", f.qty}, {"amount", toLira(f.kurus)},
+    byAmount.push_back({{"id", toJson(f.id)}, {"name", toJson(f.name)}, {"qty", quantityJson(f.qty)}, {"amount", toLira(f.kurus)},
                         {"unit", f.unit.isEmpty() ? Json() : toJson(f.unit)}, {"color", nullptr}});
   }
   std::vector<ProductFigure> byQtyOrder = figures;
@@ -354,7 +478,7 @@ Json topProductsWidget(SimBasketBook& book, const std::vector<PaidSale>& sales) 
   Json byQty = Json::array();
   for (size_t i = 0; i < byQtyOrder.size() && i < 5; ++i) {
     const ProductFigure& f = byQtyOrder[i];
-    byQty.push_back({{"id", toJson(f.id)}, {"name", toJson(f.name)}, {"qty", f.qty}, {"amount", toLira(f.kurus)},
+    byQty.push_back({{"id", toJson(f.id)}, {"name", toJson(f.name)}, {"qty", quantityJson(f.qty)}, {"amount", toLira(f.kurus)},
                      {"unit", f.unit.isEmpty() ? Json() : toJson(f.unit)}, {"color", nullptr}});
   }
   Json w = widgetShell("top-products-multi", 3, 9, layout(12, 12, 6, 6), "En Çok Satan Ürünler", nullptr);
@@ -363,20 +487,14 @@ Json topProductsWidget(SimBasketBook& book, const std::vector<PaidSale>& sales) 
   return w;
 }
 
-Json cashierRankingWidget(BackendServer& server, const std::vector<PaidSale>& sales) {
-  std::map<QString, qint64> byOwner;
-  for (const PaidSale& s : sales) byOwner[s.sale->owner] += s.sale->amountKurus;
-  std::vector<std::pair<QString, qint64>> order(byOwner.begin(), byOwner.end());
+Json cashierRankingWidget(const Sales& sales) {
+  std::map<QString, qint64> byCashier;
+  for (const SaleFigure* s : sales) byCashier[s->cashier] += s->kurus;
+  std::vector<std::pair<QString, qint64>> order(byCashier.begin(), byCashier.end());
   std::stable_sort(order.begin(), order.end(), [](auto& a, auto& b) { return a.second > b.second; });
   Json items = Json::array();
   int rank = 1;
-  for (const auto& [owner, kurus] : order) {
-    // The owner is the till's Authorization value: name the user behind it.
-    QString name = QStringLiteral("Kasiyer %1").arg(rank);
-    const QString token = owner.startsWith(QLatin1String("Bearer ")) ? owner.mid(7) : owner;
-    if (const auto userId = SimSessions::of(server).userOfToken(token)) {
-      if (const SimUser* user = server.data().findUser(*userId)) name = user->name;
-    }
+  for (const auto& [name, kurus] : order) {
     items.push_back({{"rank", rank++}, {"name", toJson(name)}, {"value", toJson(lira(kurus))}, {"image", nullptr}});
   }
   Json w = widgetShell("cashier-ranking", 3, 10, layout(12, 12, 6, 6), "Kasiyer Sıralaması", nullptr);
@@ -384,9 +502,9 @@ Json cashierRankingWidget(BackendServer& server, const std::vector<PaidSale>& sa
   return w;
 }
 
-Json targetProgressWidget(const std::vector<PaidSale>& sales) {
+Json targetProgressWidget(const Sales& sales) {
   qint64 revenue = 0;
-  for (const PaidSale& s : sales) revenue += s.sale->amountKurus;
+  for (const SaleFigure* s : sales) revenue += s->kurus;
   const double target = 5000.0;
   const double count = double(sales.size());
   Json items = Json::array({
@@ -400,7 +518,7 @@ Json targetProgressWidget(const std::vector<PaidSale>& sales) {
   return w;
 }
 
-Json tasksWidget(SimBasketBook& book, int period) {
+Json tasksWidget(SimBasketBook& book, const std::vector<SaleFigure>& all, int period, const ShopClock& clock) {
   int parked = 0;
   int drafts = 0;
   for (const auto& [id, basket] : book.baskets()) {
@@ -409,12 +527,10 @@ Json tasksWidget(SimBasketBook& book, int period) {
   }
   int failed = 0;
   qint64 failedKurus = 0;
-  if (holdsToday(period)) {
-    for (const SimSale& sale : book.sales()) {
-      if (sale.state != SimSale::State::failed) continue;
-      ++failed;
-      failedKurus += sale.amountKurus;
-    }
+  for (const SaleFigure& f : all) {
+    if (!f.failed || !inPeriod(f, period, clock)) continue;
+    ++failed;
+    failedKurus += f.kurus;
   }
   Json items = Json::array({
       Json{{"key", "failed-transaction"}, {"label", "Başarısız işlemler"}, {"severity", 2}, {"count", failed},
@@ -424,17 +540,17 @@ Json tasksWidget(SimBasketBook& book, int period) {
       Json{{"key", "draft-invoice"}, {"label", "Taslak faturalar"}, {"severity", 0}, {"count", drafts},
            {"isPeriodDependent", false}},
   });
-  Json w = widgetShell("pending-tasks", 12, 12, layout(12, 12, 6, 6), "Bekleyen İşler", nullptr);
+  Json w = widgetShell("summary-task-list", 12, 12, layout(12, 12, 6, 6), "Bekleyen İşler", nullptr);
   w["taskList"] = {{"data", {{"items", std::move(items)}, {"periodLabel", period == 1 ? "Bugün" : "Seçili dönem"}}},
                    {"configuration", {{"hideZeroCountItems", false}, {"periodLists", periodList()}}}};
   return w;
 }
 
-Json productTableWidget(SimBasketBook& book, const std::vector<PaidSale>& sales) {
+Json productTableWidget(const Sales& sales) {
   Json rows = Json::array();
-  for (const ProductFigure& f : productFigures(book, sales)) {
+  for (const ProductFigure& f : productFigures(sales)) {
     rows.push_back({{"id", toJson(f.id)},
-                    {"cells", {{"name", toJson(f.name)}, {"qty", f.qty}, {"amount", toLira(f.kurus)}, {"status", "Aktif"}}}});
+                    {"cells", {{"name", toJson(f.name)}, {"qty", quantityJson(f.qty)}, {"amount", toLira(f.kurus)}, {"status", "Aktif"}}}});
     if (rows.size() >= 8) break;
   }
   Json columns = Json::array({Json{{"key", "name"}, {"header", "Ürün"}, {"type", "text"}},
@@ -455,30 +571,30 @@ const QStringList& widgetKeys() {
       QStringLiteral("running-revenue-line"),    QStringLiteral("week-trend-bar"),
       QStringLiteral("payment-type-bar"),        QStringLiteral("top-products-multi"),
       QStringLiteral("cashier-ranking"),         QStringLiteral("daily-target-progress"),
-      QStringLiteral("pending-tasks"),           QStringLiteral("product-sales-table"),
-      QStringLiteral("daily-target-gauge"),
+      QStringLiteral("summary-task-list"),       QStringLiteral("product-sales-table"),
   };
   return keys;
 }
 
 Json widgetFor(BackendServer& server, const QString& key, SimBasketBook& book, int period) {
-  const std::vector<PaidSale> sales = paidSales(book, period);
-  if (key == QLatin1String("current-status-kpi-card")) return kpiWidget(book, period);
-  if (key == QLatin1String("payment-type-donut")) return paymentDonutWidget(sales, period);
+  const ShopClock clock = clockOf(server);
+  const std::vector<SaleFigure> all = saleFigures(server, book);
+  const Sales sales = paidIn(all, period, clock);
+  if (key == QLatin1String("current-status-kpi-card")) return kpiWidget(sales);
+  if (key == QLatin1String("payment-type-donut")) return paymentDonutWidget(sales);
   if (key == QLatin1String("sales-channel-stacked")) return channelStackedWidget(sales);
-  if (key == QLatin1String("hourly-sales-bar-line")) return hourlyBarLineWidget(sales);
+  // Of today, whatever the period: the widget offers no other.
+  if (key == QLatin1String("hourly-sales-bar-line")) return hourlyBarLineWidget(paidIn(all, 1, clock), clock);
   if (key == QLatin1String("running-revenue-line")) return cumulativeLineWidget(sales);
-  if (key == QLatin1String("week-trend-bar")) return weekTrendBarWidget(paidSales(book, 1));
+  if (key == QLatin1String("week-trend-bar")) return weekTrendBarWidget(all, clock);
   if (key == QLatin1String("payment-type-bar")) return paymentBarWidget(sales);
-  if (key == QLatin1String("top-products-multi")) return topProductsWidget(book, sales);
-  if (key == QLatin1String("cashier-ranking")) return cashierRankingWidget(server, sales);
+  if (key == QLatin1String("top-products-multi")) return topProductsWidget(sales);
+  if (key == QLatin1String("cashier-ranking")) return cashierRankingWidget(sales);
   if (key == QLatin1String("daily-target-progress")) return targetProgressWidget(sales);
-  if (key == QLatin1String("pending-tasks")) return tasksWidget(book, period);
-  if (key == QLatin1String("product-sales-table")) return productTableWidget(book, sales);
-  if (key == QLatin1String("daily-target-gauge")) return gaugeWidget();
+  if (key == QLatin1String("summary-task-list")) return tasksWidget(book, all, period, clock);
+  if (key == QLatin1String("product-sales-table")) return productTableWidget(sales);
   return nullptr;
 }
-
 
 // ---- drill-down: the records behind a KPI figure or a pending task
 
@@ -531,22 +647,13 @@ std::optional<DetailQuery> readDetailQuery(const Json& body) {
   return q;
 }
 
-bool inRange(const DetailQuery& q, const QDateTime& at) {
-  if (q.period) return holdsToday(*q.period);
-  const QDateTime when = at.isValid() ? at : QDateTime::currentDateTime();
-  return when >= *q.start && when <= *q.end;
+bool inRange(const DetailQuery& q, const SaleFigure& sale, const ShopClock& clock) {
+  if (q.period) return inPeriod(sale, *q.period, clock);
+  return sale.at >= *q.start && sale.at <= *q.end;
 }
 
 Json column(const char* key, const char* header, const char* type, const char* align = nullptr) {
   return Json{{"key", key}, {"header", header}, {"type", type}, {"align", align ? Json(align) : Json()}};
-}
-
-QString cashierOf(BackendServer& server, const QString& owner) {
-  const QString token = owner.startsWith(QLatin1String("Bearer ")) ? owner.mid(7) : owner;
-  if (const auto userId = SimSessions::of(server).userOfToken(token)) {
-    if (const SimUser* user = server.data().findUser(*userId)) return user->name;
-  }
-  return QStringLiteral("-");
 }
 
 QString localStamp(const QDateTime& at) {
@@ -572,26 +679,24 @@ std::optional<DetailTable> detailTable(BackendServer& server, SimBasketBook& boo
   const bool task = q.widgetId == QLatin1String("summary-task-list") && taskKeys.contains(q.itemKey);
   if (!kpi && !task) return std::nullopt;
   DetailTable t;
-  const auto saleRows = [&](SimSale::State state, const char* status) {
+  const ShopClock clock = clockOf(server);
+  const std::vector<SaleFigure> all = saleFigures(server, book);
+  const auto saleRows = [&](bool failed, const char* status) {
     t.columns = Json::array({column("saleId", "Satış Kimliği", "text"), column("date", "Tarih", "date"),
                              column("receiptNo", "Satış No", "text"), column("cashier", "Kasiyer", "text"),
                              column("paymentType", "Ödeme Tipi", "text"), column("amount", "Tutar", "amount", "right"),
                              column("status", "Durum", "badge")});
-    for (const SimSale& sale : book.sales()) {
-      if (sale.state != state || !inRange(q, sale.paidAt)) continue;
-      int type = -1;
-      if (sale.plannedPayments.is_array() && !sale.plannedPayments.empty() && sale.plannedPayments[0].is_object() &&
-          sale.plannedPayments[0].value("paymentType", Json()).is_number_integer()) {
-        type = sale.plannedPayments[0]["paymentType"].get<int>();
-      }
+    for (const SaleFigure& sale : all) {
+      if (sale.failed != failed || !inRange(q, sale, clock)) continue;
+      const int type = sale.payments.empty() ? -1 : sale.payments.size() > 1 ? 4 : sale.payments.front().first;
       t.rows.push_back({{"id", toJson(sale.id)},
                         {"cells",
                          {{"saleId", toJson(sale.id)},
-                          {"date", toJson(localStamp(sale.paidAt))},
+                          {"date", toJson(localStamp(sale.at))},
                           {"receiptNo", toJson(sale.id.toUpper())},
-                          {"cashier", toJson(cashierOf(server, sale.owner))},
+                          {"cashier", toJson(sale.cashier)},
                           {"paymentType", channelName(type)},
-                          {"amount", toLira(sale.amountKurus)},
+                          {"amount", toLira(sale.kurus)},
                           {"status", status}}}});
     }
     std::reverse(t.rows.begin(), t.rows.end());
@@ -611,29 +716,28 @@ std::optional<DetailTable> detailTable(BackendServer& server, SimBasketBook& boo
   };
   if (q.itemKey == QLatin1String("revenue")) {
     t.title = QStringLiteral("Ciro");
-    saleRows(SimSale::State::paid, "completed");
+    saleRows(false, "completed");
   } else if (q.itemKey == QLatin1String("total-collection")) {
     t.title = QStringLiteral("Tahsilat");
-    saleRows(SimSale::State::paid, "completed");
+    saleRows(false, "completed");
   } else if (q.itemKey == QLatin1String("total-transaction-count")) {
     t.title = QStringLiteral("İşlemler");
-    saleRows(SimSale::State::paid, "completed");
+    saleRows(false, "completed");
   } else if (q.itemKey == QLatin1String("failed-transaction")) {
     t.title = QStringLiteral("Başarısız İşlemler");
-    saleRows(SimSale::State::failed, "failed");
+    saleRows(true, "failed");
   } else if (q.itemKey == QLatin1String("cash-position")) {
     t.title = QStringLiteral("Kasa Durumu");
     t.columns = Json::array({column("date", "Tarih", "date"), column("cashier", "Kasiyer", "text"),
                              column("amount", "Nakit", "amount", "right")});
-    for (const SimSale& sale : book.sales()) {
-      if (sale.state != SimSale::State::paid || !inRange(q, sale.paidAt) || !sale.plannedPayments.is_array()) continue;
-      for (const Json& p : sale.plannedPayments) {
-        if (!p.is_object() || p.value("paymentType", Json()) != Json(0)) continue;
-        const double amount = p.value("amount", Json()).is_number() ? p["amount"].get<double>() : 0.0;
+    for (const SaleFigure& sale : all) {
+      if (sale.failed || !inRange(q, sale, clock)) continue;
+      for (const auto& [type, kurus] : sale.payments) {
+        if (type != 0) continue;
         t.rows.push_back({{"id", toJson(sale.id)},
-                          {"cells", {{"date", toJson(localStamp(sale.paidAt))},
-                                     {"cashier", toJson(cashierOf(server, sale.owner))},
-                                     {"amount", amount}}}});
+                          {"cells", {{"date", toJson(localStamp(sale.at))},
+                                     {"cashier", toJson(sale.cashier)},
+                                     {"amount", toLira(kurus)}}}});
       }
     }
     std::reverse(t.rows.begin(), t.rows.end());

@@ -6,22 +6,24 @@
 // dashboard request). Without queries it answers the whole dashboard; with
 // queries only the widgets named, each for its period.
 //
-// The figures come from the sales this back-end was paid for (the paid sales
-// of its basket book, all of today): the KPI card's revenue, transaction
-// count and average basket, the payment types (donut, stacked channel bar,
-// bar chart), the hourly figures (bar-and-line: hours to come are "Future"),
-// the running turnover (line), the last seven days (trend bars; the days
-// before this run read 0), the best sellers (ranking by metric, and a data
-// table), the cashiers (plain ranking), the daily targets (progress), and the
-// failed sales, parked receipts and draft invoices (task list). Periods that
-// hold no day of this run (yesterday, last week, last month) report zero. A
-// gauge widget stands for a kind the till draws no view of.
+// The figures come from the sales this back-end was paid for, by the shop's
+// calendar (the history's clock and offset when it has a history): the paid
+// sales of its basket book and the earlier days' sales of its history, for
+// the period asked (today, yesterday, this or last week or month, the last
+// n days): the KPI card's revenue, transaction count and average basket,
+// the payment types (donut, stacked channel bar, bar chart), today's hourly
+// figures (bar-and-line: hours to come are "Future"), the running turnover
+// (line), the last seven days (trend bars), the best sellers (ranking by
+// metric, and a data table; whole quantities as integers), the cashiers
+// (plain ranking), the daily targets (progress), and the failed sales,
+// parked receipts and draft invoices (task list "summary-task-list"). Only
+// widget kinds the till draws are served.
 //
 //   POST /BusinessInsights/WidgetDetail  {widgetId, itemKey, period, startDate,
 //        endDate, page, pageSize}
 // The records behind a KPI figure ("current-status-kpi-card") or a pending
 // task ("summary-task-list"), newest first, one page at a time: the paid or
-// failed sales, the cash payments, the parked receipts and draft invoices of
+// failed sales (those of the history's earlier days too), the cash payments, the parked receipts and draft invoices of
 // the basket book (stock, incoming e-invoices and refunds are empty lists).
 // The same 401 and 403 as the dashboard; 400 for a body without every key,
 // values of the wrong kind, both or neither of a period and a whole range, a

@@ -1,7 +1,9 @@
 #pragma once
 // The simulated back-end's transaction history: every sale the ledger books
 // becomes an activity (with its lines, payments, cashier, invoice and the
-// time it was booked), the demo sales to refund are listed too, and a basket
+// time it was booked), the demo sales of the day before (the ones to refund)
+// are listed too, the collections and payments booked on a customer's
+// account are (history_endpoints.h), and a basket
 // turned into a draft invoice is listed as a draft sale until it is turned
 // back into a basket. A sale's status follows the ledger, so a cancelled
 // sale shows as cancelled.

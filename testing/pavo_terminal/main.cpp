@@ -10,10 +10,19 @@
 //    "suspended": [{"OrderNo": "s-12", "SaleNumber": "PV-9", "StatusId": 1, "TotalPrice": 50.0}]}
 // The steps of an action are used in order, the last one again once all are
 // used. Answers: success (with "approvedAmount": the card payment approves
-// that amount, the sale still reported completed), error (code, message),
-// status (statusId, hasError, remaining), otherOrder, notFound, raw (text as the reply), huge (a reply of
-// 10 MB), platformError (code, message), never (no answer), crash (ends
-// mid-call); each may wait delayMs first.
+// that amount, the sale still reported completed), error (code, message), declined (the card refused:
+// code, default "51", message; the sale kept as payment-cancelled), status
+// (statusId, hasError, remaining), otherOrder, notFound, raw (text as the
+// reply), huge (a reply of 10 MB), platformError (code, message), never (no
+// answer), crash (ends mid-call); each may wait delayMs first (the terminal
+// has decided and kept the outcome; only its answer is late). A success or
+// decline of a sale with readMs is a slow card read instead: while it lasts
+// the terminal knows the sale as not completed (StatusId 23), and it keeps
+// the outcome when the read ends, even when the till that asked is gone.
+//
+// A sale whose "PaymentInformations" has more than one part (a split sale)
+// is paid as its parts, one added payment per part by its mediator; one part
+// is paid by its mediator, the card when none is named.
 //
 // The terminal's memory (sales it took, suspended sales, used steps) and a
 // journal of every call (calls.jsonl) are kept in OKLAVO_PAVO_TERMINAL_STATE
@@ -21,6 +30,7 @@
 
 #include <QCoreApplication>
 #include <QFile>
+#include <QLockFile>
 #include <QSaveFile>
 #include <QThread>
 #include <cstdio>
@@ -79,26 +89,60 @@ double amountOf(const Json& sale) {
   return 0;
 }
 
+// PAVO's card mediator; a payment by it was read from a card.
+constexpr long long kCardMediator = 2;
+
+// One taken payment of `amount` by `mediator` (its payment type is the
+// mediator's own number); a card payment carries its card read.
+Json payment(long long seq, int index, long long mediator, double amount) {
+  Json p = {{"Id", 7000 + seq * 10 + index},
+            {"SaleId", 5000 + seq},
+            {"StatusId", 2},
+            {"PaymentAmount", amount},
+            {"PaymentTypeId", mediator},
+            {"PaymentMediatorId", mediator},
+            {"CurrencyCode", "TRY"},
+            {"ExchangeRate", 1.0}};
+  if (mediator == kCardMediator) {
+    p["OnlinePayment"] = {{"CardNo", "4111111111111111"},
+                          {"AuthorizationCode", "AUTH" + std::to_string(100000 + seq)},
+                          {"TransactionNo", std::to_string(900000 + seq)},
+                          {"BatchNo", "12"},
+                          {"AcquirerName", "Sim Bank"},
+                          {"ResponseCode", "00"}};
+  }
+  return p;
+}
+
+// The payments the terminal took for a sale: a split sale ("PaymentInformations"
+// with more than one part) as its parts, each by its own mediator; else one
+// payment of what was paid, by the one mediator asked for (a card when none).
+Json paymentsOf(long long seq, const Json& sale, double paid) {
+  Json out = Json::array();
+  const auto parts = sale.find("PaymentInformations");
+  if (parts != sale.end() && parts->is_array() && parts->size() > 1) {
+    int index = 0;
+    for (const Json& part : *parts) {
+      if (!part.is_object() || !part.value("Amount", Json()).is_number()) continue;
+      const long long mediator = part.value("Mediator", Json()).is_number_integer() ? part["Mediator"].get<long long>() : kCardMediator;
+      out.push_back(payment(seq, index++, mediator, part["Amount"].get<double>()));
+    }
+    if (!out.empty()) return out;
+  }
+  long long mediator = kCardMediator;
+  if (parts != sale.end() && parts->is_array() && parts->size() == 1 && (*parts)[0].is_object() &&
+      (*parts)[0].value("Mediator", Json()).is_number_integer()) {
+    mediator = (*parts)[0]["Mediator"].get<long long>();
+  }
+  out.push_back(payment(seq, 0, mediator, paid));
+  return out;
+}
+
 Json saleData(Json& state, const Json& sale, long long statusId, double remaining = 0,
               std::optional<double> approved = std::nullopt) {
   const long long seq = state.value("seq", 0LL) + 1;
   state["seq"] = seq;
   const double total = amountOf(sale);
-  Json payment = {{"Id", 7000 + seq},
-                  {"SaleId", 5000 + seq},
-                  {"StatusId", 2},
-                  {"PaymentAmount", approved ? *approved : total - remaining},
-                  {"PaymentTypeId", 2},
-                  {"PaymentMediatorId", 2},
-                  {"CurrencyCode", "TRY"},
-                  {"ExchangeRate", 1.0},
-                  {"OnlinePayment",
-                   {{"CardNo", "4111111111111111"},
-                    {"AuthorizationCode", "AUTH" + std::to_string(100000 + seq)},
-                    {"TransactionNo", std::to_string(900000 + seq)},
-                    {"BatchNo", "12"},
-                    {"AcquirerName", "Sim Bank"},
-                    {"ResponseCode", "00"}}}};
   Json document = {{"Id", 8000 + seq},
                    {"InvoiceNo", "SIM2026" + std::to_string(100000 + seq)},
                    {"DocumentNo", std::to_string(seq)},
@@ -111,7 +155,8 @@ Json saleData(Json& state, const Json& sale, long long statusId, double remainin
           {"TotalPrice", total},
           {"RemainingPaymentAmount", remaining},
           {"SaleInquieryLink", "http://127.0.0.1/sim/sale/" + std::to_string(seq)},
-          {"AddedPayments", Json::array({payment})},
+          {"AddedPayments", remaining > 0 ? Json::array({payment(seq, 0, kCardMediator, total - remaining)})
+                                           : paymentsOf(seq, sale, approved ? *approved : total)},
           {"FinancialDocuments", Json::array({document})},
           {"SaleDate", "2026-03-14T10:00:00"}};
 }
@@ -196,6 +241,13 @@ int main(int argc, char** argv) {
   const QString& stateDir = files.stateDir;
   const QString& statePath = files.statePath;
   Json& state = files.state;
+  // One call at a time reads and changes the terminal's memory: a slow card
+  // read lets go of it while it waits, and a look-up meanwhile sees the sale
+  // being read.
+  QLockFile lock(stateDir + QStringLiteral("/state.lock"));
+  lock.lock();
+  state = oklavo::stand_in::readFile(statePath, Json::object());
+  if (!state.is_object()) state = Json::object();
   if (!state.contains("suspended")) state["suspended"] = script.value("suspended", Json::array());
   if (!state.contains("sales") || !state["sales"].is_object()) state["sales"] = Json::object();
   oklavo::stand_in::keepStepCounters(state);
@@ -258,6 +310,17 @@ int main(int argc, char** argv) {
     reply = succeed(state, name, request.is_object() ? request : Json::object(), approved);
   } else if (kind == "error") {
     reply = failure(text(step, "code"), text(step, "message", "PAVO hata"));
+  } else if (kind == "declined") {
+    // The card was read and refused: the terminal keeps the sale as
+    // payment-cancelled, its payments cancelled.
+    Json data = saleData(state, sale, 13);
+    for (Json& p : data["AddedPayments"]) p["StatusId"] = 5;
+    data["FinancialDocuments"] = Json::array();
+    state["sales"][text(sale, "OrderNo")] = data;
+    reply = {{"HasError", true},
+             {"ErrorCode", text(step, "code", "51")},
+             {"Message", text(step, "message", "Kart reddedildi.")},
+             {"Data", data}};
   } else if (kind == "notFound") {
     reply = notFound();
   } else if (kind == "status") {
@@ -273,11 +336,43 @@ int main(int argc, char** argv) {
     rawText = "{\"HasError\":false,\"Message\":\"" + std::string(10 * 1024 * 1024, 'x') + "\"}";
   } else if (kind == "platformError") {
     writeFile(statePath, state);
+    lock.unlock();
     oklavo::stand_in::waitAsTheStepSays(step);
     answer({{"error", {{"code", text(step, "code", "PLATFORM")}, {"message", text(step, "message")}}}});
     return 0;
   }
+  // A card read that takes a while (a step with "readMs" that takes a
+  // payment): while it lasts the terminal knows the sale as not completed
+  // (23, no payments), which a look-up from another call (a till started
+  // again) sees; when it ends the outcome is kept, also when the till that
+  // asked is gone, and then answered (after "delayMs" more, when given).
+  const bool takesPayment = name == "completeSale" || name == "currentSale" || name == "addPaymentAndFinalizeSale";
+  if (takesPayment && (kind == "success" || kind == "declined") && step.value("readMs", 0LL) > 0 &&
+      reply.contains("Data") && reply["Data"].is_object()) {
+    const std::string orderNo = text(reply["Data"], "OrderNo");
+    const Json outcome = state["sales"].value(orderNo, reply["Data"]);
+    Json reading = outcome;
+    reading["StatusId"] = 23;
+    reading["AddedPayments"] = Json::array();
+    reading["FinancialDocuments"] = Json::array();
+    state["sales"][orderNo] = reading;
+    writeFile(statePath, state);
+    lock.unlock();
+    QThread::msleep(step["readMs"].get<unsigned long>());
+    // Other calls may have changed the memory meanwhile: only this sale is set.
+    lock.lock();
+    Json now = oklavo::stand_in::readFile(statePath, state);
+    if (!now.is_object()) now = state;
+    if (!now.contains("sales") || !now["sales"].is_object()) now["sales"] = Json::object();
+    now["sales"][orderNo] = outcome;
+    writeFile(statePath, now);
+    lock.unlock();
+    oklavo::stand_in::waitAsTheStepSays(step);
+    oklavo::stand_in::answerReply(reply, rawText);
+    return 0;
+  }
   writeFile(statePath, state);
+  lock.unlock();
   if (kind == "never") {
     for (;;) QThread::sleep(60);
   }

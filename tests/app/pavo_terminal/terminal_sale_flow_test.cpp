@@ -12,8 +12,10 @@
 #include <QDirIterator>
 #include <QLoggingCategory>
 #include <QStandardPaths>
+#include <QTemporaryDir>
 #include <QTemporaryFile>
 #include <cstdio>
+#include <cstdlib>
 #include <nlohmann/json.hpp>
 #include <unistd.h>
 
@@ -313,6 +315,93 @@ TEST_F(TerminalSaleFlowTest, TheEarlierSaleAStartSaleNamesIsSettledOnTheTerminal
     EXPECT_EQ(left.isValid(), c.recordLeft);
     EXPECT_EQ(!terminal->calls().empty(), c.terminalAsked);
     if (left.isValid()) awaitTask(settings->remove(PaymentDevicePendingStore::kRecordKey));
+  }
+}
+
+// A sale split over cash and card is paid on the terminal as its parts, and
+// the back-end books it as those parts, each by its own means.
+TEST_F(TerminalSaleFlowTest, ASplitSaleIsBookedAsItsParts) {
+  LocalDevicePaymentRunner::Sale sale = pavoCardSale(QStringLiteral("s-1002"), 100);
+  sale.paymentType = PaymentType::partial;
+  sale.parts = {{40, PaymentType::cash, {}}, {60, PaymentType::creditCard, {}}};
+  auto runner = Locator::instance().get<LocalDevicePaymentRunner>();
+  awaitTask(runner->runSale(std::move(sale)), 60s);
+
+  const sim::SimSaleCommit* commit = ledger->committed(QStringLiteral("s-1002"));
+  ASSERT_NE(commit, nullptr);
+  EXPECT_EQ(commit->attempts, 1);
+  EXPECT_TRUE(commit->isSuccessPayment);
+  ASSERT_EQ(commit->addedPaymentCount, 2) << commit->body.dump();
+  const Json& payments = commit->body.at("addedPayments");
+  EXPECT_DOUBLE_EQ(payments[0].at("paymentAmount").get<double>(), 40.0);
+  EXPECT_EQ(payments[0].at("paymentMediatorId"), 1);
+  EXPECT_FALSE(payments[0].contains("onlinePayment") && !payments[0]["onlinePayment"].is_null());
+  EXPECT_DOUBLE_EQ(payments[1].at("paymentAmount").get<double>(), 60.0);
+  EXPECT_EQ(payments[1].at("paymentMediatorId"), 2);
+  EXPECT_EQ(payments[1].at("onlinePayment").at("cardNo"), "***1111");
+}
+
+// The stand-in played as a till no longer there: a slow card read started
+// and left (the caller gone, nobody reading its answer). While it lasts a
+// look-up finds the sale not completed; when it ends the terminal keeps
+// the outcome: paid, or for a decline after the delay, payment-cancelled.
+TEST(PavoTerminalStandIn, ASlowCardReadOutlivesItsCallerAndKeepsItsOutcome) {
+  using Json = nlohmann::ordered_json;
+  for (const char* outcome : {"success", "declined"}) {
+    SCOPED_TRACE(outcome);
+    QTemporaryDir dir;
+    ASSERT_TRUE(dir.isValid());
+    const QString script = dir.filePath(QStringLiteral("script.json"));
+    QFile scriptFile(script);
+    ASSERT_TRUE(scriptFile.open(QIODevice::WriteOnly));
+    scriptFile.write(QByteArray::fromStdString(
+        Json{{"steps", {{"completeSale", Json::array({Json{{"answer", outcome}, {"readMs", 1500}}})}}}}.dump()));
+    scriptFile.close();
+    // The stand-in's files, for the programs this test starts (and no longer).
+    struct Environment {
+      Environment(const QString& script, const QString& state) {
+        qputenv("OKLAVO_PAVO_TERMINAL_SCRIPT", script.toLocal8Bit());
+        qputenv("OKLAVO_PAVO_TERMINAL_STATE", state.toLocal8Bit());
+      }
+      ~Environment() {
+        qunsetenv("OKLAVO_PAVO_TERMINAL_SCRIPT");
+        qunsetenv("OKLAVO_PAVO_TERMINAL_STATE");
+      }
+    } environment(script, dir.path());
+    const auto callFile = [&](const char* name, const Json& call) {
+      const QString path = dir.filePath(QString::fromLatin1(name));
+      QFile f(path);
+      EXPECT_TRUE(f.open(QIODevice::WriteOnly));
+      f.write(QByteArray::fromStdString(call.dump()));
+      return path;
+    };
+    const Json sale = {{"OrderNo", "s-77"}, {"TotalPrice", 50.0},
+                       {"PaymentInformations", Json::array({Json{{"Mediator", 2}, {"Amount", 50.0}}})}};
+    const QString complete = callFile("complete.json", Json{{"method", "launchIntent"},
+                                                            {"arguments", {{"action", "pavopay.intent.action.complete.sale"},
+                                                                           {"jsonData", Json{{"Sale", sale}}.dump()}}}});
+    const QString lookUp = callFile("get.json", Json{{"method", "launchIntent"},
+                                                     {"arguments", {{"action", "pavopay.intent.action.get.sale"},
+                                                                    {"jsonData", Json{{"Sale", {{"OrderNo", "s-77"}}}}.dump()}}}});
+    const QByteArray program = testing::pavoTerminalProgram().toLocal8Bit();
+    // Started in the background by a shell that is gone at once, its answer
+    // going nowhere: no caller waits for it.
+    ASSERT_EQ(std::system(("'" + program + "' < '" + complete.toLocal8Bit() + "' > /dev/null 2>&1 &").constData()), 0);
+    const auto statusNow = [&]() -> std::optional<long long> {
+      FILE* pipe = popen(("'" + program + "' < '" + lookUp.toLocal8Bit() + "' 2>/dev/null").constData(), "r");
+      if (!pipe) return std::nullopt;
+      std::string out;
+      char buffer[4096];
+      for (size_t n; (n = fread(buffer, 1, sizeof buffer, pipe)) > 0;) out.append(buffer, n);
+      pclose(pipe);
+      const Json answer = Json::parse(out, nullptr, false);
+      const Json reply = answer.is_object() ? Json::parse(answer.value("reply", std::string("{}")), nullptr, false) : Json();
+      if (!reply.is_object() || !reply.contains("Data") || !reply["Data"].is_object()) return std::nullopt;
+      return reply["Data"].value("StatusId", 0LL);
+    };
+    ASSERT_TRUE(testing::waitUntil([&] { return statusNow() == 23; }, 30s)) << "the read is under way";
+    const long long final = std::string(outcome) == "success" ? 6 : 13;
+    ASSERT_TRUE(testing::waitUntil([&] { return statusNow() == final; }, 30s));
   }
 }
 

@@ -13,7 +13,9 @@
 
 #include "kit/navigation/app_navigator.h"
 #include "feature/dashboard/dashboard_routes.h"
+#include "core/utils/formatters.h"
 #include "feature/history/history_routes.h"
+#include "feature/history/view/transaction_view_model.h"
 #include "feature/home/home_routes.h"
 #include "testing/backend/dashboard_endpoints.h"
 #include "testing/backend/sim_basket.h"
@@ -184,8 +186,8 @@ TEST_F(HomeInTheProgram, TheDashboardFromHomeWithItsFiguresAndBackHome) {
     EXPECT_EQ(values.value("revenue"), QStringLiteral("₺0,00"));
   }
   (void)kurus;
-  ASSERT_TRUE(waitUntil([] { return findVisible("dashboardUnknownWidget") != nullptr; }, 5s));
-  EXPECT_EQ(findVisible("dashboardUnknownWidget")->property("text").toString(), QStringLiteral("Bilinmeyen widget tipi: 11"));
+  // Every card the back-end sends is one the till draws.
+  EXPECT_EQ(findVisible("dashboardUnknownWidget"), nullptr);
 
   for (const QSize size : {QSize(1280, 800), QSize(1024, 768), QSize(400, 800)}) {
     testing::resizeWindow(size.width(), size.height());
@@ -193,13 +195,56 @@ TEST_F(HomeInTheProgram, TheDashboardFromHomeWithItsFiguresAndBackHome) {
     testing::saveShot(appWindow(), QStringLiteral("dashboard_%1x%2").arg(size.width()).arg(size.height()));
   }
 
-  // A global period without today's sales: the figures drop to zero.
+  // "Dün": the figures of the day before are the sales the history lists
+  // for that day (the demo's), as "İşlemler" shows them.
+  const QDate yesterday =
+      backend_->history->now().toOffsetFromUtc(backend_->history->shopOffsetSeconds).date().addDays(-1);
+  int yesterdaysSales = 0;
+  qint64 yesterdaysKurus = 0;
+  for (const sim::SimActivity& a : backend_->history->all()) {
+    if ((a.activityType != 1 && a.activityType != 2) || a.status != 2) continue;
+    if (a.at.toOffsetFromUtc(backend_->history->shopOffsetSeconds).date() != yesterday) continue;
+    ++yesterdaysSales;
+    yesterdaysKurus += qRound64(a.total * 100);
+  }
+  ASSERT_GT(yesterdaysSales, 0) << "the demo sales of the day before";
   const int before = int(backend_->server.requestsTo(QStringLiteral("/App/BusinessInsights/Dashboard")).size());
   QMetaObject::invokeMethod(dashboard(), "chooseGlobalPeriod", Q_ARG(int, 1001));
   ASSERT_TRUE(waitUntil([&] {
     return int(backend_->server.requestsTo(QStringLiteral("/App/BusinessInsights/Dashboard")).size()) > before &&
            dashboard()->property("selectedGlobalPeriod").toInt() == 1001;
   }, 10s));
+  const auto tileValues = [] {
+    QMap<QString, QString> out;
+    const QVariantList shown = dashboard()->property("rows").toList();
+    if (shown.isEmpty()) return out;
+    const QVariantMap card = shown.front().toMap().value("items").toList().front().toMap();
+    for (const QVariant& tile : card.value("tiles").toList()) {
+      out.insert(tile.toMap().value("itemKey").toString(), tile.toMap().value("value").toString());
+    }
+    return out;
+  };
+  ASSERT_TRUE(waitUntil([&] { return tileValues().value("total-transaction-count") == QString::number(yesterdaysSales); }, 10s))
+      << tileValues().value("total-transaction-count").toStdString();
+  EXPECT_EQ(tileValues().value("revenue"),
+            QStringLiteral("₺") + KurusFormatter::withoutSymbol(yesterdaysKurus))
+      << tileValues().value("revenue").toStdString();
+  // The history's own answer for that day, as the till asks for it: the same sales.
+  {
+    TransactionViewModel list;
+    list.start();
+    ASSERT_TRUE(waitUntil([&] { return list.listState() == QLatin1String("loaded"); }, 10s));
+    int listed = 0;
+    for (const QVariant& row : list.rows()) {
+      const QString id = row.toMap().value("id").toString();
+      const sim::SimActivity* a = backend_->history->find(id);
+      if (a && a->at.toOffsetFromUtc(backend_->history->shopOffsetSeconds).date() == yesterday &&
+          row.toMap().value("statusLabel").toString() == QStringLiteral("Tamamlandı")) {
+        ++listed;
+      }
+    }
+    EXPECT_EQ(listed, yesterdaysSales);
+  }
 
   ASSERT_TRUE(clickItem(findVisible("dashboardHomeButton")));
   ASSERT_TRUE(waitUntil([] { return topRoute() == QLatin1String("HomeRoute"); }, 5s)) << topRoute().toStdString();

@@ -67,7 +67,7 @@ TEST_F(SimDashboardTest, TodaysFiguresAreThePaidSales) {
   book->addSale(SimSale{.id = QStringLiteral("s4"), .amountKurus = 77700, .state = SimSale::State::failed});
 
   const Json whole = bodyOf(post(owner, R"({"queries":null,"onlyCurrentSalesPoint":true,"schemaVersion":2})"));
-  ASSERT_EQ(whole["result"]["widgets"].size(), 13u);
+  ASSERT_EQ(whole["result"]["widgets"].size(), 12u);
   EXPECT_EQ(kpi(whole, "revenue"), QStringLiteral("₺1.240,00"));
   EXPECT_EQ(kpi(whole, "total-transaction-count"), QStringLiteral("2"));
   EXPECT_EQ(kpi(whole, "average-basket"), QStringLiteral("₺620,00"));
@@ -95,7 +95,8 @@ TEST_F(SimDashboardTest, EveryKindIsServedFromTheLedger) {
     byType[w["type"].get<int>()] = w;
     byId[w["id"].get<std::string>()] = w;
   }
-  for (int type : {0, 1, 2, 3, 4, 5, 6, 11, 12, 13, 14}) EXPECT_TRUE(byType.count(type)) << type;
+  for (int type : {0, 1, 2, 3, 4, 5, 6, 12, 13, 14}) EXPECT_TRUE(byType.count(type)) << type;
+  EXPECT_FALSE(byType.count(11)) << "no kind the till has no view for";
   EXPECT_EQ(kpi(whole, "total-transaction-count"), QStringLiteral("9"));
 
   const auto sum = [](const Json& list, const char* key) {
@@ -123,7 +124,11 @@ TEST_F(SimDashboardTest, EveryKindIsServedFromTheLedger) {
   EXPECT_NEAR(week.back()["value"].get<double>(), lira, 0.001);
   EXPECT_EQ(week.back()["subValue"], "Gün devam ediyor");
   double tableAmount = 0;
-  for (const Json& row : byId["product-sales-table"]["dataTable"]["data"]["rows"]) tableAmount += row["cells"]["amount"].get<double>();
+  for (const Json& row : byId["product-sales-table"]["dataTable"]["data"]["rows"]) {
+    tableAmount += row["cells"]["amount"].get<double>();
+    // Whole pieces are written as whole numbers ("2", not "2.0").
+    EXPECT_TRUE(row["cells"]["qty"].is_number_integer()) << row.dump();
+  }
   EXPECT_LE(tableAmount, lira + 0.001);
   EXPECT_GT(tableAmount, 0.0);
   const Json& ranking = byId["cashier-ranking"]["rankingList"]["data"]["items"];
@@ -134,7 +139,7 @@ TEST_F(SimDashboardTest, EveryKindIsServedFromTheLedger) {
 
   // Yesterday held no sale of this run.
   const Json yesterday = bodyOf(post(
-      owner, R"({"queries":[{"key":"payment-type-donut","period":1001},{"key":"pending-tasks","period":1001}],"schemaVersion":2})"));
+      owner, R"({"queries":[{"key":"payment-type-donut","period":1001},{"key":"summary-task-list","period":1001}],"schemaVersion":2})"));
   ASSERT_EQ(yesterday["result"]["widgets"].size(), 2u);
   EXPECT_TRUE(yesterday["result"]["widgets"][0]["donutChart"]["data"]["series"].empty());
 }

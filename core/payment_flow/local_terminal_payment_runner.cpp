@@ -37,6 +37,10 @@ bool LocalTerminalPaymentRunner::isAuthoritative(const PaymentDeviceResult& r) {
                         r.status == PaymentDeviceStatus::cancelled);
 }
 
+RecoveryRouteServices LocalTerminalPaymentRunner::routeServices() const {
+  return hooks_.routes ? hooks_.routes() : RecoveryRouteServices{};
+}
+
 void LocalTerminalPaymentRunner::showUnresolved() {
   if (hooks_.ui) hooks_.ui->showWarning(texts::devicePaymentUnresolved());
 }
@@ -154,9 +158,13 @@ QCoro::Task<void> LocalTerminalPaymentRunner::runSale(Sale sale) {
     }
     RecoveryReceiptSlot receipt = std::make_shared<std::optional<CommitSaleResult>>();
     PaymentDeviceFinalizationService finalization(store);
+    // Named, not a temporary of the conditional inside the co_await: g++ 12
+    // destroyed that temporary twice, one release too many of each service
+    // it holds (a use after free, then a double free).
+    PaymentDeviceRouteCalls calls = recoveryRouteCalls(record, result, routeServices(), receipt);
     const PaymentDeviceFinalizationResult done = co_await finalization.finalize(
         std::nullopt, PendingDevicePaymentLifecycle::deviceLaunchPending, QStringLiteral("sale"), result, sale.saleId,
-        std::nullopt, recoveryRouteCalls(record, result, hooks_.routes ? hooks_.routes() : RecoveryRouteServices{}, receipt));
+        std::nullopt, std::move(calls));
     if (!done.isFinalized()) {
       logPaymentDecision(QStringLiteral("handler:branch:handleLocalDevicePayment:finalizationFailed"), sale.saleId,
                QStringLiteral("finalization=%1 resultStatus=%2").arg(toString(done.kind), paymentDeviceStatusName(result.status)));
@@ -235,9 +243,11 @@ QCoro::Task<void> LocalTerminalPaymentRunner::runCollection(std::shared_ptr<cons
       break;
     }
     PaymentDeviceFinalizationService finalization(store);
+    // Named for the reason given in runSale.
+    PaymentDeviceRouteCalls calls = recoveryRouteCalls(*record, result, routeServices());
     const PaymentDeviceFinalizationResult done = co_await finalization.finalize(
         collectionId, PendingDevicePaymentLifecycle::deviceLaunchPending, QStringLiteral("collection"), result,
-        collectionId, std::nullopt, recoveryRouteCalls(*record, result, hooks_.routes ? hooks_.routes() : RecoveryRouteServices{}));
+        collectionId, std::nullopt, std::move(calls));
     if (lease) lease->release();
     if (!done.isFinalized()) showUnresolved();
     } while (false);

@@ -57,6 +57,8 @@ class LocalTerminalPaymentRunner final : public LocalDevicePaymentRunner {
   QCoro::Task<void> markUnknown(PendingDevicePayment record, bool busy);
   void showUnresolved();
   void showBusy(const PaymentDeviceResult& result);
+  // The services the commit goes through (none without the hook).
+  RecoveryRouteServices routeServices() const;
 
   LocalTerminalPaymentHooks hooks_;
 };

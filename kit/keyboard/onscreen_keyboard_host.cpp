@@ -8,6 +8,7 @@
 #include <vector>
 
 #include "core/utils/clock.h"
+#include "kit/widgets/item_teardown.h"
 
 namespace oklavo {
 
@@ -45,6 +46,8 @@ OnscreenKeyboardHost::~OnscreenKeyboardHost() {
     if (focus && isAncestorOf(focus)) focus->setFocus(false);
   }
   disconnect(fieldDestroyed_);
+  // The keyboard scopes below look their host up when their place changes.
+  releaseItemTree(*this);
 }
 
 // An item in a popup (a sheet or menu the window's overlay draws, outside the

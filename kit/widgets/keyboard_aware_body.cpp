@@ -5,6 +5,7 @@
 #include <algorithm>
 
 #include "kit/keyboard/onscreen_keyboard_host.h"
+#include "kit/widgets/item_teardown.h"
 
 namespace oklavo {
 
@@ -15,13 +16,8 @@ KeyboardOverlayScope::KeyboardOverlayScope(QQuickItem* parent) : QQuickItem(pare
 KeyboardOverlayScope::~KeyboardOverlayScope() {
   for (const auto& c : hostConnections_) QObject::disconnect(c);
   hostConnections_.clear();
-  // The items below leave the scope, and the scope its parent, while it is
-  // still a scope. QQuickItem's destructor would do both later, when this is
-  // only a QQuickItem any more, and the insets below, told of the change,
-  // would read their scope's value from an object already destroyed.
-  const QList<QQuickItem*> below = childItems();
-  for (QQuickItem* child : below) child->setParentItem(nullptr);
-  setParentItem(nullptr);
+  // The insets below, told that their place changed, read their scope.
+  releaseItemTree(*this);
 }
 
 KeyboardOverlayScope* KeyboardOverlayScope::findFrom(const QQuickItem* item) {

@@ -131,6 +131,10 @@ TEST_F(SessionReset, StartsWithARefusedRefreshTokenEndTheSessionAndTheCashierSig
     ASSERT_NO_FATAL_FAILURE(restartWithARefusedRefreshToken());
     ASSERT_NO_FATAL_FAILURE(expectUserSignInAfterResets(before, 1));
     EXPECT_FALSE(server().requestsTo(kRefreshPath).empty()) << "the renewal was asked for";
+    if (round == 1) {
+      EXPECT_TRUE(testing::waitForFrame(appWindow()));
+      testing::saveShot(appWindow(), QStringLiteral("e2e_user_sign_in_after_a_refused_renewal"));
+    }
     ASSERT_NO_FATAL_FAILURE(signInUser());
     ASSERT_NO_FATAL_FAILURE(expectAWorkingSession());
     // The session signed in on the rebuilt registry is the one kept: the

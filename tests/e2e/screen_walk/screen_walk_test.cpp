@@ -56,7 +56,7 @@ using testing::WalkControl;
 // Rows of one list share a shape; so many of them are tried.
 constexpr int kRowsPerShape = 1;
 // What one click opens is tried up to so many controls.
-constexpr int kOpenedPerControl = 6;
+constexpr int kOpenedPerControl = 10;
 // A screen is tried up to so many inputs, what its controls open included.
 constexpr int kInputsPerScreen = 100;
 
@@ -202,16 +202,21 @@ class ScreenWalk : public testing::RunningAppSuite {
   }
 
   // Waits until the controls stop changing (a list filled, a popup opened).
+  // Each look follows a drawn frame, so that an animation (a drawer sliding
+  // in, a form making room for the keyboard) moves between two looks even
+  // on a busy machine; three equal looks in a row end the wait.
   static void settleControls(QQuickWindow* window) {
     QStringList last;
-    for (int round = 0; round < 25; ++round) {
-      QTest::qWait(round == 0 ? 15 : 30);
+    int same = 0;
+    for (int round = 0; round < 40 && same < 2; ++round) {
+      testing::waitForFrame(window, std::chrono::milliseconds(200));
+      QTest::qWait(10);
       QStringList keys;
       for (const WalkControl& c : testing::controlsOf(window)) {
         const QRectF r = c.item ? c.item->mapRectToScene(QRectF(0, 0, c.item->width(), c.item->height())) : QRectF();
         keys << c.key + QStringLiteral("@%1,%2,%3,%4").arg(int(r.x())).arg(int(r.y())).arg(int(r.width())).arg(int(r.height()));
       }
-      if (round > 0 && keys == last) return;
+      same = keys == last ? same + 1 : 0;
       last = keys;
     }
   }
@@ -340,7 +345,10 @@ class ScreenWalk : public testing::RunningAppSuite {
 
     // A field: the characters its hint invites.
     const int hints = item->property("inputMethodHints").toInt();
-    const bool numeric = hints & (Qt::ImhDigitsOnly | Qt::ImhFormattedNumbersOnly | Qt::ImhDialableCharactersOnly);
+    // A field with a validator is taken for a field of numbers (the
+    // project's validators are for amounts, codes and phone numbers).
+    const bool numeric = (hints & (Qt::ImhDigitsOnly | Qt::ImhFormattedNumbersOnly | Qt::ImhDialableCharactersOnly)) ||
+                         item->property("validator").value<QObject*>() != nullptr;
     const int maximum = item->property("maximumLength").isValid() ? item->property("maximumLength").toInt() : 32767;
     if (before.size() >= maximum) return {};
     if (!item->hasActiveFocus()) return {false, QStringLiteral("a click leaves it without the keyboard")};
@@ -386,6 +394,20 @@ class ScreenWalk : public testing::RunningAppSuite {
     return true;
   }
 
+  // The on-screen keyboard a field opened covers what lies under it; a
+  // person puts it away with its own key before tapping there.
+  static void putKeyboardAwayFrom(QQuickWindow* window, const WalkControl& c) {
+    QQuickItem* keyboard = shownItem(window->contentItem(), QStringLiteral("onscreenKeyboardView"));
+    if (!keyboard || !c.item || keyboard == c.item || keyboard->isAncestorOf(c.item)) return;
+    const QRectF under = keyboard->mapRectToScene(QRectF(0, 0, keyboard->width(), keyboard->height()));
+    const QRectF item = c.item->mapRectToScene(QRectF(0, 0, c.item->width(), c.item->height()));
+    if (!under.contains(item.center())) return;
+    if (QQuickItem* close = shownItem(keyboard, QStringLiteral("onscreenKeyboardClose"))) {
+      testing::clickItem(close);
+      settleControls(window);
+    }
+  }
+
   void judge(const RouteDefinition& route, const ScreenClass& screen, QQuickWindow* window, const WalkControl& c,
              ScreenWalkState& state) {
     if (allowed(route.name(), screen.name, c.path, false)) return;
@@ -396,6 +418,8 @@ class ScreenWalk : public testing::RunningAppSuite {
       state.tried.remove(c.key);
       return;
     }
+    putKeyboardAwayFrom(window, c);
+    if (!c.item) return;
     ++state.inputs;
     if (qEnvironmentVariableIsSet("OKLAVO_WALK_DEBUG")) std::printf("try %s\n", qPrintable(c.path));
     const Verdict verdict = tryControl(window, c);
@@ -447,9 +471,14 @@ class ScreenWalk : public testing::RunningAppSuite {
         continue;
       }
       std::vector<WalkControl> after = testing::controlsOf(window);
+      // What the click opened: its fields first, then its buttons, then
+      // its tap areas (mostly a dialog's barrier and press absorbers).
       QStringList opened;
-      for (const WalkControl& c : after) {
-        if (!before.contains(c.key) && !state.tried.contains(c.key)) opened << c.key;
+      for (ControlKind kind : {ControlKind::field, ControlKind::button, ControlKind::swipeRow, ControlKind::dragArea,
+                               ControlKind::area}) {
+        for (const WalkControl& c : after) {
+          if (c.kind == kind && !before.contains(c.key) && !state.tried.contains(c.key)) opened << c.key;
+        }
       }
       bool changed = !opened.isEmpty();
       for (const QString& key : before) changed = changed || !findKey(after, key);
@@ -642,7 +671,9 @@ TEST_F(ScreenWalk, ACollectionByInputAlone) {
   for (const char key : {'5', '0', '0'}) QTest::keyClick(appWindow(), key);
   if (amount->property("text").toString().isEmpty()) {
     ASSERT_TRUE(allowed(QStringLiteral("CustomerDetailRoute"), kScreenClasses[2].name,
-                        QStringLiteral("collectionFormDialog/collectionFormAmount"), false))
+                        QStringLiteral("collectionFormDialog/appModalDialogScope/collectionFormCard/collectionFormBody/"
+                                       "collectionFormAmount"),
+                        false))
         << "the amount field takes no typed digit";
     GTEST_SKIP() << "the collection amount takes no input: a known fault, being mended";
   }

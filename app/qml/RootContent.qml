@@ -17,6 +17,7 @@ Item {
     // Below everything: a tap that no control takes ends text input, unless
     // the focused field is protected.
     MouseArea {
+        objectName: "rootBackgroundTap"
         anchors.fill: parent
         onPressed: (mouse) => {
             if (content.focusTracker)

@@ -31,6 +31,9 @@ using testing::settle;
 using testing::topRoute;
 using testing::waitUntil;
 
+// A phone, a tablet, a desktop window.
+const QSize kSizes[] = {QSize(400, 800), QSize(1024, 768), QSize(1280, 800)};
+
 class ControlsByHand : public testing::RunningAppSuite {
  protected:
   static void SetUpTestSuite() {
@@ -81,7 +84,7 @@ class ControlsByHand : public testing::RunningAppSuite {
 // the field.
 TEST_F(ControlsByHand, TheProvinceAndDistrictPickersOpenOnAClick) {
   auto router = AppNavigator::router();
-  for (const QSize size : {QSize(400, 800), QSize(1024, 768)}) {
+  for (const QSize size : kSizes) {
     SCOPED_TRACE(QStringLiteral("%1x%2").arg(size.width()).arg(size.height()).toStdString());
     testing::resizeWindow(size.width(), size.height());
     ASSERT_TRUE(router->pushNamed(QStringLiteral("CustomersRoute")));
@@ -123,7 +126,7 @@ TEST_F(ControlsByHand, TheBasketSearchFiltersTheLinesAsTyped) {
   ASSERT_NO_FATAL_FAILURE(fillTheBasket({0, 1}));
   const QString wanted = productName(1);
   ASSERT_FALSE(productName(0).contains(wanted.left(4), Qt::CaseInsensitive)) << "two products told apart by name";
-  for (const QSize size : {QSize(400, 800), QSize(1024, 768)}) {
+  for (const QSize size : kSizes) {
     SCOPED_TRACE(QStringLiteral("%1x%2").arg(size.width()).arg(size.height()).toStdString());
     ASSERT_NO_FATAL_FAILURE(openTheBasket(size));
     const QString route = topRoute();
@@ -158,7 +161,7 @@ TEST_F(ControlsByHand, TheBasketSearchFiltersTheLinesAsTyped) {
 // A basket line dragged to the left, with the mouse and with a finger,
 // shows its delete action; a click on it removes the line.
 TEST_F(ControlsByHand, ABasketLineSwipesOpenWithTheMouseAndAFinger) {
-  for (const QSize size : {QSize(400, 800), QSize(1024, 768)}) {
+  for (const QSize size : kSizes) {
     for (const bool finger : {false, true}) {
       SCOPED_TRACE(QStringLiteral("%1x%2 %3").arg(size.width()).arg(size.height())
                        .arg(finger ? QStringLiteral("finger") : QStringLiteral("mouse")).toStdString());
@@ -219,7 +222,7 @@ TEST_F(ControlsByHand, ADrillDownRowOpensItsSale) {
   waitUntil([] { return AppNavigator::alerts().count() > 0; }, 5s);
   ASSERT_TRUE(waitUntil([] { return AppNavigator::alerts().count() == 0; }, 15s));
 
-  for (const QSize size : {QSize(400, 800), QSize(1024, 768)}) {
+  for (const QSize size : kSizes) {
     SCOPED_TRACE(QStringLiteral("%1x%2").arg(size.width()).arg(size.height()).toStdString());
     testing::resizeWindow(size.width(), size.height());
     ASSERT_TRUE(AppNavigator::router()->pushNamed(QStringLiteral("DashboardRoute")));
@@ -292,7 +295,7 @@ TEST_F(ControlsByHand, TheAccountMenuFitsTheWindowAndNamesTheSalesPoint) {
     ASSERT_TRUE(waitUntil([&] { return !popup->property("visible").toBool(); }, 5s));
   };
 
-  for (const QSize size : {QSize(400, 800), QSize(1024, 768), QSize(1280, 800)}) {
+  for (const QSize size : kSizes) {
     testing::resizeWindow(size.width(), size.height());
     for (const char* name : {"homeAvatarMenu", "homeArrowMenu"}) {
       SCOPED_TRACE(QStringLiteral("%1x%2 %3").arg(size.width()).arg(size.height()).arg(QLatin1String(name)).toStdString());

@@ -7,6 +7,7 @@
 
 #include "kit/navigation/app_navigator.h"
 #include "kit/overlay/app_alert.h"
+#include "kit/overlay/app_scaffold_messenger.h"
 #include "core/cache/token_cache.h"
 #include "core/enum/payment_type.h"
 #include "core/hub/persistent_hub_service.h"
@@ -74,6 +75,30 @@ class ControlsByHand : public testing::RunningAppSuite {
     ASSERT_TRUE(waitUntil([] { return shown("basketView") && shown("basketRow_0"); }, 10s)) << topRoute().toStdString();
     settle();
   }
+
+  // Signs the current user out and the user of that name in with that PIN,
+  // up to home.
+  static void signInAs(const QString& name, const QString& pin) {
+    auto router = AppNavigator::router();
+    router->popUntil(kHomeRoute);
+    QObject* menu = findVisible("homeAvatarMenu");
+    ASSERT_TRUE(menu);
+    QMetaObject::invokeMethod(findNamed(menu, "accountMenuModel"), "choose", Q_ARG(int, 1));
+    QObject* user = nullptr;
+    ASSERT_TRUE(waitUntil([&] {
+      return (user = findVisible("userSignInViewModel")) != nullptr && user->property("users").toList().size() == 3;
+    }, 15s));
+    QVariant chosen;
+    for (const QVariant& u : user->property("users").toList()) {
+      if (u.toMap().value(QStringLiteral("name")).toString() == name) chosen = u;
+    }
+    ASSERT_TRUE(chosen.isValid()) << name.toStdString();
+    QMetaObject::invokeMethod(user, "selectUser", Q_ARG(QVariant, chosen));
+    user->setProperty("pin", pin);
+    QMetaObject::invokeMethod(user, "submit");
+    ASSERT_TRUE(waitUntil([] { return topRoute() == QLatin1String("HomeRoute"); }, 10s)) << topRoute().toStdString();
+  }
+  static QObject* findNamed(QObject* root, const char* name) { return testing::findNamed(root, QString::fromLatin1(name)); }
 
   static QQuickItem* visibleItem(const char* name) { return qobject_cast<QQuickItem*>(findVisible(name)); }
   static bool shown(const char* name) { return visibleItem(name) != nullptr; }
@@ -335,6 +360,40 @@ TEST_F(ControlsByHand, TheAccountMenuFitsTheWindowAndNamesTheSalesPoint) {
     return false;
   }, 5s)) << "the sales point's name " << salesPoint.toStdString();
   ASSERT_NO_FATAL_FAILURE(closeMenu(popup));
+}
+
+// "Bekleyen Fişler" of the tablet sales screen is dimmed for a user without
+// the right to read sales: a click shows the notice and opens nothing. For
+// one with the right it opens the parked receipts.
+TEST_F(ControlsByHand, TheTabletParkedReceiptsButtonNeedsTheRightToReadSales) {
+  struct Case {
+    const char* user;
+    const char* pin;
+    bool allowed;
+  };
+  for (const Case& c : {Case{"Zeynep Kaya", "2580", false}, Case{"Ayşe Yılmaz", "1234", true}}) {
+    SCOPED_TRACE(c.user);
+    ASSERT_NO_FATAL_FAILURE(signInAs(QString::fromUtf8(c.user), QString::fromLatin1(c.pin)));
+    testing::resizeWindow(1024, 768);
+    ASSERT_TRUE(AppNavigator::router()->pushNamed(QStringLiteral("SalesRoute")));
+    ASSERT_TRUE(waitUntil([] { return shown("salesParkedReceipts") && findVisible("salesScreenViewModel"); }, 10s));
+    settle();
+    QObject* screen = findVisible("salesScreenViewModel");
+    auto& toasts = AppNavigator::toasts();
+    ASSERT_TRUE(clickItem(findVisible("salesParkedReceipts")));
+    settle();
+    if (c.allowed) {
+      ASSERT_TRUE(waitUntil([&] { return screen->property("parkedReceiptsOpen").toBool(); }, 5s));
+    } else {
+      ASSERT_TRUE(waitUntil([&] { return toasts.hasToast(); }, 5s));
+      EXPECT_EQ(toasts.message(), QStringLiteral("Bu işlem için yetkiniz bulunmuyor."));
+      EXPECT_FALSE(screen->property("parkedReceiptsOpen").toBool()) << "nothing opens";
+      EXPECT_LT(visibleItem("salesParkedReceipts")->parentItem()->opacity(), 0.5) << "dimmed";
+      testing::saveShot(appWindow(), QStringLiteral("by_hand_parked_receipts_forbidden_1024x768"));
+    }
+    AppNavigator::router()->popUntil(kHomeRoute);
+    ASSERT_TRUE(waitUntil([] { return topRoute() == QLatin1String("HomeRoute"); }, 5s));
+  }
 }
 
 }  // namespace

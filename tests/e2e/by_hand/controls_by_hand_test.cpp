@@ -9,11 +9,14 @@
 #include "kit/overlay/app_alert.h"
 #include "kit/overlay/app_scaffold_messenger.h"
 #include "core/cache/token_cache.h"
+#include "core/customer/selected_customer_cubit.h"
 #include "core/enum/payment_type.h"
 #include "core/hub/persistent_hub_service.h"
 #include "core/payment_flow/payment_handler_service.h"
 #include "core/router/app_router.h"
 #include "feature/basket/cubit/basket_cubit.h"
+#include "feature/sales/view/payment/payment_screen_ports.h"
+#include "testing/backend/sim_customers.h"
 #include "feature/dashboard/dashboard_routes.h"
 #include "feature/home/home_routes.h"
 #include "testing/backend/sim_sales_ledger.h"
@@ -394,6 +397,63 @@ TEST_F(ControlsByHand, TheTabletParkedReceiptsButtonNeedsTheRightToReadSales) {
     AppNavigator::router()->popUntil(kHomeRoute);
     ASSERT_TRUE(waitUntil([] { return topRoute() == QLatin1String("HomeRoute"); }, 5s));
   }
+}
+
+// "Ödeme Al" of the tablet basket runs the customer accounts' guard with its
+// own warning: "Uyarı" with one "Tamam", which a click on its button closes.
+// A large sale without a customer then offers the picker; a customer without
+// a province and district, the invoice-data form.
+TEST_F(ControlsByHand, TheBasketCheckoutWarnsWithTheGuardsTextAndTamam) {
+  testing::resizeWindow(1024, 768);
+  // A large sale: 42 kg of cheese and more.
+  ASSERT_NO_FATAL_FAILURE(fillTheBasket({0}));
+  {
+    auto tokens = Locator::instance().get<TokenCache>();
+    sim::SimBasket& b = backend_->baskets->activeBasketOf(QStringLiteral("Bearer ") + tokens->userToken().value_or(QString()));
+    ASSERT_FALSE(backend_->baskets->addLine(b, backend_->baskets->catalogue().at(3), 42, true));
+    testing::awaitTask(Locator::instance().get<BasketCubit>()->getActiveBasket(), 10s);
+    ASSERT_GE(Locator::instance().get<BasketCubit>()->state().totalAmount(), 12000.0);
+  }
+  auto payments = Locator::instance().get<PaymentCustomerPort>();
+  auto saleCustomer = Locator::instance().get<SelectedCustomerCubit>();
+  saleCustomer->clearCustomer();
+  const auto pressPayAndAnswerTheWarning = [](const QString& message) {
+    ASSERT_TRUE(AppNavigator::router()->pushNamed(QStringLiteral("SalesRoute")));
+    ASSERT_TRUE(waitUntil([] { return shown("basketPayTablet"); }, 10s));
+    settle();
+    ASSERT_TRUE(clickItem(findVisible("basketPayTablet")));
+    QObject* ok = nullptr;
+    ASSERT_TRUE(waitUntil([&] { return (ok = findVisible("alertButton_close")) != nullptr; }, 10s));
+    settle();
+    EXPECT_EQ(findVisible("alertTitle")->property("text").toString(), QStringLiteral("Uyarı"));
+    const QString shownMessage = findVisible("alertMessage")->property("text").toString();
+    EXPECT_TRUE(shownMessage.startsWith(message)) << shownMessage.toStdString();
+    EXPECT_EQ(ok->property("text").toString(), QStringLiteral("Tamam"));
+    testing::saveShot(appWindow(), QStringLiteral("by_hand_basket_invoice_warning_1024x768"));
+    ASSERT_TRUE(clickItem(ok));
+  };
+
+  ASSERT_NO_FATAL_FAILURE(pressPayAndAnswerTheWarning(QStringLiteral("Bu tutarın üzerindeki satışlarda müşteri seçimi zorunludur.")));
+  QObject* close = nullptr;
+  ASSERT_TRUE(waitUntil([&] { return (close = findVisible("selectCustomerClose")) != nullptr; }, 10s)) << "the picker follows";
+  settle();
+  ASSERT_TRUE(clickItem(close));
+  ASSERT_TRUE(waitUntil([] { return !shown("selectCustomerDialog"); }, 5s));
+  settle();
+  EXPECT_EQ(topRoute(), QStringLiteral("SalesRoute")) << "no customer picked: no payment";
+  AppNavigator::router()->popUntil(kHomeRoute);
+
+  // A customer without a province and district.
+  QString placeless;
+  ASSERT_FALSE(backend_->customers->create(Json{{"name", "Selin Aksoy"}, {"personType", 1}}, &placeless));
+  payments->select(PaymentCustomer{placeless, QStringLiteral("Selin Aksoy"), std::nullopt, std::nullopt, std::nullopt});
+  ASSERT_NO_FATAL_FAILURE(pressPayAndAnswerTheWarning(QStringLiteral("Müşteri bilgilerinde ")));
+  ASSERT_TRUE(waitUntil([] { return shown("customerFormDialog"); }, 10s)) << "the invoice-data form follows";
+  settle();
+  ASSERT_TRUE(clickItem(findVisible("customerFormCancel")));
+  ASSERT_TRUE(waitUntil([] { return !shown("customerFormDialog"); }, 5s));
+  EXPECT_EQ(topRoute(), QStringLiteral("SalesRoute"));
+  saleCustomer->clearCustomer();
 }
 
 }  // namespace

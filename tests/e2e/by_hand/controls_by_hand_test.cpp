@@ -72,6 +72,8 @@ class ControlsByHand : public testing::RunningAppSuite {
   // The basket of this window size on screen: the phone's basket route, the
   // tablet sales screen's right panel.
   static void openTheBasket(QSize size) {
+    // The pages of earlier cases are gone, not only off the stack.
+    QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
     testing::resizeWindow(size.width(), size.height());
     auto router = AppNavigator::router();
     ASSERT_TRUE(router->pushNamed(size.width() < 600 ? QStringLiteral("BasketRoute") : QStringLiteral("SalesRoute")));
@@ -454,6 +456,43 @@ TEST_F(ControlsByHand, TheBasketCheckoutWarnsWithTheGuardsTextAndTamam) {
   ASSERT_TRUE(waitUntil([] { return !shown("customerFormDialog"); }, 5s));
   EXPECT_EQ(topRoute(), QStringLiteral("SalesRoute"));
   saleCustomer->clearCustomer();
+}
+
+// The tablet payment route's basket panel has the basket's header: its
+// "Fiş Beklet", clicked, opens the park dialog, and a basket parked there
+// closes the route.
+TEST_F(ControlsByHand, TheTabletPaymentRouteParksTheBasket) {
+  for (const QSize size : {QSize(1024, 768), QSize(1280, 800)}) {
+    SCOPED_TRACE(size.width());
+    ASSERT_NO_FATAL_FAILURE(fillTheBasket({0, 1}));
+    ASSERT_NO_FATAL_FAILURE(openTheBasket(size));
+    ASSERT_TRUE(waitUntil([] { return shown("basketPayTablet"); }, 10s));
+    ASSERT_TRUE(clickItem(findVisible("basketPayTablet")));
+    ASSERT_TRUE(waitUntil([] { return topRoute() == QLatin1String("TabletPaymentRouteRoute"); }, 10s)) << topRoute().toStdString();
+    QQuickItem* park = nullptr;
+    ASSERT_TRUE(waitUntil([&] {
+      QQuickItem* header = visibleItem("tabletPaymentBasketHeader");
+      park = header ? testing::firstNamedItem(header, "receiptHeaderPark") : nullptr;
+      return park && park->isVisible();
+    }, 10s)) << "the park button";
+    settle();
+    testing::saveShot(appWindow(), QStringLiteral("by_hand_tablet_payment_basket_%1x%2").arg(size.width()).arg(size.height()));
+    ASSERT_TRUE(clickItem(park));
+    ASSERT_TRUE(waitUntil([] { return shown("parkReceiptSave") && shown("parkReceiptNameField"); }, 10s))
+        << "the park dialog opens";
+    settle();
+    ASSERT_TRUE(clickItem(findVisible("parkReceiptNameField")));
+    testing::typeText(appWindow(), QStringLiteral("Masa yanı %1").arg(size.width()));
+    ASSERT_TRUE(clickItem(findVisible("parkReceiptSave")));
+    auto cubit = Locator::instance().get<BasketCubit>();
+    ASSERT_TRUE(waitUntil([&] { return cubit->state().items.empty(); }, 10s)) << "the basket is parked";
+    ASSERT_TRUE(waitUntil([] { return topRoute() != QLatin1String("TabletPaymentRouteRoute"); }, 10s))
+        << "the route closes";
+    // What the park shows afterwards (its toast lies over "Ödeme Al") goes by itself.
+    ASSERT_TRUE(waitUntil([] { return AppNavigator::alerts().count() == 0 && !AppNavigator::toasts().hasToast(); }, 15s));
+    AppNavigator::router()->popUntil(kHomeRoute);
+    ASSERT_TRUE(waitUntil([] { return topRoute() == QLatin1String("HomeRoute"); }, 5s));
+  }
 }
 
 }  // namespace

@@ -7,7 +7,7 @@
 #include "feature/sales/cubit/sales_cubit.h"
 #include "feature/sales/util/sales_navigation.h"
 #include "feature/basket/cubit/basket_cubit.h"
-#include "feature/sales/view/payment/payment_customer_rules.h"
+#include "feature/customers/public/invoice_info_check.h"
 #include "feature/sales/view/payment/payment_screen_ports.h"
 
 namespace oklavo {
@@ -17,16 +17,17 @@ void BasketScreenLinksAdapter::clearCatalogueSearch() {
   if (registry.isRegistered<SalesCubit>()) registry.get<SalesCubit>()->clearSearch();
 }
 
-// The payment screens' customer rule: from the large-sale total on, a sale
-// without a customer warns and opens the picker; a customer's invoice data
-// are checked by the customer accounts' hook.
-QCoro::Task<bool> BasketScreenLinksAdapter::ensureInvoiceInfoComplete() {
-  auto& registry = Locator::instance();
-  if (!registry.isRegistered<PaymentCustomerPort>()) co_return true;
-  std::shared_ptr<PaymentCustomerPort> customers = registry.get<PaymentCustomerPort>();
-  const double total = registry.isRegistered<BasketCubit>() ? registry.get<BasketCubit>()->state().totalAmount() : 0.0;
-  if (!customers->selected() && total < kLargeSaleThreshold) co_return true;
-  const bool ok = co_await ensureLargeSaleCustomer(customers, QPointer<QObject>(customers.get()), 20);
+// The customer accounts' invoice-information guard, its own warning and
+// texts: from the large-sale total on a sale without a customer warns and
+// opens the picker; a customer's incomplete invoice data warn and open the
+// edit dialog.
+QCoro::Task<bool> BasketScreenLinksAdapter::ensureInvoiceInfoComplete(double editDialogInset) {
+  const bool ok = co_await invoice_info_check::ensureComplete(
+      [] {
+        auto basket = registeredOrNull<BasketCubit>();
+        return basket ? basket->state().totalAmount() : 0.0;
+      },
+      {}, editDialogInset);
   co_return ok;
 }
 

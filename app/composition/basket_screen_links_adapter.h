@@ -10,7 +10,7 @@ namespace oklavo {
 class BasketScreenLinksAdapter final : public BasketScreenLinks {
  public:
   void clearCatalogueSearch() override;
-  QCoro::Task<bool> ensureInvoiceInfoComplete() override;
+  QCoro::Task<bool> ensureInvoiceInfoComplete(double editDialogInset) override;
   QCoro::Task<void> leaveSalesScreen() override;
   QCoro::Task<void> returnToTablePlanAfterPaymentComplete() override;
   // Through the payment screens' customer of the sale.

@@ -28,6 +28,12 @@ class HubError : public std::runtime_error {
   explicit HubError(const QString& message) : std::runtime_error(message.toStdString()) {}
 };
 
+// An error text that tells of a socket or web-socket failure (the link to
+// the device or the hub, not the back-end's refusal).
+inline bool readsAsSocketFailure(const QString& text) {
+  return text.contains(QLatin1String("socket"), Qt::CaseInsensitive);
+}
+
 // Splits incoming frames into records. A record longer than the limit is
 // dropped whole (everything up to its separator), and reported once.
 class HubRecordReader {

@@ -72,11 +72,6 @@ bool isTimeout(const std::exception& e) {
   return false;
 }
 
-bool isSocketError(const QString& text) {
-  const QString lower = text.toLower();
-  return lower.contains(QLatin1String("socketexception")) || lower.contains(QLatin1String("websocket")) ||
-         lower.contains(QLatin1String("socket"));
-}
 
 }  // namespace
 
@@ -619,7 +614,7 @@ QCoro::Task<void> PaymentHandlerService::handleFailure(std::exception_ptr failur
       shown = texts::noPermission();
     } else if (auto coded = ErrorMessageConfig::getErrorCodeMessageFromText(text)) {
       shown = *coded;
-    } else if (isSocketError(text)) {
+    } else if (hub::readsAsSocketFailure(text)) {
       shown = texts::posDeviceUnreachable();
     } else {
       shown = ErrorMessageConfig::resolveGeneric(QStringLiteral("paymentHandler.startSale"), text);

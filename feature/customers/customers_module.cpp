@@ -26,6 +26,7 @@
 #include "feature/customers/guard/invoice_info_guard.h"
 #include "feature/customers/public/invoice_info_check.h"
 #include "feature/customers/service/customer_api_services.h"
+#include "l10n/customer_texts_tr.h"
 
 namespace oklavo {
 
@@ -69,8 +70,9 @@ QCoro::Task<bool> ensureComplete(std::function<double()> basketTotal, std::funct
   deps.details = registeredOrNull<CustomerDetailService>();
   deps.basketTotal = std::move(basketTotal);
   deps.mounted = std::move(mounted);
+  // "Uyarı" with one "Tamam"; a tap beside it does not close it.
   deps.showWarning = [](QString message) -> QCoro::Task<void> {
-    co_await AppNavigator::alerts().showWarning(std::move(message));
+    co_await AppNavigator::alerts().showWarning(std::move(message), customer_texts::ok());
   };
   deps.editDetail = [](CustomerDetail detail, double horizontalInset) -> QCoro::Task<bool> {
     const bool saved = co_await showEditDialog(std::move(detail), horizontalInset);

@@ -84,12 +84,12 @@ QCoro::Task<void> AppAlert::showSuccess(QString message) {
   co_await showDialog(std::move(alert), timings_.successAutoClose);
 }
 
-QCoro::Task<void> AppAlert::showWarning(QString message) {
+QCoro::Task<void> AppAlert::showWarning(QString message, std::optional<QString> buttonText) {
   if (!hostAttached_) co_return;
   dismiss();
   // Built before the co_await: g++ 12 rejects QStringLiteral inside an awaited expression.
   Alert alert = makeAlert(Kind::Warning, l10n().alertWarningTitle(), std::move(message),
-                          {Button{kClose, l10n().alertClose(), true}});
+                          {Button{kClose, buttonText.value_or(l10n().alertClose()), true}});
   co_await showDialog(std::move(alert));
 }
 

@@ -86,7 +86,8 @@ class AppAlert : public QAbstractListModel {
   QCoro::Task<std::optional<bool>> showChoice(QString message, ConfirmOptions options = {});
   // Closes itself after two seconds.
   QCoro::Task<void> showSuccess(QString message);
-  QCoro::Task<void> showWarning(QString message);
+  // Its one button reads "Kapat" unless `buttonText` names it otherwise.
+  QCoro::Task<void> showWarning(QString message, std::optional<QString> buttonText = std::nullopt);
   // With "Bildir" and the contact line when a report can be sent.
   QCoro::Task<void> showError(QString message);
   // Not to be awaited by a caller that closes it itself (see shownCount).

@@ -18,7 +18,9 @@ class BasketScreenLinks {
   // The sales catalogue's search is emptied.
   virtual void clearCatalogueSearch() = 0;
   // The customer and invoice-data check before a payment; true to go on.
-  virtual QCoro::Task<bool> ensureInvoiceInfoComplete() = 0;
+  // `editDialogInset`: the side room of its edit dialog (20 on a phone, 40
+  // on a tablet).
+  virtual QCoro::Task<bool> ensureInvoiceInfoComplete(double editDialogInset) = 0;
   // Leaves the sales screens (in table mode: back to the table plan).
   virtual QCoro::Task<void> leaveSalesScreen() = 0;
   // Ends table mode and shows the table plan after a bill was settled.

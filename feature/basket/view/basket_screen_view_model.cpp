@@ -468,7 +468,7 @@ QCoro::Task<void> BasketScreenViewModel::checkoutAction(bool phone) {
   std::shared_ptr<BasketScreenLinks> links = optionalService<BasketScreenLinks>();
   bool pass = true;
   if (links) {
-    const bool answer = co_await links->ensureInvoiceInfoComplete();
+    const bool answer = co_await links->ensureInvoiceInfoComplete(phone ? 20 : 40);
     pass = answer;
   }
   if (!self || !pass) co_return;

@@ -3,8 +3,9 @@ import Oklavo.Kit
 import Oklavo.Feature.Sales
 
 // The tablet app bar: the logo (leaves the screen), "Hızlı Ürün Ekle", the
-// sale's customer, outside a table's bill "Bekleyen Fişler", and on an
-// external device of a PAVO sales point the terminal's suspended sales.
+// sale's customer, outside a table's bill "Bekleyen Fişler" (behind the right
+// to read sales), and on an external device of a PAVO sales point the
+// terminal's suspended sales.
 Rectangle {
     id: bar
     property SalesScreenViewModel viewModel
@@ -96,16 +97,27 @@ Rectangle {
             selectedColor: "#1E9E5A"
             onClicked: bar.viewModel.customerPickerRequested()
         }
-        BarButton {
-            objectName: "salesParkedReceipts"
+        // Dimmed without the right to read sales; a tap then shows the
+        // no-permission notice.
+        Can {
+            objectName: "salesParkedReceiptsGate"
             visible: bar.viewModel && !bar.viewModel.tableMode
             anchors.verticalCenter: parent.verticalCenter
             width: bar.parkedWidth
             height: bar.parkedHeight
-            label: bar.viewModel ? bar.viewModel.text("parkedReceipts") : ""
-            icon: "assets/icons/ic_new_receipt.svg"
-            selected: bar.viewModel && bar.viewModel.parkedReceiptsOpen
-            onClicked: bar.viewModel.parkedReceiptsPressed()
+            permission: receiptRight.permission
+            showDisabled: true
+            notifyOnTap: true
+            ReceiptButtonModel { id: receiptRight }
+            BarButton {
+                objectName: "salesParkedReceipts"
+                width: bar.parkedWidth
+                height: bar.parkedHeight
+                label: bar.viewModel ? bar.viewModel.text("parkedReceipts") : ""
+                icon: "assets/icons/ic_new_receipt.svg"
+                selected: bar.viewModel && bar.viewModel.parkedReceiptsOpen
+                onClicked: bar.viewModel.parkedReceiptsPressed()
+            }
         }
         PavoSuspendedSalesButton {
             id: pavoSuspended

@@ -92,17 +92,34 @@ Rectangle {
                         anchors.verticalCenter: parent.verticalCenter
                         action: function() { vm.goHome() }
                     }
-                    // The title gives way (cut with an ellipsis) before the pill does.
-                    Text {
+                    // The title and the company · sales point line under it
+                    // give way (cut with an ellipsis) before the pill does.
+                    Column {
+                        id: brandTitles
+                        readonly property real room: Math.max(0, brandArea.width - brandBack.width - pillLoader.width - 2 * brandRow.spacing)
                         anchors.verticalCenter: parent.verticalCenter
-                        width: Math.max(0, Math.min(implicitWidth, brandArea.width - brandBack.width - pillLoader.width - 2 * brandRow.spacing))
-                        elide: Text.ElideRight
-                        maximumLineCount: 1
-                        textFormat: Text.PlainText
-                        text: vm.label("brand")
-                        font.pixelSize: 20
-                        font.weight: Font.Bold
-                        color: "#1D1D1F"
+                        spacing: 2
+                        Text {
+                            width: Math.min(implicitWidth, brandTitles.room)
+                            elide: Text.ElideRight
+                            maximumLineCount: 1
+                            textFormat: Text.PlainText
+                            text: vm.label("brand")
+                            font.pixelSize: 20
+                            font.weight: Font.Bold
+                            color: "#1D1D1F"
+                        }
+                        Text {
+                            objectName: "tablePlanIdentityLine"
+                            visible: text !== ""
+                            width: Math.min(implicitWidth, brandTitles.room)
+                            elide: Text.ElideRight
+                            maximumLineCount: 1
+                            textFormat: Text.PlainText
+                            text: vm.identityLine
+                            font.pixelSize: 13
+                            color: "#6B6B76"
+                        }
                     }
                     // Made with the tablet bar and gone with it: its hub
                     // subscriptions live exactly as long.

@@ -9,6 +9,7 @@
 #include "core/utils/formatters.h"
 #include "core/utils/unawaited.h"
 #include "feature/home/home_routes.h"
+#include "feature/point_of_sale_login/public/sales_point_identity_info_cubit.h"
 #include "feature/sales/public/sales_table_links.h"
 #include "feature/tables/cubit/table_opening.h"
 #include "feature/tables/cubit/table_plan_cubit.h"
@@ -120,7 +121,29 @@ TablePlanViewModel::TablePlanViewModel(QObject* parent) : QObject(parent), pull_
   cubit_ = registeredOrNull<TablePlanCubit>();
   opening_ = registeredOrNull<TableOpening>();
   if (cubit_) connect(cubit_.get(), &CubitCore::stateChanged, this, &TablePlanViewModel::changed);
+  identity_ = registeredOrNull<SalesPointIdentityInfoCubit>();
+  if (identity_) {
+    connect(identity_.get(), &CubitCore::stateChanged, this, [this] {
+      // Put back to initial while the plan is shown (the sign-in page that
+      // goes after the plan has opened does so): asked for again.
+      if (started_ && identity_->state().kind == SalesPointIdentityInfoState::Kind::initial) {
+        unawaited(identity_->loadIdentityInfo());
+      }
+      Q_EMIT changed();
+    });
+  }
 }
+
+QString tablePlanIdentityLine(const SalesPointIdentityInfoState& state) {
+  if (!state.isLoaded() || !state.data || !state.data->result) return {};
+  QStringList parts;
+  for (const std::optional<QString>& text : {state.data->result->companyName, state.data->result->salesPointName}) {
+    if (text && !text->trimmed().isEmpty()) parts << text->trimmed();
+  }
+  return parts.join(QStringLiteral(" · "));
+}
+
+QString TablePlanViewModel::identityLine() const { return identity_ ? tablePlanIdentityLine(identity_->state()) : QString(); }
 
 QString TablePlanViewModel::kind() const {
   if (!cubit_) return QStringLiteral("loading");
@@ -202,6 +225,9 @@ void TablePlanViewModel::start() {
       if (auto session = registeredOrNull<TableSessionLink>()) session->clear();
     }(table));
   }
+  // The holder skips the call when the identity is loaded already.
+  started_ = true;
+  if (identity_) unawaited(identity_->loadIdentityInfo());
   load();
 }
 

@@ -18,6 +18,12 @@ namespace oklavo {
 
 class TablePlanCubit;
 class TableOpening;
+class SalesPointIdentityInfoCubit;
+struct SalesPointIdentityInfoState;
+
+// The company's and the sales point's names of a loaded identity, each
+// trimmed, the empty ones left out, joined with " · "; empty otherwise.
+QString tablePlanIdentityLine(const SalesPointIdentityInfoState& state);
 
 namespace table_views {
 // "available", "occupied" or "reserved", and the status's word on cards.
@@ -44,6 +50,9 @@ class TablePlanViewModel : public QObject {
   Q_PROPERTY(QVariantList chips READ chips NOTIFY changed)
   Q_PROPERTY(QVariantList tables READ tables NOTIFY changed)
   Q_PROPERTY(bool listMode READ listMode NOTIFY changed)
+  // The tablet bar's line under the title: "<company> · <sales point>",
+  // empty until the identity has loaded.
+  Q_PROPERTY(QString identityLine READ identityLine NOTIFY changed)
   // The phone's summary cells (only present values) and the tablet's three.
   Q_PROPERTY(QVariantList phoneSummary READ phoneSummary NOTIFY changed)
   Q_PROPERTY(QVariantList tabletSummary READ tabletSummary NOTIFY changed)
@@ -58,6 +67,7 @@ class TablePlanViewModel : public QObject {
   QVariantList chips() const;
   QVariantList tables() const;
   bool listMode() const;
+  QString identityLine() const;
   QVariantList phoneSummary() const;
   QVariantList tabletSummary() const;
   bool pullRefreshing() const { return pull_.running(); }
@@ -84,6 +94,8 @@ class TablePlanViewModel : public QObject {
 
  private:
   std::shared_ptr<TablePlanCubit> cubit_;
+  std::shared_ptr<SalesPointIdentityInfoCubit> identity_;
+  bool started_ = false;
   std::shared_ptr<TableOpening> opening_;
   PullRefresh pull_;
 };

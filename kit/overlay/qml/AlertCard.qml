@@ -108,6 +108,7 @@ Rectangle {
 
                     required property var modelData
 
+                    objectName: "alertButton_" + modelData.id
                     text: modelData.label
                     onClicked: card.buttonPressed(modelData.id)
                     contentItem: Text {

@@ -202,19 +202,19 @@ TEST_F(ScreenSeams, TheBasketCheckoutAsksForACustomerFromTheLargeSaleTotalOn) {
   sim::SimBasket& b = book->activeBasketOf(QStringLiteral("Bearer ") + testing::kFakeUserToken);
   ASSERT_FALSE(book->addLine(b, book->catalogue().at(0), 3, true));  // 30 lira
   awaitTask(basket->getActiveBasket(), 5s);
-  EXPECT_TRUE(awaitTask(links->ensureInvoiceInfoComplete(), 2s)) << "a small sale goes on without a customer";
+  EXPECT_TRUE(awaitTask(links->ensureInvoiceInfoComplete(20), 2s)) << "a small sale goes on without a customer";
 
   ASSERT_FALSE(book->addLine(b, book->catalogue().at(3), 42, true));  // 42 kg of cheese: over 12,000
   awaitTask(basket->getActiveBasket(), 5s);
   ASSERT_GE(basket->state().totalAmount(), 12000.0);
-  QCoro::Task<bool> refused = links->ensureInvoiceInfoComplete();
+  QCoro::Task<bool> refused = links->ensureInvoiceInfoComplete(20);
   ASSERT_TRUE(waitUntil([&] { return alerts.hasOpenAlert(); }, 2s));
   alerts.dismiss();  // "Tamam" of the warning
   ASSERT_TRUE(openPicker(screen));
   tapItem(screen.window(), screen.find("selectCustomerClose"));
   EXPECT_FALSE(awaitTask(std::move(refused), 3s)) << "no customer picked: no payment";
 
-  QCoro::Task<bool> allowed = links->ensureInvoiceInfoComplete();
+  QCoro::Task<bool> allowed = links->ensureInvoiceInfoComplete(20);
   ASSERT_TRUE(waitUntil([&] { return alerts.hasOpenAlert(); }, 2s));
   alerts.dismiss();
   ASSERT_TRUE(openPicker(screen));

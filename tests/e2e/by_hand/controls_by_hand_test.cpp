@@ -7,12 +7,16 @@
 
 #include "kit/navigation/app_navigator.h"
 #include "kit/overlay/app_alert.h"
+#include "kit/overlay/app_scaffold_messenger.h"
 #include "core/cache/token_cache.h"
+#include "core/customer/selected_customer_cubit.h"
 #include "core/enum/payment_type.h"
 #include "core/hub/persistent_hub_service.h"
 #include "core/payment_flow/payment_handler_service.h"
 #include "core/router/app_router.h"
 #include "feature/basket/cubit/basket_cubit.h"
+#include "feature/sales/view/payment/payment_screen_ports.h"
+#include "testing/backend/sim_customers.h"
 #include "feature/dashboard/dashboard_routes.h"
 #include "feature/home/home_routes.h"
 #include "testing/backend/sim_sales_ledger.h"
@@ -30,6 +34,9 @@ using testing::findVisible;
 using testing::settle;
 using testing::topRoute;
 using testing::waitUntil;
+
+// A phone, a tablet, a desktop window.
+const QSize kSizes[] = {QSize(400, 800), QSize(1024, 768), QSize(1280, 800)};
 
 class ControlsByHand : public testing::RunningAppSuite {
  protected:
@@ -65,12 +72,38 @@ class ControlsByHand : public testing::RunningAppSuite {
   // The basket of this window size on screen: the phone's basket route, the
   // tablet sales screen's right panel.
   static void openTheBasket(QSize size) {
+    // The pages of earlier cases are gone, not only off the stack.
+    QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
     testing::resizeWindow(size.width(), size.height());
     auto router = AppNavigator::router();
     ASSERT_TRUE(router->pushNamed(size.width() < 600 ? QStringLiteral("BasketRoute") : QStringLiteral("SalesRoute")));
     ASSERT_TRUE(waitUntil([] { return shown("basketView") && shown("basketRow_0"); }, 10s)) << topRoute().toStdString();
     settle();
   }
+
+  // Signs the current user out and the user of that name in with that PIN,
+  // up to home.
+  static void signInAs(const QString& name, const QString& pin) {
+    auto router = AppNavigator::router();
+    router->popUntil(kHomeRoute);
+    QObject* menu = findVisible("homeAvatarMenu");
+    ASSERT_TRUE(menu);
+    QMetaObject::invokeMethod(findNamed(menu, "accountMenuModel"), "choose", Q_ARG(int, 1));
+    QObject* user = nullptr;
+    ASSERT_TRUE(waitUntil([&] {
+      return (user = findVisible("userSignInViewModel")) != nullptr && user->property("users").toList().size() == 3;
+    }, 15s));
+    QVariant chosen;
+    for (const QVariant& u : user->property("users").toList()) {
+      if (u.toMap().value(QStringLiteral("name")).toString() == name) chosen = u;
+    }
+    ASSERT_TRUE(chosen.isValid()) << name.toStdString();
+    QMetaObject::invokeMethod(user, "selectUser", Q_ARG(QVariant, chosen));
+    user->setProperty("pin", pin);
+    QMetaObject::invokeMethod(user, "submit");
+    ASSERT_TRUE(waitUntil([] { return topRoute() == QLatin1String("HomeRoute"); }, 10s)) << topRoute().toStdString();
+  }
+  static QObject* findNamed(QObject* root, const char* name) { return testing::findNamed(root, QString::fromLatin1(name)); }
 
   static QQuickItem* visibleItem(const char* name) { return qobject_cast<QQuickItem*>(findVisible(name)); }
   static bool shown(const char* name) { return visibleItem(name) != nullptr; }
@@ -81,7 +114,7 @@ class ControlsByHand : public testing::RunningAppSuite {
 // the field.
 TEST_F(ControlsByHand, TheProvinceAndDistrictPickersOpenOnAClick) {
   auto router = AppNavigator::router();
-  for (const QSize size : {QSize(400, 800), QSize(1024, 768)}) {
+  for (const QSize size : kSizes) {
     SCOPED_TRACE(QStringLiteral("%1x%2").arg(size.width()).arg(size.height()).toStdString());
     testing::resizeWindow(size.width(), size.height());
     ASSERT_TRUE(router->pushNamed(QStringLiteral("CustomersRoute")));
@@ -123,7 +156,7 @@ TEST_F(ControlsByHand, TheBasketSearchFiltersTheLinesAsTyped) {
   ASSERT_NO_FATAL_FAILURE(fillTheBasket({0, 1}));
   const QString wanted = productName(1);
   ASSERT_FALSE(productName(0).contains(wanted.left(4), Qt::CaseInsensitive)) << "two products told apart by name";
-  for (const QSize size : {QSize(400, 800), QSize(1024, 768)}) {
+  for (const QSize size : kSizes) {
     SCOPED_TRACE(QStringLiteral("%1x%2").arg(size.width()).arg(size.height()).toStdString());
     ASSERT_NO_FATAL_FAILURE(openTheBasket(size));
     const QString route = topRoute();
@@ -158,7 +191,7 @@ TEST_F(ControlsByHand, TheBasketSearchFiltersTheLinesAsTyped) {
 // A basket line dragged to the left, with the mouse and with a finger,
 // shows its delete action; a click on it removes the line.
 TEST_F(ControlsByHand, ABasketLineSwipesOpenWithTheMouseAndAFinger) {
-  for (const QSize size : {QSize(400, 800), QSize(1024, 768)}) {
+  for (const QSize size : kSizes) {
     for (const bool finger : {false, true}) {
       SCOPED_TRACE(QStringLiteral("%1x%2 %3").arg(size.width()).arg(size.height())
                        .arg(finger ? QStringLiteral("finger") : QStringLiteral("mouse")).toStdString());
@@ -219,7 +252,7 @@ TEST_F(ControlsByHand, ADrillDownRowOpensItsSale) {
   waitUntil([] { return AppNavigator::alerts().count() > 0; }, 5s);
   ASSERT_TRUE(waitUntil([] { return AppNavigator::alerts().count() == 0; }, 15s));
 
-  for (const QSize size : {QSize(400, 800), QSize(1024, 768)}) {
+  for (const QSize size : kSizes) {
     SCOPED_TRACE(QStringLiteral("%1x%2").arg(size.width()).arg(size.height()).toStdString());
     testing::resizeWindow(size.width(), size.height());
     ASSERT_TRUE(AppNavigator::router()->pushNamed(QStringLiteral("DashboardRoute")));
@@ -292,7 +325,7 @@ TEST_F(ControlsByHand, TheAccountMenuFitsTheWindowAndNamesTheSalesPoint) {
     ASSERT_TRUE(waitUntil([&] { return !popup->property("visible").toBool(); }, 5s));
   };
 
-  for (const QSize size : {QSize(400, 800), QSize(1024, 768), QSize(1280, 800)}) {
+  for (const QSize size : kSizes) {
     testing::resizeWindow(size.width(), size.height());
     for (const char* name : {"homeAvatarMenu", "homeArrowMenu"}) {
       SCOPED_TRACE(QStringLiteral("%1x%2 %3").arg(size.width()).arg(size.height()).arg(QLatin1String(name)).toStdString());
@@ -332,6 +365,134 @@ TEST_F(ControlsByHand, TheAccountMenuFitsTheWindowAndNamesTheSalesPoint) {
     return false;
   }, 5s)) << "the sales point's name " << salesPoint.toStdString();
   ASSERT_NO_FATAL_FAILURE(closeMenu(popup));
+}
+
+// "Bekleyen Fişler" of the tablet sales screen is dimmed for a user without
+// the right to read sales: a click shows the notice and opens nothing. For
+// one with the right it opens the parked receipts.
+TEST_F(ControlsByHand, TheTabletParkedReceiptsButtonNeedsTheRightToReadSales) {
+  struct Case {
+    const char* user;
+    const char* pin;
+    bool allowed;
+  };
+  for (const Case& c : {Case{"Zeynep Kaya", "2580", false}, Case{"Ayşe Yılmaz", "1234", true}}) {
+    SCOPED_TRACE(c.user);
+    ASSERT_NO_FATAL_FAILURE(signInAs(QString::fromUtf8(c.user), QString::fromLatin1(c.pin)));
+    testing::resizeWindow(1024, 768);
+    ASSERT_TRUE(AppNavigator::router()->pushNamed(QStringLiteral("SalesRoute")));
+    ASSERT_TRUE(waitUntil([] { return shown("salesParkedReceipts") && findVisible("salesScreenViewModel"); }, 10s));
+    settle();
+    QObject* screen = findVisible("salesScreenViewModel");
+    auto& toasts = AppNavigator::toasts();
+    ASSERT_TRUE(clickItem(findVisible("salesParkedReceipts")));
+    settle();
+    if (c.allowed) {
+      ASSERT_TRUE(waitUntil([&] { return screen->property("parkedReceiptsOpen").toBool(); }, 5s));
+    } else {
+      ASSERT_TRUE(waitUntil([&] { return toasts.hasToast(); }, 5s));
+      EXPECT_EQ(toasts.message(), QStringLiteral("Bu işlem için yetkiniz bulunmuyor."));
+      EXPECT_FALSE(screen->property("parkedReceiptsOpen").toBool()) << "nothing opens";
+      EXPECT_LT(visibleItem("salesParkedReceipts")->parentItem()->opacity(), 0.5) << "dimmed";
+      testing::saveShot(appWindow(), QStringLiteral("by_hand_parked_receipts_forbidden_1024x768"));
+    }
+    AppNavigator::router()->popUntil(kHomeRoute);
+    ASSERT_TRUE(waitUntil([] { return topRoute() == QLatin1String("HomeRoute"); }, 5s));
+  }
+}
+
+// "Ödeme Al" of the tablet basket runs the customer accounts' guard with its
+// own warning: "Uyarı" with one "Tamam", which a click on its button closes.
+// A large sale without a customer then offers the picker; a customer without
+// a province and district, the invoice-data form.
+TEST_F(ControlsByHand, TheBasketCheckoutWarnsWithTheGuardsTextAndTamam) {
+  testing::resizeWindow(1024, 768);
+  // A large sale: 42 kg of cheese and more.
+  ASSERT_NO_FATAL_FAILURE(fillTheBasket({0}));
+  {
+    auto tokens = Locator::instance().get<TokenCache>();
+    sim::SimBasket& b = backend_->baskets->activeBasketOf(QStringLiteral("Bearer ") + tokens->userToken().value_or(QString()));
+    ASSERT_FALSE(backend_->baskets->addLine(b, backend_->baskets->catalogue().at(3), 42, true));
+    testing::awaitTask(Locator::instance().get<BasketCubit>()->getActiveBasket(), 10s);
+    ASSERT_GE(Locator::instance().get<BasketCubit>()->state().totalAmount(), 12000.0);
+  }
+  auto payments = Locator::instance().get<PaymentCustomerPort>();
+  auto saleCustomer = Locator::instance().get<SelectedCustomerCubit>();
+  saleCustomer->clearCustomer();
+  const auto pressPayAndAnswerTheWarning = [](const QString& message) {
+    ASSERT_TRUE(AppNavigator::router()->pushNamed(QStringLiteral("SalesRoute")));
+    ASSERT_TRUE(waitUntil([] { return shown("basketPayTablet"); }, 10s));
+    settle();
+    ASSERT_TRUE(clickItem(findVisible("basketPayTablet")));
+    QObject* ok = nullptr;
+    ASSERT_TRUE(waitUntil([&] { return (ok = findVisible("alertButton_close")) != nullptr; }, 10s));
+    settle();
+    EXPECT_EQ(findVisible("alertTitle")->property("text").toString(), QStringLiteral("Uyarı"));
+    const QString shownMessage = findVisible("alertMessage")->property("text").toString();
+    EXPECT_TRUE(shownMessage.startsWith(message)) << shownMessage.toStdString();
+    EXPECT_EQ(ok->property("text").toString(), QStringLiteral("Tamam"));
+    testing::saveShot(appWindow(), QStringLiteral("by_hand_basket_invoice_warning_1024x768"));
+    ASSERT_TRUE(clickItem(ok));
+  };
+
+  ASSERT_NO_FATAL_FAILURE(pressPayAndAnswerTheWarning(QStringLiteral("Bu tutarın üzerindeki satışlarda müşteri seçimi zorunludur.")));
+  QObject* close = nullptr;
+  ASSERT_TRUE(waitUntil([&] { return (close = findVisible("selectCustomerClose")) != nullptr; }, 10s)) << "the picker follows";
+  settle();
+  ASSERT_TRUE(clickItem(close));
+  ASSERT_TRUE(waitUntil([] { return !shown("selectCustomerDialog"); }, 5s));
+  settle();
+  EXPECT_EQ(topRoute(), QStringLiteral("SalesRoute")) << "no customer picked: no payment";
+  AppNavigator::router()->popUntil(kHomeRoute);
+
+  // A customer without a province and district.
+  QString placeless;
+  ASSERT_FALSE(backend_->customers->create(Json{{"name", "Selin Aksoy"}, {"personType", 1}}, &placeless));
+  payments->select(PaymentCustomer{placeless, QStringLiteral("Selin Aksoy"), std::nullopt, std::nullopt, std::nullopt});
+  ASSERT_NO_FATAL_FAILURE(pressPayAndAnswerTheWarning(QStringLiteral("Müşteri bilgilerinde ")));
+  ASSERT_TRUE(waitUntil([] { return shown("customerFormDialog"); }, 10s)) << "the invoice-data form follows";
+  settle();
+  ASSERT_TRUE(clickItem(findVisible("customerFormCancel")));
+  ASSERT_TRUE(waitUntil([] { return !shown("customerFormDialog"); }, 5s));
+  EXPECT_EQ(topRoute(), QStringLiteral("SalesRoute"));
+  saleCustomer->clearCustomer();
+}
+
+// The tablet payment route's basket panel has the basket's header: its
+// "Fiş Beklet", clicked, opens the park dialog, and a basket parked there
+// closes the route.
+TEST_F(ControlsByHand, TheTabletPaymentRouteParksTheBasket) {
+  for (const QSize size : {QSize(1024, 768), QSize(1280, 800)}) {
+    SCOPED_TRACE(size.width());
+    ASSERT_NO_FATAL_FAILURE(fillTheBasket({0, 1}));
+    ASSERT_NO_FATAL_FAILURE(openTheBasket(size));
+    ASSERT_TRUE(waitUntil([] { return shown("basketPayTablet"); }, 10s));
+    ASSERT_TRUE(clickItem(findVisible("basketPayTablet")));
+    ASSERT_TRUE(waitUntil([] { return topRoute() == QLatin1String("TabletPaymentRouteRoute"); }, 10s)) << topRoute().toStdString();
+    QQuickItem* park = nullptr;
+    ASSERT_TRUE(waitUntil([&] {
+      QQuickItem* header = visibleItem("tabletPaymentBasketHeader");
+      park = header ? testing::firstNamedItem(header, "receiptHeaderPark") : nullptr;
+      return park && park->isVisible();
+    }, 10s)) << "the park button";
+    settle();
+    testing::saveShot(appWindow(), QStringLiteral("by_hand_tablet_payment_basket_%1x%2").arg(size.width()).arg(size.height()));
+    ASSERT_TRUE(clickItem(park));
+    ASSERT_TRUE(waitUntil([] { return shown("parkReceiptSave") && shown("parkReceiptNameField"); }, 10s))
+        << "the park dialog opens";
+    settle();
+    ASSERT_TRUE(clickItem(findVisible("parkReceiptNameField")));
+    testing::typeText(appWindow(), QStringLiteral("Masa yanı %1").arg(size.width()));
+    ASSERT_TRUE(clickItem(findVisible("parkReceiptSave")));
+    auto cubit = Locator::instance().get<BasketCubit>();
+    ASSERT_TRUE(waitUntil([&] { return cubit->state().items.empty(); }, 10s)) << "the basket is parked";
+    ASSERT_TRUE(waitUntil([] { return topRoute() != QLatin1String("TabletPaymentRouteRoute"); }, 10s))
+        << "the route closes";
+    // What the park shows afterwards (its toast lies over "Ödeme Al") goes by itself.
+    ASSERT_TRUE(waitUntil([] { return AppNavigator::alerts().count() == 0 && !AppNavigator::toasts().hasToast(); }, 15s));
+    AppNavigator::router()->popUntil(kHomeRoute);
+    ASSERT_TRUE(waitUntil([] { return topRoute() == QLatin1String("HomeRoute"); }, 5s));
+  }
 }
 
 }  // namespace

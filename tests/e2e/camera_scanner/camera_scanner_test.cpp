@@ -163,7 +163,7 @@ TEST_F(CameraScanner, OpenedByItsRouteItAddsTheProductOrOffersToCreateIt) {
 TEST_F(CameraScanner, TheQuickAddDialogsCameraButtonScansAboveTheDialog) {
   QString failure;
   ASSERT_TRUE(testing::startOnSalesScreen(*backend_, failure)) << failure.toStdString();
-  for (const QSize size : {QSize(400, 800), QSize(1024, 768)}) {
+  for (const QSize size : {QSize(400, 800), QSize(1024, 768), QSize(1280, 800)}) {
     SCOPED_TRACE(size.width());
     testing::resizeWindow(size.width(), size.height());
     ASSERT_TRUE(waitUntil([] { return topRoute() == QLatin1String("SalesRoute"); }, 5s));

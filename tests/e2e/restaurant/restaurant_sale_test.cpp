@@ -121,6 +121,23 @@ TEST_F(RestaurantSale, TheTabletBarSaysOnlineAndTheSystemBackLeavesABillForThePl
     pill = findVisible("tabletConnectivityPillText");
     return pill && pill->property("text").toString() == QStringLiteral("Çevrimiçi");
   }, 20s)) << (pill ? pill->property("text").toString().toStdString() : "no pill");
+  // Under the title, the company and the sales point.
+  const sim::SimSalesPoint& point = backend_->server.data().salesPoint;
+  const QString identity = point.companyName + QStringLiteral(" · ") + point.name;
+  QObject* line = nullptr;
+  ASSERT_TRUE(waitUntil([&] {
+    line = findVisible("tablePlanIdentityLine");
+    return line && line->property("text").toString() == identity;
+  }, 10s)) << (line ? line->property("text").toString().toStdString() : "no identity line");
+  for (const QSize size : {QSize(1024, 768), QSize(1280, 800)}) {
+    testing::resizeWindow(size.width(), size.height());
+    testing::settle();
+    line = findVisible("tablePlanIdentityLine");
+    ASSERT_TRUE(line);
+    // Cut with an ellipsis where the bar has no room (a long company name at 1024).
+    if (size.width() >= 1280) EXPECT_FALSE(line->property("truncated").toBool());
+    testing::saveShot(testing::appWindow(), QStringLiteral("table_plan_tablet_bar_%1x%2").arg(size.width()).arg(size.height()));
+  }
 
   // On a tablet the system back does not pop the bill's sales screen: it
   // leaves the table, back to the plan.

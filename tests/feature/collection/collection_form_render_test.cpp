@@ -129,11 +129,11 @@ TEST(CollectionFormRender, TheReceiptAtPhoneAndTabletSizes) {
 }
 
 // The amount field as a cashier uses it: clicked, then typed into, in a
-// collection, an advance collection (its chip clicked) and a payment, on a
-// phone and a tablet window.
+// collection, an advance collection (its chip clicked) and a payment, in a
+// phone, a tablet and a desktop window.
 TEST(CollectionFormByHand, TheAmountTakesTypedKeysInEveryForm) {
   enum class Form { collection, advance, payment };
-  for (const QSize size : {QSize(400, 800), QSize(1024, 768)}) {
+  for (const QSize size : kSizes) {
     for (const Form kind : {Form::collection, Form::advance, Form::payment}) {
       SCOPED_TRACE(QStringLiteral("%1x%2 form %3").arg(size.width()).arg(size.height()).arg(int(kind)).toStdString());
       CollectionFormRequest args;
@@ -165,6 +165,12 @@ TEST(CollectionFormByHand, TheAmountTakesTypedKeysInEveryForm) {
       testing::typeText(&view.window(), QStringLiteral("500,00"));
       EXPECT_EQ(amount->property("text").toString(), QStringLiteral("500,00"));
       EXPECT_EQ(form.amountText(), QStringLiteral("500,00"));
+      if (kind != Form::collection) {
+        const QString name = QStringLiteral("collection_typed_%1_%2x%3")
+                                 .arg(kind == Form::advance ? QStringLiteral("advance") : QStringLiteral("payment"))
+                                 .arg(size.width()).arg(size.height());
+        EXPECT_TRUE(view.window().grabWindow().save(testing::screenshotDir() + QLatin1Char('/') + name + QStringLiteral(".png")));
+      }
       // Letters stay out; the Arabic decimal sign the form reads is let in.
       testing::typeText(&view.window(), QStringLiteral("ab"));
       EXPECT_EQ(form.amountText(), QStringLiteral("500,00"));

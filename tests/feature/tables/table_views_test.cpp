@@ -4,6 +4,7 @@
 #include <gtest/gtest.h>
 
 #include "feature/tables/view/guest_count_model.h"
+#include "feature/point_of_sale_login/public/sales_point_identity_info_cubit.h"
 #include "feature/tables/view/table_plan_view_model.h"
 #include "l10n/table_texts_tr.h"
 
@@ -101,6 +102,31 @@ TEST(TableViews, GuestCountStartsUnclampedAndClampsEveryChange) {
   EXPECT_EQ(model.count(), 1);
   model.choose(10);
   EXPECT_EQ(model.count(), 10);
+}
+
+// The tablet bar's identity line: company first, each trimmed, the empty
+// ones left out; nothing before the identity has loaded.
+TEST(TableViews, IdentityLineJoinsCompanyAndSalesPoint) {
+  struct Case {
+    std::optional<QString> company;
+    std::optional<QString> salesPoint;
+    const char* line;
+  };
+  const Case cases[] = {
+      {QStringLiteral(" Demir Gıda Ltd. "), QStringLiteral("Kadıköy Şube"), "Demir Gıda Ltd. · Kadıköy Şube"},
+      {std::nullopt, QStringLiteral("Kadıköy Şube"), "Kadıköy Şube"},
+      {QStringLiteral("Demir Gıda Ltd."), QStringLiteral("   "), "Demir Gıda Ltd."},
+      {std::nullopt, std::nullopt, ""},
+  };
+  for (const Case& c : cases) {
+    SalesPointIdentityInfoResponse reply;
+    reply.result = SalesPointIdentityInfoResult{};
+    reply.result->companyName = c.company;
+    reply.result->salesPointName = c.salesPoint;
+    EXPECT_EQ(tablePlanIdentityLine(SalesPointIdentityInfoState::loaded(reply)), QString::fromUtf8(c.line));
+  }
+  EXPECT_EQ(tablePlanIdentityLine(SalesPointIdentityInfoState::loading()), QString());
+  EXPECT_EQ(tablePlanIdentityLine(SalesPointIdentityInfoState::error(QStringLiteral("x"))), QString());
 }
 
 }  // namespace

@@ -6,6 +6,7 @@
 
 #include "core/config/error_message_config.h"
 #include "core/http/http_types.h"
+#include "core/hub/hub_protocol.h"
 #include "feature/sales/view/payment/payment_user_action.h"
 #include "l10n/payment_screen_texts_tr.h"
 
@@ -60,6 +61,8 @@ QString TabletCardPaymentPageModel::messageFor(const std::exception& error) {
         break;
     }
   }
+  // The hub's web socket (not connected, closed, failed) or a socket error.
+  if (dynamic_cast<const hub::HubError*>(&error) || hub::readsAsSocketFailure(text)) return t::deviceUnreachable();
   return ErrorMessageConfig::resolveGeneric(QStringLiteral("creditCardPayment.unmappedError"), ErrorValue(error));
 }
 

@@ -115,6 +115,11 @@ void TabletPaymentRouteModel::goBack() {
   if (std::shared_ptr<AppRouter> router = AppNavigator::router()) router->pop();
 }
 
+void TabletPaymentRouteModel::afterPark() {
+  if (services_.basket && !services_.basket->lines().empty()) return;
+  goBack();
+}
+
 }  // namespace oklavo
 
 #include "moc_tablet_payment_route_model.cpp"

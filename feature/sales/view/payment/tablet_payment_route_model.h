@@ -24,6 +24,8 @@ class TabletPaymentRouteModel : public QObject {
   Q_PROPERTY(QVariantList lines READ lines NOTIFY basketChanged)
   Q_PROPERTY(QString totalText READ totalText NOTIFY basketChanged)
   Q_PROPERTY(bool lineSelection READ lineSelection NOTIFY basketChanged)
+  // The basket is a table's bill (its header then reads as on a payment screen).
+  Q_PROPERTY(bool tableMode READ tableMode NOTIFY basketChanged)
   Q_PROPERTY(bool overlayVisible READ overlayVisible NOTIFY loadingChanged)
   Q_PROPERTY(bool hasModal READ hasModal NOTIFY loadingChanged)
   Q_PROPERTY(int modalMode READ modalMode NOTIFY loadingChanged)
@@ -46,6 +48,7 @@ class TabletPaymentRouteModel : public QObject {
   QVariantList lines() const;
   QString totalText() const;
   bool lineSelection() const { return modeCubit_->state() == SalePaymentMode::product; }
+  bool tableMode() const { return services_.basket && services_.basket->isTableMode(); }
   bool overlayVisible() const;
   bool hasModal() const;
   int modalMode() const;
@@ -59,6 +62,9 @@ class TabletPaymentRouteModel : public QObject {
   Q_INVOKABLE void retry();
   Q_INVOKABLE void backToCart();
   Q_INVOKABLE void goBack();
+  // After the header's park dialog: the route closes once the basket has
+  // no lines left (the receipt was parked).
+  Q_INVOKABLE void afterPark();
 
   Q_SIGNAL void basketChanged();
   Q_SIGNAL void loadingChanged();

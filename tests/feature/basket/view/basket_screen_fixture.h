@@ -41,7 +41,7 @@ class FakeLinks : public BasketScreenLinks {
   std::optional<Completer<bool>> gate;
 
   void clearCatalogueSearch() override { ++searchClears; }
-  QCoro::Task<bool> ensureInvoiceInfoComplete() override {
+  QCoro::Task<bool> ensureInvoiceInfoComplete(double) override {
     ++guardCalls;
     if (gate) {
       const bool answer = co_await gate->task();

@@ -5,6 +5,7 @@
 
 #include <gtest/gtest.h>
 
+#include "core/hub/hub_protocol.h"
 #include "feature/sales/view/payment/tablet_payment_view_model.h"
 #include "tests/feature/sales/payment_screens/payment_screen_fakes.h"
 #include "tests/support/async.h"
@@ -320,6 +321,12 @@ TEST_F(TabletPaymentTest, CardErrorTexts) {
   EXPECT_EQ(TabletCardPaymentPageModel::messageFor(std::runtime_error("x Error.NoSuchCodeAnywhere y")),
             "Bir hata oluştu. Lütfen tekrar deneyin.");
   EXPECT_EQ(TabletCardPaymentPageModel::messageFor(std::runtime_error("boom")), "Bir hata oluştu. Lütfen tekrar deneyin.");
+  // The hub's web socket and plain socket errors: the device cannot be reached.
+  const QString unreachable = QStringLiteral("POS cihazına ulaşılamıyor. POS cihazından çıkış yapıp tekrar giriniz.");
+  EXPECT_EQ(TabletCardPaymentPageModel::messageFor(hub::HubError(QStringLiteral("SalesPersistentHub not connected, cannot send StartSale"))),
+            unreachable);
+  EXPECT_EQ(TabletCardPaymentPageModel::messageFor(std::runtime_error("WebSocketException: closed")), unreachable);
+  EXPECT_EQ(TabletCardPaymentPageModel::messageFor(std::runtime_error("SocketException: Connection refused")), unreachable);
 }
 
 class TabletSplitPaymentTest : public TabletPaymentTest {

@@ -1,6 +1,7 @@
 import QtQuick
 import Oklavo.Kit
 import Oklavo.Feature.Sales
+import Oklavo.Feature.Basket
 
 // The tablet payment route: the basket on the left, the payment panel on
 // the right, and the waiting overlay over both while a payment runs.
@@ -67,20 +68,19 @@ Rectangle {
             border.width: 1
             border.color: "#E4E4EA"
 
-            Row {
+            // The basket's header in its tablet form: the total and "Fiş
+            // Beklet"; a parked basket closes the route.
+            ReceiptPriceHeader {
                 id: totalRow
+                objectName: "tabletPaymentBasketHeader"
                 anchors.left: parent.left
                 anchors.right: parent.right
                 anchors.top: parent.top
-                anchors.margins: 16
-                height: 48
-                Rectangle {
-                    width: parent.width
-                    height: 48
-                    radius: 8
-                    color: "#4C13D8"
-                    Text { objectName: "basketTotal"; anchors.centerIn: parent; text: model.totalText; textFormat: Text.PlainText; font.pixelSize: 22; font.bold: true; color: "#FFFFFF" }
-                }
+                anchors.margins: 8
+                isTablet: true
+                isOnPaymentScreen: model.tableMode
+                currentPageIndex: 0
+                onReceiptParked: model.afterPark()
             }
             Rectangle { id: divider; anchors.top: totalRow.bottom; anchors.topMargin: 12; width: parent.width; height: 1; color: "#E4E4EA" }
 

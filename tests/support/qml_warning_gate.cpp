@@ -20,12 +20,9 @@ constexpr std::array kWarningMarks = {
     "Cannot read property",
 };
 
-// Warnings that are no fault of a screen, each with its reason.
-constexpr std::array<const char*, 1> kAllowed = {
-    // Known fault, being mended: the amount validator of the collection
-    // form is not a valid Qt regular expression (CollectionFormDialog.qml).
-    "invalid QRegularExpression object (pattern is '\\A(?:[0-9.,\\u066B\\u066C]*)\\z')",
-};
+// Warnings that are no fault of a screen, each with its reason (none now:
+// add a line only with the reason Qt itself is the source).
+constexpr std::array<const char*, 0> kAllowed = {};
 
 QtMessageHandler g_previous = nullptr;
 bool g_installed = false;

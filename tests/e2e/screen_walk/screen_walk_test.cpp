@@ -669,14 +669,7 @@ TEST_F(ScreenWalk, ACollectionByInputAlone) {
   auto* amount = qobject_cast<QQuickItem*>(testing::findVisible("collectionFormAmount"));
   ASSERT_TRUE(amount);
   for (const char key : {'5', '0', '0'}) QTest::keyClick(appWindow(), key);
-  if (amount->property("text").toString().isEmpty()) {
-    ASSERT_TRUE(allowed(QStringLiteral("CustomerDetailRoute"), kScreenClasses[2].name,
-                        QStringLiteral("collectionFormDialog/appModalDialogScope/collectionFormCard/collectionFormBody/"
-                                       "collectionFormAmount"),
-                        false))
-        << "the amount field takes no typed digit";
-    GTEST_SKIP() << "the collection amount takes no input: a known fault, being mended";
-  }
+  ASSERT_EQ(amount->property("text").toString(), QStringLiteral("500")) << "the amount field takes no typed digit";
   // The on-screen keyboard covers the form's buttons: it is put away first.
   ASSERT_TRUE(clickWhenShown(QStringLiteral("onscreenKeyboardClose")));
   ASSERT_TRUE(clickWhenShown(QStringLiteral("collectionFormPrimary")));

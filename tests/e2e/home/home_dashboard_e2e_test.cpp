@@ -7,6 +7,7 @@
 // own sales and the placeholder card of a kind without a view; a KPI
 // figure's drill-down paged through to its last row, a row opening its sale,
 // and back to the dashboard (saved as PNGs).
+#include <algorithm>
 #include <gtest/gtest.h>
 
 #include <QTemporaryDir>
@@ -65,6 +66,12 @@ class HomeInTheProgram : public testing::RunningAppSuite {
     testing::collectNamed(appWindow()->contentItem(), QStringLiteral("weatherAnimation"), found);
     return int(found.size());
   }
+  // How many of the window's weather animation holders hold an animation.
+  static int activeWeatherAnimationHosts() {
+    QList<QObject*> found;
+    testing::collectNamed(appWindow()->contentItem(), QStringLiteral("weatherAnimationHost"), found);
+    return int(std::count_if(found.begin(), found.end(), [](QObject* host) { return host->property("active").toBool(); }));
+  }
   static inline QTemporaryDir* positionDir_ = nullptr;
 };
 
@@ -97,6 +104,27 @@ TEST_F(HomeInTheProgram, HomeAtEveryWidthLeadsToItsModules) {
       return animation && animation->property("status").toInt() == 2;  // ready
     }, 10s));
     EXPECT_EQ(weatherAnimations(), 1);
+    // It steps through its loop at a pace fit for its size, not the source's 30.
+    QObject* player = findVisible("weatherAnimation");
+    const int steps = player->property("stepsPerSecond").toInt();
+    EXPECT_TRUE(steps >= 12 && steps <= 15) << steps;
+    // Playing: the animation on screen has taken a few steps.
+    const auto playing = [] {
+      QObject* shown = findVisible("weatherAnimation");
+      return shown && shown->property("step").toInt() > 2;
+    };
+    EXPECT_TRUE(waitUntil(playing, 5s));
+    // A minimised or hidden window plays nothing: no animation is made
+    // anywhere in it; shown again, it plays again.
+    for (const auto& [hide, what] : {std::pair<void (*)(), const char*>{[] { appWindow()->showMinimized(); }, "minimised"},
+                                     std::pair<void (*)(), const char*>{[] { appWindow()->hide(); }, "hidden"}}) {
+      hide();
+      EXPECT_TRUE(waitUntil([] { return activeWeatherAnimationHosts() == 0; }, 5s)) << what;
+      appWindow()->showNormal();
+      ASSERT_TRUE(waitUntil([] { return activeWeatherAnimationHosts() == 1 && findVisible("weatherAnimation"); }, 5s)) << what;
+      EXPECT_TRUE(waitUntil(playing, 5s)) << what;
+    }
+    testing::resizeWindow(size.width, size.height);
     settle();
     testing::saveShot(appWindow(), QStringLiteral("home_%1x%2").arg(size.width).arg(size.height));
 

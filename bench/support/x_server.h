@@ -21,8 +21,9 @@ namespace oklavo::bench {
 class XServer {
  public:
   // Started, or null with `why` set (no Xvfb on this machine, or it did not
-  // come up).
-  static std::unique_ptr<XServer> start(QString& why, int width = 1920, int height = 1080) {
+  // come up). The screen is a till's 1280×800, which the till fills and the
+  // bare window is given too.
+  static std::unique_ptr<XServer> start(QString& why, int width = 1280, int height = 800) {
     const QString program = QStandardPaths::findExecutable(QStringLiteral("Xvfb"));
     if (program.isEmpty()) {
       why = QStringLiteral("Xvfb is missing: the real-window figures are skipped (Debian: apt-get install xvfb)");

@@ -114,17 +114,6 @@ TEST_F(HomeInTheProgram, HomeAtEveryWidthLeadsToItsModules) {
       return shown && shown->property("step").toInt() > 2;
     };
     EXPECT_TRUE(waitUntil(playing, 5s));
-    // A minimised or hidden window plays nothing: no animation is made
-    // anywhere in it; shown again, it plays again.
-    for (const auto& [hide, what] : {std::pair<void (*)(), const char*>{[] { appWindow()->showMinimized(); }, "minimised"},
-                                     std::pair<void (*)(), const char*>{[] { appWindow()->hide(); }, "hidden"}}) {
-      hide();
-      EXPECT_TRUE(waitUntil([] { return activeWeatherAnimationHosts() == 0; }, 5s)) << what;
-      appWindow()->showNormal();
-      ASSERT_TRUE(waitUntil([] { return activeWeatherAnimationHosts() == 1 && findVisible("weatherAnimation"); }, 5s)) << what;
-      EXPECT_TRUE(waitUntil(playing, 5s)) << what;
-    }
-    testing::resizeWindow(size.width, size.height);
     settle();
     testing::saveShot(appWindow(), QStringLiteral("home_%1x%2").arg(size.width).arg(size.height));
 
@@ -147,6 +136,30 @@ TEST_F(HomeInTheProgram, HomeAtEveryWidthLeadsToItsModules) {
     ASSERT_TRUE(waitUntil([&] { return topRoute() == QLatin1String(size.salesRoute); }, 5s)) << topRoute().toStdString();
     EXPECT_EQ(AppNavigator::router()->stackNames(), QStringList{QString::fromLatin1(size.salesRoute)});
   }
+}
+
+TEST_F(HomeInTheProgram, TheWeatherAnimationStopsWhileTheWindowIsMinimisedOrHidden) {
+  backHome();
+  testing::resizeWindow(1280, 800);
+  // Playing: the animation on screen has taken a few steps.
+  const auto playing = [] {
+    QObject* shown = findVisible("weatherAnimation");
+    return shown && shown->property("step").toInt() > 2;
+  };
+  ASSERT_TRUE(waitUntil(playing, 30s));
+  // A minimised or hidden window plays nothing: no animation is made
+  // anywhere in it; shown again, it plays again.
+  for (const auto& [hide, what] : {std::pair<void (*)(), const char*>{[] { appWindow()->showMinimized(); }, "minimised"},
+                                   std::pair<void (*)(), const char*>{[] { appWindow()->hide(); }, "hidden"}}) {
+    hide();
+    EXPECT_TRUE(waitUntil([] { return activeWeatherAnimationHosts() == 0; }, 5s)) << what;
+    appWindow()->showNormal();
+    ASSERT_TRUE(waitUntil([] { return appWindow()->isExposed(); }, 5s)) << what;
+    ASSERT_TRUE(waitUntil([] { return activeWeatherAnimationHosts() == 1; }, 5s)) << what;
+    EXPECT_TRUE(waitUntil(playing, 5s)) << what;
+  }
+  testing::resizeWindow(1280, 800);
+  settle();
 }
 
 TEST_F(HomeInTheProgram, PlaceholdersWhileTheWeatherIsAwaitedAndNothingAfterAFailure) {

@@ -1,6 +1,7 @@
 // The yardstick of the start-up and memory benchmarks: a bare Qt Quick
 // window with one rectangle and one line of text, in a program that links
-// nothing of ours. It prints "first-frame" when its first frame is on screen
+// nothing of ours. It prints "window-mapped" when its window is first
+// exposed and "first-frame" when its first frame is on screen
 // and exits; with "--rss-after-ms N" it stays N milliseconds more and prints
 // "rss-kb N" (its resident memory) before it exits.
 
@@ -11,6 +12,7 @@
 #include <cstdio>
 
 #include "bench/startup/resident_memory.h"
+#include "bench/startup/window_mapped.h"
 
 int main(int argc, char** argv) {
   QGuiApplication application(argc, argv);
@@ -37,6 +39,7 @@ int main(int argc, char** argv) {
       QCoreApplication::quit();
     });
   });
+  new oklavo::bench::WindowMappedReport(view);
   view.show();
   return QGuiApplication::exec();
 }

@@ -4,12 +4,20 @@
 // same library; it finds the screens' objects by name in the window. The
 // settings of its home (the back-end address) are written beforehand by
 // till_settings_probe. Once home is on screen and has settled, it prints
-// "rss-kb N" (its resident memory) and exits.
+// "rss-kb N" (its resident memory); with --idle-ms it then takes the
+// processor time it spends over that many milliseconds on home and prints
+// "idle-cpu-pct X" (percent of one core); with --sales it opens the sales
+// screen, prints "sales-rss-kb N" once that has settled, scrolls the product
+// grid through the whole catalogue, and prints "scrolled-rss-kb N" after
+// settling again. Then it exits.
 //
-//   till_memory_probe [settle ms]
+//   till_memory_probe [settle ms] [--idle-ms N] [--sales]
 #include <QCoreApplication>
 #include <QGuiApplication>
+#include <QElapsedTimer>
+#include <QQuickItem>
 #include <QQuickWindow>
+#include <algorithm>
 #include <cstdio>
 #include <cstdlib>
 
@@ -52,6 +60,9 @@ int main(int argc, char** argv) {
   QCoreApplication::setApplicationName(QStringLiteral("Oklavo"));
   const QStringList arguments = QCoreApplication::arguments();
   const int settleMs = arguments.size() > 1 ? arguments.at(1).toInt() : 3000;
+  const qsizetype idleAt = arguments.indexOf(QStringLiteral("--idle-ms"));
+  const int idleMs = idleAt >= 0 && idleAt + 1 < arguments.size() ? arguments.at(idleAt + 1).toInt() : 0;
+  const bool sales = arguments.contains(QStringLiteral("--sales"));
 
   oklavo::host::TillHost host(QStringLiteral(OKLAVO_APP_LIBRARY));
   if (const std::optional<int> exitCode = host.start({})) return *exitCode;
@@ -70,10 +81,44 @@ int main(int argc, char** argv) {
   for (const char* key : {"1", "2", "3", "4"}) QMetaObject::invokeMethod(user, "pressKey", Q_ARG(QString, QString::fromLatin1(key)));
   QMetaObject::invokeMethod(user, "submit");
 
-  if (!onScreen(QStringLiteral("homeViewModel"))) return fail("home did not show");
+  QObject* home = onScreen(QStringLiteral("homeViewModel"));
+  if (!home) return fail("home did not show");
   spin(settleMs);
   std::printf("rss-kb %lld\n", oklavo::bench::residentKilobytes());
   std::fflush(stdout);
+  if (idleMs > 0) {
+    const double before = oklavo::bench::processorMilliseconds();
+    spin(idleMs);
+    const double spent = oklavo::bench::processorMilliseconds() - before;
+    std::printf("idle-cpu-pct %.3f\n", 100.0 * spent / idleMs);
+    std::fflush(stdout);
+  }
+  if (sales) {
+    QMetaObject::invokeMethod(home, "openSales", Q_ARG(bool, false));
+    auto* grid = qobject_cast<QQuickItem*>(onScreen(QStringLiteral("salesProductGrid")));
+    if (!grid) return fail("the sales screen did not show");
+    spin(settleMs);
+    std::printf("sales-rss-kb %lld\n", oklavo::bench::residentKilobytes());
+    std::fflush(stdout);
+    // A screenful a step, a frame apart, until the grid stands at its end
+    // with no next page coming for two seconds.
+    QElapsedTimer atEnd;
+    while (!atEnd.isValid() || atEnd.elapsed() < 2000) {
+      const double maxY = grid->property("originY").toDouble() + grid->property("contentHeight").toDouble() -
+                          grid->height() + grid->property("bottomMargin").toDouble();
+      const double y = grid->property("contentY").toDouble();
+      if (y + 1 < maxY) {
+        grid->setProperty("contentY", std::min(maxY, y + grid->height()));
+        atEnd.invalidate();
+      } else if (!atEnd.isValid()) {
+        atEnd.start();
+      }
+      spin(16);
+    }
+    spin(settleMs);
+    std::printf("scrolled-rss-kb %lld\n", oklavo::bench::residentKilobytes());
+    std::fflush(stdout);
+  }
   // The till's objects belong to its library, which this program does not
   // link; measured, it ends here, without taking the screens down.
   std::_Exit(0);

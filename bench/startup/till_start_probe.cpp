@@ -1,6 +1,7 @@
 // The till started as the program `Oklavo` starts it (host/till_host.h: the
 // splash frame with Qt Quick alone, then the application library), with one
-// addition: it prints "splash-frame" when its first frame (the splash) is on
+// addition: it prints "window-mapped" when its window is first exposed,
+// "splash-frame" when its first frame (the splash) is on
 // screen and "first-frame" when the first frame that shows the till sign-in
 // screen is, then exits. Like the program it links nothing of the till; the
 // settings of its home are written beforehand (till_settings_probe), so that
@@ -13,6 +14,7 @@
 #include <QQuickWindow>
 #include <cstdio>
 
+#include "bench/startup/window_mapped.h"
 #include "host/till_host.h"
 
 namespace {
@@ -38,6 +40,7 @@ int main(int argc, char** argv) {
   if (const std::optional<int> exitCode = host.start({})) return *exitCode;
   QQuickWindow* window = host.window();
   if (!window) return 1;
+  new oklavo::bench::WindowMappedReport(*window);
 
   // Every frame after the till sign-in was laid out in the window (checked
   // before the frame is drawn) counts.

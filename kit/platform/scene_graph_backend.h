@@ -44,6 +44,13 @@ class SceneGraphBackend {
 
   // The OpenGL renderer name, empty when no OpenGL context can be made.
   static QString openGlRenderer();
+
+  // Whether the device folder (`/dev` on Linux) holds a graphics device a
+  // hardware OpenGL driver could use: a DRI node or NVIDIA's control device.
+  // Without one, OpenGL can only be a software rasteriser, and asking it for
+  // its renderer would load that rasteriser (tens of megabytes, tens of
+  // milliseconds) for nothing.
+  static bool hasGraphicsDevice(const QString& deviceFolder);
 };
 
 }  // namespace oklavo

@@ -1,6 +1,8 @@
 // The decision of the scene-graph back-end, with nothing but Qt: the program
 // `Oklavo` compiles it in as well, to decide before its first frame.
 
+#include <QDir>
+#include <QFileInfo>
 #include <QGuiApplication>
 #include <QOffscreenSurface>
 #include <QOpenGLContext>
@@ -34,6 +36,16 @@ QString SceneGraphBackend::openGlRenderer() {
   return renderer;
 }
 
+bool SceneGraphBackend::hasGraphicsDevice(const QString& deviceFolder) {
+  const QDir dri(deviceFolder + QStringLiteral("/dri"));
+  if (!dri.entryList({QStringLiteral("renderD*"), QStringLiteral("card*")}, QDir::System | QDir::Files | QDir::Dirs |
+                                                                            QDir::NoDotAndDotDot)
+           .isEmpty()) {
+    return true;
+  }
+  return QFileInfo::exists(deviceFolder + QStringLiteral("/nvidiactl"));
+}
+
 SceneGraphBackend::Decision SceneGraphBackend::decideForThisMachine() {
   // Chosen by whoever started the till, or a platform without OpenGL
   // (offscreen, minimal), which Qt Quick already draws in software.
@@ -44,6 +56,11 @@ SceneGraphBackend::Decision SceneGraphBackend::decideForThisMachine() {
   // Windows draws through Direct3D, which has no software rasteriser to avoid.
   return {};
 #else
+#ifdef Q_OS_LINUX
+  // No graphics device (a virtual display, a terminal without a GPU): the
+  // software back-end, without loading OpenGL's rasteriser to ask it.
+  if (!hasGraphicsDevice(QStringLiteral("/dev"))) return {Choice::software, {}};
+#endif
   const QString renderer = openGlRenderer();
   if (!renderer.isEmpty() && !isSoftwareRenderer(renderer)) return {Choice::platformDefault, renderer};
   return {Choice::software, renderer};

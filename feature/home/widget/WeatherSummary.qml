@@ -7,7 +7,8 @@ import Oklavo.Feature.Home
 // low temperature and the condition's looping animation. `block` is the
 // tablet's wide arrangement (a row with the animation at 150), otherwise the
 // phone's right-aligned column beside a 64 animation. The animation exists
-// only while the summary is on screen, so a hidden home screen draws nothing.
+// only while the summary is on screen and the window is shown, so a hidden
+// home screen or window draws nothing.
 Item {
     id: root
     required property WeatherCardModel card
@@ -22,24 +23,46 @@ Item {
 
     component WeatherAnimation: Loader {
         id: animationHost
+        objectName: "weatherAnimationHost"
         property real size
         width: size
         height: size
-        // Its own visibility counts its rows' and the screen's.
-        active: animationHost.visible && root.card.loaded
+        // Nothing plays while the window is hidden or minimised, nor while
+        // another screen covers home (its own visibility counts its rows'
+        // and the screen's): the animation is gone then.
+        readonly property var hostWindow: animationHost.Window.window
+        readonly property bool windowShown: hostWindow !== null && hostWindow.visibility !== Window.Hidden
+                                            && hostWindow.visibility !== Window.Minimized
+        active: animationHost.visible && animationHost.windowShown && root.card.loaded
         // The loader sizes the holder; the animation keeps its own 150 and
-        // is scaled to the box.
+        // is scaled to the box. Its own 30 frames a second are more than a
+        // picture of 64 or 150 pixels shows: it is stepped 12 or 15 times a
+        // second instead, each step showing the frame of that moment, so
+        // the loop keeps its length for less than half the drawing.
         sourceComponent: Component {
             Item {
                 LottieAnimation {
+                    id: player
                     objectName: "weatherAnimation"
+                    readonly property int stepsPerSecond: animationHost.size > 100 ? 15 : 12
+                    property int step: 0
                     width: 150
                     height: 150
                     scale: animationHost.size / 150
                     transformOrigin: Item.TopLeft
                     source: root.card.animation
-                    loops: LottieAnimation.Infinite
-                    autoPlay: true
+                    autoPlay: false
+                }
+                Timer {
+                    interval: 1000 / player.stepsPerSecond
+                    repeat: true
+                    running: player.status === LottieAnimation.Ready
+                    onTriggered: {
+                        const frames = Math.max(1, player.endFrame - player.startFrame);
+                        player.step = player.step + 1;
+                        player.gotoAndStop(player.startFrame
+                                           + Math.round(player.step * player.frameRate / player.stepsPerSecond) % frames);
+                    }
                 }
             }
         }

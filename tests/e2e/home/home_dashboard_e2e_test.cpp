@@ -7,6 +7,7 @@
 // own sales and the placeholder card of a kind without a view; a KPI
 // figure's drill-down paged through to its last row, a row opening its sale,
 // and back to the dashboard (saved as PNGs).
+#include <algorithm>
 #include <gtest/gtest.h>
 
 #include <QTemporaryDir>
@@ -67,6 +68,12 @@ class HomeInTheProgram : public testing::RunningAppSuite {
     testing::collectNamed(appWindow()->contentItem(), QStringLiteral("weatherAnimation"), found);
     return int(found.size());
   }
+  // How many of the window's weather animation holders hold an animation.
+  static int activeWeatherAnimationHosts() {
+    QList<QObject*> found;
+    testing::collectNamed(appWindow()->contentItem(), QStringLiteral("weatherAnimationHost"), found);
+    return int(std::count_if(found.begin(), found.end(), [](QObject* host) { return host->property("active").toBool(); }));
+  }
   static inline QTemporaryDir* positionDir_ = nullptr;
 };
 
@@ -99,6 +106,16 @@ TEST_F(HomeInTheProgram, HomeAtEveryWidthLeadsToItsModules) {
       return animation && animation->property("status").toInt() == 2;  // ready
     }, 10s));
     EXPECT_EQ(weatherAnimations(), 1);
+    // It steps through its loop at a pace fit for its size, not the source's 30.
+    QObject* player = findVisible("weatherAnimation");
+    const int steps = player->property("stepsPerSecond").toInt();
+    EXPECT_TRUE(steps >= 12 && steps <= 15) << steps;
+    // Playing: the animation on screen has taken a few steps.
+    const auto playing = [] {
+      QObject* shown = findVisible("weatherAnimation");
+      return shown && shown->property("step").toInt() > 2;
+    };
+    EXPECT_TRUE(waitUntil(playing, 5s));
     settle();
     testing::saveShot(appWindow(), QStringLiteral("home_%1x%2").arg(size.width).arg(size.height));
 
@@ -121,6 +138,30 @@ TEST_F(HomeInTheProgram, HomeAtEveryWidthLeadsToItsModules) {
     ASSERT_TRUE(waitUntil([&] { return topRoute() == QLatin1String(size.salesRoute); }, 5s)) << topRoute().toStdString();
     EXPECT_EQ(AppNavigator::router()->stackNames(), QStringList{QString::fromLatin1(size.salesRoute)});
   }
+}
+
+TEST_F(HomeInTheProgram, TheWeatherAnimationStopsWhileTheWindowIsMinimisedOrHidden) {
+  backHome();
+  testing::resizeWindow(1280, 800);
+  // Playing: the animation on screen has taken a few steps.
+  const auto playing = [] {
+    QObject* shown = findVisible("weatherAnimation");
+    return shown && shown->property("step").toInt() > 2;
+  };
+  ASSERT_TRUE(waitUntil(playing, 30s));
+  // A minimised or hidden window plays nothing: no animation is made
+  // anywhere in it; shown again, it plays again.
+  for (const auto& [hide, what] : {std::pair<void (*)(), const char*>{[] { appWindow()->showMinimized(); }, "minimised"},
+                                   std::pair<void (*)(), const char*>{[] { appWindow()->hide(); }, "hidden"}}) {
+    hide();
+    EXPECT_TRUE(waitUntil([] { return activeWeatherAnimationHosts() == 0; }, 5s)) << what;
+    appWindow()->showNormal();
+    ASSERT_TRUE(waitUntil([] { return appWindow()->isExposed(); }, 5s)) << what;
+    ASSERT_TRUE(waitUntil([] { return activeWeatherAnimationHosts() == 1; }, 5s)) << what;
+    EXPECT_TRUE(waitUntil(playing, 5s)) << what;
+  }
+  testing::resizeWindow(1280, 800);
+  settle();
 }
 
 TEST_F(HomeInTheProgram, PlaceholdersWhileTheWeatherIsAwaitedAndNothingAfterAFailure) {

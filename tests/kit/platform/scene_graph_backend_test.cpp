@@ -2,7 +2,11 @@
 
 #include <gtest/gtest.h>
 
+#include <QDir>
+#include <QFile>
+#include <QFileInfo>
 #include <QQuickWindow>
+#include <QTemporaryDir>
 
 namespace oklavo {
 namespace {
@@ -16,6 +20,31 @@ TEST(SceneGraphBackend, SoftwareRasterisersAreToldFromGpus) {
                           "NVIDIA GeForce GTX 1650/PCIe/SSE2", "Mali-G52", ""}) {
     EXPECT_FALSE(SceneGraphBackend::isSoftwareRenderer(QString::fromLatin1(gpu))) << gpu;
   }
+}
+
+TEST(SceneGraphBackend, OnlyADriOrNvidiaDeviceCountsAsAGraphicsDevice) {
+  struct Case {
+    QStringList files;  // below the device folder
+    bool expected;
+  };
+  const Case cases[] = {{{}, false},
+                        {{QStringLiteral("null"), QStringLiteral("tty0"), QStringLiteral("fb0")}, false},
+                        {{QStringLiteral("dri/by-path/x")}, false},
+                        {{QStringLiteral("dri/renderD128")}, true},
+                        {{QStringLiteral("dri/card0")}, true},
+                        {{QStringLiteral("nvidiactl")}, true}};
+  for (const Case& c : cases) {
+    QTemporaryDir devices;
+    ASSERT_TRUE(devices.isValid());
+    for (const QString& name : c.files) {
+      const QString path = devices.filePath(name);
+      ASSERT_TRUE(QDir().mkpath(QFileInfo(path).path()));
+      QFile file(path);
+      ASSERT_TRUE(file.open(QIODevice::WriteOnly));
+    }
+    EXPECT_EQ(SceneGraphBackend::hasGraphicsDevice(devices.path()), c.expected) << c.files.join(u',').toStdString();
+  }
+  EXPECT_FALSE(SceneGraphBackend::hasGraphicsDevice(QStringLiteral("/no/such/folder")));
 }
 
 TEST(SceneGraphBackend, PlatformsWithoutOpenGlAndAnExplicitChoiceAreLeftAlone) {

@@ -2,6 +2,7 @@
 
 #include "core/config/locator.h"
 #include "core/config/registered.h"
+#include "feature/home/home_routes.h"
 #include "feature/scale_setup/cubit/scale_plu_list_cubit.h"
 
 namespace oklavo::scale_setup_module {
@@ -30,6 +31,11 @@ std::vector<ServiceRegistration> ScaleSetupModule::services() const {
       {{154, 10}, QStringLiteral("ScalePluRepository"), &scale_setup_module::registerScalePluRepository},
       {{158, 10}, QStringLiteral("ScalePluListCubit"), &scale_setup_module::registerScalePluListCubit},
   };
+}
+
+// The account menu of home pushes it.
+std::vector<RouteDefinition> ScaleSetupModule::routes() const {
+  return {routeShowing(kScalePluListRoute, QStringLiteral("qrc:/Oklavo/Feature/ScaleSetup/ScalePluListView.qml"))};
 }
 
 }  // namespace oklavo

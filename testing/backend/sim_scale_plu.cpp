@@ -41,7 +41,7 @@ qint64 intOf(const Json& object, const char* key, qint64 fallback) {
   const auto it = object.find(key);
   return it != object.end() && it->is_number() ? it->get<qint64>() : fallback;
 }
-QString textOf(const Json& object, const char* key, const QString& fallback) {
+QString pluTextOf(const Json& object, const char* key, const QString& fallback) {
   if (!object.is_object()) return fallback;
   const auto it = object.find(key);
   return it != object.end() && it->is_string() ? toQString(*it) : fallback;
@@ -92,8 +92,8 @@ Json scalePluFormats() {
 
 Json scalePluProductList(const std::vector<SimScaleProduct>& products, const Json& plu) {
   const std::vector<Verdict> verdicts = verdictsOf(products);
-  const QString weightFlag = textOf(plu, "weightFlag", QStringLiteral("27"));
-  const QString pieceFlag = textOf(plu, "pieceFlag", QStringLiteral("24"));
+  const QString weightFlag = pluTextOf(plu, "weightFlag", QStringLiteral("27"));
+  const QString pieceFlag = pluTextOf(plu, "pieceFlag", QStringLiteral("24"));
   Json list = Json::array();
   int ready = 0, conflicts = 0;
   for (std::size_t i = 0; i < products.size(); ++i) {
@@ -121,13 +121,13 @@ Json scalePluProductList(const std::vector<SimScaleProduct>& products, const Jso
 }
 
 std::optional<SimPluFile> buildScalePluFile(const std::vector<SimScaleProduct>& products, const Json& plu) {
-  const QString format = textOf(plu, "format", QStringLiteral("TXT"));
+  const QString format = pluTextOf(plu, "format", QStringLiteral("TXT"));
   if (format != u"TXT" && format != u"CSV") return std::nullopt;
   const std::vector<Verdict> verdicts = verdictsOf(products);
   const Json layout = plu.is_object() && plu.contains("layout") ? plu["layout"] : Json();
   const qint64 decimals = intOf(plu, "priceDecimals", 2);
-  const QString weightFlag = textOf(plu, "weightFlag", QStringLiteral("27"));
-  const QString pieceFlag = textOf(plu, "pieceFlag", QStringLiteral("24"));
+  const QString weightFlag = pluTextOf(plu, "weightFlag", QStringLiteral("27"));
+  const QString pieceFlag = pluTextOf(plu, "pieceFlag", QStringLiteral("24"));
   SimPluFile file;
   QString text;
   if (format == u"CSV") text += QStringLiteral("plu;name;price;flag\n");
@@ -148,11 +148,11 @@ std::optional<SimPluFile> buildScalePluFile(const std::vector<SimScaleProduct>& 
       text += fit(p.name, intOf(layout, "nameLength", 24), u' ', false);
       text += fit(QString::number(minor), intOf(layout, "priceLength", 8), u'0', true);
       text += flag;
-      const QString suffix = textOf(layout, "suffix", QStringLiteral("CRLF"));
+      const QString suffix = pluTextOf(layout, "suffix", QStringLiteral("CRLF"));
       text += suffix == u"LF" ? QStringLiteral("\n") : suffix == u"NONE" ? QString() : QStringLiteral("\r\n");
     }
   }
-  const QString encoding = format == u"TXT" ? textOf(plu, "encoding", QStringLiteral("utf-8")) : QStringLiteral("utf-8");
+  const QString encoding = format == u"TXT" ? pluTextOf(plu, "encoding", QStringLiteral("utf-8")) : QStringLiteral("utf-8");
   if (encoding.compare(QStringLiteral("cp1254"), Qt::CaseInsensitive) == 0) {
     // Qt 6.4 has no Windows-1254 codec of its own; Turkish letters are mapped
     // by hand, the rest is Latin-1.

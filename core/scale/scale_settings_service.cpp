@@ -31,7 +31,14 @@ QCoro::Task<ApiResult<ScaleSettingsDocument>> ScaleSettingsService::get(QString 
 
 QCoro::Task<ApiResult<ScaleSettingsDocument>> ScaleSettingsService::update(QString salesPointId, Json body) {
   std::shared_ptr<http::HttpClient> client = client_;
-  const http::Response response = co_await client->put(pathOf(salesPointId), std::move(body));
+  http::Response response = co_await client->put(pathOf(salesPointId), std::move(body));
+  // A refusal is no saved document: its envelope has no result, which would
+  // otherwise read as an empty document that was stored.
+  if (response.statusCode && *response.statusCode >= 400) {
+    http::RequestOptions request = response.request;
+    throw http::HttpFailure(http::FailureKind::BadResponse, std::move(request), std::move(response),
+                            QStringLiteral("the scale settings were refused"));
+  }
   co_return ApiResult<ScaleSettingsDocument>::fromJson(replyBody(response), &readDocument);
 }
 

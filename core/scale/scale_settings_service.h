@@ -3,6 +3,7 @@
 // HTTP client (its base address, headers and interceptors):
 //   GET /App/Product/ScaleSettings/{salesPointId}        -> ApiResult<ScaleSettingsDocument>
 //   PUT /App/Product/ScaleSettings/{salesPointId} {body} -> ApiResult<ScaleSettingsDocument>
+// A refused PUT (4xx) fails with HttpFailure(BadResponse) carrying the reply.
 // A reply without a JSON body fails with JsonReadError; transport failures
 // reach the caller as the HTTP client's errors. The repository resolves the
 // signed-in sales point's id and sends the set-up's serial section or the PLU

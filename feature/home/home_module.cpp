@@ -36,8 +36,7 @@ std::vector<RouteDefinition> HomeModule::routes() const {
   RouteDefinition home = routeShowing(kHomeRoute, QStringLiteral("qrc:/Oklavo/Feature/Home/HomeView.qml"));
   home.role = RouteRole::home;
   RouteDefinition scaleSettings = routeWithoutScreen(kScaleSettingsRoute);
-  RouteDefinition scalePluList = routeWithoutScreen(kScalePluListRoute);
-  return {home, scaleSettings, scalePluList};
+  return {home, scaleSettings};
 }
 
 }  // namespace oklavo

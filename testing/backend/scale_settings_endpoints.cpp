@@ -6,6 +6,7 @@
 #include <memory>
 
 #include "testing/backend/backend_server.h"
+#include "testing/backend/sim_scale_plu.h"
 #include "testing/backend/sim_sessions.h"
 
 namespace oklavo::sim {
@@ -97,6 +98,14 @@ QString pluFault(const Json& plu) {
 
 struct Documents {
   std::map<QString, Json> bySalesPoint;
+  std::vector<SimScaleProduct> products = defaultScaleProducts();
+
+  Json pluOf(const QString& id) const {
+    const auto it = bySalesPoint.find(id);
+    if (it == bySalesPoint.end() || !it->second.is_object()) return Json();
+    const auto plu = it->second.find("plu");
+    return plu == it->second.end() ? Json() : *plu;
+  }
 };
 
 }  // namespace
@@ -165,6 +174,42 @@ void registerScaleSettingsEndpoints(BackendServer& server) {
                  doc["updatedAt"] = toJson(QDateTime::currentDateTimeUtc().toString(Qt::ISODateWithMs));
                  doc["updatedBy"] = user ? toJson(*user) : Json(nullptr);
                  return SimResponse::envelope(doc);
+               });
+
+  server.route("GET", "/App/Product/ListScalePluFormats", [caller](const SimRequest& r) {
+    std::optional<QString> user;
+    if (!caller(r, user)) return settingsUnauthorised();
+    return SimResponse::envelope(scalePluFormats());
+  });
+
+  server.route("GET", "/App/Product/ListScaleProducts/{salesPointId}",
+               [documents, caller, knownPoint, pointNotFound](const SimRequest& r) {
+                 std::optional<QString> user;
+                 if (!caller(r, user)) return settingsUnauthorised();
+                 if (!knownPoint(r)) return pointNotFound();
+                 const QString id = r.pathParams.at(QStringLiteral("salesPointId"));
+                 return SimResponse::envelope(scalePluProductList(documents->products, documents->pluOf(id)));
+               });
+
+  // The file as bytes; its skipped products in "x-scale-plu-skipped-count".
+  // 400 "Error.ScalePluFormatMissing" while the stored section names no
+  // offered format.
+  server.route("GET", "/App/Product/GenerateScalePluFile/{salesPointId}",
+               [documents, caller, knownPoint, pointNotFound](const SimRequest& r) {
+                 std::optional<QString> user;
+                 if (!caller(r, user)) return settingsUnauthorised();
+                 if (!knownPoint(r)) return pointNotFound();
+                 const QString id = r.pathParams.at(QStringLiteral("salesPointId"));
+                 const Json plu = documents->pluOf(id);
+                 const std::optional<SimPluFile> file = plu.is_object() ? buildScalePluFile(documents->products, plu)
+                                                                        : std::nullopt;
+                 if (!file) {
+                   return SimResponse::refusal(QStringLiteral("Error.ScalePluFormatMissing"), 400,
+                                               QStringLiteral("Terazi dosya formatı seçilmemiş."));
+                 }
+                 SimResponse reply = SimResponse::raw(200, file->bytes, "application/octet-stream");
+                 reply.withHeader("x-scale-plu-skipped-count", QByteArray::number(file->skipped));
+                 return reply;
                });
 }
 

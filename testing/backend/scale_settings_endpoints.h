@@ -12,6 +12,11 @@
 // object, an unknown or read-only key ("salesPointId", "updatedAt",
 // "updatedBy"), a section that is not an object or null, text fields that are
 // not text, numbers that are not numbers, hex that is not hex.
+//   GET /App/Product/ListScalePluFormats  the PLU file formats (sim_scale_plu.h)
+//   GET /App/Product/ListScaleProducts/{salesPointId}  the scale products with
+//       their verdicts and counts
+//   GET /App/Product/GenerateScalePluFile/{salesPointId}  the PLU file built
+//       from the stored PLU section, with "x-scale-plu-skipped-count"
 
 namespace oklavo::sim {
 

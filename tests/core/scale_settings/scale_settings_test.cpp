@@ -262,6 +262,27 @@ TEST_F(ScaleSettingsAgainstTheBackEnd, TheSetUpAndThePluScreenEachWriteTheirSect
   EXPECT_EQ(server.requestsTo(QStringLiteral("/App/SalesPoint/GetSalesPointIdentityInfo")).size(), 1u);
 }
 
+// A refusal carries no document: it must not read as an empty one that was
+// stored.
+TEST_F(ScaleSettingsAgainstTheBackEnd, ARefusedSaveFailsWithTheReply) {
+  auto repository = Locator::instance().get<ScaleSettingsRepository>();
+  const QString path = QStringLiteral("/App/Product/ScaleSettings/") + server.data().salesPoint.id;
+  for (int status : {400, 403, 404}) {
+    server.script(path, sim::ScriptedReply::respond(sim::SimResponse::refusal(QStringLiteral("Error.X"), status,
+                                                                              QStringLiteral("Kaydedilemedi."))));
+    try {
+      awaitTask(repository->updateSerial(ScaleSerialSection{}), 10s);
+      ADD_FAILURE() << "status " << status << " read as saved";
+    } catch (const http::HttpFailure& failure) {
+      EXPECT_EQ(failure.kind(), http::FailureKind::BadResponse);
+      EXPECT_EQ(failure.statusCode(), status);
+      ASSERT_TRUE(failure.response());
+      EXPECT_TRUE(failure.response()->body.contains("Kaydedilemedi."));
+    }
+  }
+  EXPECT_EQ(awaitTask(repository->get(server.data().salesPoint.id), 10s).serial, std::nullopt) << "nothing stored";
+}
+
 TEST_F(ScaleSettingsAgainstTheBackEnd, TheBackEndRefusesWhatARealOneWould) {
   const QString id = server.data().salesPoint.id;
   struct Case {

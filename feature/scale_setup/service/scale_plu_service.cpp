@@ -1,0 +1,45 @@
+#include "feature/scale_setup/service/scale_plu_service.h"
+
+#include <nlohmann/json.hpp>
+
+#include "core/model/reply_body.h"
+
+namespace oklavo {
+
+namespace {
+
+std::vector<ScalePluFormat> readFormats(const Json& json) {
+  std::vector<ScalePluFormat> formats;
+  if (!json.is_array()) return formats;
+  for (const Json& element : json) formats.push_back(ScalePluFormat::fromJson(element));
+  return formats;
+}
+
+ScalePluProductList readProducts(const Json& json) { return ScalePluProductList::fromJson(json); }
+
+}  // namespace
+
+QCoro::Task<ApiResult<std::vector<ScalePluFormat>>> ScalePluService::listFormats() {
+  std::shared_ptr<http::HttpClient> client = client_;
+  const http::Response response = co_await client->get(QStringLiteral("/App/Product/ListScalePluFormats"));
+  co_return ApiResult<std::vector<ScalePluFormat>>::fromJson(replyBody(response), &readFormats);
+}
+
+QCoro::Task<ApiResult<ScalePluProductList>> ScalePluService::listProducts(QString salesPointId) {
+  std::shared_ptr<http::HttpClient> client = client_;
+  const http::Response response = co_await client->get(QStringLiteral("/App/Product/ListScaleProducts/") + salesPointId);
+  co_return ApiResult<ScalePluProductList>::fromJson(replyBody(response), &readProducts);
+}
+
+QCoro::Task<http::Response> ScalePluService::generateFile(QString salesPointId) {
+  std::shared_ptr<http::HttpClient> client = client_;
+  http::Response response = co_await client->get(QStringLiteral("/App/Product/GenerateScalePluFile/") + salesPointId);
+  if (response.statusCode && *response.statusCode >= 400) {
+    http::RequestOptions request = response.request;
+    throw http::HttpFailure(http::FailureKind::BadResponse, std::move(request), std::move(response),
+                            QStringLiteral("the PLU file was refused"));
+  }
+  co_return response;
+}
+
+}  // namespace oklavo

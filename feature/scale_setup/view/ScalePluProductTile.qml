@@ -1,0 +1,79 @@
+import QtQuick
+import Oklavo.Kit
+
+// One scale product; one that stays out of the file is drawn in the error
+// colours with the reason.
+Rectangle {
+    id: tile
+
+    property var product: ({})
+    readonly property bool ready: tile.product.ready === true
+
+    height: content.height + 20
+    radius: 10
+    color: tile.ready ? Theme.surfaceContainer : Theme.errorContainer
+
+    Column {
+        id: content
+        x: 10
+        y: 10
+        width: parent.width - 20
+        spacing: 4
+        Row {
+            width: parent.width
+            spacing: 8
+            Rectangle {
+                id: badge
+                height: 24
+                width: badgeText.implicitWidth + 12
+                radius: 6
+                color: tile.ready ? Theme.primary : Theme.error
+                Text {
+                    id: badgeText
+                    textFormat: Text.PlainText
+                    anchors.centerIn: parent
+                    text: tile.product.plu ?? ""
+                    color: tile.ready ? Theme.onPrimary : Theme.onError
+                    font.family: Theme.textFamily
+                    font.pixelSize: 13
+                    font.weight: Font.Bold
+                }
+            }
+            Text {
+                textFormat: Text.PlainText
+                width: parent.width - badge.width - price.width - 16
+                text: tile.product.name ?? ""
+                maximumLineCount: 2
+                wrapMode: Text.Wrap
+                elide: Text.ElideRight
+                color: tile.ready ? Theme.onSurface : Theme.onErrorContainer
+                font.family: Theme.textFamily
+                font.pixelSize: 15
+            }
+            Text {
+                id: price
+                textFormat: Text.PlainText
+                text: tile.product.price ?? ""
+                color: tile.ready ? Theme.onSurface : Theme.onErrorContainer
+                font.family: Theme.textFamily
+                font.pixelSize: 15
+                font.weight: Font.DemiBold
+            }
+        }
+        Text {
+            textFormat: Text.PlainText
+            text: (tile.product.flag ?? "") + "    " + (tile.product.unit ?? "")
+            color: tile.ready ? Theme.onSurfaceVariant : Theme.onErrorContainer
+            font.family: Theme.textFamily
+            font.pixelSize: 13
+        }
+        Text {
+            textFormat: Text.PlainText
+            visible: !tile.ready
+            text: "⚠ " + (tile.product.reason ?? "")
+            color: Theme.onErrorContainer
+            font.family: Theme.textFamily
+            font.pixelSize: 13
+        }
+    }
+}

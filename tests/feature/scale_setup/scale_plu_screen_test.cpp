@@ -1,0 +1,155 @@
+#include <gtest/gtest.h>
+
+#include "tests/support/qt_print.h"
+
+#include <QDir>
+#include <QFile>
+#include <QQuickItem>
+#include <QTemporaryDir>
+#include <QTest>
+#include <nlohmann/json.hpp>
+
+#include "feature/scale_setup/view/scale_plu_list_view_model.h"
+#include "kit/navigation/app_navigator.h"
+#include "kit/overlay/app_scaffold_messenger.h"
+#include "testing/backend/sales_point_endpoints.h"
+#include "testing/backend/scale_settings_endpoints.h"
+#include "testing/backend/sim_scale_plu.h"
+#include "testing/backend/sim_sessions.h"
+#include "tests/support/async.h"
+#include "tests/support/qml_items.h"
+#include "tests/support/qml_window.h"
+#include "tests/support/real_input.h"
+#include "tests/support/sim_session.h"
+
+namespace oklavo {
+namespace {
+
+using namespace std::chrono_literals;
+using testing::waitUntil;
+
+class ScalePluScreen : public testing::SimSessionTest {
+ protected:
+  void SetUp() override {
+    SimSessionTest::SetUp();
+    sim::registerSalesPointEndpoints(server);
+    sim::registerScaleSettingsEndpoints(server);
+    ASSERT_TRUE(testing::awaitTask(
+        tokens()->setPosToken(sim::SimSessions::of(server).issueTillToken(QStringLiteral("4827153")))));
+    // As the application's overlay does when it is shown.
+    AppNavigator::toasts().setHostAttached(true);
+  }
+  void TearDown() override {
+    view.reset();
+    AppNavigator::toasts().hideCurrentSnackBar();
+    AppNavigator::toasts().setHostAttached(false);
+    SimSessionTest::TearDown();
+  }
+  // The page in a window of that size, loaded.
+  ScalePluListViewModel* open(QSize size) {
+    view = std::make_unique<testing::QmlSnippetWindow>(
+        "import QtQuick\nimport Oklavo.Feature.ScaleSetup\nScalePluListView {}", size,
+        QStringLiteral("qrc:/test/ScalePluScreen.qml"), testing::QmlSnippetWindow::withFeatureTypes);
+    if (!view->root()) {
+      ADD_FAILURE() << view->error().toStdString();
+      return nullptr;
+    }
+    auto* vm = view->root()->property("viewModel").value<ScalePluListViewModel*>();
+    EXPECT_NE(vm, nullptr);
+    EXPECT_TRUE(waitUntil([&] { return vm && vm->bodyKind() == QStringLiteral("content"); }, 10s));
+    view->frame();
+    return vm;
+  }
+  QQuickItem* visibleNamed(const char* name) {
+    QList<QObject*> named;
+    testing::collectNamed(view->root(), QString::fromLatin1(name), named);
+    for (QObject* object : named) {
+      auto* item = qobject_cast<QQuickItem*>(object);
+      if (item && item->isVisible()) return item;
+    }
+    return nullptr;
+  }
+  void typeInto(const char* name, const QString& text) {
+    QQuickItem* field = visibleNamed(name);
+    ASSERT_NE(field, nullptr) << name;
+    view->click(field);
+    QTest::keyClick(&view->window(), Qt::Key_A, Qt::ControlModifier);
+    testing::typeText(&view->window(), text);
+    view->frame();
+  }
+  QString toast() { return AppNavigator::toasts().message(); }
+
+  std::unique_ptr<testing::QmlSnippetWindow> view;
+};
+
+TEST_F(ScalePluScreen, TheCashierTypesSavesAndCreatesTheFile) {
+  for (QSize size : {QSize(1280, 1400), QSize(400, 1700)}) {
+    SCOPED_TRACE(size.width());
+    ScalePluListViewModel* vm = open(size);
+    ASSERT_NE(vm, nullptr);
+    EXPECT_EQ(view->root()->property("wide").toBool(), size.width() >= 900);
+    if (size.width() < 900) {
+      QQuickItem* list = visibleNamed("scalePluNarrowList");
+      ASSERT_NE(list, nullptr);
+      EXPECT_TRUE(list->property("atYBeginning").toBool()) << "the form shows from its top";
+    }
+    EXPECT_EQ(vm->readyText(), QStringLiteral("Hazır: 4"));
+    EXPECT_EQ(vm->priceMissingText(), QStringLiteral("Fiyatsız: 1"));
+
+    typeInto("scaleBrand", QStringLiteral("Kantar Ş"));
+    typeInto("scalePluField-layout.pluLength", QStringLiteral("9x"));
+    EXPECT_EQ(vm->cubit().state().values.value(QStringLiteral("layout.pluLength")), QStringLiteral("9"))
+        << "digits only";
+    QQuickItem* save = visibleNamed("scalePluSave");
+    ASSERT_NE(save, nullptr);
+    const QPointF at = save->mapToScene(QPointF(save->width() / 2, save->height() / 2));
+    ASSERT_LT(at.y(), size.height()) << "the button is on screen";
+    view->click(save);
+    ASSERT_TRUE(waitUntil([&] { return toast() == QStringLiteral("Lütfen ayar alanlarını kontrol edin."); }, 5s))
+        << toast().toStdString() << " at " << at.y() << " invalid " << vm->cubit().state().invalidKeys.size() << " saving " << vm->cubit().state().saving;
+    EXPECT_TRUE(vm->cubit().state().invalidKeys.contains(QStringLiteral("layout.pluLength")));
+
+    typeInto("scalePluField-layout.pluLength", QStringLiteral("6"));
+    view->click(visibleNamed("scalePluSave"));
+    ASSERT_TRUE(waitUntil([&] { return toast() == QStringLiteral("Ayarlar kaydedildi."); }, 10s)) << toast().toStdString();
+    const auto puts = server.requestsTo(QStringLiteral("/App/Product/ScaleSettings/") + server.data().salesPoint.id);
+    ASSERT_FALSE(puts.empty());
+    EXPECT_EQ((*puts.back().json)["brand"], "Kantar Ş");
+
+    // The folder dialog's answer, then the file button.
+    QTemporaryDir folder;
+    vm->pickFolder(QUrl::fromLocalFile(folder.path()));
+    ASSERT_TRUE(waitUntil([&] { return vm->folderLabel().startsWith(QStringLiteral("Kayıt klasörü: ")); }, 5s));
+    AppNavigator::toasts().hideCurrentSnackBar();
+    view->frame();
+    view->click(visibleNamed("scalePluCreateFile"));
+    ASSERT_TRUE(waitUntil([&] { return toast().startsWith(QStringLiteral("Dosya oluşturuldu.")); }, 10s));
+    EXPECT_EQ(toast(), QStringLiteral("Dosya oluşturuldu. 4 ürün dosyaya alınamadı."));
+    QFile written(folder.path() + QStringLiteral("/terazi.txt"));
+    ASSERT_TRUE(written.open(QIODevice::ReadOnly));
+    EXPECT_EQ(written.readAll(), sim::buildScalePluFile(sim::defaultScaleProducts(), (*puts.back().json)["plu"])->bytes);
+    EXPECT_EQ(view->warnings(), QStringList{});
+    AppNavigator::toasts().hideCurrentSnackBar();
+    view.reset();
+  }
+}
+
+TEST_F(ScalePluScreen, AFailedLoadOffersARetry) {
+  const QString path = QStringLiteral("/App/Product/ListScalePluFormats");
+  server.script(path, sim::ScriptedReply::respond(sim::SimResponse::refusal(QStringLiteral("Error.X"), 500,
+                                                                            QStringLiteral("Sunucu hatası."))));
+  view = std::make_unique<testing::QmlSnippetWindow>(
+      "import QtQuick\nimport Oklavo.Feature.ScaleSetup\nScalePluListView {}", QSize(1024, 768),
+      QStringLiteral("qrc:/test/ScalePluScreen.qml"), testing::QmlSnippetWindow::withFeatureTypes);
+  ASSERT_NE(view->root(), nullptr) << view->error().toStdString();
+  auto* vm = view->root()->property("viewModel").value<ScalePluListViewModel*>();
+  ASSERT_TRUE(waitUntil([&] { return vm->bodyKind() == QStringLiteral("error"); }, 10s));
+  EXPECT_EQ(vm->errorText(), QStringLiteral("Sunucu hatası."));
+  view->frame();
+  view->click(visibleNamed("scalePluRetry"));
+  ASSERT_TRUE(waitUntil([&] { return vm->bodyKind() == QStringLiteral("content"); }, 10s));
+  EXPECT_EQ(view->warnings(), QStringList{});
+}
+
+}  // namespace
+}  // namespace oklavo

@@ -87,13 +87,27 @@ TEST_F(RefundInTheRunningTill, ARefundThePosTillDoesNotAnswerCanBeLeftAndItsLate
       detail = findVisible("transactionDetailViewModel");
       return detail && detail->property("state").toString() == QLatin1String("loaded");
     }, 20s)) << (detail ? detail->property("errorText").toString().toStdString() : std::string("no detail"));
-    QObject* refund = nullptr;
-    ASSERT_TRUE(waitUntil([&] { return (refund = findVisible("transactionDetailRefund")) != nullptr; }, 20s));
+    // The tablet dialog offers "İade Oluştur" as a button of its panel; the
+    // phone page keeps it in the actions menu of its tab bar.
+    const auto refundControl = [&]() -> QObject* {
+      if (QObject* action = findVisible("detailAction_refund")) return action;
+      if (QObject* entry = findVisible("detailMenuEntry_refund")) return entry;
+      return nullptr;
+    };
+    ASSERT_TRUE(waitUntil([&] {
+      return refundControl() != nullptr || findVisible("detailOverflowMenuButton") != nullptr;
+    }, 20s));
     // The detail may still be sliding in: a tap that missed is tapped again.
     QQuickItem* yes = nullptr;
     for (int tap = 0; tap < 3 && !yes; ++tap) {
       testing::settle();
-      ASSERT_TRUE(clickItem(findVisible("transactionDetailRefund")));
+      if (!refundControl()) {
+        ASSERT_TRUE(clickItem(findVisible("detailOverflowMenuButton")));
+        waitUntil([&] { return refundControl() != nullptr; }, 5s);
+      }
+      QObject* refund = refundControl();
+      ASSERT_TRUE(refund) << "no refund in the detail's actions";
+      ASSERT_TRUE(clickItem(refund));
       waitUntil([&] { return (yes = button(QStringLiteral("Evet"))) != nullptr; }, 5s);
     }
     ASSERT_NE(yes, nullptr) << "no confirmation after a tap on the refund";

@@ -214,7 +214,12 @@ class ScreenWalk : public testing::RunningAppSuite {
       QStringList keys;
       for (const WalkControl& c : testing::controlsOf(window)) {
         const QRectF r = c.item ? c.item->mapRectToScene(QRectF(0, 0, c.item->width(), c.item->height())) : QRectF();
-        keys << c.key + QStringLiteral("@%1,%2,%3,%4").arg(int(r.x())).arg(int(r.y())).arg(int(r.width())).arg(int(r.height()));
+        // A popup fading in keeps its place: its opacity tells it is still coming.
+        double opacity = 1.0;
+        for (const QQuickItem* up = c.item; up; up = up->parentItem()) opacity *= up->opacity();
+        keys << c.key + QStringLiteral("@%1,%2,%3,%4~%5")
+                            .arg(int(r.x())).arg(int(r.y())).arg(int(r.width())).arg(int(r.height()))
+                            .arg(int(opacity * 100));
       }
       same = keys == last ? same + 1 : 0;
       last = keys;

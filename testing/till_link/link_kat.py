@@ -3,10 +3,11 @@
 
 Prints (or with --check FILE compares with FILE) a JSON document of fixed
 inputs and the values the till must derive from them: the link keys, the
-relay room id and claim verifier, the token fingerprint, envelope signatures
-and the canonical text of JSON values. HMAC and SHA-256 come from the
-standard library, HKDF from python3-cryptography; the canonical text is
-written by the small encoder below (not json.dumps).
+relay room id and claim verifier, the token fingerprint, envelope
+signatures, the device token's encryption and the canonical text of JSON
+values. HMAC and SHA-256 come from the standard library, HKDF and AES-GCM
+from python3-cryptography; the canonical text is written by the small
+encoder below (not json.dumps).
 """
 
 import base64
@@ -17,6 +18,7 @@ import json
 import sys
 
 from cryptography.hazmat.primitives import hashes
+from cryptography.hazmat.primitives.ciphers.aead import AESGCM
 from cryptography.hazmat.primitives.kdf.hkdf import HKDF
 
 TAG = "oklavo-link/v1"
@@ -162,8 +164,16 @@ def vectors() -> dict:
         envelopes.append({**{k: e[k] for k in ("type", "direction", "request_id", "counter", "payload")},
                           "device_id": DEVICE, "key": key.hex(), "signing_string": signing_string(e, payload),
                           "sig": sig})
+    ciphers = []
+    for device, request_id, nonce in ((DEVICE, "pair-9", bytes(range(12))), (TURKISH_DEVICE, None, bytes(range(200, 212)))):
+        key = hkdf_key(device, SECRET)
+        aad = (LABELS["token_aad"] + "|" + device + "|" + (request_id or "")).encode()
+        token_enc = b64url(nonce + AESGCM(key).encrypt(nonce, TOKEN.encode(), aad))
+        ciphers.append({"device_id": device, "request_id": request_id, "key": key.hex(), "nonce": nonce.hex(),
+                        "token": TOKEN, "token_enc": token_enc})
     canon = [{"input": text, "canonical": canonical(json.loads(text))} for text in CANONICAL_INPUTS]
-    return {"labels": LABELS, "derivations": derivations, "envelopes": envelopes, "canonical": canon}
+    return {"labels": LABELS, "derivations": derivations, "envelopes": envelopes, "token_cipher": ciphers,
+            "canonical": canon}
 
 
 def main() -> int:

@@ -6,23 +6,17 @@
 
 #include <gtest/gtest.h>
 
-#include <QCoreApplication>
-#include <QFile>
 #include <nlohmann/json.hpp>
 
 #include "core/till_link/link_protocol_words.h"
 #include "core/till_link/message_signer.h"
 #include "core/till_link/signed_message_codec.h"
+#include "tests/core/till_link/link_kat_file.h"
 
 namespace oklavo {
 namespace {
 
-nlohmann::json linkKnownAnswers() {
-  QFile file(QCoreApplication::applicationDirPath() + QStringLiteral("/data/core/till_link/link_kat.json"));
-  EXPECT_TRUE(file.open(QIODevice::ReadOnly)) << file.fileName().toStdString();
-  const QByteArray bytes = file.readAll();
-  return nlohmann::json::parse(bytes.constBegin(), bytes.constEnd());
-}
+nlohmann::json linkKnownAnswers() { return oklavo::testing::linkKnownAnswerFile(); }
 
 std::string linkKeyHex(const LinkKey& key) {
   static constexpr char hex[] = "0123456789abcdef";
@@ -34,11 +28,7 @@ std::string linkKeyHex(const LinkKey& key) {
   return out;
 }
 
-LinkKey linkKeyFromHex(const std::string& text) {
-  LinkKey key{};
-  for (std::size_t i = 0; i < key.size(); ++i) key[i] = static_cast<std::uint8_t>(std::stoi(text.substr(2 * i, 2), nullptr, 16));
-  return key;
-}
+LinkKey linkKeyFromHex(const std::string& text) { return oklavo::testing::fixedBytesFromHex<LinkKey>(text); }
 
 TEST(LinkKnownAnswers, LabelsAreTheOnesThePeerUses) {
   const auto kat = linkKnownAnswers();

@@ -3,35 +3,16 @@
 
 #include <gtest/gtest.h>
 
-#include <QCoreApplication>
-#include <QFile>
 #include <nlohmann/json.hpp>
 
 #include "core/till_link/pairing_token_cipher.h"
+#include "tests/core/till_link/link_kat_file.h"
 #include "tests/support/async.h"
 
 namespace oklavo {
 namespace {
 
-nlohmann::json cipherKnownAnswers() {
-  QFile file(QCoreApplication::applicationDirPath() + QStringLiteral("/data/core/till_link/link_kat.json"));
-  EXPECT_TRUE(file.open(QIODevice::ReadOnly)) << file.fileName().toStdString();
-  const QByteArray bytes = file.readAll();
-  return nlohmann::json::parse(bytes.constBegin(), bytes.constEnd())["token_cipher"];
-}
-
-std::string cipherBytesFromHex(const std::string& hex) {
-  std::string out;
-  for (std::size_t i = 0; i + 1 < hex.size(); i += 2) out.push_back(static_cast<char>(std::stoi(hex.substr(i, 2), nullptr, 16)));
-  return out;
-}
-
-LinkKey cipherKeyOf(const std::string& hex) {
-  const std::string bytes = cipherBytesFromHex(hex);
-  LinkKey key{};
-  std::copy(bytes.begin(), bytes.end(), key.begin());
-  return key;
-}
+nlohmann::json cipherKnownAnswers() { return oklavo::testing::linkKnownAnswerFile()["token_cipher"]; }
 
 std::optional<std::string_view> viewOf(const std::optional<std::string>& text) {
   return text ? std::optional<std::string_view>(*text) : std::nullopt;
@@ -45,11 +26,9 @@ TEST(PairingTokenCipher, MatchesTheIndependentScriptBothWays) {
     SCOPED_TRACE(device);
     std::optional<std::string> requestId;
     if (v["request_id"].is_string()) requestId = v["request_id"].get<std::string>();
-    const LinkKey key = cipherKeyOf(v["key"]);
+    const LinkKey key = oklavo::testing::fixedBytesFromHex<LinkKey>(v["key"]);
     EXPECT_EQ(MessageSigner::derivePairingEncryptionKey(device, "qrSecretqrSecretqrSecretqrSecretqrSecretqrS"), key);
-    PairingTokenCipher::Nonce nonce{};
-    const std::string nonceBytes = cipherBytesFromHex(v["nonce"]);
-    std::copy(nonceBytes.begin(), nonceBytes.end(), nonce.begin());
+    const auto nonce = oklavo::testing::fixedBytesFromHex<PairingTokenCipher::Nonce>(v["nonce"]);
     const std::string token = v["token"];
     const std::string tokenEnc = PairingTokenCipher::encryptWithNonce(device, key, viewOf(requestId), token, nonce);
     EXPECT_EQ(tokenEnc, v["token_enc"]);

@@ -1,5 +1,6 @@
 #include "core/till_link/signed_message_codec.h"
 
+#include <QString>
 #include <array>
 #include <chrono>
 #include <limits>
@@ -178,6 +179,43 @@ std::int64_t SignedMessageCodec::candidateCounter() {
 std::int64_t SignedMessageCodec::nextCounter(std::int64_t lastUsed, std::int64_t candidate) {
   if (lastUsed == std::numeric_limits<std::int64_t>::max()) return lastUsed;
   return std::max(candidate, lastUsed + 1);
+}
+
+std::string AuthRejectNotice::encode(int code, std::string_view nonce) {
+  Json notice = Json::object();
+  notice["v"] = 1;
+  notice["type"] = "auth_reject";
+  notice["code"] = code;
+  notice["nonce"] = nonce;
+  return notice.dump(-1, ' ', false, nlohmann::json::error_handler_t::replace);
+}
+
+std::optional<std::string> AuthRejectNotice::authNonceOf(std::string_view frame) {
+  const std::optional<Json> parsed = parseLinkFrame(frame);
+  if (!parsed || !parsed->is_object()) return std::nullopt;
+  const Json* payload = envelopeMember(*parsed, "payload");
+  if (!payload || !payload->is_object()) return std::nullopt;
+  const Json* nonce = envelopeMember(*payload, "nonce");
+  if (!nonce || !nonce->is_string()) return std::nullopt;
+  const std::string& text = nonce->get_ref<const std::string&>();
+  const qsizetype length = QString::fromStdString(text).size();
+  if (length < 1 || length > 64) return std::nullopt;
+  return text;
+}
+
+std::optional<int> AuthRejectNotice::closeCodeOf(std::string_view frame, std::string_view expectedNonce) {
+  const std::optional<Json> parsed = parseLinkFrame(frame);
+  if (!parsed || !parsed->is_object()) return std::nullopt;
+  const Json* type = envelopeMember(*parsed, "type");
+  const Json* nonce = envelopeMember(*parsed, "nonce");
+  const Json* code = envelopeMember(*parsed, "code");
+  if (!type || *type != "auth_reject" || !nonce || !nonce->is_string() ||
+      nonce->get_ref<const std::string&>() != expectedNonce || !code) {
+    return std::nullopt;
+  }
+  const std::optional<std::int64_t> value = envelopeInteger(*code);
+  if (!value || (*value != 4401 && *value != 4403)) return std::nullopt;
+  return static_cast<int>(*value);
 }
 
 }  // namespace oklavo

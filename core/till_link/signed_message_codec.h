@@ -109,4 +109,18 @@ class SignedMessageCodec {
   static std::int64_t nextCounter(std::int64_t lastUsed, std::int64_t candidate);
 };
 
+// The unsigned notice the master sends over the relay before it closes a
+// refused session (the relay carries no close code):
+// {"v":1,"type":"auth_reject","code":<code>,"nonce":<the AUTH's nonce>}.
+class AuthRejectNotice {
+ public:
+  static std::string encode(int code, std::string_view nonce);
+  // The payload nonce of an AUTH frame (a string of 1 to 64 characters),
+  // or none.
+  static std::optional<std::string> authNonceOf(std::string_view frame);
+  // The notice's code when it is an auth_reject for `expectedNonce` with
+  // code 4401 or 4403, or none.
+  static std::optional<int> closeCodeOf(std::string_view frame, std::string_view expectedNonce);
+};
+
 }  // namespace oklavo

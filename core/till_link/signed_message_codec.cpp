@@ -176,8 +176,8 @@ std::int64_t SignedMessageCodec::candidateCounter() {
   return micros >= 0 ? micros / 1000 : -((-micros + 999) / 1000);
 }
 
-std::int64_t SignedMessageCodec::nextCounter(std::int64_t lastUsed, std::int64_t candidate) {
-  if (lastUsed == std::numeric_limits<std::int64_t>::max()) return lastUsed;
+std::optional<std::int64_t> SignedMessageCodec::nextCounter(std::int64_t lastUsed, std::int64_t candidate) {
+  if (lastUsed == std::numeric_limits<std::int64_t>::max()) return std::nullopt;
   return std::max(candidate, lastUsed + 1);
 }
 

@@ -105,8 +105,9 @@ class SignedMessageCodec {
   // Wall-clock milliseconds since the epoch, rounded down.
   static std::int64_t candidateCounter();
   // The next outgoing counter after `lastUsed`: the larger of the clock's
-  // candidate and lastUsed + 1.
-  static std::int64_t nextCounter(std::int64_t lastUsed, std::int64_t candidate);
+  // candidate and lastUsed + 1; none once 64 bits are used up (a counter is
+  // never sent twice).
+  static std::optional<std::int64_t> nextCounter(std::int64_t lastUsed, std::int64_t candidate);
 };
 
 // The unsigned notice the master sends over the relay before it closes a

@@ -220,6 +220,8 @@ TEST(SignedMessageCodec, CountersGrowWithTheClockAndNeverRepeat) {
   EXPECT_EQ(SignedMessageCodec::nextCounter(5000, 1000), 5001);  // clock went back
   EXPECT_EQ(SignedMessageCodec::nextCounter(999, 1000), 1000);
   EXPECT_EQ(SignedMessageCodec::nextCounter(1000, 1000), 1001);
+  EXPECT_EQ(SignedMessageCodec::nextCounter(9223372036854775806ll, 1000), 9223372036854775807ll);
+  EXPECT_FALSE(SignedMessageCodec::nextCounter(9223372036854775807ll, 1000));
   const std::int64_t now = SignedMessageCodec::candidateCounter();
   EXPECT_GT(now, 1'700'000'000'000);  // milliseconds, not seconds or micros
   EXPECT_LT(now, 100'000'000'000'000);

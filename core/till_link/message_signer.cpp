@@ -1,0 +1,369 @@
+#include "core/till_link/message_signer.h"
+
+#include <openssl/core_names.h>
+#include <openssl/crypto.h>
+#include <openssl/evp.h>
+#include <openssl/kdf.h>
+#include <openssl/params.h>
+#include <openssl/rand.h>
+
+#include <algorithm>
+#include <charconv>
+#include <cmath>
+#include <cstdio>
+#include <nlohmann/json.hpp>
+#include <stdexcept>
+#include <vector>
+
+#include "core/till_link/link_protocol_words.h"
+
+namespace oklavo {
+
+namespace {
+
+// The UTF-16 code units of a UTF-8 text. A byte that does not start a
+// valid sequence stands for itself, so any text has an order.
+std::u16string canonicalUtf16Of(std::string_view text) {
+  std::u16string out;
+  out.reserve(text.size());
+  std::size_t i = 0;
+  while (i < text.size()) {
+    const auto b0 = static_cast<unsigned char>(text[i]);
+    std::uint32_t cp = b0;
+    std::size_t length = 1;
+    auto continuation = [&](std::size_t k) {
+      return i + k < text.size() && (static_cast<unsigned char>(text[i + k]) & 0xC0) == 0x80;
+    };
+    auto cont = [&](std::size_t k) { return static_cast<unsigned char>(text[i + k]) & 0x3F; };
+    if (b0 >= 0xC2 && b0 <= 0xDF && continuation(1)) {
+      cp = ((b0 & 0x1F) << 6) | cont(1);
+      length = 2;
+    } else if (b0 >= 0xE0 && b0 <= 0xEF && continuation(1) && continuation(2)) {
+      cp = ((b0 & 0x0F) << 12) | (cont(1) << 6) | cont(2);
+      length = 3;
+    } else if (b0 >= 0xF0 && b0 <= 0xF4 && continuation(1) && continuation(2) && continuation(3)) {
+      cp = ((b0 & 0x07) << 18) | (cont(1) << 12) | (cont(2) << 6) | cont(3);
+      length = 4;
+    }
+    if (cp >= 0x10000) {
+      cp -= 0x10000;
+      out.push_back(static_cast<char16_t>(0xD800 + (cp >> 10)));
+      out.push_back(static_cast<char16_t>(0xDC00 + (cp & 0x3FF)));
+    } else {
+      out.push_back(static_cast<char16_t>(cp));
+    }
+    i += length;
+  }
+  return out;
+}
+
+void writeCanonicalString(std::string_view text, std::string& out) {
+  static constexpr char hex[] = "0123456789abcdef";
+  out.push_back('"');
+  for (const char c : text) {
+    const auto u = static_cast<unsigned char>(c);
+    switch (c) {
+      case '"': out += "\\\""; break;
+      case '\\': out += "\\\\"; break;
+      case '\b': out += "\\b"; break;
+      case '\t': out += "\\t"; break;
+      case '\n': out += "\\n"; break;
+      case '\f': out += "\\f"; break;
+      case '\r': out += "\\r"; break;
+      default:
+        if (u < 0x20) {
+          out += "\\u00";
+          out.push_back(hex[u >> 4]);
+          out.push_back(hex[u & 0xF]);
+        } else {
+          out.push_back(c);
+        }
+    }
+  }
+  out.push_back('"');
+}
+
+// Shortest round-trip digits, laid out with a point and zero for integral
+// values and exponent notation (signed) below 1e-6 and from 1e21 up.
+void writeCanonicalFloat(double value, std::string& out) {
+  if (!std::isfinite(value)) {
+    out += "null";  // JSON has no such number; nothing parsed can hold one
+    return;
+  }
+  if (std::signbit(value)) {
+    out.push_back('-');
+    value = -value;
+  }
+  if (value == 0) {
+    out += "0.0";
+    return;
+  }
+  char buffer[64];
+  const auto result = std::to_chars(buffer, buffer + sizeof buffer, value, std::chars_format::scientific);
+  const std::string_view sci(buffer, static_cast<std::size_t>(result.ptr - buffer));
+  const auto e = sci.find('e');
+  std::string digits;
+  for (const char c : sci.substr(0, e)) {
+    if (c != '.') digits.push_back(c);
+  }
+  while (digits.size() > 1 && digits.back() == '0') digits.pop_back();
+  int exponent = 0;
+  std::from_chars(sci.data() + e + 1 + (sci[e + 1] == '+' ? 1 : 0), sci.data() + sci.size(), exponent);
+  const int k = static_cast<int>(digits.size());
+  const int n = exponent + 1;  // value = 0.digits x 10^n
+  if (k <= n && n <= 21) {
+    out += digits;
+    out.append(static_cast<std::size_t>(n - k), '0');
+    out += ".0";
+  } else if (0 < n && n <= 21) {
+    out.append(digits, 0, static_cast<std::size_t>(n));
+    out.push_back('.');
+    out.append(digits, static_cast<std::size_t>(n));
+  } else if (-6 < n && n <= 0) {
+    out += "0.";
+    out.append(static_cast<std::size_t>(-n), '0');
+    out += digits;
+  } else {
+    out.push_back(digits[0]);
+    if (k > 1) {
+      out.push_back('.');
+      out.append(digits, 1);
+    }
+    out.push_back('e');
+    out.push_back(n - 1 >= 0 ? '+' : '-');
+    out += std::to_string(std::abs(n - 1));
+  }
+}
+
+void writeCanonical(const Json& value, std::string& out) {
+  switch (value.type()) {
+    case Json::value_t::object: {
+      std::vector<std::pair<std::u16string, Json::const_iterator>> members;
+      members.reserve(value.size());
+      for (auto it = value.begin(); it != value.end(); ++it) members.emplace_back(canonicalUtf16Of(it.key()), it);
+      std::sort(members.begin(), members.end(),
+                [](const auto& a, const auto& b) { return a.first < b.first; });
+      out.push_back('{');
+      bool first = true;
+      for (const auto& [sortKey, it] : members) {
+        if (!first) out.push_back(',');
+        first = false;
+        writeCanonicalString(it.key(), out);
+        out.push_back(':');
+        writeCanonical(it.value(), out);
+      }
+      out.push_back('}');
+      return;
+    }
+    case Json::value_t::array: {
+      out.push_back('[');
+      bool first = true;
+      for (const auto& element : value) {
+        if (!first) out.push_back(',');
+        first = false;
+        writeCanonical(element, out);
+      }
+      out.push_back(']');
+      return;
+    }
+    case Json::value_t::string:
+      writeCanonicalString(value.get_ref<const std::string&>(), out);
+      return;
+    case Json::value_t::boolean:
+      out += value.get<bool>() ? "true" : "false";
+      return;
+    case Json::value_t::number_integer:
+      out += std::to_string(value.get<std::int64_t>());
+      return;
+    case Json::value_t::number_unsigned:
+      out += std::to_string(value.get<std::uint64_t>());
+      return;
+    case Json::value_t::number_float:
+      writeCanonicalFloat(value.get<double>(), out);
+      return;
+    default:
+      out += "null";
+      return;
+  }
+}
+
+std::string labelledMessage(std::string_view label, std::string_view deviceId) {
+  std::string message(label);
+  message.push_back('|');
+  message.append(deviceId);
+  return message;
+}
+
+}  // namespace
+
+namespace link_crypto {
+
+LinkKey hmacSha256(std::string_view key, std::string_view message) {
+  LinkKey out{};
+  std::size_t length = 0;
+  if (EVP_Q_mac(nullptr, "HMAC", nullptr, "SHA256", nullptr, key.data(), key.size(),
+                reinterpret_cast<const unsigned char*>(message.data()), message.size(), out.data(), out.size(),
+                &length) == nullptr ||
+      length != out.size()) {
+    throw std::runtime_error("HMAC-SHA256 unavailable");
+  }
+  return out;
+}
+
+LinkKey hkdfSha256(std::string_view salt, std::string_view secret, std::string_view info) {
+  LinkKey out{};
+  EVP_KDF* kdf = EVP_KDF_fetch(nullptr, "HKDF", nullptr);
+  EVP_KDF_CTX* context = kdf ? EVP_KDF_CTX_new(kdf) : nullptr;
+  EVP_KDF_free(kdf);
+  if (!context) throw std::runtime_error("HKDF-SHA256 unavailable");
+  char digest[] = "SHA256";
+  OSSL_PARAM params[] = {
+      OSSL_PARAM_construct_utf8_string(OSSL_KDF_PARAM_DIGEST, digest, 0),
+      OSSL_PARAM_construct_octet_string(OSSL_KDF_PARAM_KEY, const_cast<char*>(secret.data()), secret.size()),
+      OSSL_PARAM_construct_octet_string(OSSL_KDF_PARAM_SALT, const_cast<char*>(salt.data()), salt.size()),
+      OSSL_PARAM_construct_octet_string(OSSL_KDF_PARAM_INFO, const_cast<char*>(info.data()), info.size()),
+      OSSL_PARAM_construct_end()};
+  const int ok = EVP_KDF_derive(context, out.data(), out.size(), params);
+  EVP_KDF_CTX_free(context);
+  if (ok != 1) throw std::runtime_error("HKDF-SHA256 failed");
+  return out;
+}
+
+std::string sha256Hex(std::string_view bytes) {
+  static constexpr char hex[] = "0123456789abcdef";
+  unsigned char digest[EVP_MAX_MD_SIZE];
+  unsigned int length = 0;
+  if (EVP_Digest(bytes.data(), bytes.size(), digest, &length, EVP_sha256(), nullptr) != 1) {
+    throw std::runtime_error("SHA-256 unavailable");
+  }
+  std::string out;
+  for (unsigned int i = 0; i < length; ++i) {
+    out.push_back(hex[digest[i] >> 4]);
+    out.push_back(hex[digest[i] & 0xF]);
+  }
+  return out;
+}
+
+std::string base64(std::string_view bytes) {
+  std::string out(4 * ((bytes.size() + 2) / 3) + 1, '\0');
+  const int length = EVP_EncodeBlock(reinterpret_cast<unsigned char*>(out.data()),
+                                     reinterpret_cast<const unsigned char*>(bytes.data()),
+                                     static_cast<int>(bytes.size()));
+  out.resize(static_cast<std::size_t>(length));
+  return out;
+}
+
+std::string base64UrlNoFill(std::string_view bytes) {
+  std::string out = base64(bytes);
+  while (!out.empty() && out.back() == '=') out.pop_back();
+  for (char& c : out) {
+    if (c == '+') c = '-';
+    if (c == '/') c = '_';
+  }
+  return out;
+}
+
+std::string_view bytesOf(const LinkKey& key) {
+  return {reinterpret_cast<const char*>(key.data()), key.size()};
+}
+
+}  // namespace link_crypto
+
+std::string_view directionWire(MessageDirection direction) {
+  return direction == MessageDirection::slaveToMaster ? "s2m" : "m2s";
+}
+
+std::string MessageSigner::canonicalJson(const Json& value) {
+  std::string out;
+  writeCanonical(value, out);
+  return out;
+}
+
+std::string MessageSigner::signingString(const SigningInput& input) {
+  std::string text(link_words::protocolTag);
+  text.push_back('\n');
+  text += directionWire(input.direction);
+  text.push_back('\n');
+  text += input.typeWire;
+  text.push_back('\n');
+  if (input.requestId) text += *input.requestId;
+  text.push_back('\n');
+  text += input.deviceId;
+  text.push_back('\n');
+  text += std::to_string(input.counter);
+  text.push_back('\n');
+  if (input.payload) {
+    writeCanonical(*input.payload, text);
+  } else {
+    text += "{}";
+  }
+  return text;
+}
+
+std::string MessageSigner::sign(const SigningInput& input, const LinkKey& key) {
+  const LinkKey mac = link_crypto::hmacSha256(link_crypto::bytesOf(key), signingString(input));
+  return link_crypto::base64(link_crypto::bytesOf(mac));
+}
+
+bool MessageSigner::verify(const SigningInput& input, const LinkKey& key, std::string_view sig) {
+  return constantTimeEquals(sign(input, key), sig);
+}
+
+bool MessageSigner::constantTimeEquals(std::string_view a, std::string_view b) {
+  const std::size_t common = std::min(a.size(), b.size());
+  const bool sameLength = a.size() == b.size();
+  const bool sameBytes = CRYPTO_memcmp(a.data(), b.data(), common) == 0;
+  return sameLength & sameBytes;
+}
+
+LinkKey MessageSigner::deriveKey(std::string_view deviceId, std::string_view masterId, std::string_view deviceToken) {
+  std::string message(link_words::signingKeyLabel);
+  message.push_back('|');
+  message.append(masterId);
+  message.push_back('|');
+  message.append(deviceId);
+  return link_crypto::hmacSha256(deviceToken, message);
+}
+
+LinkKey MessageSigner::derivePairingKey(std::string_view slaveDeviceId, std::string_view qrSecret) {
+  return link_crypto::hmacSha256(qrSecret, labelledMessage(link_words::pairingKeyLabel, slaveDeviceId));
+}
+
+LinkKey MessageSigner::derivePairingEncryptionKey(std::string_view slaveDeviceId, std::string_view qrSecret) {
+  return link_crypto::hkdfSha256(link_words::kdfSaltLabel, qrSecret,
+                                 labelledMessage(link_words::tokenEncryptionInfoLabel, slaveDeviceId));
+}
+
+LinkKey MessageSigner::deriveStandbyWakeKey(std::string_view slaveDeviceId, std::string_view qrSecret) {
+  return link_crypto::hmacSha256(qrSecret, labelledMessage(link_words::standbyWakeLabel, slaveDeviceId));
+}
+
+std::string MessageSigner::deriveRelayRoomId(std::string_view slaveDeviceId, std::string_view qrSecret) {
+  const LinkKey mac = link_crypto::hmacSha256(qrSecret, labelledMessage(link_words::relayRoomLabel, slaveDeviceId));
+  return link_crypto::base64UrlNoFill(link_crypto::bytesOf(mac));
+}
+
+std::string MessageSigner::deriveRelayVerifier(std::string_view slaveDeviceId, std::string_view qrSecret) {
+  const LinkKey mac = link_crypto::hmacSha256(qrSecret, labelledMessage(link_words::relayClaimLabel, slaveDeviceId));
+  return link_crypto::base64UrlNoFill(link_crypto::bytesOf(mac));
+}
+
+std::string MessageSigner::tokenFingerprint(std::string_view token) {
+  return link_crypto::sha256Hex(token).substr(0, 12);
+}
+
+namespace {
+std::string linkRandomText(std::size_t bytes) {
+  std::string raw(bytes, '\0');
+  if (RAND_bytes(reinterpret_cast<unsigned char*>(raw.data()), static_cast<int>(raw.size())) != 1) {
+    throw std::runtime_error("secure random source unavailable");
+  }
+  return link_crypto::base64UrlNoFill(raw);
+}
+}  // namespace
+
+std::string MessageSigner::generateNonce() { return linkRandomText(16); }
+
+std::string MessageSigner::generateToken() { return linkRandomText(32); }
+
+}  // namespace oklavo

@@ -19,6 +19,8 @@
 #include "core/diagnostics/client_diagnostic_uploads.h"
 #include "core/http/http_client.h"
 #include "core/service/rest_client.h"
+#include "core/config/diagnostic_switches.h"
+#include "core/diagnostics/relay_file_log.h"
 #include "core/utils/completer.h"
 #include "core/utils/project_logger.h"
 #include "testing/backend/backend_server.h"
@@ -478,6 +480,20 @@ TEST_F(ClientDiagnosticHttpTest, NoSecretReachesTheBackEndOrTheDisk) {
     EXPECT_FALSE(uploaded.contains(QString::fromLatin1(secret))) << secret << " uploaded: " << uploaded.toStdString();
     EXPECT_FALSE(onDisk.contains(secret)) << secret << " on disk";
   }
+
+  // The same line through the one logger into the relay diagnostics file.
+  const bool wasOn = DiagnosticSwitches::relayFileLog();
+  RelayFileLog::setFolder(dir.path());
+  DiagnosticSwitches::setRelayFileLog(true);
+  ProjectLogger::info(lcGeneral(), QStringLiteral("RelayHub: ") + line);
+  DiagnosticSwitches::setRelayFileLog(wasOn);
+  RelayFileLog::setFolder(std::nullopt);
+  QFile relay(dir.filePath(QStringLiteral("relay_diag.txt")));
+  ASSERT_TRUE(testing::waitUntil([&] { return relay.exists() && relay.size() > 0; }, 20s));
+  ASSERT_TRUE(relay.open(QIODevice::ReadOnly));
+  const QByteArray relayText = relay.readAll();
+  EXPECT_TRUE(relayText.contains("RelayHub: Auth failed"));
+  for (const char* secret : secrets) EXPECT_FALSE(relayText.contains(secret)) << secret << " in the relay log";
 }
 
 }  // namespace

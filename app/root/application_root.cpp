@@ -23,7 +23,6 @@
 #include "kit/theme/brand_fonts.h"
 #include "core/config/locator.h"
 #include "core/permission/permission_cubit.h"
-#include "core/diagnostics/client_diagnostic_uploads.h"
 #include "core/pos_intent/pos_intent_logger.h"
 #include "core/service/user_logout_service.h"
 #include "core/utils/unawaited.h"
@@ -47,14 +46,12 @@ ApplicationRoot::ApplicationRoot(ClientType clientType, Hooks hooks, QObject* pa
   tracker_ = std::make_shared<VisibleRouteTracker>([this](const QString& name) { onVisibleRouteChanged(name); });
   input_devices_wiring::startBarcodeFallback(tracker_);
   startPosIntentUploads();
-  startClientDiagnosticUploads();
   startReconciliationTimer();
   startLifecycleRecovery();
 }
 
 ApplicationRoot::~ApplicationRoot() {
   if (posIntentFlush_) posIntentFlush_->dispose();
-  if (diagnosticsFlush_) diagnosticsFlush_->dispose();
   if (reconciliation_) reconciliation_->dispose();
 }
 
@@ -65,51 +62,30 @@ void ApplicationRoot::startReconciliationTimer() {
   reconciliation_->start();
 }
 
-namespace {
-
-// Tells an upload coordinator of the application's lifecycle (each has its
-// own state type with the same values).
-template <typename Coordinator>
-void forwardLifecycle(QObject* owner, std::shared_ptr<Coordinator> coordinator) {
-  auto* gui = qobject_cast<QGuiApplication*>(QCoreApplication::instance());
-  if (!gui) return;
-  QObject::connect(gui, &QGuiApplication::applicationStateChanged, owner, [coordinator](Qt::ApplicationState state) {
-    using AppState = typename Coordinator::AppState;
-    switch (state) {
-      case Qt::ApplicationSuspended:
-        coordinator->didChangeAppLifecycleState(AppState::paused);
-        break;
-      case Qt::ApplicationHidden:
-        coordinator->didChangeAppLifecycleState(AppState::hidden);
-        break;
-      case Qt::ApplicationInactive:
-        coordinator->didChangeAppLifecycleState(AppState::inactive);
-        break;
-      case Qt::ApplicationActive:
-        coordinator->didChangeAppLifecycleState(AppState::resumed);
-        break;
-    }
-  });
-}
-
-}  // namespace
-
 void ApplicationRoot::startPosIntentUploads() {
   auto& registry = Locator::instance();
   if (!registry.isRegistered<PosIntentFlushCoordinator>()) return;
   posIntentFlush_ = registry.get<PosIntentFlushCoordinator>();
   posIntentFlush_->start();
-  forwardLifecycle(this, posIntentFlush_);
-}
-
-// The diagnostics flush at start, every 30 s and when the till goes to the
-// background; purged hourly.
-void ApplicationRoot::startClientDiagnosticUploads() {
-  auto& registry = Locator::instance();
-  if (!registry.isRegistered<ClientDiagnosticFlushCoordinator>()) return;
-  diagnosticsFlush_ = registry.get<ClientDiagnosticFlushCoordinator>();
-  diagnosticsFlush_->start();
-  forwardLifecycle(this, diagnosticsFlush_);
+  auto* gui = qobject_cast<QGuiApplication*>(QCoreApplication::instance());
+  if (!gui) return;
+  connect(gui, &QGuiApplication::applicationStateChanged, this, [flush = posIntentFlush_](Qt::ApplicationState state) {
+    using AppState = PosIntentFlushCoordinator::AppState;
+    switch (state) {
+      case Qt::ApplicationSuspended:
+        flush->didChangeAppLifecycleState(AppState::paused);
+        break;
+      case Qt::ApplicationHidden:
+        flush->didChangeAppLifecycleState(AppState::hidden);
+        break;
+      case Qt::ApplicationInactive:
+        flush->didChangeAppLifecycleState(AppState::inactive);
+        break;
+      case Qt::ApplicationActive:
+        flush->didChangeAppLifecycleState(AppState::resumed);
+        break;
+    }
+  });
 }
 
 void ApplicationRoot::startLifecycleRecovery() {

@@ -26,7 +26,6 @@ class HostWindow;
 class PaymentResumeRecovery;
 class PaymentDeviceReconciliationTimerCoordinator;
 class PosIntentFlushCoordinator;
-class ClientDiagnosticFlushCoordinator;
 class VisibleRouteTracker;
 
 enum class SystemUiMode;
@@ -84,7 +83,6 @@ class ApplicationRoot : public QObject {
   // Starts the scheduled upload of the payment-terminal event log and
   // follows the application's foreground state for it.
   void startPosIntentUploads();
-  void startClientDiagnosticUploads();
   // Follows the application's lifecycle for the payment recovery after a
   // resume.
   void startLifecycleRecovery();
@@ -108,7 +106,6 @@ class ApplicationRoot : public QObject {
   const QObject* watchedPermissions_ = nullptr;
   QMetaObject::Connection permissionConnection_;
   std::shared_ptr<PosIntentFlushCoordinator> posIntentFlush_;
-  std::shared_ptr<ClientDiagnosticFlushCoordinator> diagnosticsFlush_;
   std::unique_ptr<PaymentResumeRecovery> resumeRecovery_;
   std::shared_ptr<PaymentDeviceReconciliationTimerCoordinator> reconciliation_;
   bool wasInBackground_ = false;

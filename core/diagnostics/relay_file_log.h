@@ -17,9 +17,12 @@ class RelayFileLog {
   // letter case, with "Relay", "Slave", "Master", "LocalMaster", "Standby" or
   // "Payment".
   static bool accepts(const QString& line);
-  // Appends the entry; a file already over kMaxFileBytes is replaced by the
-  // new entry. Writes happen in call order; failures are swallowed.
+  // Stamps the line and queues it; the event loop appends it later (a file
+  // already over kMaxFileBytes is replaced by the new entry). Writes happen
+  // in call order; failures lose that line only.
   static void write(const QString& line);
+  // Writes what is queued now (for a test, or before the process ends).
+  static void flushPending();
 
   // The file's path: in the documents folder unless a folder was set.
   static QString filePath();

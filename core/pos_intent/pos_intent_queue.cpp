@@ -8,61 +8,14 @@
 #include <string>
 
 #include "core/utils/app_directories.h"
+#include "core/utils/sqlite_statement.h"
 
 namespace oklavo {
 
 namespace {
 
-class SqliteError : public std::runtime_error {
- public:
-  explicit SqliteError(sqlite3* db, const char* what)
-      : std::runtime_error(std::string(what) + ": " + (db ? sqlite3_errmsg(db) : "no database")) {}
-};
-
-// One prepared statement, finalised on every way out.
-class Statement {
- public:
-  Statement(sqlite3* db, const char* sql) : db_(db) {
-    if (sqlite3_prepare_v2(db, sql, -1, &stmt_, nullptr) != SQLITE_OK) throw SqliteError(db, "prepare");
-  }
-  ~Statement() { sqlite3_finalize(stmt_); }
-  Statement(const Statement&) = delete;
-  Statement& operator=(const Statement&) = delete;
-
-  void bind(int i, qint64 v) { sqlite3_bind_int64(stmt_, i, v); }
-  void bind(int i, const QString& v) {
-    const QByteArray bytes = v.toUtf8();
-    sqlite3_bind_text(stmt_, i, bytes.constData(), int(bytes.size()), SQLITE_TRANSIENT);
-  }
-  void bind(int i, const std::optional<QString>& v) {
-    if (v) {
-      bind(i, *v);
-    } else {
-      sqlite3_bind_null(stmt_, i);
-    }
-  }
-  // True while a row is there.
-  bool step() {
-    const int rc = sqlite3_step(stmt_);
-    if (rc == SQLITE_ROW) return true;
-    if (rc == SQLITE_DONE) return false;
-    throw SqliteError(db_, "step");
-  }
-  qint64 integer(int col) const { return sqlite3_column_int64(stmt_, col); }
-  std::optional<QString> text(int col) const {
-    if (sqlite3_column_type(stmt_, col) == SQLITE_NULL) return std::nullopt;
-    return QString::fromUtf8(reinterpret_cast<const char*>(sqlite3_column_text(stmt_, col)),
-                             sqlite3_column_bytes(stmt_, col));
-  }
-
- private:
-  sqlite3* db_;
-  sqlite3_stmt* stmt_ = nullptr;
-};
-
-void exec(sqlite3* db, const char* sql) {
-  if (sqlite3_exec(db, sql, nullptr, nullptr, nullptr) != SQLITE_OK) throw SqliteError(db, sql);
-}
+using sqlite::exec;
+using sqlite::Statement;
 
 void bindEvent(Statement& s, const PosIntentEvent& e, int first) {
   s.bind(first, e.correlationId);
@@ -101,19 +54,9 @@ qint64 SqlitePosIntentQueue::nowMs() const { return clockOr(clock_).now().toMSec
 
 sqlite3* SqlitePosIntentQueue::db() {
   if (db_) return db_;
-  QDir().mkpath(QFileInfo(path_).absolutePath());
-  sqlite3* db = nullptr;
-  if (sqlite3_open(path_.toUtf8().constData(), &db) != SQLITE_OK) {
-    const SqliteError error(db, "open");
-    sqlite3_close(db);
-    throw error;
-  }
+  sqlite3* const db = sqlite::openFile(path_);
   try {
-    int version = 0;
-    {
-      Statement s(db, "PRAGMA user_version");
-      if (s.step()) version = int(s.integer(0));
-    }
+    const int version = sqlite::userVersion(db);
     if (version == 0) {
       exec(db,
            "CREATE TABLE IF NOT EXISTS pos_intent_events (id INTEGER PRIMARY KEY AUTOINCREMENT, correlation_id TEXT NOT NULL, "

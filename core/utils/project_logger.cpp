@@ -59,7 +59,11 @@ const QStringList& sensitiveKeys() {
       QStringLiteral("authorizationCode"), QStringLiteral("authCode"), QStringLiteral("tckn"),
       QStringLiteral("vkn"), QStringLiteral("identityNumber"), QStringLiteral("identityNo"),
       QStringLiteral("taxNumber"), QStringLiteral("taxNo"), QStringLiteral("phone"), QStringLiteral("phoneNumber"),
-      QStringLiteral("gsm"), QStringLiteral("address"), QStringLiteral("addressLine"), QStringLiteral("fullAddress")};
+      QStringLiteral("gsm"), QStringLiteral("address"), QStringLiteral("addressLine"), QStringLiteral("fullAddress"),
+      // Credentials: PINs, passwords, tokens and secrets.
+      QStringLiteral("pin"), QStringLiteral("pinCode"), QStringLiteral("password"), QStringLiteral("passwd"),
+      QStringLiteral("token"), QStringLiteral("accessToken"), QStringLiteral("refreshToken"),
+      QStringLiteral("tillToken"), QStringLiteral("secret"), QStringLiteral("pairingSecret"), QStringLiteral("apiKey")};
   return keys;
 }
 
@@ -77,6 +81,18 @@ QString maskedValue(const QString& key, const QString& value) {
     if (digits.size() >= 4) return QStringLiteral("***") + digits.right(4);
   }
   return QStringLiteral("***");
+}
+
+bool isNationalId(const QString& digits) {
+  if (digits.size() != 11 || digits.at(0) == QLatin1Char('0')) return false;
+  int d[11];
+  for (int i = 0; i < 11; ++i) d[i] = digits.at(i).digitValue();
+  const int odd = d[0] + d[2] + d[4] + d[6] + d[8];
+  const int even = d[1] + d[3] + d[5] + d[7];
+  if (((odd * 7 - even) % 10 + 10) % 10 != d[9]) return false;
+  int sum = 0;
+  for (int i = 0; i < 10; ++i) sum += d[i];
+  return sum % 10 == d[10];
 }
 
 bool passesLuhn(const QString& digits) {
@@ -106,6 +122,9 @@ struct ScrubPatterns {
   QRegularExpression pan;
   QRegularExpression bearer;
   QRegularExpression jwt;
+  // A bare national identity number: 11 digits, not starting with 0, whose
+  // two check digits are right.
+  QRegularExpression nationalId;
 };
 
 const ScrubPatterns& scrubPatterns() {
@@ -121,7 +140,8 @@ const ScrubPatterns& scrubPatterns() {
       QRegularExpression(QStringLiteral(R"((?<![0-9])(?:[0-9][ -]?){14,18}[0-9](?![0-9]))")),
       QRegularExpression(QStringLiteral(R"(\b(bearer)\s+[A-Za-z0-9\-._~+/]+=*)"),
                          QRegularExpression::CaseInsensitiveOption),
-      QRegularExpression(QStringLiteral(R"(\beyJ[A-Za-z0-9_-]*\.[A-Za-z0-9_-]+\.[A-Za-z0-9_-]*)"))};
+      QRegularExpression(QStringLiteral(R"(\beyJ[A-Za-z0-9_-]*\.[A-Za-z0-9_-]+\.[A-Za-z0-9_-]*)")),
+      QRegularExpression(QStringLiteral(R"((?<![0-9])[1-9][0-9]{10}(?![0-9]))"))};
   return *patterns;
 }
 
@@ -153,7 +173,17 @@ QString scrubPaymentData(const QString& text) {
     last = m.capturedEnd(0);
   }
   result += out.mid(last);
-  return result;
+  QString clean;
+  last = 0;
+  auto ids = scrubPatterns().nationalId.globalMatch(result);
+  while (ids.hasNext()) {
+    const QRegularExpressionMatch m = ids.next();
+    if (!isNationalId(m.captured(0))) continue;
+    clean += result.mid(last, m.capturedStart(0) - last) + QStringLiteral("***");
+    last = m.capturedEnd(0);
+  }
+  clean += result.mid(last);
+  return clean;
 }
 
 }  // namespace

@@ -1,6 +1,7 @@
 #include "testing/backend/diagnostics_endpoints.h"
 
 #include <QStringList>
+#include <algorithm>
 #include <limits>
 
 #include "testing/backend/backend_server.h"
@@ -131,6 +132,18 @@ std::optional<Json> batchOf(const SimRequest& request, const char* key, const st
   return *it;
 }
 
+// Appends, dropping the oldest past the bound.
+template <typename T>
+void keep(std::vector<T>& log, T item) {
+  log.push_back(std::move(item));
+  if (log.size() > SimDiagnosticsInbox::kMaxKept) log.erase(log.begin(), log.begin() + std::ptrdiff_t(log.size() - SimDiagnosticsInbox::kMaxKept));
+}
+
+bool alreadyTaken(const std::vector<Json>& log, const Json& event) {
+  const Json& id = event["correlationId"];
+  return std::any_of(log.begin(), log.end(), [&id](const Json& taken) { return taken["correlationId"] == id; });
+}
+
 SimResponse invalidBody() {
   return SimResponse::refusal(QStringLiteral("Error.ValidationError"), 400, QStringLiteral("İstek gövdesi geçersiz."));
 }
@@ -154,14 +167,16 @@ std::shared_ptr<SimDiagnosticsInbox> registerDiagnosticsEndpoints(BackendServer&
   server.route("POST", "/App/Diagnostics/ClientActivities", guarded([inbox](const SimRequest& request) {
                  const std::optional<Json> batch = batchOf(request, "activities", activityFields());
                  if (!batch) return invalidBody();
-                 for (const Json& event : *batch) inbox->activities.push_back(event);
+                 for (const Json& event : *batch) {
+                   if (!alreadyTaken(inbox->activities, event)) keep(inbox->activities, event);
+                 }
                  return SimResponse::envelope(nullptr);
                }));
 
   server.route("POST", "/App/Diagnostics/PosIntentEvents", guarded([inbox](const SimRequest& request) {
                  const std::optional<Json> batch = batchOf(request, "events", posIntentFields());
                  if (!batch) return invalidBody();
-                 for (const Json& event : *batch) inbox->posIntentEvents.push_back(event);
+                 for (const Json& event : *batch) keep(inbox->posIntentEvents, event);
                  return SimResponse::envelope(nullptr);
                }));
 

@@ -18,7 +18,11 @@
 // null when sent, errorCode (100), serverMessage (500), correlationId (100),
 // userNote (1000), screen (200), action (200), appVersion (50), deviceInfo
 // (300), salesPointId (100), and clientState, an object of up to 50 texts.
-// Lengths count UTF-16 units. What was taken is kept in `SimDiagnosticsInbox`.
+// Lengths count UTF-16 units. What was taken is kept in `SimDiagnosticsInbox`,
+// the newest kMaxKept events of each kind. A batch with one bad event is refused
+// whole and nothing of it is kept. A client diagnostic event whose
+// correlationId was already taken is accepted again but kept once (a till
+// that lost the answer sends the batch again).
 
 #include <QString>
 #include <memory>
@@ -32,12 +36,13 @@ class BackendServer;
 
 struct SimDiagnosticsInbox {
   static constexpr int kMaxBatch = 50;
+  static constexpr std::size_t kMaxKept = 10000;
 
   struct ErrorReport {
     QString id;
     Json body;
   };
-  // Every event taken, in order of arrival.
+  // The events taken, in order of arrival (the oldest go past kMaxKept).
   std::vector<Json> activities;
   std::vector<Json> posIntentEvents;
   std::vector<ErrorReport> errorReports;

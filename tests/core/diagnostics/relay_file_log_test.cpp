@@ -8,6 +8,7 @@
 #include <QTemporaryDir>
 
 #include "core/config/diagnostic_switches.h"
+#include "tests/support/async.h"
 
 namespace oklavo {
 namespace {
@@ -22,7 +23,9 @@ class RelayFileLogTest : public ::testing::Test {
     RelayFileLog::setFolder(std::nullopt);
     DiagnosticSwitches::setAllOff();
   }
+  // What is in the file once the event loop has written the queued lines.
   QStringList fileLines() const {
+    testing::drainEvents();
     QFile file(RelayFileLog::filePath());
     if (!file.open(QIODevice::ReadOnly)) return {};
     return QString::fromUtf8(file.readAll()).split(QLatin1Char('\n'));
@@ -90,7 +93,20 @@ TEST_F(RelayFileLogTest, WriteFailuresAreSwallowed) {
   file.close();
   RelayFileLog::setFolder(blocker);
   EXPECT_NO_THROW(RelayFileLog::write(QStringLiteral("RelayHub: lost")));
+  testing::drainEvents();
   EXPECT_FALSE(QFile::exists(RelayFileLog::filePath()));
+  // The chain goes on: the next line, to a folder that works, is written.
+  RelayFileLog::setFolder(dir_.path());
+  RelayFileLog::write(QStringLiteral("RelayHub: kept"));
+  ASSERT_EQ(fileLines().size(), 2);
+}
+
+TEST_F(RelayFileLogTest, TheCallerNeverWaitsForTheDisk) {
+  for (int i = 0; i < 200; ++i) RelayFileLog::write(QStringLiteral("RelayHub: %1").arg(i));
+  EXPECT_FALSE(QFile::exists(RelayFileLog::filePath()));  // queued, not yet written
+  const QStringList lines = fileLines();
+  ASSERT_EQ(lines.size(), 201);
+  for (int i = 0; i < 200; ++i) EXPECT_TRUE(lines[i].endsWith(QStringLiteral(" RelayHub: %1").arg(i))) << i;
 }
 
 TEST_F(RelayFileLogTest, DefaultsToTheDocumentsFolder) {

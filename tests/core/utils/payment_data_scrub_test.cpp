@@ -35,6 +35,14 @@ TEST(PaymentDataScrubTest, MasksCardAndIdentityFields) {
       // A bare card number that passes the check digit.
       {"PAN 4543590000000006 taken", "PAN ***0006 taken"},
       {"kart 4543-5900-0000-0006", "kart ***0006"},
+      // Credentials by key, and a bare national identity number whose check
+      // digits are right.
+      {R"({"pin":"1234","password":"Gizli-77","refreshToken":"r-1"})", R"({"pin":"***","password":"***","refreshToken":"***"})"},
+      {"PIN: 2580 token=abc secret=s3", "PIN: *** token=*** secret=***"},
+      {"müşteri 10000000146 bulundu", "müşteri *** bulundu"},
+      // Left alone: 11 digits whose check digits are wrong, a key that only
+      // begins like a credential's.
+      {"orderNo 10000000147 pinned=true", "orderNo 10000000147 pinned=true"},
       // Left alone: absent values, ids and times that are not card numbers.
       {R"({"cardNo":null,"saleId":"s-123"})", R"({"cardNo":null,"saleId":"s-123"})"},
       {"createdAt=1765800000000 saleId=4543590000000007", "createdAt=1765800000000 saleId=4543590000000007"},

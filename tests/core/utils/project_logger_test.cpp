@@ -50,6 +50,7 @@ class ProjectLoggerTest : public ::testing::Test {
   }
   // The logged texts of the relay file, time stamps removed.
   QStringList fileLines() const {
+    RelayFileLog::flushPending();
     QFile file(RelayFileLog::filePath());
     if (!file.open(QIODevice::ReadOnly)) return {};
     QStringList out;

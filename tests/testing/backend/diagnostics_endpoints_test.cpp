@@ -133,8 +133,14 @@ TEST_F(SimDiagnosticsTest, BodiesOfTheWrongShapeAreRefused) {
 
 TEST_F(SimDiagnosticsTest, KeepsWhatItTookAndAnswersTheReportIdAndTheContact) {
   // Longest allowed values, nulls for the optional ones and 50 events are taken.
-  EXPECT_EQ(post(kActivities, batch("activities", with(activity(), "reason", std::string(500, 'r')), 50), till).status,
-            200);
+  Json fifty = Json{{"activities", Json::array()}};
+  for (int i = 0; i < 50; ++i)
+    fifty["activities"].push_back(
+        with(with(activity(), "reason", std::string(500, 'r')), "correlationId", "c-" + std::to_string(i)));
+  EXPECT_EQ(post(kActivities, fifty, till).status, 200);
+  EXPECT_EQ(inbox->activities.size(), 50u);
+  // A till that lost the answer sends the batch again: taken, kept once.
+  EXPECT_EQ(post(kActivities, fifty, till).status, 200);
   EXPECT_EQ(inbox->activities.size(), 50u);
   EXPECT_EQ(post(kIntents, batch("events", with(intent(), "provider", "tesvo"), 2), till).status, 200);
   EXPECT_EQ(inbox->posIntentEvents.size(), 2u);

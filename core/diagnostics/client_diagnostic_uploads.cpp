@@ -1,0 +1,291 @@
+#include "core/diagnostics/client_diagnostic_uploads.h"
+
+#include <QHash>
+#include <QStringList>
+#include <QUuid>
+#include <algorithm>
+#include <nlohmann/json.hpp>
+
+#include "core/diagnostics/diagnostic_upload_requests.h"
+#include "core/http/http_types.h"
+#include "core/service/rest_client.h"
+#include "core/utils/project_logger.h"
+#include "core/utils/unawaited.h"
+
+namespace oklavo {
+
+namespace {
+
+std::optional<QString> scrubbed(const std::optional<QString>& text) {
+  if (!text) return text;
+  return ProjectLogger::scrub(*text);
+}
+
+// A frame of our own code names our sources or our namespace.
+bool isOwnFrame(const QString& line) { return line.contains(QLatin1String("oklavo"), Qt::CaseInsensitive); }
+
+}  // namespace
+
+ClientDiagnosticSendResult ClientDiagnosticSender::classifyStatusCode(std::optional<int> status) {
+  if (!status) return {ClientDiagnosticSendOutcome::retryable, std::nullopt};
+  const int s = *status;
+  if (s == 200 || s == 201 || s == 204) return {ClientDiagnosticSendOutcome::delivered, s};
+  if (s >= 400 && s <= 499 && s != 401 && s != 408 && s != 429) return {ClientDiagnosticSendOutcome::rejected, s};
+  return {ClientDiagnosticSendOutcome::retryable, s};
+}
+
+QCoro::Task<ClientDiagnosticSendResult> HttpClientDiagnosticSender::sendBatch(std::vector<ClientDiagnosticEvent> events) {
+  if (events.empty()) co_return ClientDiagnosticSendResult{ClientDiagnosticSendOutcome::delivered, std::nullopt};
+  const auto client = client_;
+  // The status of the answer, whether the client handed it back or raised
+  // it with a failure; none when no answer came. (Nothing is co_returned
+  // from inside a handler: the result is taken out of it first.)
+  std::optional<int> status;
+  try {
+    ClientDiagnosticEventsBatchRequest request;
+    for (const ClientDiagnosticEvent& e : events) request.activities.push_back(e.toJson());
+    const RawReply reply = co_await client->sendClientDiagnosticActivities(std::move(request));
+    status = reply.statusCode();
+  } catch (const http::HttpFailure& failure) {
+    status = failure.statusCode();
+  } catch (...) {
+    status.reset();
+  }
+  co_return classifyStatusCode(status);
+}
+
+QueuedClientDiagnosticLogger::QueuedClientDiagnosticLogger(std::shared_ptr<ClientDiagnosticQueue> queue,
+                                                           std::shared_ptr<ClientDiagnosticSender> sender,
+                                                           DeviceSerial deviceSerial, Clock* clock)
+    : queue_(std::move(queue)), sender_(std::move(sender)), deviceSerial_(std::move(deviceSerial)), clock_(clock) {}
+
+void QueuedClientDiagnosticLogger::log(const QString& reason, ClientDiagnosticStage stage, qint64 elapsedMs) {
+  store({ClientActivityType::auth, stage, elapsedMs, reason, std::nullopt, 1});
+}
+
+void QueuedClientDiagnosticLogger::logError(const QString& message, const std::optional<QString>& stackTrace) {
+  try {
+    const QString reason = message.left(kMaxReasonChars);
+    const qint64 now = clockOr(clock_).now().toMSecsSinceEpoch();
+    closeExpired(now);
+    const uint fingerprint = qHashMulti(0, int(ClientDiagnosticStage::unhandled), int(ClientActivityType::appError),
+                                        reason.left(kFingerprintChars));
+    const auto it = entries_.find(fingerprint);
+    if (it != entries_.end()) {
+      it->second.count += 1;
+      it->second.lastMs = now;
+      return;
+    }
+    if (int(order_.size()) >= kMaxDedupEntries) {
+      const uint oldest = order_.front();
+      order_.erase(order_.begin());
+      const DedupEntry evicted = entries_.at(oldest);
+      entries_.erase(oldest);
+      closeWindow(evicted);
+    }
+    order_.push_back(fingerprint);
+    entries_[fingerprint] = DedupEntry{reason, now, 1};
+    std::optional<QString> trace = condenseStackTrace(stackTrace);
+    if (trace) trace = trace->left(kMaxStackTraceChars);
+    store({ClientActivityType::appError, ClientDiagnosticStage::unhandled, 0, reason, trace, 1});
+  } catch (...) {
+  }
+}
+
+void QueuedClientDiagnosticLogger::flushDedupWindow() {
+  try {
+    closeExpired(clockOr(clock_).now().toMSecsSinceEpoch());
+  } catch (...) {
+  }
+}
+
+void QueuedClientDiagnosticLogger::closeExpired(qint64 nowMs) {
+  std::vector<uint> expired;
+  for (const uint fingerprint : order_) {
+    if (nowMs - entries_.at(fingerprint).lastMs >= kDedupWindowMs) expired.push_back(fingerprint);
+  }
+  for (const uint fingerprint : expired) {
+    order_.erase(std::find(order_.begin(), order_.end(), fingerprint));
+    const DedupEntry entry = entries_.at(fingerprint);
+    entries_.erase(fingerprint);
+    closeWindow(entry);
+  }
+}
+
+void QueuedClientDiagnosticLogger::closeWindow(const DedupEntry& entry) {
+  if (entry.count <= 1) return;
+  store({ClientActivityType::appError, ClientDiagnosticStage::unhandled, 0, entry.reason, std::nullopt, entry.count});
+}
+
+std::optional<QString> QueuedClientDiagnosticLogger::condenseStackTrace(const std::optional<QString>& trace) {
+  if (!trace) return std::nullopt;
+  QStringList lines;
+  for (const QString& line : trace->split(QLatin1Char('\n'))) {
+    if (!line.trimmed().isEmpty()) lines << line;
+  }
+  if (lines.size() <= kMaxTraceLines) return lines.join(QLatin1Char('\n'));
+  QStringList own;
+  QStringList other;
+  for (const QString& line : lines) {
+    if (own.size() + other.size() >= kMaxTraceLines) break;
+    if (isOwnFrame(line)) {
+      if (own.size() < kMaxTraceLines) own << line;
+    } else if (other.size() < kMaxForeignTraceLines) {
+      other << line;
+    }
+  }
+  return (own + other).join(QLatin1Char('\n'));
+}
+
+void QueuedClientDiagnosticLogger::store(Pending pending) {
+  try {
+    // Whatever the caller handed over, secrets and card or identity data
+    // never reach the queue.
+    pending.reason = scrubbed(pending.reason);
+    pending.stackTrace = scrubbed(pending.stackTrace);
+    unawaited(storeSafely(shared_from_this(), std::move(pending)));
+  } catch (...) {
+  }
+}
+
+QCoro::Task<void> QueuedClientDiagnosticLogger::storeSafely(std::shared_ptr<QueuedClientDiagnosticLogger> self,
+                                                            Pending pending) {
+  try {
+    // No co_await inside a conditional expression: g++ 12 mishandles the
+    // temporaries of such a suspension.
+    QString deviceId;
+    if (self->deviceSerial_) deviceId = co_await self->deviceSerial_();
+    ClientDiagnosticEvent event;
+    event.deviceId = deviceId;
+    event.correlationId = QUuid::createUuid().toString(QUuid::WithoutBraces);
+    event.activityType = pending.type;
+    event.stage = pending.stage;
+    event.elapsedMs = std::clamp<qint64>(pending.elapsedMs, 0, kMaxElapsedMs);
+    event.timestamp = clockOr(self->clock_).now().toUTC();
+    event.reason = pending.reason;
+    event.stackTrace = pending.stackTrace;
+    event.count = pending.count;
+    std::optional<QString> dropped;
+    try {
+      co_await self->queue_->add(event);
+    } catch (const std::exception& e) {
+      dropped = QString::fromUtf8(e.what()).left(200);
+    } catch (...) {
+      dropped = QString();
+    }
+    if (dropped) {
+      // A locked or full database loses this event, never the till's work.
+      ProjectLogger::info(lcGeneral(), QStringLiteral("ClientDiagnosticLogger event dropped: ") + *dropped);
+      co_return;
+    }
+    const bool urgent = event.stage == ClientDiagnosticStage::silentLogout ||
+                        event.stage == ClientDiagnosticStage::logoutApp ||
+                        event.activityType == ClientActivityType::appError;
+    bool flushNow = urgent;
+    if (!flushNow) {
+      const int pending = co_await self->queue_->pendingCount();
+      flushNow = pending >= kFlushAtPending;
+    }
+    if (flushNow) co_await self->flush();
+  } catch (...) {
+  }
+}
+
+QCoro::Task<void> QueuedClientDiagnosticLogger::flush() {
+  if (flushing_) co_return;
+  flushing_ = true;
+  co_await runFlush(shared_from_this());
+}
+
+QCoro::Task<void> QueuedClientDiagnosticLogger::runFlush(std::shared_ptr<QueuedClientDiagnosticLogger> self) {
+  try {
+    std::vector<ClientDiagnosticQueuedEvent> pending = co_await self->queue_->peekUnsent();
+    if (!pending.empty()) co_await self->deliver(std::move(pending));
+  } catch (...) {
+    ProjectLogger::info(lcGeneral(), QStringLiteral("ClientDiagnosticLogger flush failed"));
+  }
+  self->flushing_ = false;
+}
+
+QCoro::Task<bool> QueuedClientDiagnosticLogger::deliver(std::vector<ClientDiagnosticQueuedEvent> events) {
+  const auto self = shared_from_this();
+  std::vector<ClientDiagnosticEvent> batch;
+  std::vector<qint64> ids;
+  for (const ClientDiagnosticQueuedEvent& q : events) {
+    batch.push_back(q.event);
+    ids.push_back(q.id);
+  }
+  const ClientDiagnosticSendResult result = co_await self->sender_->sendBatch(std::move(batch));
+  switch (result.outcome) {
+    case ClientDiagnosticSendOutcome::delivered:
+      co_await self->queue_->markSent(std::move(ids));
+      co_return true;
+    case ClientDiagnosticSendOutcome::retryable:
+      co_await self->queue_->markAttempted(std::move(ids));
+      co_return false;
+    case ClientDiagnosticSendOutcome::rejected:
+      break;
+  }
+  if (events.size() == 1) {
+    ProjectLogger::info(lcGeneral(), QStringLiteral("ClientDiagnosticLogger dropped rejected event (status: %1, stage: %2)")
+                                         .arg(result.statusCode ? QString::number(*result.statusCode) : QStringLiteral("null"),
+                                              clientDiagnosticStageName(events.front().event.stage)));
+    co_await self->queue_->markDead(std::move(ids), result.statusCode);
+    co_return true;
+  }
+  const auto half = events.begin() + std::ptrdiff_t(events.size() / 2);
+  std::vector<ClientDiagnosticQueuedEvent> first(events.begin(), half);
+  std::vector<ClientDiagnosticQueuedEvent> rest(half, events.end());
+  const bool firstSettled = co_await self->deliver(std::move(first));
+  if (!firstSettled) co_return false;
+  const bool restSettled = co_await self->deliver(std::move(rest));
+  co_return restSettled;
+}
+
+QCoro::Task<void> QueuedClientDiagnosticLogger::purgeOldEvents() {
+  const auto queue = queue_;
+  try {
+    co_await queue->purgeOlderThan(std::chrono::duration_cast<std::chrono::milliseconds>(kKeepFor));
+  } catch (...) {
+    ProjectLogger::info(lcGeneral(), QStringLiteral("ClientDiagnosticLogger purge failed"));
+  }
+}
+
+void ClientDiagnosticFlushCoordinator::start() {
+  if (started_) return;
+  started_ = true;
+  if (const auto logger = source_()) {
+    unawaited([](std::shared_ptr<QueuedClientDiagnosticLogger> l) -> QCoro::Task<void> {
+      co_await l->purgeOldEvents();
+      co_await l->flush();
+    }(logger));
+  }
+  TimerSource& timers = timersOr(timers_);
+  flushTimer_ = timers.repeating(std::chrono::duration_cast<std::chrono::milliseconds>(kFlushPeriod), [source = source_] {
+    if (const auto logger = source()) {
+      logger->flushDedupWindow();
+      unawaited(logger->flush());
+    }
+  });
+  purgeTimer_ = timers.repeating(std::chrono::duration_cast<std::chrono::milliseconds>(kPurgePeriod), [source = source_] {
+    if (const auto logger = source()) unawaited(logger->purgeOldEvents());
+  });
+}
+
+void ClientDiagnosticFlushCoordinator::dispose() {
+  if (!started_) return;
+  started_ = false;
+  flushTimer_.cancel();
+  purgeTimer_.cancel();
+}
+
+void ClientDiagnosticFlushCoordinator::didChangeAppLifecycleState(AppState state) {
+  if (!started_) return;
+  if (state != AppState::paused && state != AppState::detached) return;
+  if (const auto logger = source_()) {
+    logger->flushDedupWindow();
+    unawaited(logger->flush());
+  }
+}
+
+}  // namespace oklavo

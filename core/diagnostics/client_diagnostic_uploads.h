@@ -1,0 +1,149 @@
+#pragma once
+// The client-diagnostics intake and its upload. `QueuedClientDiagnosticLogger`
+// turns reports into events, stores them in the queue (repeats of an
+// application error within 60 s are only counted, then summarised in one
+// event) and starts uploads: at once for a logout and every application
+// error, else once 10 events are pending. `flush` uploads the 50 oldest
+// pending events in one request; a batch the back-end refuses is halved
+// until the event it refuses stands alone and is set aside as dead. One
+// upload runs at a time. `ClientDiagnosticFlushCoordinator` flushes at start,
+// every 30 s and when the application goes to the background, and purges
+// events older than 7 days. Nothing here throws to a caller or makes the
+// till wait.
+
+#include <QCoroTask>
+#include <QDateTime>
+#include <QString>
+#include <chrono>
+#include <functional>
+#include <map>
+#include <memory>
+#include <optional>
+#include <vector>
+
+#include "core/diagnostics/client_diagnostic_logger.h"
+#include "core/diagnostics/client_diagnostic_queue.h"
+#include "core/utils/clock.h"
+
+namespace oklavo {
+
+class RestClient;
+
+enum class ClientDiagnosticSendOutcome { delivered, retryable, rejected };
+
+struct ClientDiagnosticSendResult {
+  ClientDiagnosticSendOutcome outcome = ClientDiagnosticSendOutcome::retryable;
+  std::optional<int> statusCode;
+  bool operator==(const ClientDiagnosticSendResult&) const = default;
+};
+
+class ClientDiagnosticSender {
+ public:
+  virtual ~ClientDiagnosticSender() = default;
+  // Never fails: a failure is a retryable result.
+  virtual QCoro::Task<ClientDiagnosticSendResult> sendBatch(std::vector<ClientDiagnosticEvent> events) = 0;
+  // 200, 201, 204 delivered; 400-499 but 401, 408, 429 rejected; the rest
+  // (none, other 2xx, 3xx, 401, 408, 429, 5xx) retryable.
+  static ClientDiagnosticSendResult classifyStatusCode(std::optional<int> status);
+};
+
+class HttpClientDiagnosticSender : public ClientDiagnosticSender {
+ public:
+  explicit HttpClientDiagnosticSender(std::shared_ptr<RestClient> client) : client_(std::move(client)) {}
+  QCoro::Task<ClientDiagnosticSendResult> sendBatch(std::vector<ClientDiagnosticEvent> events) override;
+
+ private:
+  std::shared_ptr<RestClient> client_;
+};
+
+class QueuedClientDiagnosticLogger : public ClientDiagnosticLogger,
+                                     public std::enable_shared_from_this<QueuedClientDiagnosticLogger> {
+ public:
+  static constexpr int kFlushAtPending = 10;
+  static constexpr int kMaxReasonChars = 500;
+  static constexpr int kMaxStackTraceChars = 4000;
+  static constexpr int kFingerprintChars = 120;
+  static constexpr int kMaxDedupEntries = 50;
+  static constexpr qint64 kDedupWindowMs = 60 * 1000;
+  static constexpr qint64 kMaxElapsedMs = 300000;
+  static constexpr int kMaxTraceLines = 8;
+  static constexpr int kMaxForeignTraceLines = 3;
+  static constexpr std::chrono::hours kKeepFor{24 * 7};
+
+  using DeviceSerial = std::function<QCoro::Task<QString>()>;
+
+  QueuedClientDiagnosticLogger(std::shared_ptr<ClientDiagnosticQueue> queue,
+                               std::shared_ptr<ClientDiagnosticSender> sender, DeviceSerial deviceSerial,
+                               Clock* clock = nullptr);
+
+  void log(const QString& reason, ClientDiagnosticStage stage, qint64 elapsedMs = 0) override;
+  void logError(const QString& message, const std::optional<QString>& stackTrace) override;
+  // Closes every de-duplication window quiet for 60 s or more.
+  void flushDedupWindow();
+  // One upload pass; returns at once while another runs.
+  QCoro::Task<void> flush();
+  QCoro::Task<void> purgeOldEvents();
+
+  bool isFlushing() const { return flushing_; }
+
+  // At most 8 non-blank lines: the frames of our own code first, then up to
+  // 3 others, each in trace order.
+  static std::optional<QString> condenseStackTrace(const std::optional<QString>& trace);
+
+ private:
+  struct DedupEntry {
+    QString reason;
+    qint64 lastMs = 0;
+    int count = 1;
+  };
+  struct Pending {
+    ClientActivityType type;
+    ClientDiagnosticStage stage;
+    qint64 elapsedMs;
+    std::optional<QString> reason;
+    std::optional<QString> stackTrace;
+    int count;
+  };
+
+  void store(Pending pending);
+  static QCoro::Task<void> storeSafely(std::shared_ptr<QueuedClientDiagnosticLogger> self, Pending pending);
+  static QCoro::Task<void> runFlush(std::shared_ptr<QueuedClientDiagnosticLogger> self);
+  QCoro::Task<bool> deliver(std::vector<ClientDiagnosticQueuedEvent> events);
+  void closeExpired(qint64 nowMs);
+  void closeWindow(const DedupEntry& entry);
+
+  std::shared_ptr<ClientDiagnosticQueue> queue_;
+  std::shared_ptr<ClientDiagnosticSender> sender_;
+  DeviceSerial deviceSerial_;
+  Clock* clock_;
+  bool flushing_ = false;
+  // Insertion order: the fingerprints in the order their entries came.
+  std::vector<uint> order_;
+  std::map<uint, DedupEntry> entries_;
+};
+
+class ClientDiagnosticFlushCoordinator {
+ public:
+  static constexpr std::chrono::seconds kFlushPeriod{30};
+  static constexpr std::chrono::seconds kPurgePeriod{3600};
+  enum class AppState { resumed, inactive, paused, detached, hidden };
+  // The logger of the registry of the moment (none: that step is skipped);
+  // the coordinator lives for the whole process, across registry resets.
+  using LoggerSource = std::function<std::shared_ptr<QueuedClientDiagnosticLogger>()>;
+
+  explicit ClientDiagnosticFlushCoordinator(LoggerSource source, TimerSource* timers = nullptr)
+      : source_(std::move(source)), timers_(timers) {}
+  void start();
+  void dispose();
+  void didChangeAppLifecycleState(AppState state);
+  bool isStarted() const { return started_; }
+
+ private:
+  LoggerSource source_;
+  TimerSource* timers_;
+  bool started_ = false;
+  TimerHandle flushTimer_;
+  TimerHandle purgeTimer_;
+};
+
+}  // namespace oklavo

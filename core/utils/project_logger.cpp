@@ -59,7 +59,10 @@ const QStringList& sensitiveKeys() {
       QStringLiteral("authorizationCode"), QStringLiteral("authCode"), QStringLiteral("tckn"),
       QStringLiteral("vkn"), QStringLiteral("identityNumber"), QStringLiteral("identityNo"),
       QStringLiteral("taxNumber"), QStringLiteral("taxNo"), QStringLiteral("phone"), QStringLiteral("phoneNumber"),
-      QStringLiteral("gsm"), QStringLiteral("address"), QStringLiteral("addressLine"), QStringLiteral("fullAddress")};
+      QStringLiteral("gsm"), QStringLiteral("address"), QStringLiteral("addressLine"), QStringLiteral("fullAddress"),
+      // Credentials: a PIN, a password or a token given by key.
+      QStringLiteral("pin"), QStringLiteral("pinCode"), QStringLiteral("password"), QStringLiteral("token"),
+      QStringLiteral("accessToken"), QStringLiteral("refreshToken")};
   return keys;
 }
 
@@ -104,6 +107,8 @@ struct ScrubPatterns {
   // A bare card number: 15 to 19 digits (with blanks or dashes) that pass the
   // card check digit.
   QRegularExpression pan;
+  // A bare national identity number: 11 digits on their own.
+  QRegularExpression nationalId;
   QRegularExpression bearer;
   QRegularExpression jwt;
 };
@@ -119,10 +124,38 @@ const ScrubPatterns& scrubPatterns() {
             QRegularExpression::CaseInsensitiveOption);
       }(),
       QRegularExpression(QStringLiteral(R"((?<![0-9])(?:[0-9][ -]?){14,18}[0-9](?![0-9]))")),
+      QRegularExpression(QStringLiteral(R"((?<![0-9])[1-9][0-9]{10}(?![0-9]))")),
       QRegularExpression(QStringLiteral(R"(\b(bearer)\s+[A-Za-z0-9\-._~+/]+=*)"),
                          QRegularExpression::CaseInsensitiveOption),
       QRegularExpression(QStringLiteral(R"(\beyJ[A-Za-z0-9_-]*\.[A-Za-z0-9_-]+\.[A-Za-z0-9_-]*)"))};
   return *patterns;
+}
+
+// The check digits of a Turkish national identity number (TCKN).
+bool isNationalId(const QString& digits) {
+  if (digits.size() != 11 || digits.front() == QLatin1Char('0')) return false;
+  int d[11];
+  for (int i = 0; i < 11; ++i) d[i] = digits.at(i).digitValue();
+  const int odd = d[0] + d[2] + d[4] + d[6] + d[8];
+  const int even = d[1] + d[3] + d[5] + d[7];
+  if (((odd * 7 - even) % 10 + 10) % 10 != d[9]) return false;
+  int sum = 0;
+  for (int i = 0; i < 10; ++i) sum += d[i];
+  return sum % 10 == d[10];
+}
+
+QString maskNationalIds(const QString& text) {
+  QString out;
+  qsizetype last = 0;
+  auto it = scrubPatterns().nationalId.globalMatch(text);
+  while (it.hasNext()) {
+    const QRegularExpressionMatch m = it.next();
+    if (!isNationalId(m.captured(0))) continue;
+    out += text.mid(last, m.capturedStart(0) - last) + QStringLiteral("***");
+    last = m.capturedEnd(0);
+  }
+  out += text.mid(last);
+  return out;
 }
 
 QString scrubPaymentData(const QString& text) {
@@ -153,7 +186,7 @@ QString scrubPaymentData(const QString& text) {
     last = m.capturedEnd(0);
   }
   result += out.mid(last);
-  return result;
+  return maskNationalIds(result);
 }
 
 }  // namespace

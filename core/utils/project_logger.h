@@ -44,7 +44,8 @@ class ProjectLogger {
   static void diagnostic(const QString& line) { diagnostic(lcGeneral(), line); }
 
   // Masks card and identity data (card number, authorisation code, TCKN/VKN,
-  // phone, address; by key, and bare card numbers) and credentials:
+  // phone, address; by key, and bare card numbers and national identity
+  // numbers) and credentials (PIN, password, token by key):
   // "Bearer <token>" becomes "Bearer ***" and a JWT
   // (three base64url parts, the first a JSON header "eyJ...") becomes "***".
   static QString scrub(const QString& text);

@@ -1,4 +1,7 @@
 #include "app/root/application_root.h"
+#include "app/composition/error_report_wiring.h"
+
+#include <QPointer>
 
 #include "app/root/focus_tracking.h"
 
@@ -216,6 +219,9 @@ void ApplicationRoot::connectKitServices() {
     unawaited(signOutUser(std::move(logout)));
   };
   kit::KitBridge::setServices(std::move(services));
+  error_report_wiring::install([self = QPointer<ApplicationRoot>(this)] {
+    return self ? self->visibleRouteName() : QString();
+  });
   // An address that cannot be opened says so in an error toast.
   UrlLauncherHelper::instance().setErrorToast(
       [](const QString& message) { AppNavigator::toasts().showErrorSnackBar(message); });

@@ -255,6 +255,8 @@ TEST_F(StartupTest, RegistrationOrderAndKinds) {
       {"ProductSearchRepository", K::Factory},
       {"RestClient", K::LazySingleton},
       {"PosIntentSender", K::LazySingleton},
+      {"ErrorReportRepository", K::LazySingleton},
+      {"ErrorReportService", K::LazySingleton},
       {"TaxRepository", K::Factory},
       {"VatListCubit", K::Factory},
       {"SalesPointUsersCubit", K::Factory},

@@ -8,6 +8,10 @@
 #include "core/error_report/error_report_service.h"
 #include "core/service/rest_client.h"
 #include "core/utils/clock.h"
+#include "kit/navigation/app_navigator.h"
+#include "kit/overlay/app_alert.h"
+#include "kit/overlay/app_scaffold_messenger.h"
+#include "kit/overlay/error_report_sheet.h"
 
 namespace oklavo::error_report_wiring {
 
@@ -56,6 +60,10 @@ void install(std::function<QString()> visibleRoute) {
     return Json{{"clientType", clientTypeName(buildClientType()).toStdString()}};
   });
   ErrorReportSink::install(ErrorReportRecorder::shared());
+  // "Bildir" on the error toasts and alerts opens the report sheet.
+  const auto service = [] { return registeredOrNull<ErrorReportService>(); };
+  AppNavigator::toasts().setErrorReportHooks(ErrorReportSheet::hooks(service));
+  AppNavigator::alerts().setErrorReportHooks(ErrorReportSheet::hooks(service));
 }
 
 ErrorReportSessionHooks sessionHooks() {

@@ -170,3 +170,34 @@ QCoro::Task<ErrorReportContact> ErrorReportService::loadContact() {
 }
 
 }  // namespace oklavo
+
+#include <QPointer>
+
+#include "core/utils/project_logger.h"
+
+namespace oklavo {
+
+ErrorReportCubit::ErrorReportCubit(std::shared_ptr<ErrorReportService> service, ErrorReportContext context,
+                                   QObject* parent)
+    : BaseCubit(ErrorReportState{}, parent), service_(std::move(service)), context_(std::move(context)) {}
+
+QCoro::Task<void> ErrorReportCubit::submit(QString note) {
+  using Kind = ErrorReportState::Kind;
+  if (state().kind == Kind::submitting || state().kind == Kind::success) co_return;
+  QPointer<ErrorReportCubit> self(this);
+  const auto service = service_;
+  const ErrorReportContext context = context_;
+  emit(ErrorReportState{Kind::submitting, std::nullopt});
+  try {
+    const std::optional<QString> id = co_await service->submit(context, std::move(note));
+    if (self) self->emit(ErrorReportState{Kind::success, id});
+  } catch (const std::exception& error) {
+    ProjectLogger::error(lcErrors(), QStringLiteral("Error report submit failed"), QString::fromUtf8(error.what()));
+    if (self) self->emit(ErrorReportState{Kind::failure, std::nullopt});
+  } catch (...) {
+    ProjectLogger::error(lcErrors(), QStringLiteral("Error report submit failed"));
+    if (self) self->emit(ErrorReportState{Kind::failure, std::nullopt});
+  }
+}
+
+}  // namespace oklavo

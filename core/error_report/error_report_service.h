@@ -118,3 +118,32 @@ class ErrorReportService : public std::enable_shared_from_this<ErrorReportServic
 };
 
 }  // namespace oklavo
+
+#include "core/utils/base_cubit.h"
+
+namespace oklavo {
+
+struct ErrorReportState {
+  enum class Kind { initial, submitting, success, failure };
+  Kind kind = Kind::initial;
+  // success: the reference the back-end gave, when it gave one.
+  std::optional<QString> reportId;
+
+  bool operator==(const ErrorReportState&) const = default;
+};
+
+// The state of one report sheet: initial, submitting, then success (final)
+// or failure (from which a new submit starts again).
+class ErrorReportCubit : public BaseCubit<ErrorReportState> {
+ public:
+  ErrorReportCubit(std::shared_ptr<ErrorReportService> service, ErrorReportContext context, QObject* parent = nullptr);
+  const ErrorReportContext& context() const { return context_; }
+  // Ignored while a submit runs or after success.
+  QCoro::Task<void> submit(QString note);
+
+ private:
+  std::shared_ptr<ErrorReportService> service_;
+  ErrorReportContext context_;
+};
+
+}  // namespace oklavo

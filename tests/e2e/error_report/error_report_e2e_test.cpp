@@ -6,6 +6,7 @@
 #include <gtest/gtest.h>
 
 #include <QQuickWindow>
+#include <functional>
 #include <nlohmann/json.hpp>
 
 #include "core/config/locator.h"
@@ -22,6 +23,8 @@ namespace {
 using namespace std::chrono_literals;
 using testing::appWindow;
 using testing::awaitTask;
+using testing::clickItem;
+using testing::findVisible;
 using testing::waitUntil;
 
 constexpr const char* kTillLogin = "/App/SalesPoint/LoginWithSalesPointPinCode";
@@ -104,6 +107,72 @@ TEST_F(ErrorReportEndToEnd, AFailedTillSignInIsReportedWithItsCallScreenAndActio
   EXPECT_EQ(second["action"], "posLogin");
   EXPECT_FALSE(QString::fromStdString(second.dump()).contains(QStringLiteral("1357")));
   AppNavigator::toasts().hideCurrentSnackBar();
+}
+
+// "Bildir" on the toast of a failed sign-in, by hand: the sheet shows what
+// will be sent, sends the report and shows its reference.
+TEST_F(ErrorReportEndToEnd, BildirOnAFailedSignInSendsTheReportFromTheSheet) {
+  QObject* till = nullptr;
+  ASSERT_NO_FATAL_FAILURE(testing::startOnTillSignIn(*backend_, till));
+  const auto& inbox = backend_->diagnostics;
+  for (const QSize size : {QSize(400, 800), QSize(1280, 800)}) {
+    SCOPED_TRACE(size.width());
+    ASSERT_NO_FATAL_FAILURE(testing::resizeWindow(size.width(), size.height()));
+    // The page's layout (and its view model) follows the window's width.
+    ASSERT_TRUE(waitUntil([&] { return (till = findVisible("tillSignInViewModel")) != nullptr; }, 5s));
+    testing::settle();
+    const std::size_t before = inbox->errorReports.size();
+    const QString shown = failSignIn(till, QStringLiteral("1357"));
+    ASSERT_FALSE(shown.isEmpty());
+
+    QObject* bildir = nullptr;
+    ASSERT_TRUE(waitUntil([&] { return (bildir = findVisible("toastAction")) != nullptr; }, 5s));
+    EXPECT_EQ(bildir->property("text").toString(), QStringLiteral("Bildir"));
+    testing::settle();
+    ASSERT_TRUE(clickItem(bildir));
+
+    QObject* box = nullptr;
+    ASSERT_TRUE(waitUntil([&] { return (box = findVisible("errorReportSheetBox")) != nullptr; }, 5s));
+    auto* sheet = qobject_cast<QQuickItem*>(box);
+    // Wide: a box in the middle; narrow: along the bottom edge, full width.
+    if (size.width() >= 600) {
+      EXPECT_LE(sheet->width(), 560);
+    } else {
+      EXPECT_EQ(sheet->width(), size.width());
+      EXPECT_EQ(sheet->mapToScene(QPointF(0, sheet->height())).y(), size.height());
+    }
+    QObject* summary = findVisible("errorReportSummary");
+    ASSERT_TRUE(summary);
+    QStringList lines;
+    std::function<void(QQuickItem*)> collect = [&](QQuickItem* item) {
+      const QString text = item->property("text").toString();
+      if (!text.isEmpty()) lines << text;
+      for (QQuickItem* child : item->childItems()) collect(child);
+    };
+    collect(qobject_cast<QQuickItem*>(summary));
+    EXPECT_TRUE(lines.contains(QStringLiteral("Mesaj: ") + shown)) << lines.join(QLatin1Char('|')).toStdString();
+    EXPECT_TRUE(lines.contains(QStringLiteral("Ekran: PointOfSaleLoginRoute")));
+    EXPECT_TRUE(lines.contains(QStringLiteral("İşlem: posLogin")));
+
+    ASSERT_TRUE(findVisible("errorReportNote"));
+    testing::saveShot(appWindow(), QStringLiteral("error_report_sheet_%1").arg(size.width()));
+
+    ASSERT_TRUE(clickItem(findVisible("errorReportSubmit")));
+    ASSERT_TRUE(waitUntil([] { return findVisible("errorReportSuccess") != nullptr; }, 10s));
+    ASSERT_EQ(inbox->errorReports.size(), before + 1);
+    const sim::SimDiagnosticsInbox::ErrorReport& report = inbox->errorReports.back();
+    EXPECT_FALSE(report.body.contains("userNote"));
+    EXPECT_EQ(report.body["displayedMessage"], shown.toStdString());
+    EXPECT_EQ(report.body["screen"], "PointOfSaleLoginRoute");
+    EXPECT_EQ(report.body["action"], "posLogin");
+    QObject* reference = findVisible("errorReportReference");
+    ASSERT_TRUE(reference);
+    EXPECT_EQ(reference->property("text").toString(), QStringLiteral("Referans: ") + report.id);
+    testing::saveShot(appWindow(), QStringLiteral("error_report_sent_%1").arg(size.width()));
+
+    ASSERT_TRUE(clickItem(findVisible("errorReportClose")));
+    ASSERT_TRUE(waitUntil([] { return findVisible("errorReportSheetBox") == nullptr; }, 5s));
+  }
 }
 
 }  // namespace

@@ -1,5 +1,6 @@
 #include "app/root/application_root.h"
 #include "app/composition/error_report_wiring.h"
+#include "core/error_report/error_report_service.h"
 
 #include <QPointer>
 
@@ -218,6 +219,9 @@ void ApplicationRoot::connectKitServices() {
         registry.isRegistered<UserLogoutService>() ? registry.get<UserLogoutService>() : nullptr;
     unawaited(signOutUser(std::move(logout)));
   };
+  // The shared error view's "Bildir" and support line.
+  services.errorReportAvailable = [] { return Locator::instance().isRegistered<ErrorReportService>(); };
+  services.errorReportSection = QUrl(QStringLiteral("qrc:/Oklavo/Kit/ErrorReportSection.qml"));
   kit::KitBridge::setServices(std::move(services));
   error_report_wiring::install([self = QPointer<ApplicationRoot>(this)] {
     return self ? self->visibleRouteName() : QString();

@@ -6,6 +6,7 @@
 #include <QPointer>
 #include <QQuickWindow>
 
+#include "core/config/locator.h"
 #include "core/utils/project_logger.h"
 #include "core/utils/unawaited.h"
 #include "core/utils/url_launcher_helper.h"
@@ -93,6 +94,40 @@ void ErrorReportSheetModel::openWhatsApp() {
 void ErrorReportSheetModel::dismiss() {
   if (stateName() == QLatin1String("submitting")) return;
   Q_EMIT finished();
+}
+
+namespace {
+std::shared_ptr<ErrorReportService> registeredService() { return registeredOrNull<ErrorReportService>(); }
+}  // namespace
+
+void ErrorReportButtonModel::setMessage(const QString& message) {
+  if (message == message_ && context_) return;
+  message_ = message;
+  context_ = ErrorReportRecorder::instance().contextForMessage(message, true);
+  Q_EMIT changed();
+  // The contact line follows the first load.
+  if (const auto service = registeredService()) {
+    unawaited([](QPointer<ErrorReportButtonModel> self, std::shared_ptr<ErrorReportService> s) -> QCoro::Task<void> {
+      co_await s->loadContact();
+      if (self) Q_EMIT self->changed();
+    }(QPointer<ErrorReportButtonModel>(this), service));
+  }
+}
+
+bool ErrorReportButtonModel::canReport() const {
+  const auto service = registeredService();
+  return service && service->canReport();
+}
+
+QString ErrorReportButtonModel::contactLine() const {
+  const auto service = registeredService();
+  return service ? AppLocalizationsProvider::current().errorReportContactInline(service->cachedContact().contactPhone)
+                 : QString();
+}
+
+void ErrorReportButtonModel::open(QQuickItem* host) {
+  if (!context_ || !host) return;
+  ErrorReportSheet::show(*context_, host, registeredService());
 }
 
 void ErrorReportSheet::show(const ErrorReportContext& context, QQuickItem* host,

@@ -12,7 +12,7 @@
 #include "core/error_report/error_report_service.h"
 #include "kit/overlay/error_report_hooks.h"
 
-class QQuickItem;
+#include <QQuickItem>
 
 Q_DECLARE_METATYPE(oklavo::ErrorReportContext)
 
@@ -59,6 +59,32 @@ class ErrorReportSheetModel : public QObject {
   std::shared_ptr<ErrorReportService> service_;
   std::unique_ptr<ErrorReportCubit> cubit_;
   ErrorReportContact contact_ = ErrorReportContact::defaults();
+};
+
+// "Bildir" for one shown message (the shared error view's report section):
+// the context is captured when the message is set and whenever it changes;
+// the button shows only while a report can be sent.
+class ErrorReportButtonModel : public QObject {
+  Q_OBJECT
+  QML_ELEMENT
+  Q_PROPERTY(QString message READ message WRITE setMessage NOTIFY changed)
+  Q_PROPERTY(bool canReport READ canReport NOTIFY changed)
+  // "Destek: <phone>", empty without a report service.
+  Q_PROPERTY(QString contactLine READ contactLine NOTIFY changed)
+
+ public:
+  using QObject::QObject;
+  QString message() const { return message_; }
+  void setMessage(const QString& message);
+  bool canReport() const;
+  QString contactLine() const;
+  // Opens the sheet for the captured context over `host`; nothing without one.
+  Q_INVOKABLE void open(QQuickItem* host);
+  Q_SIGNAL void changed();
+
+ private:
+  QString message_;
+  std::optional<ErrorReportContext> context_;
 };
 
 class ErrorReportSheet {

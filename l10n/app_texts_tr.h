@@ -18,6 +18,24 @@
 // clang-format off
 #define OKLAVO_L10N_TEXTS(X)                                                                      \
   OKLAVO_L10N_TEXTS_SHARED(X)                                                                     \
+  X(errorReportTitle, "Hatayı Bildir") \
+  X(errorReportSummaryHeading, "Gönderilecek bilgiler") \
+  X(errorReportCodeLabel, "Hata kodu") \
+  X(errorReportMessageLabel, "Mesaj") \
+  X(errorReportScreenLabel, "Ekran") \
+  X(errorReportActionLabel, "İşlem") \
+  X(errorReportNoteLabel, "Notunuz (isteğe bağlı)") \
+  X(errorReportNoteHint, "Hata oluşurken ne yapıyordunuz?") \
+  X(errorReportSubmitFailed, "Bildirim gönderilemedi. Bağlantınızı kontrol edip tekrar deneyin.") \
+  X(errorReportSend, "Gönder") \
+  X(errorReportRetry, "Tekrar Dene") \
+  X(errorReportSending, "Gönderiliyor...") \
+  X(errorReportReceivedTitle, "Bildiriminiz alındı") \
+  X(errorReportReceivedMessage, "Hata bildiriminiz destek ekibine iletildi. Teşekkür ederiz.") \
+  X(errorReportSupportHeading, "Destek hattı") \
+  X(errorReportCall, "Ara") \
+  X(errorReportWhatsApp, "WhatsApp") \
+  X(errorReportLinkFailed, "Bağlantı açılamadı") \
   X(basketEmptySubtitle, "Ürün ekledikten sonra burada görüntüleyebilirsiniz.") \
   X(basketTakePayment, "Ödeme Al") \
   X(basketOverlayClearing, "Sepet boşaltılıyor...") \

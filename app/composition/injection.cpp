@@ -1,4 +1,5 @@
 #include "app/composition/injection.h"
+#include "app/composition/error_report_wiring.h"
 #include "app/composition/receipt_printing_registration.h"
 #include "feature/customers/public/invoice_info_check.h"
 #include "app/composition/selected_customer_adapter.h"
@@ -205,7 +206,8 @@ std::vector<ServiceRegistration> ownServices() {
       }},
       {{41, 6}, QStringLiteral("TokenCache"), [](Locator& l) {
         l.registerSingleton<TokenCache>([] {
-          return std::make_shared<TokenCache>(registered<CacheService>(), TokenCache::platformSecureStorage());
+          return std::make_shared<TokenCache>(registered<CacheService>(), TokenCache::platformSecureStorage(),
+                                              error_report_wiring::sessionHooks());
         });
       }},
       // 50, 51
@@ -350,6 +352,7 @@ std::vector<ServiceRegistration> ownServices() {
       // 153: the diagnostics and error-report uploads, over the shared client.
       {{153, 0}, QStringLiteral("RestClient"), [](Locator& l) { l.registerLazySingleton<RestClient>([] { return std::make_shared<RestClient>(registered<http::HttpClient>()); }); }},
       {{153, 1}, QStringLiteral("PosIntentSender"), [](Locator& l) { l.registerLazySingleton<PosIntentSender>([] { return std::make_shared<HttpPosIntentSender>(registered<RestClient>()); }); }},
+      {{153, 2}, QStringLiteral("ErrorReportService"), [](Locator& l) { error_report_wiring::registerServices(l); }},
       // 168
       {{168, 0}, QStringLiteral("PosIntentLogger"), [](Locator& l) {
         l.registerSingleton<PosIntentLogger>([] {

@@ -1,4 +1,5 @@
 #include "app/composition/payment_flow_registration.h"
+#include "app/composition/error_report_wiring.h"
 
 #include "app/composition/payment_flow_adapters.h"
 #include "app/composition/receipt_printing_registration.h"
@@ -583,6 +584,7 @@ void registerPaymentHandler(Locator& l) {
     deps.partnerApp = std::make_shared<RegistryPartnerLauncher>();
     deps.localDevice = std::make_shared<RegistryLocalDevice>();
     deps.master = std::make_shared<RegistryMaster>();
+    deps.reports = error_report_wiring::paymentReports();
     noteOpenEnds(deps);
     return std::make_shared<PaymentHandlerService>(std::move(deps));
   });

@@ -1,4 +1,8 @@
 #include "app/root/application_root.h"
+#include "app/composition/error_report_wiring.h"
+#include "core/error_report/error_report_service.h"
+
+#include <QPointer>
 
 #include "app/root/focus_tracking.h"
 
@@ -215,7 +219,13 @@ void ApplicationRoot::connectKitServices() {
         registry.isRegistered<UserLogoutService>() ? registry.get<UserLogoutService>() : nullptr;
     unawaited(signOutUser(std::move(logout)));
   };
+  // The shared error view's "Bildir" and support line.
+  services.errorReportAvailable = [] { return Locator::instance().isRegistered<ErrorReportService>(); };
+  services.errorReportSection = QUrl(QStringLiteral("qrc:/Oklavo/Kit/ErrorReportSection.qml"));
   kit::KitBridge::setServices(std::move(services));
+  error_report_wiring::install([self = QPointer<ApplicationRoot>(this)] {
+    return self ? self->visibleRouteName() : QString();
+  });
   // An address that cannot be opened says so in an error toast.
   UrlLauncherHelper::instance().setErrorToast(
       [](const QString& message) { AppNavigator::toasts().showErrorSnackBar(message); });

@@ -35,7 +35,7 @@ void registerLoginCubit(Locator& l) {
               if (l.isRegistered<SalesPointIdentityInfoCubit>()) l.get<SalesPointIdentityInfoCubit>()->seed(number, name);
             },
         .clientType = AppEnvironment::current().clientType(),
-        .errorReports = SignInErrorReports::fromInstalledSink(),
+        .errorReports = SignInErrorReports::ofRecorder(),
     });
   });
 }

@@ -33,7 +33,7 @@ void registerIdentityInfoCubit(Locator& l) {
 void registerLoginCubit(Locator& l) {
   l.registerFactory<PointOfSaleLoginCubit>([] {
     return std::make_shared<PointOfSaleLoginCubit>(registered<PointOfSaleRepository>(), registered<TokenCache>(),
-                                                   SignInErrorReports::fromInstalledSink());
+                                                   SignInErrorReports::ofRecorder());
   });
 }
 

@@ -1,5 +1,7 @@
 #include "testing/backend/backend_server.h"
 
+#include <QUuid>
+
 #include <QHttpServerRequest>
 #include <QHttpServerResponder>
 #include <QPointer>
@@ -187,10 +189,13 @@ SimResponse BackendServer::answer(SimRequest request) const {
 void BackendServer::dispatch(const QHttpServerRequest& qRequest, QHttpServerResponder&& responder) {
   SimRequest request = readRequest(qRequest);
   if (requests_.size() >= kRequestLogSize) requests_.erase(requests_.begin());
+  const QByteArray correlation = correlationOf(request);
+  request.correlationId = QString::fromLatin1(correlation);
   requests_.push_back(request);
   if (request.bodyTooLarge) {
     write(responder, SimResponse::refusal(QStringLiteral("Error.RequestTooLarge"), 413,
-                                          QStringLiteral("İstek gövdesi çok büyük")));
+                                          QStringLiteral("İstek gövdesi çok büyük")),
+          correlation);
     return;
   }
 
@@ -203,12 +208,12 @@ void BackendServer::dispatch(const QHttpServerRequest& qRequest, QHttpServerResp
   }
 
   if (!scripted) {
-    write(responder, answer(std::move(request)));
+    write(responder, answer(std::move(request)), correlation);
     return;
   }
   switch (scripted->kind) {
     case ScriptedReply::Kind::Respond:
-      write(responder, *scripted->response);
+      write(responder, *scripted->response, correlation);
       return;
     case ScriptedReply::Kind::Drop:
       if (QTcpSocket* socket = responder.socket()) socket->disconnectFromHost();
@@ -225,10 +230,11 @@ void BackendServer::dispatch(const QHttpServerRequest& qRequest, QHttpServerResp
       auto pending = std::make_shared<QHttpServerResponder>(std::move(responder));
       QPointer<QTcpSocket> socket = pending->socket();
       QTimer::singleShot(scripted->delay, this,
-                         [this, pending, socket, request = std::move(request), reply = scripted->response] {
+                         [this, pending, socket, request = std::move(request), reply = scripted->response,
+                          correlation] {
                            // The client may have given up meanwhile.
                            if (!socket || socket->state() != QAbstractSocket::ConnectedState) return;
-                           write(*pending, reply ? *reply : answer(request));
+                           write(*pending, reply ? *reply : answer(request), correlation);
                          });
       return;
     }
@@ -248,14 +254,28 @@ std::size_t BackendServer::release(const QString& path) {
   for (const auto& held : waiting) {
     // The client may have given up meanwhile.
     if (!held->socket || held->socket->state() != QAbstractSocket::ConnectedState) continue;
-    write(*held->responder, held->response ? *held->response : answer(held->request));
+    write(*held->responder, held->response ? *held->response : answer(held->request), held->request.correlationId.toLatin1());
   }
   return waiting.size();
 }
 
-void BackendServer::write(QHttpServerResponder& responder, const SimResponse& response) {
+QByteArray BackendServer::correlationOf(const SimRequest& request) {
+  const std::optional<QString> sent = request.header(QStringLiteral("X-Correlation-Id"));
+  if (sent && !sent->trimmed().isEmpty()) return sent->trimmed().toUtf8();
+  return QUuid::createUuid().toString(QUuid::WithoutBraces).toLatin1();
+}
+
+void BackendServer::write(QHttpServerResponder& responder, const SimResponse& response,
+                          const QByteArray& correlationId) {
   responder.writeStatusLine(static_cast<QHttpServerResponder::StatusCode>(response.status));
-  for (const auto& [name, value] : response.headers) responder.writeHeader(name, value);
+  bool named = false;
+  for (const auto& [name, value] : response.headers) {
+    responder.writeHeader(name, value);
+    named = named || name.compare("x-correlation-id", Qt::CaseInsensitive) == 0;
+  }
+  // Every reply names the call's correlation id: the one the request sent,
+  // else one of its own.
+  if (!named) responder.writeHeader("x-correlation-id", correlationId);
   responder.writeHeader("Content-Length", QByteArray::number(response.body.size()));
   responder.writeBody(response.body);
 }

@@ -115,7 +115,8 @@ class BackendServer : public QObject {
 
   void dispatch(const QHttpServerRequest& request, QHttpServerResponder&& responder);
   SimResponse answer(SimRequest request) const;
-  static void write(QHttpServerResponder& responder, const SimResponse& response);
+  static void write(QHttpServerResponder& responder, const SimResponse& response, const QByteArray& correlationId);
+  static QByteArray correlationOf(const SimRequest& request);
 
   QHttpServer server_;
   SimData data_;

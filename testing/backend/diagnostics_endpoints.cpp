@@ -180,12 +180,27 @@ std::shared_ptr<SimDiagnosticsInbox> registerDiagnosticsEndpoints(BackendServer&
                  return SimResponse::envelope(nullptr);
                }));
 
-  server.route("POST", "/error-reports", guarded([inbox](const SimRequest& request) {
-                 if (!request.json || !fitsAll(*request.json, errorReportFields())) return invalidBody();
-                 const QString id = QStringLiteral("ER-%1").arg(inbox->errorReports.size() + 1, 6, 10, QLatin1Char('0'));
-                 inbox->errorReports.push_back({id, *request.json});
-                 return SimResponse::envelope({{"reportId", toJson(id)}});
-               }));
+  // A till that is not signed in reports for the sales point it names.
+  server.route("POST", "/error-reports", [inbox, &sessions, &server](const SimRequest& request) {
+    const std::optional<QString> token = SimSessions::bearer(request);
+    const bool signedIn = token && (sessions.isTillToken(*token) || sessions.userOfToken(*token));
+    if (!signedIn) {
+      const SimSalesPoint& salesPoint = server.data().salesPoint;
+      QString named;
+      if (request.json && request.json->is_object() && request.json->contains("salesPointId") &&
+          (*request.json)["salesPointId"].is_string()) {
+        named = toQString((*request.json)["salesPointId"]);
+      }
+      if (named.isEmpty() || (named != salesPoint.number && named != salesPoint.id)) return SimResponse::refusal(QStringLiteral("Error.Unauthorized"), 401, QStringLiteral("Yetkisiz erişim"));
+    }
+    if (!request.json || !fitsAll(*request.json, errorReportFields())) return invalidBody();
+    const QString id = QStringLiteral("ER-%1").arg(++inbox->errorReportsTaken, 6, 10, QLatin1Char('0'));
+    inbox->errorReports.push_back({id, *request.json});
+    if (inbox->errorReports.size() > SimDiagnosticsInbox::kMaxErrorReports) {
+      inbox->errorReports.erase(inbox->errorReports.begin());
+    }
+    return SimResponse::envelope({{"reportId", toJson(id)}});
+  });
 
   server.route("GET", "/error-reports/contact", guarded([inbox](const SimRequest&) {
                  return SimResponse::envelope(

@@ -4,7 +4,8 @@
 //   POST /App/Diagnostics/PosIntentEvents   {"events": [event]}, 1 to 50 events
 //   POST /error-reports                     an error report; result {"reportId"}
 //   GET  /error-reports/contact             result {"contactPhone", "whatsAppPhone"}
-// Each needs a till or user token this back-end issued (401 otherwise) and a
+// Each needs a till or user token this back-end issued (401 otherwise; an
+// error report may instead name this back-end's sales point) and a
 // body of the right shape (400 "Error.ValidationError" otherwise: a field
 // missing, of another kind, out of its range or longer than its limit).
 // Client diagnostic event: correlationId, deviceId (texts), activityType (1
@@ -45,7 +46,11 @@ struct SimDiagnosticsInbox {
   // The events taken, in order of arrival (the oldest go past kMaxKept).
   std::vector<Json> activities;
   std::vector<Json> posIntentEvents;
+  // The latest error reports, the oldest dropped past the bound; and how
+  // many were ever taken (the reports' ids count on from it).
+  static constexpr size_t kMaxErrorReports = 200;
   std::vector<ErrorReport> errorReports;
+  int errorReportsTaken = 0;
   // What the contact request answers.
   QString contactPhone = QStringLiteral("0850 000 00 00");
   QString whatsAppPhone = QStringLiteral("0555 000 00 00");

@@ -29,6 +29,9 @@ struct SimRequest {
   QByteArray body;
   // The body was above the server's limit and left out.
   bool bodyTooLarge = false;
+  // The correlation id the reply named ("x-correlation-id"): the request's
+  // own, else one the server made.
+  QString correlationId;
   // The body parsed as JSON, member order kept; absent when empty, not JSON
   // or nested deeper than the JSON limits allow.
   std::optional<Json> json;

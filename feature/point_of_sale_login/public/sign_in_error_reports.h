@@ -30,6 +30,10 @@ struct SignInErrorReports {
   std::function<void()> forgetSalesPoint;
 
   static SignInErrorReports fromInstalledSink();
+  // Everything through the process's error-report recorder: recording
+  // through the installed sink, the action, the "salesPoint" state and the
+  // remembered sales point.
+  static SignInErrorReports ofRecorder();
 
   // Callers use these: each runs its function when set and swallows what it
   // throws, so reporting never turns into a failure of its own.

@@ -2,6 +2,8 @@
 
 #include <nlohmann/json.hpp>
 
+#include "core/error_report/error_report_recorder.h"
+#include "core/error_report/error_report_service.h"
 #include "core/utils/error_report_sink.h"
 #include "core/utils/project_logger.h"
 
@@ -50,6 +52,22 @@ SignInErrorReports SignInErrorReports::fromInstalledSink() {
       sink->record(message, errorCode, serverMessage, correlationId, state);
     }
   };
+  return out;
+}
+
+SignInErrorReports SignInErrorReports::ofRecorder() {
+  SignInErrorReports out = fromInstalledSink();
+  out.beginAction = [](const QString& action, const Json& context) {
+    ErrorReportRecorder::instance().beginAction(action, context);
+  };
+  out.endAction = [] { ErrorReportRecorder::instance().endAction(); };
+  out.registerSalesPointState = [](const QString& number) {
+    ErrorReportRecorder::instance().registerStateProvider(
+        QStringLiteral("salesPoint"), [number] { return Json{{"salesPointNumber", number.toStdString()}}; });
+  };
+  out.unregisterSalesPointState = [] { ErrorReportRecorder::instance().unregisterStateProvider(); };
+  out.rememberSalesPoint = [](const QString& id) { ErrorReportSalesPoint::remember(id); };
+  out.forgetSalesPoint = [] { ErrorReportSalesPoint::forget(); };
   return out;
 }
 

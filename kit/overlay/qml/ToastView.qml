@@ -171,6 +171,7 @@ Item {
 
                 Button {
                     id: action
+                    objectName: "toastAction"
 
                     visible: view.toasts && view.toasts.actionLabel.length > 0
                     anchors.verticalCenter: parent.verticalCenter

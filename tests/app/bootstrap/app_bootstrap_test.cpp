@@ -256,6 +256,8 @@ TEST_F(StartupTest, RegistrationOrderAndKinds) {
       {"ProductSearchRepository", K::Factory},
       {"RestClient", K::LazySingleton},
       {"PosIntentSender", K::LazySingleton},
+      {"ErrorReportRepository", K::LazySingleton},
+      {"ErrorReportService", K::LazySingleton},
       {"TaxRepository", K::Factory},
       {"ScalePluRepository", K::Factory},
       {"VatListCubit", K::Factory},

@@ -1,0 +1,113 @@
+// The shared error view's report section and the sheet it opens, used the
+// way a person does: "Bildir" clicked, a note typed, "Gönder" clicked; what
+// the repository was handed and what the sheet shows after.
+
+#include <gtest/gtest.h>
+
+#include <QtTest/QTest>
+
+#include "core/config/locator.h"
+#include "core/error_report/error_report_recorder.h"
+#include "core/error_report/error_report_service.h"
+#include "tests/support/qml_window.h"
+#include "tests/support/real_input.h"
+
+namespace oklavo {
+namespace {
+
+using namespace std::chrono_literals;
+using testing::awaitTask;
+using testing::waitUntil;
+
+class FakeRepository final : public ErrorReportRepository {
+ public:
+  QCoro::Task<std::optional<QString>> submit(ErrorReportRequest request) override {
+    sent.push_back(std::move(request));
+    if (refuse) throw std::runtime_error("error report rejected: 500");
+    co_return QStringLiteral("42");
+  }
+  QCoro::Task<ErrorReportContact> fetchContact() override {
+    co_return ErrorReportContact{QStringLiteral("0212 111 22 33"), QStringLiteral("0532 111 22 33")};
+  }
+  std::vector<ErrorReportRequest> sent;
+  bool refuse = false;
+};
+
+class ErrorReportSectionTest : public ::testing::Test {
+ protected:
+  void SetUp() override {
+    awaitTask(Locator::instance().clear());
+    Locator::instance().registerLazySingleton<ErrorReportService>([this] {
+      ErrorReportService::Providers providers;
+      providers.anonymous = [this] { return anonymous; };
+      providers.salesPointId = [] { return std::optional<QString>(); };
+      return std::make_shared<ErrorReportService>(repository, providers);
+    });
+  }
+  void TearDown() override { awaitTask(Locator::instance().clear()); }
+
+  std::unique_ptr<testing::QmlSnippetWindow> show(QSize size) {
+    auto view = std::make_unique<testing::QmlSnippetWindow>(R"qml(
+import QtQuick
+import Oklavo.Kit
+KeyboardHost {
+    ErrorReportSection { objectName: "section"; x: 10; y: 10; message: "Ürünler yüklenemedi" }
+}
+)qml",
+                                                            size, QStringLiteral("qrc:/oklavo/error_report_section.qml"));
+    EXPECT_NE(view->root(), nullptr) << view->error().toStdString();
+    EXPECT_TRUE(view->exposed());
+    return view;
+  }
+
+  std::shared_ptr<FakeRepository> repository = std::make_shared<FakeRepository>();
+  bool anonymous = false;
+};
+
+TEST_F(ErrorReportSectionTest, BildirOpensTheSheetWhichSendsTheTypedNoteAndShowsTheReference) {
+  ErrorReportRecorder::instance().beginAction(QStringLiteral("loadProducts"), Json::object());
+  auto view = show(QSize(1024, 768));
+  QQuickItem* bildir = view->find("errorReportButton");
+  ASSERT_TRUE(bildir);
+  ASSERT_TRUE(waitUntil([&] { return bildir->isVisible(); }, 2s));
+  ASSERT_TRUE(waitUntil([&] {
+    QQuickItem* line = view->find("errorReportContactLine");
+    return line && line->property("text").toString() == QStringLiteral("Destek: 0212 111 22 33");
+  }, 2s));
+  view->click(bildir);
+
+  QQuickItem* note = nullptr;
+  ASSERT_TRUE(waitUntil([&] { return (note = testing::firstNamedItem(view->window().contentItem(), "errorReportNote")) != nullptr; }, 2s));
+  ASSERT_TRUE(view->frame());
+  view->click(note);
+  ASSERT_TRUE(waitUntil([&] { return note->hasActiveFocus(); }, 2s));
+  testing::typeText(&view->window(), QStringLiteral("raf bos"));
+  EXPECT_EQ(note->property("text").toString(), QStringLiteral("raf bos"));
+
+  view->click(testing::firstNamedItem(view->window().contentItem(), "errorReportSubmit"));
+  QQuickItem* reference = nullptr;
+  ASSERT_TRUE(waitUntil([&] {
+    reference = testing::firstNamedItem(view->window().contentItem(), "errorReportReference");
+    return reference && reference->isVisible();
+  }, 3s));
+  EXPECT_EQ(reference->property("text").toString(), QStringLiteral("Referans: 42"));
+  ASSERT_EQ(repository->sent.size(), 1u);
+  EXPECT_EQ(repository->sent[0].displayedMessage, QStringLiteral("Ürünler yüklenemedi"));
+  EXPECT_EQ(repository->sent[0].userNote, QStringLiteral("raf bos"));
+  EXPECT_EQ(repository->sent[0].action, QStringLiteral("loadProducts"));
+  ErrorReportRecorder::instance().endAction();
+  EXPECT_TRUE(view->warnings().isEmpty()) << view->warnings().join(QLatin1Char('\n')).toStdString();
+}
+
+TEST_F(ErrorReportSectionTest, NoBildirForASignedOutTillWithoutASalesPoint) {
+  anonymous = true;
+  auto view = show(QSize(400, 800));
+  QQuickItem* bildir = view->find("errorReportButton");
+  ASSERT_TRUE(bildir);
+  ASSERT_TRUE(view->frame());
+  EXPECT_FALSE(bildir->isVisible());
+  EXPECT_TRUE(view->warnings().isEmpty()) << view->warnings().join(QLatin1Char('\n')).toStdString();
+}
+
+}  // namespace
+}  // namespace oklavo

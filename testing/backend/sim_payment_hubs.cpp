@@ -99,8 +99,10 @@ std::optional<QString> SimPaymentHubs::salesMessage(const QString& owner, const 
       return QStringLiteral("Error.ValidationError");
     }
     confirmingMessageId_ = text(envelope, "messageId");
+    confirmingOwner_ = owner;
     const SimSalesLedger::CommitOutcome outcome = ledger_->commit(payload);
     confirmingMessageId_.reset();
+    confirmingOwner_.reset();
     if (outcome == SimSalesLedger::CommitOutcome::unknownSale) return QStringLiteral("Error.SaleNotFound");
     if (outcome == SimSalesLedger::CommitOutcome::conflicting) return QStringLiteral("Error.SaleAlreadyCommitted");
     if (outcome == SimSalesLedger::CommitOutcome::repeated && pushSaleOutcomes) {
@@ -112,7 +114,7 @@ std::optional<QString> SimPaymentHubs::salesMessage(const QString& owner, const 
                    {"operationId", toJson(text(envelope, "messageId").value_or(QString()))},
                    {"isTerminal", true},
                    {"status", booked->isSuccessPayment ? 2 : 1}};
-      pushLater(SimHub::sales, starterOf(booked->saleId), QStringLiteral("SaleConfirmed"), std::move(push));
+      pushSaleConfirmed(starterOf(booked->saleId), owner, std::move(push));
     }
     return std::nullopt;
   }
@@ -224,7 +226,9 @@ void SimPaymentHubs::startSale(const QString& owner, const Json& payload) {
   switch (posAnswer) {
     case PosAnswer::never: return;
     case PosAnswer::forwardToTills:
-      pushLater(SimHub::sales, owner, QStringLiteral("StartSale"), result);
+      // The sale goes to the sales point's tills (this back-end serves one
+      // sales point): the POS till takes it, other clients leave it.
+      pushLater(SimHub::sales, QString(), QStringLiteral("StartSale"), result);
       return;
     case PosAnswer::paid:
     case PosAnswer::failed: break;
@@ -257,7 +261,16 @@ void SimPaymentHubs::onBooked(const SimSaleCommit& commit) {
                {"isTerminal", true},
                {"status", commit.isSuccessPayment ? 2 : 1}};
   if (confirmingMessageId_) push["operationId"] = toJson(*confirmingMessageId_);
-  pushLater(SimHub::sales, starterOf(commit.saleId), QStringLiteral("SaleConfirmed"), std::move(push));
+  pushSaleConfirmed(starterOf(commit.saleId), confirmingOwner_.value_or(QString()), std::move(push));
+}
+
+void SimPaymentHubs::pushSaleConfirmed(const QString& starter, const QString& confirmer, Json push) {
+  // Both ends of a sale hear its outcome: the device that started it and
+  // the POS till that confirmed it over the hub.
+  if (!starter.isEmpty() && !confirmer.isEmpty() && confirmer != starter) {
+    pushLater(SimHub::sales, confirmer, QStringLiteral("SaleConfirmed"), push);
+  }
+  pushLater(SimHub::sales, starter, QStringLiteral("SaleConfirmed"), std::move(push));
 }
 
 QString SimPaymentHubs::starterOf(const QString& saleId) const {

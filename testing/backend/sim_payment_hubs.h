@@ -76,7 +76,7 @@ class SimPaymentHubs : public QObject {
     paid,            // takes the money and commits the sale as paid
     failed,          // commits the sale as failed (the customer did not pay)
     never,           // never answers
-    forwardToTills,  // a real POS till is connected: "StartSale" is pushed to the user's connections
+    forwardToTills,  // a real POS till is connected: "StartSale" is pushed to the sales point's tills
   };
 
   SimPaymentHubs(BackendServer& server, SimHubs& hubs, std::shared_ptr<SimBasketBook> book,
@@ -138,6 +138,9 @@ class SimPaymentHubs : public QObject {
   // The till (its Authorization value) that started the sale; a sale's
   // confirmation goes to it only.
   QString starterOf(const QString& saleId) const;
+  // "SaleConfirmed" to the starter (every till when empty) and to the till
+  // that confirmed it, when that is another one.
+  void pushSaleConfirmed(const QString& starter, const QString& confirmer, Json push);
   // Books a collection outcome; the refusal's error code, or none.
   std::optional<QString> bookCollection(const QString& collectionId, bool success);
   void pushLater(SimHub hub, const QString& owner, const QString& type, Json payload,
@@ -156,6 +159,8 @@ class SimPaymentHubs : public QObject {
   std::vector<HeldCancel> heldCancels_;
   // The ConfirmSale being booked: its message id answers as the operation id.
   std::optional<QString> confirmingMessageId_;
+  // The till whose ConfirmSale is being booked.
+  std::optional<QString> confirmingOwner_;
   int nextCollection_ = 1;
 };
 

@@ -3,7 +3,7 @@
 // tests that end it with SIGKILL halfway through a partner-app payment, a
 // card payment or a card collection on the till's own PAVO or KPay terminal.
 //   partner_till_child [--pay <user token>] [--token <user token>] [--pavo | --kpay]
-//                      [--cashier-says paid|notpaid] [--collect <party id> <amount>]
+//                      [--cashier-says paid|notpaid] [--collect <party id> <amount>] [--hubs]
 // --pavo / --kpay: the sales point's integration is PAVO or KPay (the
 // terminal stand-in is named by the environment, as the till reads it).
 // --cashier-says: what the cashier answers when the till asks whether an
@@ -12,6 +12,9 @@
 // --collect: the cashier's action is a card collection of <amount> lira (an
 // advance) against the party, through the collection form's submission,
 // instead of a card payment of the basket.
+// --hubs: the sign-in starts the persistent hubs as the sign-in screen does
+// (a POS till that takes the sales other devices start); a restart on a
+// signed-in profile starts them from the splash either way.
 // The profile comes from XDG_DATA_HOME, the back-end from the settings the
 // test wrote there. The child tells the test where it is, one line each on
 // standard output:
@@ -60,6 +63,7 @@
 #include "core/permission/permission_cubit.h"
 #include "core/payment_flow/payment_handler_service.h"
 #include "core/service/cache_service.h"
+#include "core/service/hub_connection_starter.h"
 #include "core/utils/clock.h"
 #include "core/utils/unawaited.h"
 #include "feature/basket/cubit/basket_cubit.h"
@@ -87,6 +91,7 @@ bool pavoTill = false;
 // --collect: the party and the amount text of each card collection.
 std::optional<std::pair<QString, QString>> collectionOrder;
 std::optional<oklavo::PosIntegrationType> terminalIntegration;
+bool startHubs = false;
 
 QCoro::Task<void> signIn(QString token) {
   using namespace oklavo;
@@ -105,6 +110,9 @@ QCoro::Task<void> signIn(QString token) {
   co_await tokens->setPosToken(QStringLiteral("fake-pos-token"));
   co_await tokens->setUserToken(token);
   co_await tokens->setTokenExpiresAt(QDateTime::currentDateTime().addSecs(3600));
+  if (startHubs && Locator::instance().isRegistered<HubConnectionStarter>()) {
+    co_await startAllPersistentHubs(Locator::instance().get<HubConnectionStarter>(), HubStartOrigin::login);
+  }
 }
 
 bool tillOffline() {
@@ -201,6 +209,10 @@ int main(int argc, char** argv) {
     // Same road as PAVO: the terminal is opened once its record is written.
     pavoTill = true;
     terminalIntegration = oklavo::PosIntegrationType::kpay;
+    arguments.remove(at);
+  }
+  if (const qsizetype at = arguments.indexOf(QStringLiteral("--hubs")); at >= 0) {
+    startHubs = true;
     arguments.remove(at);
   }
   std::optional<QString> cashierSays;

@@ -16,10 +16,6 @@ namespace oklavo {
 
 namespace {
 
-std::optional<QString> scrubbed(const std::optional<QString>& text) {
-  if (!text) return text;
-  return ProjectLogger::scrub(*text);
-}
 
 // A frame of our own code names our sources or our namespace.
 bool isOwnFrame(const QString& line) { return line.contains(QLatin1String("oklavo"), Qt::CaseInsensitive); }
@@ -141,8 +137,8 @@ void QueuedClientDiagnosticLogger::store(Pending pending) {
   try {
     // Whatever the caller handed over, secrets and card or identity data
     // never reach the queue.
-    pending.reason = scrubbed(pending.reason);
-    pending.stackTrace = scrubbed(pending.stackTrace);
+    pending.reason = ProjectLogger::scrub(pending.reason);
+    pending.stackTrace = ProjectLogger::scrub(pending.stackTrace);
     unawaited(storeSafely(shared_from_this(), std::move(pending)));
   } catch (...) {
   }

@@ -15,11 +15,6 @@ namespace {
 
 std::optional<QString> cleaned(const std::optional<QString>& text) { return ErrorReportText::clean(text); }
 
-// Texts that leave the till in a report pass the one scrubbing path.
-std::optional<QString> scrubbed(const std::optional<QString>& text) {
-  if (!text) return std::nullopt;
-  return ProjectLogger::scrub(*text);
-}
 
 std::optional<QString> ask(const ErrorReportRecorder::TextProvider& provider) {
   if (!provider) return std::nullopt;
@@ -235,8 +230,8 @@ ErrorReportContext ErrorReportRecorder::capture(const QString& displayedMessage,
   ErrorReportContext context;
   context.displayedMessage = ProjectLogger::scrub(displayedMessage.trimmed());
   context.capturedAt = now();
-  context.errorCode = scrubbed(cleaned(errorCode));
-  context.serverMessage = ErrorReportText::truncate(scrubbed(cleaned(serverMessage)), kMaxServerMessage);
+  context.errorCode = ProjectLogger::scrub(cleaned(errorCode));
+  context.serverMessage = ErrorReportText::truncate(ProjectLogger::scrub(cleaned(serverMessage)), kMaxServerMessage);
   context.correlationId = cleaned(correlationId);
   if (!context.correlationId) context.correlationId = ask(correlationProvider_);
   context.screen = ask(screenProvider_);

@@ -49,6 +49,10 @@ class ProjectLogger {
   // "Bearer <token>" becomes "Bearer ***" and a JWT
   // (three base64url parts, the first a JSON header "eyJ...") becomes "***".
   static QString scrub(const QString& text);
+  // The same for a text that may be absent.
+  static std::optional<QString> scrub(const std::optional<QString>& text) {
+    return text ? std::optional<QString>(scrub(*text)) : std::nullopt;
+  }
 
   // The development echo to stderr; starts as OKLAVO_LOG_CONSOLE says.
   static bool consoleEcho();

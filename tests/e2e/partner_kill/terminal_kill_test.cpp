@@ -202,6 +202,7 @@ class TerminalKill : public ::testing::Test {
       scriptTerminal(run, paidOnRun(run), 20000);
       const int booked = ledger->bookedCount();
       const QString saleId = startPaying();
+      ASSERT_FALSE(saleId.isEmpty()) << "no sale reached the terminal; nothing else to wait for";
       ASSERT_TRUE(waitUntil([&] { return terminalAnswered(); }, kPatience));
       till.kill();
       EXPECT_EQ(ledger->committed(saleId), nullptr);
@@ -223,6 +224,7 @@ class TerminalKill : public ::testing::Test {
       const int booked = ledger->bookedCount();
       commit = Commit::killBeforeApplying;
       const QString saleId = startPaying();
+      ASSERT_FALSE(saleId.isEmpty()) << "no sale reached the terminal; nothing else to wait for";
       ASSERT_TRUE(waitUntil([&] { return commit == Commit::normal; }, kPatience));
       EXPECT_EQ(ledger->committed(saleId), nullptr);
       ASSERT_TRUE(recordStored());
@@ -239,6 +241,7 @@ class TerminalKill : public ::testing::Test {
       const int booked = ledger->bookedCount();
       commit = Commit::killAfterApplying;
       const QString saleId = startPaying();
+      ASSERT_FALSE(saleId.isEmpty()) << "no sale reached the terminal; nothing else to wait for";
       ASSERT_TRUE(waitUntil([&] { return commit == Commit::normal && ledger->committed(saleId) != nullptr; }, kPatience));
       ASSERT_TRUE(recordStored()) << "the till never heard that its commit went through";
       restart();
@@ -255,6 +258,7 @@ class TerminalKill : public ::testing::Test {
       commit = Commit::refuseOnce;
       const int refusedBefore = refused;
       const QString saleId = startPaying();
+      ASSERT_FALSE(saleId.isEmpty()) << "no sale reached the terminal; nothing else to wait for";
       ASSERT_TRUE(waitUntil([&] { return refused == refusedBefore + 1; }, kPatience));
       // The till keeps the terminal's answer; it is ended there.
       ASSERT_TRUE(till.waitFor(QStringLiteral("STEP payment ")));
@@ -273,6 +277,7 @@ class TerminalKill : public ::testing::Test {
       scriptTerminal(run, paidOnRun(run), 0);
       const int booked = ledger->bookedCount();
       const QString saleId = startPaying();
+      ASSERT_FALSE(saleId.isEmpty()) << "no sale reached the terminal; nothing else to wait for";
       ASSERT_TRUE(waitUntil([&] { return ledger->committed(saleId) != nullptr && !recordStored(); }, kPatience));
       till.kill();
       const auto detailsBefore = server.requestsTo(kDetail).size();
@@ -298,6 +303,7 @@ class TerminalKill : public ::testing::Test {
       scriptFirstSale(run, Json{{"answer", "error"}, {"code", "90"}});
       const int booked = ledger->bookedCount();
       const QString saleId = startPaying();
+      ASSERT_FALSE(saleId.isEmpty()) << "no sale reached the terminal; nothing else to wait for";
       ASSERT_TRUE(till.waitFor(QStringLiteral("STEP alert warning PAVO'da yarım kalan bir fiş yazdırma işlemi var.")))
           << till.transcript();
       ASSERT_TRUE(till.waitFor(QStringLiteral("STEP payment ")));
@@ -371,6 +377,7 @@ TEST_F(KPayTerminalKill, AfterTheLaunchBeforeTheTerminalDecided) {
     scriptFirstSale(run, Json{{"answer", "never"}});
     const int booked = ledger->bookedCount();
     const QString saleId = startPaying();
+    ASSERT_FALSE(saleId.isEmpty()) << "no sale reached the terminal; nothing else to wait for";
     ASSERT_TRUE(waitUntil([&] { return kpayLaunched(); }, kPatience));
     till.kill();
     EXPECT_EQ(ledger->committed(saleId), nullptr);

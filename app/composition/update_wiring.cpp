@@ -22,6 +22,13 @@ std::shared_ptr<UpdateDialogs> dialogs() {
   return *shared;
 }
 
+// The configured update server; a test run names one of its own machine
+// (OKLAVO_UPDATE_HOST), as it does for the partner app.
+QString updateHost() {
+  const QString configured = qEnvironmentVariable("OKLAVO_UPDATE_HOST");
+  return configured.isEmpty() ? build_info::updateHost() : configured;
+}
+
 }  // namespace
 
 void registerServices(Locator& locator) {
@@ -29,7 +36,7 @@ void registerServices(Locator& locator) {
     WindowsUpdateService::Deps deps;
     deps.presenter = dialogs();
     deps.platform = makeSystemUpdatePlatform(systemUpdatePlatformSettings());
-    deps.updateHost = build_info::updateHost();
+    deps.updateHost = updateHost();
     deps.runningVersion = [] { return AppEnvironment::isSet() ? AppEnvironment::current().version() : QString(); };
     return std::make_shared<WindowsUpdateService>(std::move(deps));
   });

@@ -7,6 +7,7 @@
 
 #include "core/config/build_info.h"
 #include "core/update/authenticode_check.h"
+#include "core/update/windows_signature_check.h"
 #include "core/utils/app_directories.h"
 #include "core/utils/private_files.h"
 

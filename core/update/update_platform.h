@@ -51,9 +51,4 @@ struct UpdatePlatformSettings {
 UpdatePlatformSettings systemUpdatePlatformSettings();
 std::shared_ptr<UpdatePlatform> makeSystemUpdatePlatform(UpdatePlatformSettings settings);
 
-#ifdef Q_OS_WIN
-// WinVerifyTrust with the publisher as the signer's simple display name.
-bool windowsInstallerSignedBy(const wchar_t* path, const wchar_t* publisher, unsigned long* status);
-#endif
-
 }  // namespace oklavo

@@ -49,6 +49,11 @@ QUrl WindowsUpdateService::manifestUrl() const {
 }
 
 QString WindowsUpdateService::installerPath(const QString& version) const {
+  // The version names the file: only a semantic version (letters, digits,
+  // dots, hyphens and plus signs) may.
+  QString notSemantic;
+  isNewerVersion(version, version, &notSemantic);
+  if (!notSemantic.isEmpty()) return {};
   const QString folder = deps_.platform ? deps_.platform->installerFolder() : QString();
   if (folder.isEmpty()) return {};
   return folder + QStringLiteral("/OklavoSetup-") + version + QStringLiteral(".exe");

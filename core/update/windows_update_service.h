@@ -68,7 +68,8 @@ class WindowsUpdateService : public std::enable_shared_from_this<WindowsUpdateSe
   // Download, checks and hand-over of `manifest`'s installer.
   QCoro::Task<void> downloadAndInstall(WindowsUpdateManifest manifest);
   // Where the installer of `version` is written ("OklavoSetup-<version>.exe"
-  // in the platform's installer folder); empty without a folder.
+  // in the platform's installer folder); empty without a folder or for a
+  // version that is not semantic.
   QString installerPath(const QString& version) const;
 
  private:

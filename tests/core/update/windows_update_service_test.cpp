@@ -207,8 +207,8 @@ TEST_F(SelfUpdateFlow, AnOfferedUpdateIsDownloadedWithProgressAndHandedToTheUpda
   EXPECT_EQ(platform->started[0].first, programFolder + QStringLiteral("/oklavo_updater"));
   EXPECT_EQ(platform->started[0].second, QStringList{installerPath()});
   EXPECT_EQ(platform->exits, std::vector<int>{0});
-  ASSERT_TRUE(waitUntil([&] { return QFileInfo::exists(record); }, 10s));
-  EXPECT_EQ(readAll(record), installerPath().toUtf8() + '\n');
+  // The stand-in writes its line a moment after it made the file.
+  EXPECT_TRUE(waitUntil([&] { return readAll(record) == installerPath().toUtf8() + '\n'; }, 10s)) << readAll(record).toStdString();
 
   // The installer stays, whole, in a folder no one else may enter.
   EXPECT_EQ(readAll(installerPath()), installer);
@@ -326,6 +326,23 @@ TEST_F(SelfUpdateFlow, WithoutTheUpdaterTheInstallerIsStartedAndAFailedStartKeep
   EXPECT_TRUE(platform->exits.empty());
 }
 
+TEST_F(SelfUpdateFlow, AVersionThatIsNotSemanticNamesNoFile) {
+  offer(kit().sign(testing::minimalProgramFile("x"), SigningKit::Signer::publisher));
+  const auto service = makeService();
+  for (const char* version : {"../../escape", "1.0.0/../../x", "2.0.0 ", ""}) {
+    SCOPED_TRACE(version);
+    *presenter = RecordingPresenter();
+    EXPECT_EQ(service->installerPath(QString::fromLatin1(version)), QString());
+    WindowsUpdateManifest manifest = *WindowsUpdateManifest::fromJson(*updates->manifest);
+    manifest.version = QString::fromLatin1(version);
+    testing::awaitTask(service->downloadAndInstall(manifest));
+    EXPECT_EQ(presenter->errors, QStringList{update_texts::downloadFailed()});
+  }
+  EXPECT_EQ(updates->installerRequests, 0);
+  EXPECT_TRUE(platform->started.empty());
+  EXPECT_EQ(service->installerPath(QStringLiteral("2.0.0-rc.1+7")), installerFolder + QStringLiteral("/OklavoSetup-2.0.0-rc.1+7.exe"));
+}
+
 TEST_F(SelfUpdateFlow, ChecksSayWhatTheyFoundOnlyWhenAsked) {
   struct Case {
     const char* name;
@@ -437,8 +454,8 @@ TEST(SelfUpdateExit, TheTillEndsWithZeroOnceTheUpdaterIsStarted) {
   const QByteArray output = child.readAll();
   EXPECT_EQ(child.exitStatus(), QProcess::NormalExit);
   EXPECT_EQ(child.exitCode(), 0) << output.toStdString();
-  ASSERT_TRUE(waitUntil([&] { return QFileInfo::exists(record); }, 10s)) << output.toStdString();
-  EXPECT_EQ(readAll(record), (dir.filePath(QStringLiteral("data/updates/")) + QString::fromLatin1(kInstallerName)).toUtf8() + '\n');
+  const QByteArray expected = (dir.filePath(QStringLiteral("data/updates/")) + QString::fromLatin1(kInstallerName)).toUtf8() + '\n';
+  EXPECT_TRUE(waitUntil([&] { return readAll(record) == expected; }, 10s)) << output.toStdString() << readAll(record).toStdString();
   EXPECT_EQ(readAll(dir.filePath(QStringLiteral("data/updates/")) + QString::fromLatin1(kInstallerName)), installer);
 }
 

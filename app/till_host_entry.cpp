@@ -5,6 +5,7 @@
 #include <memory>
 
 #include "app/app_entry.h"
+#include "app/root/host_restart.h"
 #include "app/root/host_window.h"
 #include "core/utils/link_hand_over.h"
 #include "core/utils/project_logger.h"
@@ -56,6 +57,7 @@ extern "C" Q_DECL_EXPORT int oklavo_till_host_main(oklavo::TillHostStart* start)
       window.reset();
       return oklavo::handOverToRunningTill(start->arguments);
   }
+  oklavo::host_restart::install(start->restart, start->restartContext);
   if (start->window) oklavo::SceneGraphBackend::adoptDecision(start->sceneGraph);
   oklavo::startApplication(start->arguments, std::move(window));
   return -1;

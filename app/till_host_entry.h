@@ -38,6 +38,11 @@ struct TillHostStart {
   QQuickItem* splash = nullptr;
   // What the program applied before it made the window.
   SceneGraphBackend::Decision sceneGraph;
+  // Gives the profile up, starts the till again with the same arguments and
+  // ends this one; false (and the till runs on) when the new one cannot be
+  // started. Null where the program cannot restart the till.
+  bool (*restart)(void* context) = nullptr;
+  void* restartContext = nullptr;
 };
 
 // Starts the till (or hands over to the running one). Returns the process's

@@ -2,6 +2,7 @@
 
 #include <QCoreApplication>
 #include <QDir>
+#include <QProcess>
 #include <QQmlApplicationEngine>
 #include <QQmlComponent>
 #include <QQmlEngine>
@@ -90,6 +91,26 @@ std::optional<int> TillHost::start(const QStringList& arguments) {
   return std::nullopt;
 }
 
+bool TillHost::relaunch() {
+  const QString program = relaunchProgram_.isEmpty() ? QCoreApplication::applicationFilePath() : relaunchProgram_;
+  // The new till must find the profile free, or it would hand its arguments
+  // back to this one and end.
+  lock_.unlock();
+  QProcess process;
+  process.setProgram(program);
+  process.setArguments(arguments_);
+  process.setStandardInputFile(QProcess::nullDevice());
+  if (!process.startDetached()) {
+    writeError(QStringLiteral("Oklavo: the till could not be started again: ") + process.errorString());
+    lock_.tryLock();
+    return false;
+  }
+  QCoreApplication::exit(0);
+  return true;
+}
+
+bool TillHost::relaunchHost(void* context) { return context && static_cast<TillHost*>(context)->relaunch(); }
+
 bool TillHost::loadLibrary() {
   const QString path = QDir::isAbsolutePath(libraryPath_)
                            ? libraryPath_
@@ -120,6 +141,8 @@ void TillHost::loadTill() {
   start.engine = engine_;
   start.splash = splash_;
   start.sceneGraph = sceneGraph_;
+  start.restart = &TillHost::relaunchHost;
+  start.restartContext = this;
   // The entry owns them from here, whatever it returns.
   handedOver_ = true;
   const int code = entry_(&start);

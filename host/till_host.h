@@ -40,6 +40,16 @@ class TillHost {
   // The splash's window until the till takes it over (then the till's).
   QQuickWindow* window() const;
 
+  // The till's restart request: the profile's lock is given up, the program
+  // started again with the arguments of this start, detached, and the event
+  // loop ended with 0. False when the program cannot be started (the lock is
+  // taken back and the till runs on).
+  bool relaunch();
+  // The program that is started again; this program unless set.
+  void setRelaunchProgram(const QString& program) { relaunchProgram_ = program; }
+  // `relaunch` of the host `context` points to, for the till.
+  static bool relaunchHost(void* context);
+
  private:
   // Loads the library and finds its entry; false (and a line on standard
   // error) when either fails.
@@ -57,6 +67,7 @@ class TillHost {
   QQmlEngine* engine_ = nullptr;
   QQuickItem* splash_ = nullptr;
   bool handedOver_ = false;
+  QString relaunchProgram_;
 };
 
 }  // namespace oklavo::host

@@ -1,4 +1,5 @@
 #include "app/bootstrap/app_bootstrap.h"
+#include "app/composition/update_wiring.h"
 
 #include <sqlite3.h>
 
@@ -121,7 +122,9 @@ void closeUiOnQuit() {
 void showRoot(std::shared_ptr<HostWindow> hostWindow) {
   g_engine.reset();
   closeUiOnQuit();
-  g_root = std::make_unique<ApplicationRoot>(AppEnvironment::current().clientType(), ApplicationRoot::Hooks{});
+  ApplicationRoot::Hooks hooks;
+  hooks.updateCheck = &update_wiring::silentCheck;
+  g_root = std::make_unique<ApplicationRoot>(AppEnvironment::current().clientType(), std::move(hooks));
   g_root->show(std::move(hostWindow));
   // The router is created here, before the first frame, and shows its first route.
   if (auto router = AppNavigator::router()) g_root->attach(*router);

@@ -1,5 +1,6 @@
 #include "app/composition/injection.h"
 #include "app/composition/error_report_wiring.h"
+#include "app/composition/update_wiring.h"
 #include "app/composition/receipt_printing_registration.h"
 #include "feature/customers/public/invoice_info_check.h"
 #include "app/composition/selected_customer_adapter.h"
@@ -353,6 +354,8 @@ std::vector<ServiceRegistration> ownServices() {
       {{153, 0}, QStringLiteral("RestClient"), [](Locator& l) { l.registerLazySingleton<RestClient>([] { return std::make_shared<RestClient>(registered<http::HttpClient>()); }); }},
       {{153, 1}, QStringLiteral("PosIntentSender"), [](Locator& l) { l.registerLazySingleton<PosIntentSender>([] { return std::make_shared<HttpPosIntentSender>(registered<RestClient>()); }); }},
       {{153, 2}, QStringLiteral("ErrorReportService"), [](Locator& l) { error_report_wiring::registerServices(l); }},
+      // The self-update (its own download path, not the shared client) and the patch updates.
+      {{153, 3}, QStringLiteral("update_wiring"), [](Locator& l) { update_wiring::registerServices(l); }},
       // 168
       {{168, 0}, QStringLiteral("PosIntentLogger"), [](Locator& l) {
         l.registerSingleton<PosIntentLogger>([] {

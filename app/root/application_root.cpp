@@ -1,5 +1,6 @@
 #include "app/root/application_root.h"
 #include "app/composition/error_report_wiring.h"
+#include "app/composition/update_wiring.h"
 #include "core/error_report/error_report_service.h"
 
 #include <QPointer>
@@ -52,9 +53,12 @@ ApplicationRoot::ApplicationRoot(ClientType clientType, Hooks hooks, QObject* pa
   startPosIntentUploads();
   startReconciliationTimer();
   startLifecycleRecovery();
+  // Patches: checked now and every hour while the root lives.
+  update_wiring::startPolling();
 }
 
 ApplicationRoot::~ApplicationRoot() {
+  update_wiring::stopPolling();
   if (posIntentFlush_) posIntentFlush_->dispose();
   if (reconciliation_) reconciliation_->dispose();
 }
@@ -222,6 +226,9 @@ void ApplicationRoot::connectKitServices() {
   // The shared error view's "Bildir" and support line.
   services.errorReportAvailable = [] { return Locator::instance().isRegistered<ErrorReportService>(); };
   services.errorReportSection = QUrl(QStringLiteral("qrc:/Oklavo/Kit/ErrorReportSection.qml"));
+  // The version line's tap: the patch check and the self-update check.
+  services.checkAndApplyPatch = &update_wiring::checkAndApplyPatch;
+  services.checkForAppUpdate = &update_wiring::checkForAppUpdate;
   kit::KitBridge::setServices(std::move(services));
   error_report_wiring::install([self = QPointer<ApplicationRoot>(this)] {
     return self ? self->visibleRouteName() : QString();

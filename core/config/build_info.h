@@ -31,5 +31,11 @@ QString productWebHost();
 // A test build's stand-in of the partner payment app, the program its links
 // open (OKLAVO_TEST_PARTNER_APP_PROGRAM); empty in a real build.
 QString testPartnerAppProgram();
+// The self-update's server origin (OKLAVO_UPDATE_HOST), the publisher that
+// signs its installers (OKLAVO_UPDATE_PUBLISHER) and, off Windows, the PEM
+// file of their signing root (OKLAVO_UPDATE_SIGNING_ROOT, empty when none).
+QString updateHost();
+QString updatePublisher();
+QString updateSigningRoot();
 
 }  // namespace oklavo::build_info

@@ -57,6 +57,22 @@ class CancelToken {
   std::map<int, std::function<void()>> listeners_;
 };
 
+// Takes a reply's body as it arrives instead of the reply holding it: for
+// downloads too large to keep in memory. The body limit still applies to
+// the running count.
+class BodySink {
+ public:
+  virtual ~BodySink() = default;
+  // False stops the exchange (a failure of kind Unknown).
+  virtual bool write(const QByteArray& chunk) = 0;
+  // After every write: the bytes taken so far and the length the reply
+  // announced, when it did.
+  virtual void progress(qint64 received, std::optional<qint64> announced) {
+    (void)received;
+    (void)announced;
+  }
+};
+
 struct RequestOptions {
   QString method = QStringLiteral("GET");
   // A path relative to the base URL, or an absolute URL.
@@ -86,6 +102,8 @@ struct RequestOptions {
   // The most body bytes this reply may hold; absent for the transport's own
   // limit, which a smaller value lowers (a larger one does not raise it).
   std::optional<qint64> maxBodyBytes;
+  // Optional; the body goes here and the response's body stays empty.
+  std::shared_ptr<BodySink> bodySink;
 
   // The full address: base URL joined with the path, plus the query.
   QUrl url() const;

@@ -293,6 +293,9 @@ class Exchange {
   QPointer<QNetworkReply> reply_;
   ReplyOutcome outcome_;
   std::optional<Abort> aborted_;
+  // Body bytes read so far, and the length the reply announced.
+  qint64 received_ = 0;
+  std::optional<qint64> announced_;
   bool certificateRejected_ = false;
   QString certificateText_;
   Phase phase_ = Phase::Connect;
@@ -324,12 +327,22 @@ void Exchange::stopWith(FailureKind kind, QString message) {
 }
 
 void Exchange::drain(QNetworkReply* reply) {
+  const std::shared_ptr<BodySink>& sink = request_.bodySink;
   while (!aborted_ && reply->bytesAvailable() > 0) {
     const QByteArray chunk = reply->read(std::min<qint64>(reply->bytesAvailable(), kReadChunk));
     if (chunk.isEmpty()) break;
-    if (outcome_.body.size() + chunk.size() > limits_.maxBodyBytes) {
+    if (received_ + chunk.size() > limits_.maxBodyBytes) {
       stopWith(FailureKind::BadResponse, QStringLiteral("reply body above %1 bytes").arg(limits_.maxBodyBytes));
       return;
+    }
+    received_ += chunk.size();
+    if (sink) {
+      if (!sink->write(chunk)) {
+        stopWith(FailureKind::Unknown, QStringLiteral("reply body could not be stored"));
+        return;
+      }
+      sink->progress(received_, announced_);
+      continue;
     }
     outcome_.body.append(chunk);
     *largestBuffered_ = std::max<qint64>(*largestBuffered_, outcome_.body.size());
@@ -350,6 +363,7 @@ void Exchange::checkHead(QNetworkReply* reply) {
     return;
   }
   const QVariant length = reply->header(QNetworkRequest::ContentLengthHeader);
+  if (length.isValid()) announced_ = length.toLongLong();
   if (length.isValid() && length.toLongLong() > limits_.maxBodyBytes) {
     stopWith(FailureKind::BadResponse, QStringLiteral("announced reply body above %1 bytes").arg(limits_.maxBodyBytes));
   }

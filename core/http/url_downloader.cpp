@@ -1,5 +1,6 @@
 #include "core/http/url_downloader.h"
 
+#include <QFile>
 #include <QHostAddress>
 #include <algorithm>
 #include <coroutine>
@@ -19,6 +20,8 @@ QString kindName(DownloadKind kind) {
     case DownloadKind::Picture: return QStringLiteral("picture");
     case DownloadKind::Icon: return QStringLiteral("icon");
     case DownloadKind::ReceiptLogo: return QStringLiteral("receipt logo");
+    case DownloadKind::UpdateManifest: return QStringLiteral("update manifest");
+    case DownloadKind::UpdateInstaller: return QStringLiteral("update installer");
   }
   return {};
 }
@@ -47,6 +50,8 @@ qint64 DownloadPolicy::capFor(DownloadKind kind) const {
     case DownloadKind::Picture: return maxPictureBytes;
     case DownloadKind::Icon: return maxIconBytes;
     case DownloadKind::ReceiptLogo: return maxReceiptLogoBytes;
+    case DownloadKind::UpdateManifest: return maxUpdateManifestBytes;
+    case DownloadKind::UpdateInstaller: return maxUpdateInstallerBytes;
   }
   return 0;
 }
@@ -75,7 +80,8 @@ struct UrlDownloader::Pending {
 
 UrlDownloader::UrlDownloader(DownloadPolicy policy, TimerSource* timers) : policy_(policy) {
   TransportLimits limits;
-  limits.maxBodyBytes = std::max({policy_.maxPictureBytes, policy_.maxIconBytes, policy_.maxReceiptLogoBytes});
+  limits.maxBodyBytes = std::max({policy_.maxPictureBytes, policy_.maxIconBytes, policy_.maxReceiptLogoBytes,
+                                  policy_.maxUpdateManifestBytes, policy_.maxUpdateInstallerBytes});
   auto transport = std::make_unique<QtNetworkTransport>(limits, timers);
   transport_ = transport.get();
   client_ = std::make_unique<HttpClient>(QString(), std::move(transport));
@@ -152,6 +158,74 @@ QCoro::Task<void> UrlDownloader::run(QUrl url, DownloadKind kind, QString key, s
   }
   if (!alive.expired()) inFlight_.erase(key);
   pending->finish(std::move(result));
+}
+
+namespace {
+
+// Writes the body into the file as it comes and reports the progress.
+class FileSink : public BodySink {
+ public:
+  FileSink(QFile& file, UrlDownloader::Progress progress) : file_(file), progress_(std::move(progress)) {}
+  bool write(const QByteArray& chunk) override { return file_.write(chunk) == chunk.size(); }
+  void progress(qint64 received, std::optional<qint64> announced) override {
+    if (progress_) progress_(received, announced);
+  }
+
+ private:
+  QFile& file_;
+  UrlDownloader::Progress progress_;
+};
+
+}  // namespace
+
+QCoro::Task<UrlDownloader::FileDownload> UrlDownloader::fetchToFile(QUrl url, DownloadKind kind, QString path,
+                                                                   std::optional<qint64> limit, Progress progress) {
+  FileDownload outcome;
+  if (!accepts(url)) {
+    outcome.failure = QStringLiteral("address refused (scheme \"%1\")").arg(networkLogText(url.scheme()));
+    ProjectLogger::info(lcUi(), QStringLiteral("Download refused: %1 address of scheme \"%2\" from %3")
+                                    .arg(kindName(kind), networkLogText(url.scheme()), hostText(url)));
+    co_return outcome;
+  }
+  QFile::remove(path);
+  auto file = std::make_shared<QFile>(path);
+  if (!file->open(QIODevice::WriteOnly | QIODevice::NewOnly)) {
+    outcome.failure = QStringLiteral("file cannot be written: ") + file->errorString();
+    co_return outcome;
+  }
+  RequestOptions request;
+  request.path = QString::fromLatin1(url.toEncoded());
+  request.maxBodyBytes = std::min(policy_.capFor(kind), limit.value_or(policy_.capFor(kind)));
+  request.deadline = policy_.fileDeadline;
+  request.bodySink = std::make_shared<FileSink>(*file, std::move(progress));
+  HttpClient* const client = client_.get();
+  try {
+    Response response = co_await client->fetch(std::move(request));
+    outcome.statusCode = response.statusCode;
+    if (const std::optional<QString> length = response.headers.get(QStringLiteral("content-length"))) {
+      bool ok = false;
+      const qint64 value = length->trimmed().toLongLong(&ok);
+      if (ok) outcome.announcedBytes = value;
+    }
+    outcome.complete = response.statusCode == 200;
+    if (!outcome.complete) outcome.failure = QStringLiteral("status %1").arg(response.statusCode.value_or(0));
+  } catch (const HttpFailure& failure) {
+    outcome.failure = failureKindName(failure.kind()) + QStringLiteral(": ") + networkLogText(failure.message());
+    ProjectLogger::info(lcUi(), QStringLiteral("Download of a %1 from %2 failed (%3): %4")
+                                    .arg(kindName(kind), hostText(url), failureKindName(failure.kind()),
+                                         networkLogText(failure.message())));
+  }
+  if (!file->flush()) {
+    outcome.complete = false;
+    outcome.failure = QStringLiteral("file cannot be written: ") + file->errorString();
+  }
+  outcome.writtenBytes = file->size();
+  file->close();
+  if (!outcome.complete) {
+    file->remove();
+    outcome.writtenBytes = 0;
+  }
+  co_return outcome;
 }
 
 }  // namespace oklavo::http

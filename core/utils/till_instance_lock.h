@@ -21,6 +21,10 @@ class TillInstanceLock {
   // True when this process now holds the profile.
   bool tryLock();
   bool isLocked() const { return lock_ && lock_->isLocked(); }
+  // Gives the profile up (before a new till is started on it).
+  void unlock() {
+    if (lock_) lock_->unlock();
+  }
   // After a failed `tryLock`: a running till holds the profile (rather than
   // the lock file not being writable at all).
   bool heldByAnother() const { return lock_ && lock_->error() == QLockFile::LockFailedError; }

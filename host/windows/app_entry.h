@@ -32,6 +32,10 @@ typedef struct OklavoAppProject {
 
 typedef struct OklavoAppView OklavoAppView;
 typedef void (*OklavoFrameCallback)(void* context);
+/* The host's answer to the till's restart request: nonzero when the program
+   was started again with its command line (this one then closes its window
+   and ends with 0), zero when it could not be (the till runs on). */
+typedef int (*OklavoRestartHandler)(void* context);
 
 typedef struct OklavoAppEntry {
   uint32_t version;
@@ -53,6 +57,9 @@ typedef struct OklavoAppEntry {
   void* (*plugin_registrar)(OklavoAppView* view, const char* registrar_name);
   /* Arguments a second start of the program handed over. */
   void (*receive_arguments)(OklavoAppView* view, int argument_count, const char* const* arguments);
+  /* Where the till's restart request ("oklavo/app_restart") goes; null when
+     the library takes no handler. */
+  void (*set_restart_handler)(OklavoAppView* view, OklavoRestartHandler handler, void* context);
 } OklavoAppEntry;
 
 typedef const OklavoAppEntry* (*OklavoAppEntryFunction)(uint32_t host_version);

@@ -5,6 +5,8 @@
 #include <vector>
 
 #include "host/windows/plugins.h"
+#include "host/windows/program_path.h"
+#include "host/windows/single_instance.h"
 
 namespace oklavo::win {
 
@@ -58,6 +60,7 @@ bool EngineWindow::OnWindowCreated() {
   HWND content = entry.native_window(view_);
   if (content == nullptr) return false;
   RegisterPlugins(entry, view_, programFolder_);
+  if (entry.set_restart_handler != nullptr) entry.set_restart_handler(view_, &EngineWindow::RestartProgram, this);
   EmbedChild(content);
   entry.set_next_frame_callback(view_, ShowWindowOnFirstFrame, static_cast<Win32Window*>(this));
   entry.force_redraw(view_);
@@ -65,6 +68,29 @@ bool EngineWindow::OnWindowCreated() {
 }
 
 void EngineWindow::OnWindowDestroyed() { ReleaseView(); }
+
+int EngineWindow::RestartProgram(void* context) {
+  auto* self = static_cast<EngineWindow*>(context);
+  const std::wstring program = ProgramFilePath();
+  if (self == nullptr || program.empty()) return 0;
+  // The new start must find the instance free, or it would hand its
+  // arguments back to this one and end.
+  ReleaseSingleInstance();
+  std::wstring commandLine = GetCommandLineW();
+  STARTUPINFOW startup{};
+  startup.cb = sizeof startup;
+  PROCESS_INFORMATION process{};
+  if (CreateProcessW(program.c_str(), commandLine.data(), nullptr, nullptr, FALSE, 0, nullptr, nullptr, &startup,
+                     &process) == 0) {
+    std::fprintf(stderr, "host: the program could not be started again, GetLastError=%lu\n", GetLastError());
+    ClaimSingleInstance();
+    return 0;
+  }
+  CloseHandle(process.hThread);
+  CloseHandle(process.hProcess);
+  PostMessageW(self->handle(), WM_CLOSE, 0, 0);
+  return 1;
+}
 
 bool EngineWindow::ReceiveHandover(LPARAM copyData) {
   const auto* data = reinterpret_cast<const COPYDATASTRUCT*>(copyData);

@@ -34,6 +34,9 @@ class EngineWindow : public Win32Window {
   void ReleaseView();
   // A second start's arguments (WM_COPYDATA); true when accepted.
   bool ReceiveHandover(LPARAM copyData);
+  // The till's restart request: the instance mutex given up, the program
+  // started again with this start's command line, this window closed.
+  static int RestartProgram(void* context);
 
   EngineProject project_;
   std::wstring programFolder_;

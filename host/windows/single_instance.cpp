@@ -7,6 +7,7 @@ namespace oklavo::win {
 namespace {
 // A running instance that does not answer within this time is left alone.
 constexpr UINT kHandoverTimeoutMs = 5000;
+HANDLE g_instanceMutex = nullptr;
 }  // namespace
 
 bool ClaimSingleInstance() {
@@ -16,7 +17,14 @@ bool ClaimSingleInstance() {
     CloseHandle(mutex);
     return false;
   }
+  g_instanceMutex = mutex;
   return true;
+}
+
+void ReleaseSingleInstance() {
+  if (g_instanceMutex == nullptr) return;
+  CloseHandle(g_instanceMutex);
+  g_instanceMutex = nullptr;
 }
 
 bool ActivateRunningInstance(const EntryArguments& arguments) {

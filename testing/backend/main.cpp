@@ -19,6 +19,7 @@
 #include "testing/backend/catalogue_endpoints.h"
 #include "testing/backend/device_endpoints.h"
 #include "testing/backend/diagnostics_endpoints.h"
+#include "testing/backend/update_endpoints.h"
 #include "testing/backend/hub_endpoints.h"
 #include "testing/backend/login_endpoints.h"
 #include "testing/backend/partner_endpoints.h"
@@ -124,6 +125,7 @@ int main(int argc, char** argv) {
   auto& hubs = oklavo::sim::registerHubEndpoints(server, baskets);
   oklavo::sim::registerDeviceEndpoints(server);
   oklavo::sim::registerDiagnosticsEndpoints(server);
+  oklavo::sim::registerUpdateEndpoints(server);
   oklavo::sim::registerLoginEndpoints(server);
   auto ledger = oklavo::sim::registerSaleEndpoints(server);
   oklavo::sim::linkSalesToBaskets(ledger, baskets);

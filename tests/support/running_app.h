@@ -32,6 +32,7 @@
 #include "testing/backend/basket_endpoints.h"
 #include "testing/backend/device_endpoints.h"
 #include "testing/backend/diagnostics_endpoints.h"
+#include "testing/backend/update_endpoints.h"
 #include "testing/backend/hub_endpoints.h"
 #include "testing/backend/login_endpoints.h"
 #include "testing/backend/history_endpoints.h"
@@ -113,6 +114,7 @@ struct SimulatedBackend {
     sim::registerSalesPointEndpoints(server);
     devices = sim::registerDeviceEndpoints(server);
     diagnostics = sim::registerDiagnosticsEndpoints(server);
+    updates = sim::registerUpdateEndpoints(server);
     baskets = sim::registerBasketEndpoints(server);
     catalogue = sim::registerCatalogueEndpoints(server, baskets);
     hubs = &sim::registerHubEndpoints(server, baskets);
@@ -127,6 +129,7 @@ struct SimulatedBackend {
   sim::BackendServer server;
   std::shared_ptr<sim::SimDeviceRegistry> devices;
   std::shared_ptr<sim::SimDiagnosticsInbox> diagnostics;
+  std::shared_ptr<sim::SimUpdates> updates;
   std::shared_ptr<sim::SimBasketBook> baskets;
   std::shared_ptr<sim::SimCatalogue> catalogue;
   sim::SimHubs* hubs = nullptr;

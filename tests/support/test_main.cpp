@@ -30,6 +30,9 @@ int main(int argc, char** argv) {
     const QString temp = home.path() + QStringLiteral("/tmp");
     if (QDir().mkpath(temp)) qputenv("TMPDIR", QFile::encodeName(temp));
   }
+  // Tests talk to loopback only: the self-update check a till makes after its
+  // splash asks a port of this machine where nothing listens.
+  if (qgetenv("OKLAVO_UPDATE_HOST").isEmpty()) qputenv("OKLAVO_UPDATE_HOST", "https://127.0.0.1:9");
   qunsetenv("XDG_DATA_HOME");
   qunsetenv("XDG_CONFIG_HOME");
   qunsetenv("XDG_CACHE_HOME");

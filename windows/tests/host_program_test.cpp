@@ -24,6 +24,7 @@ class HostProgram : public ::testing::Test {
     record_ = work_ / L"record.txt";
     SetEnvironmentVariableW(L"OKLAVO_FAKE_APP_RECORD", record_.wstring().c_str());
     SetEnvironmentVariableW(L"OKLAVO_FAKE_APP_MODE", nullptr);
+    SetEnvironmentVariableW(L"OKLAVO_FAKE_APP_RESTART", nullptr);
   }
   void TearDown() override {
     for (HANDLE process : running_) {
@@ -117,6 +118,23 @@ TEST_F(HostProgram, KeepsOneInstanceAndHandsTheSecondStartsArgumentsOver) {
   CloseThroughSecondStart(first);
   EXPECT_EQ(Count("create "), 1) << "a later start must not open an engine of its own";
   EXPECT_EQ(Count("entry "), 1);
+}
+
+// The till asks for a restart (the fake app does so once it has the host's
+// handler): the program starts again with the same command line, and the
+// first one ends with 0. The new start finds the instance free.
+TEST_F(HostProgram, TheTillsRestartRequestStartsTheProgramAgainWithItsArguments) {
+  SetEnvironmentVariableW(L"OKLAVO_FAKE_APP_RESTART", (work_ / L"restart-asked").wstring().c_str());
+  const RunResult first = RunProgram(Host(), Quoted(Host()) + L" ilk \"\u00fc \u015fube\"", 20000);
+  EXPECT_TRUE(first.ended);
+  EXPECT_EQ(first.exitCode, 0u);
+  EXPECT_TRUE(Recorded("restart=1"));
+  ASSERT_TRUE(WaitUntil([&] { return Count("destroy") == 2; }, 20000)) << "the new start did not run and close";
+  EXPECT_TRUE(Recorded("restarted"));
+  EXPECT_EQ(Count("create "), 2);
+  EXPECT_EQ(Count("arg=ilk"), 2);
+  EXPECT_EQ(Count("arg=\xc3\xbc \xc5\x9f" "ube"), 2);
+  EXPECT_EQ(Count("handover"), 0) << "the new start must not find the old one still holding the instance";
 }
 
 TEST_F(HostProgram, EndsWithOneWhenTheEngineCannotBeMade) {

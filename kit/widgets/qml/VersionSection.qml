@@ -25,6 +25,7 @@ Item {
     }
 
     MouseArea {
+        objectName: "versionSectionTap"
         anchors.fill: line
         onClicked: Kit.checkForUpdate()
     }

@@ -258,6 +258,8 @@ TEST_F(StartupTest, RegistrationOrderAndKinds) {
       {"PosIntentSender", K::LazySingleton},
       {"ErrorReportRepository", K::LazySingleton},
       {"ErrorReportService", K::LazySingleton},
+      {"WindowsUpdateService", K::EagerSingleton},
+      {"UpdateService", K::EagerSingleton},
       {"TaxRepository", K::Factory},
       {"ScalePluRepository", K::Factory},
       {"VatListCubit", K::Factory},

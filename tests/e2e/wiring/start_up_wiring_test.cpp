@@ -14,6 +14,8 @@
 #include "kit/theme/brand_fonts.h"
 #include "core/cache/token_cache.h"
 #include "core/utils/url_launcher_helper.h"
+#include "core/http/url_downloader.h"
+#include "core/update/patch_update_service.h"
 #include "feature/basket/cubit/basket_cubit.h"
 #include "feature/sales/util/weight_dialog_policy.h"
 #include "feature/sales/view/sales_screen_view_model.h"
@@ -240,6 +242,46 @@ TEST_F(StartUpWiring, ThemeFamiliesComeWithTheTill) {
   // Turkish letters are drawn by the shipped family itself.
   EXPECT_TRUE(QFontMetrics(QFont(QStringLiteral("DM Sans"))).inFontUcs4(U'ğ'));
   EXPECT_TRUE(QFontMetrics(QFont(QStringLiteral("DM Sans"))).inFontUcs4(U'İ'));
+}
+
+// The till asks the update server once its first screen after the splash
+// shows (silently), polls for patches from the start, and a tap on the
+// version line asks again and offers the newer version in its dialog.
+TEST_F(StartUpWiring, UpdatesAreCheckedAfterTheSplashAndTheVersionLineOffersANewerOne) {
+  // The update server is the simulated back-end's here (plain http on this
+  // machine, which the download path takes only with a test policy).
+  const std::shared_ptr<http::UrlDownloader> previous = http::UrlDownloader::shared();
+  http::DownloadPolicy policy;
+  policy.allowLoopbackHttp = true;
+  http::UrlDownloader::installShared(std::make_shared<http::UrlDownloader>(policy));
+  const QByteArray previousHost = qgetenv("OKLAVO_UPDATE_HOST");
+  qputenv("OKLAVO_UPDATE_HOST", server().baseUrl().toUtf8());
+  auto& updates = *backend_->updates;
+  updates.manifest = updates.manifestFor(server().baseUrl(), QStringLiteral("1.0.11"), QStringLiteral("none.exe"));
+  const int before = updates.manifestRequests;
+
+  start();
+  ASSERT_TRUE(waitUntil([] { return topRoute() != QLatin1String("SplashRoute"); }, 10s));
+  ASSERT_TRUE(waitUntil([&] { return updates.manifestRequests == before + 1; }, 10s));
+  EXPECT_TRUE(Locator::instance().get<UpdateService>()->isPolling());
+  testing::settle();
+  EXPECT_EQ(findVisible("updateAvailableDialog"), nullptr);  // the same version, silently
+
+  updates.manifest = updates.manifestFor(server().baseUrl(), QStringLiteral("9.0.0"), QStringLiteral("none.exe"), false,
+                                         QStringLiteral("Yeni sürüm"));
+  QObject* tap = nullptr;
+  ASSERT_TRUE(waitUntil([&] { return (tap = findVisible("versionSectionTap")) != nullptr; }, 10s));
+  ASSERT_TRUE(testing::clickItem(tap));
+  QObject* later = nullptr;
+  ASSERT_TRUE(waitUntil([&] { return (later = findVisible("updateAvailableLater")) != nullptr; }, 10s));
+  EXPECT_EQ(updates.manifestRequests, before + 2);
+  testing::settle();
+  ASSERT_TRUE(testing::clickItem(later));
+  ASSERT_TRUE(waitUntil([] { return findVisible("updateAvailableDialog") == nullptr; }, 5s));
+  EXPECT_EQ(updates.installerRequests, 0);
+
+  qputenv("OKLAVO_UPDATE_HOST", previousHost);
+  http::UrlDownloader::installShared(previous);
 }
 
 }  // namespace

@@ -14,6 +14,8 @@ struct OklavoAppView {
   HWND window = nullptr;
   OklavoFrameCallback frameCallback = nullptr;
   void* frameContext = nullptr;
+  // Closes the program's window once its first frame is shown.
+  bool closeAfterFirstFrame = false;
 };
 
 namespace {
@@ -51,6 +53,7 @@ LRESULT CALLBACK ViewProcedure(HWND window, UINT message, WPARAM wparam, LPARAM 
       Record(std::string("frame visible-before=") + (IsWindowVisible(root) ? "1" : "0"));
       callback(view->frameContext);
       Record(std::string("frame visible-after=") + (IsWindowVisible(root) ? "1" : "0"));
+      if (view->closeAfterFirstFrame) PostMessageW(root, WM_CLOSE, 0, 0);
     }
     return 0;
   }
@@ -115,10 +118,26 @@ void ReceiveArguments(OklavoAppView* view, int count, const char* const* argumen
   if (close) PostMessageW(GetAncestor(view->window, GA_ROOT), WM_CLOSE, 0, 0);
 }
 
+// With OKLAVO_FAKE_APP_RESTART naming a marker file that is not there yet,
+// the app asks for a restart as soon as it has the host's handler (and makes
+// the marker, so the new start does not ask again: it closes instead).
+void SetRestartHandler(OklavoAppView* view, OklavoRestartHandler handler, void* context) {
+  const std::wstring marker = Environment(L"OKLAVO_FAKE_APP_RESTART");
+  if (marker.empty() || handler == nullptr) return;
+  if (GetFileAttributesW(marker.c_str()) != INVALID_FILE_ATTRIBUTES) {
+    Record("restarted");
+    view->closeAfterFirstFrame = true;
+    return;
+  }
+  HANDLE file = CreateFileW(marker.c_str(), GENERIC_WRITE, 0, nullptr, CREATE_NEW, FILE_ATTRIBUTE_NORMAL, nullptr);
+  if (file != INVALID_HANDLE_VALUE) CloseHandle(file);
+  Record("restart=" + std::to_string(handler(context)));
+}
+
 const OklavoAppEntry kEntry = {OKLAVO_APP_ENTRY_VERSION, CreateView,   DestroyView,
                                HasEngine,                NativeWindow, HandleTopLevelMessage,
                                ForceRedraw,              SetNextFrameCallback, ReloadSystemFonts,
-                               PluginRegistrar,          ReceiveArguments};
+                               PluginRegistrar,          ReceiveArguments, SetRestartHandler};
 
 }  // namespace
 

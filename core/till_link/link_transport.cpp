@@ -7,8 +7,7 @@ LinkTransport::LinkTransport() : alive_(std::make_shared<bool>(true)) {}
 LinkTransport::~LinkTransport() { *alive_ = false; }
 
 void LinkTransport::listen(LinkFrameSink sink) {
-  sink_ = std::move(sink);
-  listening_ = true;
+  sink_ = std::make_shared<LinkFrameSink>(std::move(sink));
   drain();
 }
 
@@ -32,24 +31,24 @@ void LinkTransport::finish() {
 }
 
 void LinkTransport::drain() {
-  if (!listening_ || draining_) return;
+  if (!sink_ || draining_) return;
   draining_ = true;
   const std::shared_ptr<bool> alive = alive_;
   while (!pending_.empty()) {
     Event event = std::move(pending_.front());
     pending_.pop_front();
     // The listener may replace itself or destroy this transport while it
-    // runs: call a copy, and stop once the transport is gone.
-    const LinkFrameSink sink = sink_;
+    // runs: hold it for the call, and stop once the transport is gone.
+    const std::shared_ptr<LinkFrameSink> sink = sink_;
     switch (event.kind) {
       case Event::Kind::frame:
-        if (sink.frame) sink.frame(event.frame);
+        if (sink->frame) sink->frame(event.frame);
         break;
       case Event::Kind::error:
-        if (sink.error) sink.error(event.error);
+        if (sink->error) sink->error(event.error);
         break;
       case Event::Kind::done:
-        if (sink.done) sink.done();
+        if (sink->done) sink->done();
         break;
     }
     if (!*alive) return;

@@ -92,8 +92,7 @@ class LinkTransport {
   };
   void drain();
 
-  LinkFrameSink sink_;
-  bool listening_ = false;
+  std::shared_ptr<LinkFrameSink> sink_;
   bool draining_ = false;
   bool ended_ = false;
   std::deque<Event> pending_;

@@ -71,6 +71,11 @@ QCoro::Task<std::unique_ptr<LanWebSocketTransport>> LanWebSocketTransport::conne
   auto socket = std::make_unique<QWebSocket>();
   limitIncoming(*socket);
   QWebSocket* raw = socket.get();
+  // Watched from the start: what the master sends (or how it closes) right
+  // after the upgrade, before this coroutine resumes, is kept for the
+  // listener.
+  auto transport = std::unique_ptr<LanWebSocketTransport>(new LanWebSocketTransport(std::move(socket)));
+  transport->peer_ = url.toString();
   Completer<QString> opened;  // empty text: open
   auto context = std::make_unique<QObject>();
   // Qt's socket has no time-out of its own for the upgrade.
@@ -82,19 +87,18 @@ QCoro::Task<std::unique_ptr<LanWebSocketTransport>> LanWebSocketTransport::conne
     opened.complete(raw->errorString().isEmpty() ? QStringLiteral("web socket closed while opening")
                                                  : raw->errorString());
   });
-  QObject::connect(raw, QOverload<QAbstractSocket::SocketError>::of(&QWebSocket::error), context.get(), [opened, raw](QAbstractSocket::SocketError) mutable {
-    opened.complete(raw->errorString().isEmpty() ? QStringLiteral("web socket error") : raw->errorString());
-  });
+  QObject::connect(raw, QOverload<QAbstractSocket::SocketError>::of(&QWebSocket::error), context.get(),
+                   [opened, raw](QAbstractSocket::SocketError) mutable {
+                     opened.complete(raw->errorString().isEmpty() ? QStringLiteral("web socket error")
+                                                                  : raw->errorString());
+                   });
   raw->open(url);
   const QString failure = co_await opened.task();
   deadline.cancel();
   context.reset();
-  if (!failure.isEmpty() || raw->state() != QAbstractSocket::ConnectedState) {
-    disposeSocket(std::move(socket));
-    throw LanConnectError(failure.isEmpty() ? QStringLiteral("web socket could not be opened") : failure);
-  }
-  auto transport = std::unique_ptr<LanWebSocketTransport>(new LanWebSocketTransport(std::move(socket)));
-  transport->peer_ = url.toString();
+  // Once the upgrade went through, the transport is the caller's even if
+  // the master has closed it since (its close code tells why).
+  if (!failure.isEmpty()) throw LanConnectError(failure);
   co_return transport;
 }
 

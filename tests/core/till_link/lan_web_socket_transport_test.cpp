@@ -160,6 +160,26 @@ TEST(LanWebSocketTransportTest, ClosingSendsTheCodeToThePeerAndEndsTheStreamHere
   EXPECT_EQ(*codeAtMaster, 4503);
 }
 
+TEST(LanWebSocketTransportTest, WhatTheMasterSendsRightAfterTheUpgradeIsKept) {
+  // A master that answers the upgrade, sends a frame and closes at once:
+  // all of it arrives before the connect has resumed its caller.
+  QWebSocketServer server(QStringLiteral("hasty master"), QWebSocketServer::NonSecureMode);
+  ASSERT_TRUE(server.listen(QHostAddress::LocalHost, 0));
+  std::vector<std::unique_ptr<QWebSocket>> accepted;
+  QObject::connect(&server, &QWebSocketServer::newConnection, [&] {
+    accepted.emplace_back(server.nextPendingConnection());
+    accepted.back()->sendTextMessage(QStringLiteral("first words"));
+    accepted.back()->close(QWebSocketProtocol::CloseCode(4409), QStringLiteral("superseded"));
+  });
+  auto transport = awaitTask(LanWebSocketTransport::connect({QStringLiteral("127.0.0.1"), int(server.serverPort())}));
+  Heard heard;
+  transport->listen(heard.sink());
+  ASSERT_TRUE(waitUntil([&] { return heard.done == 1; }));
+  EXPECT_EQ(heard.texts, QStringList{QStringLiteral("first words")});
+  EXPECT_EQ(transport->closeCode(), 4409);
+  EXPECT_EQ(transport->closeReason(), QStringLiteral("superseded"));
+}
+
 TEST(LanWebSocketTransportTest, ABinaryFrameIsDeliveredAsBytes) {
   Listener listener;
   Pair pair = connectPair(listener);

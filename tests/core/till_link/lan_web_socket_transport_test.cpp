@@ -180,6 +180,19 @@ TEST(LanWebSocketTransportTest, WhatTheMasterSendsRightAfterTheUpgradeIsKept) {
   EXPECT_EQ(transport->closeReason(), QStringLiteral("superseded"));
 }
 
+TEST(LanWebSocketTransportTest, AMessageAboveTheLimitEndsTheConversationUndelivered) {
+  Listener listener;
+  Pair pair = connectPair(listener);
+  ASSERT_TRUE(pair.masterSocket);
+  Heard heard;
+  pair.slave->listen(heard.sink());
+  pair.masterSocket->sendTextMessage(QStringLiteral("small"));
+  pair.masterSocket->sendTextMessage(QString(qsizetype(LanWebSocketTransport::kMaxIncomingMessageBytes + 1), QLatin1Char('x')));
+  ASSERT_TRUE(waitUntil([&] { return heard.done == 1; }, std::chrono::seconds(20)));
+  EXPECT_EQ(heard.texts, QStringList{QStringLiteral("small")});
+  EXPECT_THROW(pair.slave->send(QStringLiteral("after")), LinkTransportClosed);
+}
+
 TEST(LanWebSocketTransportTest, ABinaryFrameIsDeliveredAsBytes) {
   Listener listener;
   Pair pair = connectPair(listener);

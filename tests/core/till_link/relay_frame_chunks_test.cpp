@@ -99,6 +99,9 @@ TEST(RelayFrameChunkerTest, ACharacterAcrossAPieceBoundaryMovesWholeAndAnyOrderJ
   QString frame = QStringLiteral("{\"v\":1,\"payload\":\"x");
   // 9 bytes a round.
   for (int k = 0; k < 33'400; ++k) frame += QStringLiteral("€ğ😀");
+  // Every character the chunk text must escape, across the frame.
+  for (int k = 0; k < 0x20; ++k) frame.insert(k * 9'001, QChar(k));
+  frame.insert(70'000, QStringLiteral("\\\"\\"));
   frame += QStringLiteral("\"}");
   const QStringList chunks = RelayFrameChunker::split(frame);
   ASSERT_GE(chunks.size(), 5);
@@ -125,7 +128,9 @@ TEST(RelayFrameChunkerTest, ACharacterAcrossAPieceBoundaryMovesWholeAndAnyOrderJ
     std::optional<QString> joined;
     for (std::size_t k = 0; k < arrival.size(); ++k) {
       joined = reassembler.accept(QStringLiteral("p-1"), chunks[arrival[k]]);
-      if (k + 1 < arrival.size()) ASSERT_FALSE(joined) << "delivered before the last piece";
+      if (k + 1 < arrival.size()) {
+        ASSERT_FALSE(joined) << "delivered before the last piece";
+      }
     }
     ASSERT_TRUE(joined);
     EXPECT_EQ(*joined, frame);

@@ -50,6 +50,7 @@
 #include "core/service/network_module.h"
 #include "core/payment_flow/payment_channel_policy.h"
 #include "core/payment_flow/payment_without_device.h"
+#include "core/utils/heap_trim.h"
 #include "core/utils/unawaited.h"
 #include "core/service/payment_service.h"
 #include "core/service/pending_payment_sales_drain_service.h"
@@ -163,7 +164,7 @@ std::vector<ServiceRegistration> ownServices() {
       // across a reset reads the new session's stores.
       {{22, 0}, QStringLiteral("AppRouter"), [](Locator& l) {
         l.registerLazySingleton<AppRouter>([] {
-          return std::make_shared<AppRouter>(appRoutes(), AppRouterQueries{
+          auto router = std::make_shared<AppRouter>(appRoutes(), AppRouterQueries{
               .isPosAuthenticated =
                   [] {
                     auto& r = Locator::instance();
@@ -175,6 +176,10 @@ std::vector<ServiceRegistration> ownServices() {
                     return r.isRegistered<SalesPointModuleCubit>() && r.get<SalesPointModuleCubit>()->isRestaurant();
                   },
           });
+          // The screen left behind is taken down: its memory goes back once
+          // the new one has settled.
+          QObject::connect(router.get(), &AppRouter::stackChanged, router.get(), [] { HeapTrim::shared().soon(); });
+          return router;
         });
       }},
       // 23: the alert beep; the sound is loaded on the first beep.

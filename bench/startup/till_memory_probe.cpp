@@ -11,7 +11,12 @@
 // grid through the whole catalogue, and prints "scrolled-rss-kb N" after
 // settling again. Then it exits.
 //
-//   till_memory_probe [settle ms] [--idle-ms N] [--sales]
+// For looking into the memory: --linger-ms N stays N ms after each report (so
+// that /proc/PID/smaps can be read at that moment), --end-at home|sales ends
+// after that report, and --exit ends with exit() instead of _Exit(), so that a
+// heap profiler wrapped around the probe writes what is still allocated then.
+//
+//   till_memory_probe [settle ms] [--idle-ms N] [--sales] [--linger-ms N] [--end-at STAGE] [--exit]
 #include <QCoreApplication>
 #include <QGuiApplication>
 #include <QElapsedTimer>
@@ -63,6 +68,24 @@ int main(int argc, char** argv) {
   const qsizetype idleAt = arguments.indexOf(QStringLiteral("--idle-ms"));
   const int idleMs = idleAt >= 0 && idleAt + 1 < arguments.size() ? arguments.at(idleAt + 1).toInt() : 0;
   const bool sales = arguments.contains(QStringLiteral("--sales"));
+  const qsizetype lingerAt = arguments.indexOf(QStringLiteral("--linger-ms"));
+  const int lingerMs = lingerAt >= 0 && lingerAt + 1 < arguments.size() ? arguments.at(lingerAt + 1).toInt() : 0;
+  const qsizetype endAt = arguments.indexOf(QStringLiteral("--end-at"));
+  const QString endStage = endAt >= 0 && endAt + 1 < arguments.size() ? arguments.at(endAt + 1) : QString();
+  const bool plainExit = arguments.contains(QStringLiteral("--exit"));
+  // The till's objects belong to its library, which this program does not
+  // link; measured, it ends without taking the screens down.
+  const auto end = [plainExit] {
+    std::fflush(stdout);
+    if (plainExit) std::exit(0);
+    std::_Exit(0);
+  };
+  const auto report = [&](const char* name, const QString& stage) {
+    std::printf("%s %lld\n", name, oklavo::bench::residentKilobytes());
+    std::fflush(stdout);
+    if (lingerMs > 0) spin(lingerMs);
+    if (stage == endStage) end();
+  };
 
   oklavo::host::TillHost host(QStringLiteral(OKLAVO_APP_LIBRARY));
   if (const std::optional<int> exitCode = host.start({})) return *exitCode;
@@ -84,8 +107,7 @@ int main(int argc, char** argv) {
   QObject* home = onScreen(QStringLiteral("homeViewModel"));
   if (!home) return fail("home did not show");
   spin(settleMs);
-  std::printf("rss-kb %lld\n", oklavo::bench::residentKilobytes());
-  std::fflush(stdout);
+  report("rss-kb", QStringLiteral("home"));
   if (idleMs > 0) {
     const double before = oklavo::bench::processorMilliseconds();
     spin(idleMs);
@@ -98,8 +120,7 @@ int main(int argc, char** argv) {
     auto* grid = qobject_cast<QQuickItem*>(onScreen(QStringLiteral("salesProductGrid")));
     if (!grid) return fail("the sales screen did not show");
     spin(settleMs);
-    std::printf("sales-rss-kb %lld\n", oklavo::bench::residentKilobytes());
-    std::fflush(stdout);
+    report("sales-rss-kb", QStringLiteral("sales"));
     // A screenful a step, a frame apart, until the grid stands at its end
     // with no next page coming for two seconds.
     QElapsedTimer atEnd;
@@ -116,10 +137,7 @@ int main(int argc, char** argv) {
       spin(16);
     }
     spin(settleMs);
-    std::printf("scrolled-rss-kb %lld\n", oklavo::bench::residentKilobytes());
-    std::fflush(stdout);
+    report("scrolled-rss-kb", QStringLiteral("scrolled"));
   }
-  // The till's objects belong to its library, which this program does not
-  // link; measured, it ends here, without taking the screens down.
-  std::_Exit(0);
+  end();
 }

@@ -21,20 +21,23 @@ namespace oklavo {
 
 namespace {
 
-// The UTF-16 code units of a UTF-8 text. A byte that does not start a
-// valid sequence stands for itself, so any text has an order.
-std::u16string canonicalUtf16Of(std::string_view text) {
-  std::u16string out;
-  out.reserve(text.size());
-  std::size_t i = 0;
-  while (i < text.size()) {
-    const auto b0 = static_cast<unsigned char>(text[i]);
+// The UTF-16 code units of a UTF-8 text, one at a time. A byte that does not
+// start a valid sequence stands for itself, so any text has an order.
+class Utf16Units {
+ public:
+  explicit Utf16Units(std::string_view text) : text_(text) {}
+
+  // The next unit, or -1 at the end.
+  std::int32_t next() {
+    if (pendingLow_ >= 0) {
+      const std::int32_t low = pendingLow_;
+      pendingLow_ = -1;
+      return low;
+    }
+    if (i_ >= text_.size()) return -1;
+    const auto b0 = static_cast<unsigned char>(text_[i_]);
     std::uint32_t cp = b0;
     std::size_t length = 1;
-    auto continuation = [&](std::size_t k) {
-      return i + k < text.size() && (static_cast<unsigned char>(text[i + k]) & 0xC0) == 0x80;
-    };
-    auto cont = [&](std::size_t k) { return static_cast<unsigned char>(text[i + k]) & 0x3F; };
     if (b0 >= 0xC2 && b0 <= 0xDF && continuation(1)) {
       cp = ((b0 & 0x1F) << 6) | cont(1);
       length = 2;
@@ -45,23 +48,54 @@ std::u16string canonicalUtf16Of(std::string_view text) {
       cp = ((b0 & 0x07) << 18) | (cont(1) << 12) | (cont(2) << 6) | cont(3);
       length = 4;
     }
+    i_ += length;
     if (cp >= 0x10000) {
       cp -= 0x10000;
-      out.push_back(static_cast<char16_t>(0xD800 + (cp >> 10)));
-      out.push_back(static_cast<char16_t>(0xDC00 + (cp & 0x3FF)));
-    } else {
-      out.push_back(static_cast<char16_t>(cp));
+      pendingLow_ = static_cast<char16_t>(0xDC00 + (cp & 0x3FF));
+      return static_cast<char16_t>(0xD800 + (cp >> 10));
     }
-    i += length;
+    return static_cast<char16_t>(cp);
   }
-  return out;
+
+ private:
+  bool continuation(std::size_t k) const {
+    return i_ + k < text_.size() && (static_cast<unsigned char>(text_[i_ + k]) & 0xC0) == 0x80;
+  }
+  std::uint32_t cont(std::size_t k) const { return static_cast<unsigned char>(text_[i_ + k]) & 0x3F; }
+
+  std::string_view text_;
+  std::size_t i_ = 0;
+  std::int32_t pendingLow_ = -1;
+};
+
+bool isAscii(std::string_view text) {
+  return std::all_of(text.begin(), text.end(), [](char c) { return static_cast<unsigned char>(c) < 0x80; });
+}
+
+// Whether `a` comes before `b` in the order of their UTF-16 code units. ASCII
+// bytes are their own units, so two ASCII keys compare as bytes.
+bool beforeInUtf16(std::string_view a, std::string_view b) {
+  if (isAscii(a) && isAscii(b)) return a < b;
+  Utf16Units left(a);
+  Utf16Units right(b);
+  for (;;) {
+    const std::int32_t x = left.next();
+    const std::int32_t y = right.next();
+    if (x != y) return x < y;  // the end (-1) comes first
+    if (x < 0) return false;
+  }
 }
 
 void writeCanonicalString(std::string_view text, std::string& out) {
   static constexpr char hex[] = "0123456789abcdef";
   out.push_back('"');
-  for (const char c : text) {
+  std::size_t plain = 0;  // start of the run not yet written
+  for (std::size_t i = 0; i < text.size(); ++i) {
+    const char c = text[i];
     const auto u = static_cast<unsigned char>(c);
+    if (u >= 0x20 && c != '"' && c != '\\') continue;
+    out.append(text, plain, i - plain);
+    plain = i + 1;
     switch (c) {
       case '"': out += "\\\""; break;
       case '\\': out += "\\\\"; break;
@@ -71,15 +105,12 @@ void writeCanonicalString(std::string_view text, std::string& out) {
       case '\f': out += "\\f"; break;
       case '\r': out += "\\r"; break;
       default:
-        if (u < 0x20) {
-          out += "\\u00";
-          out.push_back(hex[u >> 4]);
-          out.push_back(hex[u & 0xF]);
-        } else {
-          out.push_back(c);
-        }
+        out += "\\u00";
+        out.push_back(hex[u >> 4]);
+        out.push_back(hex[u & 0xF]);
     }
   }
+  out.append(text, plain, text.size() - plain);
   out.push_back('"');
 }
 
@@ -135,17 +166,24 @@ void writeCanonicalFloat(double value, std::string& out) {
   }
 }
 
+template <typename Integer>
+void appendNumber(Integer value, std::string& out) {
+  char buffer[24];
+  const auto result = std::to_chars(buffer, buffer + sizeof buffer, value);
+  out.append(buffer, static_cast<std::size_t>(result.ptr - buffer));
+}
+
 void writeCanonical(const Json& value, std::string& out) {
   switch (value.type()) {
     case Json::value_t::object: {
-      std::vector<std::pair<std::u16string, Json::const_iterator>> members;
+      std::vector<Json::const_iterator> members;
       members.reserve(value.size());
-      for (auto it = value.begin(); it != value.end(); ++it) members.emplace_back(canonicalUtf16Of(it.key()), it);
+      for (auto it = value.begin(); it != value.end(); ++it) members.push_back(it);
       std::sort(members.begin(), members.end(),
-                [](const auto& a, const auto& b) { return a.first < b.first; });
+                [](const auto& a, const auto& b) { return beforeInUtf16(a.key(), b.key()); });
       out.push_back('{');
       bool first = true;
-      for (const auto& [sortKey, it] : members) {
+      for (const auto& it : members) {
         if (!first) out.push_back(',');
         first = false;
         writeCanonicalString(it.key(), out);
@@ -173,10 +211,10 @@ void writeCanonical(const Json& value, std::string& out) {
       out += value.get<bool>() ? "true" : "false";
       return;
     case Json::value_t::number_integer:
-      out += std::to_string(value.get<std::int64_t>());
+      appendNumber(value.get<std::int64_t>(), out);
       return;
     case Json::value_t::number_unsigned:
-      out += std::to_string(value.get<std::uint64_t>());
+      appendNumber(value.get<std::uint64_t>(), out);
       return;
     case Json::value_t::number_float:
       writeCanonicalFloat(value.get<double>(), out);
@@ -280,7 +318,9 @@ std::string MessageSigner::canonicalJson(const Json& value) {
 }
 
 std::string MessageSigner::signingString(const SigningInput& input) {
-  std::string text(link_words::protocolTag);
+  std::string text;
+  text.reserve(2048);  // a sale of a dozen lines, in one allocation
+  text += link_words::protocolTag;
   text.push_back('\n');
   text += directionWire(input.direction);
   text.push_back('\n');

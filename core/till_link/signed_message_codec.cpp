@@ -1,11 +1,11 @@
 #include "core/till_link/signed_message_codec.h"
 
 #include <QString>
+#include <algorithm>
 #include <array>
 #include <chrono>
 #include <limits>
 #include <nlohmann/json.hpp>
-#include <unordered_set>
 #include <vector>
 
 #include "core/utils/json_limits.h"
@@ -27,7 +27,9 @@ std::optional<Json> parseLinkFrame(std::string_view frame) {
   if (frame.size() > SignedMessageCodec::maxFrameBytes || !jsonNestingWithin(frame, SignedMessageCodec::maxDepth)) {
     return std::nullopt;
   }
-  std::vector<std::unordered_set<std::string>> keys;
+  // The names met so far in each open object (and an empty list for each
+  // open array); objects are small, so a list searched in turn beats a set.
+  std::vector<std::vector<std::string>> keys;
   bool duplicate = false;
   Json parsed = Json::parse(
       frame.begin(), frame.end(),
@@ -43,7 +45,15 @@ std::optional<Json> parseLinkFrame(std::string_view frame) {
             if (!keys.empty()) keys.pop_back();
             break;
           case E::key:
-            if (!keys.empty() && !keys.back().insert(value.get<std::string>()).second) duplicate = true;
+            if (!keys.empty()) {
+              auto& names = keys.back();
+              const auto& name = value.get_ref<const std::string&>();
+              if (std::find(names.begin(), names.end(), name) != names.end()) {
+                duplicate = true;
+              } else {
+                names.push_back(name);
+              }
+            }
             break;
           default:
             break;
@@ -96,23 +106,33 @@ std::string SignedMessageCodec::encode(const EncodeArguments& a, const LinkKey& 
   const std::string_view typeWire = messageTypeWire(a.type);
   const std::string sig = MessageSigner::sign(
       {a.counter, a.deviceId, a.direction, &a.payload, a.requestId, typeWire}, key);
-  Json envelope = Json::object();
-  envelope["v"] = 1;
-  envelope["type"] = typeWire;
-  envelope["request_id"] = a.requestId ? Json(std::string(*a.requestId)) : Json(nullptr);
-  envelope["device_id"] = a.deviceId;
-  envelope["counter"] = a.counter;
-  envelope["payload"] = a.payload;
-  envelope["sig"] = sig;
-  return envelope.dump(-1, ' ', false, nlohmann::json::error_handler_t::replace);
+  // The envelope's members in their order, each written as the library
+  // writes it, without copying the payload into an envelope document.
+  const auto text = [](const Json& value) { return value.dump(-1, ' ', false, nlohmann::json::error_handler_t::replace); };
+  std::string frame;
+  frame.reserve(256 + sig.size());
+  frame += R"({"v":1,"type":)";
+  frame += text(Json(typeWire));
+  frame += R"(,"request_id":)";
+  frame += a.requestId ? text(Json(std::string(*a.requestId))) : std::string("null");
+  frame += R"(,"device_id":)";
+  frame += text(Json(a.deviceId));
+  frame += R"(,"counter":)";
+  frame += std::to_string(a.counter);
+  frame += R"(,"payload":)";
+  frame += text(a.payload);
+  frame += R"(,"sig":)";
+  frame += text(Json(sig));
+  frame.push_back('}');
+  return frame;
 }
 
 MessageVerification SignedMessageCodec::verify(MessageDirection direction, const LinkKey& key,
                                                std::int64_t lastInboundCounter, std::string_view frame) {
   const auto malformed = MessageRejected{MessageRejectReason::malformed};
-  const std::optional<Json> parsed = parseLinkFrame(frame);
+  std::optional<Json> parsed = parseLinkFrame(frame);
   if (!parsed || !parsed->is_object()) return malformed;
-  const Json& root = *parsed;
+  Json& root = *parsed;
 
   const Json* v = envelopeMember(root, "v");
   const Json* type = envelopeMember(root, "type");
@@ -149,7 +169,7 @@ MessageVerification SignedMessageCodec::verify(MessageDirection direction, const
   if (requestIdText) envelope.requestId = std::string(*requestIdText);
   envelope.deviceId = device;
   envelope.counter = counterValue;
-  envelope.payload = *payload;
+  envelope.payload = std::move(root["payload"]);
   return MessageAccepted{std::move(envelope)};
 }
 

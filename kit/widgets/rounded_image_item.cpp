@@ -7,6 +7,8 @@
 #include <algorithm>
 #include <cmath>
 
+#include "kit/widgets/painted_picture.h"
+
 namespace oklavo::kit {
 
 namespace {
@@ -16,8 +18,27 @@ QCache<QString, QImage>& decodedCache() {
 }
 }  // namespace
 
-RoundedImageItem::RoundedImageItem(QQuickItem* parent) : QQuickPaintedItem(parent) {
+RoundedImageItem::RoundedImageItem(QQuickItem* parent) : QQuickItem(parent) {
+  setFlag(ItemHasContents);
   setAntialiasing(true);
+}
+
+void RoundedImageItem::geometryChange(const QRectF& newGeometry, const QRectF& oldGeometry) {
+  QQuickItem::geometryChange(newGeometry, oldGeometry);
+  if (newGeometry.size() != oldGeometry.size()) update();
+}
+
+void RoundedImageItem::itemChange(ItemChange change, const ItemChangeData& value) {
+  QQuickItem::itemChange(change, value);
+  if (change == ItemDevicePixelRatioHasChanged) update();
+}
+
+QSGNode* RoundedImageItem::updatePaintNode(QSGNode* old, UpdatePaintNodeData*) {
+  if (image_.isNull()) {
+    delete old;
+    return nullptr;
+  }
+  return paintedPictureNode(*this, old, antialiasing(), [this](QPainter* painter) { paint(painter); });
 }
 
 void RoundedImageItem::setSource(const QUrl& source) {

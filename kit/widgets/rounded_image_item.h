@@ -2,16 +2,17 @@
 // Draws a picture file clipped to rounded corners, decoded at a given pixel
 // width (the whole picture when none is given). "cover" fills the item and
 // crops; "contain" fits the whole picture inside. Decoded pictures are kept
-// in a process-wide memory cache keyed by file and decode width.
+// in a process-wide memory cache keyed by file and decode width. Drawn as one
+// picture of the item's size (kit::paintedPictureNode).
 
 #include <QImage>
-#include <QQuickPaintedItem>
+#include <QQuickItem>
 #include <QUrl>
 #include <QtQml/qqmlregistration.h>
 
 namespace oklavo::kit {
 
-class RoundedImageItem : public QQuickPaintedItem {
+class RoundedImageItem : public QQuickItem {
   Q_OBJECT
   QML_NAMED_ELEMENT(RoundedImage)
   Q_PROPERTY(QUrl source READ source WRITE setSource NOTIFY sourceChanged)
@@ -43,13 +44,19 @@ class RoundedImageItem : public QQuickPaintedItem {
   // decoded. Answers from the memory cache when it can.
   static QImage decode(const QString& file, int decodeWidth);
 
-  void paint(QPainter* painter) override;
+  // Draws the picture over the item's size.
+  void paint(QPainter* painter);
 
   Q_SIGNAL void sourceChanged();
   Q_SIGNAL void radiusChanged();
   Q_SIGNAL void decodeWidthChanged();
   Q_SIGNAL void coverChanged();
   Q_SIGNAL void statusChanged();
+
+ protected:
+  void geometryChange(const QRectF& newGeometry, const QRectF& oldGeometry) override;
+  void itemChange(ItemChange change, const ItemChangeData& value) override;
+  QSGNode* updatePaintNode(QSGNode* old, UpdatePaintNodeData* data) override;
 
  private:
   void reload();

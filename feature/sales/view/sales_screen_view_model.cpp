@@ -8,6 +8,7 @@
 #include "kit/widgets/loading_overlay.h"
 #include "kit/navigation/app_navigator.h"
 #include "kit/overlay/app_scaffold_messenger.h"
+#include "core/utils/heap_trim.h"
 #include "core/barcode/barcode_scanner_gateway.h"
 #include "core/config/app_environment.h"
 #include "core/config/locator.h"
@@ -161,6 +162,9 @@ void SalesScreenViewModel::onCatalogue() {
   previousSales_ = current;
   if (current.isLoaded()) {
     products_.setProducts(current.value().displayProducts(), basket_ ? basket_->state() : SalesScreenBasketState{});
+    // A page's reply, its parsed document and the list's old copy are gone
+    // now; their memory goes back once the pages stop coming.
+    HeapTrim::shared().soon();
     // A new grid starts armed, and so does the grid once a next page came
     // in (or failed): with three pages kept, the oldest falls out as the
     // newest comes and the grid stays past the mark, so the next scroll

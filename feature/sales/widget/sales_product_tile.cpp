@@ -12,6 +12,7 @@
 #include <tuple>
 
 #include "kit/widgets/kit_rules.h"
+#include "kit/widgets/painted_picture.h"
 #include "kit/widgets/svg_image_provider.h"
 #include "kit/theme/app_theme.h"
 #include "core/utils/product_short_code.h"
@@ -125,7 +126,8 @@ SalesTileGeometry salesTileGeometry(const QSizeF& size, double priceWidth, doubl
   return g;
 }
 
-SalesProductTile::SalesProductTile(QQuickItem* parent) : QQuickPaintedItem(parent) {
+SalesProductTile::SalesProductTile(QQuickItem* parent) : QQuickItem(parent) {
+  setFlag(ItemHasContents);
   setAntialiasing(true);
   relayout();
 }
@@ -238,8 +240,20 @@ void SalesProductTile::readRow() {
 }
 
 void SalesProductTile::geometryChange(const QRectF& newGeometry, const QRectF& oldGeometry) {
-  QQuickPaintedItem::geometryChange(newGeometry, oldGeometry);
-  if (newGeometry.size() != oldGeometry.size()) relayout();
+  QQuickItem::geometryChange(newGeometry, oldGeometry);
+  if (newGeometry.size() != oldGeometry.size()) {
+    relayout();
+    update();
+  }
+}
+
+void SalesProductTile::itemChange(ItemChange change, const ItemChangeData& value) {
+  QQuickItem::itemChange(change, value);
+  if (change == ItemDevicePixelRatioHasChanged) update();
+}
+
+QSGNode* SalesProductTile::updatePaintNode(QSGNode* old, UpdatePaintNodeData*) {
+  return kit::paintedPictureNode(*this, old, antialiasing(), [this](QPainter* painter) { paint(painter); });
 }
 
 void SalesProductTile::relayout() {

@@ -8,12 +8,13 @@
 // one), the stepper and the tap handling are laid over it in QML. Given the
 // product list and a row, it reads that row's values itself (no value passes
 // through QML when the grid hands a reused tile another row) and follows the
-// row's changes.
+// row's changes. The face is one picture of the tile's size
+// (kit::paintedPictureNode), drawn again when it changes.
 
 #include <QFont>
 #include <QImage>
 #include <QPointer>
-#include <QQuickPaintedItem>
+#include <QQuickItem>
 #include <QRectF>
 #include <QString>
 #include <QtQml/qqmlregistration.h>
@@ -38,7 +39,7 @@ struct SalesTileGeometry {
 // row inside the side margins, else under it.
 SalesTileGeometry salesTileGeometry(const QSizeF& size, double priceWidth, double priceHeight, double metaWidth);
 
-class SalesProductTile : public QQuickPaintedItem {
+class SalesProductTile : public QQuickItem {
   Q_OBJECT
   QML_ELEMENT
   Q_PROPERTY(bool tablet READ tablet WRITE setTablet NOTIFY faceChanged)
@@ -110,7 +111,8 @@ class SalesProductTile : public QQuickPaintedItem {
   QRectF metaRect() const { return metaParts_; }
   QRectF infoRect() const { return geometry_.info; }
 
-  void paint(QPainter* painter) override;
+  // Draws the face over the tile's size.
+  void paint(QPainter* painter);
 
   Q_SIGNAL void faceChanged();
   Q_SIGNAL void quantityChanged();
@@ -124,6 +126,8 @@ class SalesProductTile : public QQuickPaintedItem {
 
  protected:
   void geometryChange(const QRectF& newGeometry, const QRectF& oldGeometry) override;
+  void itemChange(ItemChange change, const ItemChangeData& value) override;
+  QSGNode* updatePaintNode(QSGNode* old, UpdatePaintNodeData* data) override;
 
  private:
   // The unit and stock line's parts inside the meta box, right-aligned.

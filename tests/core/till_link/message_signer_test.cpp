@@ -21,6 +21,36 @@ TEST(MessageSigner, CanonicalTextSortsEveryDepthByCodeUnits) {
   EXPECT_EQ(canonicalTextOf(R"({"\ue000":1,"\ud83d\ude00":2})"), "{\"\xF0\x9F\x98\x80\":2,\"\xEE\x80\x80\":1}");
 }
 
+// Keys of two members, given as raw UTF-8 bytes (some not valid UTF-8, as a
+// document made in memory may hold), and the one that must be written first.
+TEST(MessageSigner, CanonicalKeyOrderIsTheOrderOfTheirCodeUnits) {
+  const struct {
+    const char* first;
+    const char* second;
+  } cases[] = {
+      {"a", "ab"},                          // a prefix first
+      {"z", "\xC3\xA9"},                    // ASCII before é (U+00E9)
+      {"a\x7F", "a\xC3\xA9"},               // the same start, then by unit
+      {"\xC3\xA9", "\xC4\x9F"},             // é before ğ
+      {"\xFF", "\xC4\x9F"},                 // a stray byte stands for itself (0xFF) and sorts before ğ
+      {"\xC3", "\xC3\xA9x"},                // a cut sequence: its byte (0xC3) before é
+      {"\xED\xA0\x80", "\xEE\x80\x80"},     // a lone surrogate's bytes (D800) before U+E000
+      {"\xF0\x9F\x98\x80", "\xEF\xBF\xBF"}, // a surrogate pair before U+FFFF
+      {"\xE2\x82\xBA", "\xF0\x9F\x98\x80"}, // ₺ (U+20BA) before the pair
+      {"\xF0\x9F\x98\x80", "\xF0\x9F\x98\x81"},
+  };
+  for (const auto& c : cases) {
+    for (const bool reversed : {false, true}) {
+      Json object = Json::object();
+      object[reversed ? c.second : c.first] = 1;
+      object[reversed ? c.first : c.second] = 2;
+      const std::string expected = std::string("{\"") + c.first + "\":" + (reversed ? "2" : "1") + ",\"" + c.second +
+                                   "\":" + (reversed ? "1" : "2") + "}";
+      EXPECT_EQ(MessageSigner::canonicalJson(object), expected) << c.first << " / " << c.second << " " << reversed;
+    }
+  }
+}
+
 TEST(MessageSigner, CanonicalNumbersKeepTheirKind) {
   struct Case {
     const char* in;

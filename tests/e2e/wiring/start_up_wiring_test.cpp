@@ -1,7 +1,8 @@
 // What the running program installs at start-up, checked through the real
 // start-up, registry and screens against the simulated back-end: the
 // splash's width rule, its forced logout, the user list's refresh, the kit's
-// default back action, the address opener's toast and the shipped fonts.
+// default back action, the address opener's toast and the shipped fonts; and
+// the heap trim after a screen change and after a page of products.
 
 #include <gtest/gtest.h>
 
@@ -13,6 +14,7 @@
 #include "kit/overlay/app_scaffold_messenger.h"
 #include "kit/theme/brand_fonts.h"
 #include "core/cache/token_cache.h"
+#include "core/utils/heap_trim.h"
 #include "core/utils/url_launcher_helper.h"
 #include "core/http/url_downloader.h"
 #include "core/update/patch_update_service.h"
@@ -221,6 +223,36 @@ TEST_F(StartUpWiring, SignedInCashierSellsFromTheSalesScreen) {
   auto basket = Locator::instance().get<BasketCubit>();
   ASSERT_TRUE(waitUntil([&] { return basket->state().getProductQuantity(id) == 1.0; }, 10s));
   ASSERT_TRUE(waitUntil([&] { return screen->basketCount() == 1; }, 5s));
+}
+
+// The till gives freed memory back after the cashier changes screens and
+// after a page of products came, each once things are quiet.
+TEST_F(StartUpWiring, FreedMemoryGoesBackAfterAScreenChangeAndAPageOfProducts) {
+  start([](TokenCache& t) { ASSERT_TRUE(awaitTask(t.setPosToken(tillToken()))); });
+  signInUser();
+  QObject* entry = nullptr;
+  ASSERT_TRUE(waitUntil([&] { return (entry = findVisible("homeSalesButton")) != nullptr; }, 5s));
+  HeapTrim& trim = HeapTrim::shared();
+  ASSERT_TRUE(waitUntil([&] { return !trim.pending(); }, 10s));
+  const int atHome = trim.done();
+  ASSERT_TRUE(testing::clickItem(entry));
+  ASSERT_TRUE(waitUntil([] { return topRoute() == QLatin1String("SalesRoute"); }, 5s)) << topRoute().toStdString();
+  EXPECT_TRUE(waitUntil([&] { return trim.done() > atHome; }, 10s)) << "no trim after the screen change";
+
+  SalesScreenViewModel* screen = nullptr;
+  ASSERT_TRUE(waitUntil([&] {
+    screen = qobject_cast<SalesScreenViewModel*>(findVisible("salesScreenViewModel"));
+    return screen && screen->contentKind() == QStringLiteral("products_loaded") && screen->categories().size() > 1;
+  }, 10s));
+  ASSERT_TRUE(waitUntil([&] { return !trim.pending(); }, 10s));
+  const int settled = trim.done();
+  const int other = screen->selectedCategoryIndex() == 0 ? 1 : 0;
+  screen->selectCategory(other);
+  ASSERT_TRUE(waitUntil([&] {
+    return screen->contentKind() == QStringLiteral("products_loaded") && screen->selectedCategoryIndex() == other;
+  }, 10s));
+  EXPECT_EQ(topRoute(), QStringLiteral("SalesRoute"));
+  EXPECT_TRUE(waitUntil([&] { return trim.done() > settled; }, 10s)) << "no trim after the page of products";
 }
 
 TEST_F(StartUpWiring, ThemeFamiliesComeWithTheTill) {

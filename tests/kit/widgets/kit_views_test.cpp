@@ -366,6 +366,13 @@ Item {
     return picture && picture->property("status").toInt() == 1 && picture->isVisible();
   }, 30s));
   EXPECT_EQ(picture->property("decodedSize").toSize(), QSize(56, 28));  // pixel ratio 1 offscreen
+  // The window shows the picture over the whole square (cover: the 2:1
+  // picture fills it and is cropped at the sides).
+  ASSERT_TRUE(oklavo::testing::waitForFrame(&view.window()));
+  const QImage shown = view.window().grabWindow();
+  for (const QPointF at : {QPointF(28, 28), QPointF(2, 28), QPointF(53, 2), QPointF(28, 54)}) {
+    EXPECT_EQ(shown.pixelColor(picture->mapToScene(at).toPoint()).rgb(), QColor(0x20, 0x80, 0x40).rgb()) << at.x() << ',' << at.y();
+  }
   // A released tile may wait for deferred deletion; it must not be shown.
   auto* tile = view.find("shortCodeTile");
   EXPECT_TRUE(!tile || !tile->isVisible());

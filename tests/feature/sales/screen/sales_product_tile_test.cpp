@@ -3,17 +3,26 @@
 // block whatever the texts, that the picture area (what a picture and the
 // stepper follow) gives way to a second line, and the shapes it draws: the
 // favourite badge and the basket frame; and that a tile given a row of the
-// product list shows that row and follows its changes.
+// product list shows that row and follows its changes; and in a window, that
+// the scene graph shows the face as drawn and draws it again on a change.
 
 #include <gtest/gtest.h>
 
 #include <QImage>
 #include <QPainter>
+#include <QQuickWindow>
 #include <QSignalSpy>
+#include <algorithm>
+#include <chrono>
+#include <cmath>
+#include <cstdlib>
+#include <functional>
 
 #include "kit/theme/brand_fonts.h"
 #include "feature/sales/view/sales_product_list_model.h"
 #include "feature/sales/widget/sales_product_tile.h"
+#include "tests/support/async.h"
+#include "tests/support/screenshot.h"
 
 namespace oklavo {
 namespace {
@@ -222,6 +231,71 @@ TEST(SalesProductTile, BadgeAndBasketFrame) {
     const QImage image = painted(tile);
     EXPECT_EQ(image.pixelColor(edge).rgb(), c.edge.rgb()) << c.favorite << c.tablet << c.quantity;
     EXPECT_EQ(image.pixelColor(badge).rgb(), c.badge.rgb()) << c.favorite << c.tablet << c.quantity;
+  }
+}
+
+// The largest difference of one colour channel between `a` and the part of
+// `b` at `at` of a's size.
+int largestDifference(const QImage& a, const QImage& b, QPoint at) {
+  int largest = 0;
+  for (int y = 0; y < a.height(); ++y) {
+    for (int x = 0; x < a.width(); ++x) {
+      const QRgb p = a.pixel(x, y);
+      const QRgb q = b.pixel(at.x() + x, at.y() + y);
+      largest = std::max({largest, std::abs(qRed(p) - qRed(q)), std::abs(qGreen(p) - qGreen(q)),
+                          std::abs(qBlue(p) - qBlue(q))});
+    }
+  }
+  return largest;
+}
+
+// The face as the window should show it: drawn on the window's white, over
+// the tile's size rounded up to whole pixels.
+QImage paintedOnWhite(SalesProductTile& tile) {
+  QImage image(int(std::ceil(tile.width())), int(std::ceil(tile.height())), QImage::Format_RGB32);
+  image.fill(Qt::white);
+  QPainter painter(&image);
+  painter.setRenderHints(QPainter::Antialiasing | QPainter::TextAntialiasing | QPainter::SmoothPixmapTransform);
+  tile.paint(&painter);
+  painter.end();
+  return image;
+}
+
+// A tile in a window shows exactly its face, at whole and fractional sizes,
+// and shows it anew after each change of what it draws (the basket frame, the
+// badge, a size, the texts of another row).
+TEST(SalesProductTile, TheWindowShowsTheFaceAsDrawnAndFollowsItsChanges) {
+  BrandFonts::load();
+  SalesScreenBasketState basket;
+  SalesProductListModel list;
+  list.setProducts({product("p1", "Simit", 15, 40, false, true), product("p2", "Ayran Büyük Boy 300 ml", 25.5, 0, false, false)},
+                   basket);
+  QQuickWindow window;
+  window.setColor(Qt::white);
+  window.resize(400, 400);
+  SalesProductTile tile(window.contentItem());
+  tile.setPosition(QPointF(17, 23));
+  tile.setProducts(&list);
+  tile.setRow(0);
+  window.show();
+  ASSERT_TRUE(testing::waitUntil([&] { return window.isExposed(); }, std::chrono::seconds(5)));
+  const struct {
+    const char* change;
+    std::function<void()> apply;
+  } steps[] = {
+      {"first frame", [] {}},
+      {"in the basket", [&] { tile.setQuantity(2); }},
+      {"tablet badge", [&] { tile.setTablet(true); }},
+      {"fractional size", [&] { tile.setSize(QSizeF(151.37, 219.6)); }},
+      {"another row", [&] { tile.setRow(1); }},
+      {"whole size", [&] { tile.setSize(QSizeF(160, 230)); }},
+  };
+  tile.setSize(QSizeF(180, 240));
+  for (const auto& step : steps) {
+    step.apply();
+    ASSERT_TRUE(testing::waitForFrame(&window)) << step.change;
+    const QImage shown = window.grabWindow().convertToFormat(QImage::Format_RGB32);
+    EXPECT_LE(largestDifference(paintedOnWhite(tile), shown, QPoint(17, 23)), 1) << step.change;
   }
 }
 

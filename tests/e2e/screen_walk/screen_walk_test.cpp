@@ -283,6 +283,7 @@ class ScreenWalk : public testing::RunningAppSuite {
         }
         QTest::touchEvent(window, touch_).release(0, at + stepBy * 6, window);
         const QList<QPointer<QObject>> grabbers = watch.stop();
+        pushChromePanelBack(window);
         if (active || grabbers.contains(object)) return {};
         return {false, QStringLiteral("a touch drag went to ") +
                            testing::pathOfObject(grabbers.isEmpty() ? nullptr : grabbers.first().data())};
@@ -399,6 +400,54 @@ class ScreenWalk : public testing::RunningAppSuite {
     return true;
   }
 
+  // A list a control before opened (a combo box's entries) lies over the
+  // controls below it; a person shuts it with Escape before tapping there.
+  static void shutListOver(QQuickWindow* window, const WalkControl& c) {
+    QList<QObject*> popups;
+    testing::collectShownPopups(window->contentItem(), popups);
+    for (QObject* popup : popups) {
+      if (popup->property("modal").toBool() || !c.item) continue;
+      QQuickItem* item = testing::popupItemOf(popup);
+      if (!item || item == c.item || item->isAncestorOf(c.item)) continue;
+      const QRectF over = item->mapRectToScene(QRectF(0, 0, item->width(), item->height()));
+      const QRectF under = c.item->mapRectToScene(QRectF(0, 0, c.item->width(), c.item->height()));
+      if (!over.intersects(under)) continue;
+      QTest::keyClick(window, Qt::Key_Escape);
+      waitUntil([&] { return !popup->property("visible").toBool(); }, 2s);
+      settleControls(window);
+    }
+  }
+
+  // The window's pull-down panel (minimise, close) that a drag along the top
+  // edge brought down lies over the top right corner of every screen until it
+  // goes back by itself; a person who pulled it down by mistake pushes it back
+  // up before tapping there again.
+  static void pushChromePanelBack(QQuickWindow* window) {
+    QQuickItem* panel = shownItem(window->contentItem(), QStringLiteral("windowChromePanel"));
+    if (!panel) return;
+    auto bottom = [&] { return panel->mapRectToScene(QRectF(0, 0, panel->width(), panel->height())).bottom(); };
+    // Where the drag left it: open, or sliding back by itself.
+    qreal last = bottom();
+    waitUntil([&] {
+      QTest::qWait(60);
+      const qreal now = bottom();
+      const bool still = now == last;
+      last = now;
+      return still;
+    }, 2s);
+    if (bottom() <= 0) return;
+    const QPoint from = panel->mapToScene(QPointF(panel->width() / 2, panel->height() / 2)).toPoint();
+    // Past the top edge: a short push lets it spring open again.
+    const QPoint to = from - QPoint(0, int(panel->height()) * 2);
+    QTest::touchEvent(window, touch_).press(0, from, window);
+    for (int step = 1; step <= 6; ++step) {
+      QTest::touchEvent(window, touch_).move(0, from + (to - from) * step / 6, window);
+      QTest::qWait(10);
+    }
+    QTest::touchEvent(window, touch_).release(0, to, window);
+    EXPECT_TRUE(waitUntil([&] { return bottom() <= 0; }, 2s)) << "the window's panel does not go back up";
+  }
+
   // The on-screen keyboard a field opened covers what lies under it; a
   // person puts it away with its own key before tapping there.
   static void putKeyboardAwayFrom(QQuickWindow* window, const WalkControl& c) {
@@ -425,9 +474,20 @@ class ScreenWalk : public testing::RunningAppSuite {
     }
     putKeyboardAwayFrom(window, c);
     if (!c.item) return;
+    shutListOver(window, c);
+    if (!c.item) return;
     ++state.inputs;
     if (qEnvironmentVariableIsSet("OKLAVO_WALK_DEBUG")) std::printf("try %s\n", qPrintable(c.path));
     const Verdict verdict = tryControl(window, c);
+    if (!window->isVisible()) {
+      // A press that closed the window leaves every later screen unshown:
+      // nothing there is laid out or drawn any more.
+      ADD_FAILURE() << route.name().toStdString() << " at " << screen.name << ": the input to "
+                    << c.path.toStdString() << " closed the window";
+      window->showNormal();
+      window->resize(screen.size);
+      waitUntil([&] { return window->isExposed() && window->size() == screen.size; }, 5s);
+    }
     if (verdict.reached) return;
     ADD_FAILURE() << route.name().toStdString() << " at " << screen.name << ": " << c.path.toStdString() << ": "
                   << verdict.why.toStdString();

@@ -31,6 +31,7 @@
 #include "core/router/app_router.h"
 #include "core/enum/payment_type.h"
 #include "kit/navigation/app_navigator.h"
+#include "kit/overlay/app_alert.h"
 #include "testing/backend/account_endpoints.h"
 #include "testing/backend/financial_account_endpoints.h"
 #include "testing/backend/sim_accounts.h"
@@ -38,6 +39,7 @@
 #include "testing/backend/sim_sales_ledger.h"
 #include "testing/backend/sim_sessions.h"
 #include "tests/e2e/screen_walk/screen_walker.h"
+#include "tests/support/real_input.h"
 #include "tests/support/running_app.h"
 #include "tests/support/sales_sign_in.h"
 
@@ -745,6 +747,61 @@ TEST_F(ScreenWalk, ACollectionByInputAlone) {
   ASSERT_TRUE(testing::clickItem(shownButton(appWindow()->contentItem(), QStringLiteral("Onayla"))));
   ASSERT_TRUE(waitUntil([&] { return account->balanceCents() == before - 500'00; }, 15s))
       << "balance " << account->balanceCents() << " cents, was " << before;
+}
+
+// The window's panel pulled down from the top edge lies over the app bar's
+// help button at a phone's width and takes the press there; pushed back up
+// by a drag, it leaves the help button its press, and the window stays.
+TEST_F(ScreenWalk, TheWindowPanelPushedBackUpLeavesTheHelpButtonItsPress) {
+  startSignedIn(kScreenClasses[0].size, false);
+  ASSERT_FALSE(HasFatalFailure());
+  // An alert a case before left (a payment's success) goes by itself.
+  ASSERT_TRUE(waitUntil([] { return AppNavigator::alerts().count() == 0; }, 15s));
+  QQuickWindow* window = appWindow();
+  ASSERT_TRUE(open(*appRoutes()->find(QStringLiteral("CustomersRoute"))));
+  QQuickItem* help = shownItem(window->contentItem(), QStringLiteral("openTutorialVideoButton"));
+  QQuickItem* panel = shownItem(window->contentItem(), QStringLiteral("windowChromePanel"));
+  QQuickItem* close = shownItem(window->contentItem(), QStringLiteral("windowCloseButton"));
+  ASSERT_TRUE(help && panel && close);
+  auto panelBottom = [&] { return panel->mapRectToScene(QRectF(0, 0, panel->width(), panel->height())).bottom(); };
+  ASSERT_LE(panelBottom(), 0) << "the panel starts above the top edge";
+
+  // Down by a finger from the strip along the top edge.
+  const QPoint top(window->width() / 2, 4);
+  QTest::touchEvent(window, touch_).press(0, top, window);
+  for (int step = 1; step <= 6; ++step) {
+    QTest::touchEvent(window, touch_).move(0, top + QPoint(0, 12 * step), window);
+    QTest::qWait(10);
+  }
+  QTest::touchEvent(window, touch_).release(0, top + QPoint(0, 72), window);
+  ASSERT_TRUE(waitUntil([&] { return panelBottom() > 20; }, 3s)) << "the panel comes down";
+
+  // A press at the help button's middle now meets the close button; it is
+  // led off before it is let go, so that nothing is closed.
+  const QPoint at = testing::centreOf(help);
+  testing::GrabWatch watch({QPointingDevice::primaryPointingDevice(), touch_});
+  auto pressTakers = [&] {
+    watch.start();
+    QTest::mousePress(window, Qt::LeftButton, Qt::NoModifier, at);
+    const QList<QPointer<QObject>> grabbers = watch.stop();
+    QTest::mouseMove(window, QPoint(1, window->height() - 2));
+    QTest::mouseRelease(window, Qt::LeftButton, Qt::NoModifier, QPoint(1, window->height() - 2));
+    QStringList names;
+    for (const QPointer<QObject>& g : grabbers) names << testing::pathOfObject(g);
+    return names.join(QStringLiteral(", "));
+  };
+  EXPECT_TRUE(pressTakers().contains(QStringLiteral("windowCloseButton"))) << "the panel lies over the help button";
+  ASSERT_TRUE(window->isVisible());
+
+  pushChromePanelBack(window);
+  ASSERT_LE(panelBottom(), 0);
+  const QString takers = pressTakers();
+  EXPECT_FALSE(takers.contains(QStringLiteral("windowCloseButton"))) << takers.toStdString();
+  EXPECT_TRUE(takers.contains(QStringLiteral("openTutorialVideoButton"))) << takers.toStdString();
+  ASSERT_TRUE(clickWhenShown(QStringLiteral("openTutorialVideoButton")));
+  EXPECT_TRUE(waitUntil([&] { return shownItem(window->contentItem(), QStringLiteral("tutorialIntroDialog")); }, 5s));
+  EXPECT_TRUE(window->isVisible()) << "the window stays";
+  closePopups(window);
 }
 
 TEST_F(ScreenWalk, EveryControlOfEveryRouteAtPhoneSize) { walkAll(kScreenClasses[0]); }

@@ -6,9 +6,12 @@
 // control the input does not reach (another item takes it, it lies outside
 // the window, a field refuses every character its hint invites) fails the
 // walk with the route, the screen class and the control's path. What a click
-// opens (a menu, a dialog) is walked too, one level deep. Controls the walk
-// cannot judge are named in screen_walk_allow.txt with the reason. The
-// roads of a sale and of a collection are run by input alone as well.
+// opens (a menu, a dialog) is walked too, one level deep; an alert above
+// the page is walked before the page. An input that closes the window fails
+// the walk too: an unshown window lays nothing out any more, and every later
+// screen would be judged by its stale places. Controls the walk cannot judge
+// are named in screen_walk_allow.txt with the reason. The roads of a sale
+// and of a collection are run by input alone as well.
 //
 // For a look at one screen: OKLAVO_WALK_ROUTE=<route> walks only it,
 // OKLAVO_WALK_DEBUG=1 prints each control tried and each route's time,

@@ -4,6 +4,7 @@
 
 #include <QCoroTask>
 #include <QString>
+#include <memory>
 
 namespace oklavo {
 
@@ -26,6 +27,16 @@ inline void unawaited(QCoro::Task<void> task) {
 template <typename T>
 void unawaited(QCoro::Task<T> task) {
   unawaited([](QCoro::Task<T> t) -> QCoro::Task<void> { co_await std::move(t); }(std::move(task)));
+}
+
+// The same, keeping `owner` alive until the task ends: for a task of an
+// object whose holder may let it go meanwhile (a page closed while its
+// state holder waits for a reply).
+template <typename Owner>
+void unawaitedKeeping(std::shared_ptr<Owner> owner, QCoro::Task<void> task) {
+  unawaited([](std::shared_ptr<Owner>, QCoro::Task<void> t) -> QCoro::Task<void> {
+    co_await std::move(t);
+  }(std::move(owner), std::move(task)));
 }
 
 }  // namespace oklavo

@@ -1,5 +1,6 @@
 #include "feature/history/cubit/transaction_cubit.h"
 
+#include <QPointer>
 #include <exception>
 
 #include "core/model/json_read.h"
@@ -188,6 +189,9 @@ QCoro::Task<void> TransactionCubit::load(int pageSize, std::optional<QDateTime> 
   query.pageSize = pageSize;
 
   std::shared_ptr<TransactionListService> service = service_;
+  // Whoever held the list (the filter sheet's page, say) may let it go
+  // while the reply is on its way: the reply is then for nobody.
+  QPointer<TransactionCubit> self(this);
   std::optional<TransactionResponse> reply;
   QString failure;
   try {
@@ -197,6 +201,7 @@ QCoro::Task<void> TransactionCubit::load(int pageSize, std::optional<QDateTime> 
   } catch (...) {
     failure = texts::history::loadFailed();
   }
+  if (!self) co_return;
 
   // Selections, staff and sales points as they are when the reply arrives.
   const TransactionState now = state();
@@ -237,8 +242,10 @@ QCoro::Task<void> TransactionCubit::load(int pageSize, std::optional<QDateTime> 
 
 QCoro::Task<void> TransactionCubit::loadEmployees() {
   std::shared_ptr<TransactionListService> service = service_;
+  QPointer<TransactionCubit> self(this);
   try {
     const EmployeeResponse reply = co_await service->listEmployees();
+    if (!self) co_return;
     TransactionState next = state();
     next.employees = reply.result;
     emit(next);
@@ -249,8 +256,10 @@ QCoro::Task<void> TransactionCubit::loadEmployees() {
 
 QCoro::Task<void> TransactionCubit::loadSalesPointNames() {
   std::shared_ptr<TransactionListService> service = service_;
+  QPointer<TransactionCubit> self(this);
   try {
     const SalesPointResponse reply = co_await service->listSalesPointNames();
+    if (!self) co_return;
     TransactionState next = state();
     next.salesPoints = reply.result;
     emit(next);

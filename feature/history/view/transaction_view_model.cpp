@@ -49,7 +49,7 @@ TransactionViewModel::TransactionViewModel(std::shared_ptr<TransactionCubit> lis
       // A refund committed anywhere while the list is open: page 1 again.
       if (cancelled && !wasCancelled_ && shown_ && list_) {
         currentPage_ = 1;
-        unawaited(list_->reloadCurrentFilters());
+        unawaitedKeeping(list_, list_->reloadCurrentFilters());
       }
       wasCancelled_ = cancelled;
     });
@@ -169,12 +169,13 @@ void TransactionViewModel::loadFirstPage(const QString& text, int page) {
   options.page = page;
   const TransactionState& s = list_->state();
   if (s.startDate && s.endDate) {
-    unawaited(list_->searchByDateRange(*s.startDate, *s.endDate, TransactionCubit::kPageSize, std::move(options)));
+    unawaitedKeeping(list_, list_->searchByDateRange(*s.startDate, *s.endDate, TransactionCubit::kPageSize,
+                                                     std::move(options)));
     return;
   }
   std::optional<QString> start = s.startDate ? std::optional<QString>(TransactionCubit::dateText(*s.startDate)) : std::nullopt;
   std::optional<QString> end = s.endDate ? std::optional<QString>(TransactionCubit::dateText(*s.endDate)) : std::nullopt;
-  unawaited(list_->loadSales(TransactionCubit::kPageSize, start, end, std::move(options)));
+  unawaitedKeeping(list_, list_->loadSales(TransactionCubit::kPageSize, start, end, std::move(options)));
 }
 
 void TransactionViewModel::searchChanged(const QString& text, bool tablet) {
@@ -199,8 +200,8 @@ void TransactionViewModel::loadMore() {
   if (!list_ || !shown_) return;
   const TransactionState& s = list_->state();
   if (s.isLoading() || !s.hasMore) return;
-  unawaited(list_->loadMore(orNone(s.selectedEmployeeIds), orNone(s.selectedPaymentTypes),
-                            orNone(s.selectedSalesPointIds), termOf(search_)));
+  unawaitedKeeping(list_, list_->loadMore(orNone(s.selectedEmployeeIds), orNone(s.selectedPaymentTypes),
+                                          orNone(s.selectedSalesPointIds), termOf(search_)));
 }
 
 void TransactionViewModel::pickDateRange(const QDateTime& first, const QDateTime& last) {
@@ -209,14 +210,14 @@ void TransactionViewModel::pickDateRange(const QDateTime& first, const QDateTime
   const QDate start = first.toLocalTime().date();
   const QDate end = last.isValid() ? last.toLocalTime().date() : start;
   currentPage_ = 1;
-  unawaited(list_->searchByDateRange(QDateTime(start, QTime(0, 0)), QDateTime(end, QTime(0, 0)),
-                                     TransactionCubit::kPageSize));
+  unawaitedKeeping(list_, list_->searchByDateRange(QDateTime(start, QTime(0, 0)), QDateTime(end, QTime(0, 0)),
+                                                   TransactionCubit::kPageSize));
 }
 
 void TransactionViewModel::clearDateRange() {
   if (!list_ || !shown_) return;
   currentPage_ = 1;
-  unawaited(list_->clearDateFilter());
+  unawaitedKeeping(list_, list_->clearDateFilter());
 }
 
 QVariant TransactionViewModel::activityArguments(int index) const {

@@ -32,6 +32,7 @@ Item {
         delegate: Item {
             id: layer
 
+            objectName: "alertLayer"
             required property int alertId
             required property string kind
             required property string title
@@ -47,6 +48,7 @@ Item {
                 anchors.fill: parent
                 color: Qt.rgba(0, 0, 0, 0.54)
                 MouseArea {
+                    objectName: "alertBarrier"
                     anchors.fill: parent
                     onClicked: host.alerts.tapBarrier(layer.alertId)
                 }

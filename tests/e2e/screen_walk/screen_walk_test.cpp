@@ -6,9 +6,12 @@
 // control the input does not reach (another item takes it, it lies outside
 // the window, a field refuses every character its hint invites) fails the
 // walk with the route, the screen class and the control's path. What a click
-// opens (a menu, a dialog) is walked too, one level deep. Controls the walk
-// cannot judge are named in screen_walk_allow.txt with the reason. The
-// roads of a sale and of a collection are run by input alone as well.
+// opens (a menu, a dialog) is walked too, one level deep; an alert above
+// the page is walked before the page. An input that closes the window fails
+// the walk too: an unshown window lays nothing out any more, and every later
+// screen would be judged by its stale places. Controls the walk cannot judge
+// are named in screen_walk_allow.txt with the reason. The roads of a sale
+// and of a collection are run by input alone as well.
 //
 // For a look at one screen: OKLAVO_WALK_ROUTE=<route> walks only it,
 // OKLAVO_WALK_DEBUG=1 prints each control tried and each route's time,
@@ -31,6 +34,7 @@
 #include "core/router/app_router.h"
 #include "core/enum/payment_type.h"
 #include "kit/navigation/app_navigator.h"
+#include "kit/overlay/app_alert.h"
 #include "testing/backend/account_endpoints.h"
 #include "testing/backend/financial_account_endpoints.h"
 #include "testing/backend/sim_accounts.h"
@@ -38,6 +42,7 @@
 #include "testing/backend/sim_sales_ledger.h"
 #include "testing/backend/sim_sessions.h"
 #include "tests/e2e/screen_walk/screen_walker.h"
+#include "tests/support/real_input.h"
 #include "tests/support/running_app.h"
 #include "tests/support/sales_sign_in.h"
 
@@ -283,6 +288,7 @@ class ScreenWalk : public testing::RunningAppSuite {
         }
         QTest::touchEvent(window, touch_).release(0, at + stepBy * 6, window);
         const QList<QPointer<QObject>> grabbers = watch.stop();
+        pushChromePanelBack(window);
         if (active || grabbers.contains(object)) return {};
         return {false, QStringLiteral("a touch drag went to ") +
                            testing::pathOfObject(grabbers.isEmpty() ? nullptr : grabbers.first().data())};
@@ -399,6 +405,54 @@ class ScreenWalk : public testing::RunningAppSuite {
     return true;
   }
 
+  // A list a control before opened (a combo box's entries) lies over the
+  // controls below it; a person shuts it with Escape before tapping there.
+  static void shutListOver(QQuickWindow* window, const WalkControl& c) {
+    QList<QObject*> popups;
+    testing::collectShownPopups(window->contentItem(), popups);
+    for (QObject* popup : popups) {
+      if (popup->property("modal").toBool() || !c.item) continue;
+      QQuickItem* item = testing::popupItemOf(popup);
+      if (!item || item == c.item || item->isAncestorOf(c.item)) continue;
+      const QRectF over = item->mapRectToScene(QRectF(0, 0, item->width(), item->height()));
+      const QRectF under = c.item->mapRectToScene(QRectF(0, 0, c.item->width(), c.item->height()));
+      if (!over.intersects(under)) continue;
+      QTest::keyClick(window, Qt::Key_Escape);
+      waitUntil([&] { return !popup->property("visible").toBool(); }, 2s);
+      settleControls(window);
+    }
+  }
+
+  // The window's pull-down panel (minimise, close) that a drag along the top
+  // edge brought down lies over the top right corner of every screen until it
+  // goes back by itself; a person who pulled it down by mistake pushes it back
+  // up before tapping there again.
+  static void pushChromePanelBack(QQuickWindow* window) {
+    QQuickItem* panel = shownItem(window->contentItem(), QStringLiteral("windowChromePanel"));
+    if (!panel) return;
+    auto bottom = [&] { return panel->mapRectToScene(QRectF(0, 0, panel->width(), panel->height())).bottom(); };
+    // Where the drag left it: open, or sliding back by itself.
+    qreal last = bottom();
+    waitUntil([&] {
+      QTest::qWait(60);
+      const qreal now = bottom();
+      const bool still = now == last;
+      last = now;
+      return still;
+    }, 2s);
+    if (bottom() <= 0) return;
+    const QPoint from = panel->mapToScene(QPointF(panel->width() / 2, panel->height() / 2)).toPoint();
+    // Past the top edge: a short push lets it spring open again.
+    const QPoint to = from - QPoint(0, int(panel->height()) * 2);
+    QTest::touchEvent(window, touch_).press(0, from, window);
+    for (int step = 1; step <= 6; ++step) {
+      QTest::touchEvent(window, touch_).move(0, from + (to - from) * step / 6, window);
+      QTest::qWait(10);
+    }
+    QTest::touchEvent(window, touch_).release(0, to, window);
+    EXPECT_TRUE(waitUntil([&] { return bottom() <= 0; }, 2s)) << "the window's panel does not go back up";
+  }
+
   // The on-screen keyboard a field opened covers what lies under it; a
   // person puts it away with its own key before tapping there.
   static void putKeyboardAwayFrom(QQuickWindow* window, const WalkControl& c) {
@@ -425,9 +479,20 @@ class ScreenWalk : public testing::RunningAppSuite {
     }
     putKeyboardAwayFrom(window, c);
     if (!c.item) return;
+    shutListOver(window, c);
+    if (!c.item) return;
     ++state.inputs;
     if (qEnvironmentVariableIsSet("OKLAVO_WALK_DEBUG")) std::printf("try %s\n", qPrintable(c.path));
     const Verdict verdict = tryControl(window, c);
+    if (!window->isVisible()) {
+      // A press that closed the window leaves every later screen unshown:
+      // nothing there is laid out or drawn any more.
+      ADD_FAILURE() << route.name().toStdString() << " at " << screen.name << ": the input to "
+                    << c.path.toStdString() << " closed the window";
+      window->showNormal();
+      window->resize(screen.size);
+      waitUntil([&] { return window->isExposed() && window->size() == screen.size; }, 5s);
+    }
     if (verdict.reached) return;
     ADD_FAILURE() << route.name().toStdString() << " at " << screen.name << ": " << c.path.toStdString() << ": "
                   << verdict.why.toStdString();
@@ -685,6 +750,61 @@ TEST_F(ScreenWalk, ACollectionByInputAlone) {
   ASSERT_TRUE(testing::clickItem(shownButton(appWindow()->contentItem(), QStringLiteral("Onayla"))));
   ASSERT_TRUE(waitUntil([&] { return account->balanceCents() == before - 500'00; }, 15s))
       << "balance " << account->balanceCents() << " cents, was " << before;
+}
+
+// The window's panel pulled down from the top edge lies over the app bar's
+// help button at a phone's width and takes the press there; pushed back up
+// by a drag, it leaves the help button its press, and the window stays.
+TEST_F(ScreenWalk, TheWindowPanelPushedBackUpLeavesTheHelpButtonItsPress) {
+  startSignedIn(kScreenClasses[0].size, false);
+  ASSERT_FALSE(HasFatalFailure());
+  // An alert a case before left (a payment's success) goes by itself.
+  ASSERT_TRUE(waitUntil([] { return AppNavigator::alerts().count() == 0; }, 15s));
+  QQuickWindow* window = appWindow();
+  ASSERT_TRUE(open(*appRoutes()->find(QStringLiteral("CustomersRoute"))));
+  QQuickItem* help = shownItem(window->contentItem(), QStringLiteral("openTutorialVideoButton"));
+  QQuickItem* panel = shownItem(window->contentItem(), QStringLiteral("windowChromePanel"));
+  QQuickItem* close = shownItem(window->contentItem(), QStringLiteral("windowCloseButton"));
+  ASSERT_TRUE(help && panel && close);
+  auto panelBottom = [&] { return panel->mapRectToScene(QRectF(0, 0, panel->width(), panel->height())).bottom(); };
+  ASSERT_LE(panelBottom(), 0) << "the panel starts above the top edge";
+
+  // Down by a finger from the strip along the top edge.
+  const QPoint top(window->width() / 2, 4);
+  QTest::touchEvent(window, touch_).press(0, top, window);
+  for (int step = 1; step <= 6; ++step) {
+    QTest::touchEvent(window, touch_).move(0, top + QPoint(0, 12 * step), window);
+    QTest::qWait(10);
+  }
+  QTest::touchEvent(window, touch_).release(0, top + QPoint(0, 72), window);
+  ASSERT_TRUE(waitUntil([&] { return panelBottom() > 20; }, 3s)) << "the panel comes down";
+
+  // A press at the help button's middle now meets the close button; it is
+  // led off before it is let go, so that nothing is closed.
+  const QPoint at = testing::centreOf(help);
+  testing::GrabWatch watch({QPointingDevice::primaryPointingDevice(), touch_});
+  auto pressTakers = [&] {
+    watch.start();
+    QTest::mousePress(window, Qt::LeftButton, Qt::NoModifier, at);
+    const QList<QPointer<QObject>> grabbers = watch.stop();
+    QTest::mouseMove(window, QPoint(1, window->height() - 2));
+    QTest::mouseRelease(window, Qt::LeftButton, Qt::NoModifier, QPoint(1, window->height() - 2));
+    QStringList names;
+    for (const QPointer<QObject>& g : grabbers) names << testing::pathOfObject(g);
+    return names.join(QStringLiteral(", "));
+  };
+  EXPECT_TRUE(pressTakers().contains(QStringLiteral("windowCloseButton"))) << "the panel lies over the help button";
+  ASSERT_TRUE(window->isVisible());
+
+  pushChromePanelBack(window);
+  ASSERT_LE(panelBottom(), 0);
+  const QString takers = pressTakers();
+  EXPECT_FALSE(takers.contains(QStringLiteral("windowCloseButton"))) << takers.toStdString();
+  EXPECT_TRUE(takers.contains(QStringLiteral("openTutorialVideoButton"))) << takers.toStdString();
+  ASSERT_TRUE(clickWhenShown(QStringLiteral("openTutorialVideoButton")));
+  EXPECT_TRUE(waitUntil([&] { return shownItem(window->contentItem(), QStringLiteral("tutorialIntroDialog")); }, 5s));
+  EXPECT_TRUE(window->isVisible()) << "the window stays";
+  closePopups(window);
 }
 
 TEST_F(ScreenWalk, EveryControlOfEveryRouteAtPhoneSize) { walkAll(kScreenClasses[0]); }

@@ -182,8 +182,18 @@ inline void collectOpenDialogs(QQuickItem* item, QList<QQuickItem*>& out) {
   for (QQuickItem* child : item->childItems()) collectOpenDialogs(child, out);
 }
 
-// Where input can go: the top modal popup, when one shows; else the last
-// open modal dialog; else the whole window.
+// The alerts shown above every page (the overlay's layers), bottom first.
+inline void collectShownAlerts(QQuickItem* item, QList<QQuickItem*>& out) {
+  if (!item->isVisible()) return;
+  if (item->objectName() == QLatin1String("alertLayer")) {
+    out.append(item);
+    return;
+  }
+  for (QQuickItem* child : item->childItems()) collectShownAlerts(child, out);
+}
+
+// Where input can go: the top modal popup, when one shows; else the top
+// alert; else the last open modal dialog; else the whole window.
 inline QQuickItem* walkRoot(QQuickWindow* window) {
   QList<QObject*> popups;
   collectShownPopups(window->contentItem(), popups);
@@ -198,6 +208,9 @@ inline QQuickItem* walkRoot(QQuickWindow* window) {
     }
   }
   if (top) return top;
+  QList<QQuickItem*> alerts;
+  collectShownAlerts(window->contentItem(), alerts);
+  if (!alerts.isEmpty()) return alerts.last();
   QList<QQuickItem*> dialogs;
   collectOpenDialogs(window->contentItem(), dialogs);
   return dialogs.isEmpty() ? window->contentItem() : dialogs.last();

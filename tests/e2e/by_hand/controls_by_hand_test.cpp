@@ -16,6 +16,7 @@
 #include "core/router/app_router.h"
 #include "feature/basket/cubit/basket_cubit.h"
 #include "feature/sales/view/payment/payment_screen_ports.h"
+#include "testing/backend/diagnostics_endpoints.h"
 #include "testing/backend/sim_customers.h"
 #include "feature/dashboard/dashboard_routes.h"
 #include "feature/home/home_routes.h"
@@ -104,6 +105,43 @@ class ControlsByHand : public testing::RunningAppSuite {
     ASSERT_TRUE(waitUntil([] { return topRoute() == QLatin1String("HomeRoute"); }, 10s)) << topRoute().toStdString();
   }
   static QObject* findNamed(QObject* root, const char* name) { return testing::findNamed(root, QString::fromLatin1(name)); }
+
+  // The back-end answers `path` once with a server error.
+  static void failOnce(const QString& path) {
+    backend_->server.script(path, sim::ScriptedReply::respond(sim::SimResponse::json(
+                                      500, Json{{"meta", {{"statusCode", 500}, {"errorCode", "Error.InternalServerError"},
+                                                          {"messages", {{{"type", 3}, {"message", "Beklenmeyen hata"}}}}}},
+                                                {"result", nullptr}})));
+  }
+  // With the error-report sheet open: a click into its note, `typed` typed
+  // (after `meanwhile`, which may change what lies beneath), the report
+  // sent with it and the sheet closed.
+  static void typeTheNoteAndSend(const QString& typed, const QString& shot, const std::function<void()>& meanwhile = {}) {
+    QQuickItem* note = nullptr;
+    ASSERT_TRUE(waitUntil([&] { return (note = visibleItem("errorReportNote")) != nullptr; }, 5s));
+    settle();
+    ASSERT_TRUE(clickItem(note));
+    const auto focused = [] {
+      QQuickItem* item = appWindow()->activeFocusItem();
+      return std::string(item ? item->metaObject()->className() : "nothing");
+    };
+    ASSERT_TRUE(waitUntil([&] { return note->hasActiveFocus(); }, 2s)) << "the cursor is on " << focused();
+    if (meanwhile) meanwhile();
+    EXPECT_TRUE(note->hasActiveFocus()) << "the cursor went to " << focused();
+    testing::typeText(appWindow(), typed);
+    EXPECT_EQ(note->property("text").toString(), typed);
+    settle();
+    testing::saveShot(appWindow(), shot);
+    const auto& inbox = backend_->diagnostics;
+    const std::size_t before = inbox->errorReports.size();
+    ASSERT_TRUE(clickItem(findVisible("errorReportSubmit")));
+    ASSERT_TRUE(waitUntil([] { return shown("errorReportSuccess"); }, 10s));
+    ASSERT_EQ(inbox->errorReports.size(), before + 1);
+    EXPECT_EQ(inbox->errorReports.back().body["userNote"], typed.toStdString());
+    settle();
+    ASSERT_TRUE(clickItem(findVisible("errorReportClose")));
+    ASSERT_TRUE(waitUntil([] { return !shown("errorReportSheetBox"); }, 5s));
+  }
 
   static QQuickItem* visibleItem(const char* name) { return qobject_cast<QQuickItem*>(findVisible(name)); }
   static bool shown(const char* name) { return visibleItem(name) != nullptr; }
@@ -492,6 +530,62 @@ TEST_F(ControlsByHand, TheTabletPaymentRouteParksTheBasket) {
     ASSERT_TRUE(waitUntil([] { return AppNavigator::alerts().count() == 0 && !AppNavigator::toasts().hasToast(); }, 15s));
     AppNavigator::router()->popUntil(kHomeRoute);
     ASSERT_TRUE(waitUntil([] { return topRoute() == QLatin1String("HomeRoute"); }, 5s));
+  }
+}
+
+// A line change the back-end refuses: its toast offers "Bildir"; the sheet it
+// opens takes a click into the note and the typed note, and the report sent
+// carries it.
+TEST_F(ControlsByHand, ANoteTypesIntoTheReportSheetOpenedFromAToast) {
+  for (const QSize size : kSizes) {
+    SCOPED_TRACE(QStringLiteral("%1x%2").arg(size.width()).arg(size.height()).toStdString());
+    ASSERT_NO_FATAL_FAILURE(fillTheBasket({0}));
+    ASSERT_NO_FATAL_FAILURE(openTheBasket(size));
+    QQuickItem* row = visibleItem("basketRow_0");
+    ASSERT_TRUE(row);
+    // Refused over the hub, and then over REST.
+    backend_->hubs->failNextCompletion(QStringLiteral("SendDeviceMessage"), QStringLiteral("Sunucu hatası"));
+    failOnce(QStringLiteral("/App/Basket/UpdateQuantity"));
+    ASSERT_TRUE(clickItem(testing::firstNamedItem(row, "basketRowPlus")));
+    QObject* bildir = nullptr;
+    ASSERT_TRUE(waitUntil([&] { return (bildir = findVisible("toastAction")) != nullptr; }, 10s)) << "the failure's toast";
+    EXPECT_EQ(bildir->property("text").toString(), QStringLiteral("Bildir"));
+    settle();
+    ASSERT_TRUE(clickItem(bildir));
+    ASSERT_NO_FATAL_FAILURE(typeTheNoteAndSend(
+        QStringLiteral("Adet artmadi %1").arg(size.width()),
+        QStringLiteral("by_hand_report_note_%1x%2").arg(size.width()).arg(size.height())));
+    AppNavigator::router()->popUntil(kHomeRoute);
+  }
+}
+
+// The dashboard's figures refused: its error page's "Bildir" opens the sheet
+// over the page; the note clicked into keeps the cursor while the pages
+// beneath change (one pushed, then popped) and takes the typed text.
+TEST_F(ControlsByHand, ANoteKeepsTheCursorWhileThePagesBeneathTheReportSheetChange) {
+  for (const QSize size : kSizes) {
+    SCOPED_TRACE(QStringLiteral("%1x%2").arg(size.width()).arg(size.height()).toStdString());
+    QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+    testing::resizeWindow(size.width(), size.height());
+    failOnce(QStringLiteral("/App/BusinessInsights/Dashboard"));
+    ASSERT_TRUE(AppNavigator::router()->pushNamed(QStringLiteral("DashboardRoute")));
+    QQuickItem* bildir = nullptr;
+    ASSERT_TRUE(waitUntil([&] {
+      QQuickItem* page = visibleItem("dashboardError");
+      bildir = page ? testing::firstNamedItem(page, "errorReportButton") : nullptr;
+      return bildir && bildir->isVisible();
+    }, 10s)) << "the error page offers a report";
+    settle();
+    ASSERT_TRUE(clickItem(bildir));
+    ASSERT_NO_FATAL_FAILURE(typeTheNoteAndSend(
+        QStringLiteral("Rakamlar gelmedi %1").arg(size.width()),
+        QStringLiteral("by_hand_report_page_note_%1x%2").arg(size.width()).arg(size.height()), [] {
+          ASSERT_TRUE(AppNavigator::router()->pushNamed(QStringLiteral("CustomersRoute")));
+          settle();
+          AppNavigator::router()->pop();
+          settle();
+        }));
+    AppNavigator::router()->popUntil(kHomeRoute);
   }
 }
 

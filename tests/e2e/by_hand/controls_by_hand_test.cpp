@@ -589,5 +589,44 @@ TEST_F(ControlsByHand, ANoteKeepsTheCursorWhileThePagesBeneathTheReportSheetChan
   }
 }
 
+// A toast along the bottom lies over "Ödeme Al": a click there still starts
+// the payment (the phone's payment page, the tablet payment route), and only
+// the toast's own button takes its clicks.
+TEST_F(ControlsByHand, ACheckoutClickUnderAToastStartsThePayment) {
+  auto& toasts = AppNavigator::toasts();
+  for (const QSize size : kSizes) {
+    SCOPED_TRACE(QStringLiteral("%1x%2").arg(size.width()).arg(size.height()).toStdString());
+    const bool phone = size.width() < 600;
+    ASSERT_NO_FATAL_FAILURE(fillTheBasket({0}));
+    ASSERT_NO_FATAL_FAILURE(openTheBasket(size));
+    const char* payName = phone ? "basketPayPhone" : "basketPayTablet";
+    QQuickItem* pay = nullptr;
+    ASSERT_TRUE(waitUntil([&] { return (pay = visibleItem(payName)) && pay->isEnabled(); }, 10s));
+    toasts.showErrorSnackBar(QStringLiteral("Terazi bağlantısı koptu"));
+    QQuickItem* box = nullptr;
+    ASSERT_TRUE(waitUntil([&] { return (box = visibleItem("toastBox")) && box->opacity() == 1.0; }, 5s));
+    settle();
+    const QRectF under = box->mapRectToScene(QRectF(0, 0, box->width(), box->height()));
+    // A point of the button the toast covers and its action does not.
+    QPointF at = pay->mapToScene(QPointF(pay->width() * 0.3, pay->height() / 2));
+    at.setY(std::clamp(at.y(), under.top() + 4, under.bottom() - 4));
+    ASSERT_TRUE(under.contains(at) && pay->contains(pay->mapFromScene(at))) << "the toast lies over the button";
+    testing::saveShot(appWindow(), QStringLiteral("by_hand_toast_over_pay_%1x%2").arg(size.width()).arg(size.height()));
+    QTest::mouseClick(appWindow(), Qt::LeftButton, Qt::NoModifier, at.toPoint());
+    ASSERT_TRUE(waitUntil([&] { return !toasts.hasToast(); }, 5s)) << "the press closes the toast too";
+    if (phone) {
+      QObject* basket = findVisible("basketScreenViewModel");
+      ASSERT_TRUE(basket);
+      ASSERT_TRUE(waitUntil([&] { return basket->property("pageIndex").toInt() == 1; }, 10s))
+          << "the basket turns to its payment page";
+    } else {
+      ASSERT_TRUE(waitUntil([] { return topRoute() == QLatin1String("TabletPaymentRouteRoute"); }, 10s))
+          << topRoute().toStdString();
+    }
+    AppNavigator::router()->popUntil(kHomeRoute);
+    ASSERT_TRUE(waitUntil([] { return topRoute() == QLatin1String("HomeRoute"); }, 5s));
+  }
+}
+
 }  // namespace
 }  // namespace oklavo

@@ -63,17 +63,19 @@ Item {
         easing.type: Easing.InCubic
     }
 
-    // The box lies over the pages and their dialogs and takes no press but
-    // on its action: a press on the rest of it goes on to the control it
-    // lies over ("Ödeme Al" under a toast still starts the payment) and, a
-    // tap, closes the toast as well. (The window's popup overlay would take
-    // every press inside the box.) The action sits in a popup of the overlay
-    // as big as itself, above every dialog there, so a press on it reaches
-    // no dialog beneath.
+    // The box takes no press but on its action: a press on the rest of it
+    // goes on to the control it lies over ("Ödeme Al" under a toast still
+    // starts the payment); the toast goes by itself. While the window's
+    // popup overlay shows (a popup is open, the on-screen keyboard say) the
+    // box lies in it, above every popup; otherwise here, over the pages and
+    // their dialogs (the view fills the window as the overlay does). The
+    // action sits in a popup of the overlay as big as itself, so a press on
+    // it reaches no dialog beneath.
     Item {
         id: layer
 
         objectName: "toastLayer"
+        parent: T.Overlay.overlay && T.Overlay.overlay.visible ? T.Overlay.overlay : view
         z: 100000
         visible: box.shownNow
         x: 12
@@ -104,18 +106,6 @@ Item {
                 anchors.bottomMargin: -3
                 radius: parent.radius
                 color: Qt.rgba(0, 0, 0, 0.18)
-            }
-
-            // A press on the box closes the toast and goes on to what lies
-            // beneath (a handler here would keep it from there).
-            MouseArea {
-                objectName: "toastPressWatch"
-                anchors.fill: parent
-                onPressed: (mouse) => {
-                    if (view.toasts && !view.toasts.closing)
-                        view.toasts.dismissToast(view.toasts.toastId)
-                    mouse.accepted = false
-                }
             }
 
             Row {

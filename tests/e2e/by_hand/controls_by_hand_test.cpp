@@ -613,7 +613,6 @@ TEST_F(ControlsByHand, ACheckoutClickUnderAToastStartsThePayment) {
     ASSERT_TRUE(under.contains(at) && pay->contains(pay->mapFromScene(at))) << "the toast lies over the button";
     testing::saveShot(appWindow(), QStringLiteral("by_hand_toast_over_pay_%1x%2").arg(size.width()).arg(size.height()));
     QTest::mouseClick(appWindow(), Qt::LeftButton, Qt::NoModifier, at.toPoint());
-    ASSERT_TRUE(waitUntil([&] { return !toasts.hasToast(); }, 5s)) << "the press closes the toast too";
     if (phone) {
       QObject* basket = findVisible("basketScreenViewModel");
       ASSERT_TRUE(basket);
@@ -623,9 +622,91 @@ TEST_F(ControlsByHand, ACheckoutClickUnderAToastStartsThePayment) {
       ASSERT_TRUE(waitUntil([] { return topRoute() == QLatin1String("TabletPaymentRouteRoute"); }, 10s))
           << topRoute().toStdString();
     }
+    toasts.hideCurrentSnackBar();
     AppNavigator::router()->popUntil(kHomeRoute);
     ASSERT_TRUE(waitUntil([] { return topRoute() == QLatin1String("HomeRoute"); }, 5s));
   }
+}
+
+// The phone's cash and open-account pages lie in a sheet that opens at its
+// share of the payment page and that the grab handle, dragged with the mouse
+// or a finger, resizes between its least and its most; shown again, it opens
+// at its share once more.
+TEST_F(ControlsByHand, ThePhonePaymentSheetsOpenAtTheirShareAndTheHandleResizesThem) {
+  const QSize size(400, 800);
+  // The open account needs the sale's customer: the first demo customer.
+  auto payments = Locator::instance().get<PaymentCustomerPort>();
+  payments->select(PaymentCustomer{QStringLiteral("5e1c0000-0000-4000-8000-000000000001"), QStringLiteral("Demo"),
+                                   std::nullopt, std::nullopt, std::nullopt});
+  ASSERT_NO_FATAL_FAILURE(fillTheBasket({0}));
+  ASSERT_NO_FATAL_FAILURE(openTheBasket(size));
+  ASSERT_TRUE(clickItem(findVisible("basketPayPhone")));
+  QObject* payment = nullptr;
+  ASSERT_TRUE(waitUntil([&] { return (payment = findVisible("paymentTypeView")) != nullptr; }, 10s));
+  QObject* viewModel = payment->property("viewModel").value<QObject*>();
+  ASSERT_TRUE(viewModel);
+  settle();
+  // Each method's tile by its title.
+  const auto tileOf = [&](const QString& title) -> QQuickItem* {
+    const QVariantList tiles = viewModel->property("tiles").toList();
+    for (int i = 0; i < tiles.size(); ++i) {
+      if (tiles.at(i).toMap().value(QStringLiteral("title")).toString() == title) {
+        return visibleItem(QStringLiteral("paymentTile_%1").arg(i).toLatin1().constData());
+      }
+    }
+    return nullptr;
+  };
+  struct Case {
+    const char* sheet;
+    const char* cancel;
+    QString tile;
+    double initial, least, most;
+  };
+  const Case cases[] = {{"cashSheet", "cashSheetCancel", QStringLiteral("Nakit"), 0.9, 0.5, 0.95},
+                        {"accountSheet", "accountSheetCancel", QStringLiteral("Açık Hesap"), 0.6, 0.4, 0.9}};
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.sheet);
+    QQuickItem* tile = tileOf(c.tile);
+    ASSERT_TRUE(tile) << c.tile.toStdString();
+    for (int showing = 0; showing < 2; ++showing) {
+      SCOPED_TRACE(showing);
+      ASSERT_TRUE(clickItem(tile));
+      QQuickItem* frame = nullptr;
+      ASSERT_TRUE(waitUntil([&] { return (frame = visibleItem(c.sheet)) != nullptr; }, 5s)) << "the sheet shows";
+      QQuickItem* sheet = testing::firstNamedItem(frame, "paymentSheet");
+      QQuickItem* handle = testing::firstNamedItem(frame, "paymentSheetHandle");
+      ASSERT_TRUE(sheet && handle);
+      settle();
+      const double whole = frame->height();
+      EXPECT_NEAR(sheet->height(), c.initial * whole, 1.0) << "it opens at its share";
+      if (showing == 0) {
+        testing::saveShot(appWindow(), QStringLiteral("by_hand_%1_400x800").arg(QLatin1String(c.sheet)));
+      }
+      // Down by 100 px with the mouse: 100 px less.
+      const QPoint grip = testing::centreOf(handle);
+      testing::mouseDrag(appWindow(), grip, grip + QPoint(0, 100));
+      EXPECT_NEAR(sheet->height(), c.initial * whole - 100, 2.0);
+      // Far down: the least; far up with a finger: the most.
+      testing::mouseDrag(appWindow(), testing::centreOf(handle), QPoint(grip.x(), int(whole) - 2));
+      EXPECT_NEAR(sheet->height(), c.least * whole, 1.0);
+      if (showing == 0) {
+        testing::touchDrag(appWindow(), testing::centreOf(handle), QPoint(grip.x(), 2));
+      } else {
+        testing::mouseDrag(appWindow(), testing::centreOf(handle), QPoint(grip.x(), 2));
+      }
+      EXPECT_NEAR(sheet->height(), c.most * whole, 1.0);
+      // Its page still takes the rest below the handle.
+      QQuickItem* page = testing::firstNamedItem(frame, "paymentSheetContent");
+      ASSERT_TRUE(page);
+      EXPECT_NEAR(page->height(), sheet->height() - handle->height(), 1.0);
+      // The page's cancel button closes the sheet.
+      QQuickItem* cancel = testing::firstNamedItem(frame, c.cancel);
+      ASSERT_TRUE(cancel);
+      ASSERT_TRUE(clickItem(cancel));
+      ASSERT_TRUE(waitUntil([&] { return !visibleItem(c.sheet); }, 5s));
+    }
+  }
+  Locator::instance().get<SelectedCustomerCubit>()->clearCustomer();
 }
 
 }  // namespace

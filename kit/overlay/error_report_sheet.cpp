@@ -150,8 +150,20 @@ void ErrorReportSheet::show(const ErrorReportContext& context, QQuickItem* host,
     return;
   }
   model->setup(std::move(service), context);
+  // What had the cursor before gets it back once the sheet is gone.
+  QPointer<QQuickItem> before = window ? window->activeFocusItem() : nullptr;
   sheet->setParentItem(content);
   sheet->setParent(content);
+  // The sheet holds the key focus (its field types, Escape closes it) from
+  // the moment it shows; the frame took it before it was in the window.
+  if (auto* frame = sheet->findChild<QQuickItem*>(QStringLiteral("errorReportSheetFrame"))) frame->forceActiveFocus();
+  QObject::connect(sheet, &QObject::destroyed, content, [before] {
+    if (!before || !before->isVisible() || !before->window()) return;
+    // Unless something else took the cursor meanwhile (it fell back to an
+    // item around the one that had it).
+    QQuickItem* now = before->window()->activeFocusItem();
+    if (!now || now == before || now->isAncestorOf(before)) before->forceActiveFocus();
+  });
   QObject::connect(content, &QQuickItem::widthChanged, sheet, [sheet, content] { sheet->setWidth(content->width()); });
   QObject::connect(content, &QQuickItem::heightChanged, sheet, [sheet, content] { sheet->setHeight(content->height()); });
   QObject::connect(model, &ErrorReportSheetModel::finished, sheet, [sheet] { sheet->deleteLater(); });

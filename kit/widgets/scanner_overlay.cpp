@@ -138,6 +138,13 @@ qreal PaymentBottomSheetModel::clamped(qreal value) const {
   return std::clamp(value, low, sizes_.maximum);
 }
 
+void PaymentBottomSheetModel::reopen() {
+  dragged_ = false;
+  if (size_ == sizes_.initial) return;
+  size_ = sizes_.initial;
+  Q_EMIT changed();
+}
+
 void PaymentBottomSheetModel::dragBy(qreal dy) {
   if (screenHeight_ <= 0) return;
   const qreal next = clamped(size_ - dy / screenHeight_);

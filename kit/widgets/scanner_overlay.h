@@ -148,6 +148,8 @@ class PaymentBottomSheetModel : public QObject {
 
   // A drag of the handle by `dy` logical pixels (down is positive).
   Q_INVOKABLE void dragBy(qreal dy);
+  // Shown again: back at the initial size, whatever an earlier drag left.
+  Q_INVOKABLE void reopen();
 
   Q_SIGNAL void changed();
 

@@ -1,4 +1,5 @@
 import QtQuick
+import QtQuick.Window
 import Oklavo.Kit
 
 // Renders the router's stack. Every page on the stack stays alive (so a page
@@ -14,6 +15,26 @@ Item {
     // when it loads. A page loads only when its route is on the stack.
     property var pages: RoutePages
 
+    // The top page takes the key focus when it comes to the top, unless
+    // something over the pages holds it (a dialog, a sheet, a popup): a
+    // page pushed or uncovered beneath an open sheet leaves the cursor in
+    // the sheet's field.
+    function within(item, outer) {
+        for (let up = item; up; up = up.parent) {
+            if (up === outer)
+                return true
+        }
+        return false
+    }
+    function focusTop(page) {
+        if (!page.visible)
+            return
+        const held = page.Window.window ? page.Window.activeFocusItem : null
+        if (held && held.visible && !view.within(view, held) && !view.within(held, view))
+            return
+        page.focus = true
+    }
+
     Repeater {
         model: view.router
         delegate: Loader {
@@ -27,7 +48,8 @@ Item {
             visible: view.router !== null && index === view.router.count - 1
             // The top page holds the key focus: the system back reaches it
             // (pages that decide their own back handle Keys.onBackPressed).
-            focus: visible
+            onVisibleChanged: view.focusTop(this)
+            Component.onCompleted: view.focusTop(this)
             source: {
                 const page = view.pages ? view.pages.pageOf(routeName).toString() : ""
                 return page !== "" ? page : Qt.resolvedUrl("RoutePlaceholderPage.qml")

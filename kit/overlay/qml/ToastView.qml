@@ -63,30 +63,31 @@ Item {
         easing.type: Easing.InCubic
     }
 
-    // The box lies in a layer of the window's popup overlay, above every
-    // dialog there (popups, sheets, their dimming) and above the dialogs of
-    // the pages; the layer is only as big as the box, so it takes no tap
-    // elsewhere, and a tap on it does not close a dialog beneath.
-    Popup {
+    // The box takes no press but on its action: a press on the rest of it
+    // goes on to the control it lies over ("Ödeme Al" under a toast still
+    // starts the payment); the toast goes by itself. While the window's
+    // popup overlay shows (a popup is open, the on-screen keyboard say) the
+    // box lies in it, above every popup; otherwise here, over the pages and
+    // their dialogs (the view fills the window as the overlay does). The
+    // action sits in a popup of the overlay as big as itself, so a press on
+    // it reaches no dialog beneath.
+    Item {
         id: layer
 
         objectName: "toastLayer"
-        parent: T.Overlay.overlay
+        parent: T.Overlay.overlay && T.Overlay.overlay.visible ? T.Overlay.overlay : view
         z: 100000
-        modal: false
-        dim: false
-        focus: false
-        closePolicy: Popup.NoAutoClose
-        padding: 0
-        background: null
         visible: box.shownNow
         x: 12
         width: view.width - 24
         height: box.implicitHeight
         y: view.height - height
            - (view.toasts ? view.toasts.bottomOffset(view.viewInset, view.safeAreaBottom) : 32)
-        contentItem: Rectangle {
+
+        Rectangle {
             id: box
+            width: parent.width
+            height: parent.height
 
             readonly property bool shownNow: view.toasts !== undefined && view.toasts !== null && view.toasts.hasToast
             objectName: "toastBox"
@@ -105,18 +106,6 @@ Item {
                 anchors.bottomMargin: -3
                 radius: parent.radius
                 color: Qt.rgba(0, 0, 0, 0.18)
-            }
-
-            TapHandler {
-                enabled: view.toasts && !view.toasts.closing
-                onTapped: view.toasts.dismissToast(view.toasts.toastId)
-            }
-            DragHandler {
-                target: null
-                xAxis.enabled: true
-                yAxis.enabled: false
-                enabled: view.toasts && !view.toasts.closing
-                onActiveChanged: if (!active) view.toasts.dismissToast(view.toasts.toastId)
             }
 
             Row {
@@ -145,7 +134,7 @@ Item {
 
                 Column {
                     anchors.verticalCenter: parent.verticalCenter
-                    width: content.width - 48 - (action.visible ? action.width + 12 : 0)
+                    width: content.width - 48 - (actionSlot.visible ? actionSlot.width + 12 : 0)
                     spacing: 4
 
                     Text {
@@ -169,31 +158,58 @@ Item {
                     }
                 }
 
-                Button {
-                    id: action
-                    objectName: "toastAction"
-
+                // Where the action shows (its popup lies over this place).
+                Item {
+                    id: actionSlot
                     visible: view.toasts && view.toasts.actionLabel.length > 0
                     anchors.verticalCenter: parent.verticalCenter
-                    enabled: view.toasts && !view.toasts.closing
-                    text: view.toasts ? view.toasts.actionLabel : ""
-                    onClicked: view.toasts.triggerAction(view.toasts.toastId)
-                    contentItem: Text {
-                        textFormat: Text.PlainText
-                        text: action.text
-                        color: "white"
-                        font.pixelSize: 15
-                        font.bold: true
-                        horizontalAlignment: Text.AlignHCenter
-                        verticalAlignment: Text.AlignVCenter
-                    }
-                    background: Rectangle {
-                        implicitWidth: 72
-                        implicitHeight: 48
-                        radius: 8
-                        color: Qt.rgba(1, 1, 1, 0.2)
-                    }
+                    width: Math.max(72, actionText.implicitWidth + 24)
+                    height: 48
                 }
+            }
+        }
+    }
+
+    Popup {
+        id: actionLayer
+
+        objectName: "toastActionLayer"
+        parent: T.Overlay.overlay
+        z: 100001
+        modal: false
+        dim: false
+        focus: false
+        closePolicy: Popup.NoAutoClose
+        padding: 0
+        background: null
+        visible: box.shownNow && actionSlot.visible
+        x: layer.x + content.x + actionSlot.x
+        y: layer.y + content.y + actionSlot.y + (1 - view.shown) * 0.18 * box.height
+        width: actionSlot.width
+        height: actionSlot.height
+        opacity: view.shown
+        contentItem: Button {
+            id: action
+            objectName: "toastAction"
+
+            enabled: view.toasts && !view.toasts.closing
+            text: view.toasts ? view.toasts.actionLabel : ""
+            onClicked: view.toasts.triggerAction(view.toasts.toastId)
+            contentItem: Text {
+                id: actionText
+                textFormat: Text.PlainText
+                text: action.text
+                color: "white"
+                font.pixelSize: 15
+                font.bold: true
+                horizontalAlignment: Text.AlignHCenter
+                verticalAlignment: Text.AlignVCenter
+            }
+            background: Rectangle {
+                implicitWidth: 72
+                implicitHeight: 48
+                radius: 8
+                color: Qt.rgba(1, 1, 1, 0.2)
             }
         }
     }

@@ -14,6 +14,9 @@ Item {
     default property alias content: holder.data
     readonly property alias model: sheetModel
 
+    // Each showing opens at the initial size.
+    onVisibleChanged: if (visible) sheetModel.reopen()
+
     PaymentBottomSheetModel {
         id: sheetModel
         initialSize: root.initialSize

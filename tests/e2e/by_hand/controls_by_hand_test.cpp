@@ -16,6 +16,7 @@
 #include "core/router/app_router.h"
 #include "feature/basket/cubit/basket_cubit.h"
 #include "feature/sales/view/payment/payment_screen_ports.h"
+#include "testing/backend/diagnostics_endpoints.h"
 #include "testing/backend/sim_customers.h"
 #include "feature/dashboard/dashboard_routes.h"
 #include "feature/home/home_routes.h"
@@ -104,6 +105,43 @@ class ControlsByHand : public testing::RunningAppSuite {
     ASSERT_TRUE(waitUntil([] { return topRoute() == QLatin1String("HomeRoute"); }, 10s)) << topRoute().toStdString();
   }
   static QObject* findNamed(QObject* root, const char* name) { return testing::findNamed(root, QString::fromLatin1(name)); }
+
+  // The back-end answers `path` once with a server error.
+  static void failOnce(const QString& path) {
+    backend_->server.script(path, sim::ScriptedReply::respond(sim::SimResponse::json(
+                                      500, Json{{"meta", {{"statusCode", 500}, {"errorCode", "Error.InternalServerError"},
+                                                          {"messages", {{{"type", 3}, {"message", "Beklenmeyen hata"}}}}}},
+                                                {"result", nullptr}})));
+  }
+  // With the error-report sheet open: a click into its note, `typed` typed
+  // (after `meanwhile`, which may change what lies beneath), the report
+  // sent with it and the sheet closed.
+  static void typeTheNoteAndSend(const QString& typed, const QString& shot, const std::function<void()>& meanwhile = {}) {
+    QQuickItem* note = nullptr;
+    ASSERT_TRUE(waitUntil([&] { return (note = visibleItem("errorReportNote")) != nullptr; }, 5s));
+    settle();
+    ASSERT_TRUE(clickItem(note));
+    const auto focused = [] {
+      QQuickItem* item = appWindow()->activeFocusItem();
+      return std::string(item ? item->metaObject()->className() : "nothing");
+    };
+    ASSERT_TRUE(waitUntil([&] { return note->hasActiveFocus(); }, 2s)) << "the cursor is on " << focused();
+    if (meanwhile) meanwhile();
+    EXPECT_TRUE(note->hasActiveFocus()) << "the cursor went to " << focused();
+    testing::typeText(appWindow(), typed);
+    EXPECT_EQ(note->property("text").toString(), typed);
+    settle();
+    testing::saveShot(appWindow(), shot);
+    const auto& inbox = backend_->diagnostics;
+    const std::size_t before = inbox->errorReports.size();
+    ASSERT_TRUE(clickItem(findVisible("errorReportSubmit")));
+    ASSERT_TRUE(waitUntil([] { return shown("errorReportSuccess"); }, 10s));
+    ASSERT_EQ(inbox->errorReports.size(), before + 1);
+    EXPECT_EQ(inbox->errorReports.back().body["userNote"], typed.toStdString());
+    settle();
+    ASSERT_TRUE(clickItem(findVisible("errorReportClose")));
+    ASSERT_TRUE(waitUntil([] { return !shown("errorReportSheetBox"); }, 5s));
+  }
 
   static QQuickItem* visibleItem(const char* name) { return qobject_cast<QQuickItem*>(findVisible(name)); }
   static bool shown(const char* name) { return visibleItem(name) != nullptr; }
@@ -493,6 +531,182 @@ TEST_F(ControlsByHand, TheTabletPaymentRouteParksTheBasket) {
     AppNavigator::router()->popUntil(kHomeRoute);
     ASSERT_TRUE(waitUntil([] { return topRoute() == QLatin1String("HomeRoute"); }, 5s));
   }
+}
+
+// A line change the back-end refuses: its toast offers "Bildir"; the sheet it
+// opens takes a click into the note and the typed note, and the report sent
+// carries it.
+TEST_F(ControlsByHand, ANoteTypesIntoTheReportSheetOpenedFromAToast) {
+  for (const QSize size : kSizes) {
+    SCOPED_TRACE(QStringLiteral("%1x%2").arg(size.width()).arg(size.height()).toStdString());
+    ASSERT_NO_FATAL_FAILURE(fillTheBasket({0}));
+    ASSERT_NO_FATAL_FAILURE(openTheBasket(size));
+    QQuickItem* row = visibleItem("basketRow_0");
+    ASSERT_TRUE(row);
+    // Refused over the hub, and then over REST.
+    backend_->hubs->failNextCompletion(QStringLiteral("SendDeviceMessage"), QStringLiteral("Sunucu hatası"));
+    failOnce(QStringLiteral("/App/Basket/UpdateQuantity"));
+    ASSERT_TRUE(clickItem(testing::firstNamedItem(row, "basketRowPlus")));
+    QObject* bildir = nullptr;
+    ASSERT_TRUE(waitUntil([&] { return (bildir = findVisible("toastAction")) != nullptr; }, 10s)) << "the failure's toast";
+    EXPECT_EQ(bildir->property("text").toString(), QStringLiteral("Bildir"));
+    settle();
+    ASSERT_TRUE(clickItem(bildir));
+    ASSERT_NO_FATAL_FAILURE(typeTheNoteAndSend(
+        QStringLiteral("Adet artmadi %1").arg(size.width()),
+        QStringLiteral("by_hand_report_note_%1x%2").arg(size.width()).arg(size.height())));
+    AppNavigator::router()->popUntil(kHomeRoute);
+  }
+}
+
+// The dashboard's figures refused: its error page's "Bildir" opens the sheet
+// over the page; the note clicked into keeps the cursor while the pages
+// beneath change (one pushed, then popped) and takes the typed text.
+TEST_F(ControlsByHand, ANoteKeepsTheCursorWhileThePagesBeneathTheReportSheetChange) {
+  for (const QSize size : kSizes) {
+    SCOPED_TRACE(QStringLiteral("%1x%2").arg(size.width()).arg(size.height()).toStdString());
+    QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+    testing::resizeWindow(size.width(), size.height());
+    failOnce(QStringLiteral("/App/BusinessInsights/Dashboard"));
+    ASSERT_TRUE(AppNavigator::router()->pushNamed(QStringLiteral("DashboardRoute")));
+    QQuickItem* bildir = nullptr;
+    ASSERT_TRUE(waitUntil([&] {
+      QQuickItem* page = visibleItem("dashboardError");
+      bildir = page ? testing::firstNamedItem(page, "errorReportButton") : nullptr;
+      return bildir && bildir->isVisible();
+    }, 10s)) << "the error page offers a report";
+    settle();
+    ASSERT_TRUE(clickItem(bildir));
+    ASSERT_NO_FATAL_FAILURE(typeTheNoteAndSend(
+        QStringLiteral("Rakamlar gelmedi %1").arg(size.width()),
+        QStringLiteral("by_hand_report_page_note_%1x%2").arg(size.width()).arg(size.height()), [] {
+          ASSERT_TRUE(AppNavigator::router()->pushNamed(QStringLiteral("CustomersRoute")));
+          settle();
+          AppNavigator::router()->pop();
+          settle();
+        }));
+    AppNavigator::router()->popUntil(kHomeRoute);
+  }
+}
+
+// A toast along the bottom lies over "Ödeme Al": a click there still starts
+// the payment (the phone's payment page, the tablet payment route), and only
+// the toast's own button takes its clicks.
+TEST_F(ControlsByHand, ACheckoutClickUnderAToastStartsThePayment) {
+  auto& toasts = AppNavigator::toasts();
+  for (const QSize size : kSizes) {
+    SCOPED_TRACE(QStringLiteral("%1x%2").arg(size.width()).arg(size.height()).toStdString());
+    const bool phone = size.width() < 600;
+    ASSERT_NO_FATAL_FAILURE(fillTheBasket({0}));
+    ASSERT_NO_FATAL_FAILURE(openTheBasket(size));
+    const char* payName = phone ? "basketPayPhone" : "basketPayTablet";
+    QQuickItem* pay = nullptr;
+    ASSERT_TRUE(waitUntil([&] { return (pay = visibleItem(payName)) && pay->isEnabled(); }, 10s));
+    toasts.showErrorSnackBar(QStringLiteral("Terazi bağlantısı koptu"));
+    QQuickItem* box = nullptr;
+    ASSERT_TRUE(waitUntil([&] { return (box = visibleItem("toastBox")) && box->opacity() == 1.0; }, 5s));
+    settle();
+    const QRectF under = box->mapRectToScene(QRectF(0, 0, box->width(), box->height()));
+    // A point of the button the toast covers and its action does not.
+    QPointF at = pay->mapToScene(QPointF(pay->width() * 0.3, pay->height() / 2));
+    at.setY(std::clamp(at.y(), under.top() + 4, under.bottom() - 4));
+    ASSERT_TRUE(under.contains(at) && pay->contains(pay->mapFromScene(at))) << "the toast lies over the button";
+    testing::saveShot(appWindow(), QStringLiteral("by_hand_toast_over_pay_%1x%2").arg(size.width()).arg(size.height()));
+    QTest::mouseClick(appWindow(), Qt::LeftButton, Qt::NoModifier, at.toPoint());
+    if (phone) {
+      QObject* basket = findVisible("basketScreenViewModel");
+      ASSERT_TRUE(basket);
+      ASSERT_TRUE(waitUntil([&] { return basket->property("pageIndex").toInt() == 1; }, 10s))
+          << "the basket turns to its payment page";
+    } else {
+      ASSERT_TRUE(waitUntil([] { return topRoute() == QLatin1String("TabletPaymentRouteRoute"); }, 10s))
+          << topRoute().toStdString();
+    }
+    toasts.hideCurrentSnackBar();
+    AppNavigator::router()->popUntil(kHomeRoute);
+    ASSERT_TRUE(waitUntil([] { return topRoute() == QLatin1String("HomeRoute"); }, 5s));
+  }
+}
+
+// The phone's cash and open-account pages lie in a sheet that opens at its
+// share of the payment page and that the grab handle, dragged with the mouse
+// or a finger, resizes between its least and its most; shown again, it opens
+// at its share once more.
+TEST_F(ControlsByHand, ThePhonePaymentSheetsOpenAtTheirShareAndTheHandleResizesThem) {
+  const QSize size(400, 800);
+  // The open account needs the sale's customer: the first demo customer.
+  auto payments = Locator::instance().get<PaymentCustomerPort>();
+  payments->select(PaymentCustomer{QStringLiteral("5e1c0000-0000-4000-8000-000000000001"), QStringLiteral("Demo"),
+                                   std::nullopt, std::nullopt, std::nullopt});
+  ASSERT_NO_FATAL_FAILURE(fillTheBasket({0}));
+  ASSERT_NO_FATAL_FAILURE(openTheBasket(size));
+  ASSERT_TRUE(clickItem(findVisible("basketPayPhone")));
+  QObject* payment = nullptr;
+  ASSERT_TRUE(waitUntil([&] { return (payment = findVisible("paymentTypeView")) != nullptr; }, 10s));
+  QObject* viewModel = payment->property("viewModel").value<QObject*>();
+  ASSERT_TRUE(viewModel);
+  settle();
+  // Each method's tile by its title.
+  const auto tileOf = [&](const QString& title) -> QQuickItem* {
+    const QVariantList tiles = viewModel->property("tiles").toList();
+    for (int i = 0; i < tiles.size(); ++i) {
+      if (tiles.at(i).toMap().value(QStringLiteral("title")).toString() == title) {
+        return visibleItem(QStringLiteral("paymentTile_%1").arg(i).toLatin1().constData());
+      }
+    }
+    return nullptr;
+  };
+  struct Case {
+    const char* sheet;
+    const char* cancel;
+    QString tile;
+    double initial, least, most;
+  };
+  const Case cases[] = {{"cashSheet", "cashSheetCancel", QStringLiteral("Nakit"), 0.9, 0.5, 0.95},
+                        {"accountSheet", "accountSheetCancel", QStringLiteral("Açık Hesap"), 0.6, 0.4, 0.9}};
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.sheet);
+    QQuickItem* tile = tileOf(c.tile);
+    ASSERT_TRUE(tile) << c.tile.toStdString();
+    for (int showing = 0; showing < 2; ++showing) {
+      SCOPED_TRACE(showing);
+      ASSERT_TRUE(clickItem(tile));
+      QQuickItem* frame = nullptr;
+      ASSERT_TRUE(waitUntil([&] { return (frame = visibleItem(c.sheet)) != nullptr; }, 5s)) << "the sheet shows";
+      QQuickItem* sheet = testing::firstNamedItem(frame, "paymentSheet");
+      QQuickItem* handle = testing::firstNamedItem(frame, "paymentSheetHandle");
+      ASSERT_TRUE(sheet && handle);
+      settle();
+      const double whole = frame->height();
+      EXPECT_NEAR(sheet->height(), c.initial * whole, 1.0) << "it opens at its share";
+      if (showing == 0) {
+        testing::saveShot(appWindow(), QStringLiteral("by_hand_%1_400x800").arg(QLatin1String(c.sheet)));
+      }
+      // Down by 100 px with the mouse: 100 px less.
+      const QPoint grip = testing::centreOf(handle);
+      testing::mouseDrag(appWindow(), grip, grip + QPoint(0, 100));
+      EXPECT_NEAR(sheet->height(), c.initial * whole - 100, 2.0);
+      // Far down: the least; far up with a finger: the most.
+      testing::mouseDrag(appWindow(), testing::centreOf(handle), QPoint(grip.x(), int(whole) - 2));
+      EXPECT_NEAR(sheet->height(), c.least * whole, 1.0);
+      if (showing == 0) {
+        testing::touchDrag(appWindow(), testing::centreOf(handle), QPoint(grip.x(), 2));
+      } else {
+        testing::mouseDrag(appWindow(), testing::centreOf(handle), QPoint(grip.x(), 2));
+      }
+      EXPECT_NEAR(sheet->height(), c.most * whole, 1.0);
+      // Its page still takes the rest below the handle.
+      QQuickItem* page = testing::firstNamedItem(frame, "paymentSheetContent");
+      ASSERT_TRUE(page);
+      EXPECT_NEAR(page->height(), sheet->height() - handle->height(), 1.0);
+      // The page's cancel button closes the sheet.
+      QQuickItem* cancel = testing::firstNamedItem(frame, c.cancel);
+      ASSERT_TRUE(cancel);
+      ASSERT_TRUE(clickItem(cancel));
+      ASSERT_TRUE(waitUntil([&] { return !visibleItem(c.sheet); }, 5s));
+    }
+  }
+  Locator::instance().get<SelectedCustomerCubit>()->clearCustomer();
 }
 
 }  // namespace

@@ -70,6 +70,6 @@ Item {
         anchors.bottom: parent.bottom
         spacing: 8
         PaymentActionButton { objectName: "cashSheetComplete"; width: parent.width; label: PaymentTexts.text("complete"); active: sheet.cash ? !sheet.cash.busy : false; onClicked: sheet.cash.complete() }
-        PaymentActionButton { width: parent.width; kind: "danger"; label: PaymentTexts.text("cancel"); onClicked: sheet.cash.cancel() }
+        PaymentActionButton { objectName: "cashSheetCancel"; width: parent.width; kind: "danger"; label: PaymentTexts.text("cancel"); onClicked: sheet.cash.cancel() }
     }
 }

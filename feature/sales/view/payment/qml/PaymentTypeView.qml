@@ -15,18 +15,14 @@ Item {
         id: model
     }
 
-    component Sheet: Rectangle {
-        id: sheet
-        property real fraction: 0.9
-        default property alias content: sheetBody.data
-        anchors.left: parent.left
-        anchors.right: parent.right
-        anchors.bottom: parent.bottom
-        height: view.height * fraction
-        radius: 16
-        color: "#FFFFFF"
-        Rectangle { anchors.horizontalCenter: parent.horizontalCenter; anchors.top: parent.top; anchors.topMargin: 8; width: 40; height: 4; radius: 2; color: "#D0D0DA" }
-        Item { id: sheetBody; anchors.fill: parent; anchors.margins: 16; anchors.topMargin: 24 }
+    // A payment page in the draggable sheet along the bottom, inset from
+    // its edges.
+    component Sheet: PaymentBottomSheet {
+        default property alias page: sheetBody.data
+        anchors.fill: parent
+        Item {
+            Item { id: sheetBody; anchors.fill: parent; anchors.margins: 16; anchors.topMargin: 8 }
+        }
     }
 
     Column {
@@ -116,7 +112,9 @@ Item {
     Sheet {
         objectName: "cashSheet"
         visible: model.cashSheet !== null
-        fraction: 0.9
+        initialSize: 0.9
+        minSize: 0.5
+        maxSize: 0.95
         CashSalesSheet {
             anchors.fill: parent
             cash: model.cashSheet as CashSalesModel
@@ -126,7 +124,9 @@ Item {
     Sheet {
         objectName: "accountSheet"
         visible: model.accountSheetOpen
-        fraction: 0.6
+        initialSize: 0.6
+        minSize: 0.4
+        maxSize: 0.9
         Column {
             anchors.fill: parent
             spacing: 14
@@ -137,7 +137,7 @@ Item {
             Text { text: PaymentTexts.text("balance"); textFormat: Text.PlainText; color: "#6B6B7B" }
             Text { text: model.accountBalance; textFormat: Text.PlainText; font.pixelSize: 18; font.bold: true; color: "#4C13D8" }
             PaymentActionButton { objectName: "accountSheetComplete"; width: parent.width; label: PaymentTexts.text("complete"); onClicked: model.completeAccount() }
-            PaymentActionButton { width: parent.width; kind: "danger"; label: PaymentTexts.text("cancel"); onClicked: model.cancelAccount() }
+            PaymentActionButton { objectName: "accountSheetCancel"; width: parent.width; kind: "danger"; label: PaymentTexts.text("cancel"); onClicked: model.cancelAccount() }
         }
     }
 }

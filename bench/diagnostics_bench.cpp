@@ -31,6 +31,7 @@
 #include <memory>
 #include <string>
 
+#include "bench/support/basket_reply.h"
 #include "core/config/locator.h"
 #include "core/diagnostics/client_diagnostic_queue.h"
 #include "core/diagnostics/client_diagnostic_uploads.h"
@@ -46,49 +47,6 @@
 namespace {
 
 using oklavo::Json;
-
-std::string basketReply(int lines) {
-  Json items = Json::array();
-  for (int i = 0; i < lines; ++i) {
-    const double price = 12.5 + i;
-    items.push_back({{"lineId", "line-" + std::to_string(i)},
-                     {"productId", "p-" + std::to_string(1000 + i)},
-                     {"productName", "Ürün " + std::to_string(i)},
-                     {"unit", "ADET"},
-                     {"unitId", "unit-adet"},
-                     {"unitPrice", price},
-                     {"originalUnitPrice", price},
-                     {"isOverriddenPrice", false},
-                     {"overriddenUnitPrice", nullptr},
-                     {"quantity", 1.0},
-                     {"discount", 0.0},
-                     {"discountPercentage", 0.0},
-                     {"basketLineDiscount", 0.0},
-                     {"imageUrl", nullptr},
-                     {"lineTotal", price},
-                     {"taxes", Json::array({{{"taxType", 1}, {"rate", 10.0}}})},
-                     {"isPaid", false},
-                     {"taxTotal", price / 11.0},
-                     {"barcodes", Json::array({"869" + std::to_string(1000000000 + i)})},
-                     {"isComplimentary", false},
-                     {"note", nullptr}});
-  }
-  Json body = {{"result",
-                {{"id", "basket-000001"},
-                 {"currencyCode", "TRY"},
-                 {"items", std::move(items)},
-                 {"summary", {{"taxTotal", 1.0}, {"discountTotal", 0.0}, {"total", 12.5 * lines},
-                              {"subTotal", 12.0 * lines}, {"count", lines}, {"basketDiscountTotal", 0.0},
-                              {"complimentaryTotal", 0.0}}},
-                 {"basketDiscount", nullptr},
-                 {"hasBasketDiscount", false},
-                 {"correlationId", "5f0c2f6e-1d5b-4c1e-9a51-2a8f7d3c0b11"},
-                 {"customer", nullptr},
-                 {"note", nullptr},
-                 {"status", 0}}},
-               {"meta", {{"statusCode", 200}, {"messages", Json::array()}, {"errorCode", nullptr}}}};
-  return body.dump();
-}
 
 // Sends the till token the simulated back-end issued.
 class Bearer : public oklavo::http::Interceptor {
@@ -159,7 +117,7 @@ World& world() {
 const std::vector<std::string>& replies() {
   static const std::vector<std::string> all = [] {
     std::vector<std::string> out;
-    for (int lines = 1; lines <= 5; ++lines) out.push_back(basketReply(lines));
+    for (int lines = 1; lines <= 5; ++lines) out.push_back(oklavo::bench::basketReply(lines, 1.0));
     return out;
   }();
   return all;

@@ -15,55 +15,13 @@
 
 #include <string>
 
+#include "bench/support/basket_reply.h"
 #include "feature/basket/cubit/basket_cubit.h"
 
 namespace {
 
 using oklavo::Json;
-
-std::string basketReply(int lines, double firstQuantity) {
-  Json items = Json::array();
-  for (int i = 0; i < lines; ++i) {
-    const double price = 12.5 + i;
-    const double quantity = i == 0 ? firstQuantity : 1.0 + (i % 3);
-    items.push_back({{"lineId", "line-" + std::to_string(i)},
-                     {"productId", "p-" + std::to_string(1000 + i)},
-                     {"productName", "Ürün " + std::to_string(i) + " (adet)"},
-                     {"unit", "ADET"},
-                     {"unitId", "unit-adet"},
-                     {"unitPrice", price},
-                     {"originalUnitPrice", price},
-                     {"isOverriddenPrice", false},
-                     {"overriddenUnitPrice", nullptr},
-                     {"quantity", quantity},
-                     {"discount", 0.0},
-                     {"discountPercentage", 0.0},
-                     {"basketLineDiscount", 0.0},
-                     {"imageUrl", nullptr},
-                     {"lineTotal", price * quantity},
-                     {"taxes", Json::array({{{"taxType", 1}, {"rate", 10.0}}})},
-                     {"isPaid", false},
-                     {"taxTotal", price * quantity / 11.0},
-                     {"barcodes", Json::array({"869" + std::to_string(1000000000 + i)})},
-                     {"isComplimentary", false},
-                     {"note", nullptr}});
-  }
-  Json body = {{"result",
-                {{"id", "basket-000001"},
-                 {"currencyCode", "TRY"},
-                 {"items", std::move(items)},
-                 {"summary", {{"taxTotal", 100.0}, {"discountTotal", 0.0}, {"total", 1000.0 + firstQuantity},
-                              {"subTotal", 900.0}, {"count", 400}, {"basketDiscountTotal", 0.0},
-                              {"complimentaryTotal", 0.0}}},
-                 {"basketDiscount", nullptr},
-                 {"hasBasketDiscount", false},
-                 {"correlationId", "5f0c2f6e-1d5b-4c1e-9a51-2a8f7d3c0b11"},
-                 {"customer", nullptr},
-                 {"note", nullptr},
-                 {"status", 0}}},
-               {"meta", {{"statusCode", 200}, {"messages", Json::array()}, {"errorCode", nullptr}}}};
-  return body.dump();
-}
+using oklavo::bench::basketReply;
 
 const std::string& replyA() {
   static const std::string text = basketReply(200, 1.0);

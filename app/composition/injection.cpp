@@ -23,6 +23,7 @@
 #include "core/cache/scale_profile_cache.h"
 #include "core/cache/token_cache.h"
 #include "core/config/app_environment.h"
+#include "core/diagnostics/client_diagnostic_uploads.h"
 #include "core/diagnostics/network_path_monitor.h"
 #include "core/diagnostics/network_status_cubit.h"
 #include "core/hub/collection_persistent_hub_events.h"
@@ -190,6 +191,8 @@ std::vector<ServiceRegistration> ownServices() {
       {{32, 0}, QStringLiteral("LanguageInterceptor"), [](Locator& l) { l.registerSingleton<LanguageInterceptor>([] { return std::make_shared<LanguageInterceptor>(registered<TranslationService>()); }); }},
       // 33
       {{33, 0}, QStringLiteral("LocalizationCubit"), [](Locator& l) { l.registerLazySingleton<LocalizationCubit>([] { return std::make_shared<LocalizationCubit>(registered<TranslationService>()); }); }},
+      // 34: the client-diagnostics queue, a database of its own in the data folder.
+      {{34, 0}, QStringLiteral("ClientDiagnosticQueue"), [](Locator& l) { l.registerLazySingleton<ClientDiagnosticQueue>([] { return std::make_shared<SqliteClientDiagnosticQueue>(); }); }},
       // 41 to 45
       {{41, 0}, QStringLiteral("FavoriteCache"), [](Locator& l) { l.registerSingleton<FavoriteCache>([] { return std::make_shared<FavoriteCache>(registered<CacheService>()); }); }},
       {{41, 1}, QStringLiteral("OnboardingCache"), [](Locator& l) { l.registerSingleton<OnboardingCache>([] { return std::make_shared<OnboardingCache>(registered<CacheService>()); }); }},
@@ -377,12 +380,26 @@ std::vector<ServiceRegistration> ownServices() {
       {{153, 2}, QStringLiteral("ErrorReportService"), [](Locator& l) { error_report_wiring::registerServices(l); }},
       // The self-update (its own download path, not the shared client) and the patch updates.
       {{153, 3}, QStringLiteral("update_wiring"), [](Locator& l) { update_wiring::registerServices(l); }},
+      {{164, 0}, QStringLiteral("ClientDiagnosticSender"), [](Locator& l) { l.registerLazySingleton<ClientDiagnosticSender>([] { return std::make_shared<HttpClientDiagnosticSender>(registered<RestClient>()); }); }},
       // 168
       {{168, 0}, QStringLiteral("PosIntentLogger"), [](Locator& l) {
         l.registerSingleton<PosIntentLogger>([] {
           return std::make_shared<PosIntentLogger>(registered<PosIntentQueue>(), registered<PosIntentSender>(),
                                                    &basket_module::currentCorrelationId);
         });
+      }},
+      // 173: the intake of client diagnostics; `ProjectLogger` hands it every
+      // error line through the registry's `ClientDiagnosticLogger`.
+      {{173, 0}, QStringLiteral("ClientDiagnosticLogger"), [](Locator& l) {
+        l.registerSingleton<QueuedClientDiagnosticLogger>([] {
+          return std::make_shared<QueuedClientDiagnosticLogger>(
+              registered<ClientDiagnosticQueue>(), registered<ClientDiagnosticSender>(),
+              []() -> QCoro::Task<QString> {
+                const auto devices = registered<DeviceInfoService>();
+                co_return co_await devices->getDeviceSerial();
+              });
+        });
+        l.registerSingleton<ClientDiagnosticLogger>([] { return registered<QueuedClientDiagnosticLogger>(); });
       }},
       // 171: the catalogue reaches the basket engine through this adapter, and
       // the basket engine finds the catalogue as its SalesBasketSync.
@@ -445,6 +462,17 @@ std::vector<ServiceRegistration> ownServices() {
               LiveHubConnectionStarter::Hub{registered<hub::CollectionPersistentHubService>(),
                                             [collections = registered<hub::CollectionPersistentHubEvents>()]()
                                                 -> QCoro::Task<void> { co_await collections->initialize(); }});
+        });
+      }},
+      // 181: like the POS-intent coordinator, one for the whole process, started
+      // by the application root; each step goes through the logger of the
+      // registry of that moment.
+      {{181, 0}, QStringLiteral("ClientDiagnosticFlushCoordinator"), [](Locator& l) {
+        l.registerSingleton<ClientDiagnosticFlushCoordinator>([] {
+          return std::make_shared<ClientDiagnosticFlushCoordinator>([]() -> std::shared_ptr<QueuedClientDiagnosticLogger> {
+            auto& r = Locator::instance();
+            return r.isRegistered<QueuedClientDiagnosticLogger>() ? r.get<QueuedClientDiagnosticLogger>() : nullptr;
+          });
         });
       }},
   };

@@ -7,7 +7,6 @@
 
 #include "core/config/locator.h"
 #include "core/config/open_ends.h"
-#include "core/diagnostics/client_diagnostic_logger.h"
 #include "core/payment_flow/payment_flow_ports.h"
 #include "core/till_link/slave_collection_gateway.h"
 #include "core/till_link/till_link_ports.h"
@@ -19,7 +18,6 @@
 
 namespace oklavo {
 
-OKLAVO_REGISTRY_PORT(ClientDiagnosticLogger)
 OKLAVO_REGISTRY_PORT(LinkedTillSide)
 OKLAVO_REGISTRY_PORT(MasterRelayCoordinator)
 OKLAVO_REGISTRY_PORT(MasterSalesRequestExecutor)

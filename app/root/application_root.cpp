@@ -28,6 +28,7 @@
 #include "kit/theme/brand_fonts.h"
 #include "core/config/locator.h"
 #include "core/permission/permission_cubit.h"
+#include "core/diagnostics/client_diagnostic_uploads.h"
 #include "core/pos_intent/pos_intent_logger.h"
 #include "core/service/user_logout_service.h"
 #include "core/utils/unawaited.h"
@@ -50,7 +51,10 @@ ApplicationRoot::ApplicationRoot(ClientType clientType, Hooks hooks, QObject* pa
     : QObject(parent), clientType_(clientType), hooks_(std::move(hooks)) {
   tracker_ = std::make_shared<VisibleRouteTracker>([this](const QString& name) { onVisibleRouteChanged(name); });
   input_devices_wiring::startBarcodeFallback(tracker_);
-  startPosIntentUploads();
+  // The payment-terminal event log every 180 s; the client diagnostics every
+  // 30 s, purged hourly; both at start and when the till goes to the background.
+  posIntentFlush_ = startUploads<PosIntentFlushCoordinator>();
+  diagnosticsFlush_ = startUploads<ClientDiagnosticFlushCoordinator>();
   startReconciliationTimer();
   startLifecycleRecovery();
   // Patches: checked now and every hour while the root lives.
@@ -60,6 +64,7 @@ ApplicationRoot::ApplicationRoot(ClientType clientType, Hooks hooks, QObject* pa
 ApplicationRoot::~ApplicationRoot() {
   update_wiring::stopPolling();
   if (posIntentFlush_) posIntentFlush_->dispose();
+  if (diagnosticsFlush_) diagnosticsFlush_->dispose();
   if (reconciliation_) reconciliation_->dispose();
 }
 
@@ -70,30 +75,43 @@ void ApplicationRoot::startReconciliationTimer() {
   reconciliation_->start();
 }
 
-void ApplicationRoot::startPosIntentUploads() {
-  auto& registry = Locator::instance();
-  if (!registry.isRegistered<PosIntentFlushCoordinator>()) return;
-  posIntentFlush_ = registry.get<PosIntentFlushCoordinator>();
-  posIntentFlush_->start();
+namespace {
+
+// Tells an upload coordinator of the application's lifecycle.
+void forwardLifecycle(QObject* owner, std::shared_ptr<UploadFlushCoordinator> coordinator) {
   auto* gui = qobject_cast<QGuiApplication*>(QCoreApplication::instance());
   if (!gui) return;
-  connect(gui, &QGuiApplication::applicationStateChanged, this, [flush = posIntentFlush_](Qt::ApplicationState state) {
-    using AppState = PosIntentFlushCoordinator::AppState;
+  QObject::connect(gui, &QGuiApplication::applicationStateChanged, owner, [coordinator](Qt::ApplicationState state) {
+    using AppState = UploadFlushCoordinator::AppState;
     switch (state) {
       case Qt::ApplicationSuspended:
-        flush->didChangeAppLifecycleState(AppState::paused);
+        coordinator->didChangeAppLifecycleState(AppState::paused);
         break;
       case Qt::ApplicationHidden:
-        flush->didChangeAppLifecycleState(AppState::hidden);
+        coordinator->didChangeAppLifecycleState(AppState::hidden);
         break;
       case Qt::ApplicationInactive:
-        flush->didChangeAppLifecycleState(AppState::inactive);
+        coordinator->didChangeAppLifecycleState(AppState::inactive);
         break;
       case Qt::ApplicationActive:
-        flush->didChangeAppLifecycleState(AppState::resumed);
+        coordinator->didChangeAppLifecycleState(AppState::resumed);
         break;
     }
   });
+}
+
+}  // namespace
+
+// The registry's coordinator of that kind, started and told of the
+// application's lifecycle; none when the registry has none.
+template <typename Coordinator>
+std::shared_ptr<Coordinator> ApplicationRoot::startUploads() {
+  auto& registry = Locator::instance();
+  if (!registry.isRegistered<Coordinator>()) return nullptr;
+  std::shared_ptr<Coordinator> coordinator = registry.get<Coordinator>();
+  coordinator->start();
+  forwardLifecycle(this, coordinator);
+  return coordinator;
 }
 
 void ApplicationRoot::startLifecycleRecovery() {

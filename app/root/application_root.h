@@ -26,6 +26,7 @@ class HostWindow;
 class PaymentResumeRecovery;
 class PaymentDeviceReconciliationTimerCoordinator;
 class PosIntentFlushCoordinator;
+class ClientDiagnosticFlushCoordinator;
 class VisibleRouteTracker;
 
 enum class SystemUiMode;
@@ -80,9 +81,10 @@ class ApplicationRoot : public QObject {
   void applySystemUiForClient();
   void connectKitServices();
   void watchPermissions();
-  // Starts the scheduled upload of the payment-terminal event log and
-  // follows the application's foreground state for it.
-  void startPosIntentUploads();
+  // Starts a scheduled upload of the registry and follows the
+  // application's foreground state for it.
+  template <typename Coordinator>
+  std::shared_ptr<Coordinator> startUploads();
   // Follows the application's lifecycle for the payment recovery after a
   // resume.
   void startLifecycleRecovery();
@@ -106,6 +108,7 @@ class ApplicationRoot : public QObject {
   const QObject* watchedPermissions_ = nullptr;
   QMetaObject::Connection permissionConnection_;
   std::shared_ptr<PosIntentFlushCoordinator> posIntentFlush_;
+  std::shared_ptr<ClientDiagnosticFlushCoordinator> diagnosticsFlush_;
   std::unique_ptr<PaymentResumeRecovery> resumeRecovery_;
   std::shared_ptr<PaymentDeviceReconciliationTimerCoordinator> reconciliation_;
   bool wasInBackground_ = false;

@@ -91,6 +91,12 @@ sqlite3* SqliteClientDiagnosticQueue::db() {
   sqlite3* const db = sqlite::openFile(path_);
   try {
     sqlite3_busy_timeout(db, kBusyTimeoutMs);
+    // A write-ahead log, flushed to the disk at its checkpoints only: a
+    // committed event is in the log file once the call returns, so a till
+    // that is killed loses none; a power cut may take the last few. An event
+    // then costs the till no wait for the disk.
+    exec(db, "PRAGMA journal_mode = WAL");
+    exec(db, "PRAGMA synchronous = NORMAL");
     const int version = sqlite::userVersion(db);
     if (version < kSchemaVersion) {
       exec(db, "BEGIN IMMEDIATE");

@@ -247,41 +247,4 @@ QCoro::Task<void> QueuedClientDiagnosticLogger::purgeOldEvents() {
   }
 }
 
-void ClientDiagnosticFlushCoordinator::start() {
-  if (started_) return;
-  started_ = true;
-  if (const auto logger = source_()) {
-    unawaited([](std::shared_ptr<QueuedClientDiagnosticLogger> l) -> QCoro::Task<void> {
-      co_await l->purgeOldEvents();
-      co_await l->flush();
-    }(logger));
-  }
-  TimerSource& timers = timersOr(timers_);
-  flushTimer_ = timers.repeating(std::chrono::duration_cast<std::chrono::milliseconds>(kFlushPeriod), [source = source_] {
-    if (const auto logger = source()) {
-      logger->flushDedupWindow();
-      unawaited(logger->flush());
-    }
-  });
-  purgeTimer_ = timers.repeating(std::chrono::duration_cast<std::chrono::milliseconds>(kPurgePeriod), [source = source_] {
-    if (const auto logger = source()) unawaited(logger->purgeOldEvents());
-  });
-}
-
-void ClientDiagnosticFlushCoordinator::dispose() {
-  if (!started_) return;
-  started_ = false;
-  flushTimer_.cancel();
-  purgeTimer_.cancel();
-}
-
-void ClientDiagnosticFlushCoordinator::didChangeAppLifecycleState(AppState state) {
-  if (!started_) return;
-  if (state != AppState::paused && state != AppState::detached) return;
-  if (const auto logger = source_()) {
-    logger->flushDedupWindow();
-    unawaited(logger->flush());
-  }
-}
-
 }  // namespace oklavo

@@ -24,6 +24,7 @@
 #include "core/diagnostics/client_diagnostic_logger.h"
 #include "core/diagnostics/client_diagnostic_queue.h"
 #include "core/utils/clock.h"
+#include "core/utils/upload_flush_coordinator.h"
 
 namespace oklavo {
 
@@ -57,6 +58,7 @@ class HttpClientDiagnosticSender : public ClientDiagnosticSender {
 };
 
 class QueuedClientDiagnosticLogger : public ClientDiagnosticLogger,
+                                     public ScheduledUploader,
                                      public std::enable_shared_from_this<QueuedClientDiagnosticLogger> {
  public:
   static constexpr int kFlushAtPending = 10;
@@ -80,9 +82,10 @@ class QueuedClientDiagnosticLogger : public ClientDiagnosticLogger,
   void logError(const QString& message, const std::optional<QString>& stackTrace) override;
   // Closes every de-duplication window quiet for 60 s or more.
   void flushDedupWindow();
+  void settleHeldEvents() override { flushDedupWindow(); }
   // One upload pass; returns at once while another runs.
-  QCoro::Task<void> flush();
-  QCoro::Task<void> purgeOldEvents();
+  QCoro::Task<void> flush() override;
+  QCoro::Task<void> purgeOldEvents() override;
 
   bool isFlushing() const { return flushing_; }
 
@@ -122,28 +125,20 @@ class QueuedClientDiagnosticLogger : public ClientDiagnosticLogger,
   std::map<uint, DedupEntry> entries_;
 };
 
-class ClientDiagnosticFlushCoordinator {
+// Flushes at start, every 30 s (closing quiet de-duplication windows first)
+// and when the application goes to the background; purges hourly.
+class ClientDiagnosticFlushCoordinator : public UploadFlushCoordinator {
  public:
   static constexpr std::chrono::seconds kFlushPeriod{30};
   static constexpr std::chrono::seconds kPurgePeriod{3600};
-  enum class AppState { resumed, inactive, paused, detached, hidden };
   // The logger of the registry of the moment (none: that step is skipped);
   // the coordinator lives for the whole process, across registry resets.
   using LoggerSource = std::function<std::shared_ptr<QueuedClientDiagnosticLogger>()>;
 
   explicit ClientDiagnosticFlushCoordinator(LoggerSource source, TimerSource* timers = nullptr)
-      : source_(std::move(source)), timers_(timers) {}
-  void start();
-  void dispose();
-  void didChangeAppLifecycleState(AppState state);
-  bool isStarted() const { return started_; }
-
- private:
-  LoggerSource source_;
-  TimerSource* timers_;
-  bool started_ = false;
-  TimerHandle flushTimer_;
-  TimerHandle purgeTimer_;
+      : UploadFlushCoordinator({kFlushPeriod, kPurgePeriod},
+                               [source = std::move(source)]() -> std::shared_ptr<ScheduledUploader> { return source(); },
+                               timers) {}
 };
 
 }  // namespace oklavo

@@ -1,40 +1,25 @@
 #include "core/diagnostics/network_path_monitor.h"
 
-#include <QNetworkInformation>
 #include <QPointer>
 
 namespace oklavo {
 
-NetworkPathMonitor::ConnectivitySource NetworkPathMonitor::platformSource() {
-  return [](std::function<void(bool)> onChange) -> std::function<void()> {
-    if (!QNetworkInformation::instance() && !QNetworkInformation::loadDefaultBackend()) return [] {};
-    QNetworkInformation* info = QNetworkInformation::instance();
-    if (!info) return [] {};
-    auto connection = QObject::connect(info, &QNetworkInformation::reachabilityChanged, info,
-                                       [onChange](QNetworkInformation::Reachability reachability) {
-                                         onChange(reachability != QNetworkInformation::Reachability::Disconnected);
-                                       });
-    return [connection] { QObject::disconnect(connection); };
-  };
-}
-
-bool NetworkPathMonitor::platformHasConnection() {
-  if (!QNetworkInformation::instance() && !QNetworkInformation::loadDefaultBackend()) return true;
-  QNetworkInformation* info = QNetworkInformation::instance();
-  return !info || info->reachability() != QNetworkInformation::Reachability::Disconnected;
-}
-
-NetworkPathMonitor::NetworkPathMonitor(ConnectivitySource source, TimerSource* timers, QObject* parent)
-    : QObject(parent), source_(source ? std::move(source) : platformSource()), timers_(timersOr(timers)) {}
+NetworkPathMonitor::NetworkPathMonitor(std::shared_ptr<ConnectivityPlatform> platform, TimerSource* timers,
+                                       QObject* parent)
+    : QObject(parent),
+      platform_(platform ? std::move(platform) : ConnectivityPlatform::current()),
+      timers_(timersOr(timers)) {}
 
 NetworkPathMonitor::~NetworkPathMonitor() { stop(); }
 
 void NetworkPathMonitor::start() {
   if (cancel_) return;
   QPointer<NetworkPathMonitor> self(this);
-  cancel_ = source_([self](bool connected) {
-    if (self) self->onConnectivity(connected);
-  });
+  // Errors of the platform's stream are ignored: the next event counts.
+  cancel_ = listenForChanges(*platform_, {[self](const ConnectionKinds& kinds) {
+                                            if (self) self->onConnectivity(kinds);
+                                          },
+                                          {}});
   if (!cancel_) cancel_ = [] {};
 }
 
@@ -48,11 +33,8 @@ void NetworkPathMonitor::stop() {
   }
 }
 
-void NetworkPathMonitor::onConnectivity(bool connected) {
-  // Repeats of the same state are not changes.
-  if (last_ == connected) return;
-  last_ = connected;
-  if (!connected) {
+void NetworkPathMonitor::onConnectivity(const ConnectionKinds& kinds) {
+  if (hasNoConnection(kinds)) {
     ++epoch_;
     lossSeen_ = true;
     return;

@@ -1,7 +1,8 @@
 #pragma once
 // Turns the system's connectivity changes and the app's returns to the
 // foreground into a calm stream of signals that the network path may have
-// changed. A loss of all connectivity is only counted (and marks the next
+// changed. Repeats of the same list of connection kinds are not changes; a
+// loss of all connectivity is only counted (and marks the next
 // signal suspect); a gain or a resume becomes the pending signal, and the
 // pending signal is emitted 300 ms after the first gain of a quiet period
 // (later gains inside the window replace it without extending it).
@@ -11,6 +12,7 @@
 #include <functional>
 #include <optional>
 
+#include "core/diagnostics/connectivity.h"
 #include "core/utils/clock.h"
 
 namespace oklavo {
@@ -28,19 +30,11 @@ struct NetworkPathSignal {
 class NetworkPathMonitor : public QObject {
   Q_OBJECT
  public:
-  // Subscribes `onChange` to the platform's connectivity (true: some
-  // connectivity, false: none); returns what cancels the subscription.
-  using ConnectivitySource = std::function<std::function<void()>(std::function<void(bool connected)> onChange)>;
-
   static constexpr qint64 kMergeWindowMs = 300;
 
-  // The platform's network information as a connectivity source, and its
-  // current answer (true when it cannot tell).
-  static ConnectivitySource platformSource();
-  static bool platformHasConnection();
-
-  // The platform's network information when no source is given.
-  explicit NetworkPathMonitor(ConnectivitySource source = {}, TimerSource* timers = nullptr, QObject* parent = nullptr);
+  // The process's connectivity platform when none is given.
+  explicit NetworkPathMonitor(std::shared_ptr<ConnectivityPlatform> platform = {}, TimerSource* timers = nullptr,
+                              QObject* parent = nullptr);
   ~NetworkPathMonitor() override;
 
   void start();
@@ -51,13 +45,12 @@ class NetworkPathMonitor : public QObject {
   Q_SIGNAL void pathSignal(oklavo::NetworkPathSignal signal);
 
  private:
-  void onConnectivity(bool connected);
+  void onConnectivity(const ConnectionKinds& kinds);
   void gain(NetworkPathSource source);
 
-  ConnectivitySource source_;
+  std::shared_ptr<ConnectivityPlatform> platform_;
   TimerSource& timers_;
   std::function<void()> cancel_;
-  std::optional<bool> last_;
   std::optional<NetworkPathSignal> pending_;
   TimerHandle mergeTimer_;
   int epoch_ = 0;

@@ -36,21 +36,19 @@ NetworkStatusCubit::Probe& defaultProbe() {
 
 void NetworkStatusCubit::setDefaultProbe(Probe probe) { defaultProbe() = std::move(probe); }
 
-NetworkStatusCubit::NetworkStatusCubit(NetworkPathMonitor::ConnectivitySource changes, ConnectivityCheck check,
-                                       Probe probe, TimerSource* timers, QObject* parent)
+NetworkStatusCubit::NetworkStatusCubit(std::shared_ptr<ConnectivityPlatform> platform, Probe probe,
+                                       TimerSource* timers, QObject* parent)
     : BaseCubit(NetworkStatus::online, parent),
       timers_(timersOr(timers)),
-      check_(check ? std::move(check) : &NetworkPathMonitor::platformHasConnection),
+      platform_(platform ? std::move(platform) : ConnectivityPlatform::current()),
       probe_(probe ? std::move(probe) : defaultProbe() ? defaultProbe() : dnsProbe(timers)) {
-  auto source = changes ? std::move(changes) : NetworkPathMonitor::platformSource();
   QPointer<NetworkStatusCubit> self(this);
-  cancelChanges_ = source([self](bool connected) {
-    if (!self) return;
-    // Repeats of the same state are not changes.
-    if (self->lastConnectivity_ == connected) return;
-    self->lastConnectivity_ = connected;
-    detach(self->verify(true));
-  });
+  cancelChanges_ = listenForChanges(*platform_, {[self](const ConnectionKinds&) {
+                                                   if (self) detach(self->verify(true));
+                                                 },
+                                                 [self] {
+                                                   if (self) detach(self->verify(false));
+                                                 }});
   detach(verify(false));
 }
 
@@ -73,7 +71,10 @@ QCoro::Task<void> NetworkStatusCubit::verify(bool fromEvent) {
   QPointer<NetworkStatusCubit> self(this);
   bool reachable = false;
   try {
-    if (check_()) reachable = co_await probe_();
+    const std::shared_ptr<ConnectivityPlatform> platform = platform_;
+    const ConnectionKinds kinds = co_await platform->checkConnectivity();
+    if (!self || isClosed()) co_return;
+    if (!hasNoConnection(kinds)) reachable = co_await probe_();
   } catch (const std::exception& error) {
     ProjectLogger::diagnostic(lcGeneral(), QStringLiteral("NetworkStatusCubit doğrulama hatası: ") + QString::fromUtf8(error.what()));
     reachable = false;

@@ -1,9 +1,11 @@
 #pragma once
-// Whether the internet is usable: the platform's connectivity first, then a
+// Whether the internet is usable: the platform's connection kinds first (none
+// at all: unreachable), then a
 // look-up of the back-end's host name, so that a connected but isolated
 // network counts as offline. An unreachable verdict becomes `offline` only
 // after 1 s without a reachable one; the verdict is checked again every 15 s
-// while online and every 3 s while offline.
+// while online and every 3 s while offline, and on every change of the
+// connection kinds (an error of the platform's events: checked again too).
 
 #include <QCoroTask>
 #include <functional>
@@ -25,15 +27,13 @@ class NetworkStatusCubit : public BaseCubit<NetworkStatus> {
   static constexpr qint64 kRecheckOfflineMs = 3000;
   static constexpr qint64 kLookupTimeoutMs = 3000;
 
-  // True when the device has some connection.
-  using ConnectivityCheck = std::function<bool()>;
   // True when the back-end is reachable.
   using Probe = std::function<QCoro::Task<bool>()>;
 
-  // The platform's connectivity and the look-up of the configured back-end
-  // host when nothing is given.
-  explicit NetworkStatusCubit(NetworkPathMonitor::ConnectivitySource changes = {}, ConnectivityCheck check = {},
-                              Probe probe = {}, TimerSource* timers = nullptr, QObject* parent = nullptr);
+  // The process's connectivity platform and the look-up of the configured
+  // back-end host when nothing is given.
+  explicit NetworkStatusCubit(std::shared_ptr<ConnectivityPlatform> platform = {}, Probe probe = {},
+                              TimerSource* timers = nullptr, QObject* parent = nullptr);
   ~NetworkStatusCubit() override;
 
   bool isOffline() const { return state() == NetworkStatus::offline; }
@@ -56,10 +56,9 @@ class NetworkStatusCubit : public BaseCubit<NetworkStatus> {
   void apply(bool reachable);
 
   TimerSource& timers_;
-  ConnectivityCheck check_;
+  std::shared_ptr<ConnectivityPlatform> platform_;
   Probe probe_;
   std::function<void()> cancelChanges_;
-  std::optional<bool> lastConnectivity_;
   TimerHandle graceTimer_;
   TimerHandle recheckTimer_;
   int counter_ = 0;

@@ -174,30 +174,4 @@ void PosIntentDecisionLogger::log(const QString& action, const std::vector<std::
   }
 }
 
-void PosIntentFlushCoordinator::start() {
-  if (started_) return;
-  started_ = true;
-  if (const auto logger = source_()) {
-    unawaited([](std::shared_ptr<PosIntentLogger> l) -> QCoro::Task<void> {
-      co_await l->purgeOldEvents();
-      co_await l->flush();
-    }(logger));
-  }
-  timer_ = timersOr(timers_).repeating(std::chrono::duration_cast<std::chrono::milliseconds>(kPeriod), [source = source_] {
-    if (const auto logger = source()) unawaited(logger->flush());
-  });
-}
-
-void PosIntentFlushCoordinator::dispose() {
-  if (!started_) return;
-  started_ = false;
-  timer_.cancel();
-}
-
-void PosIntentFlushCoordinator::didChangeAppLifecycleState(AppState state) {
-  if (!started_) return;
-  if (state != AppState::paused && state != AppState::detached) return;
-  if (const auto logger = source_()) unawaited(logger->flush());
-}
-
 }  // namespace oklavo

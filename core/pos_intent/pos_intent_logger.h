@@ -15,6 +15,7 @@
 #include "core/pos_intent/pos_intent_queue.h"
 #include "core/utils/clock.h"
 #include "core/utils/json_fwd.h"
+#include "core/utils/upload_flush_coordinator.h"
 
 namespace oklavo {
 
@@ -38,7 +39,7 @@ class HttpPosIntentSender : public PosIntentSender {
   std::shared_ptr<RestClient> client_;
 };
 
-class PosIntentLogger : public std::enable_shared_from_this<PosIntentLogger> {
+class PosIntentLogger : public ScheduledUploader, public std::enable_shared_from_this<PosIntentLogger> {
  public:
   static constexpr int kFlushAtPending = 10;
   static constexpr std::chrono::hours kKeepFor{24 * 7};
@@ -49,8 +50,8 @@ class PosIntentLogger : public std::enable_shared_from_this<PosIntentLogger> {
 
   void log(PosIntentEvent event);
   // Uploads what is pending; callers during a run share it (one more pass).
-  QCoro::Task<void> flush();
-  QCoro::Task<void> purgeOldEvents();
+  QCoro::Task<void> flush() override;
+  QCoro::Task<void> purgeOldEvents() override;
 
   std::optional<QString> currentCorrelationId() const;
   QDateTime now() const { return clockOr(clock_).now(); }
@@ -89,31 +90,19 @@ class PosIntentDecisionLogger {
 
 // Uploads on a schedule: at start (after purging old events), every 180 s and
 // when the application goes to the background.
-class PosIntentFlushCoordinator {
+class PosIntentFlushCoordinator : public UploadFlushCoordinator {
  public:
   static constexpr std::chrono::seconds kPeriod{180};
-  enum class AppState { resumed, inactive, paused, detached, hidden };
   // The logger each upload goes through, asked at every upload (none: that
   // upload is skipped).
   using LoggerSource = std::function<std::shared_ptr<PosIntentLogger>()>;
 
   explicit PosIntentFlushCoordinator(std::shared_ptr<PosIntentLogger> logger, TimerSource* timers = nullptr)
-      : source_([logger = std::move(logger)] { return logger; }), timers_(timers) {}
-  // Follows whatever logger `source` gives: the application root keeps one
-  // coordinator for the whole process, and a registry reset brings a new
-  // logger (and with it the new session's HTTP client).
+      : PosIntentFlushCoordinator(LoggerSource([logger = std::move(logger)] { return logger; }), timers) {}
   explicit PosIntentFlushCoordinator(LoggerSource source, TimerSource* timers = nullptr)
-      : source_(std::move(source)), timers_(timers) {}
-  void start();
-  void dispose();
-  void didChangeAppLifecycleState(AppState state);
-  bool isStarted() const { return started_; }
-
- private:
-  LoggerSource source_;
-  TimerSource* timers_;
-  bool started_ = false;
-  TimerHandle timer_;
+      : UploadFlushCoordinator({kPeriod, std::nullopt},
+                               [source = std::move(source)]() -> std::shared_ptr<ScheduledUploader> { return source(); },
+                               timers) {}
 };
 
 }  // namespace oklavo

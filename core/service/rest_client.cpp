@@ -3,6 +3,7 @@
 #include <nlohmann/json.hpp>
 
 #include "core/http/http_client.h"
+#include "core/interceptor/auth_interceptor.h"
 
 namespace oklavo {
 
@@ -21,8 +22,9 @@ RawReply RawReply::of(http::Response response) {
 
 RestClient::RestClient(std::shared_ptr<http::HttpClient> client) : client_(std::move(client)) {}
 
-QCoro::Task<RawReply> RestClient::post(std::shared_ptr<http::HttpClient> client, QString path, Json body) {
-  co_return RawReply::of(co_await client->post(path, std::move(body)));
+QCoro::Task<RawReply> RestClient::post(std::shared_ptr<http::HttpClient> client, QString path, Json body,
+                                       std::map<QString, QVariant> extra) {
+  co_return RawReply::of(co_await client->post(path, std::move(body), std::move(extra)));
 }
 
 QCoro::Task<RawReply> RestClient::get(std::shared_ptr<http::HttpClient> client, QString path) {
@@ -30,7 +32,7 @@ QCoro::Task<RawReply> RestClient::get(std::shared_ptr<http::HttpClient> client, 
 }
 
 QCoro::Task<RawReply> RestClient::sendClientDiagnosticActivities(ClientDiagnosticEventsBatchRequest request) {
-  return post(client_, kClientActivitiesPath, request.toJson());
+  return post(client_, kClientActivitiesPath, request.toJson(), {{AuthInterceptor::kDisableAuthRetryKey, true}});
 }
 
 QCoro::Task<RawReply> RestClient::sendPosIntentEvents(PosIntentEventsBatchRequest request) {

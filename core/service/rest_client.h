@@ -5,13 +5,18 @@
 //   POST /App/Diagnostics/PosIntentEvents   PosIntentEventsBatchRequest
 //   POST /error-reports                     ErrorReportRequest
 //   GET  /error-reports/contact             no body, no query
-// It reads nothing of a reply: every call hands back the raw reply and its
+// The diagnostics upload carries "disableAuthRetry": it is sent whenever its
+// schedule says (at start too, before the start-up has looked at the
+// session), so a 401 comes back to it as a failure to retry later and never
+// renews or ends the session by itself. It reads nothing of a reply: every call hands back the raw reply and its
 // caller decides what counts as delivered. Nothing is caught here: a status
 // the shared client refuses (401, 429, 500 and above) and every transport
 // problem come as `http::HttpFailure`, the former with the reply attached.
 
 #include <QCoroTask>
 #include <QString>
+#include <QVariant>
+#include <map>
 #include <memory>
 #include <optional>
 
@@ -55,7 +60,8 @@ class RestClient {
 
  private:
   // The call keeps the client alive until it has ended.
-  static QCoro::Task<RawReply> post(std::shared_ptr<http::HttpClient> client, QString path, Json body);
+  static QCoro::Task<RawReply> post(std::shared_ptr<http::HttpClient> client, QString path, Json body,
+                                    std::map<QString, QVariant> extra = {});
   static QCoro::Task<RawReply> get(std::shared_ptr<http::HttpClient> client, QString path);
 
   std::shared_ptr<http::HttpClient> client_;

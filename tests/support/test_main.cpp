@@ -1,3 +1,4 @@
+#include "testing/connectivity/scripted_connectivity.h"
 #include <QDir>
 #include <QFileInfo>
 #include <QGuiApplication>
@@ -53,6 +54,11 @@ int main(int argc, char** argv) {
     }
     co_return true;
   });
+  // Nor does the machine's own network decide a test: the till's
+  // connectivity platform is a stand-in with a wired connection, which a
+  // test scripts (and puts back as it found it).
+  oklavo::ConnectivityPlatform::setCurrent(std::make_shared<oklavo::testing::ScriptedConnectivity>(
+      oklavo::ConnectionKinds{oklavo::ConnectionKind::ethernet}));
   ::testing::InitGoogleTest(&argc, argv);
   const int result = RUN_ALL_TESTS();
   // The verdict is in. What the tests left behind (registry singletons,

@@ -1,5 +1,4 @@
 import QtQuick
-import QtQuick.Controls.Basic
 import Oklavo.Kit
 
 // The shared error view's report part: "Bildir" for its message while a
@@ -11,19 +10,10 @@ Column {
 
     spacing: 6
 
-    ErrorReportButtonModel {
+    ErrorReportButton {
         id: button
-        message: section.message
-    }
-
-    Button {
-        objectName: "errorReportButton"
         anchors.horizontalCenter: parent.horizontalCenter
-        visible: button.canReport
-        height: Math.max(48, implicitHeight)
-        flat: true
-        text: "\u2691 " + L10n.text("reportAction")
-        onClicked: button.open(this)
+        message: section.message
     }
     Text {
         objectName: "errorReportContactLine"

@@ -190,6 +190,7 @@ TEST_F(StartupTest, RegistrationOrderAndKinds) {
       {"PosIntentQueue", K::LazySingleton},
       {"LanguageInterceptor", K::EagerSingleton},
       {"LocalizationCubit", K::LazySingleton},
+      {"ClientDiagnosticQueue", K::LazySingleton},
       {"FavoriteCache", K::EagerSingleton},
       {"OnboardingCache", K::EagerSingleton},
       {"SalesPointIdentityCache", K::EagerSingleton},
@@ -268,6 +269,7 @@ TEST_F(StartupTest, RegistrationOrderAndKinds) {
       {"VatListCubit", K::Factory},
       {"ScalePluListCubit", K::Factory},
       {"SalesPointUsersCubit", K::Factory},
+      {"ClientDiagnosticSender", K::LazySingleton},
       {"ProductSearchCubit", K::Factory},
       {"PosIntentLogger", K::EagerSingleton},
       {"SalesPointIdentityInfoCubit", K::LazySingleton},
@@ -325,12 +327,15 @@ TEST_F(StartupTest, RegistrationOrderAndKinds) {
       {"SalesBasketSync", K::LazySingleton},
       {"SalesRecoveryTriggers", K::LazySingleton},
       {"SalesScreenBasket", K::LazySingleton},
+      {"QueuedClientDiagnosticLogger", K::EagerSingleton},
+      {"ClientDiagnosticLogger", K::EagerSingleton},
       {"UnitListCubit", K::Factory},
       {"PosIntentFlushCoordinator", K::EagerSingleton},
       {"ProductDetailCubit", K::Factory},
       {"SunmiReceiptPrinter", K::LazySingleton},
       {"KPayReceiptService", K::LazySingleton},
       {"HubConnectionStarter", K::EagerSingleton},
+      {"ClientDiagnosticFlushCoordinator", K::EagerSingleton},
   };
 
   const auto line = [](const std::vector<std::pair<QString, RegistrationKind>>& list) {

@@ -14,7 +14,9 @@
 #include "core/utils/rate_limit_message.h"
 #include "feature/basket/cubit/basket_cubit.h"
 #include "l10n/app_localizations.h"
+#include "core/diagnostics/network_path_monitor.h"
 #include "core/diagnostics/network_status_cubit.h"
+#include "testing/connectivity/scripted_connectivity.h"
 #include "core/hub/sales_persistent_hub_events.h"
 #include "core/payment_flow/sale_outcome_notifiers.h"
 #include "core/pos_intent/pos_intent_event.h"
@@ -167,6 +169,50 @@ TEST_F(RegistryWiringTest, TheCatalogueRecoveryListensToTheNetwork) {
   EXPECT_EQ(events, 0);
   Q_EMIT Locator::instance().get<NetworkStatusCubit>()->networkEvent(NetworkEvent::connectivityRestored);
   EXPECT_EQ(events, 1);
+}
+
+// The registry's network-status holder and path monitor listen to the
+// process's connectivity platform: a loss makes the holder offline (after
+// its second of grace) and the next connection, of another kind, online
+// again with the restored event and one path signal marked suspect. After a
+// reset the closed holder listens no more; the new one does.
+TEST_F(RegistryWiringTest, TheNetworkHoldersListenToTheConnectivityPlatform) {
+  auto platform = std::dynamic_pointer_cast<oklavo::testing::ScriptedConnectivity>(ConnectivityPlatform::current());
+  ASSERT_TRUE(platform) << "the test programs' stand-in";
+  const ConnectionKinds before = platform->kinds();
+  struct Restore {
+    std::shared_ptr<oklavo::testing::ScriptedConnectivity> platform;
+    ConnectionKinds kinds;
+    ~Restore() { platform->set(kinds); }
+  } restore{platform, before};
+
+  auto& registry = Locator::instance();
+  const auto status = registry.get<NetworkStatusCubit>();
+  const auto monitor = registry.get<NetworkPathMonitor>();
+  monitor->start();
+  std::vector<NetworkEvent> events;
+  std::vector<NetworkPathSignal> signals;
+  QObject::connect(status.get(), &NetworkStatusCubit::networkEvent, [&](NetworkEvent e) { events.push_back(e); });
+  QObject::connect(monitor.get(), &NetworkPathMonitor::pathSignal, [&](const NetworkPathSignal& s) { signals.push_back(s); });
+  const int listening = platform->listenerCount();
+  EXPECT_GE(listening, 2);
+
+  platform->lose();
+  ASSERT_TRUE(waitUntil([&] { return status->isOffline(); }, 10s));
+  platform->set({ConnectionKind::wifi});
+  ASSERT_TRUE(waitUntil([&] { return !status->isOffline() && !signals.empty(); }, 10s));
+  EXPECT_EQ(events, std::vector<NetworkEvent>{NetworkEvent::connectivityRestored});
+  ASSERT_EQ(signals.size(), 1u);
+  EXPECT_TRUE(signals[0].suspect);
+  EXPECT_EQ(signals[0].source, NetworkPathSource::connectivityChange);
+
+  awaitTask(Locator::reset(), 10s);
+  EXPECT_TRUE(status->isClosed());
+  const auto renewed = Locator::instance().get<NetworkStatusCubit>();
+  ASSERT_NE(renewed, status);
+  platform->lose();
+  ASSERT_TRUE(waitUntil([&] { return renewed->isOffline(); }, 10s));
+  EXPECT_FALSE(status->isOffline()) << "the closed holder heard nothing";
 }
 
 // The back-end throttles a basket add (HTTP 429): the add ends as a failure,

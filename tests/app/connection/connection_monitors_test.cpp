@@ -30,7 +30,9 @@
 #include "testing/backend/hub_endpoints.h"
 #include "testing/backend/login_endpoints.h"
 #include "testing/backend/sim_sessions.h"
+#include "testing/connectivity/scripted_connectivity.h"
 #include "tests/support/manual_clock.h"
+#include "tests/support/qml_window.h"
 #include "tests/support/screenshot.h"
 #include "tests/support/sim_session.h"
 
@@ -43,27 +45,26 @@ using oklavo::testing::ManualClock;
 using oklavo::testing::waitUntil;
 using sim::SimHub;
 
-// A network the test switches: the connectivity events it sends and what
-// the check and the probe answer.
+// A network the test switches: the connection kinds of its platform and
+// what the probe answers.
 struct FakeNetwork {
-  bool connected = true;
+  std::shared_ptr<oklavo::testing::ScriptedConnectivity> platform =
+      std::make_shared<oklavo::testing::ScriptedConnectivity>();
   bool reachable = true;
-  std::vector<std::function<void(bool)>> listeners;
 
   std::shared_ptr<NetworkStatusCubit> make(TimerSource* timers) {
     return std::make_shared<NetworkStatusCubit>(
-        [this](std::function<void(bool)> onChange) -> std::function<void()> {
-          listeners.push_back(std::move(onChange));
-          return [] {};
-        },
-        [this] { return connected; },
-        [this]() -> QCoro::Task<bool> { co_return reachable; }, timers);
+        platform, [this]() -> QCoro::Task<bool> { co_return reachable; }, timers);
   }
+  // Wi-Fi and the back-end reachable, or no connection at all; with an event.
   void set(bool on) {
-    connected = on;
     reachable = on;
-    // Only the newest holder still listens; older ones were closed.
-    if (!listeners.empty()) listeners.back()(on);
+    on ? platform->set({ConnectionKind::wifi}) : platform->lose();
+  }
+  // The same without an event: only a recheck finds it.
+  void setQuietly(bool on) {
+    reachable = on;
+    platform->setQuietly(on ? ConnectionKinds{ConnectionKind::wifi} : ConnectionKinds{ConnectionKind::none});
   }
 };
 
@@ -222,7 +223,7 @@ TEST(NetworkStatusCubit, OfflineOnlyAfterOneSecondOfUnreachableVerdicts) {
   net.set(false);
   clock.advance(1000);
   EXPECT_TRUE(cubit->isOffline());
-  net.reachable = net.connected = true;
+  net.setQuietly(true);
   clock.advance(3000);  // the 3 s recheck while offline
   EXPECT_FALSE(cubit->isOffline());
   EXPECT_EQ(events, std::vector<NetworkEvent>{NetworkEvent::connectivityRestored});
@@ -234,6 +235,54 @@ TEST(NetworkStatusCubit, OfflineOnlyAfterOneSecondOfUnreachableVerdicts) {
   net.set(false);
   clock.advance(5000);
   EXPECT_FALSE(cubit->isOffline()) << "a closed holder changes nothing";
+  EXPECT_EQ(net.platform->listenerCount(), 0) << "a closed holder listens no more";
+}
+
+// What a change of the connection kinds, a repeat, a failing platform and a
+// connection with an unreachable back-end make of the state and the events.
+TEST(NetworkStatusCubit, TheConnectionKindsDecideWhatIsAChangeAndWhatIsOffline) {
+  ManualClock clock;
+  FakeNetwork net;
+  auto cubit = net.make(&clock);
+  std::vector<NetworkEvent> events;
+  QObject::connect(cubit.get(), &NetworkStatusCubit::networkEvent, [&](NetworkEvent e) { events.push_back(e); });
+  using K = ConnectionKind;
+  struct Step {
+    const char* name;
+    std::function<void()> act;
+    qint64 then;
+    NetworkStatus state;
+    std::vector<NetworkEvent> events;
+  };
+  const std::vector<Step> steps = {
+      {"Wi-Fi to Ethernet, reachable: a change", [&] { net.platform->set({K::ethernet}); }, 0, NetworkStatus::online,
+       {NetworkEvent::networkChanged}},
+      {"the same kinds again: no change", [&] { net.platform->set({K::ethernet}); }, 0, NetworkStatus::online, {}},
+      {"the stream fails: checked again, no event", [&] { net.platform->failStream(); }, 0, NetworkStatus::online, {}},
+      {"connected but the back-end's name unknown: offline after 1 s",
+       [&] {
+         net.reachable = false;
+         net.platform->set({K::wifi, K::vpn});
+       },
+       1000, NetworkStatus::offline, {}},
+      {"the check itself fails: still offline", [&] { net.platform->setFailingChecks(true); }, 3000,
+       NetworkStatus::offline, {}},
+      {"reachable again: restored", [&] {
+         net.platform->setFailingChecks(false);
+         net.reachable = true;
+       },
+       3000, NetworkStatus::online, {NetworkEvent::connectivityRestored}},
+      {"no connection at all, whatever the probe says: offline",
+       [&] { net.platform->set({K::none, K::none}); }, 1000, NetworkStatus::offline, {}},
+  };
+  for (const Step& step : steps) {
+    SCOPED_TRACE(step.name);
+    events.clear();
+    step.act();
+    clock.advance(step.then);
+    EXPECT_EQ(cubit->state(), step.state);
+    EXPECT_EQ(events, step.events);
+  }
 }
 
 // A back-end named by its address has no name to look up: it is never
@@ -472,6 +521,58 @@ TEST_F(ConnectionMonitorTest, AfterARegistryResetTheMonitorsFollowTheNewNetworkS
   EXPECT_FALSE(monitor->isShowPending());
   clock.advance(10000);
   EXPECT_FALSE(presenter.isShowing());
+}
+
+// The platform loses every connection: the holder goes offline after its
+// second of grace and, 3 s later, the no-internet dialog is on screen; the
+// cashier's press on its button asks for the Wi-Fi settings; a connection
+// again (another kind than before) takes the dialog away.
+TEST_F(ConnectionMonitorTest, APathLossShowsTheNoInternetDialogInTheWindowAndItsReturnTakesItAway) {
+  ConnectionDialogPresenter noInternet{1000, &clock};
+  NetworkStatusMonitor network(noInternet, presenter, &clock);
+  std::vector<QUrl> opened;
+  network.openUrl = [&](const QUrl& url) {
+    opened.push_back(url);
+    return true;
+  };
+  network.start();
+  oklavo::testing::QmlSnippetWindow window(
+      QByteArrayLiteral("import QtQuick\nimport Oklavo.Kit\nItem {\n"
+                        "  Rectangle { anchors.fill: parent; color: \"#EDEDF2\" }\n"
+                        "  NoInternetDialog { monitor: networkMonitor }\n}\n"),
+      QSize(1024, 768), QStringLiteral("qrc:/test/no_internet_window.qml"), oklavo::testing::QmlSnippetWindow::kitTypes,
+      {{QStringLiteral("networkMonitor"), &network}});
+  ASSERT_TRUE(window.exposed()) << window.error().toStdString();
+  QQuickItem* const screen = window.window().contentItem();
+  auto titles = [&] { return oklavo::testing::drawnTexts(screen, QStringLiteral("connectionDialogTitle")); };
+  ASSERT_TRUE(window.frame());
+  EXPECT_TRUE(titles().isEmpty());
+
+  net.set(false);
+  clock.advance(999);
+  EXPECT_FALSE(Locator::instance().get<NetworkStatusCubit>()->isOffline());
+  clock.advance(1);
+  EXPECT_TRUE(Locator::instance().get<NetworkStatusCubit>()->isOffline());
+  clock.advance(2999);
+  ASSERT_TRUE(window.frame());
+  EXPECT_TRUE(titles().isEmpty()) << "not before 3 s offline";
+  clock.advance(1);
+  ASSERT_TRUE(waitUntil([&] { return titles() == QStringList{connection_texts::noInternetTitle()}; }, 5s))
+      << titles().join('|').toStdString();
+  ASSERT_TRUE(window.frame());
+  QQuickItem* button = oklavo::testing::firstNamedItem(screen, "openWifiSettingsButton");
+  ASSERT_NE(button, nullptr);
+  window.click(button);
+  ASSERT_TRUE(waitUntil([&] { return !opened.empty(); }, 5s));
+  EXPECT_TRUE(opened.front().toString().contains(QStringLiteral("wifi"))) << opened.front().toString().toStdString();
+
+  net.reachable = true;
+  net.platform->set({ConnectionKind::mobile});
+  EXPECT_FALSE(Locator::instance().get<NetworkStatusCubit>()->isOffline());
+  clock.advance(1000);  // the dialog's minimum display
+  ASSERT_TRUE(waitUntil([&] { return titles().isEmpty(); }, 5s));
+  EXPECT_FALSE(Locator::instance().get<NetworkStatusCubit>()->isOffline());
+  EXPECT_TRUE(window.warnings().isEmpty()) << window.warnings().join('\n').toStdString();
 }
 
 QObject* findNamed(QObject* root, const char* name) {

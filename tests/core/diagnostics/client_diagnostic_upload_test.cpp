@@ -466,9 +466,13 @@ TEST_F(ClientDiagnosticHttpTest, NoSecretReachesTheBackEndOrTheDisk) {
   logger->log(line, ClientDiagnosticStage::logoutApp);
   logger->logError(line, QStringLiteral("at oklavo::login ") + line);
   ASSERT_TRUE(testing::waitUntil([&] { return server.heldCount(RestClient::kClientActivitiesPath) == 1; }, 20s));
-  QFile db(queue->path());
-  ASSERT_TRUE(db.open(QIODevice::ReadOnly));
-  const QByteArray onDisk = db.readAll();
+  // The rows are in the database file or still in its write-ahead log.
+  QByteArray onDisk;
+  for (const QString& file : {queue->path(), queue->path() + QStringLiteral("-wal")}) {
+    QFile f(file);
+    if (f.open(QIODevice::ReadOnly)) onDisk += f.readAll();
+  }
+  ASSERT_TRUE(onDisk.contains("Auth failed")) << "the stored rows were read";
   server.release(RestClient::kClientActivitiesPath);
   ASSERT_TRUE(testing::waitUntil([&] { return !inbox->activities.empty() && !logger->isFlushing(); }, 20s));
   awaitTask(logger->flush(), 20s);  // the second event asked while the first upload ran

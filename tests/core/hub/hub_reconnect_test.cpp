@@ -4,6 +4,7 @@
 
 #include "core/hub/hub_connectivity_coordinator.h"
 #include "tests/support/async.h"
+#include "testing/connectivity/scripted_connectivity.h"
 #include "tests/support/manual_clock.h"
 
 namespace oklavo::hub {
@@ -192,17 +193,15 @@ class FakeManagedHub : public ManagedHub {
 class CoordinatorTest : public ::testing::Test {
  protected:
   CoordinatorTest()
-      : monitor([this](std::function<void(bool)> onChange) {
-                  ++subscriptions;
-                  connectivity = onChange;
-                  return std::function<void()>([this] { --subscriptions; });
-                },
-                &clock),
-        coordinator({&sales, &basket, &collection}, &monitor, &clock) {}
+      : monitor(network, &clock), coordinator({&sales, &basket, &collection}, &monitor, &clock) {}
+
+  // Some connection (Wi-Fi) or none.
+  void connectivity(bool on) { on ? network->set({ConnectionKind::wifi}) : network->lose(); }
+  int subscriptions() const { return network->listenerCount(); }
 
   ManualClock clock;
-  int subscriptions = 0;
-  std::function<void(bool)> connectivity;
+  std::shared_ptr<oklavo::testing::ScriptedConnectivity> network =
+      std::make_shared<oklavo::testing::ScriptedConnectivity>(ConnectionKinds{ConnectionKind::none});
   FakeManagedHub sales{"SalesPersistentHub"};
   FakeManagedHub basket{"BasketPersistentHub"};
   FakeManagedHub collection{"CollectionPersistentHub"};
@@ -215,7 +214,7 @@ TEST_F(CoordinatorTest, ResumeBeforeAndAfterStart) {
   EXPECT_EQ(sales.triggers, std::vector<HubTrigger>{T::tokenAvailable});
   coordinator.start();
   coordinator.start();
-  EXPECT_EQ(subscriptions, 1);
+  EXPECT_EQ(subscriptions(), 1);
   coordinator.onAppResumed();
   EXPECT_EQ(sales.triggers.size(), 1u);
   clock.advance(300ms);
@@ -245,7 +244,7 @@ TEST_F(CoordinatorTest, NetworkChangesAreMergedAndSpaced) {
   oklavo::testing::awaitTask(coordinator.stop(), 5s);
   clock.advance(300ms);
   EXPECT_EQ(basket.triggers.size(), 3u);
-  EXPECT_EQ(subscriptions, 0);
+  EXPECT_EQ(subscriptions(), 0);
 }
 
 TEST_F(CoordinatorTest, ALostHubMakesItsSiblingsCheckOncePerTwoSeconds) {
@@ -286,40 +285,59 @@ using namespace std::chrono_literals;
 
 TEST(NetworkPathMonitorTest, GainsAreMergedLossesMarkTheNextSignal) {
   oklavo::testing::ManualClock clock;
-  std::function<void(bool)> change;
-  NetworkPathMonitor monitor(
-      [&](std::function<void(bool)> onChange) {
-        change = onChange;
-        return std::function<void()>([] {});
-      },
-      &clock);
+  auto network = std::make_shared<oklavo::testing::ScriptedConnectivity>(ConnectionKinds{ConnectionKind::none});
+  NetworkPathMonitor monitor(network, &clock);
   std::vector<NetworkPathSignal> signals;
   QObject::connect(&monitor, &NetworkPathMonitor::pathSignal, [&](const NetworkPathSignal& s) { signals.push_back(s); });
   monitor.start();
-  change(true);
+  monitor.start();
+  EXPECT_EQ(network->listenerCount(), 1) << "a second start subscribes nothing more";
+  // Wi-Fi, then Ethernet 100 ms later: one signal, the later change, 300 ms
+  // after the first; a repeat of the same kinds is no change.
+  network->set({ConnectionKind::wifi});
   clock.advance(100ms);
-  change(true);  // a repeat is no change
-  clock.advance(200ms);
+  network->set({ConnectionKind::ethernet});
+  network->set({ConnectionKind::ethernet});
+  clock.advance(199ms);
+  EXPECT_TRUE(signals.empty());
+  clock.advance(1ms);
   ASSERT_EQ(signals.size(), 1u);
-  EXPECT_EQ(signals[0].epoch, 1);
+  EXPECT_EQ(signals[0].source, NetworkPathSource::connectivityChange);
+  EXPECT_EQ(signals[0].epoch, 2);
   EXPECT_FALSE(signals[0].suspect);
-  // A loss then a gain: one suspect signal, two changes later.
-  change(false);
-  change(true);
+  EXPECT_EQ(signals[0].networkId, std::nullopt);
+  // A loss then a gain: one suspect signal, two changes later; an empty
+  // list is a loss too, and errors of the stream change nothing.
+  network->set({});
+  network->failStream();
+  network->set({ConnectionKind::mobile, ConnectionKind::vpn});
+  clock.advance(300ms);
+  ASSERT_EQ(signals.size(), 2u);
+  EXPECT_TRUE(signals[1].suspect);
+  EXPECT_EQ(signals[1].epoch, 4);
   // A resume inside the window replaces the pending signal.
+  network->lose();
+  network->set({ConnectionKind::wifi});
   clock.advance(100ms);
   monitor.notifyResumed();
   clock.advance(200ms);
-  ASSERT_EQ(signals.size(), 2u);
-  EXPECT_EQ(signals[1].source, NetworkPathSource::appResume);
-  EXPECT_EQ(signals[1].epoch, 4);
-  EXPECT_FALSE(signals[1].suspect);
-  // Stopped inside the window: nothing is emitted.
-  change(false);
-  change(true);
+  ASSERT_EQ(signals.size(), 3u);
+  EXPECT_EQ(signals[2].source, NetworkPathSource::appResume);
+  EXPECT_EQ(signals[2].epoch, 7);
+  EXPECT_FALSE(signals[2].suspect) << "the loss went with the replaced signal";
+  // Stopped inside the window: nothing is emitted, and nothing listens.
+  network->lose();
+  network->set({ConnectionKind::ethernet});
   monitor.stop();
+  EXPECT_EQ(network->listenerCount(), 0);
   clock.advance(1s);
-  EXPECT_EQ(signals.size(), 2u);
+  EXPECT_EQ(signals.size(), 3u);
+  // The counter survives the stop.
+  monitor.start();
+  monitor.notifyResumed();
+  clock.advance(300ms);
+  ASSERT_EQ(signals.size(), 4u);
+  EXPECT_EQ(signals[3].epoch, 10);
 }
 
 }  // namespace

@@ -10,7 +10,9 @@
 
 #include <nlohmann/json.hpp>
 
+#include "core/diagnostics/client_diagnostic_uploads.h"
 #include "core/http/http_client.h"
+#include "core/router/app_router.h"
 #include "testing/backend/diagnostics_endpoints.h"
 #include "testing/backend/sim_sessions.h"
 #include "tests/support/sim_session.h"
@@ -216,6 +218,42 @@ TEST_F(RestClientTest, TheSimulatedBackEndTakesWhatTheTillSends) {
   EXPECT_EQ(contact.statusCode(), 200);
   ASSERT_TRUE(contact.data && contact.data->is_object());
   EXPECT_EQ((*contact.data)["result"]["contactPhone"], inbox->contactPhone.toStdString());
+}
+
+// The diagnostics upload runs on its own schedule, at start too, before the
+// start-up has looked at the session: a 401 to it neither renews nor ends the
+// session. The events wait, and go with the next upload once the cashier's
+// session is good again.
+TEST_F(RestClientTest, ARefusedDiagnosticsUploadLeavesTheSessionAlone) {
+  const auto inbox = sim::registerDiagnosticsEndpoints(server);
+  auto& sessions = sim::SimSessions::of(server);
+  const auto ended = sessions.issueUserSession(server.data().users.front().id);
+  storeSessionTokens(ended, sessions.issueTillToken(server.data().salesPoint.number));
+  ASSERT_TRUE(sessions.endUserSession(ended.token));
+  const int generation = Locator::resetGeneration();
+  server.clearRequests();
+
+  const auto logger = Locator::instance().get<QueuedClientDiagnosticLogger>();
+  ASSERT_TRUE(logger);
+  const auto queue = Locator::instance().get<ClientDiagnosticQueue>();
+  logger->log(QStringLiteral("refresh token yok"), ClientDiagnosticStage::tokenExpired);
+  ASSERT_TRUE(testing::waitUntil([&] { return awaitTask(queue->pendingCount(), 5s) == 1; }, 10s));
+  awaitTask(logger->flush(), 30s);
+
+  ASSERT_EQ(server.requestsTo(RestClient::kClientActivitiesPath).size(), 1u);
+  EXPECT_TRUE(server.requestsTo(QStringLiteral("/App/User/PinRefreshLogin")).empty()) << "no renewal asked";
+  EXPECT_EQ(Locator::resetGeneration(), generation) << "no session end";
+  EXPECT_EQ(tokens()->userToken(), ended.token);
+  EXPECT_EQ(router->topRouteName(), kHomeRoute.text());
+  EXPECT_EQ(awaitTask(queue->pendingCount(), 5s), 1);
+  EXPECT_TRUE(inbox->activities.empty());
+
+  const auto fresh = sessions.issueUserSession(server.data().users.front().id);
+  ASSERT_TRUE(awaitTask(tokens()->setUserToken(fresh.token)));
+  awaitTask(logger->flush(), 30s);
+  EXPECT_EQ(awaitTask(queue->pendingCount(), 5s), 0);
+  ASSERT_EQ(inbox->activities.size(), 1u);
+  EXPECT_EQ(inbox->activities[0]["stage"], 1);
 }
 
 TEST(ErrorReportRequestTest, WritesThePresentFieldsInOrderAndTheSourceAlways) {

@@ -278,8 +278,7 @@ int main(int argc, char** argv) {
       if (offline != now) {
         offline = now;
         say((now ? QStringLiteral("STEP network offline ") : QStringLiteral("STEP network online ")) +
-            (oklavo::AppEnvironment::isSet() ? oklavo::AppEnvironment::current().baseUrl() : QString()) + QLatin1Char(' ') +
-            QString::number(oklavo::NetworkPathMonitor::platformHasConnection()));
+            (oklavo::AppEnvironment::isSet() ? oklavo::AppEnvironment::current().baseUrl() : QString()));
       }
     }
     if (!registry.isRegistered<oklavo::PartnerPaymentCallbacks>()) return;

@@ -9,6 +9,7 @@
 #include "core/config/locator.h"
 #include "core/error_report/error_report_recorder.h"
 #include "core/error_report/error_report_service.h"
+#include "tests/support/fake_error_reports.h"
 #include "tests/support/qml_window.h"
 #include "tests/support/real_input.h"
 
@@ -19,19 +20,7 @@ using namespace std::chrono_literals;
 using testing::awaitTask;
 using testing::waitUntil;
 
-class FakeRepository final : public ErrorReportRepository {
- public:
-  QCoro::Task<std::optional<QString>> submit(ErrorReportRequest request) override {
-    sent.push_back(std::move(request));
-    if (refuse) throw std::runtime_error("error report rejected: 500");
-    co_return QStringLiteral("42");
-  }
-  QCoro::Task<ErrorReportContact> fetchContact() override {
-    co_return ErrorReportContact{QStringLiteral("0212 111 22 33"), QStringLiteral("0532 111 22 33")};
-  }
-  std::vector<ErrorReportRequest> sent;
-  bool refuse = false;
-};
+using FakeRepository = testing::FakeErrorReports;
 
 class ErrorReportSectionTest : public ::testing::Test {
  protected:

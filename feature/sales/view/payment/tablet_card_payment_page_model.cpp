@@ -2,9 +2,11 @@
 
 #include <QPointer>
 #include <QTimer>
+#include <nlohmann/json.hpp>
 #include <stdexcept>
 
 #include "core/config/error_message_config.h"
+#include "core/error_report/error_report_recorder.h"
 #include "core/http/http_types.h"
 #include "core/hub/hub_protocol.h"
 #include "feature/sales/view/payment/payment_user_action.h"
@@ -75,6 +77,8 @@ QCoro::Task<void> TabletCardPaymentPageModel::startPayment() {
   QPointer<TabletCardPaymentPageModel> self(this);
   starting_ = true;
   timer_.cancel();
+  // What the payment flow records from here on belongs to this attempt.
+  const QDateTime startedAt = defaultClock().now();
   errorMessage_.reset();
   unresolved_ = false;
   Q_EMIT changed();
@@ -87,6 +91,13 @@ QCoro::Task<void> TabletCardPaymentPageModel::startPayment() {
     started = co_await services_.payments->handlePayment(context, request);
   } catch (const std::exception& error) {
     failure = messageFor(error);
+    // "Bildir" under the message reports the context the payment flow
+    // recorded for this attempt, shown with the page's own text; without
+    // one, this error.
+    if (self) {
+      ErrorReportRecorder& recorder = ErrorReportRecorder::instance();
+      if (!recorder.restateLast(*failure, startedAt)) recorder.recordError(error, *failure, Json::object());
+    }
   }
   if (!self) co_return;
   starting_ = false;

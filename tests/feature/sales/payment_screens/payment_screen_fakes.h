@@ -8,8 +8,10 @@
 #include <QCoroSignal>
 #include <QObject>
 #include <deque>
+#include <functional>
 #include <stdexcept>
 
+#include "core/config/locator.h"
 #include "feature/sales/view/payment/payment_screen_ports.h"
 
 namespace oklavo::testing {
@@ -90,11 +92,16 @@ class FakePayments final : public QObject, public PaymentStarter {
   Answer answer = Answer::started;
   // Held calls wait for `release()`.
   bool hold = false;
+  std::function<void()> beforeFailing;
 
   QCoro::Task<bool> handlePayment(QPointer<QObject>, PaymentRequest request) override {
     requests.push_back(request);
     if (hold) co_await qCoro(this, &FakePayments::released);
-    if (answer == Answer::fails) throw std::runtime_error("Error.CannotPaymentIfNotActiveBasket");
+    if (answer == Answer::fails) {
+      // What the payment flow does before it gives up (records the failure).
+      if (beforeFailing) beforeFailing();
+      throw std::runtime_error("Error.CannotPaymentIfNotActiveBasket");
+    }
     co_return answer == Answer::started;
   }
   void release() { Q_EMIT released(); }
@@ -169,6 +176,14 @@ struct PaymentWorld {
 
   PaymentScreenServices services() const {
     return PaymentScreenServices{basket, customers, payments, saleSignals, exits, policy};
+  }
+  // The screens find these in the registry.
+  void registerPorts(Locator& l) const {
+    l.registerSingleton<PaymentBasketPort>([b = basket] { return b; });
+    l.registerSingleton<PaymentCustomerPort>([c = customers] { return c; });
+    l.registerSingleton<PaymentStarter>([p = payments] { return p; });
+    l.registerSingleton<SaleSignalsPort>([s = saleSignals] { return s; });
+    l.registerSingleton<PaymentExitPort>([e = exits] { return e; });
   }
 };
 

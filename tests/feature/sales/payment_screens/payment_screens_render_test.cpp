@@ -40,11 +40,7 @@ class PaymentScreensRender : public ::testing::Test {
     };
     world.payments->hold = true;
     Locator& l = Locator::instance();
-    l.registerSingleton<PaymentBasketPort>([this] { return world.basket; });
-    l.registerSingleton<PaymentCustomerPort>([this] { return world.customers; });
-    l.registerSingleton<PaymentStarter>([this] { return world.payments; });
-    l.registerSingleton<SaleSignalsPort>([this] { return world.saleSignals; });
-    l.registerSingleton<PaymentExitPort>([this] { return world.exits; });
+    world.registerPorts(l);
   }
   void TearDown() override {
     world.payments->release();

@@ -1,8 +1,9 @@
 import QtQuick
+import Oklavo.Kit
 import Oklavo.Feature.Sales
 
 // The tablet card page: waits under the route's overlay, or shows the
-// unresolved text, or the failure with "Tekrar Dene".
+// unresolved text, or the failure with "Tekrar Dene" and "Bildir".
 Rectangle {
     id: page
 
@@ -50,6 +51,7 @@ Rectangle {
             border.color: "#D92D20"
             Text {
                 id: errorText
+                objectName: "cardPaymentError"
                 anchors.centerIn: parent
                 width: parent.width - 24
                 horizontalAlignment: Text.AlignHCenter
@@ -64,6 +66,11 @@ Rectangle {
             width: parent.width
             label: PaymentTexts.text("retry")
             onClicked: page.card.retry()
+        }
+        ErrorReportButton {
+            visible: shown && page.card !== null && page.card.errorMessage.length > 0
+            width: parent.width
+            message: page.card ? page.card.errorMessage : ""
         }
     }
 }

@@ -331,7 +331,7 @@ std::vector<ServiceRegistration> ownServices() {
               },
               .load = []() -> QCoro::Task<void> {
                 const std::shared_ptr<SalesPointIdentityInfoCubit> identity = registered<SalesPointIdentityInfoCubit>();
-                co_await identity->loadIdentityInfo();
+                co_await identity->loadIdentityWithId();
               },
           });
         });

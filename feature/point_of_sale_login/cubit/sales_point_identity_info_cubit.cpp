@@ -70,6 +70,16 @@ QCoro::Task<void> SalesPointIdentityInfoCubit::loadIdentityInfo() {
   }
 }
 
+QCoro::Task<void> SalesPointIdentityInfoCubit::loadIdentityWithId() {
+  const SalesPointIdentityInfoState& now = state();
+  if (now.isLoaded() && now.data && now.data->result && now.data->result->id) co_return;
+  try {
+    co_await load();
+  } catch (...) {
+    ProjectLogger::error(lcTillLogin(), QStringLiteral("SalesPointIdentity: ❌ beklenmeyen hata"));
+  }
+}
+
 QCoro::Task<void> SalesPointIdentityInfoCubit::load() {
   QPointer<SalesPointIdentityInfoCubit> self(this);
   const auto repository = repository_;

@@ -78,6 +78,9 @@ class SalesPointIdentityInfoCubit : public BaseCubit<SalesPointIdentityInfoState
 
   // Loads unless the state is loaded already; completes when done, never throws.
   QCoro::Task<void> loadIdentityInfo();
+  // The same, but loads too when what is loaded lacks the sales point's id
+  // (a seeded or stored pair of number and name has none).
+  QCoro::Task<void> loadIdentityWithId();
   // Publishes a loaded state of just this number and name and stores the
   // pair without waiting for the store.
   void seed(const QString& salesPointNumber, const QString& salesPointName);

@@ -807,6 +807,21 @@ TEST_F(ScreenWalk, TheWindowPanelPushedBackUpLeavesTheHelpButtonItsPress) {
   closePopups(window);
 }
 
+// The scale's PLU list opened first thing after signing in shows its
+// settings, not "Terazi listesi yüklenemedi.": the sales point's id is
+// fetched when the identity known so far is only its number and name.
+TEST_F(ScreenWalk, TheScalePluListLoadsWhenOpenedFirstAfterSigningIn) {
+  for (const ScreenClass& screen : kScreenClasses) {
+    SCOPED_TRACE(screen.name);
+    startSignedIn(screen.size, false);
+    ASSERT_FALSE(HasFatalFailure());
+    QQuickWindow* window = appWindow();
+    ASSERT_TRUE(open(*appRoutes()->find(QStringLiteral("ScalePluListRoute"))));
+    EXPECT_TRUE(waitUntil([&] { return shownItem(window->contentItem(), QStringLiteral("scalePluSettingsCard")); }, 10s))
+        << "the list shows " << (shownItem(window->contentItem(), QStringLiteral("scalePluError")) ? "its error" : "no settings");
+  }
+}
+
 TEST_F(ScreenWalk, EveryControlOfEveryRouteAtPhoneSize) { walkAll(kScreenClasses[0]); }
 TEST_F(ScreenWalk, EveryControlOfEveryRouteAtTabletSize) { walkAll(kScreenClasses[1]); }
 TEST_F(ScreenWalk, EveryControlOfEveryRouteAtWideTabletSize) { walkAll(kScreenClasses[2]); }

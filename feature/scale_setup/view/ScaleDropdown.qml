@@ -29,6 +29,9 @@ Column {
         height: 40
         model: dropdown.items
         currentIndex: dropdown.selectedIndex
+        // Open, the list takes every press: one beside it closes the list
+        // and reaches nothing underneath.
+        popup.modal: true
         font.family: Theme.textFamily
         font.pixelSize: 14
         background: Rectangle {

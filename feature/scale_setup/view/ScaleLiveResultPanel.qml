@@ -46,7 +46,7 @@ ScaleSectionCard {
                 textFormat: Text.PlainText
                 anchors.centerIn: parent
                 text: panel.vm.readingStabilityText
-                color: Theme.onSurface
+                color: panel.vm.readingStability === "stable" ? Theme.onPrimaryContainer : Theme.onSurface
                 font.family: Theme.textFamily
                 font.pixelSize: 13
             }

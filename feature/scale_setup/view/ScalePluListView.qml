@@ -120,6 +120,7 @@ Rectangle {
         ListView {
             id: wideList
             objectName: "scalePluWideList"
+            reuseItems: true
             visible: vm.bodyKind === "content" && page.wide
             x: sideForm.width + 8
             y: wideSummary.y + wideSummary.height + 8
@@ -148,6 +149,7 @@ Rectangle {
         ListView {
             id: narrowList
             objectName: "scalePluNarrowList"
+            reuseItems: true
             visible: vm.bodyKind === "content" && !page.wide
             anchors.fill: parent
             anchors.margins: 8

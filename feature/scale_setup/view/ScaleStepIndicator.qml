@@ -31,6 +31,8 @@ Row {
                 height: 28
                 radius: 14
                 color: chip.current ? Theme.primary : chip.done ? Theme.primaryContainer : Theme.surfaceContainerHighest
+                border.width: chip.current || chip.done ? 0 : 1
+                border.color: Theme.outlineVariant
                 Text {
                     textFormat: Text.PlainText
                     anchors.centerIn: parent

@@ -107,6 +107,14 @@ class ScaleSettingsScreen : public testing::ScaleWizardSession {
     ASSERT_TRUE(waitUntil([&] { return vm->step() == step; }, 2s));
     view->frame();
   }
+  // With OKLAVO_SCREENSHOT_DIR set, the window as it is now, for a person
+  // to look at.
+  void keepPicture(const QString& name) {
+    const QString dir = qEnvironmentVariable("OKLAVO_SCREENSHOT_DIR");
+    if (dir.isEmpty()) return;
+    view->frame();
+    view->window().grabWindow().save(dir + u'/' + name + QStringLiteral(".png"));
+  }
   bool showsText(const char* name, const QString& text, std::chrono::milliseconds within = 10s) {
     return waitUntil([&] { return shownText(name) == text; }, within);
   }
@@ -160,6 +168,7 @@ TEST_F(ScaleSettingsScreen, FromAnEmptySetupToASavedOneWithAScaleOnAPty) {
   ASSERT_TRUE(showsText("scaleLiveStability", QStringLiteral("Stabil")));
   scale.setWeight(2.0);
   ASSERT_TRUE(showsText("scaleLiveWeight", QStringLiteral("2.000 kg")));
+  keepPicture(QStringLiteral("scale_settings_400x800_live"));
   EXPECT_EQ(shownText("scaleLiveRaw"), QStringLiteral("ST,GS,+  2.000kg"));
 
   // Hex and number fields.
@@ -173,6 +182,10 @@ TEST_F(ScaleSettingsScreen, FromAnEmptySetupToASavedOneWithAScaleOnAPty) {
   EXPECT_EQ(shown("scaleField-multiplier")->property("text").toString(), QStringLiteral("1.")) << "the typed text stays";
   typeInto("scaleField-pollIntervalMs", QStringLiteral("007"));
   EXPECT_EQ(vm->cubit().state().draft.pollIntervalMs, 7);
+  // Lines are cut at CR LF again.
+  scale.setWeight(2.5);
+  ASSERT_TRUE(showsText("scaleLiveWeight", QStringLiteral("2.500 kg")));
+  ASSERT_TRUE(waitUntil([&] { return shownText("scaleLiveRaw") == QStringLiteral("ST,GS,+  2.500kg"); }, 5s));
 
   // Saved: stored, active, sent with the last frame.
   goTo(3);
@@ -187,7 +200,7 @@ TEST_F(ScaleSettingsScreen, FromAnEmptySetupToASavedOneWithAScaleOnAPty) {
   const Json serial = (*server.requestsTo(path).back().json)["serial"];
   EXPECT_EQ(serial["parser"]["regexPattern"], kCounterPattern.toStdString());
   EXPECT_EQ(serial["port"]["baudRate"], 19200);
-  EXPECT_EQ(serial["rawSample"]["text"], "ST,GS,+  2.000kg");
+  EXPECT_EQ(serial["rawSample"]["text"], "ST,GS,+  2.500kg");
   const auto stored =
       awaitTask(Locator::instance().get<ScaleProfileCache>()->load<ScaleProfile>(&ScaleProfile::fromJson));
   ASSERT_TRUE(stored.has_value());
@@ -222,6 +235,7 @@ TEST_F(ScaleSettingsScreen, ATcpScaleOnTheTabletLayoutAndARefusedSend) {
   scale.setWeight(0.75);
   ASSERT_TRUE(showsText("scaleLiveWeight", QStringLiteral("0.750 kg")));
   EXPECT_EQ(shownText("scaleLiveStability"), QStringLiteral("Stabil"));
+  keepPicture(QStringLiteral("scale_settings_1280x800_tcp"));
 
   // A terminator the back-end refuses: saved here, refused there, and the
   // form keeps what was typed.
@@ -233,6 +247,7 @@ TEST_F(ScaleSettingsScreen, ATcpScaleOnTheTabletLayoutAndARefusedSend) {
   ASSERT_TRUE(showsText("scaleSaveMessage", QStringLiteral("Geçersiz değer: serial.terminatorHex")))
       << shownText("scaleSaveMessage").toStdString();
   EXPECT_EQ(vm->saveTone(), QStringLiteral("error"));
+  keepPicture(QStringLiteral("scale_settings_1280x800_refused"));
   goTo(2);
   EXPECT_EQ(shown("scaleField-terminatorHex")->property("text").toString(), QStringLiteral("0D 0A"));
   EXPECT_EQ(view->warnings(), QStringList{});
@@ -251,6 +266,7 @@ TEST_F(ScaleSettingsScreen, LayoutsByWidthAndTheStepsAWalkShows) {
     EXPECT_NE(shown("scaleNoSerialNote"), nullptr) << "no serial port is plugged in";
     for (int step = 0; step < 4; ++step) {
       goTo(step);
+      keepPicture(QStringLiteral("scale_settings_%1x%2_step%3").arg(c.size.width()).arg(c.size.height()).arg(step));
       std::vector<QQuickItem*> terminals;
       for (QQuickItem* item : testing::visibleItems(top())) {
         if (item->objectName() == QStringLiteral("scaleTerminalEmpty") && testing::isDrawn(item)) terminals.push_back(item);

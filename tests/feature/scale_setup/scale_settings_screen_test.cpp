@@ -284,5 +284,35 @@ TEST_F(ScaleSettingsScreen, LayoutsByWidthAndTheStepsAWalkShows) {
   }
 }
 
+// As in a try-out of the till with the simulated network scale: the stored
+// profile already connected at start-up; the wizard shows the live weight
+// at once and leaves the scale connected when it closes unchanged.
+TEST_F(ScaleSettingsScreen, TheStoredScaleIsLiveWhenTheWizardOpens) {
+  scale_sim::TcpScaleServer tcp(scale);
+  ASSERT_TRUE(tcp.listen());
+  ScaleProfile stored;
+  stored.deviceRef = ScaleDeviceRef{ScaleTransportKind::tcp, 0, 0, std::nullopt, QStringLiteral("127.0.0.1:%1").arg(tcp.port())};
+  ASSERT_TRUE(awaitTask(Locator::instance().get<ScaleProfileCache>()->save(stored.toJson())));
+  auto service = Locator::instance().get<ScaleService>();
+  EXPECT_TRUE(awaitTask(service->autoConnect()));
+  ASSERT_TRUE(waitUntil([&] { return isScaleConnected(service->status()); }, 10s));
+
+  ASSERT_NE(open(QSize(1024, 768)), nullptr);
+  EXPECT_EQ(shownText("scaleStatusText"), QStringLiteral("Bağlandı"));
+  EXPECT_EQ(vm->deviceLabels().value(vm->deviceIndex()), QStringLiteral("Ağ (TCP)"));
+  EXPECT_EQ(vm->tcpPort(), QString::number(tcp.port()));
+  ASSERT_TRUE(showsText("scaleLiveWeight", QStringLiteral("1.250 kg")));
+  scale.setCondition(scale_sim::ScaleCondition::moving);
+  scale.setWeight(3.1);
+  ASSERT_TRUE(showsText("scaleLiveWeight", QStringLiteral("3.100 kg")));
+  EXPECT_EQ(shownText("scaleLiveStability"), QStringLiteral("Stabil değil"));
+  goTo(3);
+  EXPECT_EQ(shownText("scaleSaveMessage"), QStringLiteral("Kayıtlı bir terazi profili var"));
+  EXPECT_EQ(view->warnings(), QStringList{});
+  view.reset();
+  QTest::qWait(300);
+  EXPECT_TRUE(isScaleConnected(service->status()));
+}
+
 }  // namespace
 }  // namespace oklavo

@@ -67,6 +67,7 @@ Column {
             value: step.vm.tcpHost
             supportingText: step.vm.hostHint
             inputMethodHints: Qt.ImhUrlCharactersOnly
+            keyboardType: OnscreenKeyboardFieldBinding.Url
             onEdited: (text) => step.vm.setTcpHost(text)
         }
         ScaleSyncedTextField {
@@ -76,6 +77,7 @@ Column {
             value: step.vm.tcpPort
             errorText: step.vm.endpointValid ? "" : ScaleSettingsTexts.text("endpointInvalid")
             inputMethodHints: Qt.ImhDigitsOnly
+            keyboardType: OnscreenKeyboardFieldBinding.Number
             validator: RegularExpressionValidator { regularExpression: /[0-9]*/ }
             onEdited: (text) => step.vm.setTcpPort(text)
         }

@@ -1,4 +1,5 @@
 import QtQuick
+import Oklavo.Kit
 
 // A whole-number field; a leading minus only where negatives mean something.
 ScaleSyncedTextField {
@@ -8,6 +9,7 @@ ScaleSyncedTextField {
 
     inputMethodHints: Qt.ImhDigitsOnly | (intField.negatives ? Qt.ImhPreferNumbers : Qt.ImhNone)
     validator: intField.negatives ? signedDigits : digits
+    keyboardType: OnscreenKeyboardFieldBinding.Number
 
     RegularExpressionValidator {
         id: digits

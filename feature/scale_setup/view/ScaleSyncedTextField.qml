@@ -1,5 +1,4 @@
 import QtQuick
-import QtQuick.Controls.Basic
 import Oklavo.Kit
 
 // A labelled one-line field that reports every edit and takes the state's
@@ -15,6 +14,9 @@ Column {
     property alias fieldName: field.objectName
     property alias validator: field.validator
     property alias inputMethodHints: field.inputMethodHints
+    // The on-screen keyboard's layout (touch tills).
+    property alias keyboardType: field.keyboardType
+    property alias decimalAllowed: field.decimalAllowed
     signal edited(string text)
 
     spacing: 4
@@ -28,7 +30,7 @@ Column {
         font.family: Theme.textFamily
         font.pixelSize: 12
     }
-    TextField {
+    AdaptiveTextField {
         id: field
         width: synced.width
         font.family: synced.monospace ? "monospace" : Theme.textFamily

@@ -11,6 +11,8 @@
 #include "core/scale/scale_service.h"
 #include "core/scale/scale_settings_service.h"
 #include "feature/scale_setup/cubit/scale_settings_cubit.h"
+#include "feature/scale_setup/view/scale_labels.h"
+#include "feature/scale_setup/view/scale_settings_view_model.h"
 #include "tests/support/async.h"
 #include "tests/feature/scale_setup/scale_wizard_session.h"
 
@@ -159,6 +161,35 @@ TEST(ScaleSettingsRules, ThePresetDiffersFromTheDefaultProfileOnlyInItsParser) {
   EXPECT_EQ(reading.stable, true);
   preset.parser = ScaleProfile().parser;
   EXPECT_EQ(preset, ScaleProfile());
+}
+
+TEST(ScaleSettingsRules, StatusAndNumberTexts) {
+  const std::pair<ScaleConnectionStatus, const char*> statuses[] = {
+      {ScaleDisconnected{}, "Bağlı değil"},
+      {ScaleConnecting{}, "Bağlanıyor..."},
+      {ScaleConnected{}, "Bağlandı"},
+      {ScaleReconnecting{2}, "Yeniden bağlanılıyor (deneme 2)"},
+      {ScaleFailed{ScaleConnectionFailure::openFailed, QStringLiteral("Permission denied")}, "Port açılamadı (Permission denied)"},
+      {ScaleFailed{ScaleConnectionFailure::deviceNotFound, QString()}, "Cihaz bulunamadı"},
+      {ScaleFailed{ScaleConnectionFailure::noDeviceSelected, std::nullopt}, "Cihaz seçilmedi"},
+      {ScaleFailed{ScaleConnectionFailure::permissionDenied, std::nullopt}, "USB izni verilmedi"},
+      {ScaleFailed{ScaleConnectionFailure::unsupported, std::nullopt}, "Bu platformda seri port desteklenmiyor"},
+  };
+  for (const auto& [status, text] : statuses) EXPECT_EQ(ScaleLabels::status(status), QString::fromUtf8(text));
+
+  const std::pair<double, const char*> decimals[] = {{1.0, "1.0"}, {0.0, "0.0"}, {0.25, "0.25"}, {12.5, "12.5"}, {1000.0, "1000.0"}};
+  for (const auto& [value, text] : decimals) EXPECT_EQ(ScaleSettingsViewModel::decimalText(value), QString::fromLatin1(text));
+
+  const ScaleFrame frame{QByteArray("\x02ST 1.5kg"), QByteArray("\r\n"), QDateTime::currentDateTime()};
+  EXPECT_EQ(ScaleSettingsViewModel::terminalLine(frame, ScaleTerminalMode::text), QStringLiteral("<STX>ST 1.5kg\\r\\n"));
+  EXPECT_EQ(ScaleSettingsViewModel::terminalLine(frame, ScaleTerminalMode::hex), QStringLiteral("02 53 54 20 31 2E 35 6B 67 0D 0A"));
+
+  const std::pair<ScaleDeviceInfo, const char*> devices[] = {
+      {{tcpRef(QStringLiteral("10.0.2.2:5000")), QStringLiteral("TCP 10.0.2.2:5000"), {}}, "Ağ (TCP)"},
+      {{serialRef(QStringLiteral("/dev/ttyUSB0")), QStringLiteral("/dev/ttyUSB0"), QStringLiteral("FT232R")}, "/dev/ttyUSB0 - FT232R"},
+      {{serialRef(QStringLiteral("/dev/ttyS0")), QStringLiteral("/dev/ttyS0"), QString()}, "/dev/ttyS0"},
+  };
+  for (const auto& [device, label] : devices) EXPECT_EQ(ScaleSettingsViewModel::deviceLabel(device), QString::fromUtf8(label));
 }
 
 // The wizard over the registry's one scale link, against the simulated
@@ -476,6 +507,46 @@ TEST_F(ScaleSettingsWizard, AStoredProfileOfTheWrongShapeIsNotTakenAsSaved) {
     EXPECT_EQ(state().draft, ScalePreset::casErJr().profile);
     cubit->close();
   }
+}
+
+TEST_F(ScaleSettingsWizard, TheSummaryNamesTheDeviceAndTheLine) {
+  ports->plug(SerialPortDescriptor{0x0403, 0x6001, QStringLiteral("A9X1"), QStringLiteral("USB Serial"), {}});
+  open();
+  ScaleSettingsViewModel vm(cubit);
+  const auto deviceRow = [&] { return vm.summaryRows().front().toMap().value(QStringLiteral("value")).toString(); };
+  const auto serialRow = [&] { return vm.summaryRows().at(1).toMap().value(QStringLiteral("value")).toString(); };
+  EXPECT_EQ(deviceRow(), QStringLiteral("Seçilmedi"));
+  EXPECT_EQ(serialRow(), QStringLiteral("9600 8N1  Yok"));
+  ScaleDeviceRef tcp = tcpRef(QString());
+  tcp.portName.reset();
+  cubit->selectDevice(ScaleDeviceInfo{tcp, QStringLiteral("TCP"), {}});
+  EXPECT_EQ(deviceRow(), QStringLiteral("Ağ (TCP)"));
+  cubit->updateTcpEndpoint(QStringLiteral("10.0.0.5"), QStringLiteral("5001"));
+  EXPECT_EQ(deviceRow(), QStringLiteral("Ağ (TCP) 10.0.0.5:5001"));
+  // The plugged adapter by its listed name, even under another port name.
+  cubit->selectDevice(ScaleDeviceInfo{ScaleDeviceRef{ScaleTransportKind::libSerial, 0x0403, 0x6001, QStringLiteral("A9X1"),
+                                                     QStringLiteral("/dev/ttyUSB7")},
+                                      QStringLiteral("stale"), {}});
+  EXPECT_EQ(deviceRow(), state().devices.front().name);
+  EXPECT_FALSE(vm.savedDeviceMissing());
+  // An adapter that is not plugged in: its port name, and the red note.
+  cubit->selectDevice(ScaleDeviceInfo{serialRef(QStringLiteral("/dev/ttyUSB9")), QStringLiteral("ttyUSB9"), {}});
+  EXPECT_EQ(deviceRow(), QStringLiteral("/dev/ttyUSB9"));
+  EXPECT_TRUE(vm.savedDeviceMissing());
+  EXPECT_EQ(vm.deviceIndex(), -1);
+  SerialPortSettings serial = state().draft.serial;
+  serial.baudRate = 600;
+  serial.parity = SerialParity::even;
+  serial.stopBits = 2;
+  serial.dataBits = 7;
+  serial.flowControl = SerialFlowControl::rtsCts;
+  cubit->updateSerial(serial);
+  EXPECT_EQ(serialRow(), QStringLiteral("600 7E2  RTS/CTS"));
+  EXPECT_EQ(vm.baudIndex(), -1) << "a rate not offered shows no selection";
+  awaitTask(cubit->connect());
+  ASSERT_TRUE(waitUntil([&] { return std::holds_alternative<ScaleFailed>(state().status); }, 10s));
+  EXPECT_EQ(vm.statusText(), QStringLiteral("Cihaz bulunamadı"));
+  EXPECT_TRUE(vm.canConnect());
 }
 
 }  // namespace

@@ -5,14 +5,12 @@
 //                           layout's product list; 400: the phone's list
 //                           below the form)
 //
-// The shared HTTP client takes replies of at most 4 MB, and the list of
-// 100,000 products is several times that: the list reaches the screen's
-// state holder through a PLU service whose product list is the simulated
-// back-end's reply body, read as the real service reads it; the formats and
-// the settings come over HTTP as usual.
+// Everything comes over HTTP from the simulated back-end on loopback through
+// the shared client, as on a till: the product list's GET names its own
+// reply bound, far above the 100,000 products' reply.
 //
 // Counters: load_ms (from the screen's creation to the list holding every
-// product, the reply's reading included), reply_mb (the size of that reply
+// product, the HTTP exchange and the reply's reading included), reply_mb (the size of that reply
 // body), first_frame_ms (the
 // first frame that draws the list's tiles), frames, worst_ms, p99_ms,
 // mean_ms, over_50ms, worst_at (the worst frame's number) and
@@ -39,7 +37,6 @@
 #include "bench/support/probe_window.h"
 #include "kit/theme/brand_fonts.h"
 #include "kit/widgets/qml_registration.h"
-#include "feature/scale_setup/service/scale_plu_service.h"
 #include "testing/backend/sales_point_endpoints.h"
 #include "testing/backend/scale_settings_endpoints.h"
 #include "testing/backend/sim_scale_plu.h"
@@ -52,52 +49,18 @@ using bench::runToEnd;
 
 constexpr int kProducts = 100'000;
 
-std::vector<sim::SimScaleProduct> manyProducts() {
-  std::vector<sim::SimScaleProduct> products;
-  products.reserve(kProducts);
-  for (int i = 0; i < kProducts; ++i) {
-    sim::SimScaleProduct p;
-    p.productId = QStringLiteral("p-%1").arg(i);
-    p.name = QStringLiteral("Tartılı ürün %1 – Şarküteri").arg(i);
-    // Every 97th without a price, every 89th sharing the PLU of the one before.
-    if (i % 97 != 0) p.salesPrice = 10.0 + (i % 500) * 1.25;
-    p.plu = QString::number(i % 89 == 0 && i > 0 ? i : i + 1);
-    p.barcode = QStringLiteral("27%1").arg(i, 5, 10, QLatin1Char('0'));
-    products.push_back(std::move(p));
-  }
-  return products;
-}
-
-// The product list from the simulated back-end's reply body, without the
-// wire; everything else over HTTP.
-class ListedPluService final : public ScalePluService {
- public:
-  ListedPluService(std::shared_ptr<http::HttpClient> client, std::shared_ptr<const Json> body)
-      : ScalePluService(std::move(client)), body_(std::move(body)) {}
-  QCoro::Task<ApiResult<ScalePluProductList>> listProducts(QString) override {
-    co_return ApiResult<ScalePluProductList>::fromJson(*body_, [](const Json& json) { return ScalePluProductList::fromJson(json); });
-  }
-
- private:
-  std::shared_ptr<const Json> body_;
-};
-
 struct Till {
   sim::BackendServer server;
   Till() {
     bench::clearStoredState(QStringLiteral("oklavo_scale_plu_bench"));
     sim::registerSalesPointEndpoints(server);
-    sim::registerScaleSettingsEndpoints(server);
+    std::vector<sim::SimScaleProduct> products = sim::manyScaleProducts(kProducts);
+    replyBytes = sim::SimResponse::envelope(sim::scalePluProductList(products, Json())).body.size();
+    sim::registerScaleSettingsEndpoints(server, std::move(products));
     // The till signed in with its own token and no user: what the settings
     // screens of the account menu run under.
     auto tokens = bench::startRegistry(server);
     runToEnd(tokens->setPosToken(sim::SimSessions::of(server).issueTillToken(QStringLiteral("4827153"))));
-    const sim::SimResponse reply = sim::SimResponse::envelope(sim::scalePluProductList(manyProducts(), Json()));
-    replyBytes = reply.body.size();
-    auto body = std::make_shared<const Json>(Json::parse(reply.body.toStdString()));
-    Locator::instance().unregister<ScalePluService>();
-    Locator::instance().registerFactory<ScalePluService>(
-        [body] { return std::make_shared<ListedPluService>(Locator::instance().get<http::HttpClient>(), body); });
   }
   qint64 replyBytes = 0;
   ~Till() { runToEnd(Locator::instance().clear()); }

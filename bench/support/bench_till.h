@@ -33,8 +33,8 @@ inline void clearStoredState(const QString& applicationName) {
 }
 
 // Starts `server` (its endpoints registered) and the registry against it,
-// signed in with the fake till token and `userToken`.
-inline void startSignedIn(sim::BackendServer& server, const QString& userToken) {
+// with no token stored; gives the registry's token cache.
+inline std::shared_ptr<TokenCache> startRegistry(sim::BackendServer& server) {
   if (!server.listen()) qFatal("the simulated back-end did not start");
   AppEnvironment::set(std::make_shared<OverriddenBaseUrlConfiguration>(server.baseUrl(), ProdEnv()));
   PersistedStateStore::setGlobal(std::make_shared<PersistedStateStore>(AppDirectories::persistedStateFolder()));
@@ -42,6 +42,12 @@ inline void startSignedIn(sim::BackendServer& server, const QString& userToken) 
   runToEnd(Locator::instance().get<CacheService>()->init());
   auto tokens = Locator::instance().get<TokenCache>();
   runToEnd(tokens->init());
+  return tokens;
+}
+
+// The same, signed in with the fake till token and `userToken`.
+inline void startSignedIn(sim::BackendServer& server, const QString& userToken) {
+  auto tokens = startRegistry(server);
   runToEnd(tokens->setPosToken(testing::kFakePosToken));
   runToEnd(tokens->setUserToken(userToken));
 }

@@ -69,6 +69,9 @@ class Transport {
 // `BadResponse`, and its download stops at once.
 struct TransportLimits {
   qint64 maxBodyBytes = static_cast<qint64>(JsonLimits{}.maxBytes);
+  // The largest bound a request may name for its own reply
+  // (`RequestOptions::maxBodyBytes`); a larger one is cut to it.
+  qint64 maxRequestedBodyBytes = 64 * 1024 * 1024;
   // Status line excluded: the names and values of all header fields.
   qint64 maxHeaderBytes = 32 * 1024;
 };

@@ -3,6 +3,7 @@
 #include "core/utils/json_limits.h"
 
 #include <QUrlQuery>
+#include <algorithm>
 #include <nlohmann/json.hpp>
 
 namespace oklavo::http {
@@ -76,7 +77,9 @@ QString RequestOptions::urlPath() const { return url().path(); }
 
 std::optional<Json> Response::json() const {
   if (body.isEmpty()) return std::nullopt;
-  return parseJsonLimited<Json>(std::string_view(body.constData(), static_cast<std::size_t>(body.size())));
+  JsonLimits limits;
+  if (request.maxBodyBytes) limits.maxBytes = static_cast<std::size_t>(std::max<qint64>(0, *request.maxBodyBytes));
+  return parseJsonLimited<Json>(std::string_view(body.constData(), static_cast<std::size_t>(body.size())), limits);
 }
 
 QString failureKindName(FailureKind kind) {

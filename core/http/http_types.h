@@ -99,8 +99,11 @@ struct RequestOptions {
   std::map<QString, QVariant> extra;
   // Optional; shared with the caller, who may cancel at any time.
   std::shared_ptr<CancelToken> cancelToken;
-  // The most body bytes this reply may hold; absent for the transport's own
-  // limit, which a smaller value lowers (a larger one does not raise it).
+  // The most body bytes this reply may hold, checked against its announced
+  // length and while it arrives; the JSON reader of `Response::json` takes
+  // the same bound. Absent for the transport's own limit (4 MiB). A request
+  // may name a smaller or a larger bound for its own reply, never above the
+  // transport's `maxRequestedBodyBytes`.
   std::optional<qint64> maxBodyBytes;
   // Optional; the body goes here and the response's body stays empty.
   std::shared_ptr<BodySink> bodySink;
@@ -124,7 +127,8 @@ struct Response {
   QByteArray body;
   RequestOptions request;
 
-  // The body parsed as JSON; absent when it is empty or not JSON.
+  // The body parsed as JSON within the request's body bound (4 MiB when it
+  // names none); absent when it is empty, not JSON or beyond a limit.
   std::optional<Json> json() const;
 };
 

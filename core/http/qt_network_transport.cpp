@@ -492,7 +492,7 @@ QCoro::Task<Response> QtNetworkTransport::send(const RequestOptions& requestIn) 
   throwIfCancelled(request);
   // Members used after a suspension are copied: the transport may be gone.
   TransportLimits limits = limits_;
-  if (request.maxBodyBytes) limits.maxBodyBytes = std::min(limits.maxBodyBytes, std::max<qint64>(0, *request.maxBodyBytes));
+  if (request.maxBodyBytes) limits.maxBodyBytes = std::clamp<qint64>(*request.maxBodyBytes, 0, limits.maxRequestedBodyBytes);
   TimerSource& timers = timersOr(timers_);
   const std::shared_ptr<qint64> largestBuffered = largestBuffered_;
   QNetworkAccessManager* const manager = manager_.get();

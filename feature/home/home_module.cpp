@@ -35,8 +35,7 @@ std::vector<ServiceRegistration> HomeModule::services() const {
 std::vector<RouteDefinition> HomeModule::routes() const {
   RouteDefinition home = routeShowing(kHomeRoute, QStringLiteral("qrc:/Oklavo/Feature/Home/HomeView.qml"));
   home.role = RouteRole::home;
-  RouteDefinition scaleSettings = routeWithoutScreen(kScaleSettingsRoute);
-  return {home, scaleSettings};
+  return {home};
 }
 
 }  // namespace oklavo

@@ -110,10 +110,11 @@ struct Documents {
 
 }  // namespace
 
-void registerScaleSettingsEndpoints(BackendServer& server) {
+void registerScaleSettingsEndpoints(BackendServer& server, std::vector<SimScaleProduct> products) {
   SimSessions& sessions = SimSessions::of(server);
   BackendServer* srv = &server;
   auto documents = std::make_shared<Documents>();
+  documents->products = std::move(products);
 
   // The caller's user (none for a till token); false when the token is neither.
   auto caller = [&sessions](const SimRequest& r, std::optional<QString>& user) {

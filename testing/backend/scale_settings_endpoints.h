@@ -18,10 +18,17 @@
 //   GET /App/Product/GenerateScalePluFile/{salesPointId}  the PLU file built
 //       from the stored PLU section, with "x-scale-plu-skipped-count"
 
+#include <vector>
+
+#include "testing/backend/sim_scale_plu.h"
+
 namespace oklavo::sim {
 
 class BackendServer;
 
-void registerScaleSettingsEndpoints(BackendServer& server);
+// `products` are the sales point's scale products the list and the file
+// are made of.
+void registerScaleSettingsEndpoints(BackendServer& server,
+                                    std::vector<SimScaleProduct> products = defaultScaleProducts());
 
 }  // namespace oklavo::sim

@@ -3,6 +3,7 @@
 #include <QMap>
 #include <QStringDecoder>
 #include <QStringEncoder>
+#include <algorithm>
 #include <cmath>
 
 namespace oklavo::sim {
@@ -167,6 +168,21 @@ std::optional<SimPluFile> buildScalePluFile(const std::vector<SimScaleProduct>& 
     file.bytes = text.toUtf8();
   }
   return file;
+}
+
+std::vector<SimScaleProduct> manyScaleProducts(int count) {
+  std::vector<SimScaleProduct> products;
+  products.reserve(std::size_t(std::max(0, count)));
+  for (int i = 0; i < count; ++i) {
+    SimScaleProduct p;
+    p.productId = QStringLiteral("p-%1").arg(i);
+    p.name = QStringLiteral("Tartılı ürün %1 – Şarküteri").arg(i);
+    if (i % 97 != 0) p.salesPrice = 10.0 + (i % 500) * 1.25;
+    p.plu = QString::number(i % 89 == 0 && i > 0 ? i : i + 1);
+    p.barcode = QStringLiteral("27%1").arg(i, 5, 10, QLatin1Char('0'));
+    products.push_back(std::move(p));
+  }
+  return products;
 }
 
 std::vector<SimScaleProduct> defaultScaleProducts() {

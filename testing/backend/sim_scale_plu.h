@@ -45,5 +45,8 @@ struct SimPluFile {
 std::optional<SimPluFile> buildScalePluFile(const std::vector<SimScaleProduct>& products, const Json& pluSection);
 // The sales point's scale products of the simulated data.
 std::vector<SimScaleProduct> defaultScaleProducts();
+// The scale products of a large shop: `count` weighed products, every 97th
+// without a price, every 89th sharing the PLU of the one before.
+std::vector<SimScaleProduct> manyScaleProducts(int count);
 
 }  // namespace oklavo::sim

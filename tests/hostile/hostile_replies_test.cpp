@@ -466,6 +466,90 @@ TEST_F(HostileReplies, PlainHttpGoesOnlyToLoopback) {
   }
 }
 
+// A request that names a larger bound for its own reply (a large shop's
+// product list) gets replies up to that bound, read as JSON within it, and
+// nothing beyond it: a longer reply is refused on its announced length or
+// stopped while it arrives, with no more than the bound buffered. Every other
+// request keeps the 4 MiB limit, and no request gets more than the
+// transport's ceiling whatever it names.
+TEST_F(HostileReplies, ARequestsOwnBodyBoundHoldsWhileItsReplyArrives) {
+  constexpr qint64 kMiB = 1024 * 1024;
+  const qint64 defaultCap = http::TransportLimits{}.maxBodyBytes;
+  const qint64 ceiling = http::TransportLimits{}.maxRequestedBodyBytes;
+  ASSERT_EQ(defaultCap, 4 * kMiB);
+  const auto jsonOf = [](qint64 bytes) {
+    // {"result":"xxx…"} of exactly `bytes` bytes.
+    return [bytes](const HostileRequest&, const QString&) {
+      return HostileReply::json("{\"result\":\"" + QByteArray(bytes - 13, 'x') + "\"}");
+    };
+  };
+  const auto streamOf = [](qint64 bytes, const char* framing) {
+    return [bytes, framing](const HostileRequest&, const QString&) {
+      HostileReply r;
+      r.kind = HostileReply::Kind::Stream;
+      r.head = QByteArray("HTTP/1.1 200 OK\r\nContent-Type: application/json\r\n") + framing + "\r\n\r\n";
+      r.streamBytes = bytes;
+      return r;
+    };
+  };
+  struct Row {
+    const char* name;
+    std::optional<qint64> bound;
+    ReplyFor reply;
+    bool answered;
+    qint64 mostBuffered;
+  };
+  const std::vector<Row> rows = {
+      {"3 MiB of JSON, no bound named", std::nullopt, jsonOf(3 * kMiB), true, defaultCap},
+      {"5 MiB of JSON, no bound named", std::nullopt, jsonOf(5 * kMiB), false, defaultCap},
+      {"20 MiB of JSON, 32 MiB named", 32 * kMiB, jsonOf(20 * kMiB), true, 32 * kMiB},
+      {"20 MiB of JSON, 16 MiB named", 16 * kMiB, jsonOf(20 * kMiB), false, 16 * kMiB},
+      {"80 MB announced, 32 MiB named", 32 * kMiB, stream80MB("Content-Length: 83886080"), false, 0},
+      {"80 MB until the connection closes, 32 MiB named", 32 * kMiB, stream80MB("Connection: close"), false,
+       32 * kMiB},
+      {"200 MiB until the connection closes, 1 GiB named", 1024 * kMiB, streamOf(200 * kMiB, "Connection: close"),
+       false, ceiling},
+      {"80 MB until the connection closes, no bound named", std::nullopt, stream80MB("Connection: close"), false,
+       defaultCap},
+  };
+  for (const Row& row : rows) {
+    SCOPED_TRACE(row.name);
+    freshTransport();
+    server.setScript([&row](const HostileRequest& request) { return row.reply(request, QString()); });
+    const qint64 sentBefore = server.bytesDelivered();
+    http::RequestOptions request;
+    request.path = QStringLiteral("/App/Product/List");
+    request.maxBodyBytes = row.bound;
+    std::optional<http::Response> response;
+    std::optional<http::FailureKind> failure;
+    try {
+      response = testing::awaitTask(client->fetch(request), 30s);
+    } catch (const http::HttpFailure& error) {
+      failure = error.kind();
+    }
+    EXPECT_LE(transport->largestBufferedBody(), row.mostBuffered);
+    EXPECT_LT(server.bytesDelivered() - sentBefore, std::max<qint64>(row.mostBuffered, defaultCap) + 16 * kMiB);
+    if (row.answered) {
+      ASSERT_TRUE(response) << "failed";
+      const std::optional<Json> json = response->json();
+      ASSERT_TRUE(json) << "read as JSON within the request's bound";
+      EXPECT_EQ((*json)["result"].get<std::string>().size(), std::size_t(response->body.size() - 13));
+    } else {
+      EXPECT_FALSE(response);
+      EXPECT_EQ(failure, http::FailureKind::BadResponse);
+    }
+  }
+
+  // The JSON reader follows the bound the reply was fetched with.
+  http::Response large;
+  large.body = "{\"result\":\"" + QByteArray(5 * kMiB, 'x') + "\"}";
+  EXPECT_FALSE(large.json()) << "above 4 MiB without a bound of its own";
+  large.request.maxBodyBytes = 32 * kMiB;
+  EXPECT_TRUE(large.json());
+  large.request.maxBodyBytes = 1 * kMiB;
+  EXPECT_FALSE(large.json()) << "a smaller bound holds as well";
+}
+
 }  // namespace
 }  // namespace oklavo
 

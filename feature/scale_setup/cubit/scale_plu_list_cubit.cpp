@@ -6,6 +6,7 @@
 
 #include "core/http/http_types.h"
 #include "core/utils/unawaited.h"
+#include "feature/scale_setup/service/scale_server_message.h"
 #include "l10n/scale_plu_texts_tr.h"
 
 namespace oklavo {
@@ -13,47 +14,6 @@ namespace oklavo {
 namespace {
 
 using texts::scale_plu::defaultFileName;
-
-QString trimmedText(const Json& value) {
-  return value.is_string() ? QString::fromStdString(value.get<std::string>()).trimmed() : QString();
-}
-
-// The back-end's own message of a failed call: the first meta message, the
-// body's "message" or "title", or a plain-text body.
-std::optional<QString> serverMessage(const http::HttpFailure& failure) {
-  if (!failure.response()) return std::nullopt;
-  const http::Response& response = *failure.response();
-  if (const std::optional<Json> body = response.json(); body && body->is_object()) {
-    for (const char* metaKey : {"meta", "Meta"}) {
-      const auto meta = body->find(metaKey);
-      if (meta == body->end() || !meta->is_object()) continue;
-      for (const char* listKey : {"messages", "Messages"}) {
-        const auto list = meta->find(listKey);
-        if (list == meta->end() || !list->is_array() || list->empty()) continue;
-        const Json& first = list->front();
-        QString text;
-        if (first.is_object()) {
-          for (const char* key : {"message", "Message"}) {
-            if (text.isEmpty()) text = trimmedText(first.value(key, Json()));
-          }
-        } else {
-          text = trimmedText(first);
-        }
-        if (!text.isEmpty()) return text;
-      }
-    }
-    for (const char* key : {"message", "title"}) {
-      const auto it = body->find(key);
-      if (it != body->end()) {
-        if (const QString text = trimmedText(*it); !text.isEmpty()) return text;
-      }
-    }
-    return std::nullopt;
-  }
-  const QString plain = QString::fromUtf8(response.body.left(500)).trimmed();
-  if (!plain.isEmpty() && !plain.startsWith(u'{') && !plain.startsWith(u'<')) return plain;
-  return std::nullopt;
-}
 
 bool isOverLimit(const http::HttpFailure& failure) {
   return failure.kind() == http::FailureKind::BadResponse && failure.message().contains(QStringLiteral("body above"));
@@ -242,7 +202,7 @@ QCoro::Task<void> ScalePluListCubit::initialize() {
     });
   } catch (const http::HttpFailure& e) {
     if (alive.expired()) co_return;
-    const std::optional<QString> message = serverMessage(e);
+    const std::optional<QString> message = scaleServerMessage(e);
     update([&](ScalePluListState& s) {
       s.loading = false;
       s.hasLoadError = true;
@@ -369,7 +329,7 @@ QCoro::Task<void> ScalePluListCubit::save() {
     if (e.statusCode() == 403) {
       notify(ScalePluNoticeType::saveForbidden);
     } else {
-      notify(ScalePluNoticeType::saveFailed, 0, serverMessage(e));
+      notify(ScalePluNoticeType::saveFailed, 0, scaleServerMessage(e));
     }
   } catch (...) {
     if (alive.expired()) co_return;
@@ -410,7 +370,7 @@ QCoro::Task<void> ScalePluListCubit::generateAndShare() {
     if (alive.expired()) co_return;
     update([](ScalePluListState& s) { s.generating = false; });
     notify(ScalePluNoticeType::fileFailed, 0,
-           isOverLimit(e) ? std::optional<QString>(texts::scale_plu::fileTooLarge()) : serverMessage(e));
+           isOverLimit(e) ? std::optional<QString>(texts::scale_plu::fileTooLarge()) : scaleServerMessage(e));
   } catch (const ScalePluEmptyFile&) {
     if (alive.expired()) co_return;
     update([](ScalePluListState& s) { s.generating = false; });

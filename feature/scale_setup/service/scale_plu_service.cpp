@@ -27,7 +27,10 @@ QCoro::Task<ApiResult<std::vector<ScalePluFormat>>> ScalePluService::listFormats
 
 QCoro::Task<ApiResult<ScalePluProductList>> ScalePluService::listProducts(QString salesPointId) {
   std::shared_ptr<http::HttpClient> client = client_;
-  const http::Response response = co_await client->get(QStringLiteral("/App/Product/ListScaleProducts/") + salesPointId);
+  http::RequestOptions request;
+  request.path = QStringLiteral("/App/Product/ListScaleProducts/") + salesPointId;
+  request.maxBodyBytes = kProductListMaxBytes;
+  const http::Response response = co_await client->fetch(std::move(request));
   co_return ApiResult<ScalePluProductList>::fromJson(replyBody(response), &readProducts);
 }
 

@@ -7,6 +7,10 @@
 //       the header "x-scale-plu-skipped-count"
 // A refusal (4xx) of the file is an `HttpFailure` carrying the reply: its body
 // is the back-end's error, never a file to write.
+//
+// The product list of a large shop is far above the client's 4 MiB reply
+// limit (100,000 products are about 19 MB of JSON), so its GET names its own
+// bound, `kProductListMaxBytes`; the formats and the file keep the client's.
 
 #include <QCoroTask>
 #include <memory>
@@ -20,6 +24,9 @@ namespace oklavo {
 
 class ScalePluService {
  public:
+  // The largest product list reply the till reads.
+  static constexpr qint64 kProductListMaxBytes = 32 * 1024 * 1024;
+
   explicit ScalePluService(std::shared_ptr<http::HttpClient> client) : client_(std::move(client)) {}
   virtual ~ScalePluService() = default;
 

@@ -120,6 +120,7 @@ Rectangle {
         ListView {
             id: wideList
             objectName: "scalePluWideList"
+            reuseItems: true
             visible: vm.bodyKind === "content" && page.wide
             x: sideForm.width + 8
             y: wideSummary.y + wideSummary.height + 8
@@ -127,11 +128,9 @@ Rectangle {
             height: parent.height - y
             clip: true
             spacing: 8
-            model: page.wide ? vm.products : []
+            model: page.wide ? vm.products : null
             delegate: ScalePluProductTile {
-                required property var modelData
                 width: wideList.width
-                product: modelData
             }
             Text {
                 textFormat: Text.PlainText
@@ -148,13 +147,14 @@ Rectangle {
         ListView {
             id: narrowList
             objectName: "scalePluNarrowList"
+            reuseItems: true
             visible: vm.bodyKind === "content" && !page.wide
             anchors.fill: parent
             anchors.margins: 8
             clip: true
             spacing: 8
             boundsBehavior: Flickable.DragOverBounds
-            model: page.wide ? [] : vm.products
+            model: page.wide ? null : vm.products
             // No current item to keep in view: the form stays on top when it grows.
             currentIndex: -1
             // Until the user scrolls, the list shows the form from its top
@@ -189,9 +189,7 @@ Rectangle {
                 }
             }
             delegate: ScalePluProductTile {
-                required property var modelData
                 width: narrowList.width
-                product: modelData
             }
         }
     }

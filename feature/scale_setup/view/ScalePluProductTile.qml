@@ -6,8 +6,14 @@ import Oklavo.Kit
 Rectangle {
     id: tile
 
-    property var product: ({})
-    readonly property bool ready: tile.product.ready === true
+    // A row of the PLU list's product model.
+    required property string plu
+    required property string name
+    required property string price
+    required property string flag
+    required property string unit
+    required property string reason
+    required property bool ready
 
     height: content.height + 20
     radius: 10
@@ -32,7 +38,7 @@ Rectangle {
                     id: badgeText
                     textFormat: Text.PlainText
                     anchors.centerIn: parent
-                    text: tile.product.plu ?? ""
+                    text: tile.plu
                     color: tile.ready ? Theme.onPrimary : Theme.onError
                     font.family: Theme.textFamily
                     font.pixelSize: 13
@@ -41,8 +47,8 @@ Rectangle {
             }
             Text {
                 textFormat: Text.PlainText
-                width: parent.width - badge.width - price.width - 16
-                text: tile.product.name ?? ""
+                width: parent.width - badge.width - priceText.width - 16
+                text: tile.name
                 maximumLineCount: 2
                 wrapMode: Text.Wrap
                 elide: Text.ElideRight
@@ -51,9 +57,9 @@ Rectangle {
                 font.pixelSize: 15
             }
             Text {
-                id: price
+                id: priceText
                 textFormat: Text.PlainText
-                text: tile.product.price ?? ""
+                text: tile.price
                 color: tile.ready ? Theme.onSurface : Theme.onErrorContainer
                 font.family: Theme.textFamily
                 font.pixelSize: 15
@@ -62,7 +68,7 @@ Rectangle {
         }
         Text {
             textFormat: Text.PlainText
-            text: (tile.product.flag ?? "") + "    " + (tile.product.unit ?? "")
+            text: tile.flag + "    " + tile.unit
             color: tile.ready ? Theme.onSurfaceVariant : Theme.onErrorContainer
             font.family: Theme.textFamily
             font.pixelSize: 13
@@ -70,7 +76,7 @@ Rectangle {
         Text {
             textFormat: Text.PlainText
             visible: !tile.ready
-            text: "⚠ " + (tile.product.reason ?? "")
+            text: "⚠ " + tile.reason
             color: Theme.onErrorContainer
             font.family: Theme.textFamily
             font.pixelSize: 13

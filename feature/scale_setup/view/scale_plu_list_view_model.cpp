@@ -17,7 +17,7 @@ ScalePluListViewModel::ScalePluListViewModel(QObject* parent)
 
 ScalePluListViewModel::ScalePluListViewModel(std::shared_ptr<ScalePluListCubit> cubit, AppScaffoldMessenger* toasts,
                                              QObject* parent)
-    : QObject(parent), cubit_(std::move(cubit)), toasts_(toasts) {
+    : QObject(parent), cubit_(std::move(cubit)), toasts_(toasts), products_(this) {
   connect(cubit_.get(), &CubitCore::stateChanged, this, &ScalePluListViewModel::onState);
   onState();
   unawaited(cubit_->initialize());
@@ -29,30 +29,7 @@ AppScaffoldMessenger& ScalePluListViewModel::toasts() const { return toasts_ ? *
 
 void ScalePluListViewModel::onState() {
   const ScalePluListState& s = cubit_->state();
-  if (s.products != shownProducts_) {
-    shownProducts_ = s.products;
-    products_.clear();
-    for (const ScalePluProduct& p : s.products) {
-      QVariantMap row;
-      row[QStringLiteral("plu")] = QStringLiteral("PLU ") + p.plu.value_or(QStringLiteral("-"));
-      row[QStringLiteral("name")] = p.name.value_or(QString());
-      row[QStringLiteral("price")] = p.salesPrice ? priceText(*p.salesPrice) : QString();
-      const auto orDash = [](const std::optional<QString>& v) { return v && !v->isEmpty() ? *v : QStringLiteral("-"); };
-      row[QStringLiteral("flag")] = t::flagLabel() + QStringLiteral(": ") + orDash(p.flag);
-      row[QStringLiteral("unit")] = t::unitLabel() + QStringLiteral(": ") + orDash(p.unitName);
-      QString reason;
-      switch (p.statusKind()) {
-        case ScalePluProductStatus::ready: break;
-        case ScalePluProductStatus::conflict: reason = t::conflictReason(); break;
-        case ScalePluProductStatus::priceMissing: reason = t::priceMissingReason(); break;
-        case ScalePluProductStatus::priceOutOfRange: reason = t::priceOutOfRangeReason(); break;
-      }
-      row[QStringLiteral("reason")] = reason;
-      row[QStringLiteral("ready")] = reason.isEmpty();
-      products_.push_back(row);
-    }
-    Q_EMIT productsChanged();
-  }
+  products_.setProducts(s.products);
   if (s.notice && s.notice->id != shownNotice_) {
     shownNotice_ = s.notice->id;
     const ScalePluNotice notice = *s.notice;

@@ -12,6 +12,7 @@
 #include <QtQml/qqmlregistration.h>
 
 #include "feature/scale_setup/cubit/scale_plu_list_cubit.h"
+#include "feature/scale_setup/view/scale_plu_product_list_model.h"
 
 namespace oklavo {
 
@@ -48,9 +49,8 @@ class ScalePluListViewModel : public QObject {
   // Empty while the count is 0.
   Q_PROPERTY(QString priceMissingText READ priceMissingText NOTIFY changed)
   Q_PROPERTY(QString priceOutOfRangeText READ priceOutOfRangeText NOTIFY changed)
-  // Per product: plu ("PLU 101"), name, price (empty when none), flag, unit,
-  // reason (empty for a ready one), ready.
-  Q_PROPERTY(QVariantList products READ products NOTIFY productsChanged)
+  // The scale products, one row each (ScalePluProductListModel's roles).
+  Q_PROPERTY(oklavo::ScalePluProductListModel* products READ products CONSTANT)
 
  public:
   // Over a new state holder of the registry; the load starts at once.
@@ -85,7 +85,7 @@ class ScalePluListViewModel : public QObject {
   bool conflictWarning() const { return cubit_->state().conflictCount > 0; }
   QString priceMissingText() const;
   QString priceOutOfRangeText() const;
-  QVariantList products() const { return products_; }
+  ScalePluProductListModel* products() { return &products_; }
 
   Q_INVOKABLE void retry();
   Q_INVOKABLE void setBrand(const QString& text) { cubit_->setBrand(text); }
@@ -104,7 +104,6 @@ class ScalePluListViewModel : public QObject {
 
  Q_SIGNALS:
   void changed();
-  void productsChanged();
 
  private:
   void onState();
@@ -112,8 +111,7 @@ class ScalePluListViewModel : public QObject {
 
   std::shared_ptr<ScalePluListCubit> cubit_;
   AppScaffoldMessenger* toasts_ = nullptr;
-  std::vector<ScalePluProduct> shownProducts_;
-  QVariantList products_;
+  ScalePluProductListModel products_;
   std::optional<qint64> shownNotice_;
 };
 

@@ -33,7 +33,7 @@ class ScalePluScreen : public testing::SimSessionTest {
   void SetUp() override {
     SimSessionTest::SetUp();
     sim::registerSalesPointEndpoints(server);
-    sim::registerScaleSettingsEndpoints(server);
+    sim::registerScaleSettingsEndpoints(server, std::move(scaleProducts));
     ASSERT_TRUE(testing::awaitTask(
         tokens()->setPosToken(sim::SimSessions::of(server).issueTillToken(QStringLiteral("4827153")))));
     // As the application's overlay does when it is shown.
@@ -46,7 +46,7 @@ class ScalePluScreen : public testing::SimSessionTest {
     SimSessionTest::TearDown();
   }
   // The page in a window of that size, loaded.
-  ScalePluListViewModel* open(QSize size) {
+  ScalePluListViewModel* open(QSize size, std::chrono::milliseconds loading = 10s) {
     view = std::make_unique<testing::QmlSnippetWindow>(
         "import QtQuick\nimport Oklavo.Feature.ScaleSetup\nScalePluListView {}", size,
         QStringLiteral("qrc:/test/ScalePluScreen.qml"), testing::QmlSnippetWindow::withFeatureTypes);
@@ -56,7 +56,8 @@ class ScalePluScreen : public testing::SimSessionTest {
     }
     auto* vm = view->root()->property("viewModel").value<ScalePluListViewModel*>();
     EXPECT_NE(vm, nullptr);
-    EXPECT_TRUE(waitUntil([&] { return vm && vm->bodyKind() == QStringLiteral("content"); }, 10s));
+    EXPECT_TRUE(waitUntil([&] { return vm && vm->bodyKind() == QStringLiteral("content"); }, loading))
+        << (vm ? vm->errorText().toStdString() : std::string());
     view->frame();
     return vm;
   }
@@ -78,9 +79,64 @@ class ScalePluScreen : public testing::SimSessionTest {
     view->frame();
   }
   QString toast() { return AppNavigator::toasts().message(); }
+  // The product names the list draws now.
+  QStringList shownNames(QQuickItem* list) {
+    QStringList names;
+    for (QQuickItem* item : testing::visibleItems(list)) {
+      const QString text = item->property("text").toString();
+      if (item->inherits("QQuickText") && text.startsWith(QStringLiteral("Tartılı ürün ")) &&
+          item->mapRectToItem(list, item->boundingRect()).intersects(QRectF(0, 0, list->width(), list->height()))) {
+        names << text;
+      }
+    }
+    return names;
+  }
 
+  // The sales point's scale products on the simulated back-end.
+  std::vector<sim::SimScaleProduct> scaleProducts = sim::defaultScaleProducts();
   std::unique_ptr<testing::QmlSnippetWindow> view;
 };
+
+// A large shop: the list's reply is about 19 MB, far above the client's
+// usual 4 MiB.
+class ScalePluScreenOfALargeShop : public ScalePluScreen {
+ protected:
+  ScalePluScreenOfALargeShop() { scaleProducts = sim::manyScaleProducts(kProducts); }
+  static constexpr int kProducts = 100'000;
+};
+
+TEST_F(ScalePluScreenOfALargeShop, AHundredThousandProductsArriveOverTheWireAndScroll) {
+  ScalePluListViewModel* vm = open(QSize(1280, 800), 90s);
+  ASSERT_NE(vm, nullptr);
+  const auto lists = server.requestsTo(QStringLiteral("/App/Product/ListScaleProducts/") + server.data().salesPoint.id);
+  ASSERT_EQ(lists.size(), 1u) << "one GET, no retry";
+  QQuickItem* list = visibleNamed("scalePluWideList");
+  ASSERT_NE(list, nullptr);
+  EXPECT_EQ(list->property("count").toInt(), kProducts);
+  EXPECT_EQ(vm->conflictText(), QStringLiteral("Çakışan: %1").arg(2 * ((kProducts - 1) / 89)))
+      << "every 89th shares the PLU of the one before";
+  const QStringList top = shownNames(list);
+  ASSERT_FALSE(top.isEmpty());
+  EXPECT_EQ(top.first(), QStringLiteral("Tartılı ürün 0 – Şarküteri"));
+
+  // A drag up moves the list on to later products.
+  const QPoint centre = testing::centreOf(list);
+  testing::mouseDrag(&view->window(), centre + QPoint(0, 300), centre - QPoint(0, 300));
+  ASSERT_TRUE(waitUntil([&] {
+    view->frame();
+    return !list->property("moving").toBool();
+  }, 10s));
+  const QStringList dragged = shownNames(list);
+  ASSERT_FALSE(dragged.isEmpty());
+  EXPECT_NE(dragged.first(), top.first());
+  EXPECT_GT(list->property("contentY").toDouble(), 200.0);
+
+  // And the last product is there at the end.
+  QMetaObject::invokeMethod(list, "positionViewAtEnd");
+  view->frame();
+  EXPECT_TRUE(shownNames(list).contains(QStringLiteral("Tartılı ürün 99999 – Şarküteri"))) << shownNames(list).join(u'|').toStdString();
+  EXPECT_EQ(view->warnings(), QStringList{});
+}
 
 TEST_F(ScalePluScreen, TheCashierTypesSavesAndCreatesTheFile) {
   for (QSize size : {QSize(1280, 1400), QSize(400, 1700)}) {

@@ -317,6 +317,28 @@ TEST_F(ScalePluAgainstTheBackEnd, AFullDiskLeavesNoHalfFile) {
   EXPECT_EQ(read(documents.path() + QStringLiteral("/terazi.txt")), big);
 }
 
+// The list's GET takes a reply of up to 32 MiB, and no more.
+TEST_F(ScalePluAgainstTheBackEnd, AProductListAboveItsBoundIsALoadErrorAndTheFileKeepsTheUsualLimit) {
+  const QByteArray padding(40 * 1024 * 1024, ' ');
+  server.script(pluPath("ListScaleProducts"),
+                sim::ScriptedReply::respond(sim::SimResponse::raw(
+                    200, "{\"meta\":{\"StatusCode\":200},\"result\":" + padding + "null}", "application/json")));
+  awaitTask(cubit->initialize(), 30s);
+  EXPECT_TRUE(cubit->state().hasLoadError);
+  EXPECT_FALSE(cubit->state().loading);
+
+  // The next load gets the list; a file of 5 MiB is above the usual limit
+  // the file's GET keeps.
+  awaitTask(cubit->initialize(), 10s);
+  ASSERT_FALSE(cubit->state().hasLoadError);
+  saveDefaults();
+  server.script(pluPath("GenerateScalePluFile"), sim::ScriptedReply::respond(sim::SimResponse::raw(
+                                                     200, QByteArray(5 * 1024 * 1024, 'P'), "application/octet-stream")));
+  awaitTask(cubit->generateAndShare(), 30s);
+  ASSERT_TRUE(cubit->state().notice);
+  EXPECT_EQ(cubit->state().notice->text(), QStringLiteral("Dosya oluşturulamadı: dosya çok büyük."));
+}
+
 TEST_F(ScalePluAgainstTheBackEnd, AnEmptyOrOversizedFileReplyIsRefusedWithAClearMessage) {
   saveDefaults();
   QFile earlier(documents.path() + QStringLiteral("/terazi.txt"));

@@ -268,6 +268,7 @@ TEST_F(StartupTest, RegistrationOrderAndKinds) {
       {"ScalePluRepository", K::Factory},
       {"VatListCubit", K::Factory},
       {"ScalePluListCubit", K::Factory},
+      {"ScaleSettingsCubit", K::Factory},
       {"SalesPointUsersCubit", K::Factory},
       {"ClientDiagnosticSender", K::LazySingleton},
       {"ProductSearchCubit", K::Factory},

@@ -20,6 +20,7 @@
 #include "core/cache/sales_point_identity_cache.h"
 #include "core/cache/scale_profile_cache.h"
 #include "core/cache/token_cache.h"
+#include "core/till_link/link_secret_store.h"
 #include "core/config/app_environment.h"
 #include "core/diagnostics/network_path_monitor.h"
 #include "core/diagnostics/network_status_cubit.h"
@@ -208,6 +209,12 @@ std::vector<ServiceRegistration> ownServices() {
         l.registerSingleton<TokenCache>([] {
           return std::make_shared<TokenCache>(registered<CacheService>(), TokenCache::platformSecureStorage(),
                                               error_report_wiring::sessionHooks());
+        });
+      }},
+      // The till link's secrets (link tokens, slave sessions, relay credentials).
+      {{41, 7}, QStringLiteral("LocalNetworkSecretStore"), [](Locator& l) {
+        l.registerSingleton<LocalNetworkSecretStore>([] {
+          return std::make_shared<SecureLocalNetworkSecretStore>(SecureLocalNetworkSecretStore::platformStorage());
         });
       }},
       // 50, 51

@@ -196,6 +196,7 @@ TEST_F(StartupTest, RegistrationOrderAndKinds) {
       {"ScaleService", K::LazySingleton},
       {"ScaleCubit", K::LazySingleton},
       {"TokenCache", K::EagerSingleton},
+      {"LocalNetworkSecretStore", K::EagerSingleton},
       {"SalesPointModuleCubit", K::LazySingleton},
       {"PermissionCubit", K::LazySingleton},
       {"SessionModeController", K::EagerSingleton},

@@ -203,7 +203,6 @@ void RelayHubClient::start() {
   if (running_) return;
   running_ = true;
   halt_.reset();
-  if (halted_.isCompleted()) halted_ = Completer<bool>();
   const quint64 generation = ++generation_;
   runDone_ = Completer<bool>();
   unawaited(runLoop(generation));
@@ -243,7 +242,7 @@ QCoro::Task<void> RelayHubClient::runLoop(quint64 generation) {
 void RelayHubClient::haltWith(RelayHaltReason reason) {
   running_ = false;
   halt_ = reason;
-  halted_.complete(true);
+  releaseConnectWaiters();
   if (options_.onHalted) options_.onHalted(reason);
 }
 
@@ -286,7 +285,7 @@ QCoro::Task<RelayHubClient::Outcome> RelayHubClient::connectAttempt(quint64 gene
   }
   active_ = link;
   current_ = link->connection;
-  connected_.complete(true);
+  releaseConnectWaiters();
   diagnostic(QStringLiteral("baglandi"));
   connectionChanges_.emit(true);
   startHeartbeat(link);
@@ -303,7 +302,6 @@ QCoro::Task<RelayHubClient::Outcome> RelayHubClient::connectAttempt(quint64 gene
   recentFrames_.clear();
   active_.reset();
   current_.reset();
-  connected_ = Completer<bool>();
   dropAllTransports();
   connectionChanges_.emit(false);
   co_await stopConnection(last->connection);
@@ -422,6 +420,7 @@ QCoro::Task<void> RelayHubClient::dispose() {
     co_await stop();
   } catch (...) {
   }
+  releaseConnectWaiters();
   sessions_.close();
   deviceMessages_.close();
   pairingClosed_.close();
@@ -431,14 +430,17 @@ QCoro::Task<void> RelayHubClient::dispose() {
 QCoro::Task<void> RelayHubClient::waitConnected(milliseconds timeout) {
   auto self = shared_from_this();
   if (current_ || halt_) co_return;
-  Completer<bool> either;
-  auto relay = [](Completer<bool> from, Completer<bool> to) -> QCoro::Task<void> {
-    co_await from.task();
-    to.complete(true);
-  };
-  relay(connected_, either);
-  relay(halted_, either);
-  co_await hub::withTimeout(either.task(), timeout, timers_, QStringLiteral("relay hub wait"));
+  // Dropped from the list when released; one that timed out goes at the
+  // next release.
+  Completer<bool> waiter;
+  connectWaiters_.push_back(waiter);
+  co_await hub::withTimeout(waiter.task(), timeout, timers_, QStringLiteral("relay hub wait"));
+}
+
+void RelayHubClient::releaseConnectWaiters() {
+  auto waiters = std::move(connectWaiters_);
+  connectWaiters_.clear();
+  for (auto& waiter : waiters) waiter.complete(true);
 }
 
 // ------------------------------------------------------------------ heartbeat, silence, renewal

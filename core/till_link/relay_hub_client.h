@@ -258,6 +258,7 @@ class RelayHubClient : public std::enable_shared_from_this<RelayHubClient> {
   QCoro::Task<void> stopConnection(std::shared_ptr<RelayHubConnection> connection);
   void retire(Link& link);
   void haltWith(RelayHaltReason reason);
+  void releaseConnectWaiters();
   void startHeartbeat(const std::shared_ptr<Link>& link);
   QCoro::Task<void> heartbeat(std::shared_ptr<Link> link);
   void startSilenceWatch();
@@ -303,8 +304,9 @@ class RelayHubClient : public std::enable_shared_from_this<RelayHubClient> {
   std::vector<std::shared_ptr<Link>> live_;
   bool handOverRunning_ = false;
   Completer<bool> handOverDone_;
-  Completer<bool> connected_;
-  Completer<bool> halted_;
+  // Callers of `waitConnected`, released when a connection comes up, at a
+  // halt and at dispose.
+  std::vector<Completer<bool>> connectWaiters_;
   Completer<bool> sleep_;
   Completer<bool> runDone_;
   TimerHandle sleepTimer_;

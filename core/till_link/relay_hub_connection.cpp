@@ -16,7 +16,7 @@ std::shared_ptr<SignalRRelayHubConnection> SignalRRelayHubConnection::create(QSt
   options.transport = std::make_unique<hub::PingingWebSocketTransport>(durations.pingInterval, accessTokenFactory, timers, clock);
   options.httpTimeout = durations.requestTimeout;
   options.serverTimeout = durations.serverTimeout;
-  options.logName = QStringLiteral("RelayHub");
+  options.logName = QStringLiteral("RelayHubConnection");
   options.timers = timers;
   options.clock = clock;
   return std::make_shared<SignalRRelayHubConnection>(std::make_shared<hub::HubConnection>(std::move(options)));

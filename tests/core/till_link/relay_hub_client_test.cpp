@@ -297,6 +297,35 @@ TEST(RelayHubClient, TemporaryTroubleIsRetriedWithoutHalting) {
   }
 }
 
+TEST(RelayHubClient, AWakeReachesTheStandbyRoomOnlyFromAMaster) {
+  RelayWorld world;
+  const auto paired = world.pair();
+  QStringList woken;
+  world.relay->joinRoom(QStringLiteral("room-1"), [&](const QString& frame) { woken << frame; });
+  auto master = world.master();
+  auto slave = world.slave(paired);
+  master->start();
+  slave->start();
+  awaitTask(master->waitConnected(10s));
+  awaitTask(slave->waitConnected(10s));
+  const QString wake = QStringLiteral(R"({"type":"STANDBY_WAKE"})");
+  EXPECT_EQ(awaitTask(master->wakeStandby(wake, QStringLiteral("room-1"))), QStringLiteral("delivered"));
+  EXPECT_EQ(woken, QStringList{wake});
+  EXPECT_EQ(awaitTask(master->wakeStandby(wake, QStringLiteral("room-2"))), QStringLiteral("roomNotFound"));
+  try {
+    awaitTask(slave->wakeStandby(wake, QStringLiteral("room-1")));
+    ADD_FAILURE() << "a slave woke a room";
+  } catch (const RelaySendException& e) {
+    EXPECT_EQ(e.failure(), RelaySendFailure::error);
+  }
+  EXPECT_EQ(woken.size(), 1);
+  // Without a connection nothing is tried.
+  awaitTask(master->stop());
+  EXPECT_EQ(relayHubFailureOf([&]() -> QCoro::Task<void> { co_await master->wakeStandby(wake, QStringLiteral("room-1")); }()),
+            RelaySendFailure::notConnected);
+  EXPECT_EQ(relayHubFailureOf(master->sendDeviceMessage(Json{{"type", "X"}})), RelaySendFailure::notConnected);
+}
+
 TEST(RelayHubClient, HubAddressLosesOneTrailingSlash) {
   EXPECT_EQ(RelayHubClient::hubUrlFor(QStringLiteral("https://api.example")), QStringLiteral("https://api.example/linkedDeviceRelayHub"));
   EXPECT_EQ(RelayHubClient::hubUrlFor(QStringLiteral("https://api.example/")), QStringLiteral("https://api.example/linkedDeviceRelayHub"));

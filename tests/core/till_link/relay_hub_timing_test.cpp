@@ -320,6 +320,56 @@ TEST(RelayHubTiming, FailedJoinsAreRetriedUntilTheJoinPeriodEnds) {
   EXPECT_EQ(world.client->joinedPairingIds(), QStringList{QStringLiteral("pairing-long-id")});
 }
 
+TEST(RelayHubTiming, StopCutsTheBackOffShortAndDisposeClosesTheStreams) {
+  PlayedWorld world(RelayRole::master);
+  awaitTask(world.pairings->bind(QStringLiteral("slave-1"), QStringLiteral("p-1")));
+  std::vector<bool> changes;
+  auto watch = world.client->connectionChanges().listen([&](bool up) { changes.push_back(up); });
+  world.client->start();
+  world.run(200ms);
+  ASSERT_EQ(world.client->joinedPairingIds(), QStringList{QStringLiteral("p-1")});
+  // A drop forgets what was joined, and the next connection joins again.
+  world.prepare = [](PlayedConnection& c) { c.failStart = true; };
+  world.last().close();
+  world.run(100ms);
+  EXPECT_TRUE(world.client->joinedPairingIds().isEmpty());
+  EXPECT_EQ(changes, (std::vector<bool>{true, false}));
+  world.run(10s);
+  const std::size_t attempts = world.connections.size();
+  ASSERT_GE(attempts, 3u);
+
+  // Stopped while sleeping between attempts: it returns without waiting
+  // for the delay, and no attempt follows.
+  auto stopping = world.client->stop();
+  world.run(100ms);
+  awaitTask(std::move(stopping), 1s);
+  EXPECT_FALSE(world.client->isRunning());
+  world.run(60s, 1000ms);
+  EXPECT_EQ(world.connections.size(), attempts);
+
+  // Started again it connects; disposed, its streams say nothing more.
+  world.prepare = nullptr;
+  world.client->start();
+  world.run(200ms);
+  ASSERT_TRUE(world.client->isConnected());
+  EXPECT_EQ(changes.back(), true);
+  const std::size_t seen = changes.size();
+  auto disposing = world.client->dispose();
+  world.run(5s);
+  awaitTask(std::move(disposing), 1s);
+  // The stop tells its drop; the streams are closed after it.
+  ASSERT_EQ(changes.size(), seen + 1);
+  EXPECT_FALSE(changes.back());
+  EXPECT_FALSE(world.client->isConnected());
+  EXPECT_TRUE(world.client->connectionChanges().isClosed());
+  EXPECT_TRUE(world.client->sessions().isClosed());
+  auto late = world.client->pairingClosed().listen([&](const QString&) { ADD_FAILURE() << "a closed stream spoke"; });
+  world.client->start();
+  world.run(200ms);
+  world.last().fire(QStringLiteral("PairingClosed"), Json::array({"p-1"}));
+  EXPECT_EQ(changes.size(), seen + 1) << "a closed stream spoke";
+}
+
 TEST(RelayHubTiming, AChunkedFrameStopsAtItsFirstRefusedChunk) {
   PlayedWorld world(RelayRole::slave);
   world.client->start();

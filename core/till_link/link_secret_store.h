@@ -1,16 +1,24 @@
 #pragma once
 // The one place where the till link keeps its secrets (link tokens, slave API
-// sessions, relay credentials): a secure storage, never the settings file.
-// Every entry lives under "local_network_token_" followed by the caller's
-// store key. The store keeps no state of its own, and a failure of the
-// secure storage reaches the caller as `LinkSecretStoreError`: it neither
-// retries nor swallows one.
+// sessions, relay credentials): the platform's secure storage, never the
+// settings file. Every entry is named "local_network_token_" followed by the
+// caller's store key.
+//
+// The credential store can only load entries whose names are known up front,
+// and the link's keys are made per paired till. So all entries live together
+// in one secure-storage entry of a fixed name (`kEntriesKey`): a JSON object
+// from each entry's name to its text. Changes run one after another, so two
+// writes never lose one another. A failure of the secure storage reaches the
+// caller as `LinkSecretStoreError`: the store neither retries nor swallows
+// one.
 
 #include <QCoroTask>
 #include <QString>
 #include <memory>
 #include <optional>
 #include <stdexcept>
+
+#include "core/utils/completer.h"
 
 namespace oklavo {
 
@@ -36,12 +44,15 @@ class LocalNetworkSecretStore {
 
 class SecureLocalNetworkSecretStore final : public LocalNetworkSecretStore {
  public:
+  // The one secure-storage entry that holds every entry of the link.
+  static inline const QString kEntriesKey = QStringLiteral("local_network_token_entries");
+
+  // `storage` holds (at least) `kEntriesKey`.
   explicit SecureLocalNetworkSecretStore(std::shared_ptr<SecureStorage> storage);
 
-  // The secure storage of the running program for these secrets: an
-  // owner-only file of its own in the application-support folder. The
-  // credential store cannot list its entries, and these keys are made per
-  // paired till, so it could not find them again after a restart.
+  // The secure storage of the running program for these secrets: the
+  // credential store when one runs, else an owner-only file of its own in
+  // the application-support folder.
   static std::shared_ptr<SecureStorage> platformStorage();
 
   QCoro::Task<std::optional<QString>> readToken(QString storeKey) override;
@@ -49,9 +60,11 @@ class SecureLocalNetworkSecretStore final : public LocalNetworkSecretStore {
   QCoro::Task<void> deleteToken(QString storeKey) override;
 
  private:
-  QCoro::Task<void> ensureLoaded();
+  QCoro::Task<void> change(QString storeKey, std::optional<QString> value);
 
   std::shared_ptr<SecureStorage> storage_;
+  // The last change queued; the next one waits for it.
+  Completer<bool> changeTail_;
 };
 
 }  // namespace oklavo

@@ -163,10 +163,14 @@ TEST(LinkSecretStore, EntriesLiveUnderTheLinkPrefixAndFailuresReachTheCaller) {
   awaitTask(store.writeToken(QStringLiteral("relay_device_key_m1"), QStringLiteral("k-1")));
   awaitTask(store.writeToken(QStringLiteral("relay_device_key_m1"), QStringLiteral("k-2")));
   EXPECT_EQ(awaitTask(store.readToken(QStringLiteral("relay_device_key_m1"))), QStringLiteral("k-2"));
-  EXPECT_EQ(storage->read(QStringLiteral("local_network_token_relay_device_key_m1")), QStringLiteral("k-2"));
+  // All entries live in the one fixed entry, each under the prefix.
+  const auto held = storage->read(SecureLocalNetworkSecretStore::kEntriesKey);
+  ASSERT_TRUE(held.has_value());
+  EXPECT_EQ(nlohmann::json::parse(held->toStdString()),
+            (nlohmann::json{{"local_network_token_relay_device_key_m1", "k-2"}}));
   EXPECT_FALSE(storage->read(QStringLiteral("relay_device_key_m1")).has_value());
   awaitTask(store.deleteToken(QStringLiteral("relay_device_key_m1")));
-  EXPECT_FALSE(storage->read(QStringLiteral("local_network_token_relay_device_key_m1")).has_value());
+  EXPECT_FALSE(storage->read(SecureLocalNetworkSecretStore::kEntriesKey).has_value());
 
   storage->setFailWrites(true);
   EXPECT_THROW(awaitTask(store.writeToken(QStringLiteral("a"), QStringLiteral("b"))), LinkSecretStoreError);

@@ -22,6 +22,7 @@
 #include "core/cache/scale_profile_cache.h"
 #include "core/cache/token_cache.h"
 #include "core/till_link/link_secret_store.h"
+#include "core/till_link/relay_hub_client.h"
 #include "core/config/app_environment.h"
 #include "core/diagnostics/network_path_monitor.h"
 #include "core/diagnostics/network_status_cubit.h"
@@ -221,6 +222,11 @@ std::vector<ServiceRegistration> ownServices() {
         l.registerSingleton<LocalNetworkSecretStore>([] {
           return std::make_shared<SecureLocalNetworkSecretStore>(SecureLocalNetworkSecretStore::platformStorage());
         });
+      }},
+      // Relay frames arrive in chunks; every relay client puts them back
+      // together with the bounded reassembler.
+      {{41, 8}, QStringLiteral("installRelayFrameReassembler"), [](Locator&) {
+        relay::RelayHubClient::installReassemblerFactory(relay::boundedChunkReassemblerFactory());
       }},
       // 50, 51
       {{50, 0}, QStringLiteral("SalesPointModuleCubit"), [](Locator& l) { l.registerLazySingleton<SalesPointModuleCubit>([] { return std::make_shared<SalesPointModuleCubit>(registered<TokenCache>()); }); }},

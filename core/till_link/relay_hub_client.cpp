@@ -10,6 +10,7 @@
 
 #include "core/config/open_ends.h"
 #include "core/hub/hub_timeout.h"
+#include "core/till_link/relay_frame_chunks.h"
 #include "core/utils/exception_text.h"
 #include "core/utils/json_limits.h"
 #include "core/utils/project_logger.h"
@@ -96,7 +97,30 @@ RelaySendException::RelaySendException(RelaySendFailure failure, QString message
       failure_(failure),
       message_(std::move(message)) {}
 
-bool looksLikeRelayChunk(const QString& text) { return text.startsWith(QLatin1String("{\"id\":\"")); }
+bool looksLikeRelayChunk(const QString& text) { return RelayFrameChunker::looksLikeChunk(text); }
+
+namespace {
+
+class BoundedChunkReassembler final : public RelayFrameReassembler {
+ public:
+  explicit BoundedChunkReassembler(TimerSource& timers) : inner_(&timers) {}
+  std::optional<QString> accept(const QString& pairingId, const QString& chunk) override {
+    return inner_.accept(pairingId, chunk);
+  }
+  void dropPairing(const QString& pairingId) override { inner_.clearPairing(pairingId); }
+  void clear() override { inner_.clear(); }
+
+ private:
+  oklavo::RelayFrameReassembler inner_;
+};
+
+}  // namespace
+
+RelayFrameReassemblerFactory boundedChunkReassemblerFactory() {
+  return [](TimerSource& timers) -> std::unique_ptr<RelayFrameReassembler> {
+    return std::make_unique<BoundedChunkReassembler>(timers);
+  };
+}
 
 bool isRelayAuthFrame(const QString& text) {
   const QByteArray bytes = text.toUtf8();
@@ -128,6 +152,20 @@ QCoro::Task<void> RelayPairingEndpoint::send(QStringList chunks) {
   auto client = client_.lock();
   if (!client || terminated_) throw RelaySendException(RelaySendFailure::notConnected);
   co_await client->sendFrame(pairingId_, std::move(chunks));
+}
+
+void RelayPairingEndpoint::close() {
+  if (terminated_) return;
+  if (auto client = client_.lock()) {
+    client->closeTransport(shared_from_this());
+  } else {
+    terminate();
+  }
+}
+
+bool RelayPairingEndpoint::isLinkUp() const {
+  auto client = client_.lock();
+  return client && client->isConnected();
 }
 
 void RelayPairingEndpoint::deliver(const QString& frame) {
@@ -167,7 +205,7 @@ RelayHubClient::RelayHubClient(Options options)
     : options_(std::move(options)), clock_(clockOr(options_.clock)), timers_(timersOr(options_.timers)) {
   factory_ = options_.connectionFactory ? options_.connectionFactory : RelayHubConnectionFactory(&SignalRRelayHubConnection::build);
   const auto& reassembler = options_.reassemblerFactory ? options_.reassemblerFactory : installedReassemblerFactory();
-  if (reassembler) reassembler_ = reassembler();
+  if (reassembler) reassembler_ = reassembler(timers_);
   if (!options_.random) options_.random = [] { return QRandomGenerator::global()->generateDouble(); };
   sendChainTail_.complete(true);
   runDone_.complete(true);
@@ -763,6 +801,13 @@ std::shared_ptr<RelayPairingEndpoint> RelayHubClient::openTransport(const QStrin
 std::shared_ptr<RelayPairingEndpoint> RelayHubClient::transportFor(const QString& pairingId) const {
   auto it = transports_.find(pairingId);
   return it == transports_.end() ? nullptr : it->second;
+}
+
+void RelayHubClient::closeTransport(const std::shared_ptr<RelayPairingEndpoint>& endpoint) {
+  auto keep = endpoint;
+  auto it = transports_.find(endpoint->pairingId());
+  if (it != transports_.end() && it->second == endpoint) transports_.erase(it);
+  keep->terminate();
 }
 
 void RelayHubClient::terminateTransport(const QString& pairingId) {

@@ -92,7 +92,10 @@ class RelayFrameReassembler {
   virtual void dropPairing(const QString& pairingId) = 0;
   virtual void clear() = 0;
 };
-using RelayFrameReassemblerFactory = std::function<std::unique_ptr<RelayFrameReassembler>()>;
+// Given the timer source of the client, for the reassembler's time-outs.
+using RelayFrameReassemblerFactory = std::function<std::unique_ptr<RelayFrameReassembler>(TimerSource& timers)>;
+// The bounded chunk reassembler of the link (relay_frame_chunks.h).
+RelayFrameReassemblerFactory boundedChunkReassemblerFactory();
 
 // Whether a text is a chunk rather than a whole frame.
 bool looksLikeRelayChunk(const QString& text);
@@ -142,7 +145,7 @@ class RelayHubClient;
 
 // One relay pairing as seen through the client: the frames that arrive for
 // it, and the way out for its frames. The link transport sits on top.
-class RelayPairingEndpoint {
+class RelayPairingEndpoint : public std::enable_shared_from_this<RelayPairingEndpoint> {
  public:
   // Frames that arrive before a handler is set are kept (at most
   // kHeldFrames; older ones are dropped) and handed over when it is set.
@@ -159,6 +162,11 @@ class RelayPairingEndpoint {
   // Sends one frame as these chunks (in order) through the client's send
   // chain; fails with the first `RelaySendException`.
   QCoro::Task<void> send(QStringList chunks);
+  // Terminates the endpoint and, when it is still the one stored for its
+  // pairing, takes it out of the client.
+  void close();
+  // Whether the owning client has a hub connection now.
+  bool isLinkUp() const;
 
  private:
   friend class RelayHubClient;
@@ -229,6 +237,9 @@ class RelayHubClient : public std::enable_shared_from_this<RelayHubClient> {
   std::shared_ptr<RelayPairingEndpoint> openTransport(const QString& pairingId);
   // The open endpoint of a pairing, if any.
   std::shared_ptr<RelayPairingEndpoint> transportFor(const QString& pairingId) const;
+  // Terminates the endpoint, taking it out of the map when it is the one
+  // stored for its pairing.
+  void closeTransport(const std::shared_ptr<RelayPairingEndpoint>& endpoint);
 
   QCoro::Task<void> sendDeviceMessage(Json message);
   QCoro::Task<void> sendMasterDeviceMessage(QString pairingId, Json message);

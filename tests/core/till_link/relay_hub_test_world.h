@@ -76,6 +76,9 @@ struct RelayWorld {
   std::shared_ptr<CacheService> settings = memorySettings();
   std::shared_ptr<StoredRelayPairingSource> pairings = std::make_shared<StoredRelayPairingSource>(settings);
   std::vector<std::shared_ptr<RelayHubClient>> clients;
+  // Whether the clients put chunked frames back together (the program
+  // always does; some tests look at a client without).
+  bool reassembleChunks = false;
 
   RelayWorld() {
     book = sim::registerBasketEndpoints(server);
@@ -116,6 +119,7 @@ struct RelayWorld {
     options.timings.backoffCap = std::chrono::milliseconds(200);
     options.timings.joinRetry = std::chrono::milliseconds(100);
     options.random = [] { return 0.5; };
+    if (reassembleChunks) options.reassemblerFactory = boundedChunkReassemblerFactory();
     auto made = std::make_shared<RelayHubClient>(std::move(options));
     clients.push_back(made);
     return made;

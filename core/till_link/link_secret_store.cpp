@@ -39,18 +39,10 @@ QString writeEntries(const Entries& entries) {
   return QString::fromStdString(json.dump());
 }
 
-// Completes the change's place in the queue however the change ends.
-struct ChangeTurn {
-  Completer<bool> done;
-  ~ChangeTurn() { done.complete(true); }
-};
-
 }  // namespace
 
 SecureLocalNetworkSecretStore::SecureLocalNetworkSecretStore(std::shared_ptr<SecureStorage> storage)
-    : storage_(std::move(storage)) {
-  changeTail_.complete(true);
-}
+    : storage_(std::move(storage)) {}
 
 std::shared_ptr<SecureStorage> SecureLocalNetworkSecretStore::platformStorage() {
   static const std::shared_ptr<SecureStorage> storage = [] {
@@ -85,10 +77,8 @@ QCoro::Task<void> SecureLocalNetworkSecretStore::deleteToken(QString storeKey) {
 
 QCoro::Task<void> SecureLocalNetworkSecretStore::change(QString storeKey, std::optional<QString> value) {
   auto storage = storage_;
-  Completer<bool> previous = changeTail_;
-  ChangeTurn turn;
-  changeTail_ = turn.done;
-  co_await previous.task();
+  const auto turn = changes_.enter();
+  co_await turn.ready();
   co_await ensureLoaded(storage);
   Entries entries;
   if (const std::optional<QString> stored = storage->read(kEntriesKey)) {

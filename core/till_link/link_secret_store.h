@@ -18,7 +18,7 @@
 #include <optional>
 #include <stdexcept>
 
-#include "core/utils/completer.h"
+#include "core/utils/task_chain.h"
 
 namespace oklavo {
 
@@ -63,8 +63,7 @@ class SecureLocalNetworkSecretStore final : public LocalNetworkSecretStore {
   QCoro::Task<void> change(QString storeKey, std::optional<QString> value);
 
   std::shared_ptr<SecureStorage> storage_;
-  // The last change queued; the next one waits for it.
-  Completer<bool> changeTail_;
+  TaskChain changes_;
 };
 
 }  // namespace oklavo

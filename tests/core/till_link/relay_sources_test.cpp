@@ -155,6 +155,17 @@ TEST(StoredRelayPairingSource, BindKeepsOneCurrentIdPerDeviceAndSurvivesACorrupt
   EXPECT_EQ(ids, (QStringList{QStringLiteral("p-4"), QStringLiteral("p-5")}));
 }
 
+// One entry of the link as the secure storage holds it (inside the one
+// fixed entry), or none.
+std::optional<QString> heldLinkEntry(const SecureStorage& storage, const QString& name) {
+  const auto held = storage.read(SecureLocalNetworkSecretStore::kEntriesKey);
+  if (!held) return std::nullopt;
+  const auto entries = nlohmann::json::parse(held->toStdString());
+  const auto it = entries.find(name.toStdString());
+  if (it == entries.end()) return std::nullopt;
+  return QString::fromStdString(it->get<std::string>());
+}
+
 TEST(LinkSecretStore, EntriesLiveUnderTheLinkPrefixAndFailuresReachTheCaller) {
   auto storage = std::make_shared<InMemorySecureStorage>();
   SecureLocalNetworkSecretStore store(storage);
@@ -231,7 +242,7 @@ TEST(SlaveRelayCredentials, LoadNeedsBothSecretsOfTheActiveMaster) {
   EXPECT_EQ(loaded->deviceKey, QStringLiteral("key-1"));
   EXPECT_EQ(loaded->slaveDeviceId, QStringLiteral("slave-1"));
   EXPECT_EQ(loaded->deviceToken, slave.saved->deviceToken);
-  EXPECT_EQ(slave.storage->read(QStringLiteral("local_network_token_relay_device_key_master-1")), QStringLiteral("key-1"));
+  EXPECT_EQ(heldLinkEntry(*slave.storage, QStringLiteral("local_network_token_relay_device_key_master-1")), QStringLiteral("key-1"));
 
   awaitTask(slave.credentials->clearRelayCredentials(QStringLiteral("master-1")));
   EXPECT_FALSE(awaitTask(slave.credentials->load()).has_value());
@@ -240,7 +251,7 @@ TEST(SlaveRelayCredentials, LoadNeedsBothSecretsOfTheActiveMaster) {
   awaitTask(slave.credentials->save(QStringLiteral("master-1"), QStringLiteral("pair-1"), QStringLiteral("key-1")));
   awaitTask(slave.credentials->removePairing(QStringLiteral("master-1")));
   EXPECT_EQ(slave.removed, QStringList{QStringLiteral("master-1")});
-  EXPECT_FALSE(slave.storage->read(QStringLiteral("local_network_token_relay_pairing_id_master-1")).has_value());
+  EXPECT_FALSE(heldLinkEntry(*slave.storage, QStringLiteral("local_network_token_relay_pairing_id_master-1")).has_value());
 }
 
 TEST(StandbyRelayTokenSource, OnlyAProvenRevocationDeletesTheSavedPairing) {
@@ -289,7 +300,7 @@ TEST(StandbyRelayTokenSource, OnlyAProvenRevocationDeletesTheSavedPairing) {
     if (c.passesRevocation) {
       EXPECT_TRUE(std::holds_alternative<RelayTokenRevoked>(result));
       EXPECT_EQ(slave.removed, QStringList{QStringLiteral("master-1")});
-      EXPECT_FALSE(slave.storage->read(QStringLiteral("local_network_token_relay_device_key_master-1")).has_value());
+      EXPECT_FALSE(heldLinkEntry(*slave.storage, QStringLiteral("local_network_token_relay_device_key_master-1")).has_value());
     } else {
       const auto* unavailable = std::get_if<RelayTokenUnavailable>(&result);
       ASSERT_NE(unavailable, nullptr);

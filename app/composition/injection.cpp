@@ -22,6 +22,8 @@
 #include "core/cache/sales_point_identity_cache.h"
 #include "core/cache/scale_profile_cache.h"
 #include "core/cache/token_cache.h"
+#include "core/till_link/link_secret_store.h"
+#include "core/till_link/relay_hub_client.h"
 #include "core/config/app_environment.h"
 #include "core/diagnostics/client_diagnostic_uploads.h"
 #include "core/diagnostics/network_path_monitor.h"
@@ -223,6 +225,17 @@ std::vector<ServiceRegistration> ownServices() {
           return std::make_shared<TokenCache>(registered<CacheService>(), TokenCache::platformSecureStorage(),
                                               error_report_wiring::sessionHooks());
         });
+      }},
+      // The till link's secrets (link tokens, slave sessions, relay credentials).
+      {{41, 7}, QStringLiteral("LocalNetworkSecretStore"), [](Locator& l) {
+        l.registerSingleton<LocalNetworkSecretStore>([] {
+          return std::make_shared<SecureLocalNetworkSecretStore>(SecureLocalNetworkSecretStore::platformStorage());
+        });
+      }},
+      // Relay frames arrive in chunks; every relay client puts them back
+      // together with the bounded reassembler.
+      {{41, 8}, QStringLiteral("installRelayFrameReassembler"), [](Locator&) {
+        relay::RelayHubClient::installReassemblerFactory(relay::boundedChunkReassemblerFactory());
       }},
       // 50, 51
       {{50, 0}, QStringLiteral("SalesPointModuleCubit"), [](Locator& l) { l.registerLazySingleton<SalesPointModuleCubit>([] { return std::make_shared<SalesPointModuleCubit>(registered<TokenCache>()); }); }},

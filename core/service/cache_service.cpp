@@ -69,6 +69,11 @@ std::optional<QString> CacheService::getString(const QString& key) const {
   return core_->store->getString(key);
 }
 
+int CacheService::keyCount() const {
+  if (!core_->store) return 0;
+  return int(core_->store->keys().size());
+}
+
 std::optional<qint64> CacheService::getInt(const QString& key) const {
   if (!core_->store) return std::nullopt;
   return core_->store->getInt(key);

@@ -35,6 +35,8 @@ class CacheService {
 
   std::optional<QString> getString(const QString& key) const;
   std::optional<qint64> getInt(const QString& key) const;
+  // How many keys the store holds (0 before `init`), for diagnostic lines.
+  int keyCount() const;
 
   // The stored JSON object given to `reader`; none when the store is not
   // loaded, the key is absent, the text is not a JSON object or the reader throws.

@@ -1,7 +1,8 @@
 #pragma once
 // Registers the three persistent hubs on the simulated back-end (see
-// sim_hubs.h). The basket hub answers its commands from `book`, the book of
-// the REST basket endpoints, so both roads see the same baskets.
+// sim_hubs.h) and the linked-device relay hub (sim_relay_hub.h). The
+// basket hub answers its commands from `book`, the book of the REST basket
+// endpoints, so both roads see the same baskets.
 
 #include <memory>
 

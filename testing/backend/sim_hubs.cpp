@@ -104,6 +104,7 @@ QString simHubPath(SimHub hub) {
     case SimHub::sales: return QStringLiteral("/salesPersistentHub");
     case SimHub::basket: return QStringLiteral("/basketPersistentHub");
     case SimHub::collection: return QStringLiteral("/collectionPersistentHub");
+    case SimHub::relay: return QStringLiteral("/linkedDeviceRelayHub");
   }
   return {};
 }
@@ -122,7 +123,7 @@ struct SimHubs::Client {
 
 SimHubs::SimHubs(BackendServer& server, std::shared_ptr<SimBasketBook> book, QObject* parent)
     : QObject(parent), server_(server), book_(std::move(book)) {
-  for (SimHub hub : {SimHub::sales, SimHub::basket, SimHub::collection}) {
+  for (SimHub hub : {SimHub::sales, SimHub::basket, SimHub::collection, SimHub::relay}) {
     server_.route(QStringLiteral("POST"), simHubPath(hub) + QStringLiteral("/negotiate"),
                   [this, hub](const SimRequest& request) { return negotiate(hub, request); });
     server_.acceptWebSockets(simHubPath(hub), [this, hub](std::unique_ptr<QWebSocket> socket) {
@@ -138,6 +139,8 @@ SimHubs::SimHubs(BackendServer& server, std::shared_ptr<SimBasketBook> book, QOb
 }
 
 SimHubs::~SimHubs() {
+  // Handlers are children of the hubs and go with them.
+  handlers_.clear();
   for (auto& client : clients_) {
     client->context.reset();
     client->pings.reset();
@@ -162,7 +165,9 @@ std::optional<QString> SimHubs::bearerValue(const QString& authorization) {
   return token;
 }
 
-bool SimHubs::tokenIsLive(const QString& token) const {
+bool SimHubs::tokenIsLive(SimHub hub, const QString& token) const {
+  if (auto handler = handlers_.find(hub); handler != handlers_.end()) return handler->second->acceptsToken(token);
+  if (hub == SimHub::relay) return false;
   if (tokenCheck) return tokenCheck(token);
   return SimSessions::of(server_).userOfToken(token).has_value();
 }
@@ -177,7 +182,7 @@ SimResponse SimHubs::negotiate(SimHub hub, const SimRequest& request) {
     return SimResponse::json(400, {{"error", "negotiateVersion 1 is required"}});
   }
   const auto token = bearerValue(request.header(QStringLiteral("Authorization")).value_or(QString()));
-  if (!token || !tokenIsLive(*token)) return SimResponse::raw(401, QByteArray(), "text/plain");
+  if (!token || !tokenIsLive(hub, *token)) return SimResponse::raw(401, QByteArray(), "text/plain");
   const QString connectionId = QStringLiteral("conn-%1").arg(nextId_++);
   const QString connectionToken = QUuid::createUuid().toString(QUuid::WithoutBraces);
   tokens_[connectionToken] = {hub, QStringLiteral("Bearer ") + *token};
@@ -207,7 +212,7 @@ void SimHubs::accept(SimHub hub, std::unique_ptr<QWebSocket> socket) {
   }
   auto known = tokens_.find(connectionToken);
   const auto token = bearerValue(authorization);
-  if (known == tokens_.end() || known->second.first != hub || !token || !tokenIsLive(*token)) {
+  if (known == tokens_.end() || known->second.first != hub || !token || !tokenIsLive(hub, *token)) {
     socket->close(QWebSocketProtocol::CloseCodePolicyViolated, QStringLiteral("Unauthorized"));
     socket.release()->deleteLater();
     return;
@@ -236,6 +241,7 @@ void SimHubs::remove(int clientId) {
     if ((*it)->id != clientId) continue;
     std::unique_ptr<Client> client = std::move(*it);
     clients_.erase(it);
+    if (auto handler = handlers_.find(client->hub); handler != handlers_.end()) handler->second->disconnected(clientId);
     // Possibly inside a signal of the socket or the context: both go later.
     client->pings.reset();
     if (client->socket) {
@@ -291,6 +297,10 @@ void SimHubs::onText(Client& client, const QString& text) {
         if (c && !silent_) sendRecord(*c, {{"type", 6}});
       });
       current->pings->start();
+      if (auto handler = handlers_.find(current->hub); handler != handlers_.end()) {
+        handler->second->connected(current->id, current->owner);
+        if (!findClient(id)) return;
+      }
       // Pushes this user has not confirmed yet reach the new connection.
       for (const auto& [messageId, stored] : unconfirmed_) {
         if (stored.hub == current->hub && (stored.owner.isEmpty() || stored.owner == current->owner)) {
@@ -396,6 +406,10 @@ void SimHubs::invoke(Client& client, const QString& target, const Json& argument
   invocations_.push_back(SimHubInvocation{client.hub, client.owner, target, arguments});
   if (target.compare(QLatin1String("Heartbeat"), Qt::CaseInsensitive) == 0) {
     complete(client, target, invocationId, nullptr, std::nullopt);
+    return;
+  }
+  if (auto handler = handlers_.find(client.hub); handler != handlers_.end()) {
+    handler->second->invoke(SimHubCall{client.id, client.owner, target, arguments, invocationId});
     return;
   }
   if (target.compare(QLatin1String("ConfirmReceipt"), Qt::CaseInsensitive) == 0) {
@@ -534,6 +548,24 @@ void SimHubs::dropAll() {
   std::vector<int> ids;
   for (const auto& client : clients_) ids.push_back(client->id);
   for (int id : ids) remove(id);
+}
+
+void SimHubs::setHandler(SimHub hub, SimHubHandler* handler) {
+  if (handler) {
+    handlers_[hub] = handler;
+  } else {
+    handlers_.erase(hub);
+  }
+}
+
+void SimHubs::completeCall(const SimHubCall& call, Json result, std::optional<QString> error) {
+  if (Client* client = findClient(call.clientId)) complete(*client, call.target, call.invocationId, std::move(result), std::move(error));
+}
+
+void SimHubs::sendEvent(int clientId, const QString& target, Json arguments) {
+  Client* client = findClient(clientId);
+  if (!client || !client->handshaken) return;
+  sendRecord(*client, {{"type", 1}, {"target", target.toStdString()}, {"arguments", std::move(arguments)}});
 }
 
 int SimHubs::connectionCount(SimHub hub) const {

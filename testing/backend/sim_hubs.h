@@ -40,8 +40,32 @@
 
 namespace oklavo::sim {
 
-enum class SimHub { sales, basket, collection };
+// `relay` ("/linkedDeviceRelayHub") is served only once a handler is set
+// (`setHandler`, see sim_relay_hub.h); until then it refuses every token.
+enum class SimHub { sales, basket, collection, relay };
 QString simHubPath(SimHub hub);
+
+// One invocation on a hub that has a handler of its own.
+struct SimHubCall {
+  int clientId = 0;
+  QString owner;  // "Bearer <token>"
+  QString target;
+  Json arguments;
+  std::optional<QString> invocationId;
+};
+
+// Serves one hub's own methods over this server's protocol plumbing.
+// "Heartbeat" is answered for it.
+class SimHubHandler {
+ public:
+  virtual ~SimHubHandler() = default;
+  virtual bool acceptsToken(const QString& token) const = 0;
+  // After the handshake of a connection whose token it accepted.
+  virtual void connected(int clientId, const QString& owner) = 0;
+  // Must answer the call (`SimHubs::completeCall`) unless it has no id.
+  virtual void invoke(const SimHubCall& call) = 0;
+  virtual void disconnected(int clientId) = 0;
+};
 
 struct SimHubInvocation {
   SimHub hub;
@@ -106,6 +130,14 @@ class SimHubs : public QObject {
   // The upgrade requests' "Authorization" values, in order.
   QStringList upgradeAuthorizations() const { return upgradeAuthorizations_; }
 
+  // Hub handlers: one per hub, not owned; none removes it.
+  void setHandler(SimHub hub, SimHubHandler* handler);
+  void completeCall(const SimHubCall& call, Json result, std::optional<QString> error = std::nullopt);
+  // A server-to-client invocation (no answer asked) to one connection.
+  void sendEvent(int clientId, const QString& target, Json arguments);
+  // Ends one connection without a close message.
+  void dropClient(int clientId) { remove(clientId); }
+
   // A new envelope {messageId, type, payload, timestamp}.
   static Json envelope(const QString& type, Json payload);
 
@@ -132,7 +164,7 @@ class SimHubs : public QObject {
   void remove(int clientId);
   Client* findClient(int clientId);
   static std::optional<QString> bearerValue(const QString& authorization);
-  bool tokenIsLive(const QString& token) const;
+  bool tokenIsLive(SimHub hub, const QString& token) const;
 
   BackendServer& server_;
   std::shared_ptr<SimBasketBook> book_;
@@ -152,6 +184,7 @@ class SimHubs : public QObject {
   bool silent_ = false;
   std::map<QString, std::deque<std::chrono::milliseconds>> delays_;
   std::map<QString, std::deque<QString>> failures_;
+  std::map<SimHub, SimHubHandler*> handlers_;
   int nextId_ = 1;
   std::unique_ptr<QObject> redeliveryContext_;
   QElapsedTimer uptime_;

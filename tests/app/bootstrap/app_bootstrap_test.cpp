@@ -198,6 +198,7 @@ TEST_F(StartupTest, RegistrationOrderAndKinds) {
       {"ScaleService", K::LazySingleton},
       {"ScaleCubit", K::LazySingleton},
       {"TokenCache", K::EagerSingleton},
+      {"LocalNetworkSecretStore", K::EagerSingleton},
       {"SalesPointModuleCubit", K::LazySingleton},
       {"PermissionCubit", K::LazySingleton},
       {"LocalNetworkRoleStore", K::EagerSingleton},

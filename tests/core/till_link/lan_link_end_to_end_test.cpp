@@ -1,9 +1,10 @@
 // Two tills built from the link's own parts talk over the LAN transport on
-// loopback: a test's minimal master and slave pair through the QR secret,
-// open a session with AUTH and exchange signed API requests and answers.
-// A third endpoint on the LAN then replays what it saw and forges frames of
-// its own; the master refuses each with the reason's close code, and
-// neither the paired device's record nor the work done changes.
+// loopback and over the simulated back-end's relay hub: a test's minimal
+// master and slave pair through the QR secret, open a session with AUTH and
+// exchange signed API requests and answers. A third endpoint (on the LAN,
+// or a till with a relay pairing of its own) then replays what it saw and
+// forges frames of its own; the master refuses each with the reason's close
+// code, and neither the paired device's record nor the work done changes.
 
 #include <gtest/gtest.h>
 
@@ -19,13 +20,16 @@
 #include "core/till_link/link_payload_records.h"
 #include "core/till_link/pairing_qr_payload.h"
 #include "core/till_link/pairing_token_cipher.h"
+#include "core/till_link/relay_hub_transport.h"
 #include "core/till_link/signed_message_codec.h"
+#include "tests/core/till_link/relay_hub_test_world.h"
 #include "tests/support/async.h"
 #include "tests/support/error_line_capture.h"
 
 namespace oklavo {
 namespace {
 
+using namespace std::chrono_literals;
 using testing::awaitTask;
 using testing::waitUntil;
 
@@ -60,6 +64,13 @@ class MiniMaster {
   }
 
   MasterAddress address() const { return {QStringLiteral("127.0.0.1"), int(server_.serverPort())}; }
+  // Serves every relay pairing the client has joined: each conversation the
+  // relay opens is a session like one of the LAN.
+  void serveRelay(relay::RelayHubClient& client) {
+    relaySessions_ = client.sessions().listen([this](const std::shared_ptr<relay::RelayPairingEndpoint>& endpoint) {
+      accept(std::make_unique<relay::RelayHubTransport>(endpoint));
+    });
+  }
   void scan(const std::string& qrText) { pending_ = PairingQrPayload::tryParse(qrText); }
 
   const std::string masterId = "master-1";
@@ -70,14 +81,15 @@ class MiniMaster {
 
  private:
   struct Session {
-    std::unique_ptr<LanWebSocketTransport> transport;
+    std::unique_ptr<LinkTransport> transport;
     std::optional<std::string> deviceId;
     std::unique_ptr<LinkFrameVerifier> verifier;
   };
 
-  void accept(std::unique_ptr<QWebSocket> socket) {
+  void accept(std::unique_ptr<QWebSocket> socket) { accept(LanWebSocketTransport::adopt(std::move(socket))); }
+  void accept(std::unique_ptr<LinkTransport> transport) {
     auto session = std::make_shared<Session>();
-    session->transport = LanWebSocketTransport::adopt(std::move(socket));
+    session->transport = std::move(transport);
     sessions_.push_back(session);
     std::weak_ptr<Session> weak = session;
     session->transport->listen({[this, weak](const LinkFrame& frame) {
@@ -156,7 +168,7 @@ class MiniMaster {
     running_.push_back(grant(session.transport.get(), deviceId, pairingKey, encryptionKey, requestId));
   }
 
-  QCoro::Task<void> grant(LanWebSocketTransport* transport, std::string deviceId, LinkKey pairingKey,
+  QCoro::Task<void> grant(LinkTransport* transport, std::string deviceId, LinkKey pairingKey,
                           LinkKey encryptionKey, std::optional<std::string> requestId) {
     const std::string token = MessageSigner::generateToken();
     const std::string tokenEnc = co_await PairingTokenCipher::encrypt(deviceId, encryptionKey, requestId, token);
@@ -173,16 +185,16 @@ class MiniMaster {
   std::optional<PairingQrPayload> pending_;
   std::vector<std::shared_ptr<Session>> sessions_;
   std::vector<QCoro::Task<void>> running_;
+  std::unique_ptr<EventSubscription> relaySessions_;
 };
 
-// One end of a LAN conversation, as the test drives it.
+// One end of a conversation with the master, as the test drives it.
 struct Endpoint {
-  std::unique_ptr<LanWebSocketTransport> transport;
+  std::unique_ptr<LinkTransport> transport;
   std::deque<LinkFrame> inbox;
   bool ended = false;
 
-  explicit Endpoint(const MasterAddress& address) {
-    transport = awaitTask(LanWebSocketTransport::connect(address));
+  explicit Endpoint(std::unique_ptr<LinkTransport> opened) : transport(std::move(opened)) {
     transport->listen({[this](const LinkFrame& frame) { inbox.push_back(frame); }, {}, [this] { ended = true; }});
   }
   void send(const std::string& text) { transport->send(QString::fromStdString(text)); }
@@ -215,17 +227,80 @@ struct MiniSlave {
   LinkKey key() const { return MessageSigner::deriveKey(deviceId, masterId, *token); }
 };
 
-TEST(LanLinkEndToEndTest, PairedTillsExchangeSignedMessagesAndAThirdEndpointChangesNothing) {
+// How the slave and a third endpoint reach the master.
+class LinkPath {
+ public:
+  virtual ~LinkPath() = default;
+  virtual std::unique_ptr<LinkTransport> slaveConversation() = 0;
+  virtual std::unique_ptr<LinkTransport> intruderConversation() = 0;
+  // Whether the master's close code reaches the other end (the relay carries
+  // none: there the test reads the master's own record of it).
+  virtual bool carriesCloseCodes() const = 0;
+};
+
+class LanPath final : public LinkPath {
+ public:
+  explicit LanPath(const MiniMaster& master) : address_(master.address()) {}
+  std::unique_ptr<LinkTransport> slaveConversation() override {
+    return awaitTask(LanWebSocketTransport::connect(address_));
+  }
+  std::unique_ptr<LinkTransport> intruderConversation() override { return slaveConversation(); }
+  bool carriesCloseCodes() const override { return true; }
+
+ private:
+  MasterAddress address_;
+};
+
+// Both tills and a third one with a relay pairing of its own, on the
+// simulated back-end's relay hub; chunked frames are put back together as
+// the program does it.
+class RelayPath final : public LinkPath {
+ public:
+  RelayPath(MiniMaster& master, const MiniSlave& slave) {
+    world_.reassembleChunks = true;
+    slavePairing_ = world_.pair(QString::fromStdString(slave.deviceId));
+    intruderPairing_ = world_.pair(QStringLiteral("slave-9"), QStringLiteral("qr-secret-of-the-third-till-000000000009"));
+    masterClient_ = world_.master();
+    master.serveRelay(*masterClient_);
+    masterClient_->start();
+    slaveClient_ = world_.slave(slavePairing_);
+    slaveClient_->start();
+    intruderClient_ = world_.slave(intruderPairing_);
+    intruderClient_->start();
+    for (const auto& client : {masterClient_, slaveClient_, intruderClient_}) awaitTask(client->waitConnected(10s));
+    EXPECT_TRUE(waitUntil(
+        [&] {
+          const QStringList joined = masterClient_->joinedPairingIds();
+          return joined.contains(slavePairing_.pairingId) && joined.contains(intruderPairing_.pairingId);
+        },
+        10s));
+  }
+  std::unique_ptr<LinkTransport> slaveConversation() override {
+    return relay::RelayHubTransport::open(*slaveClient_, slavePairing_.pairingId);
+  }
+  std::unique_ptr<LinkTransport> intruderConversation() override {
+    return relay::RelayHubTransport::open(*intruderClient_, intruderPairing_.pairingId);
+  }
+  bool carriesCloseCodes() const override { return false; }
+
+ private:
+  relay::testworld::RelayWorld world_;
+  relay::testworld::Paired slavePairing_;
+  relay::testworld::Paired intruderPairing_;
+  std::shared_ptr<relay::RelayHubClient> masterClient_;
+  std::shared_ptr<relay::RelayHubClient> slaveClient_;
+  std::shared_ptr<relay::RelayHubClient> intruderClient_;
+};
+
+void pairExchangeAndRefuseAThirdEndpoint(MiniMaster& master, MiniSlave& slave, LinkPath& path) {
   testing::ErrorLineCapture errors;
-  MiniMaster master;
-  MiniSlave slave;
 
   // Pairing: the master scans the slave's QR; PAIR and PAIR_OK are signed
   // with the key both derive from its secret, and the device token travels
   // encrypted.
   master.scan(slave.qrText());
   {
-    Endpoint pairing(master.address());
+    Endpoint pairing(path.slaveConversation());
     const LinkKey pairingKey = MessageSigner::derivePairingKey(slave.deviceId, slave.qrSecret);
     pairing.send(encodeFrame(SignedMessageCodec::candidateCounter(), slave.deviceId, MessageDirection::slaveToMaster,
                              LocalMessageType::pair, Json::object(), "pair-1", pairingKey));
@@ -239,13 +314,15 @@ TEST(LanLinkEndToEndTest, PairedTillsExchangeSignedMessagesAndAThirdEndpointChan
         slave.deviceId, pairOk.payload.at("token_enc").get<std::string>(),
         MessageSigner::derivePairingEncryptionKey(slave.deviceId, slave.qrSecret), std::string("pair-1")));
     ASSERT_TRUE(slave.token);
-    EXPECT_EQ(pairing.endCode(), 1000);
+    if (path.carriesCloseCodes()) {
+      EXPECT_EQ(pairing.endCode(), 1000);
+    }
   }
   ASSERT_EQ(master.devices.count(slave.deviceId), 1u);
   EXPECT_EQ(master.devices.at(slave.deviceId).token, *slave.token);
 
   // The session: AUTH, then signed API requests and their answers.
-  Endpoint session(master.address());
+  Endpoint session(path.slaveConversation());
   LinkFrameVerifier fromMaster(QStringLiteral("SlaveLink: "), MessageDirection::masterToSlave, slave.key(), 0);
   const std::string nonce = MessageSigner::generateNonce();
   session.send(encodeFrame(slave.nextCounter(), slave.deviceId, MessageDirection::slaveToMaster, LocalMessageType::auth,
@@ -256,8 +333,9 @@ TEST(LanLinkEndToEndTest, PairedTillsExchangeSignedMessagesAndAThirdEndpointChan
     EXPECT_EQ(std::get<MessageAccepted>(verdict).envelope.type, LocalMessageType::authOk);
     EXPECT_EQ(std::get<MessageAccepted>(verdict).envelope.payload.at("nonce"), nonce);
   }
-  const auto exchange = [&](const std::string& requestId, const QString& path) -> std::optional<ApiResponsePayload> {
-    const ApiRequestPayload request{QStringLiteral("POST"), path, {}, QByteArray("{\"total\":12.5}")};
+  const auto exchange = [&](const std::string& requestId, const QString& apiPath,
+                            const QByteArray& body = QByteArray("{\"total\":12.5}")) -> std::optional<ApiResponsePayload> {
+    const ApiRequestPayload request{QStringLiteral("POST"), apiPath, {}, body};
     session.send(encodeFrame(slave.nextCounter(), slave.deviceId, MessageDirection::slaveToMaster,
                              LocalMessageType::apiRequest, request.toJson(), requestId, slave.key()));
     const MessageVerification verdict = fromMaster.read(session.next());
@@ -274,7 +352,15 @@ TEST(LanLinkEndToEndTest, PairedTillsExchangeSignedMessagesAndAThirdEndpointChan
     EXPECT_EQ(answer->body, QByteArray("echo:{\"total\":12.5}"));
     EXPECT_EQ(answer->headers, (LinkHttpHeaders{{QStringLiteral("X-Path"), {QStringLiteral("/api/sales/%1").arg(k)}}}));
   }
-  ASSERT_EQ(master.apiRequestsServed, 3);
+  // A request and an answer too large for one relay frame travel in chunks.
+  const QByteArray largeBody = QByteArray("{\"lines\":\"") + QByteArray(220 * 1024, 'x') + QByteArray("\"}");
+  {
+    const auto answer = exchange("req-large", QStringLiteral("/api/sales/large"), largeBody);
+    ASSERT_TRUE(answer);
+    EXPECT_EQ(answer->status, 200);
+    EXPECT_TRUE(answer->body == "echo:" + largeBody) << "the large answer came back changed";
+  }
+  ASSERT_EQ(master.apiRequestsServed, 4);
   ASSERT_GE(master.received.size(), 5u);
   const std::string seenAuth = master.received[1];
   const std::string seenRequest = master.received.back();
@@ -321,13 +407,18 @@ TEST(LanLinkEndToEndTest, PairedTillsExchangeSignedMessagesAndAThirdEndpointChan
   };
   for (const Attack& attack : attacks) {
     SCOPED_TRACE(attack.name);
-    Endpoint intruder(master.address());
+    const std::size_t refusalsBefore = master.closeCodes.size();
+    Endpoint intruder(path.intruderConversation());
     intruder.send(attack.frame);
-    EXPECT_EQ(intruder.endCode(), attack.expectedCode);
+    ASSERT_TRUE(waitUntil([&] { return master.closeCodes.size() > refusalsBefore; }, 10s)) << "the master kept it";
+    EXPECT_EQ(master.closeCodes.back(), attack.expectedCode);
+    if (path.carriesCloseCodes()) {
+      EXPECT_EQ(intruder.endCode(), attack.expectedCode);
+    }
     EXPECT_TRUE(intruder.inbox.empty()) << "the master answered the intruder";
     EXPECT_EQ(master.devices.at(slave.deviceId), deviceBefore);
     EXPECT_EQ(master.devices.size(), 1u);
-    EXPECT_EQ(master.apiRequestsServed, 3);
+    EXPECT_EQ(master.apiRequestsServed, 4);
   }
   EXPECT_EQ(master.closeCodes.size(), closesBefore + attacks.size());
 
@@ -341,8 +432,23 @@ TEST(LanLinkEndToEndTest, PairedTillsExchangeSignedMessagesAndAThirdEndpointChan
   const auto after = exchange("req-after", QStringLiteral("/api/after"));
   ASSERT_TRUE(after);
   EXPECT_EQ(after->status, 200);
-  EXPECT_EQ(master.apiRequestsServed, 4);
+  EXPECT_EQ(master.apiRequestsServed, 5);
   EXPECT_FALSE(session.ended);
+}
+
+TEST(LanLinkEndToEndTest, PairedTillsExchangeSignedMessagesAndAThirdEndpointChangesNothing) {
+  for (const char* name : {"LAN", "relay"}) {
+    SCOPED_TRACE(name);
+    MiniMaster master;
+    MiniSlave slave;
+    std::unique_ptr<LinkPath> path;
+    if (std::string(name) == "LAN") {
+      path = std::make_unique<LanPath>(master);
+    } else {
+      path = std::make_unique<RelayPath>(master, slave);
+    }
+    pairExchangeAndRefuseAThirdEndpoint(master, slave, *path);
+  }
 }
 
 }  // namespace

@@ -41,7 +41,7 @@ std::optional<SimResponse> dashboardRefusal(BackendServer& server, const SimRequ
 }
 
 // "₺1.234,50" from kuruş.
-QString lira(qint64 kurus) {
+QString liraText(qint64 kurus) {
   const bool negative = kurus < 0;
   const qint64 abs = negative ? -kurus : kurus;
   QString whole = QString::number(abs / 100);
@@ -229,10 +229,10 @@ Json kpiWidget(const Sales& sales) {
                 {"data", {{"value", toJson(value)}, {"trend", nullptr}, {"icon", icon}, {"theme", theme}, {"label", toJson(label)}}}};
   };
   Json items = Json::array();
-  items.push_back(item("revenue", 1, QStringLiteral("Ciro"), lira(revenue), "revenue", "#EDE7FB"));
+  items.push_back(item("revenue", 1, QStringLiteral("Ciro"), liraText(revenue), "revenue", "#EDE7FB"));
   items.push_back(item("total-transaction-count", 2, QStringLiteral("İşlem Sayısı"), QString::number(count),
                        "transaction", "#E6FBE8"));
-  items.push_back(item("average-basket", 3, QStringLiteral("Ortalama Sepet"), lira(average), "shopping_cart", "#FFF1DE"));
+  items.push_back(item("average-basket", 3, QStringLiteral("Ortalama Sepet"), liraText(average), "shopping_cart", "#FFF1DE"));
   return Json{{"id", "current-status-kpi-card"},
               {"type", 0},
               {"order", 1},
@@ -495,7 +495,7 @@ Json cashierRankingWidget(const Sales& sales) {
   Json items = Json::array();
   int rank = 1;
   for (const auto& [name, kurus] : order) {
-    items.push_back({{"rank", rank++}, {"name", toJson(name)}, {"value", toJson(lira(kurus))}, {"image", nullptr}});
+    items.push_back({{"rank", rank++}, {"name", toJson(name)}, {"value", toJson(liraText(kurus))}, {"image", nullptr}});
   }
   Json w = widgetShell("cashier-ranking", 3, 10, layout(12, 12, 6, 6), "Kasiyer Sıralaması", nullptr);
   w["rankingList"] = {{"data", {{"items", std::move(items)}}}, {"configuration", {{"periodLists", periodList()}}}};
@@ -508,7 +508,7 @@ Json targetProgressWidget(const Sales& sales) {
   const double target = 5000.0;
   const double count = double(sales.size());
   Json items = Json::array({
-      Json{{"label", "Günlük ciro hedefi"}, {"formattedValue", toJson(lira(revenue) + QStringLiteral(" / ") + lira(qint64(target * 100)))},
+      Json{{"label", "Günlük ciro hedefi"}, {"formattedValue", toJson(liraText(revenue) + QStringLiteral(" / ") + liraText(qint64(target * 100)))},
            {"percentage", toLira(revenue) / target * 100.0}},
       Json{{"label", "Günlük işlem hedefi"}, {"currentValue", count}, {"targetValue", 40}, {"percentage", count / 40.0 * 100.0}},
   });

@@ -41,13 +41,13 @@ QCoro::Task<void> CustomersCubit::loadCustomers(std::optional<int> page, std::op
   const int generation = requestGeneration_;
   const CustomersState before = state();
   if (firstPage) {
-    emitIfCurrent(generation, CustomersState::loading());
+    emitIfCurrent(generation, CustomersLoading());
     std::vector<CustomerModel> none;
     co_await request(generation, page, pageSize, std::move(searchTerm), std::move(none), true);
     co_return;
   }
   if (!before.isLoaded()) {
-    emitIfCurrent(generation, CustomersState::loading());
+    emitIfCurrent(generation, CustomersLoading());
     co_return;
   }
   CustomersState more = before;
@@ -59,7 +59,7 @@ QCoro::Task<void> CustomersCubit::loadCustomers(std::optional<int> page, std::op
 
 QCoro::Task<void> CustomersCubit::loadCustomersPage(int page, std::optional<QString> searchTerm) {
   const int generation = ++requestGeneration_;
-  emitIfCurrent(generation, CustomersState::loading());
+  emitIfCurrent(generation, CustomersLoading());
   std::vector<CustomerModel> none;
   const std::optional<int> pageSize = kTabletPageSize;
   co_await request(generation, page, pageSize, std::move(searchTerm), std::move(none), false);
@@ -83,12 +83,8 @@ QCoro::Task<void> CustomersCubit::request(int generation, std::optional<int> pag
       std::vector<CustomerModel> rows = std::move(keep);
       if (reply.result->items) rows.insert(rows.end(), reply.result->items->begin(), reply.result->items->end());
       if (cut && rows.size() > size_t(kMaxRows)) rows.erase(rows.begin(), rows.end() - kMaxRows);
-      next.kind = CustomersState::Kind::loaded;
-      next.customers = std::move(rows);
-      next.totalCount = reply.result->totalCount.value_or(0);
-      next.totalPageCount = reply.result->totalPageCount.value_or(0);
-      next.currentPage = reply.result->currentPage.value_or(1);
-      next.isLoadingMore = false;
+      next = CustomersLoaded(std::move(rows), reply.result->totalCount.value_or(0),
+                             reply.result->totalPageCount.value_or(0), reply.result->currentPage.value_or(1));
     }
   } catch (const http::HttpFailure& failure) {
     next = CustomersState::error(

@@ -45,6 +45,19 @@ struct CustomersState {
   bool operator==(const CustomersState&) const = default;
 };
 
+// The states by the names the rest of the till gives them.
+inline CustomersState CustomersLoading() { return CustomersState::loading(); }
+inline CustomersState CustomersLoaded(std::vector<CustomerModel> customers, int totalCount, int totalPageCount,
+                                      int currentPage, bool isLoadingMore = false) {
+  CustomersState s{CustomersState::Kind::loaded};
+  s.customers = std::move(customers);
+  s.totalCount = totalCount;
+  s.totalPageCount = totalPageCount;
+  s.currentPage = currentPage;
+  s.isLoadingMore = isLoadingMore;
+  return s;
+}
+
 class CustomersCubit : public BaseCubit<CustomersState> {
  public:
   static constexpr int kMaxRows = 90;

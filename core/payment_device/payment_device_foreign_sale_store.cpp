@@ -24,7 +24,7 @@ ForeignSaleReadResult PaymentDeviceForeignSaleStore::read() const {
   const auto json = parsed(text);
   if (!json || !json->is_object()) return {ForeignSaleReadResult::Kind::invalid, std::nullopt, QStringLiteral("not a JSON object")};
   try {
-    return {ForeignSaleReadResult::Kind::valid, PaymentDeviceForeignSale::fromJson(*json), {}};
+    return ForeignSaleValid(PaymentDeviceForeignSale::fromJson(*json));
   } catch (const std::exception& e) {
     return {ForeignSaleReadResult::Kind::invalid, std::nullopt, QString::fromUtf8(e.what())};
   }

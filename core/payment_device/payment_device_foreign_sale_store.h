@@ -27,6 +27,11 @@ struct ForeignSaleReadResult {
   bool isValid() const { return kind == Kind::valid; }
 };
 
+// A readable stored record, by the name the rest of the till gives it.
+inline ForeignSaleReadResult ForeignSaleValid(PaymentDeviceForeignSale record) {
+  return {ForeignSaleReadResult::Kind::valid, std::move(record), {}};
+}
+
 class PaymentDeviceForeignSaleStore {
  public:
   static inline const QString kKey = QStringLiteral("payment_device_foreign_sale");

@@ -10,7 +10,7 @@ namespace oklavo::receipt_preview {
 
 namespace {
 
-const char* kPage = "qrc:/Oklavo/Feature/ReceiptPreview/ReceiptPreviewPage.qml";
+const char* kPage = "qrc:/Oklavo/Feature/ReceiptPreview/ReceiptPreviewScreen.qml";
 
 QCoro::Task<QVariant> openPage(QVariantMap properties) {
   co_return co_await DialogLayer::openAndWait(QUrl(QString::fromLatin1(kPage)), std::move(properties), "open");

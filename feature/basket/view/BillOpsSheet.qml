@@ -56,6 +56,16 @@ Popup {
             }
             Rectangle { width: parent.width; height: 1; color: "#E4E4EA" }
 
+            // The move and merge pickers: the plan's locations (the choice is
+            // the table plan's too).
+            LocationChipsRow {
+                objectName: "billOpsLocations"
+                visible: sheet.bill.opsPage !== "menu" && sheet.bill.planLoaded
+                width: parent.width
+                chips: sheet.bill.opsPage !== "menu" ? sheet.bill.locationChips : []
+                onSelected: (locationId) => sheet.bill.selectLocation(locationId)
+            }
+
             Repeater {
                 model: sheet.bill.opsPage === "menu" ? sheet.bill.opsCards : []
                 Rectangle {
@@ -116,10 +126,35 @@ Popup {
                 id: tableRow
                 required property var modelData
                 width: ListView.view.width
-                height: 48
+                height: 56
                 radius: 8
                 color: "#F4F4F6"
-                Text { x: 12; anchors.verticalCenter: parent.verticalCenter; textFormat: Text.PlainText; text: tableRow.modelData.name; font.pixelSize: 15; color: "#1D1D1F" }
+                objectName: "billOpsTable_" + tableRow.modelData.id
+                readonly property color accent: tableRow.modelData.status === "occupied" ? "#4C13D8"
+                                                : tableRow.modelData.status === "reserved" ? "#E8A33D" : "#A5ADB8"
+                Column {
+                    x: 12
+                    width: parent.width * 0.55
+                    anchors.verticalCenter: parent.verticalCenter
+                    Text { width: parent.width; elide: Text.ElideRight; textFormat: Text.PlainText; text: tableRow.modelData.name; font.pixelSize: 15; font.weight: Font.Bold; color: "#1D1D1F" }
+                    Text { width: parent.width; elide: Text.ElideRight; textFormat: Text.PlainText; text: tableRow.modelData.location; font.pixelSize: 12; color: "#6B6B76" }
+                }
+                // Its status, and the guests of an occupied table.
+                Row {
+                    anchors.right: parent.right
+                    anchors.rightMargin: 12
+                    anchors.verticalCenter: parent.verticalCenter
+                    spacing: 6
+                    Rectangle { width: 8; height: 8; radius: 4; color: tableRow.accent; anchors.verticalCenter: parent.verticalCenter }
+                    Text { objectName: "billOpsTableStatus"; textFormat: Text.PlainText; text: tableRow.modelData.statusLabel; font.pixelSize: 13; color: tableRow.accent }
+                    Text {
+                        visible: tableRow.modelData.status === "occupied"
+                        textFormat: Text.PlainText
+                        text: "· " + tableRow.modelData.guests + " 👤"
+                        font.pixelSize: 13
+                        color: "#6B6B76"
+                    }
+                }
                 TapHandler { onTapped: sheet.bill.pickTable(tableRow.modelData.id) }
             }
         }

@@ -1,4 +1,6 @@
 #include "feature/basket/view/bill_view_model.h"
+
+#include "l10n/table_texts_tr.h"
 #include "feature/basket/view/basket_product_count.h"
 
 #include <QSet>
@@ -40,6 +42,22 @@ QString statusName(TablePlanStatus status) {
     case TablePlanStatus::reserved: break;
   }
   return QStringLiteral("reserved");
+}
+
+QString statusLabel(TablePlanStatus status) {
+  switch (status) {
+    case TablePlanStatus::occupied: return texts::tables::statusOccupied();
+    case TablePlanStatus::reserved: return texts::tables::statusReserved();
+    case TablePlanStatus::available: break;
+  }
+  return texts::tables::statusAvailable();
+}
+
+// "occupied/all" of these tables.
+QString tableCounts(const std::vector<const TablePlanTableInfo*>& tables) {
+  int busy = 0;
+  for (const TablePlanTableInfo* t : tables) busy += t->status == TablePlanStatus::occupied ? 1 : 0;
+  return QStringLiteral("%1/%2").arg(busy).arg(tables.size());
 }
 
 }  // namespace
@@ -269,9 +287,36 @@ QVariantList BillViewModel::candidates() const {
       out.append(QVariantMap{{QStringLiteral("id"), table.id},
                              {QStringLiteral("name"), table.name},
                              {QStringLiteral("status"), statusName(table.status)},
+                             {QStringLiteral("statusLabel"), statusLabel(table.status)},
+                             {QStringLiteral("location"), location.name},
                              {QStringLiteral("guests"), table.guests},
                              {QStringLiteral("sessionId"), table.sessionId.value_or(QString())}});
     }
+  }
+  return out;
+}
+
+QVariantList BillViewModel::locationChips() const {
+  QVariantList out;
+  if (!plan_) return out;
+  const TablePlanSnapshot p = plan_->plan();
+  if (!p.loaded) return out;
+  const QString all = QStringLiteral("all");
+  std::vector<const TablePlanTableInfo*> every;
+  for (const TablePlanLocationInfo& location : p.locations) {
+    for (const TablePlanTableInfo& table : location.tables) every.push_back(&table);
+  }
+  out.append(QVariantMap{{QStringLiteral("id"), all},
+                         {QStringLiteral("name"), texts::tables::allLocations()},
+                         {QStringLiteral("counts"), tableCounts(every)},
+                         {QStringLiteral("selected"), p.selectedLocationId == all}});
+  for (const TablePlanLocationInfo& location : p.locations) {
+    std::vector<const TablePlanTableInfo*> tables;
+    for (const TablePlanTableInfo& table : location.tables) tables.push_back(&table);
+    out.append(QVariantMap{{QStringLiteral("id"), location.id},
+                           {QStringLiteral("name"), location.name},
+                           {QStringLiteral("counts"), tableCounts(tables)},
+                           {QStringLiteral("selected"), p.selectedLocationId == location.id}});
   }
   return out;
 }

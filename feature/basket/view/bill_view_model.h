@@ -45,6 +45,9 @@ class BillViewModel : public QObject {
   Q_PROPERTY(QVariantList opsCards READ opsCards NOTIFY changed)
   // The candidate tables of the picker: {id, name, status, guests, sessionId}.
   Q_PROPERTY(QVariantList candidates READ candidates NOTIFY changed)
+  // The move and merge pickers' location chips: "Tümü" and each location,
+  // with its occupied and all tables, the chosen one marked.
+  Q_PROPERTY(QVariantList locationChips READ locationChips NOTIFY changed)
   Q_PROPERTY(bool planLoaded READ planLoaded NOTIFY changed)
   // A cancelled bill whose table is still open.
   Q_PROPERTY(bool closeRetryPending READ closeRetryPending NOTIFY changed)
@@ -71,6 +74,7 @@ class BillViewModel : public QObject {
   QString opsPage() const { return opsPage_; }
   QVariantList opsCards() const;
   QVariantList candidates() const;
+  QVariantList locationChips() const;
   bool planLoaded() const;
   bool closeRetryPending() const;
 

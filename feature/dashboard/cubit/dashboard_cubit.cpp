@@ -51,9 +51,8 @@ QCoro::Task<void> DashboardCubit::loadWidgets() {
       next = DashboardState::error(ApiErrorHandler::getErrorMessage(reply));
     } else {
       // A success without a widget list is an empty dashboard.
-      next.kind = DashboardState::Kind::loaded;
-      next.widgets = sortedWidgets(reply.result->widgets.value_or(std::vector<DashboardWidget>{}));
-      next.globalPeriodOptions = reply.result->globalPeriodOptions;
+      next = DashboardLoaded(sortedWidgets(reply.result->widgets.value_or(std::vector<DashboardWidget>{})),
+                             reply.result->globalPeriodOptions);
     }
   } catch (const http::HttpFailure& failure) {
     next = DashboardState::error(

@@ -39,6 +39,16 @@ struct DashboardState {
   bool operator==(const DashboardState&) const = default;
 };
 
+// The loaded state by the name the rest of the till gives it: the widgets
+// and the global period choices of one answer.
+inline DashboardState DashboardLoaded(std::vector<DashboardWidget> widgets,
+                                      std::optional<std::vector<PeriodOption>> globalPeriodOptions) {
+  DashboardState s{.kind = DashboardState::Kind::loaded};
+  s.widgets = std::move(widgets);
+  s.globalPeriodOptions = std::move(globalPeriodOptions);
+  return s;
+}
+
 class DashboardCubit : public BaseCubit<DashboardState> {
  public:
   explicit DashboardCubit(std::shared_ptr<DashboardService> service, QObject* parent = nullptr);

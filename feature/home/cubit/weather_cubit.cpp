@@ -31,7 +31,7 @@ QCoro::Task<void> WeatherCubit::load() {
   loading_ = true;
   QPointer<WeatherCubit> self(this);
   const bool hadWeather = state().kind == WeatherState::Kind::loaded;
-  if (!hadWeather) emit(WeatherState::loading());
+  if (!hadWeather) emit(WeatherLoading());
   std::shared_ptr<WeatherService> service = service_;
   std::shared_ptr<WeatherLocationService> location = location_;
 

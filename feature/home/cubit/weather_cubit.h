@@ -36,6 +36,9 @@ struct WeatherState {
   bool operator==(const WeatherState&) const = default;
 };
 
+// The waiting state by the name the rest of the till gives it.
+inline WeatherState WeatherLoading() { return WeatherState::loading(); }
+
 class WeatherCubit : public BaseCubit<WeatherState> {
  public:
   WeatherCubit(std::shared_ptr<WeatherService> service, std::shared_ptr<WeatherLocationService> location,

@@ -82,6 +82,16 @@ class ControlsByHand : public testing::RunningAppSuite {
     settle();
   }
 
+  // Two lines in the basket and, from the tablet basket's "Ödeme Al", the
+  // tablet payment route at this size.
+  static void openTheTabletPaymentRoute(QSize size) {
+    ASSERT_NO_FATAL_FAILURE(fillTheBasket({0, 1}));
+    ASSERT_NO_FATAL_FAILURE(openTheBasket(size));
+    ASSERT_TRUE(waitUntil([] { return shown("basketPayTablet"); }, 10s));
+    ASSERT_TRUE(clickItem(findVisible("basketPayTablet")));
+    ASSERT_TRUE(waitUntil([] { return topRoute() == QLatin1String("TabletPaymentRouteRoute"); }, 10s)) << topRoute().toStdString();
+  }
+
   // Signs the current user out and the user of that name in with that PIN,
   // up to home.
   static void signInAs(const QString& name, const QString& pin) {
@@ -502,11 +512,7 @@ TEST_F(ControlsByHand, TheBasketCheckoutWarnsWithTheGuardsTextAndTamam) {
 TEST_F(ControlsByHand, TheTabletPaymentRouteParksTheBasket) {
   for (const QSize size : {QSize(1024, 768), QSize(1280, 800)}) {
     SCOPED_TRACE(size.width());
-    ASSERT_NO_FATAL_FAILURE(fillTheBasket({0, 1}));
-    ASSERT_NO_FATAL_FAILURE(openTheBasket(size));
-    ASSERT_TRUE(waitUntil([] { return shown("basketPayTablet"); }, 10s));
-    ASSERT_TRUE(clickItem(findVisible("basketPayTablet")));
-    ASSERT_TRUE(waitUntil([] { return topRoute() == QLatin1String("TabletPaymentRouteRoute"); }, 10s)) << topRoute().toStdString();
+    ASSERT_NO_FATAL_FAILURE(openTheTabletPaymentRoute(size));
     QQuickItem* park = nullptr;
     ASSERT_TRUE(waitUntil([&] {
       QQuickItem* header = visibleItem("tabletPaymentBasketHeader");
@@ -707,6 +713,74 @@ TEST_F(ControlsByHand, ThePhonePaymentSheetsOpenAtTheirShareAndTheHandleResizesT
     }
   }
   Locator::instance().get<SelectedCustomerCubit>()->clearCustomer();
+}
+
+// The tablet payment route's basket panel edits the lines in place: a
+// line's "+" adds one, a click on the line slides its detail in beside the
+// payment panel (its "Vazgeç" slides back) and a line dragged to the left
+// shows its delete action.
+TEST_F(ControlsByHand, TheTabletPaymentRouteEditsTheLinesInPlace) {
+  auto cubit = Locator::instance().get<BasketCubit>();
+  for (const QSize size : {QSize(1024, 768), QSize(1280, 800)}) {
+    SCOPED_TRACE(size.width());
+    ASSERT_NO_FATAL_FAILURE(openTheTabletPaymentRoute(size));
+    QQuickItem* list = nullptr;
+    const auto rowOf = [&](int index) {
+      return list ? testing::firstNamedItem(list, QStringLiteral("basketRow_%1").arg(index).toLatin1().constData()) : nullptr;
+    };
+    ASSERT_TRUE(waitUntil([&] {
+      list = visibleItem("tabletPaymentLineList");
+      return rowOf(0) && rowOf(1) && rowOf(0)->isVisible();
+    }, 10s)) << "the lines with their controls";
+    settle();
+    testing::saveShot(appWindow(), QStringLiteral("by_hand_tablet_payment_lines_%1x%2").arg(size.width()).arg(size.height()));
+
+    // "+" on the first line.
+    const QString first = cubit->state().items.values().at(0).lineId;
+    const double had = cubit->state().items.values().at(0).quantity;
+    ASSERT_TRUE(clickItem(testing::firstNamedItem(rowOf(0), "basketRowPlus")));
+    ASSERT_TRUE(waitUntil([&] {
+      return cubit->state().items.size() == 2 && cubit->state().items.values().at(0).quantity == had + 1;
+    }, 10s)) << "the line has one more";
+    EXPECT_EQ(topRoute(), QStringLiteral("TabletPaymentRouteRoute"));
+
+    // A click on the line's name: its detail; "Vazgeç": the lines again.
+    QQuickItem* row = rowOf(0);
+    QTest::mouseClick(appWindow(), Qt::LeftButton, Qt::NoModifier,
+                      row->mapToScene(QPointF(row->width() * 0.35, row->height() / 2)).toPoint());
+    QQuickItem* detail = nullptr;
+    ASSERT_TRUE(waitUntil([&] {
+      detail = visibleItem("tabletPaymentLineDetail");
+      auto* form = detail ? qobject_cast<QQuickItem*>(detail->property("item").value<QObject*>()) : nullptr;
+      QQuickItem* header = visibleItem("tabletPaymentBasketHeader");
+      // In the basket panel, where the lines were (the header lies 8 in from its edge).
+      return form && header && std::abs(form->mapToScene(QPointF(0, 0)).x() - header->mapToScene(QPointF(-8, 0)).x()) < 2;
+    }, 5s)) << "the detail slides in";
+    settle();
+    ASSERT_TRUE(waitUntil([&] { return testing::firstNamedItem(detail, "detailCancel") != nullptr; }, 2s));
+    QTest::qWait(350);
+    testing::saveShot(appWindow(), QStringLiteral("by_hand_tablet_payment_detail_%1x%2").arg(size.width()).arg(size.height()));
+    ASSERT_TRUE(clickItem(testing::firstNamedItem(detail, "detailCancel")));
+    ASSERT_TRUE(waitUntil([&] { return !detail->property("active").toBool(); }, 5s)) << "back to the lines";
+    QTest::qWait(350);
+
+    // The second line dragged to the left, its delete action clicked.
+    row = rowOf(1);
+    ASSERT_TRUE(row);
+    const QPoint from = row->mapToScene(QPointF(row->width() * 0.45, row->height() / 2)).toPoint();
+    testing::mouseDrag(appWindow(), from, from - QPoint(int(row->width() * 0.4), 0));
+    QObject* swipe = row->property("swipe").value<QObject*>();
+    ASSERT_TRUE(swipe);
+    ASSERT_TRUE(waitUntil([&] { return swipe->property("complete").toBool(); }, 3s));
+    settle();
+    QTest::mouseClick(appWindow(), Qt::LeftButton, Qt::NoModifier,
+                      row->mapToScene(QPointF(row->width() * 0.88, row->height() / 2)).toPoint());
+    ASSERT_TRUE(waitUntil([&] { return cubit->state().items.size() == 1; }, 10s)) << "the line is removed";
+    EXPECT_EQ(cubit->state().items.values().at(0).lineId, first);
+    EXPECT_EQ(topRoute(), QStringLiteral("TabletPaymentRouteRoute"));
+    AppNavigator::router()->popUntil(kHomeRoute);
+    ASSERT_TRUE(waitUntil([] { return topRoute() == QLatin1String("HomeRoute"); }, 5s));
+  }
 }
 
 }  // namespace

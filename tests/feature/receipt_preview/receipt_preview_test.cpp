@@ -447,7 +447,7 @@ TEST(ReceiptPreviewPictures, ThePaperAtFiftyEightAndEightyMillimetres) {
     const QString name = QStringLiteral("receipt_preview_paper_%1mm").arg(width.millimetres());
     const testing::Screenshot shot = testing::renderQml(
         "import QtQuick\nimport Oklavo.Feature.ReceiptPreview\n"
-        "Item { ReceiptPreviewPage { payload: previewPayload; paperMillimetres: previewPaper;"
+        "Item { ReceiptPreviewScreen { payload: previewPayload; paperMillimetres: previewPaper;"
         " Component.onCompleted: open() } }",
         name, options);
     ASSERT_FALSE(shot.image.isNull()) << shot.error.toStdString();

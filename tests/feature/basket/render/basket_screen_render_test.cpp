@@ -21,6 +21,7 @@
 #include "testing/backend/basket_endpoints.h"
 #include "testing/backend/sim_basket.h"
 #include "tests/support/qml_items.h"
+#include "tests/support/real_input.h"
 #include "tests/support/feature_screenshot.h"
 #include "tests/support/screenshot.h"
 #include "tests/support/sim_session.h"
@@ -61,6 +62,31 @@ class ManyTables : public TablePlanOps {
   TablePlanSnapshot plan() const override { return snapshot; }
   QCoro::Task<void> refresh() override { co_return; }
   void selectLocation(const QString&) override {}
+};
+
+// A plan of two locations whose location choice sticks, as the table plan's.
+class TwoLocations : public TablePlanOps {
+ public:
+  TwoLocations() {
+    snapshot.loaded = true;
+    snapshot.locations = {
+        {QStringLiteral("L1"), QStringLiteral("Salon"),
+         {{QStringLiteral("S1"), QStringLiteral("S1"), TablePlanStatus::available, 0, {}},
+          {QStringLiteral("S2"), QStringLiteral("S2"), TablePlanStatus::occupied, 2, QStringLiteral("X-2")}}},
+        {QStringLiteral("L2"), QStringLiteral("Bahçe"),
+         {{QStringLiteral("B1"), QStringLiteral("B1"), TablePlanStatus::available, 0, {}},
+          {QStringLiteral("B2"), QStringLiteral("B2"), TablePlanStatus::reserved, 0, {}},
+          {QStringLiteral("T4"), QStringLiteral("Masa 4"), TablePlanStatus::occupied, 3, QStringLiteral("S-4")}}}};
+  }
+  TablePlanSnapshot snapshot;
+  QStringList chosen;
+  TablePlanSnapshot plan() const override { return snapshot; }
+  QCoro::Task<void> refresh() override { co_return; }
+  void selectLocation(const QString& id) override {
+    chosen << id;
+    snapshot.selectedLocationId = id;
+    Q_EMIT changed();
+  }
 };
 
 class BasketScreenRender : public testing::SimSessionTest {
@@ -472,6 +498,72 @@ TEST_F(BasketScreenRender, ATableListLongerThanTheOpsSheetScrollsInsideIt) {
   EXPECT_TRUE(insideTheSheet);
   EXPECT_TRUE(scrolls);
   EXPECT_TRUE(lastReachable);
+}
+
+// The move and merge pickers show the plan's locations as chips with their
+// occupied and all tables; a chip clicked chooses the location (for the table
+// plan too) and the list keeps that location's candidates, each with its
+// status and location.
+TEST_F(BasketScreenRender, ThePickersLocationChipsChooseWhereTheTablesComeFrom) {
+  auto plan = std::make_shared<TwoLocations>();
+  Locator::instance().unregister<TablePlanOps>();
+  Locator::instance().registerSingleton<TablePlanOps>([plan] { return plan; });
+  seedTableBill();  // the bill of T4
+  struct Case {
+    const char* page;
+    QStringList all;    // candidates with "Tümü"
+    QStringList garden; // with "Bahçe"
+  };
+  const Case cases[] = {{"move", {QStringLiteral("S1"), QStringLiteral("B1")}, {QStringLiteral("B1")}},
+                        {"merge", {QStringLiteral("S2")}, {}}};
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.page);
+    plan->snapshot.selectedLocationId = QStringLiteral("all");
+    plan->chosen.clear();
+    QStringList chipTexts, before, after, statuses;
+    render(
+        QSize(1024, 768), QStringLiteral("bill_sheet_%1_locations").arg(QLatin1String(c.page)),
+        [&](QQuickItem* page) { ASSERT_NE(openOpsSheetOn(page, QString::fromLatin1(c.page)), nullptr); },
+        [&](QQuickItem* page) {
+          QQuickItem* root = page->window()->contentItem();
+          QQuickItem* chips = testing::firstNamedItem(root, "billOpsLocations");
+          ASSERT_NE(chips, nullptr);
+          ASSERT_TRUE(chips->isVisible());
+          ASSERT_TRUE(testing::waitForFrame(page->window()));
+          for (const QVariant& chip : chips->property("chips").toList()) {
+            const QVariantMap m = chip.toMap();
+            chipTexts << m.value(QStringLiteral("name")).toString() + QLatin1Char(' ') + m.value(QStringLiteral("counts")).toString();
+          }
+          const auto listed = [&] {
+            QStringList ids;
+            for (const QVariant& row : findNamed(page, QStringLiteral("billOpsSheet"))->property("bill").value<QObject*>()
+                                           ->property("candidates").toList()) {
+              ids << row.toMap().value(QStringLiteral("id")).toString();
+            }
+            return ids;
+          };
+          before = listed();
+          for (const QString& id : before) {
+            QQuickItem* row = testing::firstNamedItem(root, ("billOpsTable_" + id).toLatin1().constData());
+            QQuickItem* status = row ? testing::firstNamedItem(row, "billOpsTableStatus") : nullptr;
+            statuses << (status ? status->property("text").toString() : QStringLiteral("?"));
+          }
+          QQuickItem* garden = testing::firstNamedItem(root, "locationChip_L2");
+          ASSERT_NE(garden, nullptr);
+          QTest::mouseClick(page->window(), Qt::LeftButton, {}, testing::centreOf(garden));
+          testing::waitUntil([&] { return !plan->chosen.isEmpty(); }, 2s);
+          testing::drainEvents();
+          after = listed();
+        });
+    EXPECT_EQ(chipTexts, (QStringList{QStringLiteral("Tümü 2/5"), QStringLiteral("Salon 1/2"), QStringLiteral("Bahçe 1/3")}));
+    EXPECT_EQ(before, c.all) << "the current table is never offered";
+    EXPECT_EQ(statuses.size(), before.size());
+    for (const QString& status : statuses) {
+      EXPECT_EQ(status, QString::fromLatin1(c.page) == QLatin1String("move") ? QStringLiteral("Boş") : QStringLiteral("Dolu"));
+    }
+    EXPECT_EQ(plan->chosen, QStringList{QStringLiteral("L2")});
+    EXPECT_EQ(after, c.garden);
+  }
 }
 
 TEST_F(BasketScreenRender, APressOnTheConfirmDialogNeverReachesTheTablesBeneath) {

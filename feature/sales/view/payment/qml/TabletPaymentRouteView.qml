@@ -22,6 +22,19 @@ Rectangle {
         id: model
     }
 
+    // The product of the line whose detail the basket panel shows; empty:
+    // the panel shows the lines.
+    property string editingProductId: ""
+
+    // The lines as the basket screen lists them (steppers, swipe to delete,
+    // a click opens the line's detail beside them).
+    BasketScreenViewModel {
+        id: basketLines
+        objectName: "tabletPaymentBasketLines"
+        narrow: false
+        onLineDetailRequested: (lineId) => page.editingProductId = basketLines.lineProductId(lineId)
+    }
+
     Item {
         id: bar
         anchors.left: parent.left
@@ -86,13 +99,16 @@ Rectangle {
 
             Column {
                 anchors.centerIn: parent
-                visible: model.lines.length === 0
+                visible: model.lineSelection && model.lines.length === 0
                 spacing: 6
                 Text { anchors.horizontalCenter: parent.horizontalCenter; text: PaymentTexts.text("basketEmpty"); textFormat: Text.PlainText; font.pixelSize: 18; font.bold: true; color: "#1D1D2C" }
                 Text { anchors.horizontalCenter: parent.horizontalCenter; text: PaymentTexts.text("basketEmptyHint"); textFormat: Text.PlainText; color: "#6B6B7B" }
             }
 
+            // Per line: the payable lines to pick.
             ListView {
+                objectName: "tabletPaymentLinePicker"
+                visible: model.lineSelection
                 anchors.left: parent.left
                 anchors.right: parent.right
                 anchors.top: divider.bottom
@@ -134,6 +150,52 @@ Rectangle {
                     }
                     Text { id: lineAmount; anchors.right: parent.right; anchors.rightMargin: 12; anchors.verticalCenter: parent.verticalCenter; text: lineRow.modelData.amount; textFormat: Text.PlainText; font.bold: true; color: "#1D1D2C" }
                     MouseArea { anchors.fill: parent; enabled: model.lineSelection; onClicked: model.toggleLine(lineRow.modelData.lineId) }
+                }
+            }
+
+            // The whole basket or a split: the lines to edit (page 0) and,
+            // beside them, the detail of the line clicked (page 1); the panel
+            // slides between them.
+            Item {
+                id: editPages
+                visible: !model.lineSelection
+                anchors.left: parent.left
+                anchors.right: parent.right
+                anchors.top: divider.bottom
+                anchors.bottom: parent.bottom
+                anchors.topMargin: 4
+                anchors.bottomMargin: 4
+                clip: true
+
+                Item {
+                    id: slider
+                    width: editPages.width * 2
+                    height: editPages.height
+                    x: page.editingProductId !== "" ? -editPages.width : 0
+                    Behavior on x { NumberAnimation { duration: 300; easing.type: Easing.InOutQuad } }
+
+                    BasketLineList {
+                        objectName: "tabletPaymentLineList"
+                        width: editPages.width
+                        height: editPages.height
+                        viewModel: basketLines
+                        wide: true
+                        onOpenLine: (lineId) => basketLines.openLine(lineId)
+                    }
+                    Loader {
+                        objectName: "tabletPaymentLineDetail"
+                        x: editPages.width
+                        width: editPages.width
+                        height: editPages.height
+                        active: page.editingProductId !== ""
+                        sourceComponent: BasketLineDetailForm {
+                            objectName: "product_detail_" + page.editingProductId
+                            narrow: false
+                            sheetForm: false
+                            viewModel.productId: page.editingProductId
+                            onCloseRequested: page.editingProductId = ""
+                        }
+                    }
                 }
             }
         }

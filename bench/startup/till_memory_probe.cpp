@@ -52,10 +52,14 @@ QObject* onScreen(const QString& name) {
   return found;
 }
 
+// Ends the probe with exit code 1. Like the end after the reports, without
+// taking down the till's objects, which belong to a library this program does
+// not link (returning from main crashed in their destructors).
 int fail(const char* why) {
   std::fprintf(stderr, "%s\n", why);
   std::fflush(stderr);
-  return 1;
+  std::fflush(stdout);
+  std::_Exit(1);
 }
 
 }  // namespace

@@ -40,16 +40,23 @@ QSGNode* paintedPictureNode(QQuickItem& item, QSGNode* old, bool smooth, const s
     node->image->setOwnsTexture(false);
     node->appendChildNode(node->image);
   }
-  QImage picture(pixels, QImage::Format_ARGB32_Premultiplied);
-  picture.setDevicePixelRatio(ratio);
+  // Drawn on a picture kept for the next item of the same size (a grid's
+  // tiles share one): its paint engine is made once, not at every drawing.
+  // The texture takes a copy of its own, so the kept picture is never
+  // shared and never copied when drawn on again.
+  thread_local QImage picture;
+  if (picture.size() != pixels || picture.devicePixelRatio() != ratio) {
+    picture = QImage(pixels, QImage::Format_ARGB32_Premultiplied);
+    picture.setDevicePixelRatio(ratio);
+  }
   picture.fill(Qt::transparent);
   {
     QPainter painter(&picture);
     if (smooth) painter.setRenderHints(QPainter::Antialiasing | QPainter::TextAntialiasing | QPainter::SmoothPixmapTransform);
     paint(&painter);
   }
-  std::unique_ptr<QSGTexture> texture(window->createTextureFromImage(picture, QQuickWindow::TextureHasAlphaChannel));
-  picture = QImage();
+  std::unique_ptr<QSGTexture> texture(
+      window->createTextureFromImage(picture.copy(), QQuickWindow::TextureHasAlphaChannel));
   node->image->setTexture(texture.get());
   node->texture = std::move(texture);
   // Whole pixels from the item's corner, as a painted item shows them: the

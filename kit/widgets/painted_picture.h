@@ -7,8 +7,9 @@
 // the texture is made from the node's pixmap before the first paint, so the
 // paint detaches the pixmap and both stay alive, one of them never shown. A
 // grid of tiles paid that twice. An item that calls paintedPictureNode from
-// its updatePaintNode draws into a picture that becomes the node's texture
-// and is then let go: only the texture's pixels remain.
+// its updatePaintNode draws into a picture whose copy becomes the node's
+// texture: the texture's pixels remain, and one picture of each size drawn
+// on, shared by all such items of the thread.
 
 #include <QSGNode>
 #include <functional>

@@ -1,17 +1,34 @@
-// What the client diagnostics cost the sale road. One sale, as the till
-// goes through it: five basket answers applied one after another (one more
-// line each), the payment flow's information lines, and the error-level
-// line the take-payment button writes on every press (a different text for
-// every press, so each one is a new error: stored in the SQLite queue and
-// uploaded at once). With diagnostics on, the error goes to the registered
-// client-diagnostics logger, whose queue is a real file and whose upload
-// goes over HTTP to the simulated back-end on loopback; an iteration ends
-// only when the event has been taken, so the whole of that work is in it.
-// The simulated back-end runs in the same thread: what it spends taking the
-// upload is counted too, an upper bound on the till's own part.
+// What the client diagnostics cost the sale road.
 //
-// BM_Sale/0   diagnostics off (no logger registered)
-// BM_Sale/1   diagnostics on
+// BM_TillSale: one cash sale of the till as a cashier sees it, from the
+// press of pay to the sale booked. The till's registry is configured as at
+// start-up against the simulated back-end on loopback (the one HTTP client,
+// its interceptors, the real payment flow); each iteration writes the
+// error-level line the basket screen writes on every press of pay, hands a
+// cash payment of the loaded basket to the payment handler and runs the
+// event loop until the back-end has booked the sale and the till has cleared
+// the paid basket. With diagnostics on, that line goes to the registered
+// client-diagnostics logger as in the till: stored in its SQLite queue and
+// uploaded at once, both started off the sale's path and interleaved with
+// it on the same event loop, so whatever of them runs while the sale waits
+// for its answers is counted. Filling the basket for the next sale (a line
+// added on the back-end, the basket reloaded) is outside the timing.
+// The simulated back-end runs in the same thread, so its handling of the
+// sale's calls (and of the upload) is in the processor time too.
+//
+// BM_TillSale/0   diagnostics off (no logger registered)
+// BM_TillSale/1   diagnostics on (the till's own logger, queue and upload)
+// BM_TillSale/2   diagnostics on, the upload handed to a sender that takes
+//                 every batch at once: the queue without the HTTP part (and
+//                 without the back-end's handling of the upload)
+//
+// The logger on its own, without any of the sale's calls:
+// BM_Sale/0   five basket answers applied one after another (one more line
+//             each), the payment flow's information lines and the error
+//             line of the press of pay; diagnostics off
+// BM_Sale/1   the same with diagnostics on; an iteration ends only when the
+//             event has been taken by the back-end, so the whole queue and
+//             upload work is in it
 // BM_Sale/2   diagnostics on, the upload handed to a sender that takes every
 //             batch at once: the queue and the logger without the HTTP part
 // BM_IdleWithDiagnostics   the flush coordinator started, nothing to send:
@@ -23,6 +40,7 @@
 #include <time.h>
 
 #include <QCoreApplication>
+#include <QCoroTask>
 #include <QDateTime>
 #include <QElapsedTimer>
 #include <QEventLoop>
@@ -32,6 +50,21 @@
 #include <string>
 
 #include "bench/support/basket_reply.h"
+#include "bench/support/bench_till.h"
+#include "core/enum/payment_type.h"
+#include "core/payment_flow/payment_handler_service.h"
+#include "core/service/hub_connection_starter.h"
+#include "testing/backend/basket_endpoints.h"
+#include "testing/backend/catalogue_endpoints.h"
+#include "testing/backend/customer_endpoints.h"
+#include "testing/backend/device_endpoints.h"
+#include "testing/backend/hub_endpoints.h"
+#include "testing/backend/login_endpoints.h"
+#include "testing/backend/sale_endpoints.h"
+#include "testing/backend/sales_point_endpoints.h"
+#include "testing/backend/sim_basket.h"
+#include "testing/backend/sim_payment_hubs.h"
+#include "testing/backend/sim_sales_ledger.h"
 #include "core/config/locator.h"
 #include "core/diagnostics/client_diagnostic_queue.h"
 #include "core/diagnostics/client_diagnostic_uploads.h"
@@ -180,5 +213,157 @@ void BM_IdleWithDiagnostics(benchmark::State& state) {
   state.counters["cpu_percent"] = percent;
 }
 BENCHMARK(BM_IdleWithDiagnostics)->Iterations(1)->Unit(benchmark::kMillisecond);
+
+
+std::int64_t processCpuMicroseconds() {
+  timespec ts{};
+  clock_gettime(CLOCK_PROCESS_CPUTIME_ID, &ts);
+  return std::int64_t(ts.tv_sec) * 1'000'000 + ts.tv_nsec / 1'000;
+}
+
+// The till's registry as at start-up, signed in against the simulated
+// back-end with every endpoint a sale and its diagnostics use.
+struct TillWorld {
+  TillWorld() {
+    oklavo::bench::clearStoredState(QStringLiteral("oklavo_diagnostics_bench"));
+    oklavo::sim::registerLoginEndpoints(server);
+    oklavo::sim::registerSalesPointEndpoints(server);
+    oklavo::sim::registerDeviceEndpoints(server);
+    inbox = oklavo::sim::registerDiagnosticsEndpoints(server);
+    baskets = oklavo::sim::registerBasketEndpoints(server);
+    oklavo::sim::registerCatalogueEndpoints(server, baskets);
+    hubs = &oklavo::sim::registerHubEndpoints(server, baskets);
+    ledger = oklavo::sim::registerSaleEndpoints(server);
+    oklavo::sim::registerPaymentHubs(server, *hubs, baskets, ledger);
+    oklavo::sim::registerCustomerEndpoints(server);
+    const QString user = server.data().users.at(0).id;
+    const oklavo::sim::SimUserSession session = oklavo::sim::SimSessions::of(server).issueUserSession(user);
+    owner = QStringLiteral("Bearer ") + session.token;
+    oklavo::bench::startSignedIn(server, session.token);
+    auto& registry = oklavo::Locator::instance();
+    auto tokens = registry.get<oklavo::TokenCache>();
+    oklavo::bench::runToEnd(tokens->setRefreshToken(session.refreshToken));
+    oklavo::bench::runToEnd(tokens->setTokenExpiresAt(QDateTime::currentDateTime().addSecs(3600)));
+    // The hubs the till opens after sign-in; this build's sales go over the
+    // sales hub.
+    oklavo::bench::runToEnd(oklavo::startAllPersistentHubs(registry.get<oklavo::HubConnectionStarter>(),
+                                                            oklavo::HubStartOrigin::login));
+    if (!runUntil([this] { return hubs->connectionCount(oklavo::sim::SimHub::sales) == 1; }, 10'000)) {
+      qFatal("the sales hub did not connect");
+    }
+    payments = registry.get<oklavo::PaymentHandlerService>();
+    basket = registry.get<oklavo::BasketCubit>();
+    logger = registry.get<oklavo::QueuedClientDiagnosticLogger>();
+    localLogger = std::make_shared<oklavo::QueuedClientDiagnosticLogger>(
+        std::make_shared<oklavo::SqliteClientDiagnosticQueue>(dir.filePath(QStringLiteral("local.db"))), taking,
+        []() -> QCoro::Task<QString> { co_return QStringLiteral("BENCH-SERIAL"); });
+  }
+
+  // 0 off, 1 the till's own logger, 2 a logger on a queue of its own whose
+  // batches are taken at once, without a request.
+  void diagnostics(int mode) {
+    auto& registry = oklavo::Locator::instance();
+    if (registry.isRegistered<oklavo::ClientDiagnosticLogger>()) registry.unregister<oklavo::ClientDiagnosticLogger>();
+    if (mode == 1) registry.registerSingleton<oklavo::ClientDiagnosticLogger>([l = logger] { return l; });
+    if (mode == 2) registry.registerSingleton<oklavo::ClientDiagnosticLogger>([l = localLogger] { return l; });
+  }
+  std::size_t taken(int mode) const { return mode == 2 ? taking->taken : inbox->activities.size(); }
+  bool flushing(int mode) const { return mode == 2 ? localLogger->isFlushing() : logger->isFlushing(); }
+
+  // Runs the event loop until `done` holds or `limitMs` have passed; false
+  // on the limit. Blocks while nothing is due, so waiting costs no
+  // processor time of its own.
+  static bool runUntil(const std::function<bool()>& done, int limitMs) {
+    QElapsedTimer clock;
+    clock.start();
+    QTimer wake;
+    wake.start(50);
+    while (!done()) {
+      if (clock.elapsed() > limitMs) return false;
+      QCoreApplication::processEvents(QEventLoop::AllEvents | QEventLoop::WaitForMoreEvents);
+    }
+    return true;
+  }
+
+  // One line on the back-end's basket of the signed-in user, loaded by the till.
+  bool fillBasket() {
+    oklavo::sim::SimBasket& open = baskets->activeBasketOf(owner);
+    if (baskets->addLine(open, baskets->catalogue().at(0), 1, true)) return false;
+    oklavo::bench::runToEnd(basket->getActiveBasket());
+    return basket->state().totalAmount() > 0;
+  }
+
+  QTemporaryDir dir;
+  oklavo::sim::BackendServer server;
+  QString owner;
+  std::shared_ptr<oklavo::sim::SimDiagnosticsInbox> inbox;
+  std::shared_ptr<oklavo::sim::SimBasketBook> baskets;
+  oklavo::sim::SimHubs* hubs = nullptr;
+  std::shared_ptr<oklavo::sim::SimSalesLedger> ledger;
+  std::shared_ptr<oklavo::PaymentHandlerService> payments;
+  std::shared_ptr<oklavo::BasketCubit> basket;
+  std::shared_ptr<oklavo::QueuedClientDiagnosticLogger> logger;
+  std::shared_ptr<TakingSender> taking = std::make_shared<TakingSender>();
+  std::shared_ptr<oklavo::QueuedClientDiagnosticLogger> localLogger;
+};
+
+TillWorld& tillWorld() {
+  static TillWorld w;
+  return w;
+}
+
+QCoro::Task<void> pay(std::shared_ptr<oklavo::PaymentHandlerService> payments, oklavo::PaymentRequest request,
+                      bool* finished, bool* started) {
+  *started = co_await payments->handlePayment({}, std::move(request));
+  *finished = true;
+}
+
+void BM_TillSale(benchmark::State& state) {
+  const int mode = int(state.range(0));
+  TillWorld& w = tillWorld();
+  w.diagnostics(mode);
+  const std::size_t takenBefore = w.taken(mode);
+  // Every press writes a new line, across the cases too.
+  static int press = 0;
+  std::int64_t processCpu = 0;
+  for (auto _ : state) {
+    state.PauseTiming();
+    if (!w.fillBasket()) {
+      state.SkipWithError("the basket did not load");
+      break;
+    }
+    const int booked = w.ledger->bookedCount();
+    oklavo::PaymentRequest request{.paymentType = oklavo::PaymentType::cash,
+                                   .totalAmount = w.basket->state().totalAmount(),
+                                   .cashAmount = w.basket->state().totalAmount(),
+                                   .changeAmount = 0.0};
+    bool finished = false;
+    bool started = false;
+    const std::int64_t cpuBefore = processCpuMicroseconds();
+    state.ResumeTiming();
+    // What the basket screen writes on the press of pay, then the payment.
+    oklavo::ProjectLogger::error(oklavo::lcBasket(), QStringLiteral("[INSTRUMENTATION] OdemeAlButton: click #") +
+                                                         QString::number(++press) + QStringLiteral(" at ") +
+                                                         QDateTime::currentDateTime().toString(Qt::ISODateWithMs));
+    oklavo::bench::runToEnd(pay(w.payments, request, &finished, &started));
+    const bool done = TillWorld::runUntil(
+        [&] { return finished && w.ledger->bookedCount() > booked && w.basket->state().items.empty(); }, 20'000);
+    state.PauseTiming();
+    processCpu += processCpuMicroseconds() - cpuBefore;
+    state.ResumeTiming();
+    if (!done || !started) {
+      state.SkipWithError("the sale was not booked");
+      break;
+    }
+  }
+  // What the last sales left running (an upload in flight) ends before the
+  // next case starts.
+  TillWorld::runUntil([&] { return !w.flushing(mode); }, 10'000);
+  w.diagnostics(0);
+  state.counters["process_cpu_us"] =
+      benchmark::Counter(double(processCpu), benchmark::Counter::kAvgIterations);
+  state.counters["events_taken"] = double(w.taken(mode) - takenBefore);
+}
+BENCHMARK(BM_TillSale)->Arg(0)->Arg(1)->Arg(2)->Unit(benchmark::kMicrosecond)->Iterations(200);
 
 }  // namespace

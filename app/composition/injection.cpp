@@ -5,6 +5,7 @@
 #include "app/composition/selected_customer_adapter.h"
 
 #include "app/composition/feature_modules.h"
+#include "core/local_network/local_network_role.h"
 #include "core/config/feature_module.h"
 #include "core/config/registered.h"
 #include "kit/cubit/app_theme_cubit.h"
@@ -120,6 +121,10 @@ std::vector<ServiceRegistration> ownServices() {
   return {
       // 5
       {{5, 0}, QStringLiteral("AppThemeCubit"), [](Locator& l) { l.registerSingleton<AppThemeCubit>([] { return std::make_shared<AppThemeCubit>(); }); }},
+      // 6: this build is never a till link master.
+      {{6, 0}, QStringLiteral("LocalNetworkCapabilityResolver"), [](Locator& l) {
+        l.registerSingleton<LocalNetworkCapabilityResolver>([] { return std::make_shared<LocalNetworkCapabilityResolver>(false); });
+      }},
       // 10
       {{10, 0}, QStringLiteral("NetworkPathMonitor"), [](Locator& l) { l.registerSingleton<NetworkPathMonitor>([] { return std::make_shared<NetworkPathMonitor>(); }); }},
       // 11
@@ -222,6 +227,12 @@ std::vector<ServiceRegistration> ownServices() {
       {{50, 1}, QStringLiteral("PermissionCubit"), [](Locator& l) { l.registerLazySingleton<PermissionCubit>([] { return std::make_shared<PermissionCubit>(registered<TokenCache>()); }); }},
       // 85: the linked-till side plugs in here once it exists; until then the
       // till always works in its own mode.
+      // 52: the till link's device role.
+      {{52, 0}, QStringLiteral("LocalNetworkRoleStore"), [](Locator& l) {
+        l.registerSingleton<LocalNetworkRoleStore>([] {
+          return std::make_shared<LocalNetworkRoleStore>(registered<CacheService>(), registered<LocalNetworkCapabilityResolver>());
+        });
+      }},
       {{85, 0}, QStringLiteral("SessionModeController"), [](Locator& l) {
         l.registerSingleton<SessionModeController>(
             [] { return std::make_shared<SessionModeController>(registered<TokenCache>()); },
@@ -246,6 +257,11 @@ std::vector<ServiceRegistration> ownServices() {
             [] { return std::make_shared<PaymentChannelPolicy>(registered<TokenCache>(), registered<SessionModeController>()); });
       }},
       // 91
+      // 90
+      {{90, 0}, QStringLiteral("LocalNetworkRoleCubit"), [](Locator& l) {
+        l.registerLazySingleton<LocalNetworkRoleCubit>(
+            [] { return std::make_shared<LocalNetworkRoleCubit>(*registered<LocalNetworkCapabilityResolver>()); });
+      }},
       {{91, 0}, QStringLiteral("HttpClient"), [](Locator& l) {
         l.registerLazySingleton<http::HttpClient>([] {
           const auto& env = AppEnvironment::current();

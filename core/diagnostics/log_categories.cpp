@@ -26,5 +26,6 @@ Q_LOGGING_CATEGORY(lcSales, "oklavo.sales")
 Q_LOGGING_CATEGORY(lcSaleCancel, "oklavo.sale_cancel")
 Q_LOGGING_CATEGORY(lcReceiptPark, "oklavo.receipt_park")
 Q_LOGGING_CATEGORY(lcPartnerPayment, "oklavo.partner_payment")
+Q_LOGGING_CATEGORY(lcTillLink, "oklavo.till_link")
 
 }  // namespace oklavo

@@ -36,5 +36,6 @@ Q_DECLARE_LOGGING_CATEGORY(lcSales)         // oklavo.sales: the sales catalogue
 Q_DECLARE_LOGGING_CATEGORY(lcSaleCancel)    // oklavo.sale_cancel: sale cancels and refunds
 Q_DECLARE_LOGGING_CATEGORY(lcReceiptPark)   // oklavo.receipt_park: parked receipts, their categories and parking
 Q_DECLARE_LOGGING_CATEGORY(lcPartnerPayment) // oklavo.partner_payment: the partner payment app, its return links and recovery
+Q_DECLARE_LOGGING_CATEGORY(lcTillLink)      // oklavo.till_link: the link between a linked till and its master
 
 }  // namespace oklavo

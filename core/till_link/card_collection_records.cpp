@@ -2,6 +2,7 @@
 #include "core/model/json_read.h"
 
 #include <QJsonDocument>
+#include <QJsonObject>
 #include <nlohmann/json.hpp>
 
 namespace oklavo {
@@ -50,7 +51,7 @@ Json CardCollectionDeviceRequest::toJson() const {
   Json invoiceList = Json::array();
   for (const PaymentDeviceInvoiceData& invoice : invoices) {
     invoiceList.push_back(Json{{"invoice_no", invoice.invoiceNo.toStdString()},
-                               {"invoice_date", invoice.invoiceDate.toString(Qt::ISODate).toStdString()}});
+                               {"invoice_date", invoice.invoiceDate.toString(Qt::ISODateWithMs).toStdString()}});
   }
   const QByteArray meta = QJsonDocument::fromVariant(metadata).toJson(QJsonDocument::Compact);
   Json metaJson = Json::parse(meta.toStdString(), nullptr, false);
@@ -62,6 +63,38 @@ Json CardCollectionDeviceRequest::toJson() const {
               {"description", description.toStdString()},
               {"invoices", invoiceList},
               {"metadata", metaJson}};
+}
+
+std::optional<CardCollectionDeviceRequest> CardCollectionDeviceRequest::tryParse(const Json& payload) {
+  if (!payload.is_object()) return std::nullopt;
+  const auto collectionId = jsonread::textIfText(payload, "collection_id");
+  const auto partyId = jsonread::textIfText(payload, "party_id");
+  const auto orderNo = jsonread::textIfText(payload, "order_no");
+  const auto description = jsonread::textIfText(payload, "description");
+  const auto amount = payload.find("amount");
+  if (!collectionId || collectionId->isEmpty() || !partyId || partyId->isEmpty() || !orderNo || !description ||
+      amount == payload.end() || !amount->is_number() || !(amount->get<double>() > 0)) {
+    return std::nullopt;
+  }
+  CardCollectionDeviceRequest out{*collectionId, *partyId, amount->get<double>(), *orderNo, *description, {}, {}};
+  if (const auto invoices = payload.find("invoices"); invoices != payload.end() && invoices->is_array()) {
+    for (const Json& invoice : *invoices) {
+      if (!invoice.is_object()) continue;
+      const auto number = jsonread::textIfText(invoice, "invoice_no");
+      if (!number) return std::nullopt;
+      const auto date = invoice.find("invoice_date");
+      const QString dateText = date == invoice.end() ? QString()
+                               : date->is_string()   ? QString::fromStdString(date->get<std::string>())
+                                                     : QString::fromStdString(date->dump());
+      const QDateTime when = QDateTime::fromString(dateText, Qt::ISODateWithMs);
+      if (!when.isValid() || !dateText.contains(QLatin1Char('T'))) return std::nullopt;
+      out.invoices.push_back({*number, when});
+    }
+  }
+  if (const auto metadata = payload.find("metadata"); metadata != payload.end() && metadata->is_object()) {
+    out.metadata = QJsonDocument::fromJson(QByteArray::fromStdString(metadata->dump())).object().toVariantMap();
+  }
+  return out;
 }
 
 }  // namespace oklavo

@@ -42,6 +42,11 @@ struct CardCollectionDeviceRequest {
   QVariantMap metadata;
 
   Json toJson() const;
+  // None unless the ids are non-empty texts, the amount a number above 0,
+  // order number and description texts, and every invoice object has a
+  // text number and an ISO-8601 date-time (elements that are not objects
+  // are skipped); metadata that is not an object reads as empty.
+  static std::optional<CardCollectionDeviceRequest> tryParse(const Json& payload);
   bool operator==(const CardCollectionDeviceRequest&) const = default;
 };
 

@@ -174,6 +174,7 @@ TEST_F(StartupTest, RegistrationOrderAndKinds) {
   using K = RegistrationKind;
   const std::vector<std::pair<QString, RegistrationKind>> expected = {
       {"AppThemeCubit", K::EagerSingleton},
+      {"LocalNetworkCapabilityResolver", K::EagerSingleton},
       {"NetworkPathMonitor", K::EagerSingleton},
       {"PaymentDeviceRecoveryGate", K::EagerSingleton},
       {"CacheService", K::EagerSingleton},
@@ -199,10 +200,12 @@ TEST_F(StartupTest, RegistrationOrderAndKinds) {
       {"LocalNetworkSecretStore", K::EagerSingleton},
       {"SalesPointModuleCubit", K::LazySingleton},
       {"PermissionCubit", K::LazySingleton},
+      {"LocalNetworkRoleStore", K::EagerSingleton},
       {"SessionModeController", K::EagerSingleton},
       {"TokenRefreshService", K::EagerSingleton},
       {"AuthInterceptor", K::EagerSingleton},
       {"PaymentChannelPolicy", K::Factory},
+      {"LocalNetworkRoleCubit", K::LazySingleton},
       {"HttpClient", K::LazySingleton},
       {"PaymentService", K::Factory},
       {"BasketPersistentHubService", K::EagerSingleton},

@@ -88,6 +88,11 @@ struct StandbyWorld : RelayWorld {
   int renewals() const { return int(hubs->invocationsOf(sim::SimHub::standby, QStringLiteral("RenewRelayToken")).size()); }
 };
 
+// An acquisition that runs on while the test goes on; its result lands in `out`.
+QCoro::Task<void> acquireInto(std::shared_ptr<SlaveStandbySession> session, std::optional<RelayTokenResult>& out) {
+  out = co_await session->acquire();
+}
+
 StandbyFailure claimFailure(StandbyWorld& world, const std::shared_ptr<SlaveStandbySession>& session, const QString& verifier) {
   try {
     awaitTask(session->claim(verifier));
@@ -178,10 +183,7 @@ TEST(SlaveStandbySession, AWaitingAnswerIsFollowedByThePushedTokenWithoutAskingA
   session->start();
   ASSERT_TRUE(waitUntil([&] { return session->isJoined(); }, 10s));
   std::optional<RelayTokenResult> result;
-  auto acquisition = [](std::shared_ptr<SlaveStandbySession> s, std::optional<RelayTokenResult>& out) -> QCoro::Task<void> {
-    out = co_await s->acquire();
-  };
-  auto running = acquisition(session, result);
+  auto running = acquireInto(session, result);
   testing::waitUntil([] { return false; }, 200ms);
   EXPECT_FALSE(result.has_value()) << "a waiting token message yields nothing yet";
   world.relay->releaseStandbyTokens();
@@ -201,10 +203,7 @@ TEST(SlaveStandbySession, TokenRequestsAreAtLeastTheRenewalGapApartCountingTheJo
 
   clock.advance(4000);
   std::optional<RelayTokenResult> result;
-  auto acquisition = [](std::shared_ptr<SlaveStandbySession> s, std::optional<RelayTokenResult>& out) -> QCoro::Task<void> {
-    out = co_await s->acquire();
-  };
-  auto running = acquisition(session, result);
+  auto running = acquireInto(session, result);
   testing::drainEvents();
   clock.advance(5999);
   testing::waitUntil([] { return false; }, 100ms);
@@ -275,10 +274,7 @@ TEST(SlaveStandbySession, StopEndsTheConnectionAndAnAcquisitionOfAStoppedSession
   session->start();
   ASSERT_TRUE(waitUntil([&] { return session->isJoined(); }, 10s));
   std::optional<RelayTokenResult> result;
-  auto acquisition = [](std::shared_ptr<SlaveStandbySession> s, std::optional<RelayTokenResult>& out) -> QCoro::Task<void> {
-    out = co_await s->acquire();
-  };
-  auto running = acquisition(session, result);
+  auto running = acquireInto(session, result);
   testing::waitUntil([] { return false; }, 100ms);
   awaitTask(session->stop(), 10s);
   awaitTask(std::move(running), 5s);

@@ -304,7 +304,15 @@ void SimRelayHub::invoke(const SimHubCall& call) {
       return;
     }
     slaveDeviceMessages_.push_back(call.arguments[0]);
+    // The master's connections that joined the slave's pairing get it.
+    std::vector<int> masters;
+    for (const auto& [clientId, other] : connections_) {
+      if (other.master && belongsTo(other, connection.slavePairingId)) masters.push_back(clientId);
+    }
     answer(call, nullptr);
+    for (int clientId : masters) {
+      hubs_.sendEvent(clientId, QStringLiteral("ReceiveDeviceMessage"), Json::array({call.arguments[0]}));
+    }
     return;
   }
   if (target == QLatin1String("SendMasterDeviceMessage")) {

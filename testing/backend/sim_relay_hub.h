@@ -21,6 +21,9 @@
 //   removal  RemovePairing/<id> with a DEVICE_REMOVED proof naming the
 //              pairing's slave; an unknown pairing, another master's, one
 //              already removed is 404 "Error.LinkedDevicePairingNotFound"
+//   messages   a slave's "SendDeviceMessage" reaches the master connections
+//              that joined its pairing ("ReceiveDeviceMessage"); the master's
+//              "SendMasterDeviceMessage" reaches the pairing's slave
 //   rooms      a waiting slave's standby room (`joinRoom`); the master's
 //              "WakeStandbyDevice" reaches its members ("delivered") or
 //              answers "roomNotFound"

@@ -199,7 +199,10 @@ MasterRelayRegistrar::~MasterRelayRegistrar() {
 
 QCoro::Task<void> MasterRelayRegistrar::enroll(QString slaveDeviceId, QString masterId, QString slaveName,
                                                QString verifier) {
-  co_await enqueue([this, slaveDeviceId, masterId, slaveName, verifier]() -> QCoro::Task<void> {
+  // Named, not a temporary of the co_await expression: g++ 12 destroys such a
+  // closure twice, and its captured texts with it.
+  std::function<QCoro::Task<void>()> operation = [this, slaveDeviceId, masterId, slaveName,
+                                                  verifier]() -> QCoro::Task<void> {
     std::vector<RelayJob> jobs = co_await store_.load();
     std::erase_if(jobs, [&](const RelayJob& job) {
       return job.kind == RelayJobKind::openPairing && job.deviceId == slaveDeviceId;
@@ -214,11 +217,13 @@ QCoro::Task<void> MasterRelayRegistrar::enroll(QString slaveDeviceId, QString ma
     jobs.push_back(std::move(job));
     co_await store_.save(std::move(jobs));
     co_await drain();
-  });
+  };
+  co_await enqueue(std::move(operation));
 }
 
 QCoro::Task<void> MasterRelayRegistrar::kick() {
-  co_await enqueue([this]() -> QCoro::Task<void> { co_await drain(); });
+  std::function<QCoro::Task<void>()> operation = [this]() -> QCoro::Task<void> { co_await drain(); };
+  co_await enqueue(std::move(operation));
 }
 
 QCoro::Task<void> MasterRelayRegistrar::stop() {
@@ -256,9 +261,10 @@ QCoro::Task<void> MasterRelayRegistrar::drain() {
   }
   std::vector<RelayJob> kept;
   bool bound = false;
-  for (const RelayJob& job : jobs) {
-    const Outcome outcome = co_await process(job);
-    if (outcome == Outcome::retry) kept.push_back(job);
+  for (std::size_t i = 0; i < jobs.size(); ++i) {
+    RelayJob job = jobs[i];
+    const Outcome outcome = co_await process(std::move(job));
+    if (outcome == Outcome::retry) kept.push_back(jobs[i]);
     if (outcome == Outcome::boundPairing) bound = true;
   }
   const bool keptAny = !kept.empty();

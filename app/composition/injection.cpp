@@ -24,6 +24,7 @@
 #include "core/cache/token_cache.h"
 #include "core/till_link/link_secret_store.h"
 #include "core/till_link/relay_hub_client.h"
+#include "core/till_link/master_relay_registrar.h"
 #include "core/config/app_environment.h"
 #include "core/diagnostics/client_diagnostic_uploads.h"
 #include "core/diagnostics/network_path_monitor.h"
@@ -246,6 +247,31 @@ std::vector<ServiceRegistration> ownServices() {
       {{52, 0}, QStringLiteral("LocalNetworkRoleStore"), [](Locator& l) {
         l.registerSingleton<LocalNetworkRoleStore>([] {
           return std::make_shared<LocalNetworkRoleStore>(registered<CacheService>(), registered<LocalNetworkCapabilityResolver>());
+        });
+      }},
+      // The master's relay pairing jobs. This till is never a master, so
+      // nothing enrols a slave here; the registrar only keeps what is stored
+      // until a kick sends it.
+      {{52, 1}, QStringLiteral("MasterRelayRegistrar"), [](Locator& l) {
+        l.registerSingleton<relay::MasterRelayRegistrar>([] {
+          relay::MasterRelayRegistrar::Options options;
+          options.settings = registered<CacheService>();
+          options.pairings = std::make_shared<relay::StoredRelayPairingSource>(options.settings);
+          options.openPairingClient = [] {
+            auto settings = registered<CacheService>();
+            return std::make_shared<relay::HttpRelayRestClient>(
+                std::make_shared<relay::PersistedRelayBaseUrlSource>(settings),
+                relay::pinLoginRelayTokenSource(registered<TokenCache>(), settings));
+          };
+          options.removePairingClient = [] {
+            auto settings = registered<CacheService>();
+            auto tokens = registered<TokenCache>();
+            return std::make_shared<relay::HttpRelayRestClient>(
+                std::make_shared<relay::PersistedRelayBaseUrlSource>(settings),
+                std::make_shared<relay::PinLoginPreferredRelayTokenSource>(relay::pinLoginRelayTokenSource(tokens, settings),
+                                                                          relay::salesPointRelayTokenSource(tokens, settings)));
+          };
+          return std::make_shared<relay::MasterRelayRegistrar>(std::move(options));
         });
       }},
       {{85, 0}, QStringLiteral("SessionModeController"), [](Locator& l) {

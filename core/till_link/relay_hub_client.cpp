@@ -81,6 +81,20 @@ QString relayHaltReasonName(RelayHaltReason reason) {
   return {};
 }
 
+QString relayErrorTag(const std::exception_ptr& error) { return errorTag(error); }
+
+milliseconds relayBackoffDelay(int attempt, double u, const RelayTimings& timings) {
+  const double base = double(timings.backoffBase.count());
+  double delay = 0;
+  if (attempt <= 1) {
+    delay = base * u;
+  } else {
+    const double grown = base * std::pow(2.0, double(std::min(attempt - 1, 10)));
+    delay = std::min(grown, double(timings.backoffCap.count())) * (0.5 + 0.5 * u);
+  }
+  return milliseconds(qint64(delay));
+}
+
 QString relaySendFailureName(RelaySendFailure failure) {
   switch (failure) {
     case RelaySendFailure::notConnected: return QStringLiteral("notConnected");
@@ -260,18 +274,10 @@ QCoro::Task<void> RelayHubClient::runLoop(quint64 generation) {
       break;
     }
     n = outcome.connected ? 1 : n + 1;
-    const double u = options_.random();
-    const double base = double(options_.timings.backoffBase.count());
-    double delay = 0;
-    if (n <= 1) {
-      delay = base * u;
-    } else {
-      const double grown = base * std::pow(2.0, double(std::min(n - 1, 10)));
-      delay = std::min(grown, double(options_.timings.backoffCap.count())) * (0.5 + 0.5 * u);
-    }
+    const milliseconds delay = relayBackoffDelay(n, options_.random(), options_.timings);
     sleep_ = Completer<bool>();
     Completer<bool> wake = sleep_;
-    sleepTimer_ = timers_.singleShot(qint64(delay), [wake]() mutable { wake.complete(true); });
+    sleepTimer_ = timers_.singleShot(delay, [wake]() mutable { wake.complete(true); });
     co_await wake.task();
   }
   done.complete(true);

@@ -28,6 +28,7 @@
 #include <QStringList>
 #include <chrono>
 #include <deque>
+#include <exception>
 #include <functional>
 #include <map>
 #include <memory>
@@ -67,8 +68,18 @@ struct RelayTimings {
   std::chrono::milliseconds silenceTick{2000};
 };
 
+// The wait before the next connect attempt, shared by every relay and
+// standby loop: attempt n counts 1 after an attempt that had a connection
+// and grows by one after each that had none; u is uniform in [0, 1).
+// n <= 1: base x u; else min(base x 2^min(n - 1, 10), cap) x (0.5 + 0.5u).
+std::chrono::milliseconds relayBackoffDelay(int attempt, double u, const RelayTimings& timings);
+
 enum class RelaySendFailure { notConnected, peerOffline, notPaired, tooLarge, error };
 QString relaySendFailureName(RelaySendFailure failure);
+
+// How an error shows in a relay log line, never with its text:
+// "RelaySendException(<failure>)", "TimeoutException" or its type's name.
+QString relayErrorTag(const std::exception_ptr& error);
 
 class RelaySendException : public std::runtime_error {
  public:

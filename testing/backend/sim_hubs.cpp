@@ -105,6 +105,7 @@ QString simHubPath(SimHub hub) {
     case SimHub::basket: return QStringLiteral("/basketPersistentHub");
     case SimHub::collection: return QStringLiteral("/collectionPersistentHub");
     case SimHub::relay: return QStringLiteral("/linkedDeviceRelayHub");
+    case SimHub::standby: return QStringLiteral("/linkedDeviceStandbyHub");
   }
   return {};
 }
@@ -123,7 +124,7 @@ struct SimHubs::Client {
 
 SimHubs::SimHubs(BackendServer& server, std::shared_ptr<SimBasketBook> book, QObject* parent)
     : QObject(parent), server_(server), book_(std::move(book)) {
-  for (SimHub hub : {SimHub::sales, SimHub::basket, SimHub::collection, SimHub::relay}) {
+  for (SimHub hub : {SimHub::sales, SimHub::basket, SimHub::collection, SimHub::relay, SimHub::standby}) {
     server_.route(QStringLiteral("POST"), simHubPath(hub) + QStringLiteral("/negotiate"),
                   [this, hub](const SimRequest& request) { return negotiate(hub, request); });
     server_.acceptWebSockets(simHubPath(hub), [this, hub](std::unique_ptr<QWebSocket> socket) {
@@ -182,10 +183,15 @@ SimResponse SimHubs::negotiate(SimHub hub, const SimRequest& request) {
     return SimResponse::json(400, {{"error", "negotiateVersion 1 is required"}});
   }
   const auto token = bearerValue(request.header(QStringLiteral("Authorization")).value_or(QString()));
-  if (!token || !tokenIsLive(hub, *token)) return SimResponse::raw(401, QByteArray(), "text/plain");
+  if (hub == SimHub::standby) {
+    // Anonymous: a standby client sends no token at all.
+    if (!handlers_.count(hub)) return SimResponse::raw(404, QByteArray(), "text/plain");
+  } else if (!token || !tokenIsLive(hub, *token)) {
+    return SimResponse::raw(401, QByteArray(), "text/plain");
+  }
   const QString connectionId = QStringLiteral("conn-%1").arg(nextId_++);
   const QString connectionToken = QUuid::createUuid().toString(QUuid::WithoutBraces);
-  tokens_[connectionToken] = {hub, QStringLiteral("Bearer ") + *token};
+  tokens_[connectionToken] = {hub, hub == SimHub::standby ? QString() : QStringLiteral("Bearer ") + *token};
   Json body = Json::object();
   body["negotiateVersion"] = 1;
   body["connectionId"] = toJson(connectionId);
@@ -212,7 +218,9 @@ void SimHubs::accept(SimHub hub, std::unique_ptr<QWebSocket> socket) {
   }
   auto known = tokens_.find(connectionToken);
   const auto token = bearerValue(authorization);
-  if (known == tokens_.end() || known->second.first != hub || !token || !tokenIsLive(hub, *token)) {
+  const bool anonymous = hub == SimHub::standby && handlers_.count(hub);
+  if (known == tokens_.end() || known->second.first != hub ||
+      (!anonymous && (!token || !tokenIsLive(hub, *token)))) {
     socket->close(QWebSocketProtocol::CloseCodePolicyViolated, QStringLiteral("Unauthorized"));
     socket.release()->deleteLater();
     return;
@@ -220,7 +228,7 @@ void SimHubs::accept(SimHub hub, std::unique_ptr<QWebSocket> socket) {
   auto client = std::make_unique<Client>();
   client->id = nextId_++;
   client->hub = hub;
-  client->owner = QStringLiteral("Bearer ") + *token;
+  client->owner = anonymous ? QString() : QStringLiteral("Bearer ") + *token;
   client->connectionId = connectionToken;
   tokens_.erase(known);
   client->socket = std::move(socket);

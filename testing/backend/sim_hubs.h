@@ -42,7 +42,10 @@ namespace oklavo::sim {
 
 // `relay` ("/linkedDeviceRelayHub") is served only once a handler is set
 // (`setHandler`, see sim_relay_hub.h); until then it refuses every token.
-enum class SimHub { sales, basket, collection, relay };
+// `standby` ("/linkedDeviceStandbyHub") is reached without a bearer token
+// (its handler decides what each call may do) and is served only once a
+// handler is set.
+enum class SimHub { sales, basket, collection, relay, standby };
 QString simHubPath(SimHub hub);
 
 // One invocation on a hub that has a handler of its own.

@@ -41,7 +41,22 @@ SimRelayHub& SimRelayHub::registerOn(BackendServer& server, SimHubs& hubs) {
   return *hub;
 }
 
+// The standby hub's calls, served by the relay hub that holds the pairings.
+class SimRelayHub::StandbyHandler final : public SimHubHandler {
+ public:
+  explicit StandbyHandler(SimRelayHub& relay) : relay_(relay) {}
+  bool acceptsToken(const QString&) const override { return true; }
+  void connected(int clientId, const QString&) override { relay_.standby_[clientId] = StandbyConnection{}; }
+  void invoke(const SimHubCall& call) override { relay_.standbyInvoke(call); }
+  void disconnected(int clientId) override { relay_.standby_.erase(clientId); }
+
+ private:
+  SimRelayHub& relay_;
+};
+
 SimRelayHub::SimRelayHub(BackendServer& server, SimHubs& hubs) : QObject(&hubs), server_(server), hubs_(hubs) {
+  standbyHandler_ = std::make_unique<StandbyHandler>(*this);
+  hubs_.setHandler(SimHub::standby, standbyHandler_.get());
   server_.route(QStringLiteral("POST"), QStringLiteral("/App/SalesPoint/LinkedDevice/OpenPairing"),
                 [this](const SimRequest& request) { return openPairingOverRest(request); });
   server_.route(QStringLiteral("POST"), QStringLiteral("/App/SalesPoint/LinkedDevice/RemovePairing/{pairingId}"),
@@ -125,11 +140,18 @@ void SimRelayHub::revoke(const QString& pairingId) {
   }
   std::vector<int> toClose;
   std::vector<int> toTell;
+  std::vector<int> toRevoke;
   for (auto& [clientId, connection] : connections_) {
     if (connection.master && connection.joined.erase(pairingId)) toTell.push_back(clientId);
     if (!connection.master && connection.slavePairingId == pairingId) toClose.push_back(clientId);
   }
+  for (const auto& [clientId, connection] : standby_) {
+    if (connection.join == StandbyConnection::Join::paired && connection.pairingId == pairingId) toRevoke.push_back(clientId);
+  }
   for (int clientId : toTell) hubs_.sendEvent(clientId, QStringLiteral("PairingClosed"), Json::array({pairingId.toStdString()}));
+  for (int clientId : toRevoke) {
+    hubs_.sendEvent(clientId, QStringLiteral("PairingRevoked"), Json::array({pairingId.toStdString()}));
+  }
   for (int clientId : toClose) hubs_.dropClient(clientId);
 }
 
@@ -164,11 +186,13 @@ SimResponse SimRelayHub::openPairingOverRest(const SimRequest& request) {
   const auto slave = textMember(body, "slaveDeviceId");
   const auto verifier = textMember(body, "verifier");
   const auto masterId = textMember(body, "masterId");
-  if (!slave || slave->isEmpty() || !verifier || verifier->isEmpty() || !masterId || masterId->isEmpty()) {
+  const auto name = textMember(body, "slaveName");
+  if (!slave || slave->isEmpty() || !verifier || verifier->isEmpty() || !masterId || masterId->isEmpty() || !name) {
+    refusals_ << QStringLiteral("OpenPairing Error.InvalidLinkedDevicePairing");
     return SimResponse::refusal(QStringLiteral("Error.InvalidLinkedDevicePairing"), 400, QStringLiteral("Eksik eşleşme bilgisi."));
   }
   const QString id = openPairing(*SimSessions::of(server_).userOfToken(*token), *masterId, *slave,
-                                 textMember(body, "slaveName").value_or(QString()), *verifier);
+                                 *name, *verifier);
   return SimResponse::envelope(Json{{"pairingId", id.toStdString()}});
 }
 
@@ -182,8 +206,26 @@ SimResponse SimRelayHub::removePairingOverRest(const SimRequest& request) {
   const QString id = param == request.pathParams.end() ? QString() : param->second;
   const auto it = pairings_.find(id);
   if (it == pairings_.end() || it->second.revoked || it->second.masterUser != SimSessions::of(server_).userOfToken(*token)) {
+    refusals_ << QStringLiteral("RemovePairing Error.LinkedDevicePairingNotFound");
     return SimResponse::refusal(QStringLiteral("Error.LinkedDevicePairingNotFound"), 404, QStringLiteral("Eşleşme bulunamadı."));
   }
+  // The proof is a DEVICE_REMOVED frame naming the pairing's slave device;
+  // the back end cannot check its signature (only the two tills hold the
+  // device key), but it refuses one for another device or of another kind.
+  const Json body = request.json ? *request.json : Json(nullptr);
+  const auto proof = textMember(body, "removalProof");
+  if (!proof || proof->isEmpty()) {
+    refusals_ << QStringLiteral("RemovePairing Error.InvalidLinkedDevicePairing");
+    return SimResponse::refusal(QStringLiteral("Error.InvalidLinkedDevicePairing"), 400, QStringLiteral("Eksik kaldırma kanıtı."));
+  }
+  const Json envelope = Json::parse(proof->toStdString(), nullptr, false);
+  if (textMember(envelope, "type") != QStringLiteral("DEVICE_REMOVED") ||
+      textMember(envelope, "device_id") != it->second.slaveDeviceId || !textMember(envelope, "sig")) {
+    refusals_ << QStringLiteral("RemovePairing Error.LinkedDeviceRemovalProofInvalid");
+    return SimResponse::refusal(QStringLiteral("Error.LinkedDeviceRemovalProofInvalid"), 400,
+                                QStringLiteral("Kaldırma kanıtı geçersiz."));
+  }
+  removalProofs_[id] = *proof;
   revoke(id);
   return SimResponse::envelope(nullptr);
 }
@@ -262,7 +304,15 @@ void SimRelayHub::invoke(const SimHubCall& call) {
       return;
     }
     slaveDeviceMessages_.push_back(call.arguments[0]);
+    // The master's connections that joined the slave's pairing get it.
+    std::vector<int> masters;
+    for (const auto& [clientId, other] : connections_) {
+      if (other.master && belongsTo(other, connection.slavePairingId)) masters.push_back(clientId);
+    }
     answer(call, nullptr);
+    for (int clientId : masters) {
+      hubs_.sendEvent(clientId, QStringLiteral("ReceiveDeviceMessage"), Json::array({call.arguments[0]}));
+    }
     return;
   }
   if (target == QLatin1String("SendMasterDeviceMessage")) {
@@ -293,14 +343,21 @@ void SimRelayHub::invoke(const SimHubCall& call) {
       fail(call, QStringLiteral("Error.LinkedDeviceRelayForbidden"));
       return;
     }
+    std::vector<int> waiting;
+    for (const auto& [clientId, standby] : standby_) {
+      if (standby.join == StandbyConnection::Join::room && standby.roomId == *room) waiting.push_back(clientId);
+    }
     const auto members = rooms_.find(*room);
-    if (members == rooms_.end() || members->second.empty()) {
+    if ((members == rooms_.end() || members->second.empty()) && waiting.empty()) {
       refusals_ << QStringLiteral("WakeStandbyDevice roomNotFound");
       answer(call, "roomNotFound");
       return;
     }
-    const auto copies = members->second;
-    for (const auto& member : copies) member(*frame);
+    if (members != rooms_.end()) {
+      const auto copies = members->second;
+      for (const auto& member : copies) member(*frame);
+    }
+    for (int clientId : waiting) hubs_.sendEvent(clientId, QStringLiteral("StandbyWake"), Json::array({frame->toStdString()}));
     answer(call, "delivered");
     return;
   }
@@ -340,6 +397,141 @@ void SimRelayHub::relaySend(const SimHubCall& call, Connection& sender) {
   // The answer first, as the real hub confirms the hand-off before pushing.
   answer(call, "delivered");
   for (int peer : peers) hubs_.sendEvent(peer, QStringLiteral("ReceiveFrame"), Json::array({id->toStdString(), frame->toStdString()}));
+}
+
+
+// ------------------------------------------------------------------ standby
+
+void SimRelayHub::releaseStandbyTokens() {
+  holdStandbyTokens = false;
+  std::vector<std::pair<int, QString>> paired;
+  for (const auto& [clientId, connection] : standby_) {
+    if (connection.join == StandbyConnection::Join::paired) paired.emplace_back(clientId, connection.pairingId);
+  }
+  for (const auto& [clientId, pairingId] : paired) {
+    hubs_.sendEvent(clientId, QStringLiteral("RelayToken"), Json::array({tokenMessage(pairingId)}));
+  }
+}
+
+Json SimRelayHub::tokenMessage(const QString& pairingId) {
+  if (holdStandbyTokens) return Json{{"status", "waiting"}};
+  const auto it = pairings_.find(pairingId);
+  if (it == pairings_.end() || it->second.revoked) {
+    Json revoked{{"status", "revoked"}};
+    if (const auto proof = removalProofs_.find(pairingId); proof != removalProofs_.end()) {
+      revoked["removalProof"] = proof->second.toStdString();
+    }
+    return revoked;
+  }
+  const QString token = QStringLiteral("relay-") + randomSecret();
+  slaveTokens_[token] = pairingId;
+  return Json{{"status", "ready"}, {"token", token.toStdString()}, {"expiresInSeconds", 3600}};
+}
+
+std::variant<SimRelayPairing*, QString> SimRelayHub::pairedBy(const Json& request) {
+  const auto pairingId = textMember(request, "pairingId");
+  const auto deviceId = textMember(request, "deviceId");
+  const auto deviceKey = textMember(request, "deviceKey");
+  if (!pairingId || !deviceId || !deviceKey || pairingId->isEmpty() || deviceId->isEmpty() || deviceKey->isEmpty()) {
+    return QStringLiteral("Error.InvalidStandbyJoin");
+  }
+  const auto it = pairings_.find(*pairingId);
+  if (it == pairings_.end() || !it->second.claimed || it->second.slaveDeviceId != *deviceId ||
+      !sameSecret(it->second.deviceKey, *deviceKey)) {
+    return QStringLiteral("Error.LinkedDeviceKeyInvalid");
+  }
+  return &it->second;
+}
+
+void SimRelayHub::standbyInvoke(const SimHubCall& call) {
+  auto found = standby_.find(call.clientId);
+  if (found == standby_.end()) {
+    fail(call, QStringLiteral("Error.Unauthorized"));
+    return;
+  }
+  StandbyConnection& connection = found->second;
+  const QString& target = call.target;
+  const Json request = call.arguments.is_array() && !call.arguments.empty() ? call.arguments[0] : Json(nullptr);
+  if (target == QLatin1String("JoinRoom")) {
+    const auto deviceId = textMember(request, "deviceId");
+    const auto roomId = textMember(request, "roomId");
+    if (!deviceId || !roomId || deviceId->isEmpty() || roomId->isEmpty() || connection.join != StandbyConnection::Join::none) {
+      fail(call, QStringLiteral("Error.InvalidStandbyJoin"));
+      return;
+    }
+    connection.join = StandbyConnection::Join::room;
+    connection.deviceId = *deviceId;
+    connection.roomId = *roomId;
+    answer(call, "joined");
+    return;
+  }
+  if (target == QLatin1String("JoinPairedStandby")) {
+    if (connection.join != StandbyConnection::Join::none) {
+      fail(call, QStringLiteral("Error.InvalidStandbyJoin"));
+      return;
+    }
+    auto paired = pairedBy(request);
+    if (auto* code = std::get_if<QString>(&paired)) {
+      fail(call, *code);
+      return;
+    }
+    SimRelayPairing* pairing = std::get<SimRelayPairing*>(paired);
+    if (pairing->revoked && !removalProofs_.count(pairing->id)) {
+      fail(call, QStringLiteral("Error.LinkedDevicePairingRevoked"));
+      return;
+    }
+    connection.join = StandbyConnection::Join::paired;
+    connection.deviceId = pairing->slaveDeviceId;
+    connection.pairingId = pairing->id;
+    answer(call, tokenMessage(pairing->id));
+    return;
+  }
+  if (target == QLatin1String("RenewRelayToken")) {
+    if (connection.join != StandbyConnection::Join::paired) {
+      fail(call, QStringLiteral("Error.LinkedDeviceStandbyNotJoined"));
+      return;
+    }
+    const auto it = pairings_.find(connection.pairingId);
+    if (it != pairings_.end() && it->second.revoked && !removalProofs_.count(it->first)) {
+      fail(call, QStringLiteral("Error.LinkedDevicePairingRevoked"));
+      return;
+    }
+    answer(call, tokenMessage(connection.pairingId));
+    return;
+  }
+  if (target == QLatin1String("ClaimPairing")) {
+    const auto deviceId = textMember(request, "deviceId");
+    const auto verifier = textMember(request, "verifier");
+    if (connection.join != StandbyConnection::Join::room || !deviceId || *deviceId != connection.deviceId || !verifier) {
+      fail(call, QStringLiteral("Error.LinkedDeviceStandbyNotJoined"));
+      return;
+    }
+    if (claimFailures_[*deviceId] >= maxClaimFailures) {
+      fail(call, QStringLiteral("Error.LinkedDeviceStandbyRateLimited"));
+      return;
+    }
+    const auto claimed = claim(*deviceId, *verifier);
+    if (const auto* code = std::get_if<QString>(&claimed)) {
+      ++claimFailures_[*deviceId];
+      hubs_.completeCall(call, nullptr,
+                         QStringLiteral("An unexpected error occurred invoking 'ClaimPairing' on the server. HubException: %1").arg(*code));
+      return;
+    }
+    const auto& made = std::get<SimRelayClaim>(claimed);
+    answer(call, Json{{"pairingId", made.pairingId.toStdString()}, {"deviceKey", made.deviceKey.toStdString()}});
+    return;
+  }
+  if (target == QLatin1String("ForgetPairing")) {
+    auto paired = pairedBy(request);
+    if (auto* code = std::get_if<QString>(&paired)) {
+      fail(call, *code);
+      return;
+    }
+    revoke(std::get<SimRelayPairing*>(paired)->id);
+    answer(call, nullptr);
+    return;
+  }
+  fail(call, QStringLiteral("Method does not exist."));
 }
 
 }  // namespace oklavo::sim

@@ -18,9 +18,30 @@
 //              join, or an unknown one, is answered "notPaired"; no peer
 //              connected "peerOffline"; a frame above `maxFrameChars`
 //              "tooLarge"
+//   removal  RemovePairing/<id> with a DEVICE_REMOVED proof naming the
+//              pairing's slave; an unknown pairing, another master's, one
+//              already removed is 404 "Error.LinkedDevicePairingNotFound"
+//   messages   a slave's "SendDeviceMessage" reaches the master connections
+//              that joined its pairing ("ReceiveDeviceMessage"); the master's
+//              "SendMasterDeviceMessage" reaches the pairing's slave
 //   rooms      a waiting slave's standby room (`joinRoom`); the master's
 //              "WakeStandbyDevice" reaches its members ("delivered") or
 //              answers "roomNotFound"
+//
+//   standby    the anonymous standby hub ("/linkedDeviceStandbyHub"): a
+//              waiting slave joins its room ("JoinRoom") and receives the
+//              master's wakes ("StandbyWake"), then claims its pairing over
+//              the same connection ("ClaimPairing"; after
+//              `maxClaimFailures` wrong claims of a device it answers
+//              "Error.LinkedDeviceStandbyRateLimited"); a paired slave joins
+//              with pairing id, device id and device key
+//              ("JoinPairedStandby") and gets relay tokens in token messages
+//              (on the join, "RenewRelayToken" and "RelayToken" pushes); a
+//              wrong key or device is "Error.LinkedDeviceKeyInvalid", a
+//              revoked pairing "Error.LinkedDevicePairingRevoked" (or a
+//              revoked token message carrying the removal proof), and a
+//              revocation tells the paired connections "PairingRevoked";
+//              "ForgetPairing" with the right credentials revokes the pairing
 //
 // Secrets are compared in constant time. A revoked pairing answers
 // "revoked" to "JoinPairing", tells the master's connections
@@ -31,6 +52,7 @@
 #include <QStringList>
 #include <functional>
 #include <map>
+#include <memory>
 #include <optional>
 #include <set>
 #include <variant>
@@ -80,7 +102,22 @@ class SimRelayHub : public QObject, public SimHubHandler {
   // A standby room's member gets every wake frame sent into the room.
   void joinRoom(const QString& roomId, std::function<void(const QString& frame)> member);
 
+  // Standby hub: wrong claims of one device before the claims are refused
+  // as rate-limited.
+  int maxClaimFailures = 5;
+  // While on, paired standby joins and renewals answer "waiting".
+  bool holdStandbyTokens = false;
+  // Ends the hold and pushes a fresh token to every paired standby
+  // connection ("RelayToken").
+  void releaseStandbyTokens();
+  int standbyConnections() const { return int(standby_.size()); }
+
   const SimRelayPairing* pairing(const QString& id) const;
+  // The removal proof a RemovePairing call brought for the pairing.
+  std::optional<QString> removalProof(const QString& pairingId) const {
+    const auto it = removalProofs_.find(pairingId);
+    return it == removalProofs_.end() ? std::nullopt : std::optional<QString>(it->second);
+  }
   // Every refusal, as "<method> <answer or error code>", in order.
   const QStringList& refusals() const { return refusals_; }
   // Frames delivered, in order, as "<pairing id> <frame>".
@@ -104,7 +141,19 @@ class SimRelayHub : public QObject, public SimHubHandler {
     std::set<QString> joined;
   };
 
+  struct StandbyConnection {
+    enum class Join { none, room, paired } join = Join::none;
+    QString deviceId;
+    QString roomId;
+    QString pairingId;
+  };
+  class StandbyHandler;
+
   SimRelayHub(BackendServer& server, SimHubs& hubs);
+  void standbyInvoke(const SimHubCall& call);
+  // The pairing these credentials name, or the refusal's error code.
+  std::variant<SimRelayPairing*, QString> pairedBy(const Json& request);
+  Json tokenMessage(const QString& pairingId);
   SimResponse openPairingOverRest(const SimRequest& request);
   SimResponse removePairingOverRest(const SimRequest& request);
   void answer(const SimHubCall& call, Json result);
@@ -124,6 +173,10 @@ class SimRelayHub : public QObject, public SimHubHandler {
   QStringList relayed_;
   std::vector<Json> slaveDeviceMessages_;
   QStringList confirmed_;
+  std::map<QString, QString> removalProofs_;
+  std::unique_ptr<StandbyHandler> standbyHandler_;
+  std::map<int, StandbyConnection> standby_;
+  std::map<QString, int> claimFailures_;  // device id -> wrong claims
 };
 
 }  // namespace oklavo::sim

@@ -202,6 +202,7 @@ TEST_F(StartupTest, RegistrationOrderAndKinds) {
       {"SalesPointModuleCubit", K::LazySingleton},
       {"PermissionCubit", K::LazySingleton},
       {"LocalNetworkRoleStore", K::EagerSingleton},
+      {"MasterRelayRegistrar", K::EagerSingleton},
       {"SessionModeController", K::EagerSingleton},
       {"TokenRefreshService", K::EagerSingleton},
       {"AuthInterceptor", K::EagerSingleton},

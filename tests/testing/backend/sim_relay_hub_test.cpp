@@ -1,6 +1,6 @@
 // The simulated back-end's linked-device pairings over REST: only a signed-in
 // user opens one, a bad body is refused, and only the user who opened a
-// pairing removes it, once.
+// pairing removes it, once, with a removal proof naming the pairing's slave.
 
 #include <gtest/gtest.h>
 
@@ -33,6 +33,7 @@ TEST(SimRelayPairings, OpenAndRemoveOverRestAsTheRealBackEndDoes) {
       {"no verifier", owner, R"({"slaveDeviceId":"slave-1","masterId":"m-1"})", 400},
       {"empty device", owner, R"({"slaveDeviceId":"","verifier":"v","masterId":"m-1"})", 400},
       {"not JSON", owner, "slaveDeviceId=slave-1", 400},
+      {"no name", owner, R"({"slaveDeviceId":"slave-1","verifier":"v","masterId":"m-1"})", 400},
   };
   for (const Case& c : refused) {
     SCOPED_TRACE(c.name);
@@ -56,11 +57,33 @@ TEST(SimRelayPairings, OpenAndRemoveOverRestAsTheRealBackEndDoes) {
   ASSERT_NE(relay.pairing(second), nullptr);
 
   const QString remove = QStringLiteral("/App/SalesPoint/LinkedDevice/RemovePairing/") + second;
-  const QByteArray proof = R"({"removalProof":"p"})";
+  const QByteArray proof =
+      R"({"removalProof":"{\"v\":1,\"type\":\"DEVICE_REMOVED\",\"request_id\":null,\"device_id\":\"slave-1\",\"counter\":5,\"payload\":{},\"sig\":\"AAAA\"}"})";
+  // The proof must be a DEVICE_REMOVED frame of the pairing's own slave.
+  const Case badProofs[] = {
+      {"no body", owner, "", 400},
+      {"empty proof", owner, R"({"removalProof":""})", 400},
+      {"proof not a frame", owner, R"({"removalProof":"p"})", 400},
+      {"proof of another device",
+       owner,
+       R"({"removalProof":"{\"type\":\"DEVICE_REMOVED\",\"device_id\":\"slave-9\",\"sig\":\"AAAA\"}"})",
+       400},
+      {"proof of another kind",
+       owner,
+       R"({"removalProof":"{\"type\":\"DISCONNECT\",\"device_id\":\"slave-1\",\"sig\":\"AAAA\"}"})",
+       400},
+      {"proof not a text", owner, R"({"removalProof":{"type":"DEVICE_REMOVED"}})", 400},
+  };
+  for (const Case& c : badProofs) {
+    SCOPED_TRACE(c.name);
+    EXPECT_EQ(handledCall(server, QStringLiteral("POST"), remove, c.token, c.body).status, c.status);
+    EXPECT_FALSE(relay.pairing(second)->revoked);
+  }
   EXPECT_EQ(handledCall(server, QStringLiteral("POST"), remove, other, proof).status, 404);
   EXPECT_EQ(handledCall(server, QStringLiteral("POST"), remove, QString(), proof).status, 401);
   EXPECT_EQ(handledCall(server, QStringLiteral("POST"), remove, owner, proof).status, 200);
   EXPECT_TRUE(relay.pairing(second)->revoked);
+  EXPECT_TRUE(relay.removalProof(second).has_value());
   EXPECT_EQ(handledCall(server, QStringLiteral("POST"), remove, owner, proof).status, 404);
   EXPECT_EQ(handledCall(server, QStringLiteral("POST"), QStringLiteral("/App/SalesPoint/LinkedDevice/RemovePairing/nope"), owner, proof).status,
             404);

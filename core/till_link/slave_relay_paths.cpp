@@ -139,7 +139,7 @@ bool HubSlaveRelayLinkPath::build(const SlaveRelayCredentials& credentials, cons
     if (reason != RelayHaltReason::pairingRevoked) return;
     if (auto self = weak.lock()) unawaited(self->reportRevocation(credentials));
   };
-  session_ = standby(StandbyPairedJoin{credentials.slaveDeviceId, credentials.pairingId, credentials.deviceKey},
+  session_ = standby(StandbyRelayJoin{credentials.slaveDeviceId, credentials.pairingId, credentials.deviceKey},
                      reportIfRevoked);
   session_->start();
   auto tokens = std::make_shared<StandbyRelayTokenSource>(session_->tokens(), credentials_);
@@ -181,7 +181,7 @@ QCoro::Task<std::shared_ptr<RelayHubTransport>> HubSlaveRelayPairingPath::open(Q
     co_await close();
     const StandbyRelaySessionFactory& standby = standbyFactoryOf(options_);
     if (!standby) co_return std::shared_ptr<RelayHubTransport>();
-    session_ = standby(StandbyPairedJoin{slaveDeviceId, pairingId, deviceKey}, {});
+    session_ = standby(StandbyRelayJoin{slaveDeviceId, pairingId, deviceKey}, {});
     session_->start();
     client_ = slaveClient(options_, std::make_shared<StandbyRelayTokenSource>(session_->tokens()), {});
     pairingId_ = pairingId;

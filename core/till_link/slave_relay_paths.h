@@ -38,7 +38,7 @@ class LocalNetworkSecretStore;
 namespace oklavo::relay {
 
 // What a standby session joins for a paired slave.
-struct StandbyPairedJoin {
+struct StandbyRelayJoin {
   QString slaveDeviceId;
   QString pairingId;
   QString deviceKey;
@@ -55,7 +55,7 @@ class StandbyRelaySession {
 };
 // Builds a session for the join; `onHalted` (may be empty) hears its halt.
 using StandbyRelaySessionFactory = std::function<std::shared_ptr<StandbyRelaySession>(
-    StandbyPairedJoin join, std::function<void(RelayHaltReason)> onHalted)>;
+    StandbyRelayJoin join, std::function<void(RelayHaltReason)> onHalted)>;
 
 // The standby sessions every relay path builds unless it is given its own;
 // until one is installed (open end "StandbyRelaySessionFactory") a path

@@ -29,7 +29,7 @@ using testworld::ScriptedTokenSource;
 // writes down what happened to it.
 class ScriptedStandbySession final : public StandbyRelaySession {
  public:
-  ScriptedStandbySession(StandbyPairedJoin join, std::function<void(RelayHaltReason)> onHalted,
+  ScriptedStandbySession(StandbyRelayJoin join, std::function<void(RelayHaltReason)> onHalted,
                   std::shared_ptr<QStringList> events, RelayTokenResult answer)
       : join(std::move(join)),
         onHalted(std::move(onHalted)),
@@ -42,7 +42,7 @@ class ScriptedStandbySession final : public StandbyRelaySession {
   }
   std::shared_ptr<RelayTokenSource> tokens() override { return scripted; }
 
-  StandbyPairedJoin join;
+  StandbyRelayJoin join;
   std::function<void(RelayHaltReason)> onHalted;
 
  private:
@@ -90,7 +90,7 @@ struct RelayPathWorld {
   }
   SlaveRelayPathOptions options() {
     SlaveRelayPathOptions options;
-    options.standby = [this](StandbyPairedJoin join, std::function<void(RelayHaltReason)> onHalted) {
+    options.standby = [this](StandbyRelayJoin join, std::function<void(RelayHaltReason)> onHalted) {
       auto answer = tokenFor.count(join.pairingId) ? tokenFor.at(join.pairingId)
                                                    : RelayTokenResult(RelayTokenUnavailable{QStringLiteral("none"), true});
       auto session = std::make_shared<ScriptedStandbySession>(std::move(join), std::move(onHalted), events, std::move(answer));

@@ -3,12 +3,19 @@
 // user, and relay clients of both roles built the way the program builds
 // them, only with short back-off delays.
 
+#include <gtest/gtest.h>
+
+#include <QDir>
+#include <QFile>
 #include <QString>
 #include <QStringList>
+#include <QTemporaryDir>
 #include <chrono>
 #include <memory>
 #include <vector>
 
+#include "core/config/diagnostic_switches.h"
+#include "core/diagnostics/relay_file_log.h"
 #include "core/service/cache_service.h"
 #include "core/till_link/message_signer.h"
 #include "core/till_link/relay_hub_client.h"
@@ -147,6 +154,32 @@ struct RelayWorld {
   std::shared_ptr<RelayHubClient> slave(const Paired& paired) {
     return client(RelayRole::slave, std::make_shared<ScriptedTokenSource>(RelayTokenGranted{paired.slaveToken, std::nullopt}));
   }
+};
+
+// A test whose relay diagnostics log is switched on and written into its own
+// temporary folder, and switched off again afterwards.
+class RelayLogTest : public ::testing::Test {
+ protected:
+  void SetUp() override {
+    ASSERT_TRUE(dir_.isValid());
+    RelayFileLog::setFolder(dir_.filePath(QStringLiteral("log")));
+    QDir().mkpath(dir_.filePath(QStringLiteral("log")));
+    DiagnosticSwitches::setRelayFileLog(true);
+  }
+  void TearDown() override {
+    DiagnosticSwitches::setRelayFileLog(false);
+    RelayFileLog::flushPending();
+    RelayFileLog::setFolder(std::nullopt);
+  }
+  // The log as written so far.
+  static QString logText() {
+    RelayFileLog::flushPending();
+    QFile file(RelayFileLog::filePath());
+    return file.open(QIODevice::ReadOnly) ? QString::fromUtf8(file.readAll()) : QString();
+  }
+  QString path(const char* name) const { return dir_.filePath(QString::fromLatin1(name)); }
+
+  QTemporaryDir dir_;
 };
 
 }  // namespace oklavo::relay::testworld

@@ -29,27 +29,7 @@ using testing::waitUntil;
 using testworld::FixedBaseUrl;
 using testworld::RelayWorld;
 
-class RelayJobsSecretsTest : public ::testing::Test {
- protected:
-  void SetUp() override {
-    ASSERT_TRUE(dir_.isValid());
-    RelayFileLog::setFolder(dir_.filePath(QStringLiteral("log")));
-    QDir().mkpath(dir_.filePath(QStringLiteral("log")));
-    DiagnosticSwitches::setRelayFileLog(true);
-  }
-  void TearDown() override {
-    DiagnosticSwitches::setRelayFileLog(false);
-    RelayFileLog::flushPending();
-    RelayFileLog::setFolder(std::nullopt);
-  }
-  static QString logText() {
-    RelayFileLog::flushPending();
-    QFile file(RelayFileLog::filePath());
-    return file.open(QIODevice::ReadOnly) ? QString::fromUtf8(file.readAll()) : QString();
-  }
-
-  QTemporaryDir dir_;
-};
+class RelayJobsSecretsTest : public testworld::RelayLogTest {};
 
 TEST_F(RelayJobsSecretsTest, EnrolClaimTokensAndForgetLogNoSecret) {
   RelayWorld world;

@@ -31,23 +31,7 @@ QString relaySecretsFileText(const QString& path) {
   return QString::fromUtf8(file.readAll());
 }
 
-class RelaySecretsTest : public ::testing::Test {
- protected:
-  void SetUp() override {
-    ASSERT_TRUE(dir_.isValid());
-    RelayFileLog::setFolder(dir_.filePath(QStringLiteral("log")));
-    QDir().mkpath(dir_.filePath(QStringLiteral("log")));
-    DiagnosticSwitches::setRelayFileLog(true);
-  }
-  void TearDown() override {
-    DiagnosticSwitches::setRelayFileLog(false);
-    RelayFileLog::flushPending();
-    RelayFileLog::setFolder(std::nullopt);
-  }
-  QString path(const char* name) const { return dir_.filePath(QString::fromLatin1(name)); }
-
-  QTemporaryDir dir_;
-};
+class RelaySecretsTest : public testworld::RelayLogTest {};
 
 TEST_F(RelaySecretsTest, AFullPairingLeavesNoSecretInTheSettingsFileOrTheLog) {
   RelayWorld world;

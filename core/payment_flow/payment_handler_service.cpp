@@ -258,10 +258,18 @@ QCoro::Task<bool> PaymentHandlerService::run(std::function<bool()> mounted, Paym
   } catch (...) {
     failure = std::current_exception();
   }
-  if (deps_.reports) deps_.reports->endAction();
+  // The failure is recorded inside the action, so its report names it; the
+  // action ends on every way out.
+  std::exception_ptr passedOn;
   if (failure) {
-    co_await handleFailure(failure, viaHub, basket, startedMs);
+    try {
+      co_await handleFailure(failure, viaHub, basket, startedMs);
+    } catch (...) {
+      passedOn = std::current_exception();
+    }
   }
+  if (deps_.reports) deps_.reports->endAction();
+  if (passedOn) std::rethrow_exception(passedOn);
   co_return result;
 }
 

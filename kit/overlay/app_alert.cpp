@@ -212,12 +212,25 @@ void AppAlert::pressButton(int alertId, const QString& buttonId) {
   const bool known = std::any_of(alert.buttons.begin(), alert.buttons.end(),
                                  [&](const Button& button) { return button.id == buttonId; });
   if (!known) return;
-  // The report opens above the error alert, which stays.
+  // The report opens above the error alert, which stays: it is not drawn
+  // while the report is on screen (the report's sheet lies under the
+  // alerts' layer), and comes back when the report has gone.
   if (buttonId == kReport) {
-    if (hooks_.open) hooks_.open(alert.reportContext);
+    if (!hooks_.open) return;
+    setReportCoveredAlert(alertId);
+    QPointer<AppAlert> self(this);
+    hooks_.open(alert.reportContext, [self, alertId] {
+      if (self && self->reportCoveredAlertId_ == alertId) self->setReportCoveredAlert(-1);
+    });
     return;
   }
   close(alertId, buttonId);
+}
+
+void AppAlert::setReportCoveredAlert(int alertId) {
+  if (reportCoveredAlertId_ == alertId) return;
+  reportCoveredAlertId_ = alertId;
+  Q_EMIT reportCoveredAlertIdChanged();
 }
 
 void AppAlert::tapBarrier(int alertId) {

@@ -54,6 +54,8 @@ class AppAlert : public QAbstractListModel {
   Q_PROPERTY(int count READ count NOTIFY countChanged)
   Q_PROPERTY(bool hostAttached READ hostAttached WRITE setHostAttached NOTIFY hostAttachedChanged)
   Q_PROPERTY(QString paymentProgressLine READ paymentProgressLine NOTIFY paymentProgressLineChanged)
+  // The alert whose "Bildir" report is on screen above it (-1: none).
+  Q_PROPERTY(int reportCoveredAlertId READ reportCoveredAlertId NOTIFY reportCoveredAlertIdChanged)
 
  public:
   enum Role {
@@ -111,6 +113,7 @@ class AppAlert : public QAbstractListModel {
   int count() const { return int(alerts_.size()); }
 
   bool hostAttached() const { return hostAttached_; }
+  int reportCoveredAlertId() const { return reportCoveredAlertId_; }
   void setHostAttached(bool attached);
 
   // The live line under a loading dialog while a payment is in progress.
@@ -134,6 +137,7 @@ class AppAlert : public QAbstractListModel {
   Q_SIGNAL void countChanged();
   Q_SIGNAL void hostAttachedChanged();
   Q_SIGNAL void paymentProgressLineChanged();
+  Q_SIGNAL void reportCoveredAlertIdChanged();
 
  private:
   struct Button {
@@ -171,7 +175,9 @@ class AppAlert : public QAbstractListModel {
   std::vector<Alert> alerts_;
   int shownCount_ = 0;
   int nextId_ = 1;
+  void setReportCoveredAlert(int alertId);
   bool hostAttached_ = false;
+  int reportCoveredAlertId_ = -1;
   QString paymentProgressLine_;
 };
 

@@ -41,7 +41,7 @@ void AppScaffoldMessenger::showErrorSnackBar(const QString& message, bool offerR
   show(
       message, seconds(10), Kind::Error, AppLocalizationsProvider::current().reportAction(),
       [open = hooks_.open, context] {
-        if (open) open(context);
+        if (open) open(context, {});
       },
       true);
 }

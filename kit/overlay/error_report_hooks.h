@@ -14,8 +14,9 @@ struct ErrorReportHooks {
   // The report context for a message shown to the user, or an invalid value
   // when there is none; `force` records a new one.
   std::function<QVariant(const QString& message, bool force)> contextFor;
-  // Opens the error report for a context.
-  std::function<void(const QVariant& context)> open;
+  // Opens the error report for a context; `closed` (may be empty) is called
+  // once the report has gone from the screen (at once when none opened).
+  std::function<void(const QVariant& context, std::function<void()> closed)> open;
   // The support contact line ("Destek: ..."), empty when there is none.
   std::function<QString()> contactLine;
 

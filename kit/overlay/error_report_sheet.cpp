@@ -131,7 +131,15 @@ void ErrorReportButtonModel::open(QQuickItem* host) {
 }
 
 void ErrorReportSheet::show(const ErrorReportContext& context, QQuickItem* host,
-                            std::shared_ptr<ErrorReportService> service) {
+                            std::shared_ptr<ErrorReportService> service, std::function<void()> closed) {
+  // Whatever way this ends without a sheet on screen, the caller hears it.
+  struct NotShown {
+    std::function<void()>& closed;
+    bool shown = false;
+    ~NotShown() {
+      if (!shown && closed) closed();
+    }
+  } notShown{closed};
   if (!service || !service->canReport()) return;
   QQuickWindow* window = host ? host->window() : DialogLayer::currentWindow();
   QQuickItem* content = window ? DialogLayer::windowHost(window) : nullptr;
@@ -167,6 +175,8 @@ void ErrorReportSheet::show(const ErrorReportContext& context, QQuickItem* host,
   QObject::connect(content, &QQuickItem::widthChanged, sheet, [sheet, content] { sheet->setWidth(content->width()); });
   QObject::connect(content, &QQuickItem::heightChanged, sheet, [sheet, content] { sheet->setHeight(content->height()); });
   QObject::connect(model, &ErrorReportSheetModel::finished, sheet, [sheet] { sheet->deleteLater(); });
+  if (closed) QObject::connect(sheet, &QObject::destroyed, [closed = std::move(closed)] { closed(); });
+  notShown.shown = true;
 }
 
 ErrorReportHooks ErrorReportSheet::hooks(std::function<std::shared_ptr<ErrorReportService>()> service) {
@@ -179,9 +189,12 @@ ErrorReportHooks ErrorReportSheet::hooks(std::function<std::shared_ptr<ErrorRepo
     const std::optional<ErrorReportContext> context = ErrorReportRecorder::instance().contextForMessage(message, force);
     return context ? QVariant::fromValue(*context) : QVariant();
   };
-  hooks.open = [service](const QVariant& context) {
-    if (!context.canConvert<ErrorReportContext>()) return;
-    show(context.value<ErrorReportContext>(), nullptr, service ? service() : nullptr);
+  hooks.open = [service](const QVariant& context, std::function<void()> closed) {
+    if (!context.canConvert<ErrorReportContext>()) {
+      if (closed) closed();
+      return;
+    }
+    show(context.value<ErrorReportContext>(), nullptr, service ? service() : nullptr, std::move(closed));
   };
   hooks.contactLine = [service] {
     const auto s = service ? service() : nullptr;

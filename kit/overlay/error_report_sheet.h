@@ -90,9 +90,10 @@ class ErrorReportButtonModel : public QObject {
 class ErrorReportSheet {
  public:
   // Over `host`'s window, else the window the cashier works in; nothing
-  // without a window or a service that can report.
+  // without a window or a service that can report. `closed` is called once
+  // the sheet has gone (at once when it did not open).
   static void show(const ErrorReportContext& context, QQuickItem* host,
-                   std::shared_ptr<ErrorReportService> service);
+                   std::shared_ptr<ErrorReportService> service, std::function<void()> closed = {});
   // The toasts' and alerts' hooks over the registry's report service.
   static ErrorReportHooks hooks(std::function<std::shared_ptr<ErrorReportService>()> service);
 };

@@ -43,6 +43,8 @@ Item {
 
             width: host.width
             height: host.height
+            // Its "Bildir" report is on screen (under this layer) for now.
+            visible: host.alerts.reportCoveredAlertId !== layer.alertId
 
             Rectangle {
                 anchors.fill: parent

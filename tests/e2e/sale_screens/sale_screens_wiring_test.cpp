@@ -19,6 +19,7 @@
 #include "feature/sales/util/weight_dialog_policy.h"
 #include "feature/sales/view/payment/payment_type_view_model.h"
 #include "feature/sales/view/sales_screen_view_model.h"
+#include "testing/backend/diagnostics_endpoints.h"
 #include "testing/backend/sim_catalogue.h"
 #include "testing/backend/sim_sessions.h"
 #include "tests/support/qt_print.h"
@@ -294,6 +295,77 @@ TEST_F(SaleScreens, TheTabletPanelsBasketPaysOnTheTabletRoute) {
   ASSERT_TRUE(testing::clickItem(pay));
   ASSERT_TRUE(waitUntil([] { return topRoute() == QLatin1String("TabletPaymentRouteRoute"); }, 10s))
       << topRoute().toStdString();
+
+  awaitTask(basket()->clear(), 10s);
+  testing::stopApp();
+}
+
+// The sales hub is down when the cashier presses the tablet's cash "İşlemi
+// Tamamla": the error dialog offers "Bildir"; the cashier's click opens the
+// report sheet and "Gönder" sends it; the back-end's report names the
+// take-payment action and the payment screen, and says what was shown.
+TEST_F(SaleScreens, BildirOnAFailedPaymentReportsTheTakePaymentAction) {
+  SalesScreenViewModel* screen = openSalesScreen(QSize(1280, 800));
+  ASSERT_TRUE(screen);
+  const QString id = pieceTileProduct(*screen);
+  ASSERT_FALSE(id.isEmpty());
+  ASSERT_NO_FATAL_FAILURE(tapTileToAddOne(id));
+  QObject* pay = nullptr;
+  ASSERT_TRUE(waitUntil([&] { return (pay = findVisible("basketPayTablet")) != nullptr; }, 5s));
+  ASSERT_TRUE(testing::clickItem(pay));
+  ASSERT_TRUE(waitUntil([] { return topRoute() == QLatin1String("TabletPaymentRouteRoute"); }, 10s))
+      << topRoute().toStdString();
+  QObject* cash = nullptr;
+  ASSERT_TRUE(waitUntil([&] { return (cash = findVisible("methodCard_1")) != nullptr; }, 5s));
+  testing::settle();
+  ASSERT_TRUE(testing::clickItem(cash));
+  QObject* complete = nullptr;
+  ASSERT_TRUE(waitUntil([&] { return (complete = findVisible("cashCompleteButton")) != nullptr; }, 5s));
+
+  // The hubs go down and stay down.
+  const std::size_t reportsBefore = backend_->diagnostics->errorReports.size();
+  struct HubsBack {
+    ~HubsBack() { backend_->hubs->refuseNegotiations(0); }
+  } hubsBack;
+  backend_->hubs->refuseNegotiations(100000);
+  backend_->hubs->dropAll();
+  ASSERT_TRUE(waitUntil([] { return backend_->hubs->connectionCount(sim::SimHub::sales) == 0; }, 10s));
+  testing::settle();
+  ASSERT_TRUE(testing::clickItem(complete));
+
+  QObject* bildir = nullptr;
+  ASSERT_TRUE(waitUntil([&] { return (bildir = findVisible("alertButton_report")) != nullptr; }, 30s));
+  EXPECT_TRUE(server().requestsTo(QStringLiteral("/App/Sale/StartSale")).empty()) << "no sale was started";
+  QObject* message = findVisible("alertMessage");
+  ASSERT_TRUE(message);
+  const QString shown = message->property("text").toString();
+  EXPECT_FALSE(shown.isEmpty());
+  testing::settle();
+  testing::saveShot(appWindow(), QStringLiteral("e2e_failed_payment_alert_with_report"));
+  ASSERT_TRUE(testing::clickItem(bildir));
+  QObject* submit = nullptr;
+  ASSERT_TRUE(waitUntil([&] { return (submit = findVisible("errorReportSubmit")) != nullptr; }, 5s));
+  testing::settle();
+  testing::saveShot(appWindow(), QStringLiteral("e2e_failed_payment_report_sheet"));
+  ASSERT_TRUE(testing::clickItem(submit));
+  ASSERT_TRUE(waitUntil([&] { return backend_->diagnostics->errorReports.size() == reportsBefore + 1; }, 10s));
+  const Json& body = backend_->diagnostics->errorReports.back().body;
+  EXPECT_EQ(body["displayedMessage"], shown.toStdString());
+  EXPECT_EQ(body["action"], "payment");
+  EXPECT_EQ(body["screen"], "TabletPaymentRouteRoute");
+  EXPECT_EQ(body["clientState"]["paymentType"], "cash") << body.dump();
+  // The sheet gone, the error dialog it was opened from is on screen again.
+  ASSERT_TRUE(waitUntil([] { return findVisible("errorReportSuccess") != nullptr; }, 5s));
+  QObject* closeSheet = findVisible("errorReportClose");
+  ASSERT_TRUE(closeSheet);
+  testing::settle();
+  ASSERT_TRUE(testing::clickItem(closeSheet));
+  ASSERT_TRUE(waitUntil([] { return findVisible("errorReportSuccess") == nullptr; }, 5s));
+  QObject* closeAlert = nullptr;
+  ASSERT_TRUE(waitUntil([&] { return (closeAlert = findVisible("alertButton_close")) != nullptr; }, 5s));
+  testing::settle();
+  ASSERT_TRUE(testing::clickItem(closeAlert));
+  ASSERT_TRUE(waitUntil([] { return findVisible("alertButton_report") == nullptr; }, 5s));
 
   awaitTask(basket()->clear(), 10s);
   testing::stopApp();

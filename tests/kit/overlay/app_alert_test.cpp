@@ -157,6 +157,7 @@ TEST_F(AppAlertTest, ErrorOffersAReportOnlyWhenOneCanBeSent) {
 
   std::vector<std::pair<QString, bool>> asked;
   std::vector<QVariant> opened;
+  std::function<void()> closeReport;
   alerts.setErrorReportHooks({
       .canReport = [] { return true; },
       .contextFor =
@@ -164,7 +165,11 @@ TEST_F(AppAlertTest, ErrorOffersAReportOnlyWhenOneCanBeSent) {
             asked.emplace_back(message, force);
             return QVariant(QStringLiteral("ctx-1"));
           },
-      .open = [&opened](const QVariant& context) { opened.push_back(context); },
+      .open =
+          [&opened, &closeReport](const QVariant& context, std::function<void()> closed) {
+            opened.push_back(context);
+            closeReport = std::move(closed);
+          },
       .contactLine = [] { return QStringLiteral("Destek: 0850 000 00 00"); },
   });
   QCoro::Task<void> reportable = alerts.showError(QStringLiteral("Sunucu hatası"));
@@ -175,9 +180,16 @@ TEST_F(AppAlertTest, ErrorOffersAReportOnlyWhenOneCanBeSent) {
   EXPECT_FALSE(buttons[0].toMap().value("filled").toBool());
   EXPECT_EQ(role(0, AppAlert::ContactLineRole).toString(), QStringLiteral("Destek: 0850 000 00 00"));
 
-  alerts.pressButton(topId(), QStringLiteral("report"));
+  const int errorId = topId();
+  EXPECT_EQ(alerts.reportCoveredAlertId(), -1);
+  alerts.pressButton(errorId, QStringLiteral("report"));
   EXPECT_EQ(opened, std::vector<QVariant>{QStringLiteral("ctx-1")});
   EXPECT_EQ(alerts.count(), 1);  // the error stays under the report
+  // ... but is not drawn over it while the report is on screen.
+  EXPECT_EQ(alerts.reportCoveredAlertId(), errorId);
+  ASSERT_TRUE(closeReport);
+  closeReport();
+  EXPECT_EQ(alerts.reportCoveredAlertId(), -1);
   alerts.pressButton(topId(), QStringLiteral("close"));
   awaitTask(std::move(reportable), 2s);
 }

@@ -26,7 +26,7 @@ class ToastTest : public ::testing::Test {
               return force || message == recent ? QVariant(QStringLiteral("ctx:") + message)
                                                  : QVariant();
             },
-        .open = [this](const QVariant& context) {
+        .open = [this](const QVariant& context, std::function<void()>) {
           shownWhenOpened = toasts.hasToast();
           opened.push_back(context);
         },

@@ -106,6 +106,24 @@ SimAccount* SimAccounts::account(const QString& partyId) {
 }
 
 void SimAccounts::seed(const QString& partyId, const SimCustomer& customer, SimAccount& into) {
+  if (!customer.demo) {
+    // A customer made at the till has no past: at most the opening balance
+    // entered with it.
+    const qint64 opening = qRound64(customer.balance * 100);
+    if (opening == 0) return;
+    SimStatementLine line;
+    line.transactionId = nextTransactionId();
+    QString date;
+    if (customer.openingBalance && customer.openingBalance->is_object()) {
+      date = toQString(customer.openingBalance->value("date", Json("")));
+    }
+    line.date = date.isEmpty() ? QDateTime::currentDateTimeUtc().toString(Qt::ISODate) : date;
+    line.typeId = kOpeningBalance;
+    line.amountCents = opening;
+    line.description = QStringLiteral("Açılış bakiyesi");
+    into.lines.push_back(std::move(line));
+    return;
+  }
   Stream rng(partyId);
   const qint64 target = qRound64(customer.balance * 100);
   const int count = 4 + rng.below(40);

@@ -2,10 +2,13 @@
 // The simulated back-end's party accounts: each party's account history
 // (statement lines), its open invoices and its balance, kept as real state.
 //
-// A party's account is made on first use, the same way every time from its
-// id: an opening balance, sales invoices and collections whose sum is the
-// party's generated balance; the newest sales invoices are open for what
-// the balance still holds. Amounts are kept in kuruş. The balance is the sum
+// A party's account is made on first use. A generated demo customer's, the
+// same way every time from its id: an opening balance, sales invoices and
+// collections whose sum is the party's generated balance; the newest sales
+// invoices are open for what the balance still holds. A customer created
+// through the endpoints has no history but the opening balance entered with
+// it; what is sold to it on its account and collected from it is booked as
+// it happens. Amounts are kept in kuruş. The balance is the sum
 // of the lines: a sales invoice raises it, a collection lowers it, a payment
 // to a supplier raises a negative balance towards zero; deleting a line
 // undoes it, the invoices it settled open again.

@@ -145,6 +145,7 @@ SimCustomers::SimCustomers() {
   for (int serial = 1; serial <= kGenerated; ++serial) {
     SimCustomer c;
     c.id = idFor(serial);
+    c.demo = true;
     const bool company = serial % 4 == 0;
     const QString first = QString::fromUtf8(kFirstNames[rng.below(int(std::size(kFirstNames)))]);
     const QString last = QString::fromUtf8(kSurnames[rng.below(int(std::size(kSurnames)))]);

@@ -36,6 +36,9 @@ struct SimCustomer {
   QString address;
   double balance = 0;
   std::optional<Json> openingBalance;
+  // One of the generated demo customers, who come with an account history;
+  // a customer created through the endpoints starts with none.
+  bool demo = false;
 };
 
 // A refusal: HTTP status, a message for the cashier (may be empty).

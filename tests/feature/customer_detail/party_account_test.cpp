@@ -215,6 +215,68 @@ TEST_F(PartyAccountRest, CollectionsLowerTheBalanceOnceAndSettleTheirInvoices) {
   EXPECT_EQ(awaitTask(service->deleteTransaction(invoiceLine, QStringLiteral("tr"))).meta->statusCode, 400);
 }
 
+// A customer created at the till has no history: its account holds what
+// was entered with it and what is booked for it, and every line's running
+// balance, the account's balance and the customer list agree.
+TEST_F(PartyAccountRest, ANewCustomersAccountHoldsOnlyWhatWasBookedForIt) {
+  struct Case {
+    const char* name;
+    std::optional<Json> openingBalance;
+    qint64 openingCents;
+  };
+  const Case cases[] = {
+      {"without an opening balance", std::nullopt, 0},
+      {"owing 250 from the start", Json{{"amount", 250}, {"date", "2026-03-01T09:00:00.000Z"}, {"type", 1}}, 25000},
+      {"in credit 40 from the start", Json{{"amount", 40}, {"date", "2026-03-01T09:00:00.000Z"}, {"type", 0}}, -4000},
+  };
+  int serial = 0;
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    Json body{{"name", "Yeni Müşteri " + std::to_string(++serial)}, {"personType", 1}};
+    if (c.openingBalance) body["openingBalance"] = *c.openingBalance;
+    QString id;
+    ASSERT_FALSE(customers->create(body, &id));
+    const auto fresh = awaitTask(service->getCustomerDetail(id));
+    ASSERT_TRUE(fresh.result && fresh.result->detail && fresh.result->items);
+    EXPECT_EQ(fresh.result->detail->balance->value, double(c.openingCents) / 100.0);
+    EXPECT_TRUE(fresh.result->detail->openInvoices->empty());
+    ASSERT_EQ(fresh.result->items->size(), c.openingCents == 0 ? 0u : 1u) << "no made-up history";
+    if (c.openingCents != 0) {
+      EXPECT_EQ(fresh.result->items->front().type->transactionType(), TransactionType::openingBalance);
+      EXPECT_EQ(fresh.result->items->front().balance->value, double(c.openingCents) / 100.0);
+    }
+
+    // An invoice on its account and a collection against it, then an advance.
+    const QString invoice = accounts->addInvoice(id, 12000, QStringLiteral("2026-03-02T09:00:00Z"));
+    auto collect = CashRecordCustomerPaymentRequest{id, QStringLiteral("2026-03-03T10:00:00"), 70.0, QStringLiteral("Kasadan"),
+                                                    CollectionType::collection, {invoice}};
+    ASSERT_TRUE(awaitTask(service->cashRecordCustomerPayment(collect)).result);
+    collect.collectionType = CollectionType::advance;
+    collect.targetInvoiceIds = {};
+    collect.amount = 15.5;
+    ASSERT_TRUE(awaitTask(service->cashRecordCustomerPayment(collect)).result);
+
+    const auto after = awaitTask(service->getCustomerDetail(id));
+    ASSERT_TRUE(after.result && after.result->items);
+    const auto& items = *after.result->items;
+    ASSERT_EQ(items.size(), (c.openingCents == 0 ? 0u : 1u) + 3u);
+    const qint64 expected = c.openingCents + 12000 - 7000 - 1550;
+    EXPECT_EQ(after.result->detail->balance->value, double(expected) / 100.0);
+    // Newest first: each line's balance is the one below it plus its amount.
+    qint64 running = 0;
+    const std::vector<CustomerTransaction> oldestFirst(std::make_reverse_iterator(items.end()),
+                                                       std::make_reverse_iterator(items.begin()));
+    for (const CustomerTransaction& line : oldestFirst) {
+      running += qRound64(*line.amount->value * 100);
+      EXPECT_EQ(qRound64(*line.balance->value * 100), running) << line.transactionId->toStdString();
+    }
+    EXPECT_EQ(running, expected);
+    EXPECT_EQ(qRound64(customers->find(id)->balance * 100), expected) << "the customer list shows the same balance";
+    ASSERT_EQ(after.result->detail->openInvoices->size(), 1u);
+    EXPECT_EQ(after.result->detail->openInvoices->front().remainingAmount->value, 50.0);
+  }
+}
+
 TEST_F(PartyAccountRest, BadBodiesAndOverpaymentsAreRefusedAndChangeNothing) {
   struct Case {
     const char* what;

@@ -1,8 +1,11 @@
 #include "feature/collection/model/collection_form_rules.h"
 
 #include <QRegularExpression>
+#include <algorithm>
+#include <cmath>
 #include <set>
 
+#include "feature/collection/model/collection_amount.h"
 #include "l10n/collection_texts_tr.h"
 #include "l10n/hub_texts_tr.h"
 
@@ -45,9 +48,11 @@ QStringList targetInvoiceIds(const QStringList& given, const std::optional<ReadO
 }
 
 std::optional<double> collectableLimit(const QStringList& given,
-                                       const std::optional<ReadOnlyList<OpenInvoiceItem>>& openInvoices) {
-  if (!openInvoices || openInvoices->empty()) return std::nullopt;
+                                       const std::optional<ReadOnlyList<OpenInvoiceItem>>& openInvoices,
+                                       const std::optional<double>& balance) {
   const QStringList targets = targetInvoiceIds(given, openInvoices);
+  if (targets.isEmpty() && balance) return std::max(0.0, *balance);
+  if (!openInvoices || openInvoices->empty()) return std::nullopt;
   double total = 0;
   bool any = false;
   std::set<QString> counted;
@@ -60,6 +65,20 @@ std::optional<double> collectableLimit(const QStringList& given,
   }
   if (!any) return std::nullopt;
   return total;
+}
+
+std::optional<double> partyBalance(const CollectionFormArgs& args) {
+  if (!args.customerDetail || !args.customerDetail->balance) return std::nullopt;
+  const std::optional<double> value = args.customerDetail->balance->value;
+  if (!value || !std::isfinite(*value)) return std::nullopt;
+  return value;
+}
+
+CollectionType initialCollectionType(const CollectionFormArgs& args) {
+  if (args.mode == ReceiptTransactionType::payment) return CollectionType::collection;
+  const std::optional<double> limit =
+      collectableLimit(args.transactionIds.value_or(QStringList()), args.openInvoices, partyBalance(args));
+  return limit && toKurus(*limit) <= 0 ? CollectionType::advance : CollectionType::collection;
 }
 
 std::optional<QDate> parseTerminalInvoiceDate(const std::optional<QString>& text) {

@@ -39,10 +39,18 @@ bool asksForAccount(ReceiptTransactionType mode, PaymentMethod method);
 // each once; empty without open invoices.
 QStringList targetInvoiceIds(const QStringList& given, const std::optional<ReadOnlyList<OpenInvoiceItem>>& openInvoices);
 // The most an invoice collection may take: the open remainder of the target
-// invoices (of all open invoices when none is targeted); none when the form
-// knows no open remainder.
+// invoices; with none targeted the party's whole debt, its balance when it
+// is known (nothing owed, or a credit, is 0), else the open remainder of all
+// open invoices; none when the form knows neither.
 std::optional<double> collectableLimit(const QStringList& given,
-                                       const std::optional<ReadOnlyList<OpenInvoiceItem>>& openInvoices);
+                                       const std::optional<ReadOnlyList<OpenInvoiceItem>>& openInvoices,
+                                       const std::optional<double>& balance = std::nullopt);
+// The party's balance as the account card loaded it, none when absent.
+std::optional<double> partyBalance(const CollectionFormArgs& args);
+// The kind the form starts with: an invoice collection, unless the form
+// knows that the party owes nothing; then an advance, the only collection
+// such a party can give.
+CollectionType initialCollectionType(const CollectionFormArgs& args);
 
 // The first ten characters of the text read as a date; none when blank or
 // unreadable.

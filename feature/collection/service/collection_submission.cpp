@@ -6,6 +6,7 @@
 #include "core/utils/completer.h"
 #include "core/utils/exception_text.h"
 #include "core/utils/formatters.h"
+#include "core/utils/log_text.h"
 #include "core/utils/project_logger.h"
 #include "feature/collection/model/collection_amount.h"
 #include "l10n/collection_texts_tr.h"
@@ -59,6 +60,17 @@ QString joinedMessages(const std::optional<ResponseMeta>& meta, const QString& s
   return parts.join(separator);
 }
 
+// A record the back-end answered without booking it: what it said, as an
+// error line.
+void logRefusedRecord(const QString& what, const std::optional<ResponseMeta>& meta) {
+  QString line = what + QStringLiteral(": the back-end refused it");
+  if (meta && meta->statusCode) line += QStringLiteral(" (status %1)").arg(*meta->statusCode);
+  if (meta && meta->errorCode) line += QStringLiteral(", error code ") + networkLogText(*meta->errorCode, 80);
+  const QString messages = joinedMessages(meta, QStringLiteral(" "));
+  if (!messages.isEmpty()) line += QStringLiteral(": ") + networkLogText(messages);
+  ProjectLogger::error(lcPayments(), line);
+}
+
 void logRequest(const QString& path, const Json& body) {
   ProjectLogger::info(lcPayments(), QStringLiteral("Collection request: POST ") + path + QStringLiteral("\nBody: ") +
                                         QString::fromStdString(body.dump()).left(500));
@@ -99,7 +111,7 @@ bool CollectionSubmission::amountAccepted(const CollectionFormSnapshot& form, co
   // An invoice collection takes at most what the party owes.
   std::optional<double> limit;
   if (form.args.mode == ReceiptTransactionType::collection && form.collectionType == CollectionType::collection) {
-    limit = collectableLimit(idsOf(form), invoicesOf(form));
+    limit = collectableLimit(idsOf(form), invoicesOf(form), partyBalance(form.args));
   }
   switch (checkAmount(amount, limit)) {
     case AmountProblem::none:
@@ -108,6 +120,8 @@ bool CollectionSubmission::amountAccepted(const CollectionFormSnapshot& form, co
       deps_.errorToast(texts::amountDecimals());
       return false;
     case AmountProblem::overLimit:
+      ProjectLogger::info(lcPayments(), QStringLiteral("Collection refused before sending: %1 is above the open debt %2")
+                                            .arg(formatLiraAmount(amount.value_or(0)), formatLiraAmount(limit.value_or(0))));
       deps_.errorToast(texts::amountOverDebt(QStringLiteral("₺") + formatLiraAmount(limit.value_or(0))));
       return false;
     default:
@@ -165,6 +179,7 @@ QCoro::Task<SubmissionEnd> CollectionSubmission::cash(CollectionFormSnapshot for
     deps_.successDialog(texts::cashSaved());
     co_return SubmissionEnd{true, true};
   }
+  logRefusedRecord(QStringLiteral("Nakit tahsilat kaydedilemedi"), reply->meta);
   deps_.warningDialog(failedRecordMessage(reply->meta));
   co_return SubmissionEnd{};
 }
@@ -202,6 +217,7 @@ QCoro::Task<SubmissionEnd> CollectionSubmission::eft(CollectionFormSnapshot form
     deps_.successToast(texts::eftSaved());
     co_return SubmissionEnd{true, true};
   }
+  logRefusedRecord(QStringLiteral("EFT tahsilatı kaydedilemedi"), reply->meta);
   deps_.errorToast(failedRecordMessage(reply->meta));
   co_return SubmissionEnd{};
 }
@@ -241,6 +257,7 @@ QCoro::Task<SubmissionEnd> CollectionSubmission::supplierPayment(CollectionFormS
     deps_.successToast(texts::paymentSaved());
     co_return SubmissionEnd{true, true};
   }
+  logRefusedRecord(QStringLiteral("RecordSupplierPayment failed"), reply->meta);
   const QString messages = joinedMessages(reply->meta, QStringLiteral(", "));
   deps_.errorToast(messages.isEmpty() ? texts::paymentNotSaved() : messages);
   co_return SubmissionEnd{};

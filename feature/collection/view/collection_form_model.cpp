@@ -19,6 +19,7 @@ using collection::ReceiptTransactionType;
 CollectionFormModel::CollectionFormModel(collection::CollectionFormArgs args, collection::CollectionFormPorts ports,
                                          QObject* parent)
     : QObject(parent), args_(std::move(args)), ports_(std::move(ports)) {
+  collectionType_ = collection::initialCollectionType(args_);
   selectedDate_ = clockOr(ports_.clock).now();
   if (args_.collectionAmount) amountText_ = formatLiraAmount(*args_.collectionAmount);
   if (args_.collectionDescription) description_ = *args_.collectionDescription;

@@ -218,6 +218,43 @@ TEST(CollectionFormRules, TargetInvoicesTheLimitAndTheTerminalsData) {
   EXPECT_EQ(collectableLimit({QStringLiteral("a")}, open), 250.5);
   EXPECT_EQ(collectableLimit({}, open), 390.5);
   EXPECT_EQ(collectableLimit({}, std::nullopt), std::nullopt);
+  // Nothing targeted: the party's whole debt, its balance when known.
+  EXPECT_EQ(collectableLimit({}, open, 300.0), 300.0);
+  EXPECT_EQ(collectableLimit({}, std::nullopt, 0.0), 0.0);
+  EXPECT_EQ(collectableLimit({}, std::nullopt, -45.0), 0.0) << "a credit is no debt";
+  EXPECT_EQ(collectableLimit({QStringLiteral("a")}, open, 1000.0), 250.5) << "a targeted invoice holds its own remainder";
+  EXPECT_EQ(collectableLimit({QStringLiteral("x")}, open, 80.0), 80.0) << "an id of no open invoice targets nothing";
+
+  // The kind the form starts with.
+  const auto withBalance = [&](std::optional<double> balance, bool invoices, ReceiptTransactionType mode) {
+    CollectionFormArgs args;
+    args.mode = mode;
+    if (balance) {
+      args.customerDetail = CustomerDetail{};
+      args.customerDetail->balance = BalanceInfo{*balance, std::nullopt};
+    }
+    if (invoices) args.openInvoices = open;
+    return args;
+  };
+  const struct {
+    const char* name;
+    CollectionFormArgs args;
+    CollectionType starts;
+  } kinds[] = {
+      {"owes 120", withBalance(120.0, false, ReceiptTransactionType::collection), CollectionType::collection},
+      {"owes nothing", withBalance(0.0, false, ReceiptTransactionType::collection), CollectionType::advance},
+      {"in credit", withBalance(-15.0, false, ReceiptTransactionType::collection), CollectionType::advance},
+      {"a kuruş below one", withBalance(0.004, false, ReceiptTransactionType::collection), CollectionType::advance},
+      {"no balance, open invoices", withBalance(std::nullopt, true, ReceiptTransactionType::collection),
+       CollectionType::collection},
+      {"nothing known", withBalance(std::nullopt, false, ReceiptTransactionType::collection), CollectionType::collection},
+      {"a payment", withBalance(0.0, false, ReceiptTransactionType::payment), CollectionType::collection},
+  };
+  for (const auto& k : kinds) {
+    EXPECT_EQ(initialCollectionType(k.args), k.starts) << k.name;
+    FormWorld world;
+    EXPECT_EQ(CollectionFormModel(k.args, world.ports()).collectionType(), int(k.starts)) << k.name;
+  }
 
   const QDateTime now(QDate(2025, 6, 1), QTime(15, 30));
   const auto invoices = terminalInvoices({QStringLiteral("a"), QStringLiteral("c"), QStringLiteral("b")}, open, QStringLiteral("p-1"), now);

@@ -6,6 +6,7 @@
 #include <nlohmann/json.hpp>
 
 #include "core/model/json_read.h"
+#include "core/utils/chart_utils.h"
 #include "core/utils/date_time_helper.h"
 #include "feature/history/history_routes.h"
 #include "l10n/home_texts_tr.h"
@@ -38,6 +39,9 @@ QString detailCellValue(const DataTableRow& row, const std::optional<QString>& k
   if (!key || !row.cells || !row.cells->is_object()) return none;
   const auto it = row.cells->find(key->toStdString());
   if (it == row.cells->end() || it->is_null()) return none;
+  // An amount the back-end sends as a number is money: "₺1.234,50". One it
+  // sends as text is shown as it came.
+  if (type == QLatin1String("amount") && it->is_number()) return formatCurrencyValue(it->get<double>());
   const QString text = jsonread::textForm(*it);
   if (isObjectIdLike(text)) return none;
   if (type == QLatin1String("date")) return DateTimeHelper::formatIsoDateTimeLocal(text).value_or(text);

@@ -18,7 +18,8 @@ bool isObjectIdLike(const QString& text);
 // The Turkish text of a status value (case ignored); none for others.
 std::optional<QString> localizedDetailStatus(const QString& value);
 // The text of one cell: "-" for no value or an identifier, dates as
-// "dd.MM.yyyy HH:mm:ss", "status" badges in Turkish, numbers as they came.
+// "dd.MM.yyyy HH:mm:ss", "status" badges in Turkish, numbers of an "amount"
+// column as lira ("₺1.234,50"), other numbers as they came.
 QString detailCellValue(const DataTableRow& row, const std::optional<QString>& key, const std::optional<QString>& type);
 // The header of a column: its label, else its key, else empty.
 QString detailColumnHeader(const DataTableColumn& column);

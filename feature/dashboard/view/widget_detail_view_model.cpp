@@ -87,6 +87,9 @@ bool WidgetDetailViewModel::loadingMore() const { return cubit_->state().isLoadi
 bool WidgetDetailViewModel::rowsClickable() const { return isItemKeyRowClickable(args_.itemKey); }
 
 void WidgetDetailViewModel::open(const QVariantMap& routeArguments) {
+  // The page is made before the router hands its arguments over: until
+  // then there is nothing to open.
+  if (routeArguments.isEmpty()) return;
   QString error;
   const std::optional<WidgetDetailRouteArgs> args = routeArgsFromMap<WidgetDetailRouteArgs>(routeArguments, &error);
   if (!args) {

@@ -339,7 +339,7 @@ TEST(WidgetDetailTableTest, HiddenColumnsAndObjectIds) {
 TEST(WidgetDetailTableTest, CellTexts) {
   const DataTableRow r{.id = QStringLiteral("r1"), .cells = Json::parse(R"({
       "when":"2025-03-01T14:05:09.123Z", "short":"2025-03-01", "notDate":"yesterday at noon, friend",
-      "amount":1234.5, "whole":10.0, "count":7, "flag":true, "none":null,
+      "amount":1234.5, "credit":-12, "shownAmount":"₺552,78", "whole":10.0, "count":7, "flag":true, "none":null,
       "status":"COMPLETED", "odd":"archived", "kind":"completed",
       "oid":"65f1a2b3c4d5e6f708192a3b", "digits":"123456789012345678901234"})")};
   struct Case {
@@ -352,7 +352,11 @@ TEST(WidgetDetailTableTest, CellTexts) {
       {k("when"), k("date"), "01.03.2025 14:05:09"},
       {k("short"), k("date"), "2025-03-01"},
       {k("notDate"), k("date"), "yesterday at noon, friend"},
-      {k("amount"), k("amount"), "1234.5"},
+      {k("amount"), k("amount"), "₺1.234,50"},
+      {k("count"), k("amount"), "₺7,00"},
+      {k("credit"), k("amount"), "-₺12,00"},
+      {k("shownAmount"), k("amount"), "₺552,78"},
+      {k("amount"), k("number"), "1234.5"},
       {k("whole"), k("number"), "10.0"},
       {k("count"), k("number"), "7"},
       {k("flag"), std::nullopt, "true"},

@@ -119,6 +119,10 @@ qreal KeepFocusedFieldVisible::scrollTargetFor(qreal fieldTop, qreal fieldHeight
   return std::clamp(target, minY, std::max(minY, maxY));
 }
 
+bool KeepFocusedFieldVisible::fieldShowsWhole(qreal fieldTop, qreal fieldHeight, qreal visibleHeight) {
+  return fieldTop >= 0 && fieldTop + fieldHeight <= visibleHeight;
+}
+
 void KeepFocusedFieldVisible::componentComplete() {
   QQuickItem::componentComplete();
   follow();
@@ -155,6 +159,7 @@ void KeepFocusedFieldVisible::afterFrame() {
   QObject::disconnect(frameConnection_);
   QQuickWindow* win = window();
   if (!win || !isVisible()) return;
+  const qreal inset = scope_ ? scope_->bottomInset() : 0;
   QQuickItem* field = win->activeFocusItem();
   if (!field || !OnscreenKeyboardHost::isEditableText(field) || !field->isVisible()) return;
   // The field's own control (a TextField) when the focus sits in its input.
@@ -170,6 +175,11 @@ void KeepFocusedFieldVisible::afterFrame() {
     const qreal minY = originY - it->property("topMargin").toReal();
     const qreal maxY = originY + it->property("contentHeight").toReal() + it->property("bottomMargin").toReal() -
                        it->height();
+    // A field that shows whole above the keyboard stays where it is: moving
+    // it would put another field under the finger that just pressed it.
+    const qreal contentY = it->property("contentY").toReal();
+    const qreal covered = std::max<qreal>(0, it->mapToScene(QPointF(0, it->height())).y() - (win->height() - inset));
+    if (fieldShowsWhole(inContent.top() - contentY, inContent.height(), it->height() - covered)) continue;
     const qreal target = scrollTargetFor(inContent.top(), inContent.height(), it->height(), minY, maxY);
     auto* animation = new QPropertyAnimation(it, "contentY", it);
     animation->setDuration(kDurationMs);

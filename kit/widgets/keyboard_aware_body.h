@@ -87,9 +87,10 @@ class KeyboardInset : public QObject {
 };
 
 // Placed first in a form inside a scroll area. When the keyboard's inset
-// grows (the keyboard opened), the focused field is scrolled into view after
-// the next frame with alignment 0.15, animated over 200 ms; a shrinking or
-// unchanged inset scrolls nothing.
+// grows (the keyboard opened), the focused field, unless it already shows
+// whole above the keyboard, is scrolled into view after the next frame with
+// alignment 0.15, animated over 200 ms; a shrinking or unchanged inset
+// scrolls nothing.
 class KeepFocusedFieldVisible : public QQuickItem {
   Q_OBJECT
   QML_ELEMENT
@@ -107,6 +108,9 @@ class KeepFocusedFieldVisible : public QQuickItem {
   // (content coordinates) at the alignment within a viewport of
   // `viewportHeight`, kept within `minY`..`maxY`.
   static qreal scrollTargetFor(qreal fieldTop, qreal fieldHeight, qreal viewportHeight, qreal minY, qreal maxY);
+  // A field at `fieldTop` (from the viewport's top) shows whole in the
+  // `visibleHeight` the keyboard leaves of the viewport.
+  static bool fieldShowsWhole(qreal fieldTop, qreal fieldHeight, qreal visibleHeight);
 
   Q_SIGNAL void scrolled();
 

@@ -55,8 +55,12 @@ AppModalDialog {
                                             : Math.min(600, dialog.width * 0.98 - 40)
         readonly property real heightLimit: dialog.height * (dialog.widthClass === "TABLET" ? 0.8
                                                              : dialog.widthClass === "DESKTOP" ? 0.85 : 0.88)
+        // While the on-screen keyboard is open the card keeps above it, so
+        // the buttons stay within reach; the fields scroll instead.
+        readonly property real roomAboveKeyboard: KeyboardInset.bottomInset > 0
+                                                  ? dialog.height - KeyboardInset.bottomInset - 16 : dialog.height
         width: cardWidth
-        height: Math.min(heightLimit, column.implicitHeight)
+        height: Math.min(heightLimit, roomAboveKeyboard, column.implicitHeight)
         anchors.centerIn: parent
         anchors.verticalCenterOffset: -KeyboardInset.bottomInset / 2
         radius: 14
@@ -203,6 +207,12 @@ AppModalDialog {
                 contentHeight: fields.implicitHeight + 32
                 clip: true
                 boundsBehavior: Flickable.StopAtBounds
+
+                // The focused field scrolls into view as the keyboard opens.
+                KeepFocusedFieldVisible {
+                    width: 0
+                    height: 0
+                }
 
                 ColumnLayout {
                     id: fields
@@ -357,7 +367,6 @@ AppModalDialog {
             }
             RowLayout {
                 id: buttons
-                visible: !(dialog.wide && KeyboardInset.bottomInset >= 10)
                 Layout.fillWidth: true
                 Layout.margins: 16
                 spacing: 12

@@ -10,6 +10,9 @@ Item {
 
     property AddCustomerFormModel form
     property bool large: false
+    // How far the on-screen keyboard reaches up over the form's bottom edge:
+    // the buttons keep above it, the fields scroll in what is left.
+    property real keyboardLift: 0
     readonly property color accent: "#4C13D8"
 
     objectName: "addCustomerForm"
@@ -68,6 +71,7 @@ Item {
         anchors.right: parent.right
         anchors.bottom: bottomBar.top
         anchors.bottomMargin: 12
+        keyboardMargin: 0
 
         Column {
             id: fields
@@ -362,8 +366,9 @@ Item {
 
     Row {
         id: bottomBar
+        objectName: "customerFormButtons"
         anchors.bottom: parent.bottom
-        anchors.bottomMargin: 12
+        anchors.bottomMargin: 12 + formView.keyboardLift
         x: 16
         width: parent.width - 32
         height: 50

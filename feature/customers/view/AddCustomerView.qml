@@ -53,11 +53,17 @@ Rectangle {
             anchors.verticalCenter: parent.verticalCenter
         }
     }
-    AddCustomerForm {
+    // The on-screen keyboard is drawn over the page's bottom; the form keeps
+    // its buttons above it.
+    KeyboardOverlayScope {
         anchors.top: appBar.bottom
         anchors.left: parent.left
         anchors.right: parent.right
         anchors.bottom: parent.bottom
-        form: formModel
+        AddCustomerForm {
+            anchors.fill: parent
+            form: formModel
+            keyboardLift: KeyboardInset.bottomInset
+        }
     }
 }

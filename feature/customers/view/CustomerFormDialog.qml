@@ -36,7 +36,11 @@ AppModalDialog {
         anchors.topMargin: KeyboardInset.bottomInset > 0 ? 20 : 40
         anchors.horizontalCenter: parent.horizontalCenter
         width: Math.min(800, parent.width - 2 * dialog.horizontalInset)
-        height: Math.min(parent.height * 0.9, parent.height - 2 * (KeyboardInset.bottomInset > 0 ? 20 : 40))
+        // While the on-screen keyboard is open the card ends above it, so
+        // that "Kaydet" stays within reach; the fields scroll instead.
+        height: KeyboardInset.bottomInset > 0
+                ? Math.min(parent.height * 0.9, parent.height - 20 - KeyboardInset.bottomInset - 12)
+                : Math.min(parent.height * 0.9, parent.height - 2 * 40)
         radius: 16
         color: "#FFFFFF"
         clip: true

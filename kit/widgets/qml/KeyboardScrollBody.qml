@@ -9,11 +9,14 @@ Flickable {
 
     default property alias form: formColumn.data
     property alias spacing: formColumn.spacing
+    // How much of the body the keyboard covers at the bottom: its whole
+    // height, unless the body's owner keeps the body above it.
+    property real keyboardMargin: KeyboardInset.bottomInset
 
     objectName: "keyboardScrollBody"
     contentWidth: width
     contentHeight: Math.max(formColumn.implicitHeight, height)
-    bottomMargin: KeyboardInset.bottomInset
+    bottomMargin: keyboardMargin
     clip: true
     boundsBehavior: Flickable.StopAtBounds
     onDraggingChanged: if (dragging) KeyboardInset.closeKeyboard()

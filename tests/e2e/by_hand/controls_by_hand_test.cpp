@@ -5,6 +5,7 @@
 
 #include <gtest/gtest.h>
 
+#include "kit/keyboard/onscreen_keyboard_host.h"
 #include "kit/navigation/app_navigator.h"
 #include "kit/overlay/app_alert.h"
 #include "kit/overlay/app_scaffold_messenger.h"
@@ -14,6 +15,7 @@
 #include "core/hub/persistent_hub_service.h"
 #include "core/payment_flow/payment_handler_service.h"
 #include "core/router/app_router.h"
+#include "core/utils/formatters.h"
 #include "feature/basket/cubit/basket_cubit.h"
 #include "feature/sales/view/payment/payment_screen_ports.h"
 #include "testing/backend/diagnostics_endpoints.h"
@@ -198,6 +200,108 @@ TEST_F(ControlsByHand, TheProvinceAndDistrictPickersOpenOnAClick) {
   }
 }
 
+// Each field of the customer form takes its own click while the on-screen
+// keyboard comes and goes, and "Kaydet" stays whole above the keyboard, on
+// the phone page and in the tablet and desktop dialogs; a click on it saves
+// the customer, who starts without any account history.
+TEST_F(ControlsByHand, EachCustomerFieldTakesItsOwnClickAndKaydetStaysAboveTheKeyboard) {
+  auto router = AppNavigator::router();
+  // The keyboard host around the pages.
+  const std::function<OnscreenKeyboardHost*(QQuickItem*)> hostIn = [&hostIn](QQuickItem* item) -> OnscreenKeyboardHost* {
+    if (auto* found = qobject_cast<OnscreenKeyboardHost*>(item)) return found;
+    for (QQuickItem* child : item->childItems())
+      if (auto* found = hostIn(child)) return found;
+    return nullptr;
+  };
+  OnscreenKeyboardHost* host = hostIn(appWindow()->contentItem());
+  ASSERT_TRUE(host);
+  int serial = 0;
+  for (const QSize size : kSizes) {
+    SCOPED_TRACE(QStringLiteral("%1x%2").arg(size.width()).arg(size.height()).toStdString());
+    testing::resizeWindow(size.width(), size.height());
+    ASSERT_TRUE(router->pushNamed(QStringLiteral("CustomersRoute")));
+    const bool phone = size.width() < 600;
+    ASSERT_TRUE(waitUntil([&] {
+      QObject* list = findVisible("customersViewModel");
+      return list && list->property("listState").toString() == QLatin1String("loaded") &&
+             shown(phone ? "customersAddButton" : "customersTabletAddButton");
+    }, 10s));
+    settle();
+    ASSERT_TRUE(clickItem(findVisible(phone ? "customersAddButton" : "customersTabletAddButton")));
+    ASSERT_TRUE(waitUntil([] { return shown("addCustomerForm"); }, 5s));
+    settle();
+
+    ++serial;
+    const QString name = QStringLiteral("Deniz Aksoy ") + QChar(u'A' + serial);
+    const std::pair<const char*, QString> typed[] = {
+        {"customerInput_name", name},
+        {"customerInput_taxNumber", QString()},
+        {"customerInput_phoneNumber", QStringLiteral("532123456%1").arg(serial)},
+        {"customerInput_email", QStringLiteral("deniz%1@example.com").arg(serial)},
+        // Back up while the keyboard is open (at the top for a field low on
+        // the screen): the field under the click takes it.
+        {"customerInput_phoneNumber", QString()},
+    };
+    // Whole inside the form's scrolling part, not cut off by its edges.
+    const auto withinTheForm = [](QQuickItem* item) {
+      const QRectF at = item->mapRectToScene(QRectF(0, 0, item->width(), item->height()));
+      for (QQuickItem* up = item->parentItem(); up; up = up->parentItem()) {
+        if (up->inherits("QQuickFlickable")) return up->mapRectToScene(QRectF(0, 0, up->width(), up->height())).contains(at);
+      }
+      return true;
+    };
+    for (const auto& [field, text] : typed) {
+      SCOPED_TRACE(field);
+      QQuickItem* input = visibleItem(field);
+      ASSERT_TRUE(input);
+      if (!withinTheForm(input)) {
+        // Out of sight above the keyboard: a drag on the form puts the
+        // keyboard away and brings the field back, as a person does it.
+        QQuickItem* body = visibleItem("keyboardScrollBody");
+        ASSERT_TRUE(body);
+        const QPoint from = body->mapToScene(QPointF(body->width() / 2, body->height() * 0.7)).toPoint();
+        testing::mouseDrag(appWindow(), from, from - QPoint(0, int(body->height() * 0.3)));
+        ASSERT_TRUE(waitUntil([&] { return !host->isKeyboardOpen(); }, 2s)) << "a drag on the form puts the keyboard away";
+        settle();
+        ASSERT_TRUE(waitUntil([&] { return withinTheForm(input); }, 2s));
+      }
+      ASSERT_TRUE(clickItem(input));
+      ASSERT_TRUE(waitUntil([&] { return input->hasActiveFocus(); }, 2s))
+          << "the click went to " << appWindow()->activeFocusItem()->parentItem()->objectName().toStdString();
+      if (!host->isKeyboardOpen()) host->openKeyboard();
+      // Longer than the keyboard's opening and any scroll it brings.
+      QTest::qWait(400);
+      settle();
+      EXPECT_TRUE(input->hasActiveFocus());
+      if (!text.isEmpty()) {
+        testing::typeText(appWindow(), text);
+        EXPECT_EQ(input->property("text").toString(), text);
+      }
+      QQuickItem* save = visibleItem("customerFormSave");
+      ASSERT_TRUE(save) << "the buttons stay while typing";
+      const QRectF at = save->mapRectToScene(QRectF(0, 0, save->width(), save->height()));
+      const qreal keysTop = host->isKeyboardOpen() && host->alignment() == OnscreenKeyboardHost::BottomCenter
+                                ? appWindow()->height() - host->keyboardHeight()
+                                : appWindow()->height();
+      EXPECT_GE(at.top(), 0);
+      EXPECT_LE(at.bottom(), keysTop) << "the keyboard covers Kaydet";
+    }
+    testing::saveShot(appWindow(), QStringLiteral("by_hand_customer_keyboard_%1x%2").arg(size.width()).arg(size.height()));
+
+    ASSERT_TRUE(clickItem(findVisible("customerFormSave")));
+    ASSERT_TRUE(waitUntil([] { return !shown("addCustomerForm"); }, 10s)) << "the customer is saved";
+    host->closeKeyboard();
+    const sim::SimCustomer* made = nullptr;
+    for (const sim::SimCustomer& c : backend_->customers->all())
+      if (c.name == name) made = &c;
+    ASSERT_TRUE(made);
+    EXPECT_EQ(made->phoneNumber, QStringLiteral("532123456%1").arg(serial));
+    EXPECT_EQ(made->email, QStringLiteral("deniz%1@example.com").arg(serial));
+    router->popUntil(kHomeRoute);
+    ASSERT_TRUE(waitUntil([] { return topRoute() == QLatin1String("HomeRoute"); }, 5s));
+  }
+}
+
 // "Sepette ara" takes typed text on both layouts and filters the basket's
 // lines; it no longer leaves for the sales screen.
 TEST_F(ControlsByHand, TheBasketSearchFiltersTheLinesAsTyped) {
@@ -318,6 +422,10 @@ TEST_F(ControlsByHand, ADrillDownRowOpensItsSale) {
       }
       return index >= 0;
     }, 10s)) << topRoute().toStdString();
+    // The sale's amount reads as money, the till's way.
+    const QStringList cells = drill->property("rows").toList()[index].toMap().value(QStringLiteral("cells")).toStringList();
+    const QString total = QStringLiteral("₺") + formatLiraAmount(request.totalAmount);
+    EXPECT_TRUE(cells.contains(total)) << cells.join(QStringLiteral(" | ")).toStdString() << " lacks " << total.toStdString();
     const QByteArray rowName = "widgetDetailRow_" + QByteArray::number(index);
     ASSERT_TRUE(waitUntil([&] { return shown(rowName.constData()); }, 5s));
     settle();

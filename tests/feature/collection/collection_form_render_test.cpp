@@ -12,6 +12,8 @@
 #include "kit/widgets/qml_registration.h"
 #include "feature/collection/view/collection_form_model.h"
 #include "feature/collection/view/payment_receipt_model.h"
+#include "feature/collection/service/collection_submission.h"
+#include "kit/keyboard/onscreen_keyboard_host.h"
 #include "tests/support/async.h"
 #include "tests/support/qml_items.h"
 #include "tests/support/qml_window.h"
@@ -180,6 +182,105 @@ TEST(CollectionFormByHand, TheAmountTakesTypedKeysInEveryForm) {
       testing::typeText(&view.window(), QString(QChar(0x066B)) + QStringLiteral("5"));
       EXPECT_EQ(form.amountText(), QString(QStringLiteral("500")) + QChar(0x066B) + QStringLiteral("5"));
     }
+  }
+}
+
+// Books every cash collection it is sent.
+struct BookingService : CustomerDetailService {
+  BookingService() : CustomerDetailService(nullptr) {}
+  std::vector<CashRecordCustomerPaymentRequest> sent;
+  QCoro::Task<RecordCustomerPaymentResponse> cashRecordCustomerPayment(CashRecordCustomerPaymentRequest request) override {
+    sent.push_back(std::move(request));
+    RecordCustomerPaymentResponse reply;
+    reply.result = AddPaymentResult{};
+    co_return reply;
+  }
+};
+
+// A customer who owes nothing, as a cashier meets the form: it starts on an
+// advance; an invoice collection is refused before anything is sent, since
+// there is no debt to collect; the advance is booked. "Kaydet" is clicked
+// while the on-screen keyboard is open, in a phone, a tablet and a desktop
+// window: it lies above the keyboard, inside the window.
+TEST(CollectionFormByHand, ACustomerWhoOwesNothingGivesAnAdvanceSavedOverTheKeyboard) {
+  for (const QSize size : kSizes) {
+    SCOPED_TRACE(QStringLiteral("%1x%2").arg(size.width()).arg(size.height()).toStdString());
+    CollectionFormRequest args;
+    args.customerId = QStringLiteral("p-1");
+    args.customerDetail = CustomerDetail{};
+    args.customerDetail->balance = BalanceInfo{0.0, QStringLiteral("0,00")};
+    args.openInvoices = ReadOnlyList<OpenInvoiceItem>(std::vector<OpenInvoiceItem>{});
+    auto service = std::make_shared<BookingService>();
+    QStringList toasts;
+    CollectionSubmissionDeps deps;
+    deps.details = service;
+    deps.confirm = [](QString, QString) -> QCoro::Task<bool> { co_return true; };
+    deps.errorToast = [&toasts](QString text) { toasts << text; };
+    deps.successDialog = [&toasts](QString text) { toasts << QStringLiteral("saved: ") + text; };
+    deps.warningDialog = [&toasts](QString text) { toasts << QStringLiteral("warning: ") + text; };
+    auto submission = std::make_shared<CollectionSubmission>(std::move(deps));
+    CollectionFormPorts ports = fakePorts();
+    ports.submit = [submission](CollectionFormSnapshot snapshot, std::function<void(bool)> setSubmitting) {
+      return submission->submit(std::move(snapshot), std::move(setSubmitting));
+    };
+    CollectionFormModel form(args, ports);
+    EXPECT_EQ(form.collectionType(), int(CollectionType::advance)) << "nothing owed: an advance";
+
+    testing::QmlSnippetWindow view(
+        "import QtQuick\nimport Oklavo.Kit\nimport Oklavo.Feature.Collection\n"
+        "KeyboardHost { objectName: \"host\"; CollectionFormDialog { objectName: \"dialogUnderTest\" } }",
+        size, QStringLiteral("qrc:/collection_owes_nothing.qml"), testing::QmlSnippetWindow::withFeatureTypes);
+    ASSERT_TRUE(view.root()) << view.error().toStdString();
+    ASSERT_TRUE(view.exposed());
+    auto* host = qobject_cast<OnscreenKeyboardHost*>(view.find("host"));
+    QQuickItem* dialog = view.find("dialogUnderTest");
+    ASSERT_TRUE(host && dialog);
+    bool closedWith = false;
+    QObject::connect(&form, &CollectionFormModel::closeRequested, [&closedWith](bool result) { closedWith = result; });
+    dialog->setProperty("form", QVariant::fromValue(&form));
+    QMetaObject::invokeMethod(dialog, "show");
+    ASSERT_TRUE(view.frame());
+
+    QQuickItem* amount = view.find("collectionFormAmount");
+    ASSERT_TRUE(amount);
+    view.click(view.find("collectionTypeChip1"));
+    ASSERT_EQ(form.collectionType(), int(CollectionType::collection));
+    view.click(amount);
+    ASSERT_TRUE(testing::waitUntil([&] { return amount->hasActiveFocus(); }, std::chrono::seconds(2)));
+    if (!host->isKeyboardOpen()) host->openKeyboard();
+    testing::typeText(&view.window(), QStringLiteral("500,00"));
+    ASSERT_EQ(form.amountText(), QStringLiteral("500,00"));
+
+    // "Kaydet" while the keyboard is open: visible, whole, above the keys.
+    const auto pressSave = [&] {
+      ASSERT_TRUE(testing::waitUntil([&] { return host->isKeyboardOpen(); }, std::chrono::seconds(2)));
+      ASSERT_TRUE(view.frame());
+      QTest::qWait(300);
+      QQuickItem* save = view.find("collectionFormPrimary");
+      ASSERT_TRUE(save && save->isVisible()) << "the buttons stay while typing";
+      const QRectF at = save->mapRectToScene(QRectF(0, 0, save->width(), save->height()));
+      const qreal keysTop = host->alignment() == OnscreenKeyboardHost::BottomCenter
+                                ? view.window().height() - host->keyboardHeight()
+                                : view.window().height();
+      EXPECT_GE(at.top(), 0);
+      EXPECT_LE(at.bottom(), keysTop) << "the keyboard covers Kaydet";
+      view.click(save);
+      testing::drainEvents();
+    };
+    ASSERT_NO_FATAL_FAILURE(pressSave());
+    ASSERT_TRUE(testing::waitUntil([&] { return !toasts.isEmpty(); }, std::chrono::seconds(2)));
+    EXPECT_EQ(toasts.back(), QStringLiteral("Tahsilat tutarı toplam borcu (₺0,00) aşamaz."));
+    EXPECT_TRUE(service->sent.empty()) << "nothing owed: no invoice collection is sent";
+
+    view.click(view.find("collectionTypeChip2"));
+    ASSERT_EQ(form.collectionType(), int(CollectionType::advance));
+    view.click(amount);
+    if (!host->isKeyboardOpen()) host->openKeyboard();
+    ASSERT_NO_FATAL_FAILURE(pressSave());
+    ASSERT_TRUE(testing::waitUntil([&] { return service->sent.size() == 1u; }, std::chrono::seconds(2)));
+    EXPECT_EQ(service->sent.front().collectionType, CollectionType::advance);
+    EXPECT_EQ(service->sent.front().amount, 500.0);
+    ASSERT_TRUE(testing::waitUntil([&] { return closedWith; }, std::chrono::seconds(2)));
   }
 }
 

@@ -84,8 +84,14 @@ TEST(KeepFocusedFieldVisibleRule, AlignmentWithinTheScrollRange) {
 TEST_F(KeyboardBodyTest, OpeningTheKeyboardKeepsTheDialogAndScrollsTheFocusedFieldIntoView) {
   const QPointF cardAt = card->mapToScene({0, 0});
   EXPECT_EQ(bottomMargin(), 0);
-  // A field in the upper half: the keyboard opens at the bottom, over the
-  // lower part of the dialog (one in the lower half gets it at the top).
+  // A field in the upper half, scrolled partly out at the top: the keyboard
+  // opens at the bottom, over the lower part of the dialog (one in the lower
+  // half gets it at the top), and the field comes into view.
+  {
+    auto* content = body->property("contentItem").value<QQuickItem*>();
+    body->setProperty("contentY", field(3)->mapToItem(content, {0, 0}).y() + 20);
+    QmlTestWindow::settle();
+  }
   focus(3);
   if (!host->isKeyboardOpen()) host->openKeyboard();
   QmlTestWindow::settle();
@@ -121,6 +127,33 @@ TEST_F(KeyboardBodyTest, OpeningTheKeyboardKeepsTheDialogAndScrollsTheFocusedFie
   EXPECT_EQ(bottomMargin(), 0);
   EXPECT_DOUBLE_EQ(keep->lastScrollTarget(), expected);
   EXPECT_EQ(card->mapToScene({0, 0}), cardAt);
+}
+
+// A field that shows whole above the keyboard is not moved from under the
+// pointer that clicked it: the next click lands on the field it aims at.
+TEST_F(KeyboardBodyTest, AClickedFieldThatShowsWholeStaysUnderThePointer) {
+  QQuickWindow* window = screen->window();
+  for (const int index : {0, 1, 3}) {
+    SCOPED_TRACE(index);
+    const QPointF at = field(index)->mapToScene({field(index)->width() / 2, field(index)->height() / 2});
+    QTest::mouseClick(window, Qt::LeftButton, Qt::NoModifier, at.toPoint());
+    QmlTestWindow::settle();
+    if (!host->isKeyboardOpen()) host->openKeyboard();
+    QmlTestWindow::settle();
+    ASSERT_TRUE(field(index)->hasActiveFocus());
+    ASSERT_EQ(host->alignment(), OnscreenKeyboardHost::BottomCenter);
+    // Longer than the scroll would take.
+    QTest::qWait(400);
+    QmlTestWindow::settle();
+    EXPECT_EQ(contentY(), 0);
+    EXPECT_EQ(keep->lastScrollTarget(), -1);
+    EXPECT_EQ(field(index)->mapToScene({field(index)->width() / 2, field(index)->height() / 2}), at);
+    host->closeKeyboard();
+    QmlTestWindow::settle();
+  }
+  EXPECT_FALSE(KeepFocusedFieldVisible::fieldShowsWhole(-1, 52, 400)) << "cut at the top";
+  EXPECT_FALSE(KeepFocusedFieldVisible::fieldShowsWhole(350, 52, 400)) << "cut by the keyboard";
+  EXPECT_TRUE(KeepFocusedFieldVisible::fieldShowsWhole(348, 52, 400));
 }
 
 TEST_F(KeyboardBodyTest, DraggingTheBodyClosesTheKeyboard) {
@@ -163,11 +196,16 @@ TEST(KeyboardBodyDrawn, TheFormStaysAndMakesRoomAtPhoneAndTabletWidths) {
     QmlTestWindow::settle();
     ASSERT_EQ(host->alignment(), OnscreenKeyboardHost::BottomCenter);
     EXPECT_DOUBLE_EQ(body->property("bottomMargin").toReal(), host->keyboardHeight());
-    auto* keep = body->findChild<KeepFocusedFieldVisible*>();
-    ASSERT_TRUE(testing::waitUntil([&] { return keep->lastScrollTarget() >= 0; }, 2s));
-    ASSERT_TRUE(testing::waitUntil(
-        [&] { return std::abs(body->property("contentY").toReal() - keep->lastScrollTarget()) < 1e-6; }, 3s));
+    // The focused field shows whole above the keyboard, scrolled or not.
+    auto* field = screen.find("field2");
+    const auto fieldShows = [&] {
+      const QRectF at = field->mapRectToScene(QRectF(0, 0, field->width(), field->height()));
+      const QRectF inBody = body->mapRectToScene(QRectF(0, 0, body->width(), body->height()));
+      return at.top() >= inBody.top() && at.bottom() <= screen.window()->height() - host->keyboardHeight();
+    };
+    QTest::qWait(400);
     QmlTestWindow::settle();
+    EXPECT_TRUE(fieldShows());
     const QImage image = screen.window()->grabWindow();
     ASSERT_FALSE(image.isNull());
     EXPECT_TRUE(image.save(testing::screenshotDir() + QStringLiteral("/keyboard_body_%1.png").arg(suffix)));

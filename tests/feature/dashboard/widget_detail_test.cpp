@@ -425,6 +425,29 @@ TEST(WidgetDetailViewModelTest, ShowsTheVisibleColumnsOnly) {
   EXPECT_TRUE(vm.rowsClickable());
 }
 
+// The page hands over the router's arguments as a map: before the router
+// has given them (an empty map) nothing is asked; the map it gives opens the
+// detail of its widget.
+TEST(WidgetDetailViewModelTest, OpensWithTheWidgetOfTheRoutersArguments) {
+  auto service = std::make_shared<ScriptedDetail>();
+  service->answer = [](auto&) { return page({}, 0); };
+  auto cubit = std::make_shared<WidgetDetailCubit>(service, nullptr);
+  WidgetDetailViewModel vm(cubit, [] { return std::shared_ptr<AppRouter>(); });
+  vm.open(QVariantMap{});
+  testing::drainEvents();
+  EXPECT_TRUE(service->requests.empty()) << "nothing to open yet";
+
+  const WidgetDetailRouteArgs args{.widgetId = QStringLiteral("current-status-kpi-card"),
+                                   .itemKey = QStringLiteral("revenue"),
+                                   .period = 2,
+                                   .periodLabel = QStringLiteral("Ciro")};
+  vm.open(AppRoute(args).args().toMap());
+  ASSERT_TRUE(testing::waitUntil([&] { return !service->requests.empty(); }, 5s));
+  EXPECT_EQ(service->requests.front().widgetId, args.widgetId);
+  EXPECT_EQ(service->requests.front().itemKey, args.itemKey);
+  EXPECT_EQ(service->requests.front().period, 2);
+}
+
 // ---- opening the drill-down from the dashboard
 
 class FixedDashboard : public DashboardService {

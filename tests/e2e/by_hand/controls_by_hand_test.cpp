@@ -155,6 +155,23 @@ class ControlsByHand : public testing::RunningAppSuite {
     ASSERT_TRUE(waitUntil([] { return !shown("errorReportSheetBox"); }, 5s));
   }
 
+  // The customer list at this window size and, from its add button, the
+  // customer form: the phone's page, the tablet's and desktop's dialog.
+  static void openTheCustomerForm(QSize size) {
+    testing::resizeWindow(size.width(), size.height());
+    ASSERT_TRUE(AppNavigator::router()->pushNamed(QStringLiteral("CustomersRoute")));
+    const bool phone = size.width() < 600;
+    ASSERT_TRUE(waitUntil([&] {
+      QObject* list = findVisible("customersViewModel");
+      return list && list->property("listState").toString() == QLatin1String("loaded") &&
+             shown(phone ? "customersAddButton" : "customersTabletAddButton");
+    }, 10s));
+    settle();
+    ASSERT_TRUE(clickItem(findVisible(phone ? "customersAddButton" : "customersTabletAddButton")));
+    ASSERT_TRUE(waitUntil([] { return shown("addCustomerForm"); }, 5s));
+    settle();
+  }
+
   static QQuickItem* visibleItem(const char* name) { return qobject_cast<QQuickItem*>(findVisible(name)); }
   static bool shown(const char* name) { return visibleItem(name) != nullptr; }
 };
@@ -166,18 +183,7 @@ TEST_F(ControlsByHand, TheProvinceAndDistrictPickersOpenOnAClick) {
   auto router = AppNavigator::router();
   for (const QSize size : kSizes) {
     SCOPED_TRACE(QStringLiteral("%1x%2").arg(size.width()).arg(size.height()).toStdString());
-    testing::resizeWindow(size.width(), size.height());
-    ASSERT_TRUE(router->pushNamed(QStringLiteral("CustomersRoute")));
-    const bool phone = size.width() < 600;
-    ASSERT_TRUE(waitUntil([&] {
-      QObject* list = findVisible("customersViewModel");
-      return list && list->property("listState").toString() == QLatin1String("loaded") &&
-             shown(phone ? "customersAddButton" : "customersTabletAddButton");
-    }, 10s));
-    settle();
-    ASSERT_TRUE(clickItem(findVisible(phone ? "customersAddButton" : "customersTabletAddButton")));
-    ASSERT_TRUE(waitUntil([] { return shown("addCustomerForm"); }, 5s));
-    settle();
+    ASSERT_NO_FATAL_FAILURE(openTheCustomerForm(size));
 
     // A click on the field opens its sheet; a click on the first row fills it.
     for (const char* field : {"customerInput_cityName", "customerInput_districtName"}) {
@@ -218,18 +224,7 @@ TEST_F(ControlsByHand, EachCustomerFieldTakesItsOwnClickAndKaydetStaysAboveTheKe
   int serial = 0;
   for (const QSize size : kSizes) {
     SCOPED_TRACE(QStringLiteral("%1x%2").arg(size.width()).arg(size.height()).toStdString());
-    testing::resizeWindow(size.width(), size.height());
-    ASSERT_TRUE(router->pushNamed(QStringLiteral("CustomersRoute")));
-    const bool phone = size.width() < 600;
-    ASSERT_TRUE(waitUntil([&] {
-      QObject* list = findVisible("customersViewModel");
-      return list && list->property("listState").toString() == QLatin1String("loaded") &&
-             shown(phone ? "customersAddButton" : "customersTabletAddButton");
-    }, 10s));
-    settle();
-    ASSERT_TRUE(clickItem(findVisible(phone ? "customersAddButton" : "customersTabletAddButton")));
-    ASSERT_TRUE(waitUntil([] { return shown("addCustomerForm"); }, 5s));
-    settle();
+    ASSERT_NO_FATAL_FAILURE(openTheCustomerForm(size));
 
     ++serial;
     const QString name = QStringLiteral("Deniz Aksoy ") + QChar(u'A' + serial);

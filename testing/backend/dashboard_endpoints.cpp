@@ -127,10 +127,11 @@ QString cashierOf(BackendServer& server, const QString& owner) {
 
 // A payment type of the history's payment names.
 int paymentTypeNamed(const QString& name) {
-  if (name == QLatin1String("Nakit")) return 0;
-  if (name == QLatin1String("Kredi Kartı")) return 1;
-  if (name == QLatin1String("Yemek Kartı")) return 2;
-  if (name == QLatin1String("Açık Hesap")) return 3;
+  // The names hold Turkish letters: compared as Unicode text.
+  if (name == QStringLiteral("Nakit")) return 0;
+  if (name == QStringLiteral("Kredi Kartı")) return 1;
+  if (name == QStringLiteral("Yemek Kartı")) return 2;
+  if (name == QStringLiteral("Açık Hesap")) return 3;
   return 4;
 }
 

@@ -8,6 +8,8 @@
 #include "testing/backend/backend_server.h"
 #include "testing/backend/basket_endpoints.h"
 #include "testing/backend/dashboard_endpoints.h"
+#include "testing/backend/history_endpoints.h"
+#include "testing/backend/sale_endpoints.h"
 #include "testing/backend/sim_basket.h"
 #include "testing/backend/sim_sessions.h"
 #include "tests/testing/backend/handled_call.h"
@@ -223,6 +225,30 @@ TEST_F(SimDashboardTest, DetailPagesThroughThePaidSalesNewestFirst) {
                  R"("period":null,"startDate":"2020-01-01T00:00:00.000Z","endDate":"2020-01-31T00:00:00.000Z","page":1,"pageSize":25)"),
       kDetail))["result"];
   EXPECT_EQ(lastYear["totalCount"], 0) << "a range without the sale's time";
+}
+
+// The day before's demo sales as the drill-down lists them: each by the
+// means it was paid with, its amount a number.
+TEST(SimDashboardHistory, YesterdaysSalesAreListedByTheirMeansOfPayment) {
+  BackendServer server;
+  auto book = registerBasketEndpoints(server);
+  auto ledger = registerSaleEndpoints(server);
+  registerHistoryEndpoints(server, ledger, book);
+  registerDashboardEndpoints(server, book);
+  const QString owner = SimSessions::of(server).issueUserSession(server.data().users.at(0).id).token;
+  const SimResponse r = handledCall(
+      server, QStringLiteral("POST"), QString::fromLatin1(kDetail), owner,
+      detailBody("current-status-kpi-card", "revenue", R"("period":1001,"startDate":null,"endDate":null,"page":1,"pageSize":25)"));
+  ASSERT_EQ(r.status, 200);
+  const Json rows = Json::parse(r.body.toStdString())["result"]["data"]["rows"];
+  std::map<std::string, std::string> paidWith;
+  for (const Json& row : rows) {
+    paidWith[row["cells"]["receiptNo"].get<std::string>()] = row["cells"]["paymentType"].get<std::string>();
+    EXPECT_TRUE(row["cells"]["amount"].is_number()) << row.dump();
+  }
+  const std::map<std::string, std::string> expected{
+      {"1001", "Nakit"}, {"1002", "Diğer"}, {"1003", "Kredi/Banka Kartı"}};
+  EXPECT_EQ(paidWith, expected) << rows.dump();
 }
 
 }  // namespace

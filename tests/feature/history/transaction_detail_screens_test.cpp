@@ -242,7 +242,7 @@ TEST_F(DetailScreens, TheReceiptSaysWhyItDidNotOpen) {
   toasts.setHostAttached(true);
   UrlLauncherHelper::instance().setErrorToast([](const QString& message) { AppNavigator::toasts().showErrorSnackBar(message); });
   const QString missing = QStringLiteral("Fatura URL'si bulunamadı");
-  const QString notOpened = QStringLiteral("Fiş tarayıcıda açılamadı. Lütfen tekrar deneyin.");
+  const QString notOpened = QStringLiteral("Fiş tarayıcıda açılamadı.");
   enum class Opener { opens, refuses, throws };
   struct Case {
     const char* url;

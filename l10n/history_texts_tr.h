@@ -23,6 +23,8 @@ inline QString viewReceipt() { return QStringLiteral("Fiş Görüntüle"); }
 inline QString createRefund() { return QStringLiteral("İade Oluştur"); }
 inline QString backToBasket() { return QStringLiteral("Sepete Döndür"); }
 inline QString invoiceUrlMissing() { return QStringLiteral("Fatura URL'si bulunamadı"); }
+// The receipt has its address, but the system could not open it (no browser, for example).
+inline QString invoiceOpenFailed() { return QStringLiteral("Fiş tarayıcıda açılamadı."); }
 inline QString refundIdMissing() { return QStringLiteral("İşlem ID bulunamadı"); }
 inline QString refundConfirmTitle() { return QStringLiteral("İade Onayı"); }
 inline QString refundConfirmText() { return QStringLiteral("Bu fatura iptal edilecektir. Onaylıyor musunuz?"); }

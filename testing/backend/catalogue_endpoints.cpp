@@ -125,7 +125,7 @@ SimResponse quickCreate(SimCatalogue& c, const SimRequest& r) {
   if (auto codes = body.find("Barcodes"); codes != body.end() && codes->is_array() && !codes->empty() && codes->front().is_string()) {
     barcode = toQString(codes->front());
     if (c.findByBarcode(*barcode)) {
-      return SimResponse::refusal(QStringLiteral("Error.BarcodeAlreadyExists"), 400, QStringLiteral("Bu barkod başka bir üründe kayıtlı."));
+      return SimResponse::refusal(QStringLiteral("Error.BarcodeAlreadyExist"), 400, QStringLiteral("Bu barkod başka bir üründe kayıtlı."));
     }
   }
   std::optional<QString> unitId;

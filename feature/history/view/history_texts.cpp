@@ -24,6 +24,7 @@ const KeyedTextTable& historyTexts() {
       OKLAVO_KEYED_TEXT(h::createRefund),
       OKLAVO_KEYED_TEXT(h::backToBasket),
       OKLAVO_KEYED_TEXT(h::invoiceUrlMissing),
+      OKLAVO_KEYED_TEXT(h::invoiceOpenFailed),
       OKLAVO_KEYED_TEXT(h::refundIdMissing),
       OKLAVO_KEYED_TEXT(h::refundConfirmTitle),
       OKLAVO_KEYED_TEXT(h::refundConfirmText),

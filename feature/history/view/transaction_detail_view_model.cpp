@@ -196,7 +196,8 @@ void TransactionDetailViewModel::openInvoice() {
     AppNavigator::toasts().showErrorSnackBar(texts::history::invoiceUrlMissing());
     return;
   }
-  UrlLauncherHelper::instance().openUrl(url, this, texts::history::invoiceUrlMissing());
+  // The address is there: a failure now is the opening's, not a missing address.
+  UrlLauncherHelper::instance().openUrl(url, this, texts::history::invoiceOpenFailed());
 }
 
 void TransactionDetailViewModel::refund() {

@@ -172,6 +172,21 @@ class ControlsByHand : public testing::RunningAppSuite {
     settle();
   }
 
+  // A basket line dragged two fifths of its width to the left with the
+  // mouse, open, and its delete action (where the row's right quarter was)
+  // clicked.
+  static void swipeOpenAndDelete(QQuickItem* row) {
+    const QPoint from = row->mapToScene(QPointF(row->width() * 0.45, row->height() / 2)).toPoint();
+    testing::mouseDrag(appWindow(), from, from - QPoint(int(row->width() * 0.4), 0));
+    QObject* swipe = row->property("swipe").value<QObject*>();
+    ASSERT_TRUE(swipe);
+    ASSERT_TRUE(waitUntil([&] { return swipe->property("complete").toBool(); }, 3s))
+        << "the row stays at position " << swipe->property("position").toDouble();
+    settle();
+    QTest::mouseClick(appWindow(), Qt::LeftButton, Qt::NoModifier,
+                      row->mapToScene(QPointF(row->width() * 0.88, row->height() / 2)).toPoint());
+  }
+
   static QQuickItem* visibleItem(const char* name) { return qobject_cast<QQuickItem*>(findVisible(name)); }
   static bool shown(const char* name) { return visibleItem(name) != nullptr; }
 };
@@ -377,6 +392,61 @@ TEST_F(ControlsByHand, ABasketLineSwipesOpenWithTheMouseAndAFinger) {
       AppNavigator::router()->pop();
       ASSERT_TRUE(waitUntil([] { return topRoute() == QLatin1String("HomeRoute"); }, 5s));
     }
+  }
+}
+
+// A line swiped away and deleted leaves no mark on its product's tile: the
+// tablet grid beside the basket follows at once, the phone grid opened from
+// the basket's "Ürün Seç" shows it too; the other line's tile keeps its 1.
+TEST_F(ControlsByHand, ASwipedAwayLineLeavesNoMarkOnItsTile) {
+  auto cubit = Locator::instance().get<BasketCubit>();
+  // The first two products of the sales grid, as its tiles sell them.
+  const auto firstTwo = backend_->catalogue->listing(std::nullopt);
+  ASSERT_GE(firstTwo.size(), 2u);
+  const QString kept = firstTwo.at(0)->product.id;
+  const QString removed = firstTwo.at(1)->product.id;
+  const auto fill = [&] {
+    auto tokens = Locator::instance().get<TokenCache>();
+    sim::SimBasket& basket =
+        backend_->baskets->activeBasketOf(QStringLiteral("Bearer ") + tokens->userToken().value_or(QString()));
+    for (const auto* product : {firstTwo.at(0), firstTwo.at(1)}) {
+      ASSERT_FALSE(backend_->baskets->addLine(basket, product->product, 1, true));
+    }
+    testing::awaitTask(cubit->getActiveBasket(), 10s);
+    ASSERT_EQ(cubit->state().items.size(), 2u);
+  };
+  const auto tile = [](const QString& id) { return visibleItem(("salesTile_" + id).toUtf8().constData()); };
+  for (const QSize size : kSizes) {
+    SCOPED_TRACE(QStringLiteral("%1x%2").arg(size.width()).arg(size.height()).toStdString());
+    const bool phone = size.width() < 600;
+    ASSERT_NO_FATAL_FAILURE(fill());
+    ASSERT_NO_FATAL_FAILURE(openTheBasket(size));
+    if (!phone) {
+      ASSERT_TRUE(waitUntil([&] { return tile(removed) && tile(removed)->property("quantity").toDouble() == 1.0; }, 10s))
+          << "the tile of a line in the basket is marked";
+    }
+    QQuickItem* row = nullptr;
+    for (const char* name : {"basketRow_0", "basketRow_1"}) {
+      QQuickItem* candidate = visibleItem(name);
+      if (candidate && candidate->property("line").toMap().value(QStringLiteral("productId")).toString() == removed) row = candidate;
+    }
+    ASSERT_TRUE(row);
+    ASSERT_NO_FATAL_FAILURE(swipeOpenAndDelete(row));
+    ASSERT_TRUE(waitUntil([&] { return cubit->state().items.size() == 1; }, 10s)) << "the line is removed";
+    EXPECT_EQ(cubit->state().items.begin()->productId, kept);
+    if (phone) {
+      ASSERT_TRUE(clickItem(findVisible("basketSelectProduct")));
+      ASSERT_TRUE(waitUntil([] { return topRoute() == QLatin1String("SalesRoute"); }, 10s)) << topRoute().toStdString();
+    }
+    ASSERT_TRUE(waitUntil([&] { return tile(kept) && tile(removed); }, 10s)) << "both tiles on the grid";
+    EXPECT_TRUE(waitUntil([&] { return tile(removed)->property("quantity").toDouble() == 0.0; }, 5s))
+        << "the removed line's tile still shows " << tile(removed)->property("quantity").toDouble();
+    EXPECT_EQ(tile(kept)->property("quantity").toDouble(), 1.0);
+    settle();
+    testing::saveShot(appWindow(), QStringLiteral("by_hand_swiped_line_tiles_%1x%2").arg(size.width()).arg(size.height()));
+    AppNavigator::router()->popUntil(kHomeRoute);
+    ASSERT_TRUE(waitUntil([] { return topRoute() == QLatin1String("HomeRoute"); }, 5s)) << topRoute().toStdString();
+    emptyTheBasket();
   }
 }
 
@@ -870,14 +940,7 @@ TEST_F(ControlsByHand, TheTabletPaymentRouteEditsTheLinesInPlace) {
     // The second line dragged to the left, its delete action clicked.
     row = rowOf(1);
     ASSERT_TRUE(row);
-    const QPoint from = row->mapToScene(QPointF(row->width() * 0.45, row->height() / 2)).toPoint();
-    testing::mouseDrag(appWindow(), from, from - QPoint(int(row->width() * 0.4), 0));
-    QObject* swipe = row->property("swipe").value<QObject*>();
-    ASSERT_TRUE(swipe);
-    ASSERT_TRUE(waitUntil([&] { return swipe->property("complete").toBool(); }, 3s));
-    settle();
-    QTest::mouseClick(appWindow(), Qt::LeftButton, Qt::NoModifier,
-                      row->mapToScene(QPointF(row->width() * 0.88, row->height() / 2)).toPoint());
+    ASSERT_NO_FATAL_FAILURE(swipeOpenAndDelete(row));
     ASSERT_TRUE(waitUntil([&] { return cubit->state().items.size() == 1; }, 10s)) << "the line is removed";
     EXPECT_EQ(cubit->state().items.values().at(0).lineId, first);
     EXPECT_EQ(topRoute(), QStringLiteral("TabletPaymentRouteRoute"));

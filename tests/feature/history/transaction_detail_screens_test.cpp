@@ -14,6 +14,7 @@
 #include "feature/history/view/transaction_detail_view_model.h"
 #include "kit/navigation/app_navigator.h"
 #include "kit/overlay/app_alert.h"
+#include "kit/overlay/app_scaffold_messenger.h"
 #include "kit/widgets/permission_gate.h"
 #include "testing/backend/history_endpoints.h"
 #include "tests/support/qml_window.h"
@@ -231,6 +232,61 @@ TEST_F(DetailScreens, TheSalePagesMenuOffersItsActions) {
   ASSERT_TRUE(bare->root() && vm);
   EXPECT_TRUE(vm->actions().isEmpty());
   EXPECT_FALSE(shown(*bare, "detailOverflowMenuButton"));
+}
+
+// "Fiş Görüntüle" chosen from the menu tells a receipt without a usable
+// address apart from one whose address is there but could not be opened.
+TEST_F(DetailScreens, TheReceiptSaysWhyItDidNotOpen) {
+  AppScaffoldMessenger& toasts = AppNavigator::toasts();
+  const bool hostWas = toasts.hostAttached();
+  toasts.setHostAttached(true);
+  UrlLauncherHelper::instance().setErrorToast([](const QString& message) { AppNavigator::toasts().showErrorSnackBar(message); });
+  const QString missing = QStringLiteral("Fatura URL'si bulunamadı");
+  const QString notOpened = QStringLiteral("Fiş tarayıcıda açılamadı.");
+  enum class Opener { opens, refuses, throws };
+  struct Case {
+    const char* url;
+    Opener opener;
+    bool reachesTheOpener;
+    QString toast;
+  };
+  const Case cases[] = {
+      {"https://fatura.example/41.pdf", Opener::opens, true, QString()},
+      {"https://fatura.example/41.pdf", Opener::refuses, true, notOpened},
+      {"https://fatura.example/41.pdf", Opener::throws, true, notOpened},
+      {"fatura.example/41.pdf", Opener::opens, false, missing},
+      {"http://fatura.example/41.pdf", Opener::opens, false, missing},
+  };
+  for (const QSize size : {QSize(400, 800), QSize(1280, 800)}) {
+    for (const Case& c : cases) {
+      SCOPED_TRACE(QStringLiteral("%1 %2 %3").arg(size.width()).arg(QString::fromLatin1(c.url)).arg(int(c.opener)).toStdString());
+      toasts.hideCurrentSnackBar();
+      history->find(QStringLiteral("sale-41"))->invoiceUrl = QString::fromLatin1(c.url);
+      auto view = open(QStringLiteral("sale-41"), 1, 2, size);
+      ASSERT_TRUE(view->root() && vm);
+      int calls = 0;
+      UrlLauncherHelper::instance().setPlatformOpener([&](const QUrl&) -> bool {
+        ++calls;
+        if (c.opener == Opener::throws) throw std::runtime_error("no browser");
+        return c.opener == Opener::opens;
+      });
+      view->click(view->find("detailOverflowMenuButton"));
+      ASSERT_TRUE(waitUntil([&] { return shown(*view, "detailMenuEntry_receipt"); }, 2s));
+      view->click(visibleNamed(*view, "detailMenuEntry_receipt"));
+      EXPECT_TRUE(waitUntil([&] { return !shown(*view, "detailMenuEntry_receipt"); }, 2s)) << "the menu closed";
+      testing::drainEvents();
+      UrlLauncherHelper::instance().setPlatformOpener([](const QUrl& url) { return QDesktopServices::openUrl(url); });
+      EXPECT_EQ(calls, c.reachesTheOpener ? 1 : 0);
+      EXPECT_EQ(toasts.message(), c.toast);
+      if (!c.toast.isEmpty()) {
+        EXPECT_EQ(toasts.kindName(), QStringLiteral("error"));
+      }
+      EXPECT_TRUE(view->warnings().isEmpty()) << view->warnings().join(QLatin1Char('\n')).toStdString();
+    }
+  }
+  toasts.hideCurrentSnackBar();
+  UrlLauncherHelper::instance().setErrorToast({});
+  toasts.setHostAttached(hostWas);
 }
 
 // A cancelled collection: its title, "İptal Edildi", "Tahsilat Tutarı", the

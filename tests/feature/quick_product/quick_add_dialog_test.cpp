@@ -16,6 +16,7 @@
 #include "kit/navigation/app_navigator.h"
 #include "kit/overlay/app_scaffold_messenger.h"
 #include "core/barcode/barcode_input_dispatcher.h"
+#include "core/config/error_message_config.h"
 #include "core/config/registered.h"
 #include "feature/barcode_scanner/barcode_scanner_routes.h"
 #include "feature/quick_product/public/quick_product_links.h"
@@ -26,6 +27,7 @@
 #include "testing/backend/catalogue_endpoints.h"
 #include "tests/support/qml_items.h"
 #include "tests/support/qml_window.h"
+#include "tests/support/real_input.h"
 #include "tests/support/running_app.h"
 #include "tests/support/feature_screenshot.h"
 #include "tests/support/screenshot.h"
@@ -286,6 +288,65 @@ TEST_F(QuickAdd, FailedCreationKeepsTheDialogAndEverythingTyped) {
   // Pressed again, it goes through.
   submitAndWait(*model);
   EXPECT_EQ(closed.count(), 1);
+}
+
+// Typed as a cashier types it, at both forms: Return in the barcode field
+// moves on to the name, Return in the price field ends the entry, and a
+// barcode another product already carries is refused by the back-end with
+// its own reason, not the generic text; the dialog keeps what was typed.
+TEST_F(QuickAdd, TypedFormWithATakenBarcodeShowsTheRefusalsReason) {
+  const QString taken = QStringLiteral("8680000000013");
+  ASSERT_NE(catalogue->findByBarcode(taken), nullptr);
+  const std::optional<QString> reason = ErrorMessageConfig::getErrorCodeMessage(QStringLiteral("Error.BarcodeAlreadyExist"));
+  ASSERT_TRUE(reason);
+  AppScaffoldMessenger& shown = AppNavigator::toasts();
+  shown.setHostAttached(true);
+  for (const QSize size : {QSize(390, 760), QSize(1024, 700)}) {
+    SCOPED_TRACE(size.width());
+    shown.hideCurrentSnackBar();
+    QQuickItem* dialog = nullptr;
+    ASSERT_NO_FATAL_FAILURE(
+        showDialogInAHost(size, QStringLiteral("qrc:/oklavo/quick_add_typed.qml"), QString(), dialog));
+    QQuickItem* root = view->root();
+    QQuickWindow* window = &view->window();
+    auto* model = dialog->property("model").value<QuickAddDialogModel*>();
+    ASSERT_NE(model, nullptr);
+    ASSERT_TRUE(waitUntil([&] { return model->vatArea() == QStringLiteral("list") && model->unitIndex() >= 0; }, 5s));
+    QQuickItem* barcode = findItem(root, "quickAddBarcode");
+    QQuickItem* name = findItem(root, "quickAddName");
+    QQuickItem* price = findItem(root, "quickAddPrice");
+    ASSERT_TRUE(barcode && name && price);
+
+    testing::clickOn(barcode);
+    ASSERT_TRUE(waitUntil([&] { return barcode->hasActiveFocus(); }, 2s));
+    testing::typeText(window, taken);
+    testing::pressKey(window, Qt::Key_Return, QStringLiteral("\r"));
+    EXPECT_TRUE(waitUntil([&] { return name->hasActiveFocus(); }, 2s));
+    testing::typeText(window, QStringLiteral("Çay Bardağı"));
+    testing::clickOn(price);
+    ASSERT_TRUE(waitUntil([&] { return price->hasActiveFocus(); }, 2s));
+    testing::typeText(window, QStringLiteral("30"));
+    testing::pressKey(window, Qt::Key_Return, QStringLiteral("\r"));
+    EXPECT_TRUE(waitUntil([&] { return !price->hasActiveFocus(); }, 2s));
+    EXPECT_EQ(model->barcode(), taken);
+    EXPECT_EQ(model->name(), QStringLiteral("Çay Bardağı"));
+    EXPECT_EQ(model->price(), QStringLiteral("30"));
+
+    const std::size_t sent = server.requestsTo(kCreate).size();
+    ASSERT_TRUE(waitUntil([&] { return findItem(root, "quickAddSubmit") && findItem(root, "quickAddSubmit")->isVisible(); }, 2s));
+    testing::clickOn(findItem(root, "quickAddSubmit"));
+    ASSERT_TRUE(waitUntil([&] { return shown.kindName() == QStringLiteral("error"); }, 5s));
+    EXPECT_EQ(server.requestsTo(kCreate).size(), sent + 1);
+    EXPECT_EQ(shown.message(), *reason);
+    EXPECT_NE(shown.message(), ErrorMessageConfig::genericMessage());
+    EXPECT_TRUE(dialog->property("opened").toBool());
+    EXPECT_EQ(model->name(), QStringLiteral("Çay Bardağı"));
+    EXPECT_FALSE(catalogue->findByBarcode(taken)->product.name == QStringLiteral("Çay Bardağı"));
+    EXPECT_TRUE(view->warnings().isEmpty()) << view->warnings().join(u'\n').toStdString();
+    view.reset();
+  }
+  shown.hideCurrentSnackBar();
+  shown.setHostAttached(false);
 }
 
 TEST_F(QuickAdd, ScannedCodesGoIntoTheFormWhileItIsOpen) {

@@ -27,6 +27,7 @@
 #include "kit/platform/till_window.h"
 #include "kit/theme/brand_fonts.h"
 #include "core/config/locator.h"
+#include "core/utils/heap_trim.h"
 #include "core/permission/permission_cubit.h"
 #include "core/diagnostics/client_diagnostic_uploads.h"
 #include "core/pos_intent/pos_intent_logger.h"
@@ -62,6 +63,7 @@ ApplicationRoot::ApplicationRoot(ClientType clientType, Hooks hooks, QObject* pa
 }
 
 ApplicationRoot::~ApplicationRoot() {
+  HeapTrim::shared().setFreeFirst({});
   update_wiring::stopPolling();
   if (posIntentFlush_) posIntentFlush_->dispose();
   if (diagnosticsFlush_) diagnosticsFlush_->dispose();
@@ -174,6 +176,14 @@ void ApplicationRoot::show(std::shared_ptr<HostWindow> host) {
   if (!engine_) engine_ = std::make_unique<QQmlApplicationEngine>();
   const bool madeHere = !window_;
   if (madeHere) window_.reset(till_window::create());
+  // The trim after a screen change or a page of products lets the QML
+  // engine's collector go first: the objects of the screens gone since its
+  // last run are still held until it runs, and their memory would be kept.
+  HeapTrim::shared().setFreeFirst([engine = QPointer<QQmlEngine>(engine_.get())] {
+    if (!engine) return;
+    engine->collectGarbage();
+    engine->trimComponentCache();
+  });
   auto& registry = Locator::instance();
   registerKitQmlTypes(*engine_, registry.isRegistered<AppThemeCubit>() ? registry.get<AppThemeCubit>().get() : nullptr);
   registerFeatureQmlTypes(*engine_);

@@ -15,8 +15,12 @@
 // that /proc/PID/smaps can be read at that moment), --end-at home|sales ends
 // after that report, and --exit ends with exit() instead of _Exit(), so that a
 // heap profiler wrapped around the probe writes what is still allocated then.
+// --deadline-ms N waits up to N ms (30 s without it) for each screen to show:
+// a till built with every function instrumented (tools/startup_order/run)
+// runs many times slower.
 //
 //   till_memory_probe [settle ms] [--idle-ms N] [--sales] [--linger-ms N] [--end-at STAGE] [--exit]
+//                     [--deadline-ms N]
 #include <QCoreApplication>
 #include <QGuiApplication>
 #include <QElapsedTimer>
@@ -37,6 +41,9 @@ using oklavo::bench::spin;
 using oklavo::bench::tillWindow;
 using oklavo::bench::waitFor;
 
+// How long a screen may take to show.
+int g_deadlineMs = 30000;
+
 // The object of that name in the till's window, once its screen shows. Each
 // screen's view model has a name no other screen uses.
 QObject* onScreen(const QString& name) {
@@ -48,7 +55,7 @@ QObject* onScreen(const QString& name) {
         found = named(window->contentItem(), name);
         return found != nullptr;
       },
-      30000);
+      g_deadlineMs);
   return found;
 }
 
@@ -77,6 +84,8 @@ int main(int argc, char** argv) {
   const qsizetype endAt = arguments.indexOf(QStringLiteral("--end-at"));
   const QString endStage = endAt >= 0 && endAt + 1 < arguments.size() ? arguments.at(endAt + 1) : QString();
   const bool plainExit = arguments.contains(QStringLiteral("--exit"));
+  const qsizetype deadlineAt = arguments.indexOf(QStringLiteral("--deadline-ms"));
+  if (deadlineAt >= 0 && deadlineAt + 1 < arguments.size()) g_deadlineMs = arguments.at(deadlineAt + 1).toInt();
   // The till's objects belong to its library, which this program does not
   // link; measured, it ends without taking the screens down.
   const auto end = [plainExit] {
@@ -103,7 +112,7 @@ int main(int argc, char** argv) {
 
   QObject* user = onScreen(QStringLiteral("userSignInViewModel"));
   if (!user) return fail("the user sign-in did not show");
-  if (!waitFor([&] { return !user->property("users").toList().isEmpty(); }, 30000)) return fail("no users");
+  if (!waitFor([&] { return !user->property("users").toList().isEmpty(); }, g_deadlineMs)) return fail("no users");
   QMetaObject::invokeMethod(user, "selectUser", Q_ARG(QVariant, user->property("users").toList().first()));
   for (const char* key : {"1", "2", "3", "4"}) QMetaObject::invokeMethod(user, "pressKey", Q_ARG(QString, QString::fromLatin1(key)));
   QMetaObject::invokeMethod(user, "submit");

@@ -14,9 +14,12 @@ HeapTrim::HeapTrim(TimerSource* timers, std::function<void()> trim)
 void HeapTrim::soon() {
   timer_.start(kQuiet, [this] {
     ++done_;
+    if (freeFirst_) freeFirst_();
     trim_();
   });
 }
+
+void HeapTrim::setFreeFirst(std::function<void()> free) { freeFirst_ = std::move(free); }
 
 HeapTrim& HeapTrim::shared() {
   // Never destroyed: a pending shot must not outlive the event loop's end.

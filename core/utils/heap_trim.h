@@ -25,6 +25,10 @@ class HeapTrim {
 
   // Trims kQuiet after the last call.
   void soon();
+  // Runs `free` just before each trim, so that what it lets go of goes back
+  // too (the QML engine's collector, which finds the screens gone since
+  // the last one); none when empty.
+  void setFreeFirst(std::function<void()> free);
   // Whether a trim is due; how many were made.
   bool pending() const;
   int done() const;
@@ -38,6 +42,7 @@ class HeapTrim {
 
  private:
   std::function<void()> trim_;
+  std::function<void()> freeFirst_;
   Timer timer_;
   int done_ = 0;
 };

@@ -27,14 +27,15 @@ QByteArray fontBytes(const QString& path) {
   return resource.uncompressedData();
 }
 
-}  // namespace
+// The files of the receipt preview's monospace face, which only that screen
+// draws with.
+bool isReceiptFace(const QString& name) { return name.startsWith(QStringLiteral("DejaVuSansMono")); }
 
-QStringList BrandFonts::load() {
-  static bool loaded = false;
-  if (loaded) return families();
-  loaded = true;
+// Adds the shipped font files `wanted` picks.
+void addFiles(bool (*wanted)(const QString&)) {
   const QDir folder(QStringLiteral(":/assets/fonts"));
   for (const QString& name : folder.entryList({QStringLiteral("*.ttf"), QStringLiteral("*.otf")}, QDir::Files)) {
+    if (!wanted(name)) continue;
     const QByteArray bytes = fontBytes(folder.filePath(name));
     const int id = bytes.isEmpty() ? -1 : QFontDatabase::addApplicationFontFromData(bytes);
     if (id < 0) {
@@ -45,6 +46,23 @@ QStringList BrandFonts::load() {
       if (!families().contains(family)) families().append(family);
     }
   }
+}
+
+}  // namespace
+
+QStringList BrandFonts::load() {
+  static bool loaded = false;
+  if (loaded) return families();
+  loaded = true;
+  addFiles([](const QString& name) { return !isReceiptFace(name); });
+  return families();
+}
+
+QStringList BrandFonts::loadReceiptFaces() {
+  static bool loaded = false;
+  if (loaded) return families();
+  loaded = true;
+  addFiles(isReceiptFace);
   return families();
 }
 

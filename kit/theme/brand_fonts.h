@@ -9,10 +9,15 @@ namespace oklavo {
 
 class BrandFonts {
  public:
-  // Adds every shipped font file once per process; later calls do nothing.
-  // Needs the GUI application object. Returns the families the shipped
-  // files provide (empty when none could be loaded).
+  // Adds every shipped font file but the receipt preview's once per process;
+  // later calls do nothing. Needs the GUI application object. Returns the
+  // families the shipped files added so far (empty when none could be loaded).
   static QStringList load();
+  // Adds the receipt preview's monospace face (DejaVu Sans Mono) once per
+  // process, for the screen that draws with it. Adding a font reads most of
+  // its file, which then stays in the till's memory: a till that never
+  // previews a receipt does not pay for it.
+  static QStringList loadReceiptFaces();
   // The families the shipped files provided, after `load`.
   static QStringList loadedFamilies();
 };

@@ -7,9 +7,8 @@
 // the texture is made from the node's pixmap before the first paint, so the
 // paint detaches the pixmap and both stay alive, one of them never shown. A
 // grid of tiles paid that twice. An item that calls paintedPictureNode from
-// its updatePaintNode draws into a picture whose copy becomes the node's
-// texture: the texture's pixels remain, and one picture of each size drawn
-// on, shared by all such items of the thread.
+// its updatePaintNode draws into a picture of its own that the node's texture
+// shares: one copy of its pixels, drawn on again in place.
 
 #include <QSGNode>
 #include <functional>
@@ -23,9 +22,10 @@ namespace oklavo::kit {
 // whole pixels), in logical coordinates, at the window's device pixel ratio: `old` (a node this
 // function made, or null) drawn again, or null when the item has no area or
 // no window (`old` is then deleted). `smooth` draws with antialiasing (as a
-// painted item with `antialiasing` set) and filters the picture where the
-// scene graph scales it. Call it from QQuickItem::updatePaintNode of an item
-// with the ItemHasContents flag.
+// painted item with `antialiasing` set) and, on a graphics card, filters the
+// picture where the scene graph scales it; the software scene graph shows it
+// unfiltered, as it shows a painted item. Call it from
+// QQuickItem::updatePaintNode of an item with the ItemHasContents flag.
 QSGNode* paintedPictureNode(QQuickItem& item, QSGNode* old, bool smooth, const std::function<void(QPainter*)>& paint);
 
 }  // namespace oklavo::kit

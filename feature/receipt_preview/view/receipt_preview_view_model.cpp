@@ -33,6 +33,7 @@ double textWidth(const QString& text, const QFont& font) { return QFontMetricsF(
 
 ReceiptPreviewViewModel::ReceiptPreviewViewModel(QObject* parent) : QObject(parent) {
   BrandFonts::load();
+  BrandFonts::loadReceiptFaces();
   rebuild();
 }
 

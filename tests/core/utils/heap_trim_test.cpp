@@ -1,11 +1,12 @@
-// The heap trim: once, a quiet spell after the last ask; and the trim itself
-// hands freed heap pages back to the system.
+// The heap trim: once, a quiet spell after the last ask, after what frees
+// memory first; and the trim itself hands freed heap pages back to the system.
 
 #include <gtest/gtest.h>
 
 #include <QFile>
 #include <cstdlib>
 #include <memory>
+#include <string>
 #include <vector>
 
 #include "core/utils/heap_trim.h"
@@ -46,6 +47,30 @@ TEST(HeapTrim, TrimsOnceAQuietSpellAfterTheLastAsk) {
     EXPECT_EQ(trim.done(), s.trims) << s.step;
   }
   EXPECT_FALSE(trim.pending());
+}
+
+// What frees memory first (the QML engine's collector) runs just before each
+// trim and at no other time, so that what it lets go of goes back too.
+TEST(HeapTrim, WhatFreesFirstRunsJustBeforeEachTrim) {
+  testing::ManualClock clock;
+  std::string order;
+  HeapTrim trim(&clock, [&] { order += 't'; });
+  trim.soon();
+  clock.advance(HeapTrim::kQuiet);
+  EXPECT_EQ(order, "t") << "nothing set to free first";
+  trim.setFreeFirst([&] { order += 'f'; });
+  clock.advance(10s);
+  EXPECT_EQ(order, "t") << "not without a trim";
+  trim.soon();
+  trim.soon();
+  clock.advance(HeapTrim::kQuiet - 1ms);
+  EXPECT_EQ(order, "t") << "not before the trim is due";
+  clock.advance(1ms);
+  EXPECT_EQ(order, "tft");
+  trim.setFreeFirst({});
+  trim.soon();
+  clock.advance(HeapTrim::kQuiet);
+  EXPECT_EQ(order, "tftt") << "cleared";
 }
 
 // Resident kilobytes of this process.

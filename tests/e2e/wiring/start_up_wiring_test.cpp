@@ -9,6 +9,8 @@
 #include <QFontDatabase>
 #include <QFontInfo>
 #include <QFontMetrics>
+#include <QPointer>
+#include <QQmlEngine>
 
 #include "kit/widgets/kit_bridge.h"
 #include "kit/overlay/app_scaffold_messenger.h"
@@ -234,6 +236,16 @@ TEST_F(StartUpWiring, FreedMemoryGoesBackAfterAScreenChangeAndAPageOfProducts) {
   ASSERT_TRUE(waitUntil([&] { return (entry = findVisible("homeSalesButton")) != nullptr; }, 5s));
   HeapTrim& trim = HeapTrim::shared();
   ASSERT_TRUE(waitUntil([&] { return !trim.pending(); }, 10s));
+  // The trim lets the QML engine's collector go first: an object only the
+  // engine holds is gone after it.
+  QQmlEngine* engine = qmlEngine(entry);
+  ASSERT_TRUE(engine);
+  QPointer<QObject> dropped = new QObject;
+  engine->newQObject(dropped.data());
+  const int before = trim.done();
+  trim.soon();
+  ASSERT_TRUE(waitUntil([&] { return trim.done() > before; }, 10s));
+  EXPECT_TRUE(waitUntil([&] { return dropped.isNull(); }, 5s)) << "the engine did not collect before the trim";
   const int atHome = trim.done();
   ASSERT_TRUE(testing::clickItem(entry));
   ASSERT_TRUE(waitUntil([] { return topRoute() == QLatin1String("SalesRoute"); }, 5s)) << topRoute().toStdString();

@@ -8,6 +8,7 @@
 #include <algorithm>
 
 #include <QBuffer>
+#include <QFontInfo>
 #include <QLocale>
 #include <QPainter>
 #include <QQmlContext>
@@ -21,6 +22,7 @@
 #include "app/composition/feature_modules.h"
 #include "app/composition/receipt_printing_registration.h"
 #include "kit/widgets/qml_registration.h"
+#include "kit/theme/brand_fonts.h"
 #include "core/config/diagnostic_switches.h"
 #include "core/config/locator.h"
 #include "core/printer/receipt_payload_wire.h"
@@ -453,6 +455,11 @@ TEST(ReceiptPreviewPictures, ThePaperAtFiftyEightAndEightyMillimetres) {
     ASSERT_FALSE(shot.image.isNull()) << shot.error.toStdString();
     EXPECT_FALSE(shot.path.isEmpty());
     EXPECT_TRUE(missing.isEmpty()) << missing.join(QLatin1Char(' ')).toStdString();
+    // The lines are drawn in the shipped monospace face, added when the
+    // screen is made (a till that never previews a receipt does not load it).
+    EXPECT_TRUE(BrandFonts::loadedFamilies().contains(QStringLiteral("DejaVu Sans Mono")));
+    EXPECT_EQ(QFontInfo(QFont(QString::fromLatin1(ReceiptPreviewViewModel::kFontFamily))).family(),
+              QStringLiteral("DejaVu Sans Mono"));
     // The business logo at the top and the QR code of the e-invoice.
     EXPECT_TRUE(logo) << width.millimetres();
     EXPECT_TRUE(qr) << width.millimetres();

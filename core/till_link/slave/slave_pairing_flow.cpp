@@ -212,7 +212,6 @@ QCoro::Task<void> SlavePairingFlow::adopt(std::shared_ptr<const SlavePairGranted
         co_await attempted(startLabel, startLink);
       }
       deferredExpiry_ = false;
-      publish(SlavePairingSucceeded{});
       adopted = true;
     } else {
       abandonCompletion();
@@ -227,6 +226,9 @@ QCoro::Task<void> SlavePairingFlow::adopt(std::shared_ptr<const SlavePairGranted
   completing_ = false;
   completion_.reset();
   link_->pairingFlowEnded();
+  // Published once the adoption is over, so that a listener that starts a
+  // new pairing on Succeeded is not held up by this one.
+  if (adopted) publish(SlavePairingSucceeded{});
   completion.complete(adopted);
 }
 

@@ -66,6 +66,11 @@ struct SlavePairingCandidate {
 // Every master on the LAN now, in the order found.
 using LanMasterFinder = std::function<QCoro::Task<std::vector<SlavePairingCandidate>>()>;
 
+// The finder as a registry service: the master link's discovery registers it.
+struct SlavePairingMasterFinder {
+  LanMasterFinder find;
+};
+
 struct SlavePairingFlowOptions {
   std::chrono::milliseconds pollInterval{2000};
   std::chrono::milliseconds qrLifetime{120000};

@@ -39,3 +39,5 @@ QCoro::Task<void> SlaveLinkCubit::switchTo(QString masterId) { return link_->swi
 void SlaveLinkCubit::onClose() { statuses_.reset(); }
 
 }  // namespace oklavo
+
+#include "moc_slave_link_cubit.cpp"

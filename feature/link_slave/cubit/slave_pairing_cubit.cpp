@@ -46,3 +46,5 @@ void SlavePairingCubit::onClose() {
 }
 
 }  // namespace oklavo
+
+#include "moc_slave_pairing_cubit.cpp"

@@ -47,3 +47,5 @@ QSGNode* QrCodeView::updatePaintNode(QSGNode* old, UpdatePaintNodeData*) {
 }
 
 }  // namespace oklavo
+
+#include "moc_qr_code_view.cpp"

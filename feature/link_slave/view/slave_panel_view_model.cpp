@@ -241,3 +241,5 @@ void SlavePanelViewModel::cancelForget() {
 }
 
 }  // namespace oklavo
+
+#include "moc_slave_panel_view_model.cpp"

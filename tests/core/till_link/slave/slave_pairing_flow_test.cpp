@@ -204,5 +204,75 @@ TEST_F(SlavePairingFlowTest, AGrantInFlightAtTheExpiryIsStillAdopted) {
   EXPECT_EQ(w.link->flowsRunning, 0);
 }
 
+TEST_F(SlavePairingFlowTest, AStartDuringAnAdoptionWaitsForItAndMakesNoNewQrAfterASuccess) {
+  PairFlowWorld w;
+  PairingTestMaster& master = w.addMaster("master-1");
+  w.flow->states().listen([&](const SlavePairingState& s) {
+    if (const auto* waiting = std::get_if<SlavePairingWaiting>(&s)) master.scan(waiting->qr);
+  }).release();
+  // The first save fails: the adoption waits 2 s on the clock before its second try.
+  w.secrets->failWrites = true;
+  w.start();
+  ASSERT_TRUE(waitUntil([&] { return logText().contains(QStringLiteral("deneme=1")); }));
+  w.secrets->failWrites = false;
+  const std::size_t published = w.seen.size();
+  bool restarted = false;
+  auto again = [](std::shared_ptr<SlavePairingFlow> flow, bool* done) -> QCoro::Task<void> {
+    co_await flow->start();
+    *done = true;
+  }(w.flow, &restarted);
+  testing::drainEvents();
+  EXPECT_FALSE(restarted);  // waits for the adoption
+  w.clock.advance(2000);
+  ASSERT_TRUE(waitUntil([&] { return restarted; }));
+  EXPECT_TRUE(w.succeeded());
+  // Succeeded, and no Idle or new QR after it.
+  ASSERT_EQ(w.seen.size(), published + 1);
+  EXPECT_TRUE(std::holds_alternative<SlavePairingSucceeded>(w.seen.back()));
+  EXPECT_EQ(w.link->flowsRunning, 0);
+}
+
+TEST_F(SlavePairingFlowTest, ACancelStopsThePassesAndAFailedSaveKeepsAMasterSavedBefore) {
+  PairFlowWorld w;
+  PairingTestMaster& master = w.addMaster("master-1");
+  // "master-1" was paired before, with another token.
+  SlavePairingRecord before;
+  before.masterId = QStringLiteral("master-1");
+  before.host = QStringLiteral("10.0.0.7");
+  before.port = 9000;
+  awaitTask(w.store->save(SlavePairing{awaitTask(w.identity->load()).deviceId, before, QStringLiteral("old-token")}));
+
+  const PairingQrPayload qr = w.start();
+  w.waitForPassEnd();
+  const int scans = w.scans;
+  w.flow->cancel();
+  EXPECT_TRUE(std::holds_alternative<SlavePairingIdle>(w.flow->state()));
+  EXPECT_EQ(w.link->flowsRunning, 0);
+  w.clock.advance(10000);
+  testing::drainEvents();
+  EXPECT_EQ(w.scans, scans);
+  // A cancel when nothing is shown publishes nothing.
+  const std::size_t published = w.seen.size();
+  w.flow->cancel();
+  EXPECT_EQ(w.seen.size(), published);
+
+  // A new QR; every save of the grant fails, and the clean-up leaves the old pairing alone.
+  const PairingQrPayload next = w.start();
+  EXPECT_NE(next.secret, qr.secret);
+  master.scan(next);
+  w.secrets->failWrites = true;
+  w.clock.advance(2000);
+  for (int attempt = 1; attempt <= 3; ++attempt) {
+    ASSERT_TRUE(waitUntil([&] { return logText().contains(QStringLiteral("deneme=%1").arg(attempt)); }));
+    if (attempt < 3) w.clock.advance(2000);
+  }
+  w.secrets->failWrites = false;
+  ASSERT_TRUE(waitUntil([&] { return w.link->flowsRunning == 1; }));  // the QR holds the link again
+  const auto records = awaitTask(w.store->loadAll());
+  ASSERT_EQ(records.size(), 1u);
+  EXPECT_EQ(records.front().host, QStringLiteral("10.0.0.7"));
+  EXPECT_FALSE(logText().contains(QStringLiteral("yarım kayıt temizleme başarısız")));
+}
+
 }  // namespace
 }  // namespace oklavo

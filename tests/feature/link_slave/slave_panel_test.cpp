@@ -29,7 +29,10 @@ import QtQuick
 import Oklavo.Feature.LinkSlave
 Rectangle {
     color: "#0B5D45"
+    // What the sign-in screen would do on the panel's callback: enter.
+    property int entered: 0
     SlavePanel {
+        onLinkConnected: parent.entered += 1
         objectName: "panelUnderTest"
         y: 40
         anchors.horizontalCenter: parent.horizontalCenter
@@ -56,14 +59,15 @@ struct PanelScreen {
   testing::PairFlowWorld world;
   PanelRegistry registry{world};
   testing::QmlSnippetWindow view;
-  int connectedSignals = 0;
 
-  explicit PanelScreen(QSize size)
-      : view(kPanelSnippet, size, QStringLiteral("slave_panel_test.qml"), testing::QmlSnippetWindow::withFeatureTypes) {
+  // `before` runs on the world before the panel opens.
+  explicit PanelScreen(QSize size, const std::function<void(testing::PairFlowWorld&)>& before = {})
+      : registry(((before ? before(world) : void()), world)),
+        view(kPanelSnippet, size, QStringLiteral("slave_panel_test.qml"), testing::QmlSnippetWindow::withFeatureTypes) {
     EXPECT_TRUE(view.error().isEmpty()) << view.error().toStdString();
     EXPECT_TRUE(view.exposed());
-    QObject::connect(model(), &SlavePanelViewModel::connected, [this] { ++connectedSignals; });
   }
+  int connectedSignals() const { return view.root()->property("entered").toInt(); }
   SlavePanelViewModel* model() {
     return view.root()->findChild<SlavePanelViewModel*>(QStringLiteral("slavePanelViewModel"));
   }
@@ -130,7 +134,7 @@ TEST(SlavePanel, TheQrOnScreenPairsTheMasterThatReadsIt) {
   screen.world.waitForPassEnd();
   screen.world.clock.advance(2000);
   ASSERT_TRUE(waitUntil([&] { return screen.world.succeeded(); }));
-  ASSERT_TRUE(waitUntil([&] { return screen.connectedSignals == 1; }));
+  ASSERT_TRUE(waitUntil([&] { return screen.connectedSignals() == 1; }));
   ASSERT_TRUE(waitUntil([&] { return screen.view.find("slaveTile_master-1") != nullptr; }));
   EXPECT_EQ(screen.model()->section(), QStringLiteral("none"));
   QQuickItem* title = screen.tileChild(QStringLiteral("master-1"), "slaveTileTitle");
@@ -163,7 +167,7 @@ TEST(SlavePanel, AnUnreachableMasterIsForgottenThroughTheDialogAndANewQrFollows)
   // The pairing succeeded but the master cannot be reached: a new QR is shown.
   ASSERT_TRUE(waitUntil([&] { return screen.model()->section() == QStringLiteral("qr"); }));
   EXPECT_NE(std::get<SlavePairingWaiting>(screen.world.flow->state()).qr.encode(), firstQr);
-  EXPECT_EQ(screen.connectedSignals, 0);
+  EXPECT_EQ(screen.connectedSignals(), 0);
   ASSERT_TRUE(waitUntil([&] { return screen.tileTexts(QStringLiteral("master-1")).contains(QStringLiteral("Ulaşılamıyor")); }));
   QQuickItem* title = screen.tileChild(QStringLiteral("master-1"), "slaveTileTitle");
   ASSERT_TRUE(title);
@@ -206,6 +210,20 @@ TEST(SlavePanel, AnUnreachableMasterIsForgottenThroughTheDialogAndANewQrFollows)
   EXPECT_EQ(screen.world.link->calls.back(), QStringLiteral("forget master-1"));
   EXPECT_EQ(screen.world.link->status(), SlaveLinkStatus::unpaired);
   EXPECT_EQ(screen.model()->section(), QStringLiteral("qr"));
+  EXPECT_TRUE(screen.view.warnings().isEmpty()) << screen.view.warnings().join('\n').toStdString();
+}
+
+TEST(SlavePanel, OpenedWhileConnectedItEntersAtOnceAndStartsNoPairing) {
+  PanelScreen screen(QSize(400, 800), [](testing::PairFlowWorld& world) {
+    world.link->setStatus(SlaveLinkStatus::connected);
+  });
+  ASSERT_TRUE(waitUntil([&] { return screen.connectedSignals() == 1; }));
+  ASSERT_TRUE(screen.view.frame());
+  testing::drainEvents();
+  EXPECT_EQ(screen.model()->section(), QStringLiteral("progress"));
+  EXPECT_TRUE(screen.world.seen.empty());
+  EXPECT_EQ(screen.world.link->flowsRunning, 0);
+  EXPECT_EQ(screen.model()->qrSide(), 120);
   EXPECT_TRUE(screen.view.warnings().isEmpty()) << screen.view.warnings().join('\n').toStdString();
 }
 

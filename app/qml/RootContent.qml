@@ -33,7 +33,8 @@ Item {
             anchors.fill: parent
 
             // The page shell: the no-internet monitor around the
-            // connection-lost monitor around the page and the banner.
+            // connection-lost monitor around the page, the banner and the
+            // linked till's reconnecting cover.
             NetworkStatusMonitor {
                 id: networkMonitor
                 Component.onCompleted: start()
@@ -56,6 +57,12 @@ Item {
                     required property int modelData
                     generation: modelData
                 }
+            }
+
+            // A linked till that lost its master: above the page and the banner.
+            SlaveReconnectingOverlay {
+                anchors.left: parent.left
+                anchors.top: parent.top
             }
         }
     }

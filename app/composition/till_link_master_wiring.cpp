@@ -20,6 +20,7 @@
 #include "core/till_link/master_relay_registrar.h"
 #include "core/till_link/relay_sources.h"
 #include "core/utils/project_logger.h"
+#include "feature/point_of_sale_login/public/sales_point_identity_info_cubit.h"
 #include "core/utils/unawaited.h"
 #include "core/local_network/local_network_role.h"
 
@@ -46,6 +47,17 @@ namespace {
 LocalNetworkMasterRuntime::RoleSource developerMasterRole() {
   return {[]() -> QCoro::Task<std::optional<LocalNetworkRole>> { co_return LocalNetworkRole::master; },
           [] { return DeviceCapabilities{true}; }};
+}
+
+// The sales point's name and number for PAIR_OK, from the identity the till
+// sign-in loads (the server waits at most 3 s for it).
+QCoro::Task<std::optional<MasterIdentity>> salesPointIdentity() {
+  auto identity = registeredOrNull<SalesPointIdentityInfoCubit>();
+  if (!identity) co_return std::nullopt;
+  co_await identity->loadIdentityInfo();
+  const SalesPointIdentityInfoState& state = identity->state();
+  if (!state.isLoaded() || !state.data || !state.data->result) co_return std::nullopt;
+  co_return MasterIdentity{state.data->result->salesPointName, state.data->result->salesPointId};
 }
 
 std::shared_ptr<relay::HubMasterRelayCoordinator> relayCoordinator() {
@@ -84,6 +96,7 @@ void registerRuntime(Locator& l) {
         server.slaveLimit = [registry = server.registry]() -> QCoro::Task<std::optional<int>> {
           co_return co_await registry->maxConnectedSlaves();
         };
+        server.identity = &salesPointIdentity;
         options.advertiser = std::make_shared<NsdMasterServiceAdvertiser>();
         options.relayCoordinator = &relayCoordinator;
         options.registrar = registeredOrNull<relay::MasterRelayRegistrar>();

@@ -45,8 +45,10 @@ class TestSlave {
   TestSlave(std::string deviceId, LinkKey key, std::int64_t firstCounter = 1)
       : deviceId(std::move(deviceId)), key(key), counter(firstCounter) {}
 
-  void connect(const MasterAddress& address) {
-    transport = awaitTask(LanWebSocketTransport::connect(address));
+  void connect(const MasterAddress& address) { use(awaitTask(LanWebSocketTransport::connect(address))); }
+  // A conversation on any path (the relay's, say).
+  void use(std::unique_ptr<LinkTransport> opened) {
+    transport = std::move(opened);
     ended = false;
     inbox.clear();
     transport->listen({[this](const LinkFrame& frame) {
@@ -107,7 +109,7 @@ class TestSlave {
   LinkKey key;
   std::int64_t counter;
   std::int64_t lastMasterCounter = 0;
-  std::unique_ptr<LanWebSocketTransport> transport;
+  std::unique_ptr<LinkTransport> transport;
   std::deque<std::string> inbox;
   bool ended = true;
 };

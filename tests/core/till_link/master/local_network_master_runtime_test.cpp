@@ -16,6 +16,7 @@
 #include "core/till_link/master/master_service_advertiser.h"
 #include "tests/core/till_link/master/master_test_peers.h"
 #include "tests/core/till_link/master/master_test_world.h"
+#include "tests/core/till_link/relay_hub_test_world.h"
 
 namespace oklavo {
 namespace {
@@ -41,7 +42,7 @@ std::pair<int, Json> get(quint16 port, const QString& target) {
   return {status, body < 0 ? Json() : Json::parse(reply.mid(body + 4).toStdString(), nullptr, false)};
 }
 
-class LocalNetworkMasterRuntimeTest : public ::testing::Test {
+class LocalNetworkMasterRuntimeTest : public relay::testworld::RelayLogTest {
  protected:
   std::unique_ptr<LocalNetworkMasterRuntime> runtime(bool master) {
     LocalNetworkMasterRuntime::Options options;
@@ -65,7 +66,9 @@ class LocalNetworkMasterRuntimeTest : public ::testing::Test {
 
 TEST_F(LocalNetworkMasterRuntimeTest, WithTheProgramsRoleNothingStarts) {
   auto slaveRuntime = runtime(false);
-  awaitTask(slaveRuntime->startIfConfigured());
+  awaitTask(slaveRuntime->startIfConfigured(true));
+  EXPECT_EQ(logText().count(QStringLiteral("RelayDiag: runtime master degil rol=null canBeMaster=false headless=true")), 1)
+      << logText().toStdString();
   EXPECT_FALSE(LocalNetworkMasterRuntime::isRunning());
   EXPECT_EQ(LocalNetworkMasterRuntime::activeServer(), nullptr);
   awaitTask(slaveRuntime->shutdownServerOnly());

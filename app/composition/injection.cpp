@@ -78,6 +78,7 @@
 #include "feature/sales/public/sales_basket_port.h"
 #include "app/composition/payment_screen_adapters.h"
 #include "app/composition/partner_payment_wiring.h"
+#include "app/composition/till_link_master_wiring.h"
 #include "app/composition/sales_basket_adapter.h"
 #include "app/composition/payment_flow_registration.h"
 #include "app/composition/sales_screen_basket_adapter.h"
@@ -274,6 +275,8 @@ std::vector<ServiceRegistration> ownServices() {
           return std::make_shared<relay::MasterRelayRegistrar>(std::move(options));
         });
       }},
+      // The master side's settings, database and de-duplication (built, never started here).
+      {{52, 2}, QStringLiteral("till_link_master_wiring"), [](Locator& l) { till_link_master_wiring::registerServices(l); }},
       {{85, 0}, QStringLiteral("SessionModeController"), [](Locator& l) {
         l.registerSingleton<SessionModeController>(
             [] { return std::make_shared<SessionModeController>(registered<TokenCache>()); },
@@ -506,6 +509,8 @@ std::vector<ServiceRegistration> ownServices() {
       // 181: like the POS-intent coordinator, one for the whole process, started
       // by the application root; each step goes through the logger of the
       // registry of that moment.
+      // 180: the master runtime, after everything its server is built from.
+      {{180, 0}, QStringLiteral("LocalNetworkMasterRuntime"), [](Locator& l) { till_link_master_wiring::registerRuntime(l); }},
       {{181, 0}, QStringLiteral("ClientDiagnosticFlushCoordinator"), [](Locator& l) {
         l.registerSingleton<ClientDiagnosticFlushCoordinator>([] {
           return std::make_shared<ClientDiagnosticFlushCoordinator>([]() -> std::shared_ptr<QueuedClientDiagnosticLogger> {

@@ -203,6 +203,11 @@ TEST_F(StartupTest, RegistrationOrderAndKinds) {
       {"PermissionCubit", K::LazySingleton},
       {"LocalNetworkRoleStore", K::EagerSingleton},
       {"MasterRelayRegistrar", K::EagerSingleton},
+      {"MasterSettingsRepository", K::EagerSingleton},
+      {"LocalNetworkDatabase", K::EagerSingleton},
+      {"PairedDeviceStore", K::EagerSingleton},
+      {"PairedDeviceRegistry", K::EagerSingleton},
+      {"MasterRequestDeduplicator", K::EagerSingleton},
       {"SlaveIdentityStore", K::LazySingleton},
       {"SlavePairingStore", K::LazySingleton},
       {"SessionModeController", K::EagerSingleton},
@@ -342,6 +347,7 @@ TEST_F(StartupTest, RegistrationOrderAndKinds) {
       {"SunmiReceiptPrinter", K::LazySingleton},
       {"KPayReceiptService", K::LazySingleton},
       {"HubConnectionStarter", K::EagerSingleton},
+      {"LocalNetworkMasterRuntime", K::EagerSingleton},
       {"ClientDiagnosticFlushCoordinator", K::EagerSingleton},
   };
 

@@ -22,7 +22,9 @@
 #include "testing/backend/account_endpoints.h"
 #include "testing/backend/financial_account_endpoints.h"
 #include "testing/backend/sim_history.h"
+#include "testing/backend/table_endpoints.h"
 #include "testing/backend/sim_sessions.h"
+#include "tests/support/real_input.h"
 #include "tests/support/running_app.h"
 #include "tests/support/sales_sign_in.h"
 
@@ -30,6 +32,7 @@ namespace oklavo {
 namespace {
 
 using namespace std::chrono_literals;
+using testing::appWindow;
 using testing::awaitTask;
 using testing::topRoute;
 using testing::waitUntil;
@@ -61,6 +64,8 @@ class ClosedPages : public testing::RunningAppSuite {
     RunningAppSuite::SetUpTestSuite();
     sim::registerAccountEndpoints(backend_->server, backend_->customers, backend_->payments);
     sim::registerFinancialAccountEndpoints(backend_->server);
+    // The restaurant's table plan and reservations.
+    sim::registerTableEndpoints(backend_->server, backend_->baskets);
   }
 
   void startSignedIn(QSize size, bool restaurant) {
@@ -173,6 +178,54 @@ class ClosedPages : public testing::RunningAppSuite {
     }
   }
 };
+
+// Loads a person starts on an open page (a search typed, a refresh
+// pressed) whose page closes before the reply.
+TEST_F(ClosedPages, ALoadStartedByInputWhoseReplyComesAfterThePageClosedIsTakenQuietly) {
+  const struct {
+    bool restaurant;
+    const char* route;
+    const char* control;
+    const char* typed;  // null: a click alone
+    const char* path;
+  } cases[] = {
+      {false, "CustomersRoute", "customersTabletSearchField", "Ay", "/App/Party/ListCustomers"},
+      {false, "TransactionRoute", "transactionSearch", "1001", "/App/Activity/List"},
+      {true, "ReservationRoute", "reservationsNextDay", nullptr, "/App/Reservations/ListReservations"},
+  };
+  LateEmitWatch watch;
+  std::optional<bool> started;
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.route);
+    if (started != c.restaurant) {
+      startSignedIn(QSize(1280, 800), c.restaurant);
+      if (HasFatalFailure()) return;
+      started = c.restaurant;
+    }
+    const RouteDefinition* route = appRoutes()->find(QString::fromLatin1(c.route));
+    ASSERT_TRUE(route);
+    const std::optional<AppRoute> request = requestFor(*route);
+    ASSERT_TRUE(request && open(*request, route->name()));
+    QObject* control = nullptr;
+    ASSERT_TRUE(waitUntil([&] { return (control = testing::findVisible(c.control)) != nullptr; }, 10s));
+    // The page's first load is in before the one under test is held.
+    QTest::qWait(500);
+    const QString path = QString::fromLatin1(c.path);
+    backend_->server.script(path, sim::ScriptedReply::held());
+    ASSERT_TRUE(testing::clickItem(control));
+    if (c.typed) {
+      testing::typeText(appWindow(), QString::fromUtf8(c.typed));
+      testing::pressKey(appWindow(), Qt::Key_Return);
+    }
+    ASSERT_TRUE(waitUntil([&] { return backend_->server.heldCount(path) > 0; }, 5s)) << "the input asks the back-end";
+    ASSERT_TRUE(closeToHome());
+    EXPECT_EQ(backend_->server.release(path), 1u);
+    backend_->server.clearScript(path);
+    for (int i = 0; i < 20; ++i) QTest::qWait(25);
+    EXPECT_EQ(topRoute(), AppNavigator::router()->routeOf(RouteRole::home).text());
+  }
+  EXPECT_TRUE(watch.late.isEmpty()) << "published after close: " << watch.late.join(QStringLiteral(", ")).toStdString();
+}
 
 TEST_F(ClosedPages, EveryRouteClosedWhileItsRepliesAreHeldTakesThemQuietly) {
   LateEmitWatch watch;

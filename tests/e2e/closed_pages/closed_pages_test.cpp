@@ -227,16 +227,18 @@ TEST_F(ClosedPages, ALoadStartedByInputWhoseReplyComesAfterThePageClosedIsTakenQ
   EXPECT_TRUE(watch.late.isEmpty()) << "published after close: " << watch.late.join(QStringLiteral(", ")).toStdString();
 }
 
-// A dialog closed by its own button while the load it started on opening
-// waits for the back-end: the dialog's model is let go with it.
+// A dialog closed while the load it started on opening waits for the
+// back-end, by its own button or with the page under it: the dialog's model
+// is let go with it.
 TEST_F(ClosedPages, ADialogClosedWhileItsLoadIsHeldTakesTheReplyQuietly) {
   const struct {
     const char* route;
     const char* opener;
-    const char* closer;
+    const char* closer;  // null: the page is closed under the open dialog
     const char* path;
   } cases[] = {
       {"CustomerDetailRoute", "customerDetailCollect", "collectionFormClose", "/App/FinancialAccount/List"},
+      {"SalesRoute", "salesCustomerButton", nullptr, "/App/Party/ListCustomers"},
   };
   LateEmitWatch watch;
   startSignedIn(QSize(1280, 800), false);
@@ -254,20 +256,27 @@ TEST_F(ClosedPages, ADialogClosedWhileItsLoadIsHeldTakesTheReplyQuietly) {
     backend_->server.script(path, sim::ScriptedReply::held());
     ASSERT_TRUE(testing::clickItem(opener));
     ASSERT_TRUE(waitUntil([&] { return backend_->server.heldCount(path) > 0; }, 5s)) << "the dialog asks the back-end";
-    QObject* closer = nullptr;
-    ASSERT_TRUE(waitUntil([&] { return (closer = testing::findVisible(c.closer)) != nullptr; }, 5s));
     QTest::qWait(300);  // the dialog's opening transition
-    ASSERT_TRUE(testing::clickItem(closer));
-    ASSERT_TRUE(waitUntil([&] { return testing::findVisible(c.closer) == nullptr; }, 5s)) << "the dialog closes";
-    for (int i = 0; i < 10; ++i) {
-      QTest::qWait(30);
-      QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+    if (c.closer) {
+      QObject* closer = nullptr;
+      ASSERT_TRUE(waitUntil([&] { return (closer = testing::findVisible(c.closer)) != nullptr; }, 5s));
+      ASSERT_TRUE(testing::clickItem(closer));
+      ASSERT_TRUE(waitUntil([&] { return testing::findVisible(c.closer) == nullptr; }, 5s)) << "the dialog closes";
+      for (int i = 0; i < 10; ++i) {
+        QTest::qWait(30);
+        QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+      }
+    } else {
+      ASSERT_TRUE(closeToHome());
     }
     EXPECT_EQ(backend_->server.release(path), 1u);
     backend_->server.clearScript(path);
     for (int i = 0; i < 20; ++i) QTest::qWait(25);
-    EXPECT_EQ(topRoute(), route->name()) << "the page under the dialog stays";
-    ASSERT_TRUE(closeToHome());
+    if (c.closer) {
+      EXPECT_EQ(topRoute(), route->name()) << "the page under the dialog stays";
+      ASSERT_TRUE(closeToHome());
+    }
+    EXPECT_EQ(topRoute(), AppNavigator::router()->routeOf(RouteRole::home).text());
   }
   EXPECT_TRUE(watch.late.isEmpty()) << "published after close: " << watch.late.join(QStringLiteral(", ")).toStdString();
 }

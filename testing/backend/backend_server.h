@@ -70,6 +70,8 @@ class BackendServer : public QObject {
   // Queues a one-shot reply for requests to `path` (any method); queued
   // replies are used in order.
   void script(const QString& path, ScriptedReply reply);
+  // Drops the queued replies of `path` that no request has used yet.
+  void clearScript(const QString& path) { scripts_.erase(path); }
   // Closes every connection that asks for `path`, unanswered, until
   // `stopDropping`: the network layer resends a request whose connection
   // closed once or twice, depending on whether the connection was a kept-alive

@@ -103,6 +103,13 @@ TEST_F(BackendServerTest, ScriptedRepliesAreUsedOnceInOrderBeforeTheHandler) {
   EXPECT_EQ(second.headers.get(QStringLiteral("Content-Type")), QStringLiteral("text/plain"));
   EXPECT_EQ((*get(QStringLiteral("/a")).json())["result"], "normal");
   EXPECT_EQ(server.requestsTo(QStringLiteral("/a")).size(), 3u);
+
+  // Queued replies that no request used go when cleared: the handler answers.
+  server.script(QStringLiteral("/a"), ScriptedReply::held());
+  server.script(QStringLiteral("/a"), ScriptedReply::respond(SimResponse::envelope("bir", 201)));
+  server.clearScript(QStringLiteral("/a"));
+  EXPECT_EQ((*get(QStringLiteral("/a")).json())["result"], "normal");
+  EXPECT_EQ(server.heldCount(QStringLiteral("/a")), 0u);
 }
 
 TEST_F(BackendServerTest, HostileRequestsLeaveTheServerStandingAndItsLogBounded) {

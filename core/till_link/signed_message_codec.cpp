@@ -132,14 +132,17 @@ class FrameReader {
     }
   }
 
+  // An object's members and an array's elements are gathered on a stack of
+  // the reader's own and moved into a vector of their exact number at the
+  // end (no vector grown step by step, no slack left in it).
   bool readObject(Json& out, std::size_t depth) {
     if (depth > SignedMessageCodec::maxDepth) return false;
     ++p_;  // {
-    out = Json::object();
-    auto& members = out.get_ref<Json::object_t&>();
+    const std::size_t first = members_.size();
     skipSpace();
     if (p_ != end_ && *p_ == '}') {
       ++p_;
+      out = Json::object();
       return true;
     }
     for (;;) {
@@ -147,15 +150,16 @@ class FrameReader {
       if (p_ == end_ || *p_ != '"') return false;
       std::string name;
       if (!readString(name)) return false;
-      for (const auto& member : members) {
-        if (member.first == name) return false;  // named twice
+      for (std::size_t i = first; i < members_.size(); ++i) {
+        if (members_[i].first == name) return false;  // named twice
       }
       skipSpace();
       if (p_ == end_ || *p_ != ':') return false;
       ++p_;
       skipSpace();
-      members.emplace_back(std::move(name), nullptr);
-      if (!readValue(members.back().second, depth)) return false;
+      Json value;
+      if (!readValue(value, depth)) return false;
+      members_.emplace_back(std::move(name), std::move(value));
       skipSpace();
       if (p_ == end_) return false;
       if (*p_ == ',') {
@@ -164,6 +168,13 @@ class FrameReader {
       }
       if (*p_ != '}') return false;
       ++p_;
+      out = Json::object();
+      auto& members = out.get_ref<Json::object_t&>();
+      members.reserve(members_.size() - first);
+      for (std::size_t i = first; i < members_.size(); ++i) {
+        members.emplace_back(std::move(members_[i].first), std::move(members_[i].second));
+      }
+      members_.resize(first);
       return true;
     }
   }
@@ -171,17 +182,18 @@ class FrameReader {
   bool readArray(Json& out, std::size_t depth) {
     if (depth > SignedMessageCodec::maxDepth) return false;
     ++p_;  // [
-    out = Json::array();
-    auto& elements = out.get_ref<Json::array_t&>();
+    const std::size_t first = elements_.size();
     skipSpace();
     if (p_ != end_ && *p_ == ']') {
       ++p_;
+      out = Json::array();
       return true;
     }
     for (;;) {
       skipSpace();
-      elements.emplace_back();
-      if (!readValue(elements.back(), depth)) return false;
+      Json value;
+      if (!readValue(value, depth)) return false;
+      elements_.push_back(std::move(value));
       skipSpace();
       if (p_ == end_) return false;
       if (*p_ == ',') {
@@ -190,6 +202,11 @@ class FrameReader {
       }
       if (*p_ != ']') return false;
       ++p_;
+      out = Json::array();
+      auto& elements = out.get_ref<Json::array_t&>();
+      elements.reserve(elements_.size() - first);
+      for (std::size_t i = first; i < elements_.size(); ++i) elements.push_back(std::move(elements_[i]));
+      elements_.resize(first);
       return true;
     }
   }
@@ -333,6 +350,8 @@ class FrameReader {
 
   const unsigned char* p_;
   const unsigned char* end_;
+  std::vector<std::pair<std::string, Json>> members_;
+  std::vector<Json> elements_;
 };
 
 // Writes `value` as the library's compact dump writes it (members in their

@@ -183,11 +183,24 @@ void QueuedClientDiagnosticLogger::settleHeldEvents() {
   storeHeld();
 }
 
+namespace {
+
+// A failure is dropped here, not reported: the report would come back to
+// the logger that is going away.
+QCoro::Task<void> storeQuietly(std::shared_ptr<ClientDiagnosticQueue> queue, std::vector<ClientDiagnosticEvent> events) {
+  try {
+    co_await queue->addAll(std::move(events));
+  } catch (...) {
+  }
+}
+
+}  // namespace
+
 QueuedClientDiagnosticLogger::~QueuedClientDiagnosticLogger() {
   // What was reported in the last turn still reaches the disk (the queue's
   // own work finishes without waiting).
   try {
-    if (!held_.empty()) unawaited(queue_->addAll(eventsOf(std::move(held_), lastDeviceId_)));
+    if (!held_.empty()) unawaited(storeQuietly(queue_, eventsOf(std::move(held_), lastDeviceId_)));
   } catch (...) {
   }
 }

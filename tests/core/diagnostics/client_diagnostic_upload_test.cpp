@@ -27,6 +27,7 @@
 #include "testing/backend/diagnostics_endpoints.h"
 #include "testing/backend/sim_sessions.h"
 #include "tests/support/async.h"
+#include "tests/support/error_line_capture.h"
 #include "tests/support/manual_clock.h"
 
 namespace oklavo {
@@ -428,6 +429,14 @@ TEST_F(ClientDiagnosticUploadTest, AFailingQueueLosesTheEventNotTheCaller) {
   awaitTask(l->purgeOldEvents());
   EXPECT_TRUE(sender->batches.empty());
   EXPECT_FALSE(l->isFlushing());
+
+  // Held at the logger's end: the failed store is dropped quietly, with no
+  // error line coming back through the logging.
+  testing::ErrorLineCapture errors;
+  l->log(QStringLiteral("at the end"), ClientDiagnosticStage::logoutApp);
+  l.reset();
+  settle();
+  EXPECT_TRUE(errors.captured().isEmpty()) << errors.captured().join(QLatin1Char('\n')).toStdString();
 }
 
 // Over HTTP to the simulated back-end.

@@ -21,6 +21,8 @@
 // BM_TillSale/2   diagnostics on, the upload handed to a sender that takes
 //                 every batch at once: the queue without the HTTP part (and
 //                 without the back-end's handling of the upload)
+// BM_TillSaleSideBySide   the three cases interleaved, sale by sale, so
+//                 that they meet the same state (see there)
 //
 // The logger on its own, without any of the sale's calls:
 // BM_Sale/0   five basket answers applied one after another (one more line
@@ -269,6 +271,13 @@ struct TillWorld {
   }
   std::size_t taken(int mode) const { return mode == 2 ? taking->taken : inbox->activities.size(); }
   bool flushing(int mode) const { return mode == 2 ? localLogger->isFlushing() : logger->isFlushing(); }
+  // Nothing of the diagnostics left to do: no event held for the next turn,
+  // no upload out.
+  bool settled(int mode) const {
+    if (mode == 0) return true;
+    const auto& l = mode == 2 ? localLogger : logger;
+    return l->heldCount() == 0 && !l->isFlushing();
+  }
 
   // Runs the event loop until `done` holds or `limitMs` have passed; false
   // on the limit. Blocks while nothing is due, so waiting costs no
@@ -365,5 +374,84 @@ void BM_TillSale(benchmark::State& state) {
   state.counters["events_taken"] = double(w.taken(mode) - takenBefore);
 }
 BENCHMARK(BM_TillSale)->Arg(0)->Arg(1)->Arg(2)->Unit(benchmark::kMicrosecond)->Iterations(200);
+
+// The three cases of BM_TillSale side by side: each iteration makes three
+// sales, one per case, in an order that turns with every iteration, so every
+// case meets the same state of the till and the back-end (a sale costs a
+// little more with every sale made before it, whatever the case: the run of
+// BM_TillSale's cases one after another gives the later ones more to carry).
+// Counters per case (off, on, queue), averaged over the sales:
+//   <case>_wall_us      press of pay to sale booked and basket cleared
+//   <case>_thread_us    the till thread's processor time over the same span
+//   <case>_settled_us   the thread's processor time until the diagnostics
+//                       work the sale set off has ended too (events stored
+//                       and the upload back), the whole cost of the event
+// Before each sale the previous one's diagnostics work has ended.
+void BM_TillSaleSideBySide(benchmark::State& state) {
+  TillWorld& w = tillWorld();
+  static int press = 100000;
+  struct Totals {
+    double wall = 0;
+    double thread = 0;
+    double settled = 0;
+    int sales = 0;
+  };
+  Totals totals[3];
+  int round = 0;
+  bool failed = false;
+  for (auto _ : state) {
+    for (int k = 0; k < 3 && !failed; ++k) {
+      const int mode = (round + k) % 3;
+      w.diagnostics(mode);
+      if (!w.fillBasket()) {
+        state.SkipWithError("the basket did not load");
+        failed = true;
+        break;
+      }
+      const int booked = w.ledger->bookedCount();
+      oklavo::PaymentRequest request{.paymentType = oklavo::PaymentType::cash,
+                                     .totalAmount = w.basket->state().totalAmount(),
+                                     .cashAmount = w.basket->state().totalAmount(),
+                                     .changeAmount = 0.0};
+      bool finished = false;
+      bool started = false;
+      QElapsedTimer wall;
+      const std::int64_t cpuBefore = threadCpuMicroseconds();
+      wall.start();
+      oklavo::ProjectLogger::error(oklavo::lcBasket(), QStringLiteral("[INSTRUMENTATION] OdemeAlButton: click #") +
+                                                           QString::number(++press) + QStringLiteral(" at ") +
+                                                           QDateTime::currentDateTime().toString(Qt::ISODateWithMs));
+      oklavo::bench::runToEnd(pay(w.payments, request, &finished, &started));
+      const bool done = TillWorld::runUntil(
+          [&] { return finished && w.ledger->bookedCount() > booked && w.basket->state().items.empty(); }, 20'000);
+      const double wallUs = double(wall.nsecsElapsed()) / 1000.0;
+      const std::int64_t cpuBooked = threadCpuMicroseconds();
+      const bool settled = TillWorld::runUntil([&] { return w.settled(mode); }, 20'000);
+      const std::int64_t cpuSettled = threadCpuMicroseconds();
+      if (!done || !started || !settled) {
+        state.SkipWithError("the sale was not booked");
+        failed = true;
+        break;
+      }
+      Totals& t = totals[mode];
+      t.wall += wallUs;
+      t.thread += double(cpuBooked - cpuBefore);
+      t.settled += double(cpuSettled - cpuBefore);
+      t.sales += 1;
+    }
+    ++round;
+  }
+  w.diagnostics(0);
+  const char* names[] = {"off", "on", "queue"};
+  for (int mode = 0; mode < 3; ++mode) {
+    const Totals& t = totals[mode];
+    if (t.sales == 0) continue;
+    const std::string name = names[mode];
+    state.counters[name + "_wall_us"] = t.wall / t.sales;
+    state.counters[name + "_thread_us"] = t.thread / t.sales;
+    state.counters[name + "_settled_us"] = t.settled / t.sales;
+  }
+}
+BENCHMARK(BM_TillSaleSideBySide)->Unit(benchmark::kMillisecond)->Iterations(200);
 
 }  // namespace

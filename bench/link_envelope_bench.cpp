@@ -4,6 +4,7 @@
 // BM_LinkSignAndVerifySale   encode (canonical form, HMAC, frame text) and
 //                            verify (parse, checks, canonical form, HMAC,
 //                            constant-time compare) of one frame
+// BM_LinkSignSale, BM_LinkVerifySale   each side alone
 // BM_LinkHmacOfSigningString HMAC-SHA256 alone over the same signing string:
 //                            the floor under the pair (its goal is at most
 //                            1.5 times this, for each side)
@@ -38,22 +39,48 @@ Json saleMessage() {
 
 const oklavo::LinkKey benchKey = oklavo::MessageSigner::deriveKey("slave-1", "master-1", "bench-token");
 
+// The sender's arguments, built once as a caller holding its payload does
+// (a copy of the payload tree per message is not the codec's cost).
+oklavo::EncodeArguments saleArguments() {
+  return {1'734'600'000'000, "slave-1", oklavo::MessageDirection::slaveToMaster, oklavo::LocalMessageType::apiRequest,
+          saleMessage(), std::string_view("req-1")};
+}
+
 void BM_LinkSignAndVerifySale(benchmark::State& state) {
-  const Json payload = saleMessage();
-  std::int64_t counter = 1'734'600'000'000;
+  oklavo::EncodeArguments arguments = saleArguments();
   for (auto _ : state) {
-    const std::string frame = oklavo::SignedMessageCodec::encode(
-        {counter, "slave-1", oklavo::MessageDirection::slaveToMaster, oklavo::LocalMessageType::apiRequest, payload,
-         std::string_view("req-1")},
-        benchKey);
-    const auto verdict =
-        oklavo::SignedMessageCodec::verify(oklavo::MessageDirection::slaveToMaster, benchKey, counter - 1, frame);
+    const std::string frame = oklavo::SignedMessageCodec::encode(arguments, benchKey);
+    const auto verdict = oklavo::SignedMessageCodec::verify(oklavo::MessageDirection::slaveToMaster, benchKey,
+                                                            arguments.counter - 1, frame);
     if (!std::holds_alternative<oklavo::MessageAccepted>(verdict)) state.SkipWithError("frame refused");
     benchmark::DoNotOptimize(verdict);
-    ++counter;
+    ++arguments.counter;
   }
 }
 BENCHMARK(BM_LinkSignAndVerifySale);
+
+// Each side alone: the sender's encode, the receiver's verify of one frame.
+void BM_LinkSignSale(benchmark::State& state) {
+  oklavo::EncodeArguments arguments = saleArguments();
+  for (auto _ : state) {
+    benchmark::DoNotOptimize(oklavo::SignedMessageCodec::encode(arguments, benchKey));
+    ++arguments.counter;
+  }
+}
+BENCHMARK(BM_LinkSignSale);
+
+void BM_LinkVerifySale(benchmark::State& state) {
+  const oklavo::EncodeArguments arguments = saleArguments();
+  const std::string frame = oklavo::SignedMessageCodec::encode(arguments, benchKey);
+  for (auto _ : state) {
+    const auto verdict = oklavo::SignedMessageCodec::verify(oklavo::MessageDirection::slaveToMaster, benchKey,
+                                                            arguments.counter - 1, frame);
+    if (!std::holds_alternative<oklavo::MessageAccepted>(verdict)) state.SkipWithError("frame refused");
+    benchmark::DoNotOptimize(verdict);
+  }
+  state.counters["frame_bytes"] = static_cast<double>(frame.size());
+}
+BENCHMARK(BM_LinkVerifySale);
 
 void BM_LinkHmacOfSigningString(benchmark::State& state) {
   const Json payload = saleMessage();

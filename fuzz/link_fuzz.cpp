@@ -3,8 +3,10 @@
 // counter taken from the first byte), the header peek, the auth-reject
 // notice readers and the pairing QR reader; none may crash or throw. A frame
 // the verifier accepts must carry a counter above the one passed and a
-// payload object, and its payload's canonical text must read back as JSON
-// with the same canonical text.
+// payload object, the payload the library reads from the frame, and its
+// payload's canonical text must read back as JSON with the same canonical
+// text. A frame the codec writes around a payload is byte for byte the
+// library's writing of that envelope, and verifies.
 
 #include <cstddef>
 #include <cstdint>
@@ -32,6 +34,11 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
       const std::string canonical = MessageSigner::canonicalJson(envelope.payload);
       const Json again = Json::parse(canonical, nullptr, false);
       if (again.is_discarded() || MessageSigner::canonicalJson(again) != canonical) std::abort();
+      // The codec's own reader saw the payload the library reads.
+      const Json library = Json::parse(frame, nullptr, false);
+      if (library.is_discarded() || !library.contains("payload") || library["payload"].dump() != envelope.payload.dump()) {
+        std::abort();
+      }
     }
   }
   (void)SignedMessageCodec::peekHeader(frame);
@@ -45,6 +52,16 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
   if (!payload.is_discarded() && payload.is_object() && jsonNestingWithin(frame, SignedMessageCodec::maxDepth - 1)) {
     const std::string written = SignedMessageCodec::encode(
         {5, "slave-1", MessageDirection::slaveToMaster, LocalMessageType::apiRequest, payload, std::nullopt}, key);
+    // Byte for byte what the library writes for the same envelope.
+    Json envelope = Json::object();
+    envelope["v"] = 1;
+    envelope["type"] = "API_REQUEST";
+    envelope["request_id"] = nullptr;
+    envelope["device_id"] = "slave-1";
+    envelope["counter"] = 5;
+    envelope["payload"] = payload;
+    envelope["sig"] = Json::parse(written)["sig"];
+    if (written != envelope.dump()) std::abort();
     if (!std::holds_alternative<MessageAccepted>(
             SignedMessageCodec::verify(MessageDirection::slaveToMaster, key, 4, written))) {
       std::abort();

@@ -73,10 +73,23 @@ bool ClientDiagnosticEvent::operator==(const ClientDiagnosticEvent& o) const {
          stackTrace == o.stackTrace && count == o.count;
 }
 
+struct SqliteClientDiagnosticQueue::KeptStatements {
+  sqlite::KeptStatement begin;
+  sqlite::KeptStatement commit;
+  sqlite::KeptStatement peek;
+  sqlite::KeptStatement insert;
+  sqlite::KeptStatement countRows;
+  sqlite::KeptStatement dropExcess;
+};
+
 SqliteClientDiagnosticQueue::SqliteClientDiagnosticQueue(QString path, Clock* clock, int maxRows)
-    : path_(path.isEmpty() ? defaultPath() : std::move(path)), clock_(clock), maxRows_(maxRows) {}
+    : path_(path.isEmpty() ? defaultPath() : std::move(path)),
+      clock_(clock),
+      maxRows_(maxRows),
+      kept_(std::make_unique<KeptStatements>()) {}
 
 SqliteClientDiagnosticQueue::~SqliteClientDiagnosticQueue() {
+  kept_.reset();
   if (db_) sqlite3_close(db_);
 }
 
@@ -136,11 +149,21 @@ sqlite3* SqliteClientDiagnosticQueue::db() {
 }
 
 QCoro::Task<void> SqliteClientDiagnosticQueue::add(ClientDiagnosticEvent event) {
+  insertAll({std::move(event)});
+  co_return;
+}
+
+QCoro::Task<void> SqliteClientDiagnosticQueue::addAll(std::vector<ClientDiagnosticEvent> events) {
+  if (!events.empty()) insertAll(events);
+  co_return;
+}
+
+void SqliteClientDiagnosticQueue::insertAll(const std::vector<ClientDiagnosticEvent>& events) {
   sqlite3* const d = db();
-  exec(d, "BEGIN IMMEDIATE");
+  Statement(d, kept_->begin, "BEGIN IMMEDIATE").step();
   try {
-    {
-      Statement s(d,
+    for (const ClientDiagnosticEvent& event : events) {
+      Statement s(d, kept_->insert,
                   "INSERT INTO client_diagnostic_events (correlation_id, device_id, event_type, stage, elapsed_ms, "
                   "reason, stack_trace, created_at, count) VALUES (?,?,?,?,?,?,?,?,?)");
       s.bind(1, event.correlationId);
@@ -158,23 +181,22 @@ QCoro::Task<void> SqliteClientDiagnosticQueue::add(ClientDiagnosticEvent event) 
     // pending rows only when no dead one is left.
     qint64 total = 0;
     {
-      Statement c(d, "SELECT COUNT(*) FROM client_diagnostic_events");
+      Statement c(d, kept_->countRows, "SELECT COUNT(*) FROM client_diagnostic_events");
       if (c.step()) total = c.integer(0);
     }
     if (total > maxRows_) {
       const qint64 excess = total - maxRows_;
-      Statement drop(d,
+      Statement drop(d, kept_->dropExcess,
                      "DELETE FROM client_diagnostic_events WHERE id IN (SELECT id FROM client_diagnostic_events "
                      "ORDER BY (dead_at IS NULL) ASC, created_at ASC, id ASC LIMIT ?)");
       drop.bind(1, excess);
       drop.step();
     }
-    exec(d, "COMMIT");
+    Statement(d, kept_->commit, "COMMIT").step();
   } catch (...) {
     sqlite3_exec(d, "ROLLBACK", nullptr, nullptr, nullptr);
     throw;
   }
-  co_return;
 }
 
 QCoro::Task<int> SqliteClientDiagnosticQueue::pendingCount() {
@@ -185,10 +207,11 @@ QCoro::Task<int> SqliteClientDiagnosticQueue::pendingCount() {
 }
 
 QCoro::Task<std::vector<ClientDiagnosticQueuedEvent>> SqliteClientDiagnosticQueue::peekUnsent() {
-  const std::string sql = std::string(kSelectColumns) +
-                          "WHERE sent_at IS NULL AND dead_at IS NULL ORDER BY created_at ASC, id ASC LIMIT " +
-                          std::to_string(kBatchSize);
-  Statement s(db(), sql.c_str());
+  static const std::string sql = std::string(kSelectColumns) +
+                                 "WHERE sent_at IS NULL AND dead_at IS NULL ORDER BY created_at ASC, id ASC LIMIT " +
+                                 std::to_string(kBatchSize);
+  sqlite3* const d = db();
+  Statement s(d, kept_->peek, sql.c_str());
   std::vector<ClientDiagnosticQueuedEvent> out;
   while (s.step()) {
     ClientDiagnosticQueuedEvent q;

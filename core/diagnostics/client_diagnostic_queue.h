@@ -2,8 +2,8 @@
 // Client diagnostic events and their local queue: a SQLite database,
 // "client_diagnostic_events.db", in which events wait until the back-end has
 // taken them, across restarts and a killed process. Each operation is one
-// statement and so one transaction: a batch is marked sent, attempted or
-// dead as a whole or not at all.
+// transaction: events added together are stored together or not at all, and
+// a batch is marked sent, attempted or dead as a whole or not at all.
 //
 // The file stays bounded: past kMaxRows rows, each insert first removes the
 // oldest dead rows, and only when there are none the oldest pending ones.
@@ -57,6 +57,8 @@ class ClientDiagnosticQueue {
  public:
   virtual ~ClientDiagnosticQueue() = default;
   virtual QCoro::Task<void> add(ClientDiagnosticEvent event) = 0;
+  // Stores the events in their order, in one transaction.
+  virtual QCoro::Task<void> addAll(std::vector<ClientDiagnosticEvent> events) = 0;
   virtual QCoro::Task<int> pendingCount() = 0;
   // The oldest pending rows, at most kBatchSize.
   virtual QCoro::Task<std::vector<ClientDiagnosticQueuedEvent>> peekUnsent() = 0;
@@ -84,6 +86,7 @@ class SqliteClientDiagnosticQueue : public ClientDiagnosticQueue {
   ~SqliteClientDiagnosticQueue() override;
 
   QCoro::Task<void> add(ClientDiagnosticEvent event) override;
+  QCoro::Task<void> addAll(std::vector<ClientDiagnosticEvent> events) override;
   QCoro::Task<int> pendingCount() override;
   QCoro::Task<std::vector<ClientDiagnosticQueuedEvent>> peekUnsent() override;
   QCoro::Task<void> markSent(std::vector<qint64> ids) override;
@@ -100,11 +103,16 @@ class SqliteClientDiagnosticQueue : public ClientDiagnosticQueue {
   sqlite3* db();
   qint64 nowMs() const;
   void updateIds(const char* head, const std::vector<qint64>& ids, const std::vector<std::optional<qint64>>& before);
+  void insertAll(const std::vector<ClientDiagnosticEvent>& events);
 
   QString path_;
   Clock* clock_;
   int maxRows_;
   sqlite3* db_ = nullptr;
+  // The statements of an insert, prepared once on first use and finalised
+  // before the connection closes.
+  struct KeptStatements;
+  std::unique_ptr<KeptStatements> kept_;
 };
 
 }  // namespace oklavo

@@ -1,5 +1,6 @@
 #include "core/diagnostics/client_diagnostic_uploads.h"
 
+#include <QCoreApplication>
 #include <QHash>
 #include <QStringList>
 #include <QUuid>
@@ -135,48 +136,125 @@ std::optional<QString> QueuedClientDiagnosticLogger::condenseStackTrace(const st
 
 void QueuedClientDiagnosticLogger::store(Pending pending) {
   try {
-    // Whatever the caller handed over, secrets and card or identity data
-    // never reach the queue.
-    pending.reason = ProjectLogger::scrub(pending.reason);
-    pending.stackTrace = ProjectLogger::scrub(pending.stackTrace);
-    unawaited(storeSafely(shared_from_this(), std::move(pending)));
+    if (int(held_.size()) >= kMaxHeldEvents) {
+      if (!heldOverflowReported_) {
+        heldOverflowReported_ = true;
+        ProjectLogger::info(lcGeneral(), QStringLiteral("ClientDiagnosticLogger event dropped: too many in one turn"));
+      }
+      return;
+    }
+    pending.timestamp = clockOr(clock_).now().toUTC();
+    held_.push_back(std::move(pending));
+    if (storeScheduled_) return;
+    QCoreApplication* const app = QCoreApplication::instance();
+    if (!app) {
+      storeHeld();
+      return;
+    }
+    // The caller's turn stays free of the database: what it reports is
+    // stored at the next turn, together with everything else of this one.
+    storeScheduled_ = true;
+    QMetaObject::invokeMethod(
+        app,
+        [weak = weak_from_this()] {
+          if (const auto self = weak.lock()) {
+            self->storeScheduled_ = false;
+            self->storeHeld();
+          }
+        },
+        Qt::QueuedConnection);
   } catch (...) {
   }
 }
 
-QCoro::Task<void> QueuedClientDiagnosticLogger::storeSafely(std::shared_ptr<QueuedClientDiagnosticLogger> self,
-                                                            Pending pending) {
+void QueuedClientDiagnosticLogger::storeHeld() {
+  if (held_.empty()) return;
   try {
-    // No co_await inside a conditional expression: g++ 12 mishandles the
-    // temporaries of such a suspension.
-    QString deviceId;
-    if (self->deviceSerial_) deviceId = co_await self->deviceSerial_();
+    std::vector<Pending> held = std::move(held_);
+    held_.clear();
+    heldOverflowReported_ = false;
+    unawaited(storeSafely(shared_from_this(), std::move(held), true));
+  } catch (...) {
+  }
+}
+
+void QueuedClientDiagnosticLogger::settleHeldEvents() {
+  flushDedupWindow();
+  storeHeld();
+}
+
+namespace {
+
+// A failure is dropped here, not reported: the report would come back to
+// the logger that is going away.
+QCoro::Task<void> storeQuietly(std::shared_ptr<ClientDiagnosticQueue> queue, std::vector<ClientDiagnosticEvent> events) {
+  try {
+    co_await queue->addAll(std::move(events));
+  } catch (...) {
+  }
+}
+
+}  // namespace
+
+QueuedClientDiagnosticLogger::~QueuedClientDiagnosticLogger() {
+  // What was reported in the last turn still reaches the disk (the queue's
+  // own work finishes without waiting).
+  try {
+    if (!held_.empty()) unawaited(storeQuietly(queue_, eventsOf(std::move(held_), lastDeviceId_)));
+  } catch (...) {
+  }
+}
+
+std::vector<ClientDiagnosticEvent> QueuedClientDiagnosticLogger::eventsOf(std::vector<Pending> held,
+                                                                          const QString& deviceId) const {
+  std::vector<ClientDiagnosticEvent> events;
+  events.reserve(held.size());
+  for (Pending& pending : held) {
     ClientDiagnosticEvent event;
     event.deviceId = deviceId;
     event.correlationId = QUuid::createUuid().toString(QUuid::WithoutBraces);
     event.activityType = pending.type;
     event.stage = pending.stage;
     event.elapsedMs = std::clamp<qint64>(pending.elapsedMs, 0, kMaxElapsedMs);
-    event.timestamp = clockOr(self->clock_).now().toUTC();
-    event.reason = pending.reason;
-    event.stackTrace = pending.stackTrace;
+    event.timestamp = pending.timestamp;
+    // Whatever the caller handed over, secrets and card or identity data
+    // never reach the queue.
+    event.reason = ProjectLogger::scrub(pending.reason);
+    event.stackTrace = ProjectLogger::scrub(pending.stackTrace);
     event.count = pending.count;
+    events.push_back(std::move(event));
+  }
+  return events;
+}
+
+QCoro::Task<void> QueuedClientDiagnosticLogger::storeSafely(std::shared_ptr<QueuedClientDiagnosticLogger> self,
+                                                            std::vector<Pending> held, bool startUpload) {
+  try {
+    // No co_await inside a conditional expression: g++ 12 mishandles the
+    // temporaries of such a suspension.
+    QString deviceId;
+    if (self->deviceSerial_) deviceId = co_await self->deviceSerial_();
+    self->lastDeviceId_ = deviceId;
+    std::vector<ClientDiagnosticEvent> events = self->eventsOf(std::move(held), deviceId);
+    bool urgent = false;
+    for (const ClientDiagnosticEvent& event : events) {
+      urgent = urgent || event.stage == ClientDiagnosticStage::silentLogout ||
+               event.stage == ClientDiagnosticStage::logoutApp || event.activityType == ClientActivityType::appError;
+    }
     std::optional<QString> dropped;
     try {
-      co_await self->queue_->add(event);
+      co_await self->queue_->addAll(std::move(events));
     } catch (const std::exception& e) {
       dropped = QString::fromUtf8(e.what()).left(200);
     } catch (...) {
       dropped = QString();
     }
     if (dropped) {
-      // A locked or full database loses this event, never the till's work.
+      // A locked or full database loses these events, never the till's work.
       ProjectLogger::info(lcGeneral(), QStringLiteral("ClientDiagnosticLogger event dropped: ") + *dropped);
       co_return;
     }
-    const bool urgent = event.stage == ClientDiagnosticStage::silentLogout ||
-                        event.stage == ClientDiagnosticStage::logoutApp ||
-                        event.activityType == ClientActivityType::appError;
+    if (!startUpload) co_return;
     bool flushNow = urgent;
     if (!flushNow) {
       const int pending = co_await self->queue_->pendingCount();
@@ -188,9 +266,16 @@ QCoro::Task<void> QueuedClientDiagnosticLogger::storeSafely(std::shared_ptr<Queu
 }
 
 QCoro::Task<void> QueuedClientDiagnosticLogger::flush() {
-  if (flushing_) co_return;
-  flushing_ = true;
-  co_await runFlush(shared_from_this());
+  const auto self = shared_from_this();
+  // What was reported before this call goes with this upload.
+  if (!held_.empty()) {
+    std::vector<Pending> held = std::move(held_);
+    held_.clear();
+    co_await storeSafely(self, std::move(held), false);
+  }
+  if (self->flushing_) co_return;
+  self->flushing_ = true;
+  co_await runFlush(self);
 }
 
 QCoro::Task<void> QueuedClientDiagnosticLogger::runFlush(std::shared_ptr<QueuedClientDiagnosticLogger> self) {

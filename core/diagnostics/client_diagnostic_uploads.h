@@ -3,7 +3,11 @@
 // turns reports into events, stores them in the queue (repeats of an
 // application error within 60 s are only counted, then summarised in one
 // event) and starts uploads: at once for a logout and every application
-// error, else once 10 events are pending. `flush` uploads the 50 oldest
+// error, else once 10 events are pending. A report costs its caller no disk
+// work: the events of one turn of the event loop are held in memory and
+// stored at the next turn, all in one transaction (an event is durable from
+// that commit on); a flush, a settle before an upload and the logger's end
+// store what is held at once. `flush` uploads the 50 oldest
 // pending events in one request; a batch the back-end refuses is halved
 // until the event it refuses stands alone and is set aside as dead. One
 // upload runs at a time. `ClientDiagnosticFlushCoordinator` flushes at start,
@@ -71,23 +75,29 @@ class QueuedClientDiagnosticLogger : public ClientDiagnosticLogger,
   static constexpr int kMaxTraceLines = 8;
   static constexpr int kMaxForeignTraceLines = 3;
   static constexpr std::chrono::hours kKeepFor{24 * 7};
+  // Events held for the next turn past this many are dropped (a caller
+  // logging in a loop cannot fill the memory).
+  static constexpr int kMaxHeldEvents = 1000;
 
   using DeviceSerial = std::function<QCoro::Task<QString>()>;
 
   QueuedClientDiagnosticLogger(std::shared_ptr<ClientDiagnosticQueue> queue,
                                std::shared_ptr<ClientDiagnosticSender> sender, DeviceSerial deviceSerial,
                                Clock* clock = nullptr);
+  ~QueuedClientDiagnosticLogger() override;
 
   void log(const QString& reason, ClientDiagnosticStage stage, qint64 elapsedMs = 0) override;
   void logError(const QString& message, const std::optional<QString>& stackTrace) override;
   // Closes every de-duplication window quiet for 60 s or more.
   void flushDedupWindow();
-  void settleHeldEvents() override { flushDedupWindow(); }
+  void settleHeldEvents() override;
   // One upload pass; returns at once while another runs.
   QCoro::Task<void> flush() override;
   QCoro::Task<void> purgeOldEvents() override;
 
   bool isFlushing() const { return flushing_; }
+  // Events reported but not yet handed to the queue.
+  int heldCount() const { return int(held_.size()); }
 
   // At most 8 non-blank lines: the frames of our own code first, then up to
   // 3 others, each in trace order.
@@ -106,10 +116,15 @@ class QueuedClientDiagnosticLogger : public ClientDiagnosticLogger,
     std::optional<QString> reason;
     std::optional<QString> stackTrace;
     int count;
+    QDateTime timestamp;
   };
 
   void store(Pending pending);
-  static QCoro::Task<void> storeSafely(std::shared_ptr<QueuedClientDiagnosticLogger> self, Pending pending);
+  // Hands what is held to the queue now.
+  void storeHeld();
+  std::vector<ClientDiagnosticEvent> eventsOf(std::vector<Pending> held, const QString& deviceId) const;
+  static QCoro::Task<void> storeSafely(std::shared_ptr<QueuedClientDiagnosticLogger> self, std::vector<Pending> held,
+                                       bool startUpload);
   static QCoro::Task<void> runFlush(std::shared_ptr<QueuedClientDiagnosticLogger> self);
   QCoro::Task<bool> deliver(std::vector<ClientDiagnosticQueuedEvent> events);
   void closeExpired(qint64 nowMs);
@@ -120,6 +135,11 @@ class QueuedClientDiagnosticLogger : public ClientDiagnosticLogger,
   DeviceSerial deviceSerial_;
   Clock* clock_;
   bool flushing_ = false;
+  std::vector<Pending> held_;
+  bool storeScheduled_ = false;
+  bool heldOverflowReported_ = false;
+  // The serial the last stored events carried (for what is stored at the end).
+  QString lastDeviceId_;
   // Insertion order: the fingerprints in the order their entries came.
   std::vector<uint> order_;
   std::map<uint, DedupEntry> entries_;

@@ -11,6 +11,7 @@
 #include <charconv>
 #include <cmath>
 #include <cstdio>
+#include <cstring>
 #include <nlohmann/json.hpp>
 #include <stdexcept>
 #include <vector>
@@ -68,14 +69,25 @@ class Utf16Units {
   std::int32_t pendingLow_ = -1;
 };
 
-bool isAscii(std::string_view text) {
-  return std::all_of(text.begin(), text.end(), [](char c) { return static_cast<unsigned char>(c) < 0x80; });
-}
-
 // Whether `a` comes before `b` in the order of their UTF-16 code units. ASCII
 // bytes are their own units, so two ASCII keys compare as bytes.
 bool beforeInUtf16(std::string_view a, std::string_view b) {
-  if (isAscii(a) && isAscii(b)) return a < b;
+  // Up to the first byte that differs: while the common part is ASCII, both
+  // texts have the same units so far, and an ASCII byte at the difference
+  // is its own unit (any other byte starts a unit from 0x80 up).
+  const std::size_t common = std::min(a.size(), b.size());
+  std::size_t i = 0;
+  bool ascii = true;
+  while (i < common && a[i] == b[i]) {
+    ascii = ascii && static_cast<unsigned char>(a[i]) < 0x80;
+    ++i;
+  }
+  if (ascii) {
+    if (i == common) return a.size() < b.size();
+    const auto x = static_cast<unsigned char>(a[i]);
+    const auto y = static_cast<unsigned char>(b[i]);
+    if (x < 0x80 || y < 0x80) return x < y;
+  }
   Utf16Units left(a);
   Utf16Units right(b);
   for (;;) {
@@ -86,15 +98,35 @@ bool beforeInUtf16(std::string_view a, std::string_view b) {
   }
 }
 
+// The first byte from `i` on that needs an escape (a control, a quote or a
+// backslash), or the end; eight bytes at a time while none of them does.
+std::size_t nextToEscape(std::string_view text, std::size_t i) {
+  constexpr std::uint64_t ones = 0x0101010101010101ull;
+  constexpr std::uint64_t highs = 0x8080808080808080ull;
+  const auto hasZeroByte = [](std::uint64_t v) { return (v - ones) & ~v & highs; };
+  while (text.size() - i >= 8) {
+    std::uint64_t x;
+    std::memcpy(&x, text.data() + i, 8);
+    const std::uint64_t below20 = (x - ones * 0x20) & ~x & highs;
+    if (below20 | hasZeroByte(x ^ (ones * '"')) | hasZeroByte(x ^ (ones * '\\'))) break;
+    i += 8;
+  }
+  while (i < text.size()) {
+    const auto u = static_cast<unsigned char>(text[i]);
+    if (u < 0x20 || u == '"' || u == '\\') break;
+    ++i;
+  }
+  return i;
+}
+
 void writeCanonicalString(std::string_view text, std::string& out) {
   static constexpr char hex[] = "0123456789abcdef";
   out.push_back('"');
   std::size_t plain = 0;  // start of the run not yet written
-  for (std::size_t i = 0; i < text.size(); ++i) {
+  for (std::size_t i = nextToEscape(text, 0); i < text.size(); i = nextToEscape(text, i + 1)) {
     const char c = text[i];
     const auto u = static_cast<unsigned char>(c);
-    if (u >= 0x20 && c != '"' && c != '\\') continue;
-    out.append(text, plain, i - plain);
+    out.append(text.data() + plain, i - plain);
     plain = i + 1;
     switch (c) {
       case '"': out += "\\\""; break;
@@ -110,7 +142,7 @@ void writeCanonicalString(std::string_view text, std::string& out) {
         out.push_back(hex[u & 0xF]);
     }
   }
-  out.append(text, plain, text.size() - plain);
+  out.append(text.data() + plain, text.size() - plain);
   out.push_back('"');
 }
 
@@ -176,19 +208,28 @@ void appendNumber(Integer value, std::string& out) {
 void writeCanonical(const Json& value, std::string& out) {
   switch (value.type()) {
     case Json::value_t::object: {
-      std::vector<Json::const_iterator> members;
-      members.reserve(value.size());
-      for (auto it = value.begin(); it != value.end(); ++it) members.push_back(it);
-      std::sort(members.begin(), members.end(),
-                [](const auto& a, const auto& b) { return beforeInUtf16(a.key(), b.key()); });
+      // The members in key order, through pointers: on the stack for the
+      // usual small object, in a vector past that.
+      using Member = Json::object_t::value_type;
+      const Json::object_t& object = value.get_ref<const Json::object_t&>();
+      constexpr std::size_t kOnStack = 32;
+      const Member* small[kOnStack];
+      std::vector<const Member*> large;
+      const Member** members = small;
+      if (object.size() > kOnStack) {
+        large.resize(object.size());
+        members = large.data();
+      }
+      std::size_t n = 0;
+      for (const Member& member : object) members[n++] = &member;
+      std::sort(members, members + n,
+                [](const Member* a, const Member* b) { return beforeInUtf16(a->first, b->first); });
       out.push_back('{');
-      bool first = true;
-      for (const auto& it : members) {
-        if (!first) out.push_back(',');
-        first = false;
-        writeCanonicalString(it.key(), out);
+      for (std::size_t i = 0; i < n; ++i) {
+        if (i > 0) out.push_back(',');
+        writeCanonicalString(members[i]->first, out);
         out.push_back(':');
-        writeCanonical(it.value(), out);
+        writeCanonical(members[i]->second, out);
       }
       out.push_back('}');
       return;
@@ -237,14 +278,21 @@ std::string labelledMessage(std::string_view label, std::string_view deviceId) {
 namespace link_crypto {
 
 LinkKey hmacSha256(std::string_view key, std::string_view message) {
+  // The algorithm is looked up once for the process (a look-up per call
+  // cost about as much as hashing a whole sale message).
+  static EVP_MAC* const mac = EVP_MAC_fetch(nullptr, "HMAC", nullptr);
   LinkKey out{};
   std::size_t length = 0;
-  if (EVP_Q_mac(nullptr, "HMAC", nullptr, "SHA256", nullptr, key.data(), key.size(),
-                reinterpret_cast<const unsigned char*>(message.data()), message.size(), out.data(), out.size(),
-                &length) == nullptr ||
-      length != out.size()) {
-    throw std::runtime_error("HMAC-SHA256 unavailable");
-  }
+  EVP_MAC_CTX* const context = mac ? EVP_MAC_CTX_new(mac) : nullptr;
+  char digest[] = "SHA256";
+  const OSSL_PARAM params[] = {OSSL_PARAM_construct_utf8_string(OSSL_MAC_PARAM_DIGEST, digest, 0),
+                               OSSL_PARAM_construct_end()};
+  const bool ok = context &&
+                  EVP_MAC_init(context, reinterpret_cast<const unsigned char*>(key.data()), key.size(), params) == 1 &&
+                  EVP_MAC_update(context, reinterpret_cast<const unsigned char*>(message.data()), message.size()) == 1 &&
+                  EVP_MAC_final(context, out.data(), &length, out.size()) == 1 && length == out.size();
+  EVP_MAC_CTX_free(context);
+  if (!ok) throw std::runtime_error("HMAC-SHA256 unavailable");
   return out;
 }
 
@@ -310,6 +358,8 @@ std::string_view bytesOf(const LinkKey& key) {
 std::string_view directionWire(MessageDirection direction) {
   return direction == MessageDirection::slaveToMaster ? "s2m" : "m2s";
 }
+
+void MessageSigner::appendJsonString(std::string_view text, std::string& out) { writeCanonicalString(text, out); }
 
 std::string MessageSigner::canonicalJson(const Json& value) {
   std::string out;

@@ -49,6 +49,10 @@ class MessageSigner {
   // Recomputes the signature and compares it with `sig` in constant time
   // (the lengths take part; no early exit).
   static bool verify(const SigningInput& input, const LinkKey& key, std::string_view sig);
+  // Appends `text` as a JSON string with the canonical escapes (`"`, `\`,
+  // the five short control escapes, other controls as \u00xx; every other
+  // byte as it is).
+  static void appendJsonString(std::string_view text, std::string& out);
   // Constant-time equality of two byte strings of any lengths.
   static bool constantTimeEquals(std::string_view a, std::string_view b);
 

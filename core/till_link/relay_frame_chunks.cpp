@@ -5,6 +5,7 @@
 
 #include "core/utils/json_limits.h"
 #include "core/utils/log_text.h"
+#include "core/utils/utf8_bytes.h"
 #include "core/utils/project_logger.h"
 
 namespace oklavo {
@@ -115,23 +116,6 @@ class ChunkFastReader {
     }
     return true;
   }
-  static void appendUtf8(std::string& out, std::uint32_t cp) {
-    if (cp < 0x80) {
-      out.push_back(char(cp));
-    } else if (cp < 0x800) {
-      out.push_back(char(0xC0 | (cp >> 6)));
-      out.push_back(char(0x80 | (cp & 0x3F)));
-    } else if (cp < 0x10000) {
-      out.push_back(char(0xE0 | (cp >> 12)));
-      out.push_back(char(0x80 | ((cp >> 6) & 0x3F)));
-      out.push_back(char(0x80 | (cp & 0x3F)));
-    } else {
-      out.push_back(char(0xF0 | (cp >> 18)));
-      out.push_back(char(0x80 | ((cp >> 12) & 0x3F)));
-      out.push_back(char(0x80 | ((cp >> 6) & 0x3F)));
-      out.push_back(char(0x80 | (cp & 0x3F)));
-    }
-  }
   // A JSON string's contents up to its closing quotation mark (consumed),
   // escapes decoded. The text came from a QString, so it is valid UTF-8.
   bool string(std::string& out) {
@@ -180,7 +164,7 @@ class ChunkFastReader {
             if (!literal("\\u") || !hex4(low) || low < 0xDC00 || low > 0xDFFF) return false;
             unit = 0x10000 + ((unit - 0xD800) << 10) + (low - 0xDC00);
           }
-          appendUtf8(out, unit);
+          utf8::append(unit, out);
           break;
         }
         default:

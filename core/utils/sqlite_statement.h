@@ -28,12 +28,50 @@ class Error : public std::runtime_error {
   int code_;
 };
 
+// A statement prepared once and used again and again (see `Statement`'s
+// second constructor); finalised with its holder, before the connection is
+// closed.
+class KeptStatement {
+ public:
+  KeptStatement() = default;
+  ~KeptStatement() { sqlite3_finalize(stmt_); }
+  KeptStatement(const KeptStatement&) = delete;
+  KeptStatement& operator=(const KeptStatement&) = delete;
+
+  // The statement, prepared on `db` at the first call; throws when it cannot be.
+  sqlite3_stmt* on(sqlite3* db, const char* sql) {
+    if (!stmt_ && sqlite3_prepare_v2(db, sql, -1, &stmt_, nullptr) != SQLITE_OK) {
+      sqlite3_finalize(stmt_);
+      stmt_ = nullptr;
+      throw Error(db, "prepare");
+    }
+    return stmt_;
+  }
+  void finalize() {
+    sqlite3_finalize(stmt_);
+    stmt_ = nullptr;
+  }
+
+ private:
+  sqlite3_stmt* stmt_ = nullptr;
+};
+
 class Statement {
  public:
   Statement(sqlite3* db, const char* sql) : db_(db) {
     if (sqlite3_prepare_v2(db, sql, -1, &stmt_, nullptr) != SQLITE_OK) throw Error(db, "prepare");
   }
-  ~Statement() { sqlite3_finalize(stmt_); }
+  // One use of a kept statement: reset and its parameters cleared on every
+  // way out, never finalised.
+  Statement(sqlite3* db, KeptStatement& kept, const char* sql) : db_(db), stmt_(kept.on(db, sql)), kept_(true) {}
+  ~Statement() {
+    if (kept_) {
+      sqlite3_reset(stmt_);
+      sqlite3_clear_bindings(stmt_);
+    } else {
+      sqlite3_finalize(stmt_);
+    }
+  }
   Statement(const Statement&) = delete;
   Statement& operator=(const Statement&) = delete;
 
@@ -79,6 +117,7 @@ class Statement {
  private:
   sqlite3* db_;
   sqlite3_stmt* stmt_ = nullptr;
+  bool kept_ = false;
 };
 
 inline void exec(sqlite3* db, const char* sql) {

@@ -8,6 +8,7 @@
 #include <sys/wait.h>
 #include <unistd.h>
 
+#include <QSet>
 #include <QTemporaryDir>
 
 #include "core/diagnostics/client_diagnostic_queue.h"
@@ -185,6 +186,31 @@ TEST_F(ClientDiagnosticQueueTest, ALockedOrUnopenableDatabaseFailsTheOperationNo
   EXPECT_ANY_THROW(awaitTask(broken.pendingCount()));
 }
 
+TEST_F(ClientDiagnosticQueueTest, EventsAddedTogetherAreStoredTogetherOrNotAtAll) {
+  auto q = open(4);
+  awaitTask(q->add(event(QStringLiteral("old"), 1765900800000)));
+  // A row the file refuses (here by a trigger of the test's own) takes the
+  // whole batch with it.
+  query(path(), "CREATE TRIGGER refuse BEFORE INSERT ON client_diagnostic_events WHEN NEW.correlation_id = 'poison' "
+                "BEGIN SELECT RAISE(ABORT, 'refused'); END");
+  EXPECT_ANY_THROW(awaitTask(q->addAll({event(QStringLiteral("a"), 1765900800001),
+                                        event(QStringLiteral("poison"), 1765900800002),
+                                        event(QStringLiteral("c"), 1765900800003)})));
+  EXPECT_EQ(ids(*q), std::vector<QString>{QStringLiteral("old")});
+  query(path(), "DROP TRIGGER refuse");
+  // A batch is stored in its order, and the bound holds for the batch.
+  awaitTask(q->addAll({}));
+  awaitTask(q->addAll({event(QStringLiteral("b1"), 1765900800001), event(QStringLiteral("b2"), 1765900800002),
+                       event(QStringLiteral("b3"), 1765900800003), event(QStringLiteral("b4"), 1765900800004)}));
+  EXPECT_EQ(ids(*q), (std::vector<QString>{QStringLiteral("b1"), QStringLiteral("b2"), QStringLiteral("b3"),
+                                           QStringLiteral("b4")}));
+  // The kept statements still work after a failure and across operations.
+  awaitTask(q->markSent({awaitTask(q->peekUnsent()).front().id}));
+  awaitTask(q->add(event(QStringLiteral("b5"), 1765900800005)));
+  EXPECT_EQ(ids(*q), (std::vector<QString>{QStringLiteral("b2"), QStringLiteral("b3"), QStringLiteral("b4"),
+                                           QStringLiteral("b5")}));
+}
+
 // A sender that never answers: the process dies while the upload is out.
 class HangingSender : public ClientDiagnosticSender {
  public:
@@ -234,6 +260,42 @@ TEST_F(ClientDiagnosticQueueTest, EventsOfAProcessKilledDuringAnUploadAreSentOnc
   std::vector<QString> expected;
   for (int i = 0; i < 10; ++i) expected.push_back(QStringLiteral("k%1").arg(i));
   EXPECT_EQ(sender->ids, expected);
+  EXPECT_EQ(awaitTask(q->pendingCount()), 0);
+}
+
+TEST_F(ClientDiagnosticQueueTest, ErrorsOfOneTurnSurviveAKillOnceTheirBatchIsCommitted) {
+  const pid_t child = fork();
+  ASSERT_GE(child, 0);
+  if (child == 0) {
+    // The till reports five errors in one turn; the next turn stores them in
+    // one batch and starts their upload; kill -9 while it is out.
+    auto q = std::make_shared<SqliteClientDiagnosticQueue>(path(), nullptr);
+    auto sender = std::make_shared<HangingSender>();
+    auto logger = std::make_shared<QueuedClientDiagnosticLogger>(
+        q, sender, []() -> QCoro::Task<QString> { co_return QStringLiteral("SN-1"); });
+    for (int i = 0; i < 5; ++i) logger->logError(QStringLiteral("press %1").arg(i), std::nullopt);
+    if (logger->heldCount() != 5 || !query(path(), "SELECT id FROM client_diagnostic_events").empty()) _exit(3);
+    testing::drainEvents();
+    if (sender->sent != 5) _exit(4);
+    kill(getpid(), SIGKILL);
+    _exit(5);
+  }
+  int status = 0;
+  ASSERT_EQ(waitpid(child, &status, 0), child);
+  ASSERT_TRUE(WIFSIGNALED(status) && WTERMSIG(status) == SIGKILL) << status;
+
+  EXPECT_EQ(query(path(), "SELECT group_concat(reason) FROM (SELECT reason FROM client_diagnostic_events ORDER BY id)"),
+            std::vector<QString>{QStringLiteral("press 0,press 1,press 2,press 3,press 4")});
+  auto q = open();
+  auto sender = std::make_shared<CountingSender>();
+  auto logger = std::make_shared<QueuedClientDiagnosticLogger>(
+      q, sender, []() -> QCoro::Task<QString> { co_return QStringLiteral("SN-1"); }, &clock);
+  awaitTask(logger->flush());
+  awaitTask(logger->flush());
+  // Each once.
+  EXPECT_EQ(sender->ids.size(), 5u);
+  EXPECT_EQ(QSet<QString>(sender->ids.begin(), sender->ids.end()).size(), 5);
+  EXPECT_EQ(query(path(), "SELECT COUNT(*) FROM client_diagnostic_events"), std::vector<QString>{QStringLiteral("0")});
   EXPECT_EQ(awaitTask(q->pendingCount()), 0);
 }
 

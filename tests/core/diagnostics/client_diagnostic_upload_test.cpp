@@ -27,6 +27,7 @@
 #include "testing/backend/diagnostics_endpoints.h"
 #include "testing/backend/sim_sessions.h"
 #include "tests/support/async.h"
+#include "tests/support/error_line_capture.h"
 #include "tests/support/manual_clock.h"
 
 namespace oklavo {
@@ -337,6 +338,85 @@ TEST_F(ClientDiagnosticUploadTest, TheCoordinatorFlushesOnItsClockAndNothingRuns
   EXPECT_EQ(clock.pendingTimers(), 0);
 }
 
+// Records each hand-over to the queue, then stores as the real one does.
+class RecordingQueue : public SqliteClientDiagnosticQueue {
+ public:
+  using SqliteClientDiagnosticQueue::SqliteClientDiagnosticQueue;
+  QCoro::Task<void> add(ClientDiagnosticEvent event) override {
+    handOvers.push_back(1);
+    co_await SqliteClientDiagnosticQueue::add(std::move(event));
+  }
+  QCoro::Task<void> addAll(std::vector<ClientDiagnosticEvent> events) override {
+    handOvers.push_back(events.size());
+    co_await SqliteClientDiagnosticQueue::addAll(std::move(events));
+  }
+  std::vector<std::size_t> handOvers;
+};
+
+TEST_F(ClientDiagnosticUploadTest, WhatOneTurnReportsIsStoredAtTheNextTurnInOneBatch) {
+  auto recording = std::make_shared<RecordingQueue>(dir.filePath(QStringLiteral("turns.db")), &clock);
+  auto l = std::make_shared<QueuedClientDiagnosticLogger>(
+      recording, sender, []() -> QCoro::Task<QString> { co_return QStringLiteral("SN-1"); }, &clock);
+  sender->hold = true;  // the rows stay while the upload is out
+  l->logError(QStringLiteral("first"), std::nullopt);
+  l->log(QStringLiteral("renew"), ClientDiagnosticStage::refreshFailed, 7);
+  clock.advance(5);
+  l->logError(QStringLiteral("second"), QStringLiteral("at oklavo::pay"));
+  // The caller's turn touched no database.
+  EXPECT_TRUE(recording->handOvers.empty());
+  EXPECT_EQ(l->heldCount(), 3);
+  EXPECT_EQ(queryFirst(recording->path(), "SELECT COUNT(*) FROM client_diagnostic_events"), QString());
+  settle();
+  EXPECT_EQ(recording->handOvers, std::vector<std::size_t>{3});
+  EXPECT_EQ(l->heldCount(), 0);
+  // In the order reported, each with the moment it was reported, and one
+  // upload for all three.
+  EXPECT_EQ(queryFirst(recording->path(), "SELECT group_concat(reason || '@' || created_at, ',') FROM "
+                                          "(SELECT reason, created_at FROM client_diagnostic_events ORDER BY id)"),
+            QStringLiteral("first@1765900800000,renew@1765900800000,second@1765900800005"));
+  ASSERT_EQ(sender->batches.size(), 1u);
+  EXPECT_EQ(sender->batches[0].size(), 3u);
+  sender->gate.complete(true);
+  settle();
+
+  // The next turn's reports make a batch of their own.
+  l->logError(QStringLiteral("third"), std::nullopt);
+  settle();
+  EXPECT_EQ(recording->handOvers, (std::vector<std::size_t>{3, 1}));
+
+  // A flush, a settle before an upload and the logger's end do not wait for
+  // the turn: what is held goes with them.
+  sender->hold = false;
+  l->logError(QStringLiteral("flushed"), std::nullopt);
+  awaitTask(l->flush());
+  EXPECT_EQ(recording->handOvers, (std::vector<std::size_t>{3, 1, 1}));
+  l->log(QStringLiteral("settled"), ClientDiagnosticStage::tokenExpired);
+  l->settleHeldEvents();
+  EXPECT_EQ(recording->handOvers, (std::vector<std::size_t>{3, 1, 1, 1}));
+  l->log(QStringLiteral("last words"), ClientDiagnosticStage::tokenExpired);
+  l.reset();
+  settle();
+  EXPECT_EQ(recording->handOvers, (std::vector<std::size_t>{3, 1, 1, 1, 1}));
+  EXPECT_EQ(queryFirst(recording->path(), "SELECT group_concat(reason || '|' || device_id, ',') FROM "
+                                          "(SELECT reason, device_id FROM client_diagnostic_events ORDER BY id)"),
+            QStringLiteral("settled|SN-1,last words|SN-1"));
+}
+
+TEST_F(ClientDiagnosticUploadTest, AReportingLoopInOneTurnIsBoundedInMemory) {
+  sender->hold = true;
+  for (int i = 0; i < QueuedClientDiagnosticLogger::kMaxHeldEvents + 50; ++i) {
+    logger->log(QStringLiteral("r%1").arg(i), ClientDiagnosticStage::tokenExpired);
+  }
+  EXPECT_EQ(logger->heldCount(), QueuedClientDiagnosticLogger::kMaxHeldEvents);
+  settle();
+  EXPECT_EQ(logger->heldCount(), 0);
+  EXPECT_EQ(awaitTask(queue->pendingCount()), QueuedClientDiagnosticLogger::kMaxHeldEvents);
+  logger->log(QStringLiteral("next turn"), ClientDiagnosticStage::tokenExpired);  // taken again
+  EXPECT_EQ(logger->heldCount(), 1);
+  sender->gate.complete(true);
+  settle();
+}
+
 TEST_F(ClientDiagnosticUploadTest, AFailingQueueLosesTheEventNotTheCaller) {
   QDir(dir.path()).mkpath(QStringLiteral("taken.db"));
   auto broken = std::make_shared<SqliteClientDiagnosticQueue>(dir.filePath(QStringLiteral("taken.db")), &clock);
@@ -349,6 +429,14 @@ TEST_F(ClientDiagnosticUploadTest, AFailingQueueLosesTheEventNotTheCaller) {
   awaitTask(l->purgeOldEvents());
   EXPECT_TRUE(sender->batches.empty());
   EXPECT_FALSE(l->isFlushing());
+
+  // Held at the logger's end: the failed store is dropped quietly, with no
+  // error line coming back through the logging.
+  testing::ErrorLineCapture errors;
+  l->log(QStringLiteral("at the end"), ClientDiagnosticStage::logoutApp);
+  l.reset();
+  settle();
+  EXPECT_TRUE(errors.captured().isEmpty()) << errors.captured().join(QLatin1Char('\n')).toStdString();
 }
 
 // Over HTTP to the simulated back-end.

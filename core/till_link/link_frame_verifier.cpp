@@ -6,9 +6,7 @@
 
 namespace oklavo {
 
-namespace {
-
-QString rejectReasonName(MessageRejectReason reason) {
+QString messageRejectReasonName(MessageRejectReason reason) {
   switch (reason) {
     case MessageRejectReason::malformed:
       return QStringLiteral("malformed");
@@ -21,8 +19,6 @@ QString rejectReasonName(MessageRejectReason reason) {
   }
   return QStringLiteral("malformed");
 }
-
-}  // namespace
 
 LinkFrameVerifier::LinkFrameVerifier(QString logPrefix, MessageDirection inbound, const LinkKey& key,
                                      std::int64_t lastInboundCounter)
@@ -54,7 +50,7 @@ MessageVerification LinkFrameVerifier::read(const LinkFrame& frame) {
     }
   }
   const qsizetype length = text ? text->size() : std::get<QByteArray>(frame).size();
-  ProjectLogger::error(lcTillLink(), logPrefix_ + QStringLiteral("frame refused reason=") + rejectReasonName(reason) +
+  ProjectLogger::error(lcTillLink(), logPrefix_ + QStringLiteral("frame refused reason=") + messageRejectReasonName(reason) +
                                          QStringLiteral(" type=") + type + QStringLiteral(" kind=") +
                                          (text ? QStringLiteral("text") : QStringLiteral("binary")) +
                                          QStringLiteral(" length=") + QString::number(length));

@@ -8,6 +8,7 @@
 #include <QHostAddress>
 #include <QWebSocket>
 #include <QWebSocketServer>
+#include <functional>
 #include <memory>
 #include <nlohmann/json.hpp>
 #include <optional>
@@ -35,6 +36,7 @@ class PairingTestMaster {
     noMasterId,        // PAIR_OK without "master_id"
     wrongKey,          // PAIR_OK signed with another key, then nothing
     twice,             // two PAIR_OK with different tokens
+    held,              // a grant kept until `releaseHeld`
   };
 
   explicit PairingTestMaster(std::string id = "master-1")
@@ -54,6 +56,19 @@ class PairingTestMaster {
   void shutDown() {
     server_.close();
     for (auto& session : sessions_) running_.push_back(session->close());
+  }
+
+  // Sends the grant of the last PAIR held back.
+  void releaseHeld() {
+    if (held_) held_();
+    held_ = nullptr;
+  }
+
+  // Connections not yet ended.
+  int openSessions() const {
+    int open = 0;
+    for (const auto& session : sessions_) open += session->hasEnded() ? 0 : 1;
+    return open;
   }
 
   std::string masterId;
@@ -120,6 +135,23 @@ class PairingTestMaster {
                                                   nonce);
     };
     switch (answer) {
+      case Answer::held: {
+        std::weak_ptr<LinkTransport> weak;
+        for (const auto& session : sessions_) {
+          if (session.get() == &transport) weak = session;
+        }
+        const std::string sealedToken = sealed(requestId);
+        held_ = [this, weak, requestId, sealedToken, pairingKey, deviceId] {
+          auto t = weak.lock();
+          if (!t || t->hasEnded()) return;
+          nlohmann::ordered_json payload = {{"token_enc", sealedToken}, {"master_id", masterId}};
+          t->send(QString::fromStdString(SignedMessageCodec::encode(
+              {SignedMessageCodec::candidateCounter(), deviceId, MessageDirection::masterToSlave,
+               LocalMessageType::pairOk, payload, std::string_view(requestId)},
+              pairingKey)));
+        };
+        break;
+      }
       case Answer::grant:
         pairOk(requestId, sealed(requestId), pairingKey, true);
         running_.push_back(transport.close(1000));
@@ -157,6 +189,7 @@ class PairingTestMaster {
     }
   }
 
+  std::function<void()> held_;
   bool listening_ = false;
   QWebSocketServer server_;
   std::optional<PairingQrPayload> scanned_;

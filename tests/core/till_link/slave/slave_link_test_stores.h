@@ -11,6 +11,7 @@
 #include <map>
 #include <memory>
 #include <optional>
+#include <vector>
 
 #include "core/service/cache_service.h"
 #include "core/till_link/link_secret_store.h"
@@ -28,13 +29,16 @@ class YieldingSecretStore final : public LocalNetworkSecretStore {
   bool failWrites = false;
   bool failReads = false;
   int writes = 0;
+  std::vector<QString> deleted;
 
   QCoro::Task<std::optional<QString>> readToken(QString storeKey) override {
     co_await QCoro::sleepFor(std::chrono::milliseconds(0));
     if (failReads) throw LinkSecretStoreError("read failed");
     const auto it = entries.find(storeKey);
     if (it == entries.end()) co_return std::nullopt;
-    co_return it->second;
+    // A copy: this compiler moves from an lvalue named in co_return.
+    std::optional<QString> found = it->second;
+    co_return found;
   }
   QCoro::Task<void> writeToken(QString storeKey, QString value) override {
     co_await QCoro::sleepFor(std::chrono::milliseconds(0));
@@ -45,6 +49,7 @@ class YieldingSecretStore final : public LocalNetworkSecretStore {
   QCoro::Task<void> deleteToken(QString storeKey) override {
     co_await QCoro::sleepFor(std::chrono::milliseconds(0));
     if (failWrites) throw LinkSecretStoreError("delete failed");
+    deleted.push_back(storeKey);
     entries.erase(storeKey);
   }
 };

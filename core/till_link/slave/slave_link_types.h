@@ -5,18 +5,9 @@
 #include <QString>
 #include <chrono>
 
-namespace oklavo {
+#include "core/till_link/slave/slave_link_status.h"
 
-enum class SlaveLinkStatus {
-  unpaired,            // no active pairing
-  connecting,          // resolving, connecting or waiting to retry
-  connected,           // a session is authenticated
-  masterNotFound,      // the last attempt found the master nowhere
-  removed,             // the master removed this till; the pairing is dropped
-  disconnectedByUser,  // the user (or the master) disconnected; only wake polls run
-};
-// The enum name, as log lines write it.
-QString slaveLinkStatusName(SlaveLinkStatus status);
+namespace oklavo {
 
 enum class SlaveLinkTransport { local, relay };
 QString slaveLinkTransportName(SlaveLinkTransport transport);

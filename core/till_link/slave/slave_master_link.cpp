@@ -37,24 +37,6 @@ bool tokensEqual(const QString& a, const QString& b) {
 
 }  // namespace
 
-QString slaveLinkStatusName(SlaveLinkStatus status) {
-  switch (status) {
-    case SlaveLinkStatus::unpaired:
-      return QStringLiteral("unpaired");
-    case SlaveLinkStatus::connecting:
-      return QStringLiteral("connecting");
-    case SlaveLinkStatus::connected:
-      return QStringLiteral("connected");
-    case SlaveLinkStatus::masterNotFound:
-      return QStringLiteral("masterNotFound");
-    case SlaveLinkStatus::removed:
-      return QStringLiteral("removed");
-    case SlaveLinkStatus::disconnectedByUser:
-      return QStringLiteral("disconnectedByUser");
-  }
-  return QStringLiteral("unpaired");
-}
-
 QString slaveLinkTransportName(SlaveLinkTransport transport) {
   return transport == SlaveLinkTransport::local ? QStringLiteral("local") : QStringLiteral("relay");
 }
@@ -88,7 +70,7 @@ QString SlaveMasterLink::sessionEndName(SessionEnd end) {
 }
 
 
-SlaveMasterLink::SlaveMasterLink(std::shared_ptr<SlavePairingStore> store, std::shared_ptr<MasterResolver> resolver,
+SlaveMasterLink::SlaveMasterLink(std::shared_ptr<SlaveLinkPairingStore> store, std::shared_ptr<MasterResolver> resolver,
                                  Options options)
     : store_(std::move(store)),
       resolver_(std::move(resolver)),
@@ -1076,9 +1058,9 @@ QCoro::Task<void> SlaveMasterLink::ensureCounterFloor() {
   if (counterFloorLoaded_) co_return;
   counterFloorLoaded_ = true;
   try {
-    const std::int64_t stored = co_await store_->loadOutboundCounterFloor();
-    lastOutbound_ = std::max(lastOutbound_, stored);
-    counterFloor_ = std::max(counterFloor_, stored);
+    const qint64 stored = co_await store_->loadOutboundCounterFloor();
+    lastOutbound_ = std::max<std::int64_t>(lastOutbound_, stored);
+    counterFloor_ = std::max<std::int64_t>(counterFloor_, stored);
   } catch (...) {
     linkLog(QStringLiteral("SlaveLink: sayac tabani okunamadi"));
   }

@@ -50,7 +50,8 @@
 #include "core/till_link/slave/master_resolver.h"
 #include "core/till_link/slave/slave_activity_tracker.h"
 #include "core/till_link/slave/slave_link_types.h"
-#include "core/till_link/slave/slave_pairing_store.h"
+#include "core/till_link/slave/slave_link_control.h"
+#include "core/till_link/slave/slave_link_pairing_store.h"
 #include "core/utils/clock.h"
 #include "core/utils/completer.h"
 #include "core/utils/event_channel.h"
@@ -89,7 +90,7 @@ struct LinkRequestOptions {
   std::optional<std::chrono::milliseconds> pollInterval;
 };
 
-class SlaveMasterLink : public std::enable_shared_from_this<SlaveMasterLink> {
+class SlaveMasterLink : public SlaveLinkControl, public std::enable_shared_from_this<SlaveMasterLink> {
  public:
   using LanConnector = std::function<QCoro::Task<std::shared_ptr<LinkTransport>>(MasterAddress address)>;
   using WakeProbe = std::function<QCoro::Task<bool>(MasterAddress address, QString slaveDeviceId)>;
@@ -110,25 +111,25 @@ class SlaveMasterLink : public std::enable_shared_from_this<SlaveMasterLink> {
   };
 
   // Build with std::make_shared.
-  SlaveMasterLink(std::shared_ptr<SlavePairingStore> store, std::shared_ptr<MasterResolver> resolver,
+  SlaveMasterLink(std::shared_ptr<SlaveLinkPairingStore> store, std::shared_ptr<MasterResolver> resolver,
                   Options options);
-  SlaveMasterLink(std::shared_ptr<SlavePairingStore> store, std::shared_ptr<MasterResolver> resolver)
+  SlaveMasterLink(std::shared_ptr<SlaveLinkPairingStore> store, std::shared_ptr<MasterResolver> resolver)
       : SlaveMasterLink(std::move(store), std::move(resolver), Options{}) {}
-  ~SlaveMasterLink();
+  ~SlaveMasterLink() override;
   SlaveMasterLink(const SlaveMasterLink&) = delete;
   SlaveMasterLink& operator=(const SlaveMasterLink&) = delete;
 
-  QCoro::Task<void> start();
-  QCoro::Task<void> connect();
-  QCoro::Task<void> disconnect();
-  QCoro::Task<void> switchTo(QString masterId);
-  QCoro::Task<void> forgetSaved(QString masterId);
-  QCoro::Task<std::vector<SlavePairingRecord>> savedPairings();
+  QCoro::Task<void> start() override;
+  QCoro::Task<void> connect() override;
+  QCoro::Task<void> disconnect() override;
+  QCoro::Task<void> switchTo(QString masterId) override;
+  QCoro::Task<void> forgetSaved(QString masterId) override;
+  QCoro::Task<std::vector<SlavePairingRecord>> savedPairings() override;
   QCoro::Task<bool> hasPairing();
   QCoro::Task<bool> hasRelayIdentity();
   QCoro::Task<void> markRemoved(QString masterId);
-  void pairingFlowStarted();
-  void pairingFlowEnded();
+  void pairingFlowStarted() override;
+  void pairingFlowEnded() override;
   QCoro::Task<void> dispose();
 
   // Runs a pairing-store write in the link's write chain: it starts when
@@ -145,7 +146,10 @@ class SlaveMasterLink : public std::enable_shared_from_this<SlaveMasterLink> {
 
   QCoro::Task<LinkRequestResult> request(LocalMessageType type, Json payload, LinkRequestOptions options);
 
-  SlaveLinkStatus status() const { return status_; }
+  SlaveLinkStatus status() const override { return status_; }
+  std::optional<QString> activeMasterId() const override {
+    return pairing_ ? std::optional<QString>(pairing_->record.masterId) : std::nullopt;
+  }
   const std::optional<SlavePairing>& pairing() const { return pairing_; }
   std::optional<SlaveLinkTransport> transport() const { return transport_; }
   std::optional<SlaveLinkTransport> lastTransport() const { return lastTransport_; }
@@ -153,7 +157,7 @@ class SlaveMasterLink : public std::enable_shared_from_this<SlaveMasterLink> {
   const SlaveLinkTimings& timings() const { return timings_; }
 
   // Broadcast streams; nothing is replayed to late listeners.
-  relay::RelayStream<SlaveLinkStatus>& statuses() { return statuses_; }
+  relay::RelayStream<SlaveLinkStatus>& statuses() override { return statuses_; }
   // Each verified envelope of an authenticated session that the link does
   // not consume itself.
   relay::RelayStream<LocalMessageEnvelope>& incoming() { return incoming_; }
@@ -243,7 +247,7 @@ class SlaveMasterLink : public std::enable_shared_from_this<SlaveMasterLink> {
   QCoro::Task<bool> isSessionResponsive(std::shared_ptr<Session> session);
   QCoro::Task<bool> probeResponsiveness(std::shared_ptr<Session> session);
 
-  std::shared_ptr<SlavePairingStore> store_;
+  std::shared_ptr<SlaveLinkPairingStore> store_;
   std::shared_ptr<MasterResolver> resolver_;
   SlaveLinkTimings timings_;
   Clock& clock_;

@@ -27,7 +27,7 @@
 #include "core/till_link/signed_message_codec.h"
 #include "core/till_link/slave/master_resolver.h"
 #include "core/till_link/slave/slave_master_link.h"
-#include "core/till_link/slave/slave_pairing_store.h"
+#include "core/till_link/slave/slave_link_pairing_store.h"
 #include "core/utils/completer.h"
 #include "tests/support/async.h"
 #include "tests/support/manual_clock.h"
@@ -36,7 +36,7 @@ namespace oklavo::testing {
 
 // The store in memory. A write may be held open by `holdWrites` until
 // `releaseWrites`, and two store operations that overlap are counted.
-class MemoryPairingStore final : public SlavePairingStore {
+class MemoryPairingStore final : public SlaveLinkPairingStore {
  public:
   QString deviceId = QStringLiteral("slave-1");
   std::vector<SlavePairingRecord> records;
@@ -103,12 +103,12 @@ class MemoryPairingStore final : public SlavePairingStore {
     std::erase_if(records, [&](const SlavePairingRecord& r) { return r.masterId == masterId; });
     if (activeMaster == masterId) activeMaster.reset();
   }
-  QCoro::Task<void> saveOutboundCounterFloor(std::int64_t value) override {
+  QCoro::Task<void> saveOutboundCounterFloor(qint64 value) override {
     floor = value;
     ++floorSaves;
     co_return;
   }
-  QCoro::Task<std::int64_t> loadOutboundCounterFloor() override { co_return floor; }
+  QCoro::Task<qint64> loadOutboundCounterFloor() override { co_return floor; }
 
  private:
   struct Busy {

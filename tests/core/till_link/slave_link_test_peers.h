@@ -24,6 +24,8 @@
 
 #include "core/till_link/lan_web_socket_transport.h"
 #include "core/till_link/message_signer.h"
+#include "core/till_link/relay_hub_transport.h"
+#include "core/till_link/slave_relay_paths.h"
 #include "core/till_link/signed_message_codec.h"
 #include "core/till_link/slave/master_resolver.h"
 #include "core/till_link/slave/slave_master_link.h"
@@ -291,9 +293,19 @@ class TestMaster {
     });
   }
 
-  void accept(std::unique_ptr<QWebSocket> socket) {
+  void accept(std::unique_ptr<QWebSocket> socket) { accept(LanWebSocketTransport::adopt(std::move(socket))); }
+
+ public:
+  // Serves every relay pairing the client joined, each conversation like a
+  // LAN session.
+  void serveRelay(relay::RelayHubClient& client) {
+    relaySessions_ = client.sessions().listen([this](const std::shared_ptr<relay::RelayPairingEndpoint>& endpoint) {
+      accept(std::make_unique<relay::RelayHubTransport>(endpoint));
+    });
+  }
+  void accept(std::unique_ptr<LinkTransport> transport) {
     auto session = std::make_shared<Session>();
-    session->transport = LanWebSocketTransport::adopt(std::move(socket));
+    session->transport = std::move(transport);
     sessions.push_back(session);
     std::weak_ptr<Session> weak = session;
     session->transport->listen({[this, weak](const LinkFrame& frame) {
@@ -305,6 +317,8 @@ class TestMaster {
                                 }});
   }
 
+
+ private:
   void handle(Session& session, const LinkFrame& frame) {
     const auto* text = std::get_if<QString>(&frame);
     if (!text) return;
@@ -360,6 +374,36 @@ class TestMaster {
   std::vector<QPointer<QTcpSocket>> rawSockets_;
   std::vector<QCoro::Task<void>> running_;
   std::int64_t lastOutbound_ = 0;
+  std::unique_ptr<EventSubscription> relaySessions_;
+};
+
+// The active master's relay path, over a client the test made.
+class ClientRelayPath final : public relay::SlaveRelayLinkPath {
+ public:
+  ClientRelayPath(std::shared_ptr<relay::RelayHubClient> client, QString pairingId)
+      : client_(std::move(client)), pairingId_(std::move(pairingId)) {}
+  int opens = 0;
+  int closes = 0;
+  bool available = true;
+  QCoro::Task<std::shared_ptr<relay::RelayHubTransport>> open() override {
+    ++opens;
+    if (!available) co_return std::shared_ptr<relay::RelayHubTransport>();
+    co_await client_->waitConnected(std::chrono::seconds(10));
+    co_return std::shared_ptr<relay::RelayHubTransport>(relay::RelayHubTransport::open(*client_, pairingId_));
+  }
+  QCoro::Task<std::shared_ptr<relay::RelayHubClient>> ensureClient() override {
+    co_return std::shared_ptr<relay::RelayHubClient>(client_);
+  }
+  QCoro::Task<void> close() override {
+    ++closes;
+    co_return;
+  }
+  QCoro::Task<bool> hasIdentity() override { co_return true; }
+  bool isConnected() const override { return client_->isConnected(); }
+
+ private:
+  std::shared_ptr<relay::RelayHubClient> client_;
+  QString pairingId_;
 };
 
 

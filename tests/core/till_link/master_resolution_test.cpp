@@ -4,6 +4,7 @@
 
 #include <gtest/gtest.h>
 
+#include "core/http/http_client.h"
 #include "tests/core/till_link/slave_link_test_peers.h"
 
 namespace oklavo {
@@ -187,6 +188,27 @@ TEST(MasterResolution, TheLinkAdoptsAnAddressFoundByBrowsingAndKeepsAConfirmedOn
   ASSERT_TRUE(rig.reconnect());
   EXPECT_EQ(rig.locator->calls, 1);
   EXPECT_EQ(rig.store->record("master-1")->port, now.port);
+}
+
+TEST(MasterResolution, PlainHttpToTheShopsNetworkIsOnlyForTheLinksProbesAndNeverToAPublicAddress) {
+  // Refused before any connection is made: nothing leaves this machine.
+  const auto refusal = [](bool privateNetwork, const QString& url) -> QString {
+    http::TransportLimits limits;
+    limits.plainHttpToPrivateNetwork = privateNetwork;
+    http::QtNetworkTransport transport(limits);
+    http::RequestOptions request;
+    request.path = url;
+    request.deadline = std::chrono::milliseconds(1);
+    try {
+      awaitTask(transport.send(request));
+    } catch (const http::HttpFailure& failure) {
+      return failure.message();
+    }
+    return QString();
+  };
+  EXPECT_TRUE(refusal(false, QStringLiteral("http://192.168.1.20:8080/identity")).contains(QStringLiteral("non-loopback")));
+  EXPECT_TRUE(refusal(true, QStringLiteral("http://8.8.8.8:8080/identity")).contains(QStringLiteral("non-loopback")));
+  EXPECT_TRUE(refusal(true, QStringLiteral("http://kasa.example:8080/identity")).contains(QStringLiteral("not loopback")));
 }
 
 }  // namespace

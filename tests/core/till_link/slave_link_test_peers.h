@@ -387,7 +387,7 @@ class ClientRelayPath final : public relay::SlaveRelayLinkPath {
   bool available = true;
   QCoro::Task<std::shared_ptr<relay::RelayHubTransport>> open() override {
     ++opens;
-    if (!available) co_return std::shared_ptr<relay::RelayHubTransport>();
+    if (!available || !client_) co_return std::shared_ptr<relay::RelayHubTransport>();
     co_await client_->waitConnected(std::chrono::seconds(10));
     co_return std::shared_ptr<relay::RelayHubTransport>(relay::RelayHubTransport::open(*client_, pairingId_));
   }
@@ -399,7 +399,7 @@ class ClientRelayPath final : public relay::SlaveRelayLinkPath {
     co_return;
   }
   QCoro::Task<bool> hasIdentity() override { co_return true; }
-  bool isConnected() const override { return client_->isConnected(); }
+  bool isConnected() const override { return client_ && client_->isConnected(); }
 
  private:
   std::shared_ptr<relay::RelayHubClient> client_;

@@ -135,6 +135,8 @@ QCoro::Task<void> SlaveMasterLink::waitForChange(milliseconds limit, std::functi
   const qint64 ms = std::clamp<qint64>(limit.count(), 0, kLongestWaitMs);
   TimerHandle timer = timers_.singleShot(ms, [wake]() mutable { wake.complete(true); });
   co_await wake.task();
+  // Waits that ended on their own limit leave nothing behind.
+  std::erase_if(changeWaiters_, [](const Completer<bool>& waiter) { return waiter.isCompleted(); });
 }
 
 QCoro::Task<void> SlaveMasterLink::writePairing(std::function<QCoro::Task<void>()> action) {
@@ -659,6 +661,12 @@ QCoro::Task<void> SlaveMasterLink::finishSession(quint64 generation, SlavePairin
   co_await handleSessionEnd(generation, session, end);
 }
 
+namespace {
+void dropCompleted(std::vector<Completer<bool>>& waiters) {
+  std::erase_if(waiters, [](const Completer<bool>& waiter) { return waiter.isCompleted(); });
+}
+}  // namespace
+
 void SlaveMasterLink::endSession(const std::shared_ptr<Session>& session, SessionEnd end, const QString& reason,
                                  bool log) {
   if (session->hasEnded()) return;
@@ -1125,6 +1133,7 @@ QCoro::Task<LinkRequestResult> SlaveMasterLink::request(LocalMessageType type, J
           gone->closedWaiters.push_back(wake);
         };
         co_await waitForChange(milliseconds(left), alsoOn);
+        dropCompleted(gone->closedWaiters);
         if (!gone->closed) {
           if (timeout - elapsed() <= 0) co_return failed(LinkRequestFailure::timedOut);
           continue;
@@ -1142,6 +1151,7 @@ QCoro::Task<LinkRequestResult> SlaveMasterLink::request(LocalMessageType type, J
         live->endWaiters.push_back(wake);
       };
       co_await waitForChange(milliseconds(std::min<qint64>(200, left)), alsoOn);
+      dropCompleted(live->endWaiters);
       waitStart.reset();
       continue;
     }
@@ -1164,6 +1174,7 @@ QCoro::Task<LinkRequestResult> SlaveMasterLink::request(LocalMessageType type, J
         live->endWaiters.push_back(wake);
       };
       co_await waitForChange(milliseconds(limit), alsoOn);
+      dropCompleted(live->endWaiters);
     }
     ++attempts;
     if (!state->reply) {

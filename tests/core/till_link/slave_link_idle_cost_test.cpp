@@ -68,6 +68,7 @@ TEST(SlaveLinkIdleCost, AnIdleSessionUsesNoProcessorTimeBetweenPings) {
   EXPECT_LT(cpuMs, spanMs * 0.005);
   EXPECT_EQ(link->status(), SlaveLinkStatus::connected);
   awaitTask(link->dispose());
+  waitUntil([&] { return link.use_count() == 1; }, 10s);
 }
 
 }  // namespace

@@ -242,6 +242,7 @@ TEST(SlaveLinkCounters, CountersRiseAcrossSessionsRestartsAndAClockSetBack) {
     // A restart (a new link over the same store), the clock set back again.
     const std::int64_t floor = rig.store->floor;
     awaitTask(rig.link->dispose());
+    ASSERT_TRUE(waitUntil([&] { return rig.link.use_count() == 1; }));
     rig.clock.setNow(rig.clock.now().addSecs(-55));
     rig.link = rig.makeLink();
     rig.startConnected();

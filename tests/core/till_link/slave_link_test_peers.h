@@ -454,7 +454,11 @@ struct SlaveLinkRig {
     return std::make_shared<SlaveMasterLink>(store, resolver, options);
   }
   ~SlaveLinkRig() {
-    if (link) awaitTask(link->dispose());
+    if (!link) return;
+    awaitTask(link->dispose());
+    // Steps still in flight (a probe of a master that vanished) hold the
+    // link and run on this rig's clock: let them end first.
+    waitUntil([&] { return link.use_count() == 1; }, std::chrono::seconds(10));
   }
   bool waitStatus(SlaveLinkStatus status, std::chrono::milliseconds timeout = std::chrono::seconds(10)) {
     return waitUntil([&] { return link->status() == status; }, timeout);

@@ -5,6 +5,7 @@
 #include <gtest/gtest.h>
 
 #include "core/http/http_client.h"
+#include "core/till_link/slave/avahi_dns_sd_browser.h"
 #include "tests/core/till_link/slave_link_test_peers.h"
 
 namespace oklavo {
@@ -209,6 +210,15 @@ TEST(MasterResolution, PlainHttpToTheShopsNetworkIsOnlyForTheLinksProbesAndNever
   EXPECT_TRUE(refusal(false, QStringLiteral("http://192.168.1.20:8080/identity")).contains(QStringLiteral("non-loopback")));
   EXPECT_TRUE(refusal(true, QStringLiteral("http://8.8.8.8:8080/identity")).contains(QStringLiteral("non-loopback")));
   EXPECT_TRUE(refusal(true, QStringLiteral("http://kasa.example:8080/identity")).contains(QStringLiteral("not loopback")));
+}
+
+TEST(MasterDiscovery, TheAvahiBrowserFindsNothingWithoutADaemonAndNeverHangs) {
+  // The test machine runs no Avahi daemon (where one runs, a browse simply
+  // lists what the LAN announces): either way the scan ends within its
+  // bounds and no loopback or foreign master shows up.
+  NsdMasterDiscovery discovery(std::make_shared<AvahiDnsSdBrowser>());
+  const auto found = awaitTask(discovery.scan(QStringLiteral("no-such-master-on-this-lan")), 15s);
+  EXPECT_TRUE(found.empty());
 }
 
 }  // namespace

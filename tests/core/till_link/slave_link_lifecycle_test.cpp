@@ -195,6 +195,48 @@ TEST(SlaveLinkWake, ADisconnectedTillPollsForAWakeAndComesBackResuming) {
   EXPECT_FALSE(rig.master->sessions[2]->authPayload.contains("resume"));
 }
 
+TEST(SlaveLinkWake, AnotherSavedMasterThatAsksForTheTillGetsIt) {
+  SlaveLinkRig rig;
+  TestMaster second(QStringLiteral("master-2"));
+  const QString secondToken = QStringLiteral("token-for-master-2-00000000000000000000000");
+  second.pair(QStringLiteral("slave-1"), secondToken);
+  rig.store->add({QStringLiteral("master-2"), second.address().host, second.address().port}, secondToken, false);
+  rig.startConnected();
+  awaitTask(rig.link->disconnect());
+  // The active master is gone from the LAN and no relay is set up; the
+  // other saved master wants the till.
+  rig.master->vanish();
+  second.wake = true;
+  rig.clock.advance(4000);
+  ASSERT_TRUE(waitUntil([&] { return second.live() != nullptr; }));
+  ASSERT_TRUE(rig.waitStatus(SlaveLinkStatus::connected));
+  EXPECT_EQ(second.wakeCalls, 1);
+  EXPECT_EQ(rig.link->activeMasterId(), QStringLiteral("master-2"));
+  EXPECT_EQ(rig.store->activeMaster, QStringLiteral("master-2"));
+  EXPECT_EQ(second.live()->authPayload.value("resume", false), true);
+  // The first master keeps its manual-disconnect mark; the second has none.
+  EXPECT_TRUE(rig.store->record("master-1")->manuallyDisconnected);
+  EXPECT_FALSE(rig.store->record("master-2")->manuallyDisconnected);
+}
+
+TEST(SlaveLinkLifecycle, OfTwoStartsInARowOnlyTheSecondSetsTheStatus) {
+  SlaveLinkRig rig;
+  rig.store->holdWrites = true;
+  std::vector<SlaveLinkStatus> seen;
+  auto watching = rig.link->statuses().listen([&](SlaveLinkStatus s) { seen.push_back(s); });
+  auto first = launch(rig.link->start());
+  testing::drainEvents();
+  // Meanwhile the pairing is gone: the second start finds none.
+  rig.store->activeMaster.reset();
+  auto second = launch(rig.link->start());
+  rig.store->releaseWrites();
+  ASSERT_TRUE(waitUntil([&] { return *first && *second; }));
+  waitUntil([] { return false; }, 100ms);
+  EXPECT_EQ(rig.link->status(), SlaveLinkStatus::unpaired);
+  EXPECT_TRUE(seen.empty()) << "the first start's result was used";
+  EXPECT_EQ(rig.sessionCount(), 0u);
+}
+
 TEST(SlaveLinkNetwork, ANetworkChangeKeepsAnAnsweringSessionAndRenewsASilentOne) {
   SlaveLinkRig rig;
   rig.startConnected();

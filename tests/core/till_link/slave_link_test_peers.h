@@ -71,8 +71,10 @@ class MemoryPairingStore final : public SlaveLinkPairingStore {
 
   QCoro::Task<std::optional<SlavePairing>> load() override {
     Busy busy(*this, QStringLiteral("load"));
+    // What was stored when the read began.
+    std::optional<SlavePairing> read = joined(activeMaster.value_or(QString()));
     co_await pause();
-    co_return joined(activeMaster.value_or(QString()));
+    co_return read;
   }
   QCoro::Task<std::vector<SlavePairingRecord>> loadAll() override { co_return std::vector<SlavePairingRecord>(records); }
   QCoro::Task<void> save(SlavePairing pairing) override {

@@ -74,6 +74,11 @@ struct TransportLimits {
   qint64 maxRequestedBodyBytes = 64 * 1024 * 1024;
   // Status line excluded: the names and values of all header fields.
   qint64 maxHeaderBytes = 32 * 1024;
+  // Plain http also to a private-network address literal (10/8, 172.16/12,
+  // 192.168/16, 169.254/16, fc00::/7, fe80::/10): for the till link's probes
+  // of a master on the shop's LAN, which carry no secret. Off everywhere
+  // else.
+  bool plainHttpToPrivateNetwork = false;
 };
 
 // The platform transport over one QNetworkAccessManager of its own.

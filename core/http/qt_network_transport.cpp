@@ -155,12 +155,25 @@ QCoro::Task<QList<QHostAddress>> resolve(const QString& host) {
 // Plain http carries the till's password and tokens in the clear: only to
 // this machine. A loopback literal passes as it is; a name passes when every
 // address it resolves to is a loopback address.
-QCoro::Task<std::optional<QString>> plainHttpRefusal(const QUrl& url) {
+bool isPrivateNetworkAddress(const QHostAddress& address) {
+  static const std::pair<QHostAddress, int> kRanges[] = {
+      {QHostAddress(QStringLiteral("10.0.0.0")), 8},    {QHostAddress(QStringLiteral("172.16.0.0")), 12},
+      {QHostAddress(QStringLiteral("192.168.0.0")), 16}, {QHostAddress(QStringLiteral("169.254.0.0")), 16},
+      {QHostAddress(QStringLiteral("fc00::")), 7},       {QHostAddress(QStringLiteral("fe80::")), 10},
+  };
+  for (const auto& range : kRanges) {
+    if (address.isInSubnet(range)) return true;
+  }
+  return false;
+}
+
+QCoro::Task<std::optional<QString>> plainHttpRefusal(const QUrl& url, bool privateNetworkAllowed) {
   if (url.scheme().compare(QLatin1String("http"), Qt::CaseInsensitive) != 0) co_return std::nullopt;
   const QString host = url.host();
   const QHostAddress literal(host);
   if (!literal.isNull()) {
     if (literal.isLoopback()) co_return std::nullopt;
+    if (privateNetworkAllowed && isPrivateNetworkAddress(literal)) co_return std::nullopt;
     co_return QStringLiteral("plain http to a non-loopback address");
   }
   if (host.compare(QLatin1String("localhost"), Qt::CaseInsensitive) != 0) {
@@ -499,7 +512,7 @@ QCoro::Task<Response> QtNetworkTransport::send(const RequestOptions& requestIn) 
   const QPointer<QNetworkAccessManager> managerAlive(manager);
 
   const QUrl url = request.url();
-  if (const std::optional<QString> refusal = co_await plainHttpRefusal(url)) {
+  if (const std::optional<QString> refusal = co_await plainHttpRefusal(url, limits.plainHttpToPrivateNetwork)) {
     throw HttpFailure(FailureKind::ConnectionError, request, std::nullopt, *refusal);
   }
   if (!managerAlive) throw HttpFailure(FailureKind::Cancel, request, std::nullopt, QStringLiteral("transport gone"));

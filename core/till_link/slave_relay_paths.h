@@ -150,14 +150,22 @@ class HubSlaveRelayPairingPath final {
   std::weak_ptr<RelayHubTransport> transport_;
 };
 
-class HubSavedMasterRelayOpener final {
+// Opens a relay transport to any saved master (the link's wake polls).
+class SavedMasterRelayOpener {
+ public:
+  virtual ~SavedMasterRelayOpener() = default;
+  virtual QCoro::Task<std::shared_ptr<RelayHubTransport>> open(QString slaveDeviceId, QString masterId) = 0;
+  virtual QCoro::Task<void> close() = 0;
+};
+
+class HubSavedMasterRelayOpener final : public SavedMasterRelayOpener {
  public:
   HubSavedMasterRelayOpener(std::shared_ptr<LocalNetworkSecretStore> secrets, SlaveRelayPathOptions options)
       : secrets_(std::move(secrets)), path_(std::move(options)) {}
   // The relay transport to that saved master, or none when its relay
   // entries are not both stored.
-  QCoro::Task<std::shared_ptr<RelayHubTransport>> open(QString slaveDeviceId, QString masterId);
-  QCoro::Task<void> close() { return path_.close(); }
+  QCoro::Task<std::shared_ptr<RelayHubTransport>> open(QString slaveDeviceId, QString masterId) override;
+  QCoro::Task<void> close() override { return path_.close(); }
 
  private:
   std::shared_ptr<LocalNetworkSecretStore> secrets_;

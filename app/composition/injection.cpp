@@ -1,5 +1,6 @@
 #include "app/composition/injection.h"
 #include "app/composition/error_report_wiring.h"
+#include "app/composition/till_link_master_wiring.h"
 #include "app/composition/update_wiring.h"
 #include "app/composition/receipt_printing_registration.h"
 #include "feature/customers/public/invoice_info_check.h"
@@ -419,6 +420,8 @@ std::vector<ServiceRegistration> ownServices() {
       {{153, 2}, QStringLiteral("ErrorReportService"), [](Locator& l) { error_report_wiring::registerServices(l); }},
       // The self-update (its own download path, not the shared client) and the patch updates.
       {{153, 3}, QStringLiteral("update_wiring"), [](Locator& l) { update_wiring::registerServices(l); }},
+      // The till link's master services (a master till's runtime uses them).
+      {{153, 4}, QStringLiteral("till_link_master_wiring"), [](Locator& l) { till_link_master_wiring::registerServices(l); }},
       {{164, 0}, QStringLiteral("ClientDiagnosticSender"), [](Locator& l) { l.registerLazySingleton<ClientDiagnosticSender>([] { return std::make_shared<HttpClientDiagnosticSender>(registered<RestClient>()); }); }},
       // 168
       {{168, 0}, QStringLiteral("PosIntentLogger"), [](Locator& l) {

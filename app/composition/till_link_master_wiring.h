@@ -9,8 +9,9 @@
 
 namespace oklavo::till_link_master_wiring {
 
-// MasterApiBaseUrlProvider, MasterSessionProvider and MasterApiRequestHandler
-// (the forwarder), singletons.
+// MasterApiBaseUrlProvider, MasterSessionProvider, MasterApiRequestHandler
+// (the forwarder) and MasterPaymentRequestHandler (the payment executor over
+// the till's own payment flow), singletons.
 void registerServices(Locator& locator);
 
 }  // namespace oklavo::till_link_master_wiring

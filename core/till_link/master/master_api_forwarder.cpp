@@ -18,7 +18,7 @@ namespace oklavo {
 
 namespace {
 
-const QString kLog = QStringLiteral("MasterApiForwarder: ");
+const QString kForwarderLog = QStringLiteral("MasterApiForwarder: ");
 
 const std::set<QString>& requestHeadersNeverCopied() {
   static const std::set<QString> names = {
@@ -156,7 +156,7 @@ QCoro::Task<ApiResponsePayload> MasterApiForwarder::handle(ApiRequestPayload req
     co_return ApiResponsePayload{200, {}, QByteArray::fromStdString(text), std::nullopt};
   }
   if (!ForwardedApiPaths::allows(request.method, request.path)) {
-    ProjectLogger::info(lcTillLink(), kLog + QStringLiteral("izin listesinde olmayan istek reddedildi method=%1 path=%2")
+    ProjectLogger::info(lcTillLink(), kForwarderLog + QStringLiteral("izin listesinde olmayan istek reddedildi method=%1 path=%2")
                                                  .arg(networkLogText(request.method, 16), networkLogText(request.path, 160)));
     co_return plainStatus(403);
   }
@@ -252,11 +252,11 @@ QCoro::Task<ApiResponsePayload> MasterApiForwarder::forward(ApiRequestPayload re
     }
   } catch (const http::HttpFailure& failure) {
     failed = errorFor(failure.kind());
-    ProjectLogger::info(lcTillLink(), kLog + QStringLiteral("cagri basarisiz tur=%1 path=%2")
+    ProjectLogger::info(lcTillLink(), kForwarderLog + QStringLiteral("cagri basarisiz tur=%1 path=%2")
                                                  .arg(http::failureKindName(failure.kind()), networkLogText(request.path, 160)));
   } catch (...) {
     failed = ApiGatewayErrorCode::Internal;
-    ProjectLogger::info(lcTillLink(), kLog + QStringLiteral("cagri basarisiz tur=internal path=%1")
+    ProjectLogger::info(lcTillLink(), kForwarderLog + QStringLiteral("cagri basarisiz tur=internal path=%1")
                                                  .arg(networkLogText(request.path, 160)));
   }
   if (failed) co_return ApiResponsePayload::errorOnly(*failed);

@@ -1,8 +1,7 @@
 #pragma once
-// What the master's request services hand an API_REQUEST to: one call made
-// on behalf of a linked till, answered with the API_RESPONSE of the same
-// request. Every failure of the call comes back as a response; the task
-// never fails.
+// Runs a linked till's back-end call (an API_REQUEST) on the master and
+// answers it. Every failure of the call becomes a response (an error-only
+// `ApiResponsePayload`); the task never fails.
 
 #include <QCoroTask>
 

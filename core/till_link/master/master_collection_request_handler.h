@@ -1,8 +1,6 @@
 #pragma once
-// What the master's request services hand a COLLECTION_REQUEST to: the card
-// collection runs on this till's terminal and is answered with one
-// COLLECTION_RESULT. A failure of the run fails the task (the caller answers
-// it as indeterminate).
+// Runs a linked till's card collection (a COLLECTION_REQUEST) on the
+// master's own payment device and answers with one outcome.
 
 #include <QCoroTask>
 

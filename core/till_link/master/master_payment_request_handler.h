@@ -1,7 +1,6 @@
 #pragma once
-// What the master's request services hand a PAYMENT_REQUEST to: the payment
-// runs on this till's screen and terminal and is answered with one
-// PAYMENT_RESULT.
+// Takes a linked till's payment (a PAYMENT_REQUEST) on the master's own
+// payment device and answers with one result.
 
 #include <QCoroTask>
 

@@ -1,11 +1,13 @@
 #pragma once
-// What a SALES_REQUEST of a linked till is handed to on the master: the port
-// the sales hub already uses for requests relayed to it
-// (`MasterSalesRequestExecutor`, till_link_ports.h). Its events come one at
-// a time through the result sink, each sent as one SALES_EVENT; the task
-// ends when the request is done and fails when it could not be run (a
-// side-effecting request is then answered with
-// `SalesRequestPolicy::failureEvent`).
+// Runs a linked till's sales request (a SALES_REQUEST) on the master. Its
+// answer is a stream of sales events: `handle` gives each event to the sink
+// in order (the next only after the sink's task finished) and completes when
+// the request is done; it fails when the request could not be run.
+//
+// The sales hub already asks for the same operation under the port
+// `MasterSalesRequestExecutor` (till_link_ports.h), for the requests relayed
+// to it; both callers use that one interface, so one registration serves
+// the link's request services and the hub alike.
 
 #include "core/till_link/till_link_ports.h"
 

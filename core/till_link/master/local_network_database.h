@@ -1,0 +1,73 @@
+#pragma once
+// The master till's local database, "local_network_master.db": its paired
+// linked tills (`paired_devices`) and the requests it has begun for them
+// (`request_records`). Schema version 2.
+//
+// The file is opened on first use and the handle kept. It runs with a
+// write-ahead log and synchronous=FULL: once a write returns, it survives a
+// kill of the process and a power loss. That matters here, because the
+// stored message counters are what refuses a replayed frame after a restart.
+//
+// Nothing here ever deletes, empties or recreates a file it cannot read: a
+// corrupt, locked, read-only or full database makes every operation fail
+// (`sqlite::Error`), and the master refuses what depends on it, so a paired
+// till is never dropped silently and a replay is never let through.
+
+#include <QString>
+#include <functional>
+#include <type_traits>
+
+#include "core/utils/sqlite_statement.h"
+
+namespace oklavo {
+
+class LocalNetworkDatabase {
+ public:
+  static constexpr int kSchemaVersion = 2;
+  static inline const QString kFileName = QStringLiteral("local_network_master.db");
+  // How long a statement waits for another connection's lock before it
+  // fails with SQLITE_BUSY. Short: the till's one event loop waits meanwhile.
+  static constexpr int kBusyTimeoutMs = 200;
+
+  // The file at `path` (the default file when empty).
+  explicit LocalNetworkDatabase(QString path = {});
+  ~LocalNetworkDatabase();
+  LocalNetworkDatabase(const LocalNetworkDatabase&) = delete;
+  LocalNetworkDatabase& operator=(const LocalNetworkDatabase&) = delete;
+
+  // In the application-support folder.
+  static QString defaultPath();
+  const QString& path() const { return path_; }
+
+  // The open handle at schema version 2; throws `sqlite::Error` when the file
+  // cannot be opened or set up (it is tried again on the next call).
+  sqlite3* handle();
+
+  // Runs `work` inside BEGIN IMMEDIATE .. COMMIT, rolling back when anything
+  // throws.
+  template <typename Work>
+  auto transaction(Work&& work) {
+    sqlite3* const db = handle();
+    sqlite::exec(db, "BEGIN IMMEDIATE");
+    try {
+      if constexpr (std::is_void_v<decltype(work(db))>) {
+        work(db);
+        sqlite::exec(db, "COMMIT");
+      } else {
+        auto result = work(db);
+        sqlite::exec(db, "COMMIT");
+        return result;
+      }
+    } catch (...) {
+      sqlite3_exec(db, "ROLLBACK", nullptr, nullptr, nullptr);
+      throw;
+    }
+  }
+
+ private:
+  QString path_;
+  sqlite3* db_ = nullptr;
+  bool failureLogged_ = false;
+};
+
+}  // namespace oklavo

@@ -1,0 +1,54 @@
+#pragma once
+// The master's own parts over a database file in a temporary folder, an
+// in-memory settings store and in-memory secure storage: what the registry,
+// de-duplication and session server tests build on.
+
+#include <QTemporaryDir>
+#include <memory>
+
+#include "core/cache/key_value_store.h"
+#include "core/cache/secure_storage.h"
+#include "core/service/cache_service.h"
+#include "core/till_link/link_secret_store.h"
+#include "core/till_link/master/local_network_database.h"
+#include "core/till_link/master/master_settings_repository.h"
+#include "core/till_link/master/paired_device_registry.h"
+#include "core/till_link/master/paired_device_store.h"
+#include "core/till_link/master/request_record_store.h"
+#include "tests/support/manual_clock.h"
+
+namespace oklavo::testing {
+
+struct MasterTestWorld {
+  MasterTestWorld() { reopen(); }
+
+  QString databasePath() const { return dir.filePath(LocalNetworkDatabase::kFileName); }
+
+  // A new database handle and registry over the same file, secrets and
+  // settings: what a restarted master sees.
+  void reopen() {
+    registry.reset();
+    devices.reset();
+    records.reset();
+    database = std::make_shared<LocalNetworkDatabase>(databasePath());
+    devices = std::make_shared<SqlitePairedDeviceStore>(database);
+    records = std::make_shared<SqliteRequestRecordStore>(database);
+    registry = std::make_shared<PairedDeviceRegistry>(devices, secrets, settings, &clock);
+  }
+
+  QTemporaryDir dir;
+  ManualClock clock;
+  std::shared_ptr<InMemoryKeyValueStore> settingsStore = std::make_shared<InMemoryKeyValueStore>();
+  std::shared_ptr<CacheService> cache = std::make_shared<CacheService>(
+      [store = settingsStore]() -> QCoro::Task<std::shared_ptr<KeyValueStore>> { co_return store; });
+  std::shared_ptr<InMemorySecureStorage> secureStorage = std::make_shared<InMemorySecureStorage>();
+  std::shared_ptr<SecureLocalNetworkSecretStore> secrets =
+      std::make_shared<SecureLocalNetworkSecretStore>(secureStorage);
+  std::shared_ptr<MasterSettingsRepository> settings = std::make_shared<MasterSettingsRepository>(cache);
+  std::shared_ptr<LocalNetworkDatabase> database;
+  std::shared_ptr<SqlitePairedDeviceStore> devices;
+  std::shared_ptr<SqliteRequestRecordStore> records;
+  std::shared_ptr<PairedDeviceRegistry> registry;
+};
+
+}  // namespace oklavo::testing

@@ -7,8 +7,15 @@
 #include "core/payment_flow/payment_handler_service.h"
 #include "core/router/app_router.h"
 #include "core/till_link/master/master_api_forwarder.h"
+#include "core/hub/sales_persistent_hub_events.h"
+#include "core/payment_flow/payment_channel_policy.h"
+#include "core/payment_flow/pavo_suspended_sale_flow.h"
 #include "core/till_link/master/master_payment_executor.h"
+#include "core/till_link/master/master_sales_event_publisher.h"
+#include "core/till_link/master/master_sales_executor.h"
 #include "feature/basket/cubit/basket_cubit.h"
+#include "feature/collection/service/card_collection_device_runner.h"
+#include "feature/sale_cancel/sale_cancel_module.h"
 
 namespace oklavo::till_link_master_wiring {
 
@@ -44,6 +51,36 @@ MasterPaymentExecutorDeps paymentExecutorDeps() {
   return d;
 }
 
+MasterSalesExecutorDeps salesExecutorDeps() {
+  MasterSalesExecutorDeps d;
+  d.isPavo = [] {
+    const auto policy = registeredOrNull<PaymentChannelPolicy>();
+    return policy && policy->posIntegrationType() == PosIntegrationType::pavo;
+  };
+  d.refreshSuspended = []() -> QCoro::Task<std::vector<PavoSuspendedSale>> {
+    const auto flow = registered<PavoSuspendedSaleFlow>();
+    std::vector<PavoSuspendedSale> sales = co_await flow->refreshOnPos();
+    co_return sales;
+  };
+  d.completeSuspended = [](std::optional<QString> orderNo, QString saleId) -> QCoro::Task<void> {
+    const auto flow = registered<PavoSuspendedSaleFlow>();
+    co_await flow->completeOnPos(std::move(orderNo), std::move(saleId));
+  };
+  d.abandonSuspended = [](std::optional<QString> orderNo, QString saleId) -> QCoro::Task<bool> {
+    const auto flow = registered<PavoSuspendedSaleFlow>();
+    const bool abandoned = co_await flow->abandonOnPos(std::move(orderNo), std::move(saleId));
+    co_return abandoned;
+  };
+  d.cancelSale = [](QString saleRefId) -> QCoro::Task<bool> {
+    const bool cancelled = co_await sale_cancel_module::cancelSaleForLinkedTill(std::move(saleRefId));
+    co_return cancelled;
+  };
+  d.dispatchRelayed = [](const QString& type, const Json& payload) {
+    registered<hub::SalesPersistentHubEvents>()->dispatchRelayedMessage(type, payload);
+  };
+  return d;
+}
+
 }  // namespace
 
 void registerServices(Locator& locator) {
@@ -61,6 +98,18 @@ void registerServices(Locator& locator) {
   });
   locator.registerSingleton<MasterPaymentRequestHandler>(
       [] { return std::make_shared<MasterPaymentExecutor>(paymentExecutorDeps()); });
+  locator.registerSingleton<MasterCollectionRequestHandler>([] {
+    return std::make_shared<MasterCollectionExecutor>(
+        [](CardCollectionDeviceRequest request) -> QCoro::Task<CardCollectionOutcome> {
+          const auto runner = registered<collection::CardCollectionDeviceRunner>();
+          CardCollectionOutcome outcome = co_await runner->run(std::move(request));
+          co_return outcome;
+        });
+  });
+  // The sales hub's port and the link's request services share it.
+  locator.registerSingleton<MasterSalesRequestExecutor>(
+      [] { return std::make_shared<MasterSalesExecutor>(salesExecutorDeps()); });
+  locator.registerSingleton<MasterSalesEventPublisher>([] { return std::make_shared<MasterSalesEventPublisher>(); });
 }
 
 }  // namespace oklavo::till_link_master_wiring

@@ -10,8 +10,11 @@
 namespace oklavo::till_link_master_wiring {
 
 // MasterApiBaseUrlProvider, MasterSessionProvider, MasterApiRequestHandler
-// (the forwarder) and MasterPaymentRequestHandler (the payment executor over
-// the till's own payment flow), singletons.
+// (the forwarder), MasterPaymentRequestHandler (the payment executor over
+// the till's own payment flow), MasterCollectionRequestHandler (over the
+// card collection runner), MasterSalesRequestExecutor (the sales requests on
+// this till's terminal) and MasterSalesEventPublisher (detached until a
+// master runtime attaches its server), singletons.
 void registerServices(Locator& locator);
 
 }  // namespace oklavo::till_link_master_wiring

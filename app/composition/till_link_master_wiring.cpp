@@ -10,7 +10,12 @@
 #include "core/hub/sales_persistent_hub_events.h"
 #include "core/payment_flow/payment_channel_policy.h"
 #include "core/payment_flow/pavo_suspended_sale_flow.h"
+#include "core/till_link/master/master_pairing_service.h"
 #include "core/till_link/master/master_payment_executor.h"
+#include "core/till_link/master/master_settings_repository.h"
+#include "core/till_link/master/paired_device_registry.h"
+#include "core/till_link/master_relay_coordinator.h"
+#include "core/till_link/master_relay_registrar.h"
 #include "core/till_link/master/master_sales_event_publisher.h"
 #include "core/till_link/master/master_sales_executor.h"
 #include "feature/basket/cubit/basket_cubit.h"
@@ -109,6 +114,24 @@ void registerServices(Locator& locator) {
   // The sales hub's port and the link's request services share it.
   locator.registerSingleton<MasterSalesRequestExecutor>(
       [] { return std::make_shared<MasterSalesExecutor>(salesExecutorDeps()); });
+  // Built when a master runtime first asks for it, from the master's
+  // registry and settings.
+  locator.registerLazySingleton<MasterPairingService>([] {
+    MasterPairingService::Deps d;
+    d.registry = registered<PairedDeviceRegistry>();
+    d.settings = registered<MasterSettingsRepository>();
+    d.registrar = registeredOrNull<relay::MasterRelayRegistrar>();
+    d.standbyWaker = []() -> MasterPairingService::StandbyWaker {
+      const auto coordinator =
+          std::dynamic_pointer_cast<relay::HubMasterRelayCoordinator>(registeredOrNull<MasterRelayCoordinator>());
+      if (!coordinator) return {};
+      return [coordinator](QString roomId, QString frame) -> QCoro::Task<bool> {
+        const bool delivered = co_await coordinator->wakeStandby(std::move(roomId), std::move(frame));
+        co_return delivered;
+      };
+    };
+    return std::make_shared<MasterPairingService>(std::move(d));
+  });
   locator.registerSingleton<MasterSalesEventPublisher>([] { return std::make_shared<MasterSalesEventPublisher>(); });
 }
 

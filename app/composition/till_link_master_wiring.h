@@ -13,8 +13,9 @@ namespace oklavo::till_link_master_wiring {
 // (the forwarder), MasterPaymentRequestHandler (the payment executor over
 // the till's own payment flow), MasterCollectionRequestHandler (over the
 // card collection runner), MasterSalesRequestExecutor (the sales requests on
-// this till's terminal) and MasterSalesEventPublisher (detached until a
-// master runtime attaches its server), singletons.
+// this till's terminal), MasterSalesEventPublisher (detached until a
+// master runtime attaches its server), singletons; MasterPairingService,
+// made when a master runtime first asks for it.
 void registerServices(Locator& locator);
 
 }  // namespace oklavo::till_link_master_wiring

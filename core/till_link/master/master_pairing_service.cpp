@@ -15,7 +15,7 @@ namespace oklavo {
 
 namespace {
 
-QString shortId(const std::string& deviceId) { return networkLogText(QString::fromStdString(deviceId).left(8), 8); }
+QString pairingLogId(const std::string& deviceId) { return networkLogText(QString::fromStdString(deviceId).left(8), 8); }
 
 QString errorTypeOf(std::exception_ptr failure) {
   try {
@@ -69,7 +69,7 @@ QDateTime MasterPairingService::approve(PairingQrPayload payload) {
     if (!granted) self->progress_.emit(PairingProgressExpired{deviceId});
   }));
   pending_[deviceId] = std::move(entry);
-  ProjectLogger::info(lcTillLink(), QStringLiteral("RelayDiag: approve device=") + shortId(payload.deviceId));
+  ProjectLogger::info(lcTillLink(), QStringLiteral("RelayDiag: approve device=") + pairingLogId(payload.deviceId));
   progress_.emit(PairingProgressApproved{deviceId, QString::fromStdString(payload.name)});
   unawaited(enrolAndWake(payload, generation));
   return clock_.now().addMSecs(kPendingLifetimeMs);
@@ -108,7 +108,7 @@ QCoro::Task<void> MasterPairingService::enrol(PairingQrPayload payload) {
   const bool first = !enrolledVerifiers_.contains(verifier);
   enrolledVerifiers_.insert(verifier);
   ProjectLogger::info(lcTillLink(), QStringLiteral("RelayDiag: enroll device=%1 ilk=%2 registrar=%3")
-                                        .arg(shortId(payload.deviceId), boolText(first), boolText(bool(deps_.registrar))));
+                                        .arg(pairingLogId(payload.deviceId), boolText(first), boolText(bool(deps_.registrar))));
   if (!first || !deps_.registrar) co_return;
   std::exception_ptr failure;
   try {
@@ -167,7 +167,7 @@ QCoro::Task<void> MasterPairingService::enrolAndWake(PairingQrPayload payload, q
     }
     if (failure) ProjectLogger::info(lcTillLink(), QStringLiteral("RelayDiag: wake hata ") + errorTypeOf(failure));
     ProjectLogger::info(lcTillLink(), QStringLiteral("RelayDiag: wake device=%1 teslim=%2 sayac=%3")
-                                          .arg(shortId(payload.deviceId), boolText(delivered))
+                                          .arg(pairingLogId(payload.deviceId), boolText(delivered))
                                           .arg(tries));
     co_await sleepFor(timers_, kWakeIntervalMs);
   }

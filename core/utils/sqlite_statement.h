@@ -56,6 +56,11 @@ class Statement {
       sqlite3_bind_null(stmt_, i);
     }
   }
+  // Ready to run again with new bindings.
+  void reset() {
+    sqlite3_reset(stmt_);
+    sqlite3_clear_bindings(stmt_);
+  }
   // True while a row is there.
   bool step() {
     const int rc = sqlite3_step(stmt_);

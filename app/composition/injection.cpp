@@ -1,6 +1,5 @@
 #include "app/composition/injection.h"
 #include "app/composition/error_report_wiring.h"
-#include "app/composition/till_link_master_wiring.h"
 #include "app/composition/update_wiring.h"
 #include "app/composition/receipt_printing_registration.h"
 #include "feature/customers/public/invoice_info_check.h"
@@ -79,6 +78,7 @@
 #include "feature/sales/public/sales_basket_port.h"
 #include "app/composition/payment_screen_adapters.h"
 #include "app/composition/partner_payment_wiring.h"
+#include "app/composition/till_link_master_wiring.h"
 #include "app/composition/sales_basket_adapter.h"
 #include "app/composition/payment_flow_registration.h"
 #include "app/composition/sales_screen_basket_adapter.h"
@@ -275,6 +275,8 @@ std::vector<ServiceRegistration> ownServices() {
           return std::make_shared<relay::MasterRelayRegistrar>(std::move(options));
         });
       }},
+      // The master side's settings, database and de-duplication (built, never started here).
+      {{52, 2}, QStringLiteral("till_link_master_wiring"), [](Locator& l) { till_link_master_wiring::registerServices(l); }},
       {{85, 0}, QStringLiteral("SessionModeController"), [](Locator& l) {
         l.registerSingleton<SessionModeController>(
             [] { return std::make_shared<SessionModeController>(registered<TokenCache>()); },
@@ -421,7 +423,7 @@ std::vector<ServiceRegistration> ownServices() {
       // The self-update (its own download path, not the shared client) and the patch updates.
       {{153, 3}, QStringLiteral("update_wiring"), [](Locator& l) { update_wiring::registerServices(l); }},
       // The till link's master services (a master till's runtime uses them).
-      {{153, 4}, QStringLiteral("till_link_master_wiring"), [](Locator& l) { till_link_master_wiring::registerServices(l); }},
+      {{153, 4}, QStringLiteral("till_link_master_wiring"), [](Locator& l) { till_link_master_wiring::registerRequestServices(l); }},
       {{164, 0}, QStringLiteral("ClientDiagnosticSender"), [](Locator& l) { l.registerLazySingleton<ClientDiagnosticSender>([] { return std::make_shared<HttpClientDiagnosticSender>(registered<RestClient>()); }); }},
       // 168
       {{168, 0}, QStringLiteral("PosIntentLogger"), [](Locator& l) {

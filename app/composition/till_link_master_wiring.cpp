@@ -1,5 +1,10 @@
 #include "app/composition/till_link_master_wiring.h"
 
+#include "core/config/registered.h"
+#include "core/till_link/link_secret_store.h"
+#include "core/till_link/master/local_network_database.h"
+#include "core/till_link/master/master_request_deduplicator.h"
+#include "core/till_link/master/paired_device_store.h"
 #include "core/cache/token_cache.h"
 #include "core/config/app_environment.h"
 #include "core/service/cache_service.h"
@@ -88,7 +93,22 @@ MasterSalesExecutorDeps salesExecutorDeps() {
 
 }  // namespace
 
-void registerServices(Locator& locator) {
+void registerServices(Locator& l) {
+  l.registerSingleton<MasterSettingsRepository>(
+      [] { return std::make_shared<MasterSettingsRepository>(registered<CacheService>()); });
+  // Opened on first use only.
+  l.registerSingleton<LocalNetworkDatabase>([] { return std::make_shared<LocalNetworkDatabase>(); });
+  l.registerSingleton<PairedDeviceStore>(
+      [] { return std::make_shared<SqlitePairedDeviceStore>(registered<LocalNetworkDatabase>()); });
+  l.registerSingleton<PairedDeviceRegistry>([] {
+    return std::make_shared<PairedDeviceRegistry>(registered<PairedDeviceStore>(), registered<LocalNetworkSecretStore>(),
+                                                  registered<MasterSettingsRepository>());
+  });
+  l.registerSingleton<MasterRequestDeduplicator>(
+      [] { return MasterRequestDeduplicator::persisted(registered<LocalNetworkDatabase>()); });
+}
+
+void registerRequestServices(Locator& locator) {
   locator.registerSingleton<MasterApiBaseUrlProvider>([] {
     return std::make_shared<CachedMasterApiBaseUrlProvider>(registered<CacheService>(),
                                                             [] { return AppEnvironment::isSet() ? AppEnvironment::current().baseUrl() : QString(); });

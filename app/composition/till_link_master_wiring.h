@@ -1,13 +1,16 @@
 #pragma once
-// The master side of the till link in the registry: the services a master
-// till's request services hand a linked till's requests to. This till never
-// runs as a master (its role is always slave), so nothing calls them here;
-// the master runtime, when a test or the developer option starts one, finds
-// them registered.
+// The master side of the till link in the registry. This till never runs as
+// a master, so nothing here opens the database, reads the settings or takes
+// a request at start-up; the services are only built, ready for the master's
+// session server, its pairing and its request services.
 
 #include "core/config/locator.h"
 
 namespace oklavo::till_link_master_wiring {
+
+// MasterSettingsRepository, LocalNetworkDatabase, PairedDeviceStore,
+// PairedDeviceRegistry and MasterRequestDeduplicator, singletons.
+void registerServices(Locator& locator);
 
 // MasterApiBaseUrlProvider, MasterSessionProvider, MasterApiRequestHandler
 // (the forwarder), MasterPaymentRequestHandler (the payment executor over
@@ -16,6 +19,6 @@ namespace oklavo::till_link_master_wiring {
 // this till's terminal), MasterSalesEventPublisher (detached until a
 // master runtime attaches its server), singletons; MasterPairingService,
 // made when a master runtime first asks for it.
-void registerServices(Locator& locator);
+void registerRequestServices(Locator& locator);
 
 }  // namespace oklavo::till_link_master_wiring

@@ -136,12 +136,12 @@ void registerRequestServices(Locator& locator) {
       [] { return std::make_shared<MasterSalesExecutor>(salesExecutorDeps()); });
   // Built when a master runtime first asks for it, from the master's
   // registry and settings.
-  locator.registerLazySingleton<MasterPairingService>([] {
-    MasterPairingService::Deps d;
+  locator.registerLazySingleton<QrMasterPairingService>([] {
+    QrMasterPairingService::Deps d;
     d.registry = registered<PairedDeviceRegistry>();
     d.settings = registered<MasterSettingsRepository>();
     d.registrar = registeredOrNull<relay::MasterRelayRegistrar>();
-    d.standbyWaker = []() -> MasterPairingService::StandbyWaker {
+    d.standbyWaker = []() -> QrMasterPairingService::StandbyWaker {
       const auto coordinator =
           std::dynamic_pointer_cast<relay::HubMasterRelayCoordinator>(registeredOrNull<MasterRelayCoordinator>());
       if (!coordinator) return {};
@@ -150,8 +150,10 @@ void registerRequestServices(Locator& locator) {
         co_return delivered;
       };
     };
-    return std::make_shared<MasterPairingService>(std::move(d));
+    return std::make_shared<QrMasterPairingService>(std::move(d));
   });
+  // The session server's view of the same service.
+  locator.registerLazySingleton<MasterPairingService>([] { return registered<QrMasterPairingService>(); });
   locator.registerSingleton<MasterSalesEventPublisher>([] { return std::make_shared<MasterSalesEventPublisher>(); });
 }
 

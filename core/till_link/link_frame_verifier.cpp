@@ -6,8 +6,6 @@
 
 namespace oklavo {
 
-namespace {
-
 QString rejectReasonName(MessageRejectReason reason) {
   switch (reason) {
     case MessageRejectReason::malformed:
@@ -21,8 +19,6 @@ QString rejectReasonName(MessageRejectReason reason) {
   }
   return QStringLiteral("malformed");
 }
-
-}  // namespace
 
 LinkFrameVerifier::LinkFrameVerifier(QString logPrefix, MessageDirection inbound, const LinkKey& key,
                                      std::int64_t lastInboundCounter)

@@ -18,6 +18,9 @@
 
 namespace oklavo {
 
+// The reason's name as log lines write it ("badSignature", ...).
+QString rejectReasonName(MessageRejectReason reason);
+
 class LinkFrameVerifier {
  public:
   // `logPrefix` opens each line ("SlaveLink: ", "MasterSession: ").

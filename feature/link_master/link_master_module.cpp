@@ -11,9 +11,9 @@ void registerPairingScanCubit(Locator& l) {
   l.registerFactory<PairingScanCubit>([] {
     // A till that runs no master has no pairing service: every code it
     // reads then ends in the failed phase.
-    std::shared_ptr<MasterPairingService> pairing;
+    std::shared_ptr<QrMasterPairingService> pairing;
     try {
-      pairing = registeredOrNull<MasterPairingService>();
+      pairing = registeredOrNull<QrMasterPairingService>();
     } catch (const std::exception&) {
       pairing.reset();
     }

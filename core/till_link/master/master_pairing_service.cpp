@@ -33,12 +33,12 @@ QString pairingProgressDeviceId(const PairingProgress& event) {
   return std::visit([](const auto& e) { return e.deviceId; }, event);
 }
 
-MasterPairingService::MasterPairingService(Deps deps)
+QrMasterPairingService::MasterPairingService(Deps deps)
     : deps_(std::move(deps)), clock_(clockOr(deps_.clock)), timers_(timersOr(deps_.timers)) {}
 
-MasterPairingService::~MasterPairingService() = default;
+QrMasterPairingService::~MasterPairingService() = default;
 
-QCoro::Task<PairingInspection> MasterPairingService::inspect(QString scanned) {
+QCoro::Task<PairingInspection> QrMasterPairingService::inspect(QString scanned) {
   const std::optional<PairingQrPayload> payload = PairingQrPayload::tryParse(scanned.toStdString());
   if (!payload) {
     ProjectLogger::info(lcTillLink(), QStringLiteral("MasterPairing: QR çözümlenemedi len=%1").arg(scanned.size()));
@@ -48,7 +48,7 @@ QCoro::Task<PairingInspection> MasterPairingService::inspect(QString scanned) {
   co_return PairingInspected{*payload};
 }
 
-QDateTime MasterPairingService::approve(PairingQrPayload payload) {
+QDateTime QrMasterPairingService::approve(PairingQrPayload payload) {
   const QString deviceId = QString::fromStdString(payload.deviceId);
   discard(deviceId);
   Pending entry;
@@ -57,7 +57,7 @@ QDateTime MasterPairingService::approve(PairingQrPayload payload) {
   entry.expiresAtMs = clock_.steadyMs() + kPendingLifetimeMs;
   entry.pairingKey = MessageSigner::derivePairingKey(payload.deviceId, payload.secret);
   entry.encryptionKey = MessageSigner::derivePairingEncryptionKey(payload.deviceId, payload.secret);
-  const std::weak_ptr<MasterPairingService> weak = weak_from_this();
+  const std::weak_ptr<QrMasterPairingService> weak = weak_from_this();
   const quint64 generation = entry.generation;
   entry.expiry = std::make_shared<TimerHandle>(timers_.singleShot(kPendingLifetimeMs, [weak, deviceId, generation] {
     const auto self = weak.lock();
@@ -75,7 +75,7 @@ QDateTime MasterPairingService::approve(PairingQrPayload payload) {
   return clock_.now().addMSecs(kPendingLifetimeMs);
 }
 
-MasterPairingService::Pending* MasterPairingService::live(const QString& deviceId) {
+QrMasterPairingService::Pending* QrMasterPairingService::live(const QString& deviceId) const {
   const auto it = pending_.find(deviceId);
   if (it == pending_.end()) return nullptr;
   if (clock_.steadyMs() >= it->second.expiresAtMs) {
@@ -85,24 +85,24 @@ MasterPairingService::Pending* MasterPairingService::live(const QString& deviceI
   return &it->second;
 }
 
-std::optional<LinkKey> MasterPairingService::pairingKeyFor(const QString& deviceId) {
+std::optional<LinkKey> QrMasterPairingService::pairingKeyFor(const QString& deviceId) const {
   const Pending* entry = live(deviceId);
   return entry ? std::optional<LinkKey>(entry->pairingKey) : std::nullopt;
 }
 
-std::optional<LinkKey> MasterPairingService::pairingEncryptionKeyFor(const QString& deviceId) {
+std::optional<LinkKey> QrMasterPairingService::pairingEncryptionKeyFor(const QString& deviceId) const {
   const Pending* entry = live(deviceId);
   return entry ? std::optional<LinkKey>(entry->encryptionKey) : std::nullopt;
 }
 
-void MasterPairingService::discard(const QString& deviceId) {
+void QrMasterPairingService::discard(const QString& deviceId) {
   const auto it = pending_.find(deviceId);
   if (it == pending_.end()) return;
   if (it->second.expiry) it->second.expiry->cancel();
   pending_.erase(it);
 }
 
-QCoro::Task<void> MasterPairingService::enrol(PairingQrPayload payload) {
+QCoro::Task<void> QrMasterPairingService::enrol(PairingQrPayload payload) {
   const auto keep = shared_from_this();
   const QString verifier = QString::fromStdString(MessageSigner::deriveRelayVerifier(payload.deviceId, payload.secret));
   const bool first = !enrolledVerifiers_.contains(verifier);
@@ -121,7 +121,7 @@ QCoro::Task<void> MasterPairingService::enrol(PairingQrPayload payload) {
   if (failure) ProjectLogger::info(lcTillLink(), QStringLiteral("RelayDiag: enroll hata ") + errorTypeOf(failure));
 }
 
-QCoro::Task<void> MasterPairingService::waitForRegistrarChange() {
+QCoro::Task<void> QrMasterPairingService::waitForRegistrarChange() {
   const auto changed = std::make_shared<Completer<bool>>();
   const auto subscription =
       deps_.registrar->changes().listen([changed](const bool&) { changed->complete(true); });
@@ -129,7 +129,7 @@ QCoro::Task<void> MasterPairingService::waitForRegistrarChange() {
   co_await changed->task();
 }
 
-QCoro::Task<void> MasterPairingService::enrolAndWake(PairingQrPayload payload, quint64 generation) {
+QCoro::Task<void> QrMasterPairingService::enrolAndWake(PairingQrPayload payload, quint64 generation) {
   const auto keep = shared_from_this();
   co_await enrol(payload);
   const StandbyWaker waker = deps_.standbyWaker ? deps_.standbyWaker() : StandbyWaker();
@@ -173,7 +173,7 @@ QCoro::Task<void> MasterPairingService::enrolAndWake(PairingQrPayload payload, q
   }
 }
 
-QCoro::Task<void> MasterPairingService::runGrant(QString deviceId, quint64 generation, std::shared_ptr<Grant> grant) {
+QCoro::Task<void> QrMasterPairingService::runGrant(QString deviceId, quint64 generation, std::shared_ptr<Grant> grant) {
   const auto keep = shared_from_this();
   std::exception_ptr failure;
   PairingResult result = PairingFailed{};
@@ -201,7 +201,7 @@ QCoro::Task<void> MasterPairingService::runGrant(QString deviceId, quint64 gener
   grant->finished.complete(true);
 }
 
-QCoro::Task<PairingResult> MasterPairingService::complete(QString deviceId) {
+QCoro::Task<PairingResult> QrMasterPairingService::complete(QString deviceId) {
   const auto keep = shared_from_this();
   Pending* entry = live(deviceId);
   ProjectLogger::info(lcTillLink(), QStringLiteral("MasterPairing: complete device=%1 bekleyen=%2")

@@ -43,8 +43,8 @@ struct PairingInvalidQr {
 using PairingInspection = std::variant<PairingInspected, PairingInvalidQr>;
 
 struct PairingGranted {
-  QString token;
-  QString masterId;
+  QString token;     // the till's new link token
+  QString masterId;  // the master id the till's key is derived with
   bool operator==(const PairingGranted&) const = default;
 };
 struct PairingFailed {
@@ -69,7 +69,22 @@ struct PairingProgressExpired {
 using PairingProgress = std::variant<PairingProgressApproved, PairingProgressCompleted, PairingProgressExpired>;
 QString pairingProgressDeviceId(const PairingProgress& event);
 
-class MasterPairingService : public std::enable_shared_from_this<MasterPairingService> {
+// What the master's session server needs of the pairing service: the keys of
+// a live pending pairing of a linked till (the one the cashier approved by
+// scanning its code), and completing it once the till's PAIR is verified.
+class MasterPairingService {
+ public:
+  virtual ~MasterPairingService() = default;
+  // The keys of the live pending pairing of the device, or none.
+  virtual std::optional<LinkKey> pairingKeyFor(const QString& deviceId) const = 0;
+  virtual std::optional<LinkKey> pairingEncryptionKeyFor(const QString& deviceId) const = 0;
+  // Grants the pending pairing (registers the till with a fresh token).
+  virtual QCoro::Task<PairingResult> complete(QString deviceId) = 0;
+};
+
+// The pairing service of a master till: approvals by scanned QR code.
+class QrMasterPairingService final : public MasterPairingService,
+                                     public std::enable_shared_from_this<QrMasterPairingService> {
  public:
   static constexpr qint64 kPendingLifetimeMs = 120'000;
   static constexpr qint64 kWakeIntervalMs = 5'000;
@@ -91,19 +106,19 @@ class MasterPairingService : public std::enable_shared_from_this<MasterPairingSe
     TimerSource* timers = nullptr;
   };
 
-  explicit MasterPairingService(Deps deps);
-  ~MasterPairingService();
+  explicit QrMasterPairingService(Deps deps);
+  ~QrMasterPairingService() override;
 
   QCoro::Task<PairingInspection> inspect(QString scanned);
   // Approves the till for 120 s (replacing an earlier approval of it, with
   // no event) and starts its relay enrolment and wakes; the expiry time.
   QDateTime approve(PairingQrPayload payload);
   // The keys of the live approval of the till, or none.
-  std::optional<LinkKey> pairingKeyFor(const QString& deviceId);
-  std::optional<LinkKey> pairingEncryptionKeyFor(const QString& deviceId);
+  std::optional<LinkKey> pairingKeyFor(const QString& deviceId) const override;
+  std::optional<LinkKey> pairingEncryptionKeyFor(const QString& deviceId) const override;
   // After the session server verified a PAIR of the till. Fails when the
   // registration failed (the approval stays for a retry).
-  QCoro::Task<PairingResult> complete(QString deviceId);
+  QCoro::Task<PairingResult> complete(QString deviceId) override;
   // Each listener gets the events emitted after it subscribed.
   relay::RelayStream<PairingProgress>& progress() { return progress_; }
   // Removes the till's pending approval and its timer, with no event.
@@ -127,7 +142,8 @@ class MasterPairingService : public std::enable_shared_from_this<MasterPairingSe
     std::shared_ptr<Grant> grant;
   };
 
-  Pending* live(const QString& deviceId);
+  // An approval past its time is dropped on the spot and counts as none.
+  Pending* live(const QString& deviceId) const;
   QCoro::Task<void> enrol(PairingQrPayload payload);
   QCoro::Task<void> enrolAndWake(PairingQrPayload payload, quint64 generation);
   QCoro::Task<void> runGrant(QString deviceId, quint64 generation, std::shared_ptr<Grant> grant);
@@ -136,7 +152,7 @@ class MasterPairingService : public std::enable_shared_from_this<MasterPairingSe
   Deps deps_;
   Clock& clock_;
   TimerSource& timers_;
-  std::map<QString, Pending> pending_;
+  mutable std::map<QString, Pending> pending_;
   QSet<QString> enrolledVerifiers_;
   relay::RelayStream<PairingProgress> progress_;
   quint64 nextGeneration_ = 1;

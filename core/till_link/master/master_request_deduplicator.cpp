@@ -3,6 +3,7 @@
 #include <nlohmann/json.hpp>
 
 #include "core/config/locator.h"
+#include "core/till_link/master/master_error_text.h"
 #include "core/diagnostics/log_categories.h"
 #include "core/till_link/master/request_record_store.h"
 #include "core/utils/project_logger.h"
@@ -11,15 +12,6 @@ namespace oklavo {
 
 namespace {
 
-QString errorTypeOf(const std::exception_ptr& error) {
-  try {
-    std::rethrow_exception(error);
-  } catch (const std::exception& e) {
-    return demangledTypeName(typeid(e));
-  } catch (...) {
-    return QStringLiteral("unknown");
-  }
-}
 
 const QString kSalesKind = QStringLiteral("sales");
 
@@ -131,7 +123,7 @@ QCoro::Task<MasterRequestDeduplicator::Begin> MasterRequestDeduplicator::begin(
       co_await store_->remove(kind, deviceId, requestId);
     }
   } catch (...) {
-    logLine(QStringLiteral("RelayDedup: kayit deposu hatasi ") + errorTypeOf(std::current_exception()));
+    logLine(QStringLiteral("RelayDedup: kayit deposu hatasi ") + errorTypeName(std::current_exception()));
   }
   co_return Begin{BeginKind::unavailable, {}};
 }
@@ -141,7 +133,7 @@ QCoro::Task<void> MasterRequestDeduplicator::completeSafely(QString kind, QStrin
   try {
     co_await store_->complete(kind, deviceId, requestId, resultJson);
   } catch (...) {
-    logLine(QStringLiteral("RelayDedup: kayit yazilamadi ") + errorTypeOf(std::current_exception()));
+    logLine(QStringLiteral("RelayDedup: kayit yazilamadi ") + errorTypeName(std::current_exception()));
   }
 }
 
@@ -149,7 +141,7 @@ QCoro::Task<void> MasterRequestDeduplicator::removeSafely(QString kind, QString 
   try {
     co_await store_->remove(kind, deviceId, requestId);
   } catch (...) {
-    logLine(QStringLiteral("RelayDedup: kayit silinemedi ") + errorTypeOf(std::current_exception()));
+    logLine(QStringLiteral("RelayDedup: kayit silinemedi ") + errorTypeName(std::current_exception()));
   }
 }
 

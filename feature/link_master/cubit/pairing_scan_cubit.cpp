@@ -25,7 +25,7 @@ QString pairingScanPhaseName(PairingScanPhase phase) {
   return QStringLiteral("scanning");
 }
 
-PairingScanCubit::PairingScanCubit(std::shared_ptr<MasterPairingService> pairing, TimerSource* timers, QObject* parent)
+PairingScanCubit::PairingScanCubit(std::shared_ptr<QrMasterPairingService> pairing, TimerSource* timers, QObject* parent)
     : BaseCubit<PairingScanState>(PairingScanState{}, parent), pairing_(std::move(pairing)), timers_(timersOr(timers)) {}
 
 PairingScanCubit::~PairingScanCubit() = default;

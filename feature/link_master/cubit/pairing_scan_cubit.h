@@ -30,7 +30,7 @@ class PairingScanCubit : public BaseCubit<PairingScanState> {
  public:
   static constexpr qint64 kExpiryMs = 25'000;
 
-  explicit PairingScanCubit(std::shared_ptr<MasterPairingService> pairing, TimerSource* timers = nullptr,
+  explicit PairingScanCubit(std::shared_ptr<QrMasterPairingService> pairing, TimerSource* timers = nullptr,
                             QObject* parent = nullptr);
   ~PairingScanCubit() override;
 
@@ -45,7 +45,7 @@ class PairingScanCubit : public BaseCubit<PairingScanState> {
   void onProgress(const PairingProgress& event);
   void cancelExpiry();
 
-  std::shared_ptr<MasterPairingService> pairing_;
+  std::shared_ptr<QrMasterPairingService> pairing_;
   TimerSource& timers_;
   std::unique_ptr<EventSubscription> progress_;
   TimerHandle expiry_;

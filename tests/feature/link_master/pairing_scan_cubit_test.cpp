@@ -17,8 +17,8 @@ using testing::awaitTask;
 class PairingScanCubitTest : public ::testing::Test {
  protected:
   testing::MasterTestWorld world;
-  std::shared_ptr<MasterPairingService> pairing = std::make_shared<MasterPairingService>(
-      MasterPairingService::Deps{world.registry, world.settings, nullptr, {}, &world.clock, &world.clock});
+  std::shared_ptr<QrMasterPairingService> pairing = std::make_shared<QrMasterPairingService>(
+      QrMasterPairingService::Deps{world.registry, world.settings, nullptr, {}, &world.clock, &world.clock});
   PairingQrPayload qr{"slave-till-0077", "Kasa 7", std::string(40, 'k')};
   QString id = QString::fromStdString(qr.deviceId);
   QString code = QString::fromStdString(qr.encode());

@@ -39,8 +39,8 @@ class PairingScanScreen : public ::testing::Test {
   void SetUp() override {
     MethodChannelRegistry::instance().setHandler(QString::fromLatin1(BarcodeScannerService::kCameraChannel),
                                                  [](const MethodCall&) -> QCoro::Task<QVariant> { co_return false; });
-    pairing = std::make_shared<MasterPairingService>(
-        MasterPairingService::Deps{world.registry, world.settings, nullptr, {}, &world.clock, &world.clock});
+    pairing = std::make_shared<QrMasterPairingService>(
+        QrMasterPairingService::Deps{world.registry, world.settings, nullptr, {}, &world.clock, &world.clock});
     auto& l = Locator::instance();
     const auto service = pairing;
     l.registerFactory<PairingScanCubit>([service, this] { return std::make_shared<PairingScanCubit>(service, &world.clock); });
@@ -85,7 +85,7 @@ class PairingScanScreen : public ::testing::Test {
   }
 
   testing::MasterTestWorld world;
-  std::shared_ptr<MasterPairingService> pairing;
+  std::shared_ptr<QrMasterPairingService> pairing;
   std::shared_ptr<AppRouter> router = std::make_shared<AppRouter>(appRoutes(), AppRouterQueries{
       .isPosAuthenticated = [] { return true; },
       .isRestaurant = [] { return false; },

@@ -20,14 +20,14 @@ PairingQrPayload slaveQr(std::string deviceId = "slave-till-0001") {
   return PairingQrPayload{std::move(deviceId), "Kasa 2", std::string(43, 'q')};
 }
 
-class MasterPairingServiceTest : public ::testing::Test {
+class QrMasterPairingServiceTest : public ::testing::Test {
  protected:
-  std::shared_ptr<MasterPairingService> make(bool withWaker) {
-    MasterPairingService::Deps d;
+  std::shared_ptr<QrMasterPairingService> make(bool withWaker) {
+    QrMasterPairingService::Deps d;
     d.registry = world.registry;
     d.settings = world.settings;
     if (withWaker) {
-      d.standbyWaker = [this]() -> MasterPairingService::StandbyWaker {
+      d.standbyWaker = [this]() -> QrMasterPairingService::StandbyWaker {
         return [this](QString roomId, QString frame) -> QCoro::Task<bool> {
           wakes.emplace_back(roomId, frame);
           co_return true;
@@ -36,7 +36,7 @@ class MasterPairingServiceTest : public ::testing::Test {
     }
     d.clock = &world.clock;
     d.timers = &world.clock;
-    auto service = std::make_shared<MasterPairingService>(std::move(d));
+    auto service = std::make_shared<QrMasterPairingService>(std::move(d));
     subscription = service->progress().listen([this](const PairingProgress& e) { events.push_back(e); });
     return service;
   }
@@ -47,7 +47,7 @@ class MasterPairingServiceTest : public ::testing::Test {
   std::unique_ptr<EventSubscription> subscription;
 };
 
-TEST_F(MasterPairingServiceTest, ReadsOnlyAPairingQrOfAnUnreservedDevice) {
+TEST_F(QrMasterPairingServiceTest, ReadsOnlyAPairingQrOfAnUnreservedDevice) {
   const auto service = make(false);
   const PairingQrPayload qr = slaveQr();
   EXPECT_EQ(awaitTask(service->inspect(QString::fromStdString(qr.encode()))), PairingInspection(PairingInspected{qr}));
@@ -57,7 +57,7 @@ TEST_F(MasterPairingServiceTest, ReadsOnlyAPairingQrOfAnUnreservedDevice) {
   }
 }
 
-TEST_F(MasterPairingServiceTest, TwoPairsOfOneTillShareOneGrantAndItsTokenIsRegistered) {
+TEST_F(QrMasterPairingServiceTest, TwoPairsOfOneTillShareOneGrantAndItsTokenIsRegistered) {
   const auto service = make(false);
   const PairingQrPayload qr = slaveQr();
   const QString id = QString::fromStdString(qr.deviceId);
@@ -69,7 +69,7 @@ TEST_F(MasterPairingServiceTest, TwoPairsOfOneTillShareOneGrantAndItsTokenIsRegi
 
   std::optional<PairingResult> first;
   std::optional<PairingResult> second;
-  auto pair = [](std::shared_ptr<MasterPairingService> s, QString d, std::optional<PairingResult>* out) -> QCoro::Task<void> {
+  auto pair = [](std::shared_ptr<QrMasterPairingService> s, QString d, std::optional<PairingResult>* out) -> QCoro::Task<void> {
     *out = co_await s->complete(d);
   };
   pair(service, id, &first);
@@ -90,13 +90,13 @@ TEST_F(MasterPairingServiceTest, TwoPairsOfOneTillShareOneGrantAndItsTokenIsRegi
 
   // The granted approval lives out its 120 s without an Expired event; a
   // PAIR after that gets nothing.
-  world.clock.advance(MasterPairingService::kPendingLifetimeMs);
+  world.clock.advance(QrMasterPairingService::kPendingLifetimeMs);
   EXPECT_EQ(events.size(), 2u);
   EXPECT_FALSE(service->hasPending(id));
   EXPECT_EQ(awaitTask(service->complete(id)), PairingResult(PairingFailed{}));
 }
 
-TEST_F(MasterPairingServiceTest, AnApprovalLapsesAfter120SecondsAndAScanAgainStartsItAfresh) {
+TEST_F(QrMasterPairingServiceTest, AnApprovalLapsesAfter120SecondsAndAScanAgainStartsItAfresh) {
   const auto service = make(false);
   const PairingQrPayload qr = slaveQr();
   const QString id = QString::fromStdString(qr.deviceId);
@@ -117,11 +117,11 @@ TEST_F(MasterPairingServiceTest, AnApprovalLapsesAfter120SecondsAndAScanAgainSta
   service->approve(qr);
   service->discard(id);
   EXPECT_FALSE(service->pairingKeyFor(id));
-  world.clock.advance(MasterPairingService::kPendingLifetimeMs);
+  world.clock.advance(QrMasterPairingService::kPendingLifetimeMs);
   EXPECT_EQ(events.size(), 4u);
 }
 
-TEST_F(MasterPairingServiceTest, WakesTheWaitingTillEveryFiveSecondsUntilItPairs) {
+TEST_F(QrMasterPairingServiceTest, WakesTheWaitingTillEveryFiveSecondsUntilItPairs) {
   const auto service = make(true);
   const PairingQrPayload qr = slaveQr();
   const QString id = QString::fromStdString(qr.deviceId);
@@ -136,23 +136,23 @@ TEST_F(MasterPairingServiceTest, WakesTheWaitingTillEveryFiveSecondsUntilItPairs
   EXPECT_EQ(accepted->envelope.type, LocalMessageType::standbyWake);
   EXPECT_EQ(accepted->envelope.deviceId, qr.deviceId);
   EXPECT_TRUE(accepted->envelope.payload.contains("nonce"));
-  world.clock.advance(MasterPairingService::kWakeIntervalMs);
+  world.clock.advance(QrMasterPairingService::kWakeIntervalMs);
   ASSERT_TRUE(testing::waitUntil([&] { return wakes.size() == 2; }));
   EXPECT_NE(wakes[0].second, wakes[1].second);
   // Paired: no more wakes.
   ASSERT_TRUE(std::holds_alternative<PairingGranted>(awaitTask(service->complete(id))));
   for (int i = 0; i < 3; ++i) {
-    world.clock.advance(MasterPairingService::kWakeIntervalMs);
+    world.clock.advance(QrMasterPairingService::kWakeIntervalMs);
     testing::drainEvents();
   }
   EXPECT_EQ(wakes.size(), 2u);
 }
 
-TEST_F(MasterPairingServiceTest, WithoutARelayCoordinatorNoWakeIsSentAndTheTillStillPairs) {
+TEST_F(QrMasterPairingServiceTest, WithoutARelayCoordinatorNoWakeIsSentAndTheTillStillPairs) {
   const auto service = make(false);
   const PairingQrPayload qr = slaveQr();
   service->approve(qr);
-  world.clock.advance(MasterPairingService::kWakeIntervalMs * 3);
+  world.clock.advance(QrMasterPairingService::kWakeIntervalMs * 3);
   testing::drainEvents();
   EXPECT_TRUE(wakes.empty());
   EXPECT_TRUE(std::holds_alternative<PairingGranted>(awaitTask(service->complete(QString::fromStdString(qr.deviceId)))));

@@ -4,6 +4,9 @@
 // de-duplication and session server tests build on.
 
 #include <QTemporaryDir>
+#include <signal.h>
+#include <sys/wait.h>
+#include <unistd.h>
 #include <memory>
 
 #include "core/cache/key_value_store.h"
@@ -34,6 +37,34 @@ struct MasterTestWorld {
     devices = std::make_shared<SqlitePairedDeviceStore>(database);
     records = std::make_shared<SqliteRequestRecordStore>(database);
     registry = std::make_shared<PairedDeviceRegistry>(devices, secrets, settings, &clock);
+  }
+
+  // A master process that takes the till's frame with `inbound`, reserves
+  // the counter of its answer (from `candidate`) and is killed with kill -9
+  // before it sends it. The reserved counter; -1 when the process did not
+  // end by the kill.
+  qint64 killedMasterReserving(const QString& deviceId, qint64 inbound, qint64 candidate) {
+    int fds[2];
+    if (pipe(fds) != 0) return -1;
+    const pid_t child = fork();
+    if (child < 0) return -1;
+    if (child == 0) {
+      close(fds[0]);
+      auto killed = std::make_shared<LocalNetworkDatabase>(databasePath());
+      SqlitePairedDeviceStore store(killed);
+      store.recordInboundCounterNow(deviceId, inbound);
+      const qint64 reserved = store.reserveOutboundCounterNow(deviceId, candidate);
+      if (write(fds[1], &reserved, sizeof reserved) != sizeof reserved) _exit(3);
+      kill(getpid(), SIGKILL);
+      _exit(4);
+    }
+    close(fds[1]);
+    qint64 reserved = -1;
+    if (read(fds[0], &reserved, sizeof reserved) != ssize_t(sizeof reserved)) reserved = -1;
+    close(fds[0]);
+    int status = 0;
+    if (waitpid(child, &status, 0) != child || !WIFSIGNALED(status) || WTERMSIG(status) != SIGKILL) return -1;
+    return reserved;
   }
 
   QTemporaryDir dir;

@@ -5,9 +5,6 @@
 // every operation without dropping a paired till or letting a counter fall.
 
 #include <gtest/gtest.h>
-#include <signal.h>
-#include <sys/wait.h>
-#include <unistd.h>
 
 #include <QFile>
 
@@ -127,29 +124,9 @@ TEST_F(PairedDeviceRegistryTest, CountersOnlyRiseAndSurviveAReopenedDatabase) {
 TEST_F(PairedDeviceRegistryTest, AMasterKilledBetweenReserveAndSendNeverReusesACounter) {
   const QString id = QStringLiteral("slave-5");
   awaitTask(world.registry->registerDevice(id, QStringLiteral("Kasa"), QStringLiteral("t")));
-  int pipeFds[2];
-  ASSERT_EQ(pipe(pipeFds), 0);
-  const pid_t child = fork();
-  ASSERT_GE(child, 0);
-  if (child == 0) {
-    // The master: the slave's frame 5000 accepted, a counter reserved for the
-    // answer, then kill -9 before anything is sent.
-    close(pipeFds[0]);
-    LocalNetworkDatabase database(world.databasePath());
-    SqlitePairedDeviceStore store(std::shared_ptr<LocalNetworkDatabase>(&database, [](auto*) {}));
-    store.recordInboundCounterNow(id, 5000);
-    const qint64 reserved = store.reserveOutboundCounterNow(id, 2'000'000'000'000);
-    if (write(pipeFds[1], &reserved, sizeof reserved) != sizeof reserved) _exit(3);
-    kill(getpid(), SIGKILL);
-    _exit(4);
-  }
-  close(pipeFds[1]);
-  qint64 reserved = 0;
-  ASSERT_EQ(read(pipeFds[0], &reserved, sizeof reserved), ssize_t(sizeof reserved));
-  close(pipeFds[0]);
-  int status = 0;
-  ASSERT_EQ(waitpid(child, &status, 0), child);
-  ASSERT_TRUE(WIFSIGNALED(status) && WTERMSIG(status) == SIGKILL) << status;
+  // The master: the slave's frame 5000 accepted, a counter reserved for the
+  // answer, then kill -9 before anything is sent.
+  const qint64 reserved = world.killedMasterReserving(id, 5000, 2'000'000'000'000);
   EXPECT_EQ(reserved, 2'000'000'000'000);
 
   world.reopen();

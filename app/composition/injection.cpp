@@ -511,6 +511,8 @@ std::vector<ServiceRegistration> ownServices() {
       // 181: like the POS-intent coordinator, one for the whole process, started
       // by the application root; each step goes through the logger of the
       // registry of that moment.
+      // 180: the master runtime, after everything its server is built from.
+      {{180, 0}, QStringLiteral("LocalNetworkMasterRuntime"), [](Locator& l) { till_link_master_wiring::registerRuntime(l); }},
       {{181, 0}, QStringLiteral("ClientDiagnosticFlushCoordinator"), [](Locator& l) {
         l.registerSingleton<ClientDiagnosticFlushCoordinator>([] {
           return std::make_shared<ClientDiagnosticFlushCoordinator>([]() -> std::shared_ptr<QueuedClientDiagnosticLogger> {

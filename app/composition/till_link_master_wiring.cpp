@@ -26,6 +26,16 @@
 #include "feature/basket/cubit/basket_cubit.h"
 #include "feature/collection/service/card_collection_device_runner.h"
 #include "feature/sale_cancel/sale_cancel_module.h"
+#include "core/till_link/master/local_network_master_runtime.h"
+#include "core/till_link/master/master_api_request_handler.h"
+#include "core/till_link/master/master_collection_request_handler.h"
+#include "core/till_link/master/master_payment_request_handler.h"
+#include "core/till_link/master/master_sales_request_handler.h"
+#include "core/till_link/master/master_service_advertiser.h"
+#include "core/till_link/relay_sources.h"
+#include "core/utils/project_logger.h"
+#include "core/utils/unawaited.h"
+#include "core/local_network/local_network_role.h"
 
 namespace oklavo::till_link_master_wiring {
 
@@ -155,6 +165,68 @@ void registerRequestServices(Locator& locator) {
   // The session server's view of the same service.
   locator.registerLazySingleton<MasterPairingService>([] { return registered<QrMasterPairingService>(); });
   locator.registerSingleton<MasterSalesEventPublisher>([] { return std::make_shared<MasterSalesEventPublisher>(); });
+
+namespace {
+
+// The developer option's role: this till may and should be master.
+LocalNetworkMasterRuntime::RoleSource developerMasterRole() {
+  return {[]() -> QCoro::Task<std::optional<LocalNetworkRole>> { co_return LocalNetworkRole::master; },
+          [] { return DeviceCapabilities{true}; }};
+}
+
+std::shared_ptr<relay::HubMasterRelayCoordinator> relayCoordinator() {
+  auto settings = registered<CacheService>();
+  auto tokens = registered<TokenCache>();
+  relay::HubMasterRelayCoordinator::Options options;
+  options.role = relay::RelayRole::master;
+  options.pairings = std::make_shared<relay::StoredRelayPairingSource>(settings);
+  options.baseUrls = std::make_shared<relay::PersistedRelayBaseUrlSource>(settings);
+  options.tokens = std::make_shared<relay::PinLoginPreferredRelayTokenSource>(
+      relay::pinLoginRelayTokenSource(tokens, settings), relay::salesPointRelayTokenSource(tokens, settings));
+  return std::make_shared<relay::HubMasterRelayCoordinator>(std::move(options));
+}
+
+}  // namespace
+
+void registerRuntime(Locator& l) {
+  l.registerSingleton<LocalNetworkMasterRuntime>(
+      [] {
+        const bool developerMaster = qEnvironmentVariable("OKLAVO_LINK_MASTER") == QLatin1String("1");
+        LocalNetworkMasterRuntime::Options options;
+        options.role = developerMaster
+                           ? developerMasterRole()
+                           : LocalNetworkMasterRuntime::programRoleSource(registered<LocalNetworkRoleStore>(),
+                                                                          registered<LocalNetworkCapabilityResolver>());
+        LocalMasterServer::Options& server = options.server;
+        server.registry = registered<PairedDeviceRegistry>();
+        server.settings = registered<MasterSettingsRepository>();
+        server.deduplicator = registered<MasterRequestDeduplicator>();
+        // The executors and the pairing service of the master, where registered.
+        server.pairing = registeredOrNull<MasterPairingService>();
+        server.api = registeredOrNull<MasterApiRequestHandler>();
+        server.payment = registeredOrNull<MasterPaymentRequestHandler>();
+        server.sales = registeredOrNull<MasterSalesRequestHandler>();
+        server.collection = registeredOrNull<MasterCollectionRequestHandler>();
+        server.slaveLimit = [registry = server.registry]() -> QCoro::Task<std::optional<int>> {
+          co_return co_await registry->maxConnectedSlaves();
+        };
+        options.advertiser = std::make_shared<NsdMasterServiceAdvertiser>();
+        options.relayCoordinator = &relayCoordinator;
+        options.registrar = registeredOrNull<relay::MasterRelayRegistrar>();
+        bool portOk = false;
+        const uint port = qEnvironmentVariable("OKLAVO_LINK_MASTER_PORT").toUInt(&portOk);
+        options.fallbackPort = portOk && port > 0 && port < 65536 ? quint16(port) : quint16(5090);
+        auto runtime = std::make_shared<LocalNetworkMasterRuntime>(std::move(options));
+        unawaited(runtime->startIfConfigured());
+        return runtime;
+      },
+      [](LocalNetworkMasterRuntime& runtime) -> QCoro::Task<void> {
+        try {
+          co_await runtime.shutdownServerOnly();
+        } catch (const std::exception& e) {
+          ProjectLogger::error(QStringLiteral("⚠️ LocalNetworkMasterRuntime stop hatası: %1").arg(QString::fromUtf8(e.what())));
+        }
+      });
 }
 
 }  // namespace oklavo::till_link_master_wiring

@@ -21,4 +21,12 @@ void registerServices(Locator& locator);
 // made when a master runtime first asks for it.
 void registerRequestServices(Locator& locator);
 
+// The master runtime, once everything it builds the server from is
+// registered, and its start (not awaited): in the program it only writes its
+// diagnostic line, as the role says slave. With the developer option
+// OKLAVO_LINK_MASTER=1 (scripts/run's OKLAVO_RUN_LINK_MASTER=1) its role
+// source says master and it listens on OKLAVO_LINK_MASTER_PORT (default
+// 5090). A registry reset stops it first.
+void registerRuntime(Locator& locator);
+
 }  // namespace oklavo::till_link_master_wiring

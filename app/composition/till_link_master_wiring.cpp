@@ -165,6 +165,7 @@ void registerRequestServices(Locator& locator) {
   // The session server's view of the same service.
   locator.registerLazySingleton<MasterPairingService>([] { return registered<QrMasterPairingService>(); });
   locator.registerSingleton<MasterSalesEventPublisher>([] { return std::make_shared<MasterSalesEventPublisher>(); });
+}
 
 namespace {
 

@@ -33,10 +33,10 @@ QString pairingProgressDeviceId(const PairingProgress& event) {
   return std::visit([](const auto& e) { return e.deviceId; }, event);
 }
 
-QrMasterPairingService::MasterPairingService(Deps deps)
+QrMasterPairingService::QrMasterPairingService(Deps deps)
     : deps_(std::move(deps)), clock_(clockOr(deps_.clock)), timers_(timersOr(deps_.timers)) {}
 
-QrMasterPairingService::~MasterPairingService() = default;
+QrMasterPairingService::~QrMasterPairingService() = default;
 
 QCoro::Task<PairingInspection> QrMasterPairingService::inspect(QString scanned) {
   const std::optional<PairingQrPayload> payload = PairingQrPayload::tryParse(scanned.toStdString());

@@ -164,7 +164,36 @@ void registerRequestServices(Locator& locator) {
   });
   // The session server's view of the same service.
   locator.registerLazySingleton<MasterPairingService>([] { return registered<QrMasterPairingService>(); });
-  locator.registerSingleton<MasterSalesEventPublisher>([] { return std::make_shared<MasterSalesEventPublisher>(); });
+  // Attached to the master runtime's session server while one runs.
+  const auto serverWatch = std::make_shared<std::unique_ptr<EventSubscription>>();
+  locator.registerSingleton<MasterSalesEventPublisher>(
+      [serverWatch] {
+        auto publisher = std::make_shared<MasterSalesEventPublisher>();
+        const std::weak_ptr<MasterSalesEventPublisher> weak = publisher;
+        const auto attachedTo = std::make_shared<std::weak_ptr<LocalMasterServer>>();
+        *serverWatch = LocalNetworkMasterRuntime::serverChanges().listen([weak, attachedTo](const bool&) {
+          const auto publisher = weak.lock();
+          if (!publisher) return;
+          const std::shared_ptr<LocalMasterServer> server = LocalNetworkMasterRuntime::activeServer();
+          if (server && attachedTo->lock() == server) return;
+          *attachedTo = server;
+          if (!server) {
+            publisher->detach();
+            return;
+          }
+          const std::weak_ptr<LocalMasterServer> target = server;
+          publisher->attach([target](Json event) -> QCoro::Task<void> {
+            const auto running = target.lock();
+            if (running) co_await running->broadcast(std::move(event));
+          });
+        });
+        return publisher;
+      },
+      [serverWatch](MasterSalesEventPublisher& publisher) -> QCoro::Task<void> {
+        serverWatch->reset();
+        publisher.detach();
+        co_return;
+      });
 }
 
 namespace {

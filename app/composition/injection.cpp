@@ -422,6 +422,8 @@ std::vector<ServiceRegistration> ownServices() {
       {{153, 2}, QStringLiteral("ErrorReportService"), [](Locator& l) { error_report_wiring::registerServices(l); }},
       // The self-update (its own download path, not the shared client) and the patch updates.
       {{153, 3}, QStringLiteral("update_wiring"), [](Locator& l) { update_wiring::registerServices(l); }},
+      // The till link's master services (a master till's runtime uses them).
+      {{153, 4}, QStringLiteral("till_link_master_wiring"), [](Locator& l) { till_link_master_wiring::registerRequestServices(l); }},
       {{164, 0}, QStringLiteral("ClientDiagnosticSender"), [](Locator& l) { l.registerLazySingleton<ClientDiagnosticSender>([] { return std::make_shared<HttpClientDiagnosticSender>(registered<RestClient>()); }); }},
       // 168
       {{168, 0}, QStringLiteral("PosIntentLogger"), [](Locator& l) {

@@ -21,8 +21,6 @@
 namespace oklavo {
 
 OKLAVO_REGISTRY_PORT(LinkedTillSide)
-OKLAVO_REGISTRY_PORT(MasterRelayCoordinator)
-OKLAVO_REGISTRY_PORT(MasterSalesRequestExecutor)
 OKLAVO_REGISTRY_PORT(MasterTillPayment)
 OKLAVO_REGISTRY_PORT(SlaveCollectionGateway)
 OKLAVO_REGISTRY_PORT(SlaveLinkControl)

@@ -301,6 +301,7 @@ QCoro::Task<bool> PaymentHandlerService::takePayment(std::function<bool()> mount
                         QStringLiteral("🌐 Senaryo 1: Standalone + POS - Normal HTTP ile StartSale gönderiliyor"));
     started = co_await startSaleViaRest(request, parts, basket);
     if (started.saleId && !started.saleId->isEmpty()) saleId = started.saleId;
+    if (saleId && request.onSaleStarted) request.onSaleStarted(*saleId);
   }
 
   // 10.

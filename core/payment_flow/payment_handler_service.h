@@ -62,6 +62,10 @@ struct PaymentRequest {
   std::optional<QStringList> lineIds;
   std::optional<std::vector<PartialPaymentPart>> partialParts;
   bool showProcessingOverlay = true;
+  // Told the id of the sale this payment started on the back-end, once it
+  // is known (a sale started over REST; one started over the sales hub is
+  // named by its SaleStarted answer, `ActiveSaleIdHolder`).
+  std::function<void(const QString& saleId)> onSaleStarted;
 };
 
 // What the stale terminal record check found.

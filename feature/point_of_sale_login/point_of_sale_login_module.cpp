@@ -67,8 +67,7 @@ std::vector<RouteDefinition> PointOfSaleLoginModule::routes() const {
   RouteDefinition pointOfSaleLogin = routeShowing(kPointOfSaleLoginRoute, QStringLiteral("qrc:/Oklavo/Feature/PointOfSaleLogin/PointOfSaleLoginView.qml"));
   pointOfSaleLogin.role = RouteRole::tillSignIn;
   pointOfSaleLogin.traits.signInScreen = true;
-  RouteDefinition pairingScan = routeWithoutScreen(kPairingScanRoute);
-  return {pointOfSaleLogin, pairingScan};
+  return {pointOfSaleLogin};
 }
 
 }  // namespace oklavo

@@ -1,5 +1,5 @@
 #pragma once
-// The routes of the till sign-in and the pairing scan of a linked till (no screen yet).
+// The route of the till sign-in.
 // Any feature may open them: this header holds only their names.
 
 #include "core/router/route_args.h"
@@ -7,6 +7,5 @@
 namespace oklavo {
 
 inline constexpr RouteName kPointOfSaleLoginRoute{"PointOfSaleLoginRoute"};
-inline constexpr RouteName kPairingScanRoute{"PairingScanRoute"};
 
 }  // namespace oklavo

@@ -12,6 +12,7 @@
 #include "core/hub/sales_persistent_hub_events.h"
 #include "core/payment_flow/payment_channel_policy.h"
 #include "core/service/payment_service.h"
+#include "core/utils/completer.h"
 #include "core/utils/unawaited.h"
 #include "feature/basket/public/basket_correlation.h"
 #include "feature/sale_cancel/public/cancel_sale_cubit.h"
@@ -53,12 +54,70 @@ void registerCancelSaleCubit(Locator& l, std::function<std::optional<QString>()>
   });
 }
 
-void installSalesHubCancelHandlers(hub::SalesPersistentHubEvents& events) {
+namespace {
+
+SalesHubCancelDeps salesHubCancelDeps() {
   SalesHubCancelDeps deps;
   deps.clientType = [] { return AppEnvironment::isSet() ? AppEnvironment::current().clientType() : buildClientType(); };
   deps.cubit = [] { return registered<CancelSaleCubit>(); };
   deps.integration = [] { return registered<TokenCache>()->posIntegrationTypeResolved(); };
-  std::make_shared<SalesHubCancelHandlers>(std::move(deps))->install(events);
+  return deps;
+}
+
+constexpr qint64 kLinkedTillCancelWaitMs = 300'000;
+
+}  // namespace
+
+void installSalesHubCancelHandlers(hub::SalesPersistentHubEvents& events) {
+  std::make_shared<SalesHubCancelHandlers>(salesHubCancelDeps())->install(events);
+}
+
+QCoro::Task<bool> cancelSaleForLinkedTill(QString saleRefId, TimerSource* timers) {
+  const std::shared_ptr<CancelSaleCubit> cubit = registered<CancelSaleCubit>();
+  struct Watch {
+    bool seenCommitting = false;
+    Completer<bool> done;
+  };
+  const auto watch = std::make_shared<Watch>();
+  const std::weak_ptr<CancelSaleCubit> weak = cubit;
+  const QMetaObject::Connection states =
+      QObject::connect(cubit.get(), &CubitCore::stateChanged, cubit.get(), [watch, weak, saleRefId] {
+        const auto alive = weak.lock();
+        if (!alive) return;
+        const CancelSaleState& state = alive->state();
+        if (const auto* committing = std::get_if<CancelSaleCommitting>(&state)) {
+          if (committing->saleId == saleRefId) watch->seenCommitting = true;
+        } else if (const auto* cancelled = std::get_if<CancelSaleCancelled>(&state)) {
+          if (cancelled->saleId == saleRefId) watch->done.complete(true);
+        } else if (std::holds_alternative<CancelSaleNotCancelled>(state) || std::holds_alternative<CancelSaleError>(state)) {
+          if (watch->seenCommitting) watch->done.complete(false);
+        }
+      });
+  const QMetaObject::Connection closed = QObject::connect(cubit.get(), &CubitCore::closedChanged, cubit.get(),
+                                                          [watch] { watch->done.complete(false); });
+  const auto disconnect = [&] {
+    QObject::disconnect(states);
+    QObject::disconnect(closed);
+  };
+  const auto handlers = std::make_shared<SalesHubCancelHandlers>(salesHubCancelDeps());
+  PosCancelStart start = PosCancelStart::failed;
+  try {
+    start = co_await handlers->startPosCancel(saleRefId);
+  } catch (...) {
+    disconnect();
+    throw;
+  }
+  bool result = false;
+  if (watch->done.isCompleted()) {
+    result = co_await watch->done.task();
+  } else if (start == PosCancelStart::alreadyCommitted) {
+    result = true;
+  } else if (start == PosCancelStart::started) {
+    TimerHandle bound = timersOr(timers).singleShot(kLinkedTillCancelWaitMs, [watch] { watch->done.complete(false); });
+    result = co_await watch->done.task();
+  }
+  disconnect();
+  co_return result;
 }
 
 }  // namespace oklavo::sale_cancel_module

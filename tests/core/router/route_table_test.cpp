@@ -100,7 +100,7 @@ TEST(RouteTableTest, EveryRouteOfTheAppHasAPageOrSaysItHasNone) {
       EXPECT_EQ(pages.pageOf(route.name()), QUrl(route.page)) << route.name().toStdString();
   }
   withoutScreen.sort();
-  EXPECT_EQ(withoutScreen.join(QLatin1Char(' ')).toStdString(), "PairingScanRoute");
+  EXPECT_EQ(withoutScreen.join(QLatin1Char(' ')).toStdString(), "");
 }
 
 // A module with registrations at the given places, each naming its place.

@@ -159,9 +159,10 @@ TEST_F(StartUpWiring, KitButtonsWithoutAnActionGoBackAndAddressesThatCannotOpenS
   AppNavigator::toasts().hideCurrentSnackBar();
 }
 
-// A route without its screen yet shows its Turkish title and a way back; the
-// first screen after sign-in (home) offers the sign-out in its account menu.
-TEST_F(StartUpWiring, PagesWithoutAScreenLeadBackOrSignOut) {
+// The pairing scan screen (a master till's; this till runs none) opens and
+// its close button leads back; the first screen after sign-in (home) offers
+// the sign-out in its account menu.
+TEST_F(StartUpWiring, ThePairingScreenLeadsBackAndHomeSignsOut) {
   start([](TokenCache& t) { ASSERT_TRUE(awaitTask(t.setPosToken(tillToken()))); });
   signInUser();
   ASSERT_TRUE(waitUntil([&] { return findVisible("homeSalesButton") != nullptr; }, 5s));
@@ -169,12 +170,8 @@ TEST_F(StartUpWiring, PagesWithoutAScreenLeadBackOrSignOut) {
 
   auto router = AppNavigator::router();
   ASSERT_TRUE(router->pushNamed(QStringLiteral("PairingScanRoute")));
-  ASSERT_TRUE(waitUntil([&] {
-    QObject* shown = findVisible("routePageTitle");
-    return shown && shown->property("text").toString() == QStringLiteral("Cihaz Eşleştirme");
-  }, 5s));
-  ASSERT_TRUE(waitUntil([] { return findVisible("routePageBack") != nullptr; }, 5s));
-  ASSERT_TRUE(testing::clickItem(findVisible("routePageBack")));
+  ASSERT_TRUE(waitUntil([] { return findVisible("pairingScanClose") != nullptr; }, 5s));
+  ASSERT_TRUE(testing::clickItem(findVisible("pairingScanClose")));
   ASSERT_TRUE(waitUntil([] { return topRoute() == QLatin1String("HomeRoute"); }, 5s)) << topRoute().toStdString();
 
   // Out again through the account menu: the user signs out, the till stays signed in.

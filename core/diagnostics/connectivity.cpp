@@ -1,5 +1,7 @@
 #include "core/diagnostics/connectivity.h"
 
+#include "core/diagnostics/routing_tables.h"
+
 #include <QNetworkInformation>
 #include <algorithm>
 
@@ -60,6 +62,13 @@ std::shared_ptr<ConnectivityPlatform>& replacement() {
   return platform;
 }
 
+// The kernel's routing tables where the system has them; Qt's network
+// information elsewhere.
+std::shared_ptr<ConnectivityPlatform> systemPlatform() {
+  if (std::shared_ptr<RouteTableConnectivity> routes = RouteTableConnectivity::system()) return routes;
+  return std::make_shared<SystemConnectivity>();
+}
+
 }  // namespace
 
 QString connectionKindName(ConnectionKind kind) {
@@ -88,7 +97,7 @@ bool hasNoConnection(const ConnectionKinds& kinds) {
 
 std::shared_ptr<ConnectivityPlatform> ConnectivityPlatform::current() {
   if (replacement()) return replacement();
-  static const auto system = std::make_shared<SystemConnectivity>();
+  static const std::shared_ptr<ConnectivityPlatform> system = systemPlatform();
   return system;
 }
 

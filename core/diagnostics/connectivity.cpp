@@ -62,13 +62,6 @@ std::shared_ptr<ConnectivityPlatform>& replacement() {
   return platform;
 }
 
-// The kernel's routing tables where the system has them; Qt's network
-// information elsewhere.
-std::shared_ptr<ConnectivityPlatform> systemPlatform() {
-  if (std::shared_ptr<RouteTableConnectivity> routes = RouteTableConnectivity::system()) return routes;
-  return std::make_shared<SystemConnectivity>();
-}
-
 }  // namespace
 
 QString connectionKindName(ConnectionKind kind) {
@@ -97,8 +90,14 @@ bool hasNoConnection(const ConnectionKinds& kinds) {
 
 std::shared_ptr<ConnectivityPlatform> ConnectivityPlatform::current() {
   if (replacement()) return replacement();
-  static const std::shared_ptr<ConnectivityPlatform> system = systemPlatform();
+  // The kernel's routing tables where the system has them.
+  static const std::shared_ptr<ConnectivityPlatform> system = systemConnectivity(RouteTableConnectivity::system());
   return system;
+}
+
+std::shared_ptr<ConnectivityPlatform> systemConnectivity(std::shared_ptr<RouteTableConnectivity> routes) {
+  if (routes) return routes;
+  return std::make_shared<SystemConnectivity>();
 }
 
 void ConnectivityPlatform::setCurrent(std::shared_ptr<ConnectivityPlatform> platform) {

@@ -54,12 +54,15 @@ int openRouteSocket() {
   return fd;
 }
 
-std::optional<RouteTableConnectivity::Tables> systemTables() {
-  std::optional<QByteArray> ipv4 = readAll(QStringLiteral("/proc/net/route"));
+std::optional<RouteTableConnectivity::Tables> tablesAt(const QString& ipv4Path, const QString& ipv6Path) {
+  std::optional<QByteArray> ipv4 = readAll(ipv4Path);
   if (!ipv4) return std::nullopt;
   // A kernel without IPv6 has no second table.
-  return RouteTableConnectivity::Tables{*ipv4, readAll(QStringLiteral("/proc/net/ipv6_route")).value_or(QByteArray())};
+  return RouteTableConnectivity::Tables{*ipv4, readAll(ipv6Path).value_or(QByteArray())};
 }
+
+const QString kIpv4Table = QStringLiteral("/proc/net/route");
+const QString kIpv6Table = QStringLiteral("/proc/net/ipv6_route");
 
 QNetworkInterface::InterfaceType systemTypeOf(const QString& name) {
   return QNetworkInterface::interfaceFromName(name).type();
@@ -106,7 +109,7 @@ ConnectionKinds kindsOfInterfaces(const QStringList& interfaces,
 }
 
 std::optional<bool> onlineByRouteTables() {
-  const std::optional<RouteTableConnectivity::Tables> tables = systemTables();
+  const std::optional<RouteTableConnectivity::Tables> tables = tablesAt(kIpv4Table, kIpv6Table);
   if (!tables) return std::nullopt;
   return !defaultRouteInterfaces(tables->ipv4, tables->ipv6).isEmpty();
 }
@@ -117,11 +120,17 @@ RouteTableConnectivity::RouteTableConnectivity(std::function<std::optional<Table
     : readTables_(std::move(readTables)), openEvents_(std::move(openEvents)), typeOf_(std::move(typeOf)) {}
 
 std::shared_ptr<RouteTableConnectivity> RouteTableConnectivity::system() {
-  if (!systemTables()) return nullptr;
-  const int probe = openRouteSocket();
+  return over(kIpv4Table, kIpv6Table, openRouteSocket);
+}
+
+std::shared_ptr<RouteTableConnectivity> RouteTableConnectivity::over(const QString& ipv4Path, const QString& ipv6Path,
+                                                                     std::function<int()> openEvents) {
+  if (!tablesAt(ipv4Path, ipv6Path)) return nullptr;
+  const int probe = openEvents();
   if (probe < 0) return nullptr;
   ::close(probe);
-  return std::make_shared<RouteTableConnectivity>(systemTables, openRouteSocket, systemTypeOf);
+  return std::make_shared<RouteTableConnectivity>([ipv4Path, ipv6Path] { return tablesAt(ipv4Path, ipv6Path); },
+                                                  std::move(openEvents), systemTypeOf);
 }
 
 namespace {

@@ -47,6 +47,10 @@ class RouteTableConnectivity : public ConnectivityPlatform {
   // The system's tables, its route socket and its interfaces; null where the
   // tables cannot be read or the socket cannot be opened.
   static std::shared_ptr<RouteTableConnectivity> system();
+  // The same over the tables at `ipv4Path` and `ipv6Path` (a missing IPv6
+  // table reads as empty) and the event sockets `openEvents` opens.
+  static std::shared_ptr<RouteTableConnectivity> over(const QString& ipv4Path, const QString& ipv6Path,
+                                                      std::function<int()> openEvents);
 
   QCoro::Task<ConnectionKinds> checkConnectivity() override;
   std::function<void()> listen(Listener listener) override;
@@ -59,5 +63,9 @@ class RouteTableConnectivity : public ConnectivityPlatform {
   std::function<int()> openEvents_;
   std::function<QNetworkInterface::InterfaceType(const QString&)> typeOf_;
 };
+
+// The platform the process uses when no stand-in is put in place: `routes`
+// where there is one, else Qt's network information.
+std::shared_ptr<ConnectivityPlatform> systemConnectivity(std::shared_ptr<RouteTableConnectivity> routes);
 
 }  // namespace oklavo

@@ -5,6 +5,7 @@
 #include <unistd.h>
 
 #include <QFile>
+#include <QTemporaryDir>
 
 #include "tests/support/async.h"
 
@@ -161,6 +162,36 @@ TEST_F(RoutingTablesPlatform, AnEventStreamThatEndsOrCannotBeOpenedIsReportedAsA
   int errors = 0;
   withoutEvents->listen({[](const ConnectionKinds&) {}, [&] { ++errors; }})();
   EXPECT_EQ(errors, 1);
+}
+
+// The tables' platform where its table can be read and an event socket
+// opens; Qt's network information where either fails.
+TEST(RoutingTables, TheTablesWhereTheyCanBeReadElseQtsNetworkInformation) {
+  QTemporaryDir dir;
+  ASSERT_TRUE(dir.isValid());
+  const QString ipv4 = dir.filePath(QStringLiteral("route"));
+  const QString missing = dir.filePath(QStringLiteral("ipv6_route"));
+  const auto write = [&](const QByteArray& text) {
+    QFile file(ipv4);
+    ASSERT_TRUE(file.open(QIODevice::WriteOnly | QIODevice::Truncate));
+    file.write(text);
+  };
+  write(kIpv4Heading + ipv4Route("eth7", "00000000", "0003", "00000000"));
+  const auto aSocket = [] { return ::socket(AF_UNIX, SOCK_DGRAM | SOCK_CLOEXEC, 0); };
+
+  EXPECT_EQ(RouteTableConnectivity::over(dir.filePath(QStringLiteral("none")), missing, aSocket), nullptr);
+  EXPECT_EQ(RouteTableConnectivity::over(ipv4, missing, [] { return -1; }), nullptr);
+  const std::shared_ptr<RouteTableConnectivity> routes = RouteTableConnectivity::over(ipv4, missing, aSocket);
+  ASSERT_NE(routes, nullptr);
+  // The file is read at each check (no IPv6 table: the IPv4 one decides).
+  EXPECT_FALSE(hasNoConnection(awaitTask(routes->checkConnectivity())));
+  write(kIpv4Heading);
+  EXPECT_EQ(awaitTask(routes->checkConnectivity()), ConnectionKinds{ConnectionKind::none});
+
+  EXPECT_EQ(systemConnectivity(routes), routes);
+  const std::shared_ptr<ConnectivityPlatform> fallback = systemConnectivity(nullptr);
+  ASSERT_NE(fallback, nullptr);
+  EXPECT_EQ(std::dynamic_pointer_cast<RouteTableConnectivity>(fallback), nullptr);
 }
 
 // On this machine (Linux, /proc mounted) the process's own platform is the

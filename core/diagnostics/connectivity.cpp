@@ -1,5 +1,7 @@
 #include "core/diagnostics/connectivity.h"
 
+#include "core/diagnostics/routing_tables.h"
+
 #include <QNetworkInformation>
 #include <algorithm>
 
@@ -88,8 +90,14 @@ bool hasNoConnection(const ConnectionKinds& kinds) {
 
 std::shared_ptr<ConnectivityPlatform> ConnectivityPlatform::current() {
   if (replacement()) return replacement();
-  static const auto system = std::make_shared<SystemConnectivity>();
+  // The kernel's routing tables where the system has them.
+  static const std::shared_ptr<ConnectivityPlatform> system = systemConnectivity(RouteTableConnectivity::system());
   return system;
+}
+
+std::shared_ptr<ConnectivityPlatform> systemConnectivity(std::shared_ptr<RouteTableConnectivity> routes) {
+  if (routes) return routes;
+  return std::make_shared<SystemConnectivity>();
 }
 
 void ConnectivityPlatform::setCurrent(std::shared_ptr<ConnectivityPlatform> platform) {

@@ -7,6 +7,7 @@
 #include <nlohmann/json.hpp>
 
 #include "core/cache/token_cache.h"
+#include "core/diagnostics/routing_tables.h"
 #include "core/service/device_info_service.h"
 #include "core/session/session_mode_resolver.h"
 #include "core/utils/project_logger.h"
@@ -119,6 +120,8 @@ QCoro::Task<RegisterDeviceInfoRequest> DeviceInfoRegistrar::buildRequest() {
 
 QCoro::Task<std::optional<bool>> DeviceInfoRegistrar::platformIsOnline() {
   try {
+    // The routing tables where the system has them (no GIO loaded for it).
+    if (const std::optional<bool> online = onlineByRouteTables()) co_return *online;
     if (!QNetworkInformation::instance() &&
         !QNetworkInformation::loadBackendByFeatures(QNetworkInformation::Feature::Reachability)) {
       co_return std::nullopt;

@@ -71,6 +71,8 @@ struct SaleFigure {
   QString cashier;
   std::vector<LineFigure> lines;
   bool failed = false;
+  // The sale's invoice number as the history shows it; empty without one.
+  QString invoiceNumber;
 };
 
 // The back-end's clock and the shop's offset: the history's when it has one.
@@ -151,6 +153,9 @@ std::vector<SaleFigure> saleFigures(BackendServer& server, SimBasketBook& book) 
     f.kurus = sale.amountKurus;
     f.failed = sale.state == SimSale::State::failed;
     f.cashier = cashierOf(server, sale.owner);
+    if (history) {
+      if (const SimActivity* booked = history->find(sale.id)) f.invoiceNumber = booked->invoiceNumber;
+    }
     if (sale.plannedPayments.is_array()) {
       for (const Json& p : sale.plannedPayments) {
         if (!p.is_object() || !p.value("paymentType", Json()).is_number_integer()) continue;
@@ -178,6 +183,7 @@ std::vector<SaleFigure> saleFigures(BackendServer& server, SimBasketBook& book) 
       f.kurus = qRound64(a.total * 100);
       f.failed = a.status == 1;
       f.cashier = a.employeeName.isEmpty() ? QStringLiteral("-") : a.employeeName;
+      f.invoiceNumber = a.invoiceNumber;
       for (const Json& p : a.payments) {
         const Json amount = p.value("amount", Json::object());
         f.payments.emplace_back(paymentTypeNamed(toQString(p.value("paymentType", Json("")))),
@@ -308,6 +314,13 @@ const char* channelName(int type) {
     case 3: return "Açık Hesap";
     default: return "Diğer";
   }
+}
+
+// A sale's means of payment named as the history names it: several means
+// are a split payment.
+QString salePaymentName(int type) {
+  if (type == kSplitPaymentType) return QStringLiteral("Parçalı Ödeme");
+  return type < 0 ? QStringLiteral("-") : historyPaymentName(type);
 }
 
 // Whole percentages of the parts that add up to 100 (largest remainders).
@@ -684,19 +697,19 @@ std::optional<DetailTable> detailTable(BackendServer& server, SimBasketBook& boo
   const std::vector<SaleFigure> all = saleFigures(server, book);
   const auto saleRows = [&](bool failed, const char* status) {
     t.columns = Json::array({column("saleId", "Satış Kimliği", "text"), column("date", "Tarih", "date"),
-                             column("receiptNo", "Satış No", "text"), column("cashier", "Kasiyer", "text"),
+                             column("invoiceNo", "Fatura No", "text"), column("cashier", "Kasiyer", "text"),
                              column("paymentType", "Ödeme Tipi", "text"), column("amount", "Tutar", "amount", "right"),
                              column("status", "Durum", "badge")});
     for (const SaleFigure& sale : all) {
       if (sale.failed != failed || !inRange(q, sale, clock)) continue;
-      const int type = sale.payments.empty() ? -1 : sale.payments.size() > 1 ? 4 : sale.payments.front().first;
+      const int type = sale.payments.empty() ? -1 : sale.payments.size() > 1 ? kSplitPaymentType : sale.payments.front().first;
       t.rows.push_back({{"id", toJson(sale.id)},
                         {"cells",
                          {{"saleId", toJson(sale.id)},
                           {"date", toJson(localStamp(sale.at))},
-                          {"receiptNo", toJson(sale.id.toUpper())},
+                          {"invoiceNo", toJson(sale.invoiceNumber.isEmpty() ? QStringLiteral("-") : sale.invoiceNumber)},
                           {"cashier", toJson(sale.cashier)},
-                          {"paymentType", channelName(type)},
+                          {"paymentType", toJson(salePaymentName(type))},
                           {"amount", toLira(sale.kurus)},
                           {"status", status}}}});
     }

@@ -51,9 +51,10 @@ struct SimDiagnosticsInbox {
   static constexpr size_t kMaxErrorReports = 200;
   std::vector<ErrorReport> errorReports;
   int errorReportsTaken = 0;
-  // What the contact request answers.
-  QString contactPhone = QStringLiteral("0850 000 00 00");
-  QString whatsAppPhone = QStringLiteral("0555 000 00 00");
+  // What the contact request answers: the shop's support line and its
+  // WhatsApp number, the same the till ships as its own.
+  QString contactPhone = QStringLiteral("0850 333 65 52");
+  QString whatsAppPhone = QStringLiteral("0530 333 65 52");
 };
 
 // Adds the routes; the inbox they fill is returned (shared with them).

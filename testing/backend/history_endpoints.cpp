@@ -42,16 +42,6 @@ std::vector<QString> values(const SimRequest& r, const char* key) {
   return out;
 }
 
-QString paymentName(int type) {
-  switch (type) {
-    case 0: return QStringLiteral("Nakit");
-    case 1: return QStringLiteral("Kredi Kartı");
-    case 2: return QStringLiteral("Yemek Kartı");
-    case 3: return QStringLiteral("Açık Hesap");
-    default: return QString::number(type);
-  }
-}
-
 const char* const kStatusNames[] = {"payment", "failed", "completed", "cancelled", "suspended", "draft"};
 
 // A sale status filter value: its name or its number.
@@ -278,7 +268,9 @@ void seedDemo(SimHistory& history, const SimData& data, SimSalesLedger& ledger) 
       a.employeeId = data.users.front().id;
       a.employeeName = data.users.front().name;
     }
-    a.invoiceNumber = QStringLiteral("OKL2026%1").arg(a.id.rightJustified(9, QLatin1Char('0')));
+    const qint64 serial = a.id.toLongLong();
+    a.invoiceNumber = SimSalesLedger::invoiceNumberOf(serial);
+    ledger.noteIssuedInvoice(serial);
     a.invoiceUrl = QStringLiteral("https://fatura.invalid/demo-%1.pdf").arg(a.id);
     // (payment type, kuruş): the split sale pays 100 lira in cash and the
     // rest on the account.
@@ -291,12 +283,12 @@ void seedDemo(SimHistory& history, const SimData& data, SimSalesLedger& ledger) 
     }
     nlohmann::ordered_json ledgerPayments = nlohmann::ordered_json::array();
     for (const auto& [type, kurus] : parts) {
-      a.payments.push_back({{"paymentType", paymentName(type).toStdString()},
+      a.payments.push_back({{"paymentType", historyPaymentName(type).toStdString()},
                             {"amount", {{"value", double(kurus) / 100.0}, {"currency", "TRY"}}},
                             {"info", nullptr},
                             {"transactionReference", nullptr}});
       nlohmann::ordered_json payment = {{"paymentTypeId", type},
-                                        {"paymentType", paymentName(type).toStdString()},
+                                        {"paymentType", historyPaymentName(type).toStdString()},
                                         {"paymentAmount", double(kurus) / 100.0}};
       if (type == 1) {
         payment["providerRefId"] = "RRN-" + a.id.toStdString();
@@ -358,12 +350,12 @@ std::shared_ptr<SimHistory> registerHistoryEndpoints(BackendServer& server, cons
           if (!p.is_object() || !p.value("paymentType", Json()).is_number()) continue;
           const int type = p["paymentType"].get<int>();
           if (!a.paymentType) a.paymentType = type;
-          a.payments.push_back({{"paymentType", paymentName(type).toStdString()},
+          a.payments.push_back({{"paymentType", historyPaymentName(type).toStdString()},
                                 {"amount", {{"value", p.value("amount", 0.0)}, {"currency", "TRY"}}},
                                 {"info", nullptr},
                                 {"transactionReference", nullptr}});
         }
-        if (a.payments.size() > 1) a.paymentType = 4;
+        if (a.payments.size() > 1) a.paymentType = kSplitPaymentType;
       }
     }
     h->remove(a.id);

@@ -37,6 +37,8 @@ namespace oklavo::sim {
 // The wire value of an open-account ("Açık Hesap") payment: the part is put
 // on the customer's account.
 inline constexpr int kOpenAccountPaymentType = 3;
+// The payment type of a sale paid in several parts.
+inline constexpr int kSplitPaymentType = 4;
 
 // Rounds a/b half away from zero (b > 0).
 qint64 divRoundHalfAway(qint64 a, qint64 b);

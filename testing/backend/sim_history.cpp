@@ -9,6 +9,16 @@ using Json = nlohmann::ordered_json;
 Json historyText(const QString& value) { return value.isEmpty() ? Json(nullptr) : Json(value.toStdString()); }
 }  // namespace
 
+QString historyPaymentName(int type) {
+  switch (type) {
+    case 0: return QStringLiteral("Nakit");
+    case 1: return QStringLiteral("Kredi Kartı");
+    case 2: return QStringLiteral("Yemek Kartı");
+    case 3: return QStringLiteral("Açık Hesap");
+    default: return QString::number(type);
+  }
+}
+
 QString SimActivity::dateText() const {
   switch (zone) {
     case Zone::utc: return at.toUTC().toString(QStringLiteral("yyyy-MM-ddTHH:mm:ss.zzzZ"));

@@ -23,6 +23,10 @@
 
 namespace oklavo::sim {
 
+// The name of one means of payment in a sale's payments ("Nakit", "Kredi
+// Kartı", "Yemek Kartı", "Açık Hesap"); another type by its number.
+QString historyPaymentName(int type);
+
 struct SimActivity {
   QString id;
   QString originalId;

@@ -30,6 +30,8 @@ void SimSalesLedger::seedDemo() {
                ordered_json::parse(R"([{"paymentTypeId": 1, "paymentType": "Kredi Kartı", "paymentAmount": 89.9,
                                         "providerRefId": "RRN-1003", "transactionReference": "5521"}])"),
                89.9);
+  // Their invoices were issued with their numbers as serials.
+  for (const qint64 serial : {1001, 1002, 1003}) noteIssuedInvoice(serial);
 }
 
 std::optional<nlohmann::ordered_json> SimSalesLedger::detailOf(const QString& saleId) const {
@@ -72,8 +74,8 @@ SimSalesLedger::CommitOutcome SimSalesLedger::commit(const nlohmann::ordered_jso
   c.body = body;
   order_.push_back(key);
   if (paid) {
-    const int n = int(order_.size());
-    c.invoiceNumber = QStringLiteral("OKL2026%1").arg(n, 9, 10, QLatin1Char('0'));
+    const qint64 n = ++lastInvoiceSerial_;
+    c.invoiceNumber = invoiceNumberOf(n);
     c.ettn = QStringLiteral("00000000-0000-4000-8000-%1").arg(n, 12, 10, QLatin1Char('0'));
   }
   statuses_[bare(saleId)] = paid ? 2 : 1;
@@ -83,6 +85,10 @@ SimSalesLedger::CommitOutcome SimSalesLedger::commit(const nlohmann::ordered_jso
     if (observer) observer(commits_.at(key));
   }
   return CommitOutcome::booked;
+}
+
+QString SimSalesLedger::invoiceNumberOf(qint64 serial) {
+  return QStringLiteral("OKL2026%1").arg(serial, 9, 10, QLatin1Char('0'));
 }
 
 const SimSaleCommit* SimSalesLedger::committed(const QString& saleId) const {

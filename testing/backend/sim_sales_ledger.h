@@ -7,6 +7,7 @@
 // and only counts the attempt.
 
 #include <QString>
+#include <algorithm>
 #include <functional>
 #include <map>
 #include <optional>
@@ -82,6 +83,12 @@ class SimSalesLedger {
 
   static QString bare(const QString& saleId) { return saleId.startsWith(QLatin1String("s-")) ? saleId.mid(2) : saleId; }
 
+  // The invoice number of a serial ("OKL2026" and nine digits). Invoices
+  // issued before this run (the demo data's) are noted, so a commit's
+  // invoice continues after the highest of them.
+  static QString invoiceNumberOf(qint64 serial);
+  void noteIssuedInvoice(qint64 serial) { lastInvoiceSerial_ = std::max(lastInvoiceSerial_, serial); }
+
  private:
   std::map<QString, SimSaleCommit> commits_;
   std::vector<QString> order_;
@@ -94,6 +101,7 @@ class SimSalesLedger {
   std::map<QString, int> cancels_;
   std::map<QString, int> suspendedCancels_;
   std::map<QString, QString> invoiceRefusals_;
+  qint64 lastInvoiceSerial_ = 0;
 };
 
 }  // namespace oklavo::sim

@@ -184,12 +184,14 @@ QString CustomerDetailViewModel::fullAddress(const CustomerDetail& d) {
   const QString district = d.district ? d.district->name.value_or(QString()) : QString();
   const QString city = d.city ? d.city->name.value_or(QString()) : QString();
   if (address.isEmpty() && district.isEmpty() && city.isEmpty()) return QStringLiteral("-");
+  const QString locality = !district.isEmpty() && !city.isEmpty() ? district + QStringLiteral(", ") + city : district + city;
   QStringList lines;
   if (!address.isEmpty()) lines << address;
-  if (!district.isEmpty() && !city.isEmpty())
-    lines << district + QStringLiteral(", ") + city;
-  else if (!district.isEmpty() || !city.isEmpty())
-    lines << district + city;
+  // The form stores the street with its district and province after it: an
+  // address that already ends with them does not get them again below.
+  const QString stored = address.trimmed();
+  const bool named = stored == locality || stored.endsWith(QStringLiteral(", ") + locality);
+  if (!locality.isEmpty() && !named) lines << locality;
   return lines.join(QLatin1Char('\n'));
 }
 

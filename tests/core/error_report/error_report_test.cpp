@@ -344,5 +344,19 @@ TEST_F(ErrorReportServiceTest, ARefusedReportFailsAndAFailedContactLoadKeepsTheD
   EXPECT_EQ(awaitTask(reports->loadContact(), 20s).contactPhone, inbox->contactPhone);
 }
 
+// Before and after the contact has loaded, the support line shown is the
+// same: the back-end answers the numbers the till ships with.
+TEST_F(ErrorReportServiceTest, TheLoadedContactIsTheSupportLineTheTillShowsBeforeLoading) {
+  QString owner;
+  storeIssuedTillAndUserTokens(owner);
+  const auto reports = service(false);
+  const ErrorReportContact before = reports->cachedContact();
+  EXPECT_EQ(before, ErrorReportContact::defaults());
+  EXPECT_EQ(awaitTask(reports->loadContact(), 20s), before);
+  // It was the back-end's answer: a loaded contact is not asked for again.
+  inbox->contactPhone = QStringLiteral("changed");
+  EXPECT_EQ(awaitTask(reports->loadContact(), 20s), before);
+}
+
 }  // namespace
 }  // namespace oklavo

@@ -10,6 +10,7 @@
 #include "testing/backend/account_endpoints.h"
 #include "tests/support/qt_print.h"
 #include "tests/support/sales_sign_in.h"
+#include "tests/support/shown_texts.h"
 
 namespace oklavo {
 namespace {
@@ -85,6 +86,20 @@ TEST_F(AccountCardInTheProgram, OpenedFromTheCustomerListAtPhoneAndTabletWidths)
   EXPECT_EQ(card()->property("totalPageCount").toInt(), (lines + 9) / 10);
   settle();
   testing::saveShot(appWindow(), QStringLiteral("account_card_1024x768"));
+  {
+    // The stored address already names the district and the province: the
+    // card shows them once.
+    const sim::SimCustomer* customer = backend_->customers->search({}).front();
+    ASSERT_TRUE(customer->districtId && customer->cityId);
+    const QString locality = backend_->customers->district(*customer->districtId)->name + QStringLiteral(", ") +
+                             backend_->customers->city(*customer->cityId)->name;
+    ASSERT_TRUE(customer->address.endsWith(locality)) << customer->address.toStdString();
+    QString shown;
+    for (const testing::ShownText& t : testing::shownTexts(qobject_cast<QQuickItem*>(findVisible("customerDetailAddress"))))
+      shown += t.text + QLatin1Char('\n');
+    EXPECT_EQ(shown.count(locality), 1) << shown.toStdString();
+    EXPECT_TRUE(shown.contains(customer->address)) << shown.toStdString();
+  }
   ASSERT_TRUE(clickItem(findVisible("customerDetailTab_1")));
   ASSERT_TRUE(waitUntil([] { return findVisible("customerDetailPageBar") != nullptr; }, 5s));
   ASSERT_TRUE(clickItem(findVisible("customerDetailPageBarPage_2")));

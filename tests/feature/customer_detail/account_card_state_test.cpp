@@ -278,6 +278,20 @@ TEST_F(AccountCardState, WhatTheLayoutsDrawOfAReply) {
   EXPECT_EQ(header["phoneBalanceText"].toString(), QStringLiteral("- ₺40,00"));
   EXPECT_TRUE(header["balanceNegative"].toBool());
   EXPECT_EQ(header["address"].toString(), QStringLiteral("Atatürk Cad. 5\nÇankaya, Ankara"));
+  // Stored with its district and province, as the customer form writes it,
+  // or as those two alone: they are not repeated.
+  const struct {
+    const char* stored;
+    const char* shown;
+  } addresses[] = {{"Atatürk Cad. 5, Çankaya, Ankara", "Atatürk Cad. 5, Çankaya, Ankara"},
+                   {"Çankaya, Ankara", "Çankaya, Ankara"},
+                   {"Çankaya Sok. 1", "Çankaya Sok. 1\nÇankaya, Ankara"},
+                   {"", "Çankaya, Ankara"}};
+  for (const auto& a : addresses) {
+    CustomerDetail d = CustomerDetail::fromJson(detail);
+    d.address = QString::fromUtf8(a.stored);
+    EXPECT_EQ(CustomerDetailViewModel::fullAddress(d), QString::fromUtf8(a.shown)) << a.stored;
+  }
   EXPECT_EQ(header["taxInfo"].toString(), QStringLiteral("1234567890"));
   EXPECT_EQ(header["email"].toString(), QStringLiteral("-"));
   EXPECT_TRUE(vm.showPay());

@@ -11,6 +11,8 @@
 #include "testing/backend/history_endpoints.h"
 #include "testing/backend/sale_endpoints.h"
 #include "testing/backend/sim_basket.h"
+#include "testing/backend/sim_history.h"
+#include "testing/backend/sim_sales_ledger.h"
 #include "testing/backend/sim_sessions.h"
 #include "tests/testing/backend/handled_call.h"
 
@@ -228,27 +230,78 @@ TEST_F(SimDashboardTest, DetailPagesThroughThePaidSalesNewestFirst) {
 }
 
 // The day before's demo sales as the drill-down lists them: each by the
-// means it was paid with, its amount a number.
-TEST(SimDashboardHistory, YesterdaysSalesAreListedByTheirMeansOfPayment) {
-  BackendServer server;
-  auto book = registerBasketEndpoints(server);
-  auto ledger = registerSaleEndpoints(server);
-  registerHistoryEndpoints(server, ledger, book);
-  registerDashboardEndpoints(server, book);
-  const QString owner = SimSessions::of(server).issueUserSession(server.data().users.at(0).id).token;
-  const SimResponse r = handledCall(
-      server, QStringLiteral("POST"), QString::fromLatin1(kDetail), owner,
-      detailBody("current-status-kpi-card", "revenue", R"("period":1001,"startDate":null,"endDate":null,"page":1,"pageSize":25)"));
-  ASSERT_EQ(r.status, 200);
-  const Json rows = Json::parse(r.body.toStdString())["result"]["data"]["rows"];
-  std::map<std::string, std::string> paidWith;
-  for (const Json& row : rows) {
-    paidWith[row["cells"]["receiptNo"].get<std::string>()] = row["cells"]["paymentType"].get<std::string>();
-    EXPECT_TRUE(row["cells"]["amount"].is_number()) << row.dump();
+// means it was paid with, named and numbered as the history names and
+// numbers it, its amount a number.
+// A back-end with its history and demo data, as the till meets it.
+class SimDashboardHistory : public ::testing::Test {
+ protected:
+  void SetUp() override {
+    book = registerBasketEndpoints(server);
+    ledger = registerSaleEndpoints(server);
+    history = registerHistoryEndpoints(server, ledger, book);
+    registerDashboardEndpoints(server, book);
+    owner = SimSessions::of(server).issueUserSession(server.data().users.at(0).id).token;
   }
-  const std::map<std::string, std::string> expected{
-      {"1001", "Nakit"}, {"1002", "Diğer"}, {"1003", "Kredi/Banka Kartı"}};
-  EXPECT_EQ(paidWith, expected) << rows.dump();
+  // The revenue drill-down's rows of a period.
+  Json revenueRows(int period) {
+    const QByteArray rest =
+        QStringLiteral(R"("period":%1,"startDate":null,"endDate":null,"page":1,"pageSize":25)").arg(period).toUtf8();
+    const SimResponse r = handledCall(server, QStringLiteral("POST"), QString::fromLatin1(kDetail), owner,
+                                      detailBody("current-status-kpi-card", "revenue", rest.constData()));
+    EXPECT_EQ(r.status, 200);
+    return Json::parse(r.body.toStdString())["result"]["data"]["rows"];
+  }
+
+  BackendServer server;
+  std::shared_ptr<SimBasketBook> book;
+  std::shared_ptr<SimSalesLedger> ledger;
+  std::shared_ptr<SimHistory> history;
+  QString owner;
+};
+
+TEST_F(SimDashboardHistory, YesterdaysSalesAreListedByTheirMeansOfPayment) {
+  const Json rows = revenueRows(1001);
+  ASSERT_FALSE(rows.empty());
+  std::map<std::string, std::pair<std::string, std::string>> listed;
+  for (const Json& row : rows) {
+    const std::string id = row["id"].get<std::string>();
+    listed[id] = {row["cells"]["invoiceNo"].get<std::string>(), row["cells"]["paymentType"].get<std::string>()};
+    EXPECT_TRUE(row["cells"]["amount"].is_number()) << row.dump();
+    const SimActivity* inHistory = history->find(QString::fromStdString(id));
+    ASSERT_NE(inHistory, nullptr) << id;
+    EXPECT_EQ(listed[id].first, inHistory->invoiceNumber.toStdString());
+  }
+  const std::map<std::string, std::pair<std::string, std::string>> expected{
+      {"1001", {"OKL2026000001001", "Nakit"}},
+      {"1002", {"OKL2026000001002", "Parçalı Ödeme"}},
+      {"1003", {"OKL2026000001003", "Kredi Kartı"}}};
+  EXPECT_EQ(listed, expected) << rows.dump();
+}
+
+// A sale paid in this run: its invoice continues after the demo data's,
+// and the drill-down and the history describe it alike.
+TEST_F(SimDashboardHistory, ASaleOfThisRunIsNumberedAfterTheDemoSalesAndDescribedAlike) {
+  SimSale started;
+  started.amountKurus = 5000;
+  started.plannedPayments = Json::array({Json{{"paymentType", 0}, {"amount", 30.0}}, Json{{"paymentType", 1}, {"amount", 20.0}}});
+  started.owner = QStringLiteral("Bearer ") + owner;
+  started.state = SimSale::State::paid;
+  const QString saleId = book->addSale(std::move(started)).id;
+  ASSERT_EQ(ledger->commit(nlohmann::ordered_json{{"saleId", saleId.toStdString()}, {"isSuccessPayment", true}}),
+            SimSalesLedger::CommitOutcome::booked);
+  const SimSaleCommit* booked = ledger->committed(saleId);
+  ASSERT_NE(booked, nullptr);
+  EXPECT_EQ(booked->invoiceNumber, QStringLiteral("OKL2026000001004"));
+  const SimActivity* inHistory = history->find(saleId);
+  ASSERT_NE(inHistory, nullptr);
+  EXPECT_EQ(inHistory->invoiceNumber, booked->invoiceNumber);
+  EXPECT_EQ(inHistory->paymentType, std::optional<int>(kSplitPaymentType));
+
+  const Json rows = revenueRows(1);
+  ASSERT_EQ(rows.size(), 1u) << rows.dump();
+  EXPECT_EQ(rows[0]["id"], saleId.toStdString());
+  EXPECT_EQ(rows[0]["cells"]["invoiceNo"], "OKL2026000001004");
+  EXPECT_EQ(rows[0]["cells"]["paymentType"], "Parçalı Ödeme");
 }
 
 }  // namespace

@@ -43,6 +43,7 @@ Item {
             color: "#1FFFFFFF"
             border.color: "#38FFFFFF"
             Text {
+                textFormat: Text.PlainText
                 id: removedLabel
                 anchors.centerIn: parent
                 width: parent.width - 24
@@ -80,6 +81,7 @@ Item {
                     }
                 }
                 Text {
+                    textFormat: Text.PlainText
                     width: parent.width
                     horizontalAlignment: Text.AlignHCenter
                     wrapMode: Text.WordWrap
@@ -88,6 +90,7 @@ Item {
                     text: model.qrCaption
                 }
                 Text {
+                    textFormat: Text.PlainText
                     objectName: "slaveQrRemaining"
                     width: parent.width
                     horizontalAlignment: Text.AlignHCenter
@@ -115,6 +118,7 @@ Item {
             spacing: 8
 
             Text {
+                textFormat: Text.PlainText
                 text: model.savedHeading
                 color: "#B3FFFFFF"
                 font.pixelSize: 12
@@ -154,6 +158,7 @@ Item {
                         spacing: 2
 
                         Text {
+                            textFormat: Text.PlainText
                             objectName: "slaveTileTitle"
                             width: parent.width
                             elide: Text.ElideRight
@@ -174,6 +179,7 @@ Item {
                                     required property int index
                                     spacing: 0
                                     Text {
+                                        textFormat: Text.PlainText
                                         visible: part.index > 0
                                         color: "#B3FFFFFF"
                                         font.pixelSize: 12
@@ -188,6 +194,7 @@ Item {
                                         color: part.modelData.color
                                     }
                                     Text {
+                                        textFormat: Text.PlainText
                                         objectName: "slaveTilePart"
                                         visible: part.modelData.kind !== "ring"
                                         color: part.modelData.color
@@ -228,6 +235,7 @@ Item {
                             width: buttonLabel.implicitWidth + 20
                             height: 36
                             Text {
+                                textFormat: Text.PlainText
                                 id: buttonLabel
                                 anchors.centerIn: parent
                                 color: "white"
@@ -264,6 +272,7 @@ Item {
             width: forgetDialog.availableWidth
             spacing: 16
             Text {
+                textFormat: Text.PlainText
                 width: parent.width
                 wrapMode: Text.WordWrap
                 font.pixelSize: 17
@@ -272,6 +281,7 @@ Item {
                 text: model.forgetTitle
             }
             Text {
+                textFormat: Text.PlainText
                 objectName: "slaveForgetText"
                 width: parent.width
                 wrapMode: Text.WordWrap
@@ -287,6 +297,7 @@ Item {
                     width: cancelLabel.implicitWidth + 24
                     height: 40
                     Text {
+                        textFormat: Text.PlainText
                         id: cancelLabel
                         anchors.centerIn: parent
                         color: "#6555CD"
@@ -305,6 +316,7 @@ Item {
                     radius: 20
                     color: "#6555CD"
                     Text {
+                        textFormat: Text.PlainText
                         id: confirmLabel
                         anchors.centerIn: parent
                         color: "white"

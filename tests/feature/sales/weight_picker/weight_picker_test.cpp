@@ -217,7 +217,7 @@ struct FakeBasket : SalesBasketPort {
   }
 };
 
-Product product(const char* unitName, const char* id = "p1") {
+Product unitProduct(const char* unitName, const char* id = "p1") {
   Product p;
   p.id = QString::fromLatin1(id);
   p.name = QStringLiteral("Beyaz Peynir");
@@ -249,7 +249,7 @@ class WeightPickerModelTest : public ::testing::Test {
 };
 
 TEST_F(WeightPickerModelTest, UnitKindsChooseTitlesLabelsAndKeys) {
-  ProductWeightPickerModel kilo(product("kg"), services(false));
+  ProductWeightPickerModel kilo(unitProduct("kg"), services(false));
   EXPECT_EQ(kilo.quantityTitle(), "Gramaj");
   EXPECT_EQ(kilo.headerUnitLabel(), "Kg") << "a kilogram product is headed by its own unit, never \"Gram\"";
   EXPECT_EQ(kilo.unitLabel(), "Kg");
@@ -259,7 +259,7 @@ TEST_F(WeightPickerModelTest, UnitKindsChooseTitlesLabelsAndKeys) {
   EXPECT_FALSE(kilo.scaleBound()) << "no scale on this till";
   EXPECT_TRUE(kilo.canAdd());
 
-  Product litre = product("Litre");
+  Product litre = unitProduct("Litre");
   litre.unitShortName = QStringLiteral("lt.");
   litre.requiresStockControl = false;
   ProductWeightPickerModel liquid(litre, services());
@@ -269,17 +269,17 @@ TEST_F(WeightPickerModelTest, UnitKindsChooseTitlesLabelsAndKeys) {
   EXPECT_EQ(liquid.stockText(), "") << "no stock shown without stock control";
   EXPECT_FALSE(liquid.scaleBound()) << "only gram and kilogram follow the scale";
 
-  ProductWeightPickerModel grams(product("gr"), services());
+  ProductWeightPickerModel grams(unitProduct("gr"), services());
   EXPECT_EQ(grams.headerUnitLabel(), "Gram");
   EXPECT_EQ(grams.unitLabel(), "G");
   // The back-end's own spelling of a kilogram product ("Kilogram", short "KG").
-  Product kilogram = product("Kilogram");
+  Product kilogram = unitProduct("Kilogram");
   kilogram.unitShortName = QStringLiteral("KG");
   ProductWeightPickerModel byTheKilo(kilogram, services());
   EXPECT_EQ(byTheKilo.headerUnitLabel(), "Kg");
   EXPECT_EQ(byTheKilo.unitLabel(), "Kg");
 
-  ProductWeightPickerModel pieces(product("adet"), services());
+  ProductWeightPickerModel pieces(unitProduct("adet"), services());
   EXPECT_TRUE(pieces.isPiece());
   EXPECT_EQ(pieces.unitLabel(), "Adet");
   press(pieces, {"1", ".", "5"});
@@ -288,7 +288,7 @@ TEST_F(WeightPickerModelTest, UnitKindsChooseTitlesLabelsAndKeys) {
 
 TEST_F(WeightPickerModelTest, FollowsAStableWeightThenTheCashiersKeys) {
   scale->publish({ScaleConnected{}, nullptr});
-  ProductWeightPickerModel model(product("gr"), services());
+  ProductWeightPickerModel model(unitProduct("gr"), services());
   ASSERT_TRUE(model.scaleBound());
   EXPECT_TRUE(model.scaleSectionShown());
   EXPECT_FALSE(model.canAdd()) << "no stable weight yet";
@@ -334,7 +334,7 @@ TEST_F(WeightPickerModelTest, FollowsAStableWeightThenTheCashiersKeys) {
 
 TEST_F(WeightPickerModelTest, ReweighWithoutAReadingSetsTheFieldToZero) {
   scale->publish({ScaleConnected{}, nullptr});
-  ProductWeightPickerModel model(product("kg"), services());
+  ProductWeightPickerModel model(unitProduct("kg"), services());
   press(model, {"7"});
   EXPECT_EQ(model.captureStatusText(), "Elle girildi");
   EXPECT_TRUE(model.canAdd());
@@ -345,7 +345,7 @@ TEST_F(WeightPickerModelTest, ReweighWithoutAReadingSetsTheFieldToZero) {
 }
 
 TEST_F(WeightPickerModelTest, ADisconnectedScaleHidesTheSectionAndAllowsAdding) {
-  ProductWeightPickerModel model(product("kg"), services());
+  ProductWeightPickerModel model(unitProduct("kg"), services());
   ASSERT_TRUE(model.scaleBound());
   EXPECT_FALSE(model.scaleSectionShown());
   EXPECT_TRUE(model.canAdd());
@@ -372,7 +372,7 @@ TEST_F(WeightPickerModelTest, SubmitClosesFirstThenAddsOrReplacesTheLine) {
     basket->calls.clear();
     basket->editableLines.clear();
     if (c.inBasket) basket->editableLines.insert(QStringLiteral("p1"), QStringLiteral("L7"));
-    ProductWeightPickerModel model(product(c.unit), services(false));
+    ProductWeightPickerModel model(unitProduct(c.unit), services(false));
     QStringList callsAtClose;
     QObject::connect(&model, &ProductWeightPickerModel::closeRequested,
                      [&](bool added) { callsAtClose = basket->calls;
@@ -390,7 +390,7 @@ TEST_F(WeightPickerModelTest, SubmitClosesFirstThenAddsOrReplacesTheLine) {
 }
 
 TEST_F(WeightPickerModelTest, AnInvalidQuantityShowsTheErrorAndSendsNothing) {
-  ProductWeightPickerModel model(product("kg"), services(false));
+  ProductWeightPickerModel model(unitProduct("kg"), services(false));
   QSignalSpy closed(&model, &ProductWeightPickerModel::closeRequested);
   model.submit();  // no key pressed
   EXPECT_EQ(model.errorText(), "Boş olamaz");
@@ -406,7 +406,7 @@ TEST_F(WeightPickerModelTest, AnInvalidQuantityShowsTheErrorAndSendsNothing) {
 
   // A stable weight clears the error.
   scale->publish({ScaleConnected{}, nullptr});
-  ProductWeightPickerModel weighed(product("kg"), services());
+  ProductWeightPickerModel weighed(unitProduct("kg"), services());
   weighed.submit();
   EXPECT_EQ(weighed.errorText(), "Boş olamaz");
   scale->publish({ScaleConnected{}, reading(1.2, true, "kg")});
@@ -414,7 +414,7 @@ TEST_F(WeightPickerModelTest, AnInvalidQuantityShowsTheErrorAndSendsNothing) {
   EXPECT_EQ(weighed.errorText(), "");
 
   // A product without an id stays open.
-  ProductWeightPickerModel noId(product("kg", ""), services(false));
+  ProductWeightPickerModel noId(unitProduct("kg", ""), services(false));
   noId.keyTapped(QStringLiteral("2"));
   noId.submit();
   EXPECT_EQ(noId.errorText(), "");
@@ -425,7 +425,7 @@ TEST_F(WeightPickerModelTest, AnInvalidQuantityShowsTheErrorAndSendsNothing) {
 
 TEST_F(WeightPickerModelTest, TeardownStopsFollowingTheScale) {
   scale->publish({ScaleConnected{}, nullptr});
-  auto model = std::make_unique<ProductWeightPickerModel>(product("kg"), services());
+  auto model = std::make_unique<ProductWeightPickerModel>(unitProduct("kg"), services());
   model->teardown();
   scale->publish({ScaleConnected{}, reading(1, true, "kg")});
   EXPECT_EQ(model->fieldText(), "");
@@ -530,7 +530,7 @@ TEST_F(WeightPickerModelTest, TheDialogDrawsWholeAtPhoneAndTabletWidths) {
   for (const auto& [size, suffix] : {std::pair{QSize(390, 760), QStringLiteral("phone")},
                                      std::pair{QSize(1024, 700), QStringLiteral("tablet")}}) {
     for (const bool weighed : {true, false}) {
-      Product p = product(weighed ? "kg" : "adet");
+      Product p = unitProduct(weighed ? "kg" : "adet");
       p.name = QStringLiteral("Taze Kaşar Peyniri Dilimli Ağırlıklı Özel Üretim");
       ProductWeightPickerModel model(p, services(weighed));
       if (!weighed) model.keyTapped(QStringLiteral("7"));

@@ -11,6 +11,7 @@
 #include <gtest/gtest.h>
 
 #include <QCoreApplication>
+#include <QFile>
 
 #include "core/cache/key_value_store.h"
 #include "core/cache/secure_storage.h"
@@ -472,6 +473,22 @@ TEST_F(HostileReplies, PlainHttpGoesOnlyToLoopback) {
 // stopped while it arrives, with no more than the bound buffered. Every other
 // request keeps the 4 MiB limit, and no request gets more than the
 // transport's ceiling whatever it names.
+// What the server can hand the kernel beyond what the client has read before
+// the client's stop reaches it: both sockets' buffers on loopback (Linux grows
+// them up to the tcp_rmem and tcp_wmem maxima, 32 MiB and 4 MiB on some
+// machines), the client's read-ahead and some slack; at least 16 MiB.
+qint64 inFlightBytesOnLoopback() {
+  constexpr qint64 kMiB = 1024 * 1024;
+  const auto maxOf = [](const char* path) -> qint64 {
+    QFile file(QString::fromLatin1(path));
+    if (!file.open(QIODevice::ReadOnly)) return 0;
+    const QList<QByteArray> fields = file.readAll().simplified().split(' ');
+    return fields.size() == 3 ? fields[2].toLongLong() : 0;
+  };
+  const qint64 buffers = maxOf("/proc/sys/net/ipv4/tcp_rmem") + maxOf("/proc/sys/net/ipv4/tcp_wmem");
+  return std::max<qint64>(16 * kMiB, buffers + 8 * kMiB);
+}
+
 TEST_F(HostileReplies, ARequestsOwnBodyBoundHoldsWhileItsReplyArrives) {
   constexpr qint64 kMiB = 1024 * 1024;
   const qint64 defaultCap = http::TransportLimits{}.maxBodyBytes;
@@ -528,7 +545,8 @@ TEST_F(HostileReplies, ARequestsOwnBodyBoundHoldsWhileItsReplyArrives) {
       failure = error.kind();
     }
     EXPECT_LE(transport->largestBufferedBody(), row.mostBuffered);
-    EXPECT_LT(server.bytesDelivered() - sentBefore, std::max<qint64>(row.mostBuffered, defaultCap) + 16 * kMiB);
+    EXPECT_LT(server.bytesDelivered() - sentBefore,
+              std::max<qint64>(row.mostBuffered, defaultCap) + inFlightBytesOnLoopback());
     if (row.answered) {
       ASSERT_TRUE(response) << "failed";
       const std::optional<Json> json = response->json();

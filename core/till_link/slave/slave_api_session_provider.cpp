@@ -3,6 +3,8 @@
 #include <cxxabi.h>
 
 #include <QDateTime>
+#include <QLocale>
+#include <QTimeZone>
 #include <algorithm>
 #include <cstdlib>
 #include <nlohmann/json.hpp>
@@ -139,7 +141,12 @@ std::optional<seconds> SlaveApiSessionHttpClient::parseRetryAfter(const QString&
     if (whole < 0) return std::nullopt;
     return seconds(whole);
   }
-  const QDateTime at = QDateTime::fromString(text, Qt::RFC2822Date);
+  QDateTime at = QDateTime::fromString(text, Qt::RFC2822Date);
+  if (!at.isValid()) {
+    // The HTTP date form: "Wed, 21 Oct 2015 07:28:00 GMT".
+    at = QLocale::c().toDateTime(text, QStringLiteral("ddd, dd MMM yyyy hh:mm:ss 'GMT'"));
+    at.setTimeZone(QTimeZone::utc());
+  }
   if (!at.isValid()) return std::nullopt;
   return seconds(std::max<qint64>(0, now.secsTo(at)));
 }

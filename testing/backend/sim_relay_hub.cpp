@@ -61,6 +61,8 @@ SimRelayHub::SimRelayHub(BackendServer& server, SimHubs& hubs) : QObject(&hubs),
                 [this](const SimRequest& request) { return openPairingOverRest(request); });
   server_.route(QStringLiteral("POST"), QStringLiteral("/App/SalesPoint/LinkedDevice/RemovePairing/{pairingId}"),
                 [this](const SimRequest& request) { return removePairingOverRest(request); });
+  server_.route(QStringLiteral("POST"), QStringLiteral("/App/SalesPoint/LinkedDevice/SlaveLogin"),
+                [this](const SimRequest& request) { return slaveLoginOverRest(request); });
 }
 
 bool SimRelayHub::sameSecret(const QString& a, const QString& b) {
@@ -135,6 +137,7 @@ void SimRelayHub::revoke(const QString& pairingId) {
   auto it = pairings_.find(pairingId);
   if (it == pairings_.end()) return;
   it->second.revoked = true;
+  SimSessions::of(server_).endLinkedSessions(pairingId);
   for (auto token = slaveTokens_.begin(); token != slaveTokens_.end();) {
     token = token->second == pairingId ? slaveTokens_.erase(token) : std::next(token);
   }
@@ -228,6 +231,60 @@ SimResponse SimRelayHub::removePairingOverRest(const SimRequest& request) {
   removalProofs_[id] = *proof;
   revoke(id);
   return SimResponse::envelope(nullptr);
+}
+
+SimResponse SimRelayHub::slaveLoginOverRest(const SimRequest& request) {
+  const Json body = request.json ? *request.json : Json(nullptr);
+  const auto pairingId = textMember(body, "pairingId");
+  const auto deviceId = textMember(body, "deviceId");
+  const auto deviceKey = textMember(body, "deviceKey");
+  if (!pairingId || pairingId->isEmpty() || !deviceId || deviceId->isEmpty() || !deviceKey || deviceKey->isEmpty()) {
+    refusals_ << QStringLiteral("SlaveLogin Error.InvalidLinkedDevicePairing");
+    return SimResponse::refusal(QStringLiteral("Error.InvalidLinkedDevicePairing"), 400,
+                                QStringLiteral("Eksik eşleşme bilgisi."));
+  }
+  const QDateTime now = QDateTime::currentDateTimeUtc();
+  std::vector<QDateTime>& recent = slaveLogins_[*pairingId];
+  std::erase_if(recent, [&](const QDateTime& at) { return at.secsTo(now) >= 60; });
+  if (int(recent.size()) >= maxSlaveLoginsPerMinute) {
+    refusals_ << QStringLiteral("SlaveLogin 429");
+    const qint64 wait = std::max<qint64>(1, 60 - recent.front().secsTo(now));
+    return SimResponse::refusal(QStringLiteral("Error.TooManyRequests"), 429, QStringLiteral("Çok fazla deneme."))
+        .withHeader("Retry-After", QByteArray::number(wait));
+  }
+  recent.push_back(now);
+  const auto it = pairings_.find(*pairingId);
+  if (it != pairings_.end() && it->second.revoked) {
+    refusals_ << QStringLiteral("SlaveLogin Error.LinkedDevicePairingRevoked");
+    return SimResponse::refusal(QStringLiteral("Error.LinkedDevicePairingRevoked"), 400,
+                                QStringLiteral("Eşleşme kaldırıldı."));
+  }
+  if (it == pairings_.end() || !it->second.claimed || it->second.slaveDeviceId != *deviceId ||
+      !sameSecret(it->second.deviceKey, *deviceKey)) {
+    refusals_ << QStringLiteral("SlaveLogin Error.LinkedDeviceKeyInvalid");
+    return SimResponse::refusal(QStringLiteral("Error.LinkedDeviceKeyInvalid"), 400,
+                                QStringLiteral("Cihaz anahtarı geçersiz."));
+  }
+  SimSessions& sessions = SimSessions::of(server_);
+  const SimUser* user = server_.data().findUser(it->second.masterUser);
+  if (!user || !sessions.hasOwnSession(user->id)) {
+    refusals_ << QStringLiteral("SlaveLogin Error.LinkedDeviceMasterSessionEnded");
+    return SimResponse::refusal(QStringLiteral("Error.LinkedDeviceMasterSessionEnded"), 400,
+                                QStringLiteral("Ana kasada oturum açık değil."));
+  }
+  const SimUserSession session = sessions.issueLinkedSession(user->id, it->second.id);
+  Json permissions = Json::array();
+  for (const QString& key : user->permissions) permissions.push_back(toJson(key));
+  Json result = Json::object();
+  result["token"] = toJson(session.token);
+  result["refreshToken"] = toJson(session.refreshToken);
+  result["permissions"] = std::move(permissions);
+  result["salesPointType"] = "Standalone";
+  result["businessType"] = toJson(server_.data().salesPoint.businessType);
+  result["userId"] = toJson(user->id);
+  result["fullName"] = toJson(user->name);
+  result["imageUrl"] = nullptr;
+  return SimResponse::envelope(std::move(result));
 }
 
 // ------------------------------------------------------------------ hub

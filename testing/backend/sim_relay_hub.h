@@ -18,6 +18,16 @@
 //              join, or an unknown one, is answered "notPaired"; no peer
 //              connected "peerOffline"; a frame above `maxFrameChars`
 //              "tooLarge"
+//   slave login  a claimed pairing's slave signs in to the back-end with its
+//              pairing id, device id and device key (POST
+//              /App/SalesPoint/LinkedDevice/SlaveLogin, no authorisation):
+//              it gets a session of the master's signed-in user, which ends
+//              with the pairing; a revoked pairing is
+//              "Error.LinkedDevicePairingRevoked", a master without a live
+//              sign-in "Error.LinkedDeviceMasterSessionEnded", a wrong part
+//              "Error.LinkedDeviceKeyInvalid"; more than
+//              `maxSlaveLoginsPerMinute` logins of one pairing answer 429
+//              with Retry-After
 //   removal  RemovePairing/<id> with a DEVICE_REMOVED proof naming the
 //              pairing's slave; an unknown pairing, another master's, one
 //              already removed is 404 "Error.LinkedDevicePairingNotFound"
@@ -89,6 +99,8 @@ class SimRelayHub : public QObject, public SimHubHandler {
   // The relay hub registered on `hubs`; throws when there is none.
   static SimRelayHub& of(SimHubs& hubs);
 
+  // SlaveLogin calls of one pairing within a minute before 429.
+  int maxSlaveLoginsPerMinute = 20;
   // Frames longer than this (in characters) are refused "tooLarge".
   qsizetype maxFrameChars = 256 * 1024;
 
@@ -156,6 +168,7 @@ class SimRelayHub : public QObject, public SimHubHandler {
   Json tokenMessage(const QString& pairingId);
   SimResponse openPairingOverRest(const SimRequest& request);
   SimResponse removePairingOverRest(const SimRequest& request);
+  SimResponse slaveLoginOverRest(const SimRequest& request);
   void answer(const SimHubCall& call, Json result);
   void fail(const SimHubCall& call, const QString& code);
   void relaySend(const SimHubCall& call, Connection& sender);
@@ -177,6 +190,7 @@ class SimRelayHub : public QObject, public SimHubHandler {
   std::unique_ptr<StandbyHandler> standbyHandler_;
   std::map<int, StandbyConnection> standby_;
   std::map<QString, int> claimFailures_;  // device id -> wrong claims
+  std::map<QString, std::vector<QDateTime>> slaveLogins_;  // pairing id -> recent logins
 };
 
 }  // namespace oklavo::sim

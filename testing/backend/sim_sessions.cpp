@@ -39,9 +39,33 @@ QString SimSessions::issueTillToken(const QString& salesPointNumber) {
 
 bool SimSessions::isTillToken(const QString& token) const { return tillTokens_.count(token) != 0; }
 
-SimUserSession SimSessions::issueUserSession(const QString& userId) {
+SimUserSession SimSessions::issueUserSession(const QString& userId) { return issue(userId, QString()); }
+
+SimUserSession SimSessions::issueLinkedSession(const QString& userId, const QString& pairingId) {
+  return issue(userId, pairingId);
+}
+
+bool SimSessions::hasOwnSession(const QString& userId) const {
+  for (const auto& [token, session] : byToken_) {
+    if (session.userId == userId && session.linkedPairingId.isEmpty()) return true;
+  }
+  return false;
+}
+
+void SimSessions::endLinkedSessions(const QString& pairingId) {
+  for (auto it = byToken_.begin(); it != byToken_.end();) {
+    if (!pairingId.isEmpty() && it->second.linkedPairingId == pairingId) {
+      refreshToToken_.erase(it->second.refreshToken);
+      it = byToken_.erase(it);
+    } else {
+      ++it;
+    }
+  }
+}
+
+SimUserSession SimSessions::issue(const QString& userId, const QString& linkedPairingId) {
   SimUserSession session{userId, newToken(userId, QStringLiteral("user")), newToken(userId, QStringLiteral("refresh")),
-                         kUserTokenSeconds};
+                         kUserTokenSeconds, linkedPairingId};
   byToken_[session.token] = session;
   refreshToToken_[session.refreshToken] = session.token;
   return session;
@@ -61,8 +85,9 @@ std::optional<SimUserSession> SimSessions::renew(const QString& refreshToken) {
   auto session = byToken_.find(oldToken);
   if (session == byToken_.end()) return std::nullopt;
   const QString userId = session->second.userId;
+  const QString linkedPairingId = session->second.linkedPairingId;
   byToken_.erase(session);
-  return issueUserSession(userId);
+  return issue(userId, linkedPairingId);
 }
 
 bool SimSessions::endUserSession(const QString& token) {

@@ -21,6 +21,10 @@ struct SimUserSession {
   QString token;
   QString refreshToken;
   int expiresIn = 0;  // seconds
+  // Set for a session handed to a linked till (SlaveLogin): the relay
+  // pairing it was issued for. Such a session is not the user's own
+  // sign-in, and ends with its pairing.
+  QString linkedPairingId;
 };
 
 class SimSessions : public QObject {
@@ -38,6 +42,12 @@ class SimSessions : public QObject {
   bool isTillToken(const QString& token) const;
 
   SimUserSession issueUserSession(const QString& userId);
+  // A session of `userId` for the linked till of a relay pairing.
+  SimUserSession issueLinkedSession(const QString& userId, const QString& pairingId);
+  // Whether the user has a live session of their own (not a linked till's).
+  bool hasOwnSession(const QString& userId) const;
+  // Ends every linked till's session of that pairing.
+  void endLinkedSessions(const QString& pairingId);
   // The user of a live user token.
   std::optional<QString> userOfToken(const QString& token) const;
   // A new session for a known refresh token, which is used up; none otherwise.
@@ -56,6 +66,7 @@ class SimSessions : public QObject {
  private:
   explicit SimSessions(QObject* parent) : QObject(parent) {}
   static QString newToken(const QString& subject, const QString& kind);
+  SimUserSession issue(const QString& userId, const QString& linkedPairingId);
 
   std::map<QString, QString> tillTokens_;  // token -> sales point number
   std::map<QString, SimUserSession> byToken_;

@@ -440,7 +440,8 @@ QCoro::Task<void> SlaveMasterLink::closeRelayPath() {
   }
 }
 
-void SlaveMasterLink::setStatus(SlaveLinkStatus status) {
+void SlaveMasterLink::setStatus(SlaveLinkStatus status, bool masterOffline) {
+  masterOffline_ = status == SlaveLinkStatus::masterNotFound && masterOffline;
   if (status == status_) return;
   const SlaveLinkStatus old = status_;
   linkLog(QStringLiteral("SlaveLink: durum ") + slaveLinkStatusName(old) + QStringLiteral(" -> ") +
@@ -942,7 +943,7 @@ QCoro::Task<void> SlaveMasterLink::handleSessionEnd(quint64 generation, std::sha
         }
       }
       if (offline) {
-        setStatus(SlaveLinkStatus::masterNotFound);
+        setStatus(SlaveLinkStatus::masterNotFound, true);
         co_await closeRelayPath();
       } else {
         setStatus(SlaveLinkStatus::connecting);

@@ -154,6 +154,9 @@ class SlaveMasterLink : public SlaveLinkControl, public std::enable_shared_from_
   std::optional<SlaveLinkTransport> transport() const { return transport_; }
   std::optional<SlaveLinkTransport> lastTransport() const { return lastTransport_; }
   SlaveActivityTracker& activity() { return activity_; }
+  // The last `masterNotFound` came from the relay saying the master is
+  // offline; false after any other status.
+  bool masterConfirmedOffline() const { return masterOffline_; }
   const SlaveLinkTimings& timings() const { return timings_; }
 
   // Broadcast streams; nothing is replayed to late listeners.
@@ -195,7 +198,8 @@ class SlaveMasterLink : public SlaveLinkControl, public std::enable_shared_from_
   void beginConnecting();
   void cancelTimers();
   QCoro::Task<void> closeSession();
-  void setStatus(SlaveLinkStatus status);
+  // `masterOffline`: a `masterNotFound` because the relay said the master is offline.
+  void setStatus(SlaveLinkStatus status, bool masterOffline = false);
   void setTransport(std::optional<SlaveLinkTransport> transport);
   QCoro::Task<void> stampLastSeen();
   QCoro::Task<void> markManuallyDisconnected(bool value);
@@ -262,6 +266,7 @@ class SlaveMasterLink : public SlaveLinkControl, public std::enable_shared_from_
   std::shared_ptr<relay::SlavePairingForgetter> forgetter_;
 
   SlaveLinkStatus status_ = SlaveLinkStatus::unpaired;
+  bool masterOffline_ = false;
   std::optional<SlavePairing> pairing_;
   quint64 generation_ = 0;
   bool disposed_ = false;

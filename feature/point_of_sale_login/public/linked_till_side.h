@@ -10,25 +10,9 @@
 #include <functional>
 #include <optional>
 
+#include "core/till_link/slave/slave_api_session_issue.h"
+
 namespace oklavo {
-
-// Why the session of a linked till could not be had from its master.
-enum class SlaveApiSessionFailure {
-  keyInvalid,
-  pairingRevoked,
-  masterSessionEnded,
-  rejected,
-  rateLimited,
-  unavailable,
-  serverUnavailable,
-};
-
-struct SlaveApiSessionIssue {
-  SlaveApiSessionFailure failure = SlaveApiSessionFailure::unavailable;
-  // The Retry-After wait of a rate-limited attempt, when the server gave one.
-  std::optional<std::chrono::seconds> retryAfter;
-  bool operator==(const SlaveApiSessionIssue&) const = default;
-};
 
 class LinkedTillSide {
  public:

@@ -80,6 +80,7 @@
 #include "app/composition/partner_payment_wiring.h"
 #include "app/composition/till_link_master_wiring.h"
 #include "app/composition/till_link_slave_wiring.h"
+#include "app/composition/slave_routing_wiring.h"
 #include "app/composition/sales_basket_adapter.h"
 #include "app/composition/payment_flow_registration.h"
 #include "app/composition/sales_screen_basket_adapter.h"
@@ -282,9 +283,13 @@ std::vector<ServiceRegistration> ownServices() {
       {{70, 0}, QStringLiteral("till_link_slave_wiring"), [](Locator& l) { till_link_slave_wiring::registerLink(l); }},
       {{85, 0}, QStringLiteral("SessionModeController"), [](Locator& l) {
         l.registerSingleton<SessionModeController>(
-            [] { return std::make_shared<SessionModeController>(registered<TokenCache>()); },
+            [] {
+              return std::make_shared<SessionModeController>(registered<TokenCache>(),
+                                                             slave_routing_wiring::sessionModeLink());
+            },
             [](SessionModeController& controller) { return controller.dispose(); });
       }},
+      {{85, 1}, QStringLiteral("SlaveApiGateway"), [](Locator& l) { slave_routing_wiring::registerServices(l); }},
       // 86, 89: both navigate through the router on screen, asked when they
       // navigate, so the router kept across a reset is the one they use.
       {{86, 0}, QStringLiteral("TokenRefreshService"), [](Locator& l) {
@@ -324,7 +329,8 @@ std::vector<ServiceRegistration> ownServices() {
                         AppNavigator::toasts().showExplainingWarning(message, duration);
                       })),
                   .correlationId = std::make_shared<CorrelationIdInterceptor>(&basket_module::currentCorrelationId),
-              });
+              },
+              slave_routing_wiring::apiClientRouting());
         });
       }},
       // 92

@@ -90,7 +90,6 @@ PersistentHubService::PersistentHubService(PersistentHubProfile profile, Persist
           .connect = [this] { unawaitedConnect(); },
       },
       env_.clock, env_.timers, env_.random);
-  wasSlave_ = env_.slaveMode && env_.slaveMode();
 }
 
 PersistentHubService::~PersistentHubService() {
@@ -495,9 +494,8 @@ void PersistentHubService::onSlaveConnectionChanged(bool connected) {
 }
 
 void PersistentHubService::onSlaveModeChanged() {
-  const bool slave = env_.slaveMode && env_.slaveMode();
-  if (wasSlave_ && !slave) onGateUnblocked();
-  wasSlave_ = slave;
+  // Told when slave mode ends; a bridge that had reported connected is down.
+  if (!(env_.slaveMode && env_.slaveMode())) onGateUnblocked();
 }
 
 void PersistentHubService::onGateUnblocked() {

@@ -196,7 +196,6 @@ class PersistentHubService : public ManagedHub {
   PersistentHubConnectionState state_ = PersistentHubConnectionState::disconnected;
   bool bridgeConnected_ = false;
   bool slaveWatched_ = false;
-  bool wasSlave_ = false;
   std::map<QString, Handler> methodHandlers_;
   TimerHandle heartbeatTimer_;
   std::optional<Completer<std::optional<QString>>> heartbeatInFlight_;

@@ -40,17 +40,31 @@ SessionModeController::SessionModeController(std::shared_ptr<TokenCache> tokens,
 
 SessionModeController::~SessionModeController() { stopWatching(); }
 
+SessionMode SessionModeController::current() const {
+  if (!slave_) return SessionMode::PosMode;
+  return (link_.onRelay && link_.onRelay()) ? SessionMode::SlaveRelayMode : SessionMode::SlaveLocalMode;
+}
+
+std::optional<RequestRoute> SessionModeController::fallbackAfter(RequestRoute route) const {
+  if (slave_ && route == RequestRoute::local) return RequestRoute::relay;
+  return std::nullopt;
+}
+
+bool SessionModeController::bridgeActive() const { return slave_ && link_.liveOnRelay && link_.liveOnRelay(); }
+
 QCoro::Task<bool> SessionModeController::authorize(http::RequestOptions& request, RequestRoute route) {
   static const QString kAuthorization = QStringLiteral("Authorization");
+  if (!slave_) co_return CachedTokenAuthorizer::apply(*tokens_, request);
   switch (route) {
     case RequestRoute::direct:
       co_return CachedTokenAuthorizer::apply(*tokens_, request);
     case RequestRoute::relay: {
-      const std::optional<QString> header = link_.slaveSessionHeader ? link_.slaveSessionHeader() : std::nullopt;
-      if (!header || header->isEmpty()) {
-        request.headers.remove(kAuthorization);
-        co_return false;
+      std::optional<QString> header;
+      if (link_.slaveSessionHeader) {
+        auto read = link_.slaveSessionHeader;
+        header = co_await read();
       }
+      if (!header || header->isEmpty()) co_return false;
       request.headers.set(kAuthorization, *header);
       co_return true;
     }
@@ -62,28 +76,30 @@ QCoro::Task<bool> SessionModeController::authorize(http::RequestOptions& request
 }
 
 QCoro::Task<bool> SessionModeController::renew(RequestRoute route, OwnRenewal renewOwnSession) {
-  if (!isSlave()) {
+  if (!slave_) {
     if (route != RequestRoute::direct || !renewOwnSession) co_return false;
     co_return co_await renewOwnSession();
   }
   if (route != RequestRoute::relay || !link_.renewSlaveSession) co_return false;
-  co_return co_await link_.renewSlaveSession();
+  auto renewal = link_.renewSlaveSession;
+  co_return co_await renewal();
 }
 
 QCoro::Task<SessionMode> SessionModeController::resolve() {
-  SessionMode mode = SessionMode::PosMode;
-  if (link_.resolve) {
+  bool slave = false;
+  if (link_.slaveWanted) {
     const std::weak_ptr<int> alive = alive_;
-    auto decide = link_.resolve;
-    mode = co_await decide();
-    if (alive.expired()) co_return mode;
+    auto decide = link_.slaveWanted;
+    slave = co_await decide();
+    if (alive.expired()) co_return slave ? SessionMode::SlaveLocalMode : SessionMode::PosMode;
   }
-  if (mode != current_) {
-    current_ = mode;
-    ProjectLogger::info(lcSession(), QStringLiteral("SessionMode: ") + sessionModeName(mode));
-    if (!disposed_) Q_EMIT modeChanged();
+  if (slave != slave_) {
+    const bool ended = slave_ && !slave;
+    slave_ = slave;
+    ProjectLogger::info(lcSession(), QStringLiteral("SessionMode: ") + sessionModeName(current()));
+    if (ended && !disposed_) Q_EMIT modeChanged();
   }
-  co_return current_;
+  co_return current();
 }
 
 void SessionModeController::start() {
@@ -111,8 +127,9 @@ void SessionModeController::stopWatching() {
 }
 
 bool SessionModeController::hubsBypassed() const {
+  if (slave_) return true;
   const bool pos = AppEnvironment::isSet() && AppEnvironment::current().clientType() == ClientType::POS;
-  return !isSlave() && pos && tokens_->isExplicitStandalone();
+  return pos && tokens_->isExplicitStandalone();
 }
 
 QCoro::Task<SessionModeInfo> SessionModeController::resolveSessionInfo() {

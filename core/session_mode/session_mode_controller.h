@@ -32,13 +32,20 @@ bool isSlaveMode(SessionMode mode);
 RequestRoute initialRouteOf(SessionMode mode);
 
 struct SessionModeLink {
-  // Decides whether this till runs as a linked till and in which slave mode.
-  std::function<QCoro::Task<SessionMode>()> resolve;
+  // Whether this till runs as a linked till: its device role is slave, a
+  // saved pairing exists and the user has not disconnected the link.
+  std::function<QCoro::Task<bool>()> slaveWanted;
+  // The link's relay test, read at each call: the live session runs over
+  // the relay or, without a session, the active pairing has no saved host
+  // or its last session ran over the relay.
+  std::function<bool()> onRelay;
+  // The live session runs over the relay.
+  std::function<bool()> liveOnRelay;
   // Follows the link's status: calls `onChange` on every change and returns
   // the function that stops following it.
   std::function<std::function<void()>(std::function<void()> onChange)> watchStatus;
-  // The "Authorization" value of the current slave API session, or none.
-  std::function<std::optional<QString>()> slaveSessionHeader;
+  // The "Authorization" value of the slave API session, or none.
+  std::function<QCoro::Task<std::optional<QString>>()> slaveSessionHeader;
   // Renews the slave API session; true when it was renewed.
   std::function<QCoro::Task<bool>()> renewSlaveSession;
 };
@@ -53,22 +60,31 @@ class SessionModeController : public QObject, public SessionModeResolver {
                                  QObject* parent = nullptr);
   ~SessionModeController() override;
 
-  // The mode in force; the own mode until `resolve` decides otherwise.
-  SessionMode current() const { return current_; }
-  // True while a slave mode is in force.
-  bool isSlave() const { return isSlaveMode(current_); }
-  RequestRoute initialRoute() const { return initialRouteOf(current_); }
-  // The persistent hubs' traffic runs over the linked till's channel: a
-  // slave mode whose master link is the relay.
-  bool bridgeActive() const { return current_ == SessionMode::SlaveRelayMode; }
-  // The own mode of a POS client of an explicitly standalone sales point,
-  // which uses no persistent hub.
+  // The mode in force, chosen afresh at each call: the own mode while slave
+  // mode is off; otherwise the relay slave mode when the link passes its
+  // relay test, else the local slave mode.
+  SessionMode current() const;
+  // True while slave mode is on (the mode involves a master).
+  bool isSlave() const { return slave_; }
+  bool masterEngaged() const { return slave_; }
+  RequestRoute initialRoute() const { return initialRouteOf(current()); }
+  // The route to try after `route` failed: the slave modes go from local to
+  // relay; nothing else has a next route.
+  std::optional<RequestRoute> fallbackAfter(RequestRoute route) const;
+  // The persistent hubs' traffic runs over the master link: slave mode with
+  // the link's live session on the relay.
+  bool bridgeActive() const;
+  // The persistent hubs are not connected directly: always in the slave
+  // modes (on the LAN the stored user token is the master's placeholder),
+  // and in the own mode for a POS client of an explicitly standalone sales
+  // point.
   bool hubsBypassed() const;
 
-  // Sets the request's "Authorization" header for `route`: direct uses the
-  // stored tokens (`CachedTokenAuthorizer`); relay the slave API session's
-  // header, giving false and no header without a session; local removes the
-  // header. True otherwise.
+  // Sets the request's "Authorization" header for `route`. The own mode
+  // uses the stored tokens (`CachedTokenAuthorizer`) on every route. The
+  // slave modes: direct uses the stored tokens; relay the slave API
+  // session's header, giving false and leaving the headers as they are
+  // without a session; local removes the header. True otherwise.
   QCoro::Task<bool> authorize(http::RequestOptions& request, RequestRoute route);
 
   // Renews the session for `route` in the current mode: the own mode renews
@@ -77,7 +93,8 @@ class SessionModeController : public QObject, public SessionModeResolver {
   // false.
   QCoro::Task<bool> renew(RequestRoute route, OwnRenewal renewOwnSession);
 
-  // Decides the mode (the own mode without a link), applies it and returns it.
+  // Decides whether slave mode is on (off without a link), applies that and
+  // returns `current`.
   QCoro::Task<SessionMode> resolve();
   // The mode as the sign-in sees it: a slave mode, or the own mode with the
   // hubs bypassed for a POS client of an explicitly standalone sales point.
@@ -88,7 +105,8 @@ class SessionModeController : public QObject, public SessionModeResolver {
   // Stops following the link status and ends the mode-change notifications.
   QCoro::Task<void> dispose();
 
-  // Emitted when `resolve` changes the mode, until `dispose`.
+  // Emitted each time slave mode ends (on to off), until `dispose`; not
+  // when it starts, nor when the link moves between the LAN and the relay.
   Q_SIGNAL void modeChanged();
 
  private:
@@ -96,7 +114,7 @@ class SessionModeController : public QObject, public SessionModeResolver {
 
   std::shared_ptr<TokenCache> tokens_;
   SessionModeLink link_;
-  SessionMode current_ = SessionMode::PosMode;
+  bool slave_ = false;
   bool started_ = false;
   bool disposed_ = false;
   std::function<void()> stopWatching_;

@@ -222,6 +222,7 @@ TEST_F(StartupTest, RegistrationOrderAndKinds) {
       {"SlaveLinkControl", K::LazySingleton},
       {"SlavePairingMasterFinder", K::LazySingleton},
       {"SessionModeController", K::EagerSingleton},
+      {"SlaveApiGateway", K::LazySingleton},
       {"TokenRefreshService", K::EagerSingleton},
       {"AuthInterceptor", K::EagerSingleton},
       {"LocalNetworkSlaveRuntime", K::EagerSingleton},

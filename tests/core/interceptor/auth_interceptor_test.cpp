@@ -354,8 +354,11 @@ TEST_F(AuthInterceptorTest, LinkedTillEndsItsSessionWithoutLogoutOrReset) {
   int slaveClears = 0;
   auto modes = std::make_shared<SessionModeController>(
       tokens(), SessionModeLink{
-                    .resolve = []() -> QCoro::Task<SessionMode> { co_return SessionMode::SlaveRelayMode; },
-                    .slaveSessionHeader = [] { return std::optional<QString>(QStringLiteral("Bearer fake-slave")); },
+                    .slaveWanted = []() -> QCoro::Task<bool> { co_return true; },
+                    .onRelay = [] { return true; },
+                    .slaveSessionHeader = []() -> QCoro::Task<std::optional<QString>> {
+                      co_return QStringLiteral("Bearer fake-slave");
+                    },
                 });
   ASSERT_EQ(awaitTask(modes->resolve(), 5s), SessionMode::SlaveRelayMode);
   auto refresh = std::make_shared<TokenRefreshService>(tokens(), modes);

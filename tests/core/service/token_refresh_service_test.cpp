@@ -267,7 +267,8 @@ TEST_F(TokenRefreshServiceTest, ConcurrentForcedLogoutsRunOnce) {
 
 TEST_F(TokenRefreshServiceTest, LinkedTillNeitherChecksFreshnessNorLogsOut) {
   auto modes = std::make_shared<SessionModeController>(
-      tokens(), SessionModeLink{.resolve = []() -> QCoro::Task<SessionMode> { co_return SessionMode::SlaveLocalMode; }});
+      tokens(), SessionModeLink{.slaveWanted = []() -> QCoro::Task<bool> { co_return true; },
+                                .onRelay = [] { return false; }});
   awaitTask(modes->resolve(), 5s);
   auto linked = std::make_shared<TokenRefreshService>(tokens(), modes);
   const int generation = Locator::resetGeneration();

@@ -63,16 +63,21 @@ TEST_F(SessionModeControllerTest, LinkedTillAuthorisesByRouteAndRenewsOnlyByRela
   int slaveRenewals = 0;
   std::function<void()> onStatus;
   int stops = 0;
-  SessionMode linkedMode = SessionMode::SlaveRelayMode;
+  bool wanted = true;
+  bool onRelay = true;
   SessionModeController controller(
       tokens, SessionModeLink{
-                  .resolve = [&]() -> QCoro::Task<SessionMode> { co_return linkedMode; },
+                  .slaveWanted = [&]() -> QCoro::Task<bool> { co_return wanted; },
+                  .onRelay = [&] { return onRelay; },
                   .watchStatus =
                       [&](std::function<void()> callback) {
                         onStatus = std::move(callback);
                         return std::function<void()>([&] { ++stops; });
                       },
-                  .slaveSessionHeader = [&] { return slaveHeader; },
+                  .slaveSessionHeader = [&]() -> QCoro::Task<std::optional<QString>> {
+                    const std::optional<QString> header = slaveHeader;
+                    co_return header;
+                  },
                   .renewSlaveSession = [&]() -> QCoro::Task<bool> {
                     ++slaveRenewals;
                     co_return true;
@@ -82,38 +87,63 @@ TEST_F(SessionModeControllerTest, LinkedTillAuthorisesByRouteAndRenewsOnlyByRela
   QObject::connect(&controller, &SessionModeController::modeChanged, [&] { ++changes; });
   EXPECT_EQ(awaitTask(controller.resolve(), 5s), SessionMode::SlaveRelayMode);
   EXPECT_TRUE(controller.isSlave());
-  EXPECT_EQ(changes, 1);
+  EXPECT_TRUE(controller.hubsBypassed());
+  EXPECT_EQ(changes, 0) << "slave mode starting is not announced";
+
+  // The mode follows the link's relay test at every read.
+  onRelay = false;
+  EXPECT_EQ(controller.current(), SessionMode::SlaveLocalMode);
+  EXPECT_EQ(controller.initialRoute(), RequestRoute::local);
+  EXPECT_EQ(controller.fallbackAfter(RequestRoute::local), RequestRoute::relay);
+  EXPECT_EQ(controller.fallbackAfter(RequestRoute::relay), std::nullopt);
+  EXPECT_EQ(controller.fallbackAfter(RequestRoute::direct), std::nullopt);
+  onRelay = true;
+  EXPECT_EQ(controller.current(), SessionMode::SlaveRelayMode);
 
   http::RequestOptions request;
   request.headers.set(QStringLiteral("Authorization"), QStringLiteral("Bearer earlier"));
   EXPECT_TRUE(awaitTask(controller.authorize(request, RequestRoute::relay), 5s));
   EXPECT_EQ(request.headers.get(QStringLiteral("Authorization")), slaveHeader);
+  // Without a slave session the relay route has no credentials; the
+  // request is left as it was.
   slaveHeader.reset();
-  EXPECT_FALSE(awaitTask(controller.authorize(request, RequestRoute::relay), 5s));
-  EXPECT_FALSE(request.headers.contains(QStringLiteral("Authorization")));
   request.headers.set(QStringLiteral("Authorization"), QStringLiteral("Bearer earlier"));
+  EXPECT_FALSE(awaitTask(controller.authorize(request, RequestRoute::relay), 5s));
+  EXPECT_EQ(request.headers.get(QStringLiteral("Authorization")), QStringLiteral("Bearer earlier"));
   EXPECT_TRUE(awaitTask(controller.authorize(request, RequestRoute::local), 5s));
   EXPECT_FALSE(request.headers.contains(QStringLiteral("Authorization")));
 
   auto own = []() -> QCoro::Task<bool> { co_return true; };
   EXPECT_FALSE(awaitTask(controller.renew(RequestRoute::direct, own), 5s));
+  EXPECT_FALSE(awaitTask(controller.renew(RequestRoute::local, own), 5s));
   EXPECT_TRUE(awaitTask(controller.renew(RequestRoute::relay, own), 5s));
   EXPECT_EQ(slaveRenewals, 1);
 
   // Status changes re-resolve once started; a second start does nothing.
+  // Slave mode ending is announced once.
   controller.start();
   controller.start();
   ASSERT_TRUE(onStatus);
-  linkedMode = SessionMode::PosMode;
+  onStatus();
+  testing::drainEvents();
+  EXPECT_EQ(changes, 0);
+  wanted = false;
   onStatus();
   ASSERT_TRUE(testing::waitUntil([&] { return controller.current() == SessionMode::PosMode; }, 2s));
-  EXPECT_EQ(changes, 2);
+  onStatus();
+  testing::drainEvents();
+  EXPECT_EQ(changes, 1);
+  EXPECT_FALSE(controller.hubsBypassed());
+  EXPECT_EQ(controller.fallbackAfter(RequestRoute::local), std::nullopt);
+  EXPECT_EQ(controller.initialRoute(), RequestRoute::direct);
 
   awaitTask(controller.dispose(), 5s);
   EXPECT_EQ(stops, 1);
-  linkedMode = SessionMode::SlaveLocalMode;
+  wanted = true;
   awaitTask(controller.resolve(), 5s);
-  EXPECT_EQ(changes, 2);  // no notifications after dispose
+  wanted = false;
+  awaitTask(controller.resolve(), 5s);
+  EXPECT_EQ(changes, 1);  // no notifications after dispose
 }
 
 }  // namespace

@@ -1,5 +1,6 @@
 #pragma once
-// Turkish texts of the master till's linked-till screens: the pairing scan.
+// Turkish texts of the master till's linked-till screens: the pairing scan,
+// and the button that cuts the link at once.
 
 #include <QString>
 
@@ -23,5 +24,6 @@ inline QString retry() { return QStringLiteral("Tekrar dene"); }
 // The code field where there is no camera: the QR's text pasted or typed.
 inline QString pasteHint() { return QStringLiteral("QR kodunun metnini buraya yapıştırın"); }
 inline QString pair() { return QStringLiteral("Eşleştir"); }
+inline QString disconnectNow() { return QStringLiteral("Bağlantıyı kopar"); }
 
 }  // namespace oklavo::link_master_texts

@@ -2,6 +2,7 @@ import QtQuick
 import QtQuick.Window
 import Oklavo.Kit
 import Oklavo.App
+import Oklavo.Feature.LinkMaster
 
 // Everything inside the till's window. From the inside out: the routed page,
 // the on-screen keyboard host, the window chrome; alerts and toasts above it all.
@@ -63,6 +64,13 @@ Item {
             SlaveReconnectingOverlay {
                 anchors.left: parent.left
                 anchors.top: parent.top
+            }
+
+            // A master with linked tills shows its waiting screen; the link
+            // can be cut at once from any page.
+            MasterWaitingGate {}
+            InstantDisconnectButton {
+                anchors.fill: parent
             }
         }
     }

@@ -97,13 +97,15 @@ TEST_F(PairingScanScreen, ATypedCodeIsCheckedAndAValidOneIsApprovedAndClosesTheS
     QSize size;
     const char* name;
     double side;
-  } layouts[] = {{{400, 800}, "pairing_scan_phone", 288}, {{1280, 800}, "pairing_scan_tablet", 336}};
+  } layouts[] = {{{400, 800}, "pairing_scan_phone", 288},
+                 {{1024, 768}, "pairing_scan_tablet_1024", 0.42 * 768},
+                 {{1280, 800}, "pairing_scan_tablet", 336}};
   for (const auto& layout : layouts) {
     SCOPED_TRACE(layout.name);
     ASSERT_EQ(router->topRouteName(), QStringLiteral("PairingScanRoute"));
     auto view = open(layout.size);
     ASSERT_NE(view->find("pairingScanWindow"), nullptr);
-    EXPECT_EQ(view->find("pairingScanWindow")->width(), layout.side);
+    EXPECT_NEAR(view->find("pairingScanWindow")->width(), layout.side, 0.01);
     EXPECT_EQ(textOf(*view, "pairingScanMessage"), QStringLiteral("Bağlanacak cihazın ekranındaki QR kodu okutun."));
     EXPECT_EQ(textOf(*view, "pairingScanNoCameraText"),
               QStringLiteral("Bu cihazda kamera yok. Barkod okuyucu ile bağlanacak cihazdaki QR kodu okutun."));

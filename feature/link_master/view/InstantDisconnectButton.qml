@@ -1,0 +1,66 @@
+import QtQuick
+import Oklavo.Kit
+import Oklavo.Feature.LinkMaster
+
+// "Bağlantıyı kopar": a filled button at the bottom left of the screen while
+// the till link is live (a user signed in, and a linked till connected to
+// this master or this till connected to its master); nothing otherwise.
+// Laid over the whole page: only the button itself takes input.
+Item {
+    id: host
+
+    objectName: "instantDisconnect"
+
+    InstantDisconnectButtonModel {
+        id: model
+        objectName: "instantDisconnectModel"
+    }
+    Component.onCompleted: model.start()
+    Component.onDestruction: model.stop()
+
+    Rectangle {
+        id: button
+
+        objectName: "instantDisconnectButton"
+        visible: model.live
+        anchors.left: parent.left
+        anchors.bottom: parent.bottom
+        anchors.leftMargin: 12
+        anchors.bottomMargin: 48
+        width: content.implicitWidth + 32
+        height: 44
+        radius: 22
+        color: press.pressed ? "#B42318" : "#D92D20"
+
+        Row {
+            id: content
+            anchors.centerIn: parent
+            spacing: 8
+
+            SvgIcon {
+                anchors.verticalCenter: parent.verticalCenter
+                width: 20
+                height: 20
+                asset: "assets/icons/ic_link_off.svg"
+                color: "#FFFFFF"
+            }
+            Text {
+                objectName: "instantDisconnectText"
+                anchors.verticalCenter: parent.verticalCenter
+                textFormat: Text.PlainText
+                text: model.text
+                color: "#FFFFFF"
+                font.family: "DM Sans"
+                font.bold: true
+                font.pixelSize: 15
+            }
+        }
+
+        MouseArea {
+            id: press
+            objectName: "instantDisconnectPress"
+            anchors.fill: parent
+            onClicked: model.press()
+        }
+    }
+}

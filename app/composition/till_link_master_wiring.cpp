@@ -12,6 +12,7 @@
 #include "core/payment_flow/payment_handler_service.h"
 #include "core/router/app_router.h"
 #include "core/till_link/master/master_api_forwarder.h"
+#include "core/hub/collection_persistent_hub_events.h"
 #include "core/hub/sales_persistent_hub_events.h"
 #include "core/payment_flow/payment_channel_policy.h"
 #include "core/payment_flow/pavo_suspended_sale_flow.h"
@@ -230,6 +231,13 @@ std::shared_ptr<relay::HubMasterRelayCoordinator> relayCoordinator() {
 
 }  // namespace
 
+void attachHubsToMasterRelay() {
+  if (const auto sales = registeredOrNull<hub::SalesPersistentHubEvents>()) sales->attachTillLinkListeners();
+  if (const auto collections = registeredOrNull<hub::CollectionPersistentHubEvents>()) {
+    collections->attachTillLinkListeners();
+  }
+}
+
 void registerRuntime(Locator& l) {
   l.registerSingleton<LocalNetworkMasterRuntime>(
       [] {
@@ -255,6 +263,7 @@ void registerRuntime(Locator& l) {
         server.identity = &salesPointIdentity;
         options.advertiser = std::make_shared<NsdMasterServiceAdvertiser>();
         options.relayCoordinator = &relayCoordinator;
+        options.relayRegistered = &attachHubsToMasterRelay;
         options.registrar = registeredOrNull<relay::MasterRelayRegistrar>();
         bool portOk = false;
         const uint port = qEnvironmentVariable("OKLAVO_LINK_MASTER_PORT").toUInt(&portOk);

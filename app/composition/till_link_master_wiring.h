@@ -21,6 +21,11 @@ void registerServices(Locator& locator);
 // made when a master runtime first asks for it.
 void registerRequestServices(Locator& locator);
 
+// The sales and collection hubs listen to the master relay registered in
+// the registry: the runtime calls it once it registered its relay, so the
+// hubs take the linked tills' messages whenever they connected.
+void attachHubsToMasterRelay();
+
 // The master runtime, once everything it builds the server from is
 // registered, and its start (not awaited): in the program it only writes its
 // diagnostic line, as the role says slave. With the developer option

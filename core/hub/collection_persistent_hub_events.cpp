@@ -2,6 +2,8 @@
 
 #include <nlohmann/json.hpp>
 
+#include "core/hub/till_link_lookup.h"
+#include "core/till_link/master_relay_registrar.h"
 #include "core/till_link/till_link_ports.h"
 
 #include "core/diagnostics/log_categories.h"
@@ -71,9 +73,38 @@ CollectionPersistentHubEvents::CollectionPersistentHubEvents(std::shared_ptr<Col
 }
 
 void CollectionPersistentHubEvents::registerReceiver() {
+  attachTillLinkListeners();
   service_->attachMessageLayer(
       alive_, [this](const Json& args) { receive(args, false); }, onConnectedInstalled_,
       [this] { return initialize(); });
+}
+
+void CollectionPersistentHubEvents::attachTillLinkListeners() {
+  attachRegistrarListener();
+  attachRelayListener();
+}
+
+void CollectionPersistentHubEvents::attachRegistrarListener() {
+  if (registrarRemovals_) return;
+  const auto registrar = registeredOrNull<relay::MasterRelayRegistrar>();
+  if (!registrar) return;
+  std::weak_ptr<int> alive = alive_;
+  registrarRemovals_ = registrar->pairingRemovals().listen([this, alive](const QString& pairingId) {
+    if (!alive.expired()) unawaited(clearPairingIfMatches(pairingId));
+  });
+}
+
+void CollectionPersistentHubEvents::attachRelayListener() {
+  const auto relay = tilllink::masterRelay();
+  if (!relay || attachedRelay_.lock() == relay) return;
+  attachedRelay_ = relay;
+  std::weak_ptr<int> alive = alive_;
+  relayMessages_ = relay->deviceMessages([this, alive](const Json& envelope) {
+    if (!alive.expired()) receiveRelayed(envelope);
+  });
+  relayClosures_ = relay->pairingClosed([this, alive](const QString& pairingId) {
+    if (!alive.expired()) unawaited(clearPairingIfMatches(pairingId));
+  });
 }
 
 QCoro::Task<void> CollectionPersistentHubEvents::initialize() {
@@ -123,7 +154,18 @@ void CollectionPersistentHubEvents::receive(const Json& args, bool relayed) {
   }
   ProjectLogger::info(lcHubs(), p + QStringLiteral(": ReceiveDeviceMessage alındı - type: ") + message.type +
                                     QStringLiteral(", id: ") + message.messageId);
-  if (!relayed) {
+  if (relayed) {
+    // A linked till's message is acknowledged to the relay hub it came by.
+    if (const auto relay = tilllink::masterRelay()) {
+      auto confirm = [](std::shared_ptr<MasterRelayCoordinator> relay, QString id) -> QCoro::Task<void> {
+        try {
+          co_await relay->confirmReceipt(std::move(id));
+        } catch (...) {
+        }
+      };
+      confirm(relay, message.messageId);
+    }
+  } else {
     auto confirm = [](std::shared_ptr<CollectionPersistentHubService> service, QString id) -> QCoro::Task<void> {
       try {
         co_await service->confirmReceipt(std::move(id));

@@ -22,8 +22,10 @@
 #include "core/hub/hub_messages.h"
 #include "core/hub/persistent_hub_service.h"
 #include "core/payment_device/recovery_route_calls.h"
+#include "core/utils/event_channel.h"
 
 namespace oklavo {
+class MasterRelayCoordinator;
 class PaymentDeviceGateway;
 }
 
@@ -87,6 +89,13 @@ class CollectionPersistentHubEvents {
 
   // A relayed device message from a linked till (the master's relay).
   void receiveRelayed(const Json& envelope);
+  // Listens to the till link of a master till, where its parts are
+  // registered: the relay registrar's removed pairings and the master
+  // relay's device messages and closed pairings. Each is listened to once
+  // (the relay again only when another one was registered since); runs at
+  // construction, at every `initialize` and when the master runtime
+  // registers its relay.
+  void attachTillLinkListeners();
   // Clears the stored pairing when it is this one.
   QCoro::Task<void> clearPairingIfMatches(QString pairingId);
 
@@ -100,11 +109,18 @@ class CollectionPersistentHubEvents {
   void handleConfirmed(const Json& payload);
   QCoro::Task<void> commitViaRestTreatingFinalizedAsSuccess(CommitInvoiceCollectionRequest request);
 
+  void attachRegistrarListener();
+  void attachRelayListener();
+
   std::shared_ptr<CollectionPersistentHubService> service_;
   CurrentCollectionPaymentStore store_;
   CollectionHubHooks hooks_;
   bool onConnectedInstalled_ = false;
   MessageDedupCache dedup_;
+  std::unique_ptr<EventSubscription> registrarRemovals_;
+  std::weak_ptr<MasterRelayCoordinator> attachedRelay_;
+  std::unique_ptr<EventSubscription> relayMessages_;
+  std::unique_ptr<EventSubscription> relayClosures_;
   std::shared_ptr<int> alive_ = std::make_shared<int>(0);
 };
 

@@ -71,6 +71,9 @@ class SalesPersistentHubEvents {
                                     TimerSource* timers = nullptr);
 
   QCoro::Task<void> initialize();
+  // Listens to the master relay now, when one was registered after this
+  // hub's receiver (the master runtime calls it once it registered one).
+  void attachTillLinkListeners() { attachRelayListener(); }
   void scheduleOnReconnect(Task task);
   bool isConnected() const;
   int pendingReconnectTasks() const { return int(reconnectQueue_.size()); }

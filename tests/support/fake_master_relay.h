@@ -14,6 +14,7 @@
 #include <vector>
 
 #include "core/hub/hub_messages.h"
+#include "core/till_link/relay_hub_client.h"
 #include "core/till_link/till_link_ports.h"
 
 namespace oklavo::testing {
@@ -21,12 +22,10 @@ namespace oklavo::testing {
 class FakeMasterRelay : public MasterRelayCoordinator {
  public:
   std::unique_ptr<EventSubscription> deviceMessages(std::function<void(const Json&)> onMessage) override {
-    onMessage_ = std::move(onMessage);
-    return std::make_unique<EventSubscription>([this] { onMessage_ = nullptr; });
+    return messages_.listen(std::move(onMessage));
   }
   std::unique_ptr<EventSubscription> pairingClosed(std::function<void(const QString&)> onClosed) override {
-    onClosed_ = std::move(onClosed);
-    return std::make_unique<EventSubscription>([this] { onClosed_ = nullptr; });
+    return closed_.listen(std::move(onClosed));
   }
   QCoro::Task<void> confirmReceipt(QString messageId) override {
     confirmed.push_back(messageId);
@@ -48,15 +47,15 @@ class FakeMasterRelay : public MasterRelayCoordinator {
     co_return;
   }
 
-  // A linked till's device message arrives.
+  // A linked till's device message arrives (to every listener).
   QString deliver(const QString& type, Json payload) {
     const Json envelope = hub::SalesPersistentMessage(hub::PersistentMessage::create(type, std::move(payload))).toJson();
-    if (onMessage_) onMessage_(envelope);
+    messages_.emit(envelope);
     return QString::fromStdString(envelope["messageId"].get<std::string>());
   }
-  void close(const QString& pairingId) {
-    if (onClosed_) onClosed_(pairingId);
-  }
+  // This very envelope arrives (again).
+  void deliverEnvelope(const Json& envelope) { messages_.emit(envelope); }
+  void close(const QString& pairingId) { closed_.emit(pairingId); }
   std::vector<Json> sentOfType(const char* type) const {
     std::vector<Json> out;
     for (const auto& [pairing, envelope] : sent) {
@@ -73,8 +72,8 @@ class FakeMasterRelay : public MasterRelayCoordinator {
   std::vector<QString> confirmed;
 
  private:
-  std::function<void(const Json&)> onMessage_;
-  std::function<void(const QString&)> onClosed_;
+  relay::RelayStream<Json> messages_;
+  relay::RelayStream<QString> closed_;
 };
 
 }  // namespace oklavo::testing

@@ -41,8 +41,8 @@ const std::vector<ForwardedApiPath>& ForwardedApiPaths::table() {
       {"GET", "/App/Product/GenerateScalePluFile/{}"},
       {"GET", "/App/Product/ScaleSettings/{}"},
       {"PUT", "/App/Product/ScaleSettings/{}"},
-      // Customers and their accounts (cash entries; card collections run on
-      // the master's terminal).
+      // Customers and their accounts. A card collection is opened here; its
+      // card is charged on the master's terminal, which also commits it.
       {"GET", "/App/Party/ListCustomers"},
       {"GET", "/App/Party/GetDetail"},
       {"POST", "/App/Party/Create"},
@@ -50,6 +50,7 @@ const std::vector<ForwardedApiPath>& ForwardedApiPaths::table() {
       {"POST", "/App/Party/RecordCustomerPayment"},
       {"POST", "/App/Party/CashRecordCustomerPayment"},
       {"POST", "/App/Party/RecordSupplierPayment"},
+      {"POST", "/App/Party/InitiateInvoiceCollection"},
       {"POST", "/App/Party/PrintReceipt/{}"},
       {"DELETE", "/App/Transaction/Delete/{}"},
       {"GET", "/App/FinancialAccount/List"},

@@ -119,6 +119,7 @@ QCoro::Task<void> LocalNetworkMasterRuntime::startAsMaster() {
       if (!registry.isRegistered<MasterRelayCoordinator>()) {
         registry.registerSingleton<MasterRelayCoordinator>([c = coordinator_] { return c; });
       }
+      if (options_.relayRegistered) options_.relayRegistered();
       co_await coordinator_->startIfPaired(server->relayPort());
     }
   }

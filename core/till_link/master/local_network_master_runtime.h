@@ -49,6 +49,9 @@ class LocalNetworkMasterRuntime {
     std::shared_ptr<MasterServiceAdvertiser> advertiser;
     // Built when the master starts; none: no relay.
     std::function<std::shared_ptr<relay::HubMasterRelayCoordinator>()> relayCoordinator;
+    // Called once the relay coordinator is in the registry, before it
+    // starts: the hubs that serve linked tills listen to it from here on.
+    std::function<void()> relayRegistered;
     std::shared_ptr<relay::MasterRelayRegistrar> registrar;
     // Where the listener listens; the port is the settings' port, else this
     // one (0: one the system chooses).

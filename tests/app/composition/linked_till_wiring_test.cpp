@@ -5,6 +5,9 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
+
+#include "app/composition/till_link_master_wiring.h"
 #include "core/hub/collection_persistent_hub_events.h"
 #include "core/hub/sales_persistent_hub_events.h"
 #include "tests/support/fake_master_relay.h"
@@ -41,6 +44,32 @@ TEST_F(LinkedTillWiringTest, TheHubsAnswerOverTheRegisteredMasterRelayAndNotWith
   ASSERT_EQ(relay->sentOfType("ConfirmCollection").size(), 1u);
   EXPECT_EQ(relay->sent.back().first, QStringLiteral("p2"));
   EXPECT_FALSE(collections->store().storedCollectionPairingId().has_value());
+  registry.unregister<MasterRelayCoordinator>();
+}
+
+// The master runtime registers its relay after the hubs were made: from then
+// on both hubs take the linked tills' messages over it (each acknowledges
+// it), and the close of a pairing ends the collection that ran for it.
+TEST_F(LinkedTillWiringTest, TheHubsListenToTheMasterRelayOnceTheRuntimeRegisteredIt) {
+  auto& registry = Locator::instance();
+  auto collections = registry.get<hub::CollectionPersistentHubEvents>();
+  registry.get<hub::SalesPersistentHubEvents>();
+  registry.registerSingleton<MasterRelayCoordinator>([relay = relay] { return relay; });
+  const QString before = relay->deliver(QStringLiteral("NotForEitherHub"), Json::object());
+  oklavo::testing::drainEvents();
+  EXPECT_EQ(std::count(relay->confirmed.begin(), relay->confirmed.end(), before), 0) << "no hub listened before the runtime's call";
+
+  till_link_master_wiring::attachHubsToMasterRelay();
+  const QString after = relay->deliver(QStringLiteral("NotForEitherHub"), Json::object());
+  ASSERT_TRUE(oklavo::testing::waitUntil([&] { return std::count(relay->confirmed.begin(), relay->confirmed.end(), after) == 2; }, 5s));
+
+  awaitTask(collections->store().setCollectionPairingId(QStringLiteral("c-7"), QStringLiteral("p1")), 5s);
+  relay->close(QStringLiteral("p2"));
+  oklavo::testing::drainEvents();
+  EXPECT_EQ(collections->store().pairingIdFor(QStringLiteral("c-7")), QStringLiteral("p1"));
+  relay->close(QStringLiteral("p1"));
+  ASSERT_TRUE(oklavo::testing::waitUntil(
+      [&] { return !collections->store().storedCollectionPairingId().has_value(); }, 5s));
   registry.unregister<MasterRelayCoordinator>();
 }
 

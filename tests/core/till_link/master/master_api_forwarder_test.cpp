@@ -204,6 +204,7 @@ TEST_F(MasterApiForwarderTest, RefusesEveryCallOutsideTheTableWithoutReachingThe
   for (const auto& [method, path] : std::vector<std::pair<QString, QString>>{
            {"GET", "/App/Basket/GetBasket/5e1c0000-0000-4000-8000-000000000001"},
            {"DELETE", "/App/Basket/DeleteBasketItem/b-1/l%C3%A7-2"},
+           {"POST", "/App/Party/InitiateInvoiceCollection"},
            {"GET", "/App/Product/SearchProduct?text=%C3%A7ay&page=1"}}) {
     EXPECT_TRUE(ForwardedApiPaths::allows(method, path)) << path.toStdString();
   }

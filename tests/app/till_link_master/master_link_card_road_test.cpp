@@ -144,8 +144,8 @@ TEST_F(MasterLinkCardRoad, ALinkedTillsCardPaymentIsChargedOnTheMastersTerminalA
   int n = 0;
   for (const auto& row : kAgain) {
     SCOPED_TRACE(row.what);
-    // The linked till's basket on the back-end; the master has another one
-    // (or none) on its screen.
+    // The linked till's basket on the back-end, not on the master's screen:
+    // the executor loads it.
     const double total = putProductsInBasket(2, 1);
     const QString basketId = book->activeBasketOf(owner).id;
     PaymentRequestPayload request;

@@ -4,11 +4,15 @@
 // registry builds them, charge the card on the KPay stand-in and book the
 // outcome on the simulated back-end. Whether the till asks again in the same
 // session, in a new one or after the master restarted, the card is charged
-// once and the back-end books once.
+// once and the back-end books once. And a linked till's collection that the
+// back-end pushes over the relay: charged once on the master's terminal
+// however often the push comes, its outcome sent back over its pairing.
 
 #include <nlohmann/json.hpp>
 
+#include "app/composition/till_link_master_wiring.h"
 #include "core/customer/party_account_requests.h"
+#include "core/hub/collection_persistent_hub_events.h"
 #include "core/router/app_router.h"
 #include "core/till_link/card_collection_records.h"
 #include "core/till_link/link_payload_records.h"
@@ -22,6 +26,7 @@
 #include "tests/app/payment_flow/payment_flow_world.h"
 #include "tests/core/till_link/master/master_test_peers.h"
 #include "tests/core/till_link/master/master_test_world.h"
+#include "tests/support/fake_master_relay.h"
 #include "tests/support/kpay_terminal.h"
 #include "tests/support/pavo_terminal.h"
 
@@ -139,8 +144,8 @@ TEST_F(MasterLinkCardRoad, ALinkedTillsCardPaymentIsChargedOnTheMastersTerminalA
   int n = 0;
   for (const auto& row : kAgain) {
     SCOPED_TRACE(row.what);
-    // The linked till's basket on the back-end; the master has another one
-    // (or none) on its screen.
+    // The linked till's basket on the back-end, not on the master's screen:
+    // the executor loads it.
     const double total = putProductsInBasket(2, 1);
     const QString basketId = book->activeBasketOf(owner).id;
     PaymentRequestPayload request;
@@ -235,6 +240,45 @@ TEST_F(MasterLinkCardRoad, ALinkedTillsCardCollectionIsChargedOnTheMastersTermin
     chargedBefore = charges;
     EXPECT_EQ(payments->collections().at(collectionId).commitAttempts, 1);
   }
+}
+
+TEST_F(MasterLinkCardRoad, ALinkedTillsCollectionOverTheRelayIsChargedOnceAndConfirmedBackOverItsPairing) {
+  ASSERT_TRUE(awaitTask(tokens()->setPosIntegrationType(PosIntegrationType::pavo)));
+  testing::PavoTerminal terminal;
+  terminal.install();
+  auto& registry = Locator::instance();
+  auto relay = std::make_shared<testing::FakeMasterRelay>();
+  registry.registerSingleton<MasterRelayCoordinator>([relay] { return relay; });
+  till_link_master_wiring::attachHubsToMasterRelay();
+
+  // The back-end opened the collection for the linked till and pushes it.
+  const QString collectionId = payments->openCollection(owner, 55);
+  const Json pushed = hub::PersistentMessage::create(
+                          QStringLiteral("InitiatedInvoiceCollection"),
+                          Json{{"id", collectionId.toStdString()}, {"amount", 55.0}, {"pairingId", "p2"}})
+                          .toJson();
+  const QString messageId = QString::fromStdString(pushed["messageId"].get<std::string>());
+  relay->deliverEnvelope(pushed);
+  ASSERT_TRUE(waitUntil([&] { return relay->sentOfType("ConfirmCollection").size() == 1; }, 30s));
+  EXPECT_EQ(relay->sent.back().first, QStringLiteral("p2"));
+  EXPECT_EQ(relay->sent.back().second["payload"],
+            (Json{{"CollectionId", collectionId.toStdString()}, {"IsSuccessPayment", true}}));
+  const std::size_t charges = terminal.launches().size();
+  EXPECT_GT(charges, 0u);
+  const auto events = registry.get<hub::CollectionPersistentHubEvents>();
+  EXPECT_FALSE(events->store().storedCollectionPairingId().has_value());
+
+  // The relay hub delivers it again: both hubs acknowledge it each time,
+  // nothing is charged or confirmed again.
+  relay->deliverEnvelope(pushed);
+  ASSERT_TRUE(waitUntil([&] { return std::count(relay->confirmed.begin(), relay->confirmed.end(), messageId) == 4; }, 10s));
+  // A second run would confirm again within this wait.
+  testing::waitUntil([&] { return relay->sentOfType("ConfirmCollection").size() > 1; }, 3s);
+  EXPECT_EQ(terminal.launches().size(), charges) << "the card charged twice";
+  EXPECT_EQ(relay->sentOfType("ConfirmCollection").size(), 1u);
+  EXPECT_TRUE(server.requestsTo(QStringLiteral("/App/Party/CommitInvoiceCollection")).empty());
+  EXPECT_TRUE(hubs->invocationsOf(sim::SimHub::collection, QStringLiteral("SendDeviceMessage")).empty());
+  registry.unregister<MasterRelayCoordinator>();
 }
 
 }  // namespace

@@ -6,6 +6,7 @@
 #include "core/till_link/slave/slave_link_control.h"
 #include "core/utils/project_logger.h"
 #include "core/utils/unawaited.h"
+#include "feature/link_master/widget/linked_till_log_text.h"
 #include "l10n/link_master_texts_tr.h"
 
 namespace oklavo {
@@ -65,7 +66,7 @@ QCoro::Task<void> InstantDisconnectButtonModel::disconnectNow() {
   const InstantDisconnectSources sources = sources_;
   if (const std::shared_ptr<LocalMasterServer> server = sources.masterServer ? sources.masterServer() : nullptr) {
     const QStringList connected = server->connectedDeviceIds();
-    ProjectLogger::info(QStringLiteral("LocalMaster: kopar basildi bagli=%1").arg(connected.join(QLatin1Char(','))));
+    ProjectLogger::info(QStringLiteral("LocalMaster: kopar basildi bagli=%1").arg(linkedTillIdsLogText(connected)));
     for (const QString& deviceId : connected) co_await server->hold(deviceId);
   }
   const std::shared_ptr<SlaveLinkControl> link = sources.slaveLink ? sources.slaveLink() : nullptr;

@@ -42,7 +42,16 @@ QString InstantDisconnectButtonModel::text() const { return link_master_texts::d
 
 void InstantDisconnectButtonModel::start() {
   if (tick_.isActive()) return;
-  tick_ = timers_->repeating(kTickMs, [this] { recompute(); });
+  tick_ = timers_->repeating(kTickMs, [this] {
+    // A tick must never throw into the event loop (a registry being rebuilt,
+    // say): the button keeps what it showed and the next tick tries again.
+    try {
+      recompute();
+    } catch (const std::exception& e) {
+      ProjectLogger::error(QStringLiteral("InstantDisconnectButton: hata %1 %2")
+                               .arg(demangledTypeName(typeid(e)), ProjectLogger::scrub(QString::fromUtf8(e.what()))));
+    }
+  });
 }
 
 void InstantDisconnectButtonModel::stop() { tick_.cancel(); }

@@ -6,6 +6,7 @@
 #include "core/till_link/slave/slave_link_control.h"
 #include "core/utils/project_logger.h"
 #include "core/utils/unawaited.h"
+#include "feature/link_master/widget/linked_till_log_text.h"
 #include "l10n/link_master_texts_tr.h"
 
 namespace oklavo {
@@ -41,7 +42,16 @@ QString InstantDisconnectButtonModel::text() const { return link_master_texts::d
 
 void InstantDisconnectButtonModel::start() {
   if (tick_.isActive()) return;
-  tick_ = timers_->repeating(kTickMs, [this] { recompute(); });
+  tick_ = timers_->repeating(kTickMs, [this] {
+    // A tick must never throw into the event loop (a registry being rebuilt,
+    // say): the button keeps what it showed and the next tick tries again.
+    try {
+      recompute();
+    } catch (const std::exception& e) {
+      ProjectLogger::error(QStringLiteral("InstantDisconnectButton: hata %1 %2")
+                               .arg(demangledTypeName(typeid(e)), ProjectLogger::scrub(QString::fromUtf8(e.what()))));
+    }
+  });
 }
 
 void InstantDisconnectButtonModel::stop() { tick_.cancel(); }
@@ -65,7 +75,7 @@ QCoro::Task<void> InstantDisconnectButtonModel::disconnectNow() {
   const InstantDisconnectSources sources = sources_;
   if (const std::shared_ptr<LocalMasterServer> server = sources.masterServer ? sources.masterServer() : nullptr) {
     const QStringList connected = server->connectedDeviceIds();
-    ProjectLogger::info(QStringLiteral("LocalMaster: kopar basildi bagli=%1").arg(connected.join(QLatin1Char(','))));
+    ProjectLogger::info(QStringLiteral("LocalMaster: kopar basildi bagli=%1").arg(linkedTillIdsLogText(connected)));
     for (const QString& deviceId : connected) co_await server->hold(deviceId);
   }
   const std::shared_ptr<SlaveLinkControl> link = sources.slaveLink ? sources.slaveLink() : nullptr;

@@ -7,11 +7,13 @@
 #include "core/permission/sales_point_module_cubit.h"
 #include "core/router/app_router.h"
 #include "core/till_link/master/local_network_master_runtime.h"
+#include "core/utils/log_text.h"
 #include "core/utils/project_logger.h"
 #include "core/utils/unawaited.h"
 #include "feature/basket/basket_routes.h"
 #include "feature/basket/public/basket_engine.h"
 #include "feature/link_master/service/master_basket_refresher.h"
+#include "feature/link_master/widget/linked_till_log_text.h"
 #include "feature/login/login_routes.h"
 #include "feature/point_of_sale_login/point_of_sale_login_routes.h"
 #include "feature/pos_waiting/pos_waiting_routes.h"
@@ -35,7 +37,6 @@ RouteName gateRouteOf(const std::array<RouteName, N>& set, const QString& name) 
   return RouteName();
 }
 
-QString gateBoolText(bool value) { return value ? QStringLiteral("true") : QStringLiteral("false"); }
 
 }  // namespace
 
@@ -131,13 +132,13 @@ void MasterWaitingGateModel::evaluate() {
   const MasterWaitingAction action =
       decideMasterWaiting(int(connected.size()), onWaitingScreen, unauthenticated, compact);
 
-  const QString ids = connected.join(QLatin1Char(','));
+  const QString ids = linkedTillIdsLogText(connected);
   const QString stack = router->stackNames().join(QLatin1Char('>'));
   const QString decision = QStringList{route, ids, masterWaitingActionName(action), stack}.join(QLatin1Char('|'));
   if (decision != lastDecision_) {
     lastDecision_ = decision;
     ProjectLogger::info(QStringLiteral("MasterWaitingGate: rota=%1 bagli=%2 ekranda=%3 karar=%4 yigin=%5")
-                            .arg(route, ids, gateBoolText(onWaitingScreen), masterWaitingActionName(action), stack));
+                            .arg(route, ids, boolText(onWaitingScreen), masterWaitingActionName(action), stack));
   }
 
   if (action != MasterWaitingAction::exit) exitAttempts_ = 0;
@@ -174,7 +175,7 @@ void MasterWaitingGateModel::leaveWaitingScreen(const std::shared_ptr<AppRouter>
       if (logged) {
         ProjectLogger::info(QStringLiteral("MasterWaitingGate: cikis deneme=%1 yontem=maybePop sonuc=%2 yigin=%3")
                                 .arg(attempt)
-                                .arg(gateBoolText(popped), router->stackNames().join(QLatin1Char('>'))));
+                                .arg(boolText(popped), router->stackNames().join(QLatin1Char('>'))));
       }
     }
     if (sources_.refreshBasket) sources_.refreshBasket();

@@ -12,6 +12,10 @@
 #include "core/till_link/master/master_request_deduplicator.h"
 #include "core/till_link/master/master_settings_repository.h"
 #include "core/till_link/master/paired_device_registry.h"
+#include "core/till_link/master/local_network_master_runtime.h"
+#include "core/till_link/master/master_pairing_service.h"
+#include "feature/link_master/cubit/connected_devices_cubit.h"
+#include "feature/link_master/service/master_device_controller.h"
 #include "tests/support/sim_session.h"
 
 namespace oklavo {
@@ -37,6 +41,30 @@ TEST_F(TillLinkMasterWiringTest, TheMasterStoresAreRegisteredAndTouchNothingUnti
   const MasterSettings settings = awaitTask(registry.get<MasterSettingsRepository>()->load(), 5s);
   EXPECT_FALSE(settings.masterId.isEmpty());
   EXPECT_TRUE(awaitTask(devices->credentialsFor(QStringLiteral("slave-1")), 5s).has_value());
+}
+
+// The linked-till list's state holder is made anew each time from the
+// registry's own master parts; the bridge is one for the process.
+TEST_F(TillLinkMasterWiringTest, TheLinkedTillListIsBuiltFromTheRegistrysMasterParts) {
+  auto& registry = Locator::instance();
+  const auto first = registry.get<ConnectedDevicesCubit>();
+  const auto second = registry.get<ConnectedDevicesCubit>();
+  ASSERT_NE(first, second);
+  EXPECT_EQ(first->state(), ConnectedDevicesState{});
+  EXPECT_TRUE(first->state().loading);
+  EXPECT_EQ(first->pairing(), registry.get<MasterPairingService>());
+  const MasterDeviceController::Parts& parts = first->controller()->parts();
+  EXPECT_EQ(parts.registry, registry.get<PairedDeviceRegistry>());
+  EXPECT_EQ(parts.runtime, registry.get<LocalNetworkMasterRuntime>());
+  EXPECT_EQ(parts.settings, registry.get<MasterSettingsRepository>());
+  EXPECT_NE(first->controller(), second->controller());
+  first->close();
+  EXPECT_TRUE(first->isClosed());
+  EXPECT_FALSE(second->isClosed());
+  second->close();
+  ASSERT_TRUE(registry.isBuilt<MasterServiceBridge>());
+  EXPECT_FALSE(registry.get<MasterServiceBridge>()->isAttached());
+  EXPECT_EQ(registry.get<MasterServiceBridge>(), registry.get<MasterServiceBridge>());
 }
 
 }  // namespace

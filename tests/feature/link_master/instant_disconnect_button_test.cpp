@@ -14,6 +14,7 @@
 #include "tests/core/till_link/relay_hub_test_world.h"
 #include "tests/feature/link_master/linked_tills_world.h"
 #include "tests/core/till_link/slave/fake_slave_link.h"
+#include "tests/support/error_line_capture.h"
 #include "tests/support/qml_window.h"
 
 namespace oklavo {
@@ -200,6 +201,32 @@ TEST_F(InstantDisconnectButtonTest, OnALinkedTillItDisconnectsTheMasterLink) {
   slaveLink->setStatus(SlaveLinkStatus::disconnectedByUser);
   tick();
   EXPECT_FALSE(shown());
+  // A source that fails is logged as an error; the button keeps what it showed.
+  testing::ErrorLineCapture errors;
+  bool failing = true;
+  InstantDisconnectSources broken;
+  broken.userSignedIn = [&failing]() -> bool {
+    if (failing) throw std::runtime_error("registry is resetting");
+    return true;
+  };
+  broken.masterServer = [] { return std::shared_ptr<LocalMasterServer>(); };
+  broken.slaveLink = [this]() -> std::shared_ptr<SlaveLinkControl> { return slaveLink; };
+  slaveLink->setStatus(SlaveLinkStatus::connected);
+  tick();
+  ASSERT_TRUE(shown());
+  model->setSources(std::move(broken));
+  tick();
+  EXPECT_TRUE(shown());
+  EXPECT_TRUE(errors.captured().contains(QStringLiteral("InstantDisconnectButton: hata runtime_error registry is resetting")))
+      << errors.captured().join(QLatin1Char('\n')).toStdString();
+  failing = false;
+  slaveLink->setStatus(SlaveLinkStatus::connecting);
+  tick();
+  EXPECT_FALSE(shown());
+  slaveLink->setStatus(SlaveLinkStatus::connected);
+  tick();
+  EXPECT_TRUE(shown());
+
   EXPECT_FALSE(logText().contains(QStringLiteral("kopar basildi")));
   EXPECT_TRUE(view->warnings().isEmpty()) << view->warnings().join(QLatin1Char('\n')).toStdString();
 }

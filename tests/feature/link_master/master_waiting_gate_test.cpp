@@ -109,12 +109,15 @@ TEST_F(MasterWaitingGateTest, ATillConnectingOverTheSalesScreenSendsItToWaitingA
   EXPECT_TRUE(logText().contains(QStringLiteral(
       "MasterWaitingGate: rota=SalesRoute bagli=slave-b ekranda=false karar=push yigin=HomeRoute>SalesRoute")))
       << logText().toStdString();
-  // A second till changes nothing on screen; the ids are logged sorted.
-  connectTill(QStringLiteral("slave-a"));
+  // A second till changes nothing on screen; the ids are logged sorted, each
+  // as the till sent it but with its controls escaped.
+  connectTill(QStringLiteral("slave-a\nkarar=exit"));
   tick();
   tick();
   EXPECT_EQ(router->stackNames(), (QStringList{"HomeRoute", "SalesRoute", "PosWaitingRoute"}));
-  EXPECT_TRUE(logText().contains(QStringLiteral("bagli=slave-a,slave-b ekranda=true karar=none")));
+  EXPECT_FALSE(logText().contains(QStringLiteral("slave-a\nkarar=exit")));
+  EXPECT_TRUE(logText().contains(QStringLiteral(",slave-b ekranda=true karar=none")));
+  EXPECT_TRUE(logText().contains(QStringLiteral("bagli=slave-a")));
   EXPECT_EQ(basketRefreshes, 0);
 
   leave(till);

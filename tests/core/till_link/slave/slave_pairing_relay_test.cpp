@@ -9,19 +9,13 @@
 
 #include <gtest/gtest.h>
 
-#include "core/till_link/master/local_master_server.h"
-#include "core/till_link/master/master_pairing_service.h"
-#include "core/till_link/master/master_request_deduplicator.h"
-#include "core/till_link/master_relay_coordinator.h"
-#include "core/till_link/master_relay_registrar.h"
 #include "core/till_link/message_signer.h"
 #include "core/till_link/signed_message_codec.h"
 #include "core/till_link/slave_relay_paths.h"
 #include "core/till_link/standby_session.h"
-#include "tests/core/till_link/master/master_test_world.h"
-#include "tests/core/till_link/relay_hub_test_world.h"
 #include "tests/core/till_link/slave/fake_slave_link.h"
 #include "tests/core/till_link/slave/pairing_test_master.h"
+#include "tests/core/till_link/slave/relay_road_master.h"
 #include "tests/support/manual_clock.h"
 #include "tests/core/till_link/slave/slave_link_test_stores.h"
 
@@ -32,20 +26,7 @@ using namespace std::chrono_literals;
 using testing::awaitTask;
 using testing::waitUntil;
 
-struct RelayRoadPairingWorld {
-  relay::testworld::RelayWorld relayWorld;
-  std::shared_ptr<relay::RelayBaseUrlSource> baseUrl =
-      std::make_shared<relay::testworld::FixedBaseUrl>(relayWorld.server.baseUrl() + QStringLiteral("/"));
-
-  // The master: its registry and settings, the registrar that opens relay
-  // pairings with its user's token, its relay client and session server.
-  testing::MasterTestWorld master;
-  std::shared_ptr<relay::MasterRelayRegistrar> registrar;
-  std::shared_ptr<relay::HubMasterRelayCoordinator> coordinator;
-  std::shared_ptr<QrMasterPairingService> pairing;
-  std::shared_ptr<LocalMasterServer> server;
-  std::unique_ptr<EventSubscription> boundPairings;
-
+struct RelayRoadPairingWorld : testing::RelayRoadMaster {
   // The till: its stores, a stand-in master link, the real flow.
   std::shared_ptr<CacheService> settings = testing::slaveLinkSettings();
   std::shared_ptr<testing::YieldingSecretStore> secrets = std::make_shared<testing::YieldingSecretStore>();
@@ -57,14 +38,6 @@ struct RelayRoadPairingWorld {
   std::vector<SlavePairingState> seen;
   std::unique_ptr<EventSubscription> states;
   QCoro::Task<void> starting;
-
-  relay::RelayTimings fastTimings() const {
-    relay::RelayTimings timings;
-    timings.backoffBase = 40ms;
-    timings.backoffCap = 200ms;
-    timings.joinRetry = 100ms;
-    return timings;
-  }
 
   std::shared_ptr<relay::SlaveStandbySession> standbyRoom(relay::StandbyJoin join) {
     relay::SlaveStandbySession::Options room;
@@ -80,50 +53,6 @@ struct RelayRoadPairingWorld {
   // the LAN (none when empty).
   explicit RelayRoadPairingWorld(testing::ManualClock* flowClock = nullptr,
                                  std::vector<testing::PairingTestMaster*> lanMasters = {}) {
-    relay::MasterRelayRegistrar::Options jobs;
-    jobs.settings = relayWorld.settings;
-    jobs.pairings = relayWorld.pairings;
-    jobs.openPairingClient = [this] {
-      return std::make_shared<relay::HttpRelayRestClient>(
-          baseUrl, std::make_shared<relay::testworld::ScriptedTokenSource>(relay::RelayTokenGranted{relayWorld.masterToken, std::nullopt}));
-    };
-    registrar = std::make_shared<relay::MasterRelayRegistrar>(std::move(jobs));
-
-    relay::RelayHubClient::Options client;
-    client.role = relay::RelayRole::master;
-    client.baseUrls = baseUrl;
-    client.tokens = std::make_shared<relay::testworld::ScriptedTokenSource>(relay::RelayTokenGranted{relayWorld.masterToken, std::nullopt});
-    client.pairings = relayWorld.pairings;
-    client.connectionFactory = relay::testworld::RelayWorld::connections();
-    client.reassemblerFactory = relay::boundedChunkReassemblerFactory();
-    client.timings = fastTimings();
-    client.random = [] { return 0.5; };
-    coordinator = std::make_shared<relay::HubMasterRelayCoordinator>(std::move(client));
-
-    QrMasterPairingService::Deps deps;
-    deps.registry = master.registry;
-    deps.settings = master.settings;
-    deps.registrar = registrar;
-    deps.standbyWaker = [this]() -> QrMasterPairingService::StandbyWaker {
-      return [coordinator = coordinator](QString roomId, QString frame) -> QCoro::Task<bool> {
-        const bool delivered = co_await coordinator->wakeStandby(std::move(roomId), std::move(frame));
-        co_return delivered;
-      };
-    };
-    pairing = std::make_shared<QrMasterPairingService>(std::move(deps));
-
-    LocalMasterServer::Options served;
-    served.registry = master.registry;
-    served.settings = master.settings;
-    served.pairing = pairing;
-    served.deduplicator = std::make_shared<MasterRequestDeduplicator>(master.records, &master.clock, &master.clock);
-    server = std::make_shared<LocalMasterServer>(std::move(served));
-    // A pairing the registrar bound is joined by the master's relay client.
-    boundPairings = registrar->changes().listen([this](const bool&) {
-      unawaited(coordinator->startIfPaired(server->relayPort()));
-    });
-    awaitTask(coordinator->startIfPaired(server->relayPort()));
-
     SlaveIdentityNameSources names;
     names.deviceModelName = [] { return QString(); };
     names.hostname = [] { return QStringLiteral("bahce-kasasi"); };
@@ -162,9 +91,6 @@ struct RelayRoadPairingWorld {
   }
   ~RelayRoadPairingWorld() {
     flow->dispose();
-    awaitTask(coordinator->stop(), 10s);
-    awaitTask(registrar->stop(), 10s);
-    awaitTask(server->dispose(), 10s);
     testing::drainEvents();
   }
 

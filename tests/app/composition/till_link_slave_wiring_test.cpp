@@ -12,6 +12,7 @@
 #include <QDir>
 #include <QFile>
 #include <QImage>
+#include <QNetworkInformation>
 
 #include "app/bootstrap/app_bootstrap.h"
 #include "core/cache/key_value_store.h"
@@ -82,6 +83,10 @@ TEST_F(SlaveStartUpTest, ASavedPairingIsConnectedAtStartUpAndAfterAResetWithoutO
   testing::drainEvents();
   EXPECT_EQ(link->status(), SlaveLinkStatus::unpaired);
   EXPECT_EQ(get<SessionModeController>()->current(), SessionMode::PosMode);
+  // The link follows the network through the till's own connectivity
+  // source: Qt's network information would have loaded its back-ends (and
+  // GLib) into every till.
+  EXPECT_EQ(QNetworkInformation::instance(), nullptr);
 
   // A master on this machine pairs this till; the pairing is saved the way
   // the pairing flow saves it.

@@ -240,5 +240,36 @@ TEST(SlavePairingOverTheRelay, AWakeAfterALanPairingGivesTheNewMastersRelayCrede
   }
 }
 
+// A QR that ends without a pairing gives its standby room up on the hub,
+// however it ends, and a new QR waits in a room of its own.
+TEST(SlavePairingOverTheRelay, TheStandbyRoomGoesWithItsQr) {
+  struct Case {
+    const char* name;
+    std::function<void(RelayRoadPairingWorld&, testing::ManualClock&)> end;
+    SlavePairingState after;
+  };
+  const std::vector<Case> cases = {
+      {"cancelled", [](RelayRoadPairingWorld& w, testing::ManualClock&) { w.flow->cancel(); }, SlavePairingIdle{}},
+      {"run out", [](RelayRoadPairingWorld&, testing::ManualClock& clock) { clock.advance(120'000); },
+       SlavePairingExpired{}},
+      {"disposed", [](RelayRoadPairingWorld& w, testing::ManualClock&) { w.flow->dispose(); }, SlavePairingWaiting{}},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    testing::ManualClock clock{QDateTime::currentDateTime()};
+    RelayRoadPairingWorld w(&clock);
+    const PairingQrPayload first = w.startFlow();
+    ASSERT_TRUE(waitUntil([&] { return w.relayWorld.relay->standbyConnections() == 1; }, 10s));
+    c.end(w, clock);
+    EXPECT_TRUE(waitUntil([&] { return w.relayWorld.relay->standbyConnections() == 0; }, 10s))
+        << "the room outlived its QR";
+    if (std::holds_alternative<SlavePairingWaiting>(c.after)) continue;
+    EXPECT_EQ(w.flow->state().index(), c.after.index());
+    const PairingQrPayload second = w.startFlow();
+    EXPECT_NE(second.secret, first.secret);
+    EXPECT_TRUE(waitUntil([&] { return w.relayWorld.relay->standbyConnections() == 1; }, 10s));
+  }
+}
+
 }  // namespace
 }  // namespace oklavo

@@ -57,9 +57,9 @@ class StandbyRelaySession {
 using StandbyRelaySessionFactory = std::function<std::shared_ptr<StandbyRelaySession>(
     StandbyRelayJoin join, std::function<void(RelayHaltReason)> onHalted)>;
 
-// The standby sessions every relay path builds unless it is given its own;
-// until one is installed (open end "StandbyRelaySessionFactory") a path
-// builds no client and `open` gives none.
+// The standby sessions every relay path builds unless it is given its own
+// (the program installs `standbyHubSessionFactory` at start-up); without
+// one a path builds no client and `open` gives none.
 void installStandbyRelaySessionFactory(StandbyRelaySessionFactory factory);
 bool hasStandbyRelaySessionFactory();
 

@@ -2,10 +2,10 @@
 // asks every few seconds whether a master wants it back; when the device's
 // network changes, it checks at once that the live session still answers.
 
-#include <QNetworkInformation>
 #include <QObject>
 #include <nlohmann/json.hpp>
 
+#include "core/diagnostics/connectivity.h"
 #include "core/diagnostics/log_categories.h"
 #include "core/till_link/relay_hub_transport.h"
 #include "core/till_link/slave/slave_link_session.h"
@@ -234,22 +234,18 @@ QCoro::Task<bool> SlaveMasterLink::probeResponsiveness(std::shared_ptr<Session> 
 }
 
 SlaveMasterLink::NetworkChanges SlaveMasterLink::platformNetworkChanges() {
+  // The process's connectivity platform (the kernel's routing tables where
+  // the system has them), as the till's own network status reads it: Qt's
+  // network information would load its back-ends and GLib with them.
   return [](std::function<void()> onChange) -> std::unique_ptr<EventSubscription> {
-    if (!QNetworkInformation::instance() &&
-        !QNetworkInformation::loadBackendByFeatures(QNetworkInformation::Feature::Reachability)) {
-      throw std::runtime_error("no network information backend");
-    }
-    QNetworkInformation* information = QNetworkInformation::instance();
-    auto context = std::make_shared<QObject>();
-    // Consecutive identical reports count once.
-    auto last = std::make_shared<int>(int(information->reachability()));
-    QObject::connect(information, &QNetworkInformation::reachabilityChanged, context.get(),
-                     [onChange, last](QNetworkInformation::Reachability reachability) {
-                       if (int(reachability) == *last) return;
-                       *last = int(reachability);
-                       onChange();
-                     });
-    return std::make_unique<EventSubscription>([context]() mutable { context.reset(); });
+    const std::shared_ptr<ConnectivityPlatform> platform = ConnectivityPlatform::current();
+    if (!platform) throw std::runtime_error("no connectivity platform");
+    ConnectivityPlatform::Listener listener;
+    listener.onChange = [onChange](const ConnectionKinds&) { onChange(); };
+    listener.onError = [] {};
+    std::function<void()> cancel = listenForChanges(*platform, std::move(listener));
+    // The platform is held while the subscription lives.
+    return std::make_unique<EventSubscription>([platform, cancel] { cancel(); });
   };
 }
 

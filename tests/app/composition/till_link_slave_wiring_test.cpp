@@ -3,12 +3,16 @@
 // stays unpaired and the till in its own mode; with one (saved through the
 // program's pairing store, then the program started again over the same
 // files) the link signs in to that master on its own, and a registry reset
-// stops the old link and starts the new one.
+// stops the old link and starts the new one. The link panel over the
+// program's registry shows the QR, pairs over the relay with the master that
+// reads it off the screen, and shows that master once the link reached it.
 
 #include <gtest/gtest.h>
 
 #include <QDir>
 #include <QFile>
+#include <QImage>
+#include <QNetworkInformation>
 
 #include "app/bootstrap/app_bootstrap.h"
 #include "core/cache/key_value_store.h"
@@ -22,9 +26,14 @@
 #include "core/till_link/slave/slave_pairing_flow.h"
 #include "core/till_link/slave/slave_pairing_store.h"
 #include "core/till_link/slave_relay_paths.h"
+#include "core/barcode/barcode_image_decoder.h"
 #include "core/utils/app_directories.h"
+#include "feature/link_slave/view/slave_panel_view_model.h"
+#include "tests/core/till_link/slave/relay_road_master.h"
 #include "tests/core/till_link/slave_link_test_peers.h"
 #include "tests/support/async.h"
+#include "tests/support/qml_window.h"
+#include "tests/support/screenshot.h"
 
 namespace oklavo {
 namespace {
@@ -50,6 +59,10 @@ class SlaveStartUpTest : public ::testing::Test {
     const StartupReport report = awaitTask(AppBootstrap::start(&AppBootstrap::productionConfigure, {.showUi = false}));
     ASSERT_TRUE(report.initialized);
   }
+  static void storeSettings(const std::vector<std::pair<QString, QString>>& values) {
+    FileKeyValueStore store(FileKeyValueStore::defaultPath());
+    for (const auto& [k, v] : values) ASSERT_TRUE(store.setString(k, v));
+  }
   template <typename T>
   static std::shared_ptr<T> get() {
     return Locator::instance().get<T>();
@@ -70,6 +83,10 @@ TEST_F(SlaveStartUpTest, ASavedPairingIsConnectedAtStartUpAndAfterAResetWithoutO
   testing::drainEvents();
   EXPECT_EQ(link->status(), SlaveLinkStatus::unpaired);
   EXPECT_EQ(get<SessionModeController>()->current(), SessionMode::PosMode);
+  // The link follows the network through the till's own connectivity
+  // source: Qt's network information would have loaded its back-ends (and
+  // GLib) into every till.
+  EXPECT_EQ(QNetworkInformation::instance(), nullptr);
 
   // A master on this machine pairs this till; the pairing is saved the way
   // the pairing flow saves it.
@@ -104,6 +121,91 @@ TEST_F(SlaveStartUpTest, ASavedPairingIsConnectedAtStartUpAndAfterAResetWithoutO
   ASSERT_TRUE(waitUntil([&] { return renewed->status() == SlaveLinkStatus::connected; }, 15s))
       << "status " << slaveLinkStatusName(renewed->status()).toStdString();
   EXPECT_EQ(master.sessions.size(), 2u);
+}
+
+const QByteArray kProgramPanel = R"(
+import QtQuick
+import Oklavo.Feature.LinkSlave
+Rectangle {
+    color: "#0B5D45"
+    SlavePanel {
+        objectName: "programPanel"
+        y: 40
+        anchors.horizontalCenter: parent.horizontalCenter
+        width: Math.min(360, parent.width - 32)
+    }
+}
+)";
+
+TEST_F(SlaveStartUpTest, ThePanelOverTheProgramsRegistryPairsOverTheRelayAndShowsTheMasterItReached) {
+  // The back-end (and its relay) is the simulated one on this machine, as the
+  // developer's environment selector would set it.
+  testing::RelayRoadMaster road;
+  storeSettings({{QStringLiteral("oklavo_env_option"), QStringLiteral("custom")},
+                 {QStringLiteral("oklavo_custom_base_url"), road.relayWorld.server.baseUrl()}});
+  startProgram();
+  ASSERT_EQ(AppEnvironment::current().baseUrl(), road.relayWorld.server.baseUrl());
+
+  testing::QmlSnippetWindow view(kProgramPanel, QSize(400, 800), QStringLiteral("program_panel_test.qml"),
+                                 testing::QmlSnippetWindow::withFeatureTypes);
+  ASSERT_TRUE(view.error().isEmpty()) << view.error().toStdString();
+  auto* model = view.root()->findChild<SlavePanelViewModel*>(QStringLiteral("slavePanelViewModel"));
+  ASSERT_NE(model, nullptr);
+  ASSERT_TRUE(waitUntil([&] { return model->section() == QStringLiteral("qr"); }, 10s));
+  // The pairing waits in its standby room on the back-end.
+  ASSERT_TRUE(waitUntil([&] { return road.relayWorld.relay->standbyConnections() == 1; }, 15s));
+  ASSERT_TRUE(waitUntil([&] { return view.frame(); }));
+  const QImage shot = view.window().grabWindow().convertToFormat(QImage::Format_RGB32);
+  const std::vector<ScannedBarcode> read = decodeBarcodes(shot, {ScanBarcodeFormat::qrCode}).barcodes;
+  ASSERT_EQ(read.size(), 1u) << "no QR on the panel";
+  const auto qr = PairingQrPayload::tryParse(read.front().rawValue.toStdString());
+  ASSERT_TRUE(qr.has_value());
+  EXPECT_TRUE(view.window().grabWindow().save(testing::screenshotDir() + QStringLiteral("/program_panel_qr_400x800.png")));
+
+  // The master reads it; the till pairs over the relay (no LAN master here)
+  // and its link signs in over the relay.
+  road.pairing->approve(*qr);
+  const QString masterId = awaitTask(road.master.settings->load()).masterId;
+  auto link = get<SlaveMasterLink>();
+  ASSERT_TRUE(waitUntil([&] { return link->status() == SlaveLinkStatus::connected; }, 45s))
+      << "status " << slaveLinkStatusName(link->status()).toStdString();
+  EXPECT_EQ(link->transport(), SlaveLinkTransport::relay);
+  EXPECT_EQ(link->activeMasterId(), masterId);
+  EXPECT_EQ(road.server->connectedDeviceIds(), QStringList{QString::fromStdString(qr->deviceId)});
+
+  const QByteArray tileName = (QStringLiteral("slaveTile_") + masterId).toUtf8();
+  ASSERT_TRUE(waitUntil([&] { return view.find(tileName.constData()) != nullptr; }, 10s));
+  ASSERT_TRUE(waitUntil([&] { return model->section() == QStringLiteral("none"); }, 10s))
+      << "section " << model->section().toStdString();
+  QStringList shown;
+  ASSERT_TRUE(waitUntil([&] {
+    shown.clear();
+    std::function<void(QQuickItem*)> walk = [&](QQuickItem* item) {
+      for (QQuickItem* child : item->childItems()) {
+        if (child->objectName() == QStringLiteral("slaveTilePart") && child->isVisible()) {
+          shown << child->property("text").toString();
+        }
+        walk(child);
+      }
+    };
+    walk(view.find(tileName.constData()));
+    return shown.contains(QStringLiteral("Bağlı"));
+  }, 10s)) << shown.join(u',').toStdString();
+  view.frame();
+  EXPECT_TRUE(view.window().grabWindow().save(testing::screenshotDir() + QStringLiteral("/program_panel_connected_400x800.png")));
+  view.window().resize(1280, 800);
+  view.root()->setSize(QSizeF(1280, 800));
+  view.frame();
+  EXPECT_TRUE(view.window().grabWindow().save(testing::screenshotDir() + QStringLiteral("/program_panel_connected_1280x800.png")));
+
+  // "Kopar" on the tile, clicked: the real link goes down at the cashier's word.
+  QQuickItem* button = testing::firstNamedItem(view.find(tileName.constData()), "slaveTileButton");
+  ASSERT_NE(button, nullptr);
+  view.click(button);
+  ASSERT_TRUE(waitUntil([&] { return link->status() == SlaveLinkStatus::disconnectedByUser; }, 10s))
+      << "status " << slaveLinkStatusName(link->status()).toStdString();
+  EXPECT_TRUE(waitUntil([&] { return road.server->connectedDeviceIds().isEmpty(); }, 10s));
+  EXPECT_TRUE(view.warnings().isEmpty()) << view.warnings().join(u'\n').toStdString();
 }
 
 }  // namespace

@@ -11,7 +11,7 @@
 
 namespace oklavo {
 
-SlaveLinkedTillSide::SlaveLinkedTillSide(std::shared_ptr<SlaveMasterLink> link,
+SlaveLinkedTillSide::SlaveLinkedTillSide(std::shared_ptr<SlaveLinkControl> link,
                                          std::shared_ptr<SlaveSessionBootstrapper> bootstrapper,
                                          std::shared_ptr<SlaveApiSessionProvider> sessions)
     : link_(std::move(link)), bootstrapper_(std::move(bootstrapper)), sessions_(std::move(sessions)) {}

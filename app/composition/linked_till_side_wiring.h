@@ -19,7 +19,7 @@ namespace oklavo {
 // session provider.
 class SlaveLinkedTillSide final : public LinkedTillSide {
  public:
-  SlaveLinkedTillSide(std::shared_ptr<SlaveMasterLink> link, std::shared_ptr<SlaveSessionBootstrapper> bootstrapper,
+  SlaveLinkedTillSide(std::shared_ptr<SlaveLinkControl> link, std::shared_ptr<SlaveSessionBootstrapper> bootstrapper,
                       std::shared_ptr<SlaveApiSessionProvider> sessions);
   ~SlaveLinkedTillSide() override;
 
@@ -31,7 +31,7 @@ class SlaveLinkedTillSide final : public LinkedTillSide {
   void setListeners(std::function<void(bool connected)> onLinkStatus, std::function<void()> onIssue) override;
 
  private:
-  std::shared_ptr<SlaveMasterLink> link_;
+  std::shared_ptr<SlaveLinkControl> link_;
   std::shared_ptr<SlaveSessionBootstrapper> bootstrapper_;
   std::shared_ptr<SlaveApiSessionProvider> sessions_;
   std::unique_ptr<EventSubscription> statusListener_;

@@ -17,6 +17,7 @@
 #include "feature/link_slave/cubit/slave_link_cubit.h"
 #include "feature/link_slave/cubit/slave_pairing_cubit.h"
 #include "feature/point_of_sale_login/point_of_sale_login_routes.h"
+#include "feature/splash/cubit/splash_cubit.h"
 #include "tests/core/till_link/slave/slave_pairing_world.h"
 #include "tests/support/qml_window.h"
 #include "tests/support/screenshot.h"
@@ -70,6 +71,8 @@ class LinkedTillSignIn : public testing::SimSessionTest {
         linkView(), tokens(), l.get<PermissionCubit>(), l.get<SlaveApiSessionProvider>(), &world.clock, &world.clock);
     auto side = std::make_shared<SlaveLinkedTillSide>(world.link, bootstrapper, l.get<SlaveApiSessionProvider>());
     l.registerSingleton<LinkedTillSide>([side] { return side; });
+    l.unregister<SlaveSessionBootstrapper>();
+    l.registerSingleton<SlaveSessionBootstrapper>([boot = bootstrapper] { return boot; });
   }
 
   SlaveSessionLinkView linkView() {
@@ -179,6 +182,23 @@ TEST_F(LinkedTillSignIn, PairsByTheQrOnAPhoneSizedScreenAndSignsInAsALinkedTill)
 
 TEST_F(LinkedTillSignIn, PairsByTheQrOnATabletSizedScreenAndSignsInAsALinkedTill) {
   pairAndSignIn(QSize(1280, 800), QStringLiteral("linked_till_sign_in_qr_1280x800"));
+}
+
+// After a restart the splash of a linked till builds the session from the
+// master's and watches it, through the registered bootstrapper.
+TEST_F(LinkedTillSignIn, TheSplashOfARestartedLinkedTillBuildsAndWatchesTheSessionThroughTheBootstrapper) {
+  const SplashDependencies deps = SplashDependencies::fromRegistry();
+  ASSERT_TRUE(deps.establishSlaveSession);
+  ASSERT_TRUE(deps.watchSlaveSessionLoss);
+  world.link->setStatus(SlaveLinkStatus::connected);
+  ASSERT_TRUE(testing::awaitTask(deps.establishSlaveSession()));
+  EXPECT_EQ(sessionRequests, QStringList{QStringLiteral("GET /__oklavo/session")});
+  EXPECT_EQ(tokens()->userToken(), SlaveSessionBootstrapper::kUserTokenMarker);
+  int lost = 0;
+  deps.watchSlaveSessionLoss([&] { ++lost; });
+  world.link->setStatus(SlaveLinkStatus::disconnectedByUser);
+  ASSERT_TRUE(waitUntil([&] { return lost == 1; }));
+  EXPECT_FALSE(tokens()->userToken());
 }
 
 }  // namespace

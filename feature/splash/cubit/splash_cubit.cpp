@@ -1,5 +1,7 @@
 #include "feature/splash/cubit/splash_cubit.h"
 
+#include "core/till_link/slave/slave_session_bootstrapper.h"
+
 #include <QPointer>
 #include <exception>
 #include <vector>
@@ -208,6 +210,14 @@ SplashDependencies SplashDependencies::fromRegistry() {
     auto refresher = Locator::instance().get<TokenRefreshService>();
     co_await refresher->handleUnauthorized();
   };
+  // A linked till builds its session from its master's and watches the link.
+  if (r.isRegistered<SlaveSessionBootstrapper>()) {
+    auto bootstrapper = r.get<SlaveSessionBootstrapper>();
+    deps.establishSlaveSession = [bootstrapper] { return bootstrapper->establish(); };
+    deps.watchSlaveSessionLoss = [bootstrapper](std::function<void()> onLost) {
+      bootstrapper->watchLoss(std::move(onLost));
+    };
+  }
   if (r.isRegistered<LocalizationCubit>()) {
     deps.loadInitialTranslations = [localization = r.get<LocalizationCubit>()] {
       return localization->loadInitialTranslations();

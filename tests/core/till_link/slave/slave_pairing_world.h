@@ -43,6 +43,11 @@ struct PairFlowWorld {
     identity = std::make_shared<SlaveIdentityStore>(settings, names);
     store = std::make_shared<SlavePairingStore>(settings, secrets, identity);
     link = std::make_shared<FakeSlaveLink>(store);
+    renewFlow();
+  }
+  // A new flow over the same stores, link and masters (a flow ends for good
+  // with its holder); `seen` follows the new one.
+  void renewFlow() {
     auto credentials = std::make_shared<relay::SecureSlaveRelayCredentialSource>(relay::SlavePairingAccess{}, secrets);
     SlavePairingFlowOptions options;
     options.clock = &clock;

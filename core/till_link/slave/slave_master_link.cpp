@@ -503,7 +503,9 @@ QCoro::Task<std::optional<MasterResolution>> SlaveMasterLink::resolvePairing(Sla
   auto self = shared_from_this();
   if (!resolver_) co_return std::nullopt;
   try {
-    co_return co_await resolver_->resolve({pairing.record.host, pairing.record.port}, pairing.record.masterId);
+    // Named: a temporary inside a co_await expression is destroyed twice by this compiler.
+    const MasterAddress saved{pairing.record.host, pairing.record.port};
+    co_return co_await resolver_->resolve(saved, pairing.record.masterId);
   } catch (...) {
     co_return std::nullopt;
   }

@@ -115,7 +115,9 @@ QCoro::Task<Response> HttpClient::fetch(RequestOptions request) {
     } catch (const HttpFailure& error) {
       // Always the client's own request, with every marker, so that an
       // error interceptor can repeat it as it is.
-      failure.emplace(error.kind(), request, error.response(), error.message());
+      // The inner error stays: it tells, for one, whether a call forwarded
+      // through another till may have run.
+      failure.emplace(error.kind(), request, error.response(), error.message(), error.inner());
     } catch (const std::exception& error) {
       failure.emplace(unknownFailure(request, std::nullopt, error));
     }

@@ -79,11 +79,15 @@ QCoro::Task<std::optional<MasterResolution>> MasterResolver::resolve(MasterAddre
       co_return MasterResolution{address, MasterResolutionSource::lastKnown};
     }
     if (!locator_) co_return std::nullopt;
-    const std::vector<DiscoveredMaster> found = co_await locator_->discover(masterId);
+    // Arguments are named: a temporary inside a co_await expression is
+    // destroyed twice by this compiler.
+    const std::optional<QString> wanted = masterId;
+    const std::vector<DiscoveredMaster> found = co_await locator_->discover(wanted);
     for (const DiscoveredMaster& master : found) {
       if (master.masterId != masterId) continue;
-      if (co_await probe_->confirms(master.address(), masterId)) {
-        co_return MasterResolution{master.address(), MasterResolutionSource::discovery};
+      const MasterAddress candidate = master.address();
+      if (co_await probe_->confirms(candidate, masterId)) {
+        co_return MasterResolution{candidate, MasterResolutionSource::discovery};
       }
     }
   } catch (...) {

@@ -134,7 +134,8 @@ http::Response SlaveGatewayHttpClientAdapter::answerOf(const http::RequestOption
   }
   http::Response response;
   response.request = request;
-  response.statusCode = answer.status.value_or(0);
+  // No status is no answer: the client's status rule fails the call.
+  response.statusCode = answer.status;
   qint64 headerBytes = 0;
   for (const auto& [name, values] : answer.headers) {
     const QString value = values.join(QStringLiteral(", "));

@@ -34,8 +34,10 @@ QCoro::Task<bool> SlaveSessionRenewal::adopt() {
   if (!session) co_return false;
   const SlaveSessionSnapshot& snapshot = session->snapshot;
   const std::vector<QString> permissions(snapshot.permissions.begin(), snapshot.permissions.end());
-  co_await tokens->setUserToken(session->token);
-  co_await tokens->updateLoginResponsePermissions(permissions);
+  const QString token = session->token;
+  co_await tokens->setUserToken(token);
+  const std::optional<std::vector<QString>> stored = permissions;
+  co_await tokens->updateLoginResponsePermissions(stored);
   UserInfo user;
   user.id = snapshot.userId;
   user.name = snapshot.userName;

@@ -18,6 +18,10 @@
 #include "core/config/locator.h"
 #include "core/diagnostics/network_status_cubit.h"
 #include "core/http/http_client.h"
+#include "core/session_mode/session_mode_controller.h"
+#include "core/till_link/slave/slave_api_gateway.h"
+#include "core/till_link/slave/slave_gateway_http_client_adapter.h"
+#include "core/till_link/slave/slave_master_link.h"
 #include "core/router/app_router.h"
 #include "feature/point_of_sale_login/public/sales_point_identity_info_cubit.h"
 #include "core/service/cache_service.h"
@@ -399,6 +403,20 @@ TEST_F(StartupTest, RegistrationOrderAndKinds) {
   // The basket engine's beep is the real player, built for it.
   EXPECT_TRUE(Locator::instance().isBuilt<SoundService>());
   EXPECT_TRUE(std::dynamic_pointer_cast<MultimediaSoundService>(Locator::instance().get<SoundService>()));
+}
+
+TEST_F(StartupTest, TheSharedClientRoutesThroughTheLinkedTillsGateway) {
+  AppEnvironment::set(std::make_shared<ProdEnv>());
+  PersistedStateStore::setGlobal(std::make_shared<PersistedStateStore>(AppDirectories::persistedStateFolder()));
+  configureDependencies(Locator::instance());
+  const auto client = Locator::instance().get<http::HttpClient>();
+  auto* adapter = dynamic_cast<SlaveGatewayHttpClientAdapter*>(&client->transport());
+  ASSERT_NE(adapter, nullptr);
+  EXPECT_NE(dynamic_cast<http::QtNetworkTransport*>(&adapter->inner()), nullptr);
+  EXPECT_EQ(Locator::instance().get<SlaveApiGateway>()->link(), Locator::instance().get<SlaveMasterLink>());
+  // Nothing paired: the till works in its own mode.
+  EXPECT_EQ(awaitTask(Locator::instance().get<SessionModeController>()->resolve(), std::chrono::seconds(10)),
+            SessionMode::PosMode);
 }
 
 TEST_F(StartupTest, RelativeProductImagePathsResolveUnderTheDeploymentsImageStore) {

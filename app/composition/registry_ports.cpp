@@ -7,11 +7,8 @@
 
 #include "core/config/locator.h"
 #include "core/config/open_ends.h"
-#include "core/payment_flow/payment_flow_ports.h"
 #include "core/till_link/slave/slave_link_control.h"
 #include "core/till_link/slave/slave_pairing_flow.h"
-#include "core/till_link/slave_collection_gateway.h"
-#include "core/till_link/till_link_ports.h"
 #include "feature/basket/service/basket_links.h"
 #include "feature/point_of_sale_login/public/linked_till_side.h"
 
@@ -21,10 +18,7 @@
 namespace oklavo {
 
 OKLAVO_REGISTRY_PORT(LinkedTillSide)
-OKLAVO_REGISTRY_PORT(MasterTillPayment)
-OKLAVO_REGISTRY_PORT(SlaveCollectionGateway)
 OKLAVO_REGISTRY_PORT(SlaveLinkControl)
 OKLAVO_REGISTRY_PORT(SlavePairingMasterFinder)
-OKLAVO_REGISTRY_PORT(SlaveSalesRelay)
 
 }  // namespace oklavo

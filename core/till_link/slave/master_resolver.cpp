@@ -79,11 +79,15 @@ QCoro::Task<std::optional<MasterResolution>> MasterResolver::resolve(MasterAddre
       co_return MasterResolution{address, MasterResolutionSource::lastKnown};
     }
     if (!locator_) co_return std::nullopt;
-    const std::vector<DiscoveredMaster> found = co_await locator_->discover(masterId);
+    // Named, not temporaries of the awaited calls: this compiler destroys
+    // those twice.
+    std::optional<QString> wanted = masterId;
+    const std::vector<DiscoveredMaster> found = co_await locator_->discover(std::move(wanted));
     for (const DiscoveredMaster& master : found) {
       if (master.masterId != masterId) continue;
-      if (co_await probe_->confirms(master.address(), masterId)) {
-        co_return MasterResolution{master.address(), MasterResolutionSource::discovery};
+      MasterAddress at = master.address();
+      if (co_await probe_->confirms(at, masterId)) {
+        co_return MasterResolution{at, MasterResolutionSource::discovery};
       }
     }
   } catch (...) {

@@ -168,7 +168,9 @@ QCoro::Task<void> SlaveMasterLink::start() {
   co_await closeSession();
   std::optional<SlavePairing> loaded;
   try {
-    loaded = co_await writePairing<std::optional<SlavePairing>>([this] { return store_->load(); });
+    // Named, not a temporary of the awaited call (see forgetSaved).
+    std::function<QCoro::Task<std::optional<SlavePairing>>()> read = [this] { return store_->load(); };
+    loaded = co_await writePairing<std::optional<SlavePairing>>(std::move(read));
   } catch (...) {
     linkLog(QStringLiteral("SlaveLink: eslesme okunamadi ") + errorName(std::current_exception()));
   }
@@ -241,7 +243,8 @@ QCoro::Task<void> SlaveMasterLink::switchTo(QString masterId) {
   // before it cannot land in between.
   std::optional<SlavePairing> activated;
   try {
-    activated = co_await writePairing<std::optional<SlavePairing>>(
+    // Named, not a temporary of the awaited call (see forgetSaved).
+    std::function<QCoro::Task<std::optional<SlavePairing>>()> activation =
         [this, masterId]() -> QCoro::Task<std::optional<SlavePairing>> {
           std::optional<SlavePairing> pairing = co_await store_->activate(masterId);
           if (!pairing) co_return std::nullopt;
@@ -249,7 +252,8 @@ QCoro::Task<void> SlaveMasterLink::switchTo(QString masterId) {
           record.manuallyDisconnected = false;
           co_await store_->saveRecord(record);
           co_return pairing->copyWithRecord(record);
-        });
+        };
+    activated = co_await writePairing<std::optional<SlavePairing>>(std::move(activation));
   } catch (...) {
     linkLog(QStringLiteral("SlaveLink: master degistirilemedi ") + errorName(std::current_exception()));
     co_return;
@@ -284,7 +288,10 @@ QCoro::Task<void> SlaveMasterLink::forgetSaved(QString masterId) {
     }
   }
   try {
-    co_await writePairing([this, masterId]() { return store_->remove(masterId); });
+    // Named: this compiler destroys a temporary of an awaited call twice
+    // (here the captured master id, released one time too many).
+    std::function<QCoro::Task<void>()> removal = [this, masterId]() { return store_->remove(masterId); };
+    co_await writePairing(std::move(removal));
   } catch (...) {
     linkLog(QStringLiteral("SlaveLink: eslesme silinemedi ") + errorName(std::current_exception()));
   }
@@ -337,7 +344,8 @@ QCoro::Task<void> SlaveMasterLink::handleRemoved(quint64 generation) {
   lastTransport_.reset();
   if (removed) {
     try {
-      co_await writePairing([this, removed]() -> QCoro::Task<void> {
+      // Named, not a temporary of the awaited call (see above).
+      std::function<QCoro::Task<void>()> write = [this, removed]() -> QCoro::Task<void> {
         // A fresh pairing of the same master made meanwhile stays.
         if (pairing_ && pairing_->record.masterId == removed->record.masterId) co_return;
         const std::optional<SlavePairing> stored = co_await store_->load();
@@ -345,7 +353,8 @@ QCoro::Task<void> SlaveMasterLink::handleRemoved(quint64 generation) {
           co_return;
         }
         co_await store_->remove(removed->record.masterId);
-      });
+      };
+      co_await writePairing(std::move(write));
     } catch (...) {
       linkLog(QStringLiteral("SlaveLink: eslesme silinemedi ") + errorName(std::current_exception()));
     }
@@ -459,13 +468,15 @@ QCoro::Task<void> SlaveMasterLink::stampLastSeen() {
   if (!pairing_) co_return;
   const QString masterId = pairing_->record.masterId;
   try {
-    co_await writePairing([this, masterId]() -> QCoro::Task<void> {
+    // Named, not a temporary of the awaited call (see above).
+    std::function<QCoro::Task<void>()> write = [this, masterId]() -> QCoro::Task<void> {
       if (!pairing_ || pairing_->record.masterId != masterId) co_return;
       SlavePairingRecord record = pairing_->record;
       record.lastSeenAt = clock_.now().toLocalTime();
       pairing_ = pairing_->copyWithRecord(record);
       co_await store_->saveRecord(record);
-    });
+    };
+    co_await writePairing(std::move(write));
   } catch (...) {
     linkLog(QStringLiteral("SlaveLink: son gorulme yazilamadi ") + errorName(std::current_exception()));
   }
@@ -477,14 +488,16 @@ QCoro::Task<void> SlaveMasterLink::markManuallyDisconnected(bool value) {
   const QString masterId = pairing_->record.masterId;
   bool applied = false;
   try {
-    co_await writePairing([this, masterId, value, &applied]() -> QCoro::Task<void> {
+    // Named, not a temporary of the awaited call (see above).
+    std::function<QCoro::Task<void>()> write = [this, masterId, value, &applied]() -> QCoro::Task<void> {
       if (!pairing_ || pairing_->record.masterId != masterId) co_return;
       SlavePairingRecord record = pairing_->record;
       record.manuallyDisconnected = value;
       pairing_ = pairing_->copyWithRecord(record);
       applied = true;
       co_await store_->saveRecord(record);
-    });
+    };
+    co_await writePairing(std::move(write));
   } catch (...) {
     // The mark is held in memory even when the store failed: the cashier
     // asked for the link to stay down, and it does until the next start.
@@ -503,7 +516,12 @@ QCoro::Task<std::optional<MasterResolution>> SlaveMasterLink::resolvePairing(Sla
   auto self = shared_from_this();
   if (!resolver_) co_return std::nullopt;
   try {
-    co_return co_await resolver_->resolve({pairing.record.host, pairing.record.port}, pairing.record.masterId);
+    // Named, not temporaries of the awaited call: this compiler destroys
+    // those twice (a QString released one time too many).
+    MasterAddress lastKnown{pairing.record.host, pairing.record.port};
+    QString masterId = pairing.record.masterId;
+    std::optional<MasterResolution> resolved = co_await resolver_->resolve(std::move(lastKnown), std::move(masterId));
+    co_return resolved;
   } catch (...) {
     co_return std::nullopt;
   }
@@ -519,12 +537,14 @@ QCoro::Task<std::optional<SlavePairing>> SlaveMasterLink::adoptAddress(quint64 g
   const SlavePairing adopted = pairing.copyWithRecord(record);
   bool written = false;
   try {
-    co_await writePairing([this, generation, adopted, &written]() -> QCoro::Task<void> {
+    // Named, not a temporary of the awaited call (see above).
+    std::function<QCoro::Task<void>()> write = [this, generation, adopted, &written]() -> QCoro::Task<void> {
       if (!current(generation)) co_return;
       pairing_ = adopted;
       written = true;
       co_await store_->saveRecord(adopted.record);
-    });
+    };
+    co_await writePairing(std::move(write));
   } catch (...) {
     linkLog(QStringLiteral("SlaveLink: adres yazilamadi ") + errorName(std::current_exception()));
   }

@@ -9,6 +9,7 @@
 #include <QQmlContext>
 
 #include "app/composition/partner_payment_wiring.h"
+#include "app/composition/till_link_slave_wiring.h"
 #include "kit/navigation/app_navigator.h"
 #include <QQuickWindow>
 #include "kit/platform/desktop_platform.h"
@@ -103,6 +104,11 @@ QCoro::Task<void> initializeGuarded(StartupReport& report) {
   applyStoredEnvironmentOverride(*cache);
 
   installErrorHooks();
+
+  // The master runtime started when it was registered (it only logs its
+  // line: this till's role is slave); the linked-till side starts now, with
+  // the settings loaded, and nothing waits for it.
+  till_link_slave_wiring::startRuntime();
 
   ProjectLogger::info(lcBootstrap(), QStringLiteral("Application initialization completed (critical only)"));
   report.initialized = true;

@@ -81,6 +81,7 @@
 #include "app/composition/partner_payment_wiring.h"
 #include "app/composition/till_link_master_wiring.h"
 #include "app/composition/till_link_slave_gateways_wiring.h"
+#include "app/composition/till_link_slave_wiring.h"
 #include "app/composition/sales_basket_adapter.h"
 #include "app/composition/payment_flow_registration.h"
 #include "app/composition/sales_screen_basket_adapter.h"
@@ -282,6 +283,8 @@ std::vector<ServiceRegistration> ownServices() {
       }},
       // The master side's settings, database and de-duplication (built, never started here).
       {{52, 2}, QStringLiteral("till_link_master_wiring"), [](Locator& l) { till_link_master_wiring::registerServices(l); }},
+      // 70: the linked till's master link and its parts (started by the runtime at 87).
+      {{70, 0}, QStringLiteral("till_link_slave_wiring"), [](Locator& l) { till_link_slave_wiring::registerLink(l); }},
       {{85, 0}, QStringLiteral("SessionModeController"), [](Locator& l) {
         l.registerSingleton<SessionModeController>(
             [] { return std::make_shared<SessionModeController>(registered<TokenCache>()); },
@@ -300,6 +303,8 @@ std::vector<ServiceRegistration> ownServices() {
                                                    AuthInterceptorHooks{.reconnectHubs = &reconnectHubsAfterRenewal});
         });
       }},
+      // 87: the linked-till runtime; start-up and the registry reset start it.
+      {{87, 0}, QStringLiteral("LocalNetworkSlaveRuntime"), [](Locator& l) { till_link_slave_wiring::registerRuntime(l); }},
       // 88: a new policy at every lookup, reading the session as it is then.
       {{88, 0}, QStringLiteral("PaymentChannelPolicy"), [](Locator& l) {
         l.registerFactory<PaymentChannelPolicy>(

@@ -7,8 +7,6 @@
 
 #include "core/config/locator.h"
 #include "core/config/open_ends.h"
-#include "core/till_link/slave/slave_link_control.h"
-#include "core/till_link/slave/slave_pairing_flow.h"
 #include "feature/basket/service/basket_links.h"
 #include "feature/point_of_sale_login/public/linked_till_side.h"
 
@@ -18,7 +16,5 @@
 namespace oklavo {
 
 OKLAVO_REGISTRY_PORT(LinkedTillSide)
-OKLAVO_REGISTRY_PORT(SlaveLinkControl)
-OKLAVO_REGISTRY_PORT(SlavePairingMasterFinder)
 
 }  // namespace oklavo

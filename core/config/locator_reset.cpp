@@ -4,6 +4,7 @@
 #include "core/hub/persistent_hub_service.h"
 #include "core/router/app_router.h"
 #include "core/service/cache_service.h"
+#include "core/till_link/slave/local_network_slave_runtime.h"
 #include "core/utils/exception_text.h"
 #include "core/utils/project_logger.h"
 
@@ -86,6 +87,11 @@ QCoro::Task<void> Locator::reset() {
     throw;
   }
   restoreRouter(locator, keptRouter);
+  // The new linked-till runtime starts in the background, as at start-up;
+  // the old one was shut down by its dispose function while clearing.
+  if (locator.isRegistered<LocalNetworkSlaveRuntime>()) {
+    LocalNetworkSlaveRuntime::startInBackground(locator.get<LocalNetworkSlaveRuntime>());
+  }
   ++g_resetGeneration;
   ProjectLogger::info(lcRegistry(), QStringLiteral("✅ Locator reset tamamlandı"));
 }

@@ -36,15 +36,9 @@ void registerSlaveLinkCubit(Locator& l) {
 void registerSlavePairingCubit(Locator& l) {
   l.registerFactory<SlavePairingCubit>([] {
     auto pairings = registered<SlavePairingStore>();
-    relay::SlavePairingAccess access;
-    access.loadActive = [pairings]() -> QCoro::Task<std::optional<relay::SlaveSavedPairing>> {
-      const std::optional<SlavePairing> pairing = co_await pairings->load();
-      if (!pairing) co_return std::nullopt;
-      co_return relay::SlaveSavedPairing{pairing->deviceId, pairing->record.masterId, pairing->token};
-    };
-    access.remove = [pairings](QString masterId) { return pairings->remove(std::move(masterId)); };
-    auto credentials =
-        std::make_shared<relay::SecureSlaveRelayCredentialSource>(access, registered<LocalNetworkSecretStore>());
+    // The link wiring's credential source: the relay entries of the saved
+    // pairings in the link secret store.
+    auto credentials = registered<relay::SlaveRelayCredentialSource>();
     auto flow = std::make_shared<SlavePairingFlow>(registered<SlaveIdentityStore>(), pairings,
                                                    registered<SlavePairingMasterFinder>()->find,
                                                    std::make_shared<SlavePairingClient>(),

@@ -4,7 +4,9 @@
 #include "core/session_mode/session_mode_controller.h"
 #include "core/till_link/relay_hub_client.h"
 #include "core/till_link/slave_relay_paths.h"
+#include "core/utils/exception_text.h"
 #include "core/utils/project_logger.h"
+#include "core/utils/unawaited.h"
 
 namespace oklavo {
 
@@ -29,6 +31,18 @@ QCoro::Task<void> LocalNetworkSlaveRuntime::startIfConfigured() {
   if (modes) modes->start();
   co_await link->start();
   if (modes) co_await modes->resolve();
+}
+
+void LocalNetworkSlaveRuntime::startInBackground(std::shared_ptr<LocalNetworkSlaveRuntime> runtime) {
+  if (!runtime) return;
+  unawaited([](std::shared_ptr<LocalNetworkSlaveRuntime> held) -> QCoro::Task<void> {
+    try {
+      co_await held->startIfConfigured();
+    } catch (...) {
+      ProjectLogger::error(lcTillLink(), QStringLiteral("⚠️ LocalNetworkSlaveRuntime başlatma hatası: ") +
+                                             currentExceptionText());
+    }
+  }(std::move(runtime)));
 }
 
 QCoro::Task<void> LocalNetworkSlaveRuntime::shutdown() {

@@ -39,6 +39,9 @@ class LocalNetworkSlaveRuntime {
   // Called without waiting at the end of start-up and again after each
   // reset of the service registry (which first awaits `shutdown`).
   QCoro::Task<void> startIfConfigured();
+  // `startIfConfigured` without waiting, holding the runtime until it has
+  // run; what it throws is logged.
+  static void startInBackground(std::shared_ptr<LocalNetworkSlaveRuntime> runtime);
   // The sales relay's stop, the link's dispose, the opener's close, in
   // that order.
   QCoro::Task<void> shutdown();

@@ -168,9 +168,10 @@ QCoro::Task<void> SlaveMasterLink::start() {
   co_await closeSession();
   std::optional<SlavePairing> loaded;
   try {
-    // Named, not a temporary of the awaited call (see forgetSaved).
-    std::function<QCoro::Task<std::optional<SlavePairing>>()> read = [this] { return store_->load(); };
-    loaded = co_await writePairing<std::optional<SlavePairing>>(std::move(read));
+    // Named: this compiler destroys a lambda made inside an awaiting
+    // expression twice, with the copies it captured.
+    const std::function<QCoro::Task<std::optional<SlavePairing>>()> pairingWrite = [this] { return store_->load(); };
+    loaded = co_await writePairing<std::optional<SlavePairing>>(pairingWrite);
   } catch (...) {
     linkLog(QStringLiteral("SlaveLink: eslesme okunamadi ") + errorName(std::current_exception()));
   }
@@ -243,9 +244,7 @@ QCoro::Task<void> SlaveMasterLink::switchTo(QString masterId) {
   // before it cannot land in between.
   std::optional<SlavePairing> activated;
   try {
-    // Named, not a temporary of the awaited call (see forgetSaved).
-    std::function<QCoro::Task<std::optional<SlavePairing>>()> activation =
-        [this, masterId]() -> QCoro::Task<std::optional<SlavePairing>> {
+    const std::function<QCoro::Task<std::optional<SlavePairing>>()> pairingWrite = [this, masterId]() -> QCoro::Task<std::optional<SlavePairing>> {
           std::optional<SlavePairing> pairing = co_await store_->activate(masterId);
           if (!pairing) co_return std::nullopt;
           SlavePairingRecord record = pairing->record;
@@ -253,7 +252,7 @@ QCoro::Task<void> SlaveMasterLink::switchTo(QString masterId) {
           co_await store_->saveRecord(record);
           co_return pairing->copyWithRecord(record);
         };
-    activated = co_await writePairing<std::optional<SlavePairing>>(std::move(activation));
+    activated = co_await writePairing<std::optional<SlavePairing>>(pairingWrite);
   } catch (...) {
     linkLog(QStringLiteral("SlaveLink: master degistirilemedi ") + errorName(std::current_exception()));
     co_return;
@@ -288,10 +287,8 @@ QCoro::Task<void> SlaveMasterLink::forgetSaved(QString masterId) {
     }
   }
   try {
-    // Named: this compiler destroys a temporary of an awaited call twice
-    // (here the captured master id, released one time too many).
-    std::function<QCoro::Task<void>()> removal = [this, masterId]() { return store_->remove(masterId); };
-    co_await writePairing(std::move(removal));
+    const std::function<QCoro::Task<void>()> pairingWrite = [this, masterId]() { return store_->remove(masterId); };
+    co_await writePairing(pairingWrite);
   } catch (...) {
     linkLog(QStringLiteral("SlaveLink: eslesme silinemedi ") + errorName(std::current_exception()));
   }
@@ -344,8 +341,7 @@ QCoro::Task<void> SlaveMasterLink::handleRemoved(quint64 generation) {
   lastTransport_.reset();
   if (removed) {
     try {
-      // Named, not a temporary of the awaited call (see above).
-      std::function<QCoro::Task<void>()> write = [this, removed]() -> QCoro::Task<void> {
+      const std::function<QCoro::Task<void>()> pairingWrite = [this, removed]() -> QCoro::Task<void> {
         // A fresh pairing of the same master made meanwhile stays.
         if (pairing_ && pairing_->record.masterId == removed->record.masterId) co_return;
         const std::optional<SlavePairing> stored = co_await store_->load();
@@ -354,7 +350,7 @@ QCoro::Task<void> SlaveMasterLink::handleRemoved(quint64 generation) {
         }
         co_await store_->remove(removed->record.masterId);
       };
-      co_await writePairing(std::move(write));
+      co_await writePairing(pairingWrite);
     } catch (...) {
       linkLog(QStringLiteral("SlaveLink: eslesme silinemedi ") + errorName(std::current_exception()));
     }
@@ -468,15 +464,14 @@ QCoro::Task<void> SlaveMasterLink::stampLastSeen() {
   if (!pairing_) co_return;
   const QString masterId = pairing_->record.masterId;
   try {
-    // Named, not a temporary of the awaited call (see above).
-    std::function<QCoro::Task<void>()> write = [this, masterId]() -> QCoro::Task<void> {
+    const std::function<QCoro::Task<void>()> pairingWrite = [this, masterId]() -> QCoro::Task<void> {
       if (!pairing_ || pairing_->record.masterId != masterId) co_return;
       SlavePairingRecord record = pairing_->record;
       record.lastSeenAt = clock_.now().toLocalTime();
       pairing_ = pairing_->copyWithRecord(record);
       co_await store_->saveRecord(record);
     };
-    co_await writePairing(std::move(write));
+    co_await writePairing(pairingWrite);
   } catch (...) {
     linkLog(QStringLiteral("SlaveLink: son gorulme yazilamadi ") + errorName(std::current_exception()));
   }
@@ -488,8 +483,7 @@ QCoro::Task<void> SlaveMasterLink::markManuallyDisconnected(bool value) {
   const QString masterId = pairing_->record.masterId;
   bool applied = false;
   try {
-    // Named, not a temporary of the awaited call (see above).
-    std::function<QCoro::Task<void>()> write = [this, masterId, value, &applied]() -> QCoro::Task<void> {
+    const std::function<QCoro::Task<void>()> pairingWrite = [this, masterId, value, &applied]() -> QCoro::Task<void> {
       if (!pairing_ || pairing_->record.masterId != masterId) co_return;
       SlavePairingRecord record = pairing_->record;
       record.manuallyDisconnected = value;
@@ -497,7 +491,7 @@ QCoro::Task<void> SlaveMasterLink::markManuallyDisconnected(bool value) {
       applied = true;
       co_await store_->saveRecord(record);
     };
-    co_await writePairing(std::move(write));
+    co_await writePairing(pairingWrite);
   } catch (...) {
     // The mark is held in memory even when the store failed: the cashier
     // asked for the link to stay down, and it does until the next start.
@@ -516,12 +510,13 @@ QCoro::Task<std::optional<MasterResolution>> SlaveMasterLink::resolvePairing(Sla
   auto self = shared_from_this();
   if (!resolver_) co_return std::nullopt;
   try {
-    // Named, not temporaries of the awaited call: this compiler destroys
-    // those twice (a QString released one time too many).
-    MasterAddress lastKnown{pairing.record.host, pairing.record.port};
-    QString masterId = pairing.record.masterId;
-    std::optional<MasterResolution> resolved = co_await resolver_->resolve(std::move(lastKnown), std::move(masterId));
-    co_return resolved;
+    // Named: this compiler destroys a braced temporary inside an awaiting
+    // expression twice (here the address's host text, one reference too
+    // many off the pairing's own).
+    const MasterAddress address{pairing.record.host, pairing.record.port};
+    auto resolving = resolver_->resolve(address, pairing.record.masterId);
+    std::optional<MasterResolution> resolution = co_await std::move(resolving);
+    co_return resolution;
   } catch (...) {
     co_return std::nullopt;
   }
@@ -537,14 +532,13 @@ QCoro::Task<std::optional<SlavePairing>> SlaveMasterLink::adoptAddress(quint64 g
   const SlavePairing adopted = pairing.copyWithRecord(record);
   bool written = false;
   try {
-    // Named, not a temporary of the awaited call (see above).
-    std::function<QCoro::Task<void>()> write = [this, generation, adopted, &written]() -> QCoro::Task<void> {
+    const std::function<QCoro::Task<void>()> pairingWrite = [this, generation, adopted, &written]() -> QCoro::Task<void> {
       if (!current(generation)) co_return;
       pairing_ = adopted;
       written = true;
       co_await store_->saveRecord(adopted.record);
     };
-    co_await writePairing(std::move(write));
+    co_await writePairing(pairingWrite);
   } catch (...) {
     linkLog(QStringLiteral("SlaveLink: adres yazilamadi ") + errorName(std::current_exception()));
   }

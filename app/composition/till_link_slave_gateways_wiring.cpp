@@ -50,6 +50,8 @@ void startSalesRelay() {
 }
 
 QCoro::Task<void> stopSalesRelay() {
+  // A relay never made has nothing to stop (and is not made for it).
+  if (!Locator::instance().isBuilt<SlaveSalesRelay>()) co_return;
   if (auto relay = std::dynamic_pointer_cast<SlaveLinkSalesRelay>(registeredOrNull<SlaveSalesRelay>())) relay->stop();
   co_return;
 }

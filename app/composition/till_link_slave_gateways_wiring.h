@@ -7,6 +7,8 @@
 // registered master link; without one (a till that is no linked till) they
 // answer that the master is not connected.
 
+#include <QCoroTask>
+
 #include "core/config/locator.h"
 
 namespace oklavo::till_link_slave_gateways_wiring {

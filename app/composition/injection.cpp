@@ -67,6 +67,7 @@
 #include "core/service/translation_service.h"
 #include "core/service/user_login_service.h"
 #include "core/service/user_logout_service.h"
+#include "core/hub/slave_hub_channel.h"
 #include "core/session_mode/session_mode_controller.h"
 #include "core/utils/project_logger.h"
 #include "app/composition/basket_screen_links_adapter.h"
@@ -82,6 +83,7 @@
 #include "app/composition/till_link_slave_wiring.h"
 #include "app/composition/slave_routing_wiring.h"
 #include "app/composition/linked_till_side_wiring.h"
+#include "app/composition/till_link_slave_gateways_wiring.h"
 #include "app/composition/sales_basket_adapter.h"
 #include "app/composition/payment_flow_registration.h"
 #include "app/composition/sales_screen_basket_adapter.h"
@@ -94,8 +96,11 @@ template <typename Service>
 void registerHubService(Locator& l) {
   l.registerSingleton<Service>([] {
     auto modes = registered<SessionModeController>();
-    auto service = std::make_shared<Service>(
-        hub::PersistentHubEnvironment::of(registered<TokenCache>(), registered<TokenRefreshService>(), modes));
+    auto environment =
+        hub::PersistentHubEnvironment::of(registered<TokenCache>(), registered<TokenRefreshService>(), modes);
+    // In bridge mode the hub's traffic goes over the linked till's device message channel.
+    environment.slaveChannel = [] { return registeredOrNull<hub::SlaveHubChannel>(); };
+    auto service = std::make_shared<Service>(std::move(environment));
     QObject::connect(modes.get(), &SessionModeController::modeChanged, service.get(),
                      [raw = service.get()] { raw->onSlaveModeChanged(); });
     return service;
@@ -438,6 +443,8 @@ std::vector<ServiceRegistration> ownServices() {
       {{153, 3}, QStringLiteral("update_wiring"), [](Locator& l) { update_wiring::registerServices(l); }},
       // The till link's master services (a master till's runtime uses them).
       {{153, 4}, QStringLiteral("till_link_master_wiring"), [](Locator& l) { till_link_master_wiring::registerRequestServices(l); }},
+      // A linked till's payments, collections, sales requests and bridged hub traffic through its master.
+      {{153, 5}, QStringLiteral("till_link_slave_gateways_wiring"), [](Locator& l) { till_link_slave_gateways_wiring::registerServices(l); }},
       {{164, 0}, QStringLiteral("ClientDiagnosticSender"), [](Locator& l) { l.registerLazySingleton<ClientDiagnosticSender>([] { return std::make_shared<HttpClientDiagnosticSender>(registered<RestClient>()); }); }},
       // 168
       {{168, 0}, QStringLiteral("PosIntentLogger"), [](Locator& l) {

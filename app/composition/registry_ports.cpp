@@ -7,10 +7,7 @@
 
 #include "core/config/locator.h"
 #include "core/config/open_ends.h"
-#include "core/payment_flow/payment_flow_ports.h"
 #include "core/till_link/slave/slave_api_session_provider.h"
-#include "core/till_link/slave_collection_gateway.h"
-#include "core/till_link/till_link_ports.h"
 #include "feature/basket/service/basket_links.h"
 
 #define OKLAVO_REGISTRY_PORT(Type) \
@@ -18,9 +15,6 @@
 
 namespace oklavo {
 
-OKLAVO_REGISTRY_PORT(MasterTillPayment)
 OKLAVO_REGISTRY_PORT(SlaveApiSessionProvider)
-OKLAVO_REGISTRY_PORT(SlaveCollectionGateway)
-OKLAVO_REGISTRY_PORT(SlaveSalesRelay)
 
 }  // namespace oklavo

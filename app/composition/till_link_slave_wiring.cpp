@@ -1,6 +1,7 @@
 #include "app/composition/till_link_slave_wiring.h"
 
 #include "core/config/registered.h"
+#include "app/composition/till_link_slave_gateways_wiring.h"
 #include "core/local_network/local_network_role.h"
 #include "core/session_mode/session_mode_controller.h"
 #include "core/till_link/link_secret_store.h"
@@ -106,6 +107,10 @@ void registerRuntime(Locator& l) {
         parts.savedOpener = registered<relay::SavedMasterRelayOpener>();
         parts.forgetter = registered<relay::SlavePairingForgetter>();
         parts.sessionModes = registeredOrNull<SessionModeController>();
+        // Looked up when the runtime starts and stops: the sales relay is
+        // registered after the runtime.
+        parts.startSalesRelay = &till_link_slave_gateways_wiring::startSalesRelay;
+        parts.stopSalesRelay = &till_link_slave_gateways_wiring::stopSalesRelay;
         return std::make_shared<LocalNetworkSlaveRuntime>(std::move(parts));
       },
       [](LocalNetworkSlaveRuntime& runtime) -> QCoro::Task<void> {

@@ -108,6 +108,8 @@ class SlaveRelayLinkPath {
   virtual QCoro::Task<bool> hasIdentity() = 0;
   // Whether a client exists and has a hub connection.
   virtual bool isConnected() const = 0;
+  // Why the relay was stopped for the stored credentials, if it was.
+  virtual std::optional<RelayHaltReason> haltReason() const { return std::nullopt; }
   // Installed by the master link: (master id, device token) of a pairing
   // the relay revoked.
   std::function<void(QString masterId, QString deviceToken)> onRevoked;
@@ -124,6 +126,9 @@ class HubSlaveRelayLinkPath final : public SlaveRelayLinkPath,
   QCoro::Task<void> close() override;
   QCoro::Task<bool> hasIdentity() override;
   bool isConnected() const override { return client_ && client_->isConnected(); }
+  std::optional<RelayHaltReason> haltReason() const override {
+    return halt_ ? std::optional<RelayHaltReason>(halt_->reason) : std::nullopt;
+  }
 
  private:
   struct Ensured {

@@ -18,6 +18,12 @@
 #include "core/cache/key_value_store.h"
 #include "core/config/app_environment.h"
 #include "core/config/locator.h"
+#include "core/hub/slave_hub_channel.h"
+#include "core/payment_flow/payment_flow_ports.h"
+#include "core/service/cache_service.h"
+#include "core/till_link/slave/slave_device_message_channel.h"
+#include "core/till_link/slave/slave_link_gateways.h"
+#include "core/till_link/slave/slave_payment_gateway.h"
 #include "core/session_mode/session_mode_controller.h"
 #include "core/till_link/slave/local_network_slave_runtime.h"
 #include "core/till_link/slave/slave_identity_store.h"
@@ -206,6 +212,82 @@ TEST_F(SlaveStartUpTest, ThePanelOverTheProgramsRegistryPairsOverTheRelayAndShow
       << "status " << slaveLinkStatusName(link->status()).toStdString();
   EXPECT_TRUE(waitUntil([&] { return road.server->connectedDeviceIds().isEmpty(); }, 10s));
   EXPECT_TRUE(view.warnings().isEmpty()) << view.warnings().join(u'\n').toStdString();
+}
+
+// The program's settings hold an open payment for the basket.
+bool openPaymentStored(const QString& basketId) {
+  const auto list = Locator::instance().get<CacheService>()->getObjectList<QString>(
+      SettingsOpenPaymentStore::kKey,
+      [](const Json& item) { return QString::fromStdString(item.at("basket_id").get<std::string>()); });
+  return list && std::find(list->begin(), list->end(), basketId) != list->end();
+}
+
+// The payment, collection and sales roads and the bridged hubs' channel
+// come from the registry over the one master link the runtime started; a
+// payment keeps its basket's open payment in the program's settings until
+// the master answered; a reset stops the old sales relay and the new
+// runtime starts the new one.
+TEST_F(SlaveStartUpTest, ThePaymentCollectionAndSalesRoadsOfALinkedTillGoOverItsOneMasterLink) {
+  // A till paired with a master on this machine, started again over its files.
+  testing::TestMaster master;
+  std::vector<LocalMessageEnvelope> payments;
+  std::function<void()> answer;
+  master.onRequest = [&](testing::TestMaster::Session& s, const LocalMessageEnvelope& e) {
+    if (e.type != LocalMessageType::paymentRequest) return;
+    payments.push_back(e);
+    answer = [&master, &s, e] {
+      master.send(s, LocalMessageType::paymentResult, Json{{"outcome", "completed"}, {"is_successful", true}},
+                  e.requestId);
+    };
+  };
+  startProgram();
+  const SlaveIdentity identity = awaitTask(get<SlaveIdentityStore>()->load());
+  const QString token = QStringLiteral("device-token-of-this-till-0000000000000000");
+  master.pair(identity.deviceId, token);
+  SlavePairingRecord record;
+  record.masterId = master.masterId;
+  record.host = master.address().host;
+  record.port = master.address().port;
+  awaitTask(get<SlavePairingStore>()->save(SlavePairing{identity.deviceId, record, token}));
+  cleanUp(false);
+  startProgram();
+  auto link = get<SlaveMasterLink>();
+  ASSERT_TRUE(waitUntil([&] { return link->status() == SlaveLinkStatus::connected; }, 15s))
+      << slaveLinkStatusName(link->status()).toStdString();
+
+  // Every road is the linked till's own, over that link.
+  auto payment = get<MasterTillPayment>();
+  ASSERT_TRUE(std::dynamic_pointer_cast<SlavePaymentGateway>(payment));
+  EXPECT_TRUE(payment->isConnected());
+  ASSERT_TRUE(std::dynamic_pointer_cast<SlaveLinkCollectionGateway>(get<SlaveCollectionGateway>()));
+  EXPECT_TRUE(get<SlaveCollectionGateway>()->isConnected());
+  auto relay = std::dynamic_pointer_cast<SlaveLinkSalesRelay>(get<SlaveSalesRelay>());
+  ASSERT_TRUE(relay);
+  EXPECT_TRUE(relay->listening()) << "the runtime did not start the sales relay";
+  EXPECT_TRUE(std::dynamic_pointer_cast<SlaveDeviceMessageChannel>(get<hub::SlaveHubChannel>()));
+
+  // A payment: its basket stays open in the settings until the master answered.
+  MasterPaymentRequest request;
+  request.basketId = QStringLiteral("b-7");
+  request.paymentType = 2;
+  request.totalAmount = 42.5;
+  auto paid = testing::launch(payment->pay(request));
+  ASSERT_TRUE(waitUntil([&] { return payments.size() == 1 && bool(answer); }));
+  EXPECT_EQ(payments[0].payload.value("basket_id", ""), "b-7");
+  EXPECT_TRUE(openPaymentStored(QStringLiteral("b-7")));
+  answer();
+  ASSERT_TRUE(waitUntil([&] { return paid->has_value(); }));
+  EXPECT_EQ((*paid)->outcome, MasterPaymentResult::Outcome::completed);
+  EXPECT_TRUE((*paid)->isSuccessful);
+  EXPECT_FALSE(openPaymentStored(QStringLiteral("b-7")));
+
+  // A reset stops the old relay; the new runtime starts the new one.
+  awaitTask(Locator::reset(), 30s);
+  EXPECT_FALSE(relay->listening());
+  auto renewed = std::dynamic_pointer_cast<SlaveLinkSalesRelay>(get<SlaveSalesRelay>());
+  ASSERT_TRUE(renewed);
+  ASSERT_NE(renewed, relay);
+  ASSERT_TRUE(waitUntil([&] { return renewed->listening(); }, 15s));
 }
 
 }  // namespace

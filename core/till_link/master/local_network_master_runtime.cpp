@@ -1,5 +1,7 @@
 #include "core/till_link/master/local_network_master_runtime.h"
 
+#include "core/utils/unawaited.h"
+
 #include "core/config/locator.h"
 #include "core/diagnostics/log_categories.h"
 #include "core/till_link/master/master_lan_listener.h"
@@ -121,6 +123,15 @@ QCoro::Task<void> LocalNetworkMasterRuntime::startAsMaster() {
       }
       if (options_.relayRegistered) options_.relayRegistered();
       co_await coordinator_->startIfPaired(server->relayPort());
+      if (options_.registrar) {
+        const std::weak_ptr<relay::HubMasterRelayCoordinator> coordinator = coordinator_;
+        const std::weak_ptr<relay::LocalMasterServer> port = server->relayPort();
+        boundPairings_ = options_.registrar->changes().listen([coordinator, port](const bool&) {
+          const auto running = coordinator.lock();
+          const auto served = port.lock();
+          if (running && served) unawaited(running->startIfPaired(served));
+        });
+      }
     }
   }
   if (options_.registrar) {
@@ -130,6 +141,7 @@ QCoro::Task<void> LocalNetworkMasterRuntime::startAsMaster() {
 }
 
 QCoro::Task<void> LocalNetworkMasterRuntime::shutdownServerOnly() {
+  boundPairings_.reset();
   if (options_.registrar) {
     options_.registrar->setStarted(false);
     co_await options_.registrar->stop();

@@ -84,6 +84,9 @@ class LocalNetworkMasterRuntime {
 
   Options options_;
   std::shared_ptr<relay::HubMasterRelayCoordinator> coordinator_;
+  // A pairing the registrar binds while the master runs is joined at once:
+  // the linked till that claimed it sends its PAIR over it next.
+  std::unique_ptr<EventSubscription> boundPairings_;
   bool starting_ = false;
 };
 

@@ -14,6 +14,8 @@
 #include "core/till_link/master/local_network_master_runtime.h"
 #include "core/till_link/master/master_request_deduplicator.h"
 #include "core/till_link/master/master_service_advertiser.h"
+#include "core/till_link/master_relay_coordinator.h"
+#include "core/till_link/master_relay_registrar.h"
 #include "tests/core/till_link/master/master_test_peers.h"
 #include "tests/core/till_link/master/master_test_world.h"
 #include "tests/core/till_link/relay_hub_test_world.h"
@@ -113,6 +115,65 @@ TEST_F(LocalNetworkMasterRuntimeTest, AMasterServesItsListenerUntilItIsShutDown)
   QTcpSocket again;
   again.connectToHost(QHostAddress::LocalHost, port);
   EXPECT_FALSE(again.waitForConnected(1000));
+}
+
+// A linked till the master enrols for the relay while it runs (the relay
+// road of pairing) sends its PAIR over the new pairing: the master's relay
+// client joins it as soon as the registrar has bound it, also when the
+// client already runs for another till.
+TEST_F(LocalNetworkMasterRuntimeTest, APairingTheRegistrarBindsWhileTheMasterRunsIsJoinedOnTheRelay) {
+  relay::testworld::RelayWorld relayWorld;
+  const relay::testworld::Paired earlier = relayWorld.pair(QStringLiteral("slave-1"));
+  const auto baseUrl = std::make_shared<relay::testworld::FixedBaseUrl>(relayWorld.server.baseUrl() + QStringLiteral("/"));
+  const auto masterToken = std::make_shared<relay::testworld::ScriptedTokenSource>(
+      relay::RelayTokenGranted{relayWorld.masterToken, std::nullopt});
+  std::shared_ptr<relay::HubMasterRelayCoordinator> coordinator;
+  relay::MasterRelayRegistrar::Options jobs;
+  jobs.settings = relayWorld.settings;
+  jobs.pairings = relayWorld.pairings;
+  jobs.openPairingClient = [baseUrl, masterToken] {
+    return std::make_shared<relay::HttpRelayRestClient>(baseUrl, masterToken);
+  };
+  auto registrar = std::make_shared<relay::MasterRelayRegistrar>(std::move(jobs));
+
+  LocalNetworkMasterRuntime::Options options;
+  options.role = {[]() -> QCoro::Task<std::optional<LocalNetworkRole>> { co_return LocalNetworkRole::master; },
+                  [] { return DeviceCapabilities{true}; }};
+  options.server.registry = world.registry;
+  options.server.settings = world.settings;
+  options.server.deduplicator = std::make_shared<MasterRequestDeduplicator>(world.records, &world.clock, &world.clock);
+  options.advertiser = advertiser;
+  options.address = QHostAddress::LocalHost;
+  options.registrar = registrar;
+  options.relayCoordinator = [&] {
+    relay::RelayHubClient::Options client;
+    client.role = relay::RelayRole::master;
+    client.baseUrls = baseUrl;
+    client.tokens = masterToken;
+    client.pairings = relayWorld.pairings;
+    client.connectionFactory = relay::testworld::RelayWorld::connections();
+    client.timings.backoffBase = std::chrono::milliseconds(40);
+    client.timings.backoffCap = std::chrono::milliseconds(200);
+    client.timings.joinRetry = std::chrono::milliseconds(100);
+    client.random = [] { return 0.5; };
+    coordinator = std::make_shared<relay::HubMasterRelayCoordinator>(std::move(client));
+    return coordinator;
+  };
+  LocalNetworkMasterRuntime master(std::move(options));
+  awaitTask(master.startIfConfigured());
+  ASSERT_TRUE(coordinator);
+  ASSERT_TRUE(waitUntil([&] { return coordinator->joinedPairingIds() == QStringList{earlier.pairingId}; }, std::chrono::seconds(10)));
+
+  const QString masterId = awaitTask(world.settings->load()).masterId;
+  awaitTask(registrar->enroll(QStringLiteral("slave-2"), masterId, QStringLiteral("Kasa 3"),
+                              QStringLiteral("verifier-of-the-second-till-000000000000")));
+  const QStringList bound = relayWorld.pairings->pairingIds();
+  ASSERT_EQ(bound.size(), 2) << bound.join(u',').toStdString();
+  EXPECT_TRUE(waitUntil([&] { return coordinator->joinedPairingIds().size() == 2; }, std::chrono::seconds(10)))
+      << "joined: " << coordinator->joinedPairingIds().join(u',').toStdString();
+
+  awaitTask(master.shutdownServerOnly());
+  awaitTask(registrar->stop());
 }
 
 }  // namespace

@@ -81,7 +81,8 @@ struct RelayRoadMaster {
     served.pairing = pairing;
     served.deduplicator = std::make_shared<MasterRequestDeduplicator>(master.records, &master.clock, &master.clock);
     server = std::make_shared<LocalMasterServer>(std::move(served));
-    // A pairing the registrar bound is joined by the master's relay client.
+    // A pairing the registrar bound is joined by the relay client, as the
+    // master runtime does it.
     boundPairings = registrar->changes().listen([this](const bool&) {
       unawaited(coordinator->startIfPaired(server->relayPort()));
     });

@@ -150,6 +150,7 @@ TEST(SlaveLinkSession, AMasterFoundNowhereIsRetriedWithTheBackOff) {
   }
   EXPECT_EQ(delays, (std::vector<qint64>{1000, 2000, 4000, 8000, 16000, 30000, 30000}));
   EXPECT_EQ(rig.link->status(), SlaveLinkStatus::masterNotFound);
+  EXPECT_FALSE(rig.link->masterConfirmedOffline()) << "found nowhere is not the relay saying it is offline";
 }
 
 }  // namespace

@@ -153,6 +153,16 @@ TEST(SlaveApiSessionOverRest, SignsInWithThePairingKeepsTheSessionSecretAndRefre
   EXPECT_EQ(renewed->snapshot.permissions, session->snapshot.permissions);
   EXPECT_EQ(world.logins(), 1u);
   EXPECT_TRUE(world.issues.empty());
+
+  // The session ends with its pairing (the master's own sign-in does not),
+  // and neither a refresh nor a login brings it back.
+  world.relay->revoke(world.claim.pairingId);
+  EXPECT_FALSE(sim::SimSessions::of(world.server).userOfToken(renewed->token));
+  EXPECT_TRUE(sim::SimSessions::of(world.server).userOfToken(world.masterToken));
+  EXPECT_FALSE(awaitTask(world.provider->renew()));
+  ASSERT_TRUE(world.provider->currentIssue());
+  EXPECT_EQ(world.provider->currentIssue()->failure, F::pairingRevoked);
+  EXPECT_FALSE(world.storedSession());
 }
 
 TEST(SlaveApiSessionOverRest, RefusalsOfTheBackEndBecomeIssuesAndFinalOnesStopTheLogins) {

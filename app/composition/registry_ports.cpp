@@ -7,14 +7,12 @@
 
 #include "core/config/locator.h"
 #include "core/config/open_ends.h"
-#include "core/till_link/slave/slave_api_session_provider.h"
-#include "feature/basket/service/basket_links.h"
 
 #define OKLAVO_REGISTRY_PORT(Type) \
   OKLAVO_OPEN_END("registry " #Type, [] { return ::oklavo::Locator::instance().isRegistered<Type>(); })
 
 namespace oklavo {
 
-OKLAVO_REGISTRY_PORT(SlaveApiSessionProvider)
+// None is open now.
 
 }  // namespace oklavo

@@ -87,9 +87,8 @@ QCoro::Task<bool> SlaveMasterLink::savedMasterWakesOnLan(SlavePairingRecord reco
   auto self = shared_from_this();
   try {
     if (!resolver_) co_return false;
-    // Named: a temporary inside a co_await expression is destroyed twice by this compiler.
-    const MasterAddress saved{record.host, record.port};
-    const std::optional<MasterResolution> resolution = co_await resolver_->resolve(saved, record.masterId);
+    const std::optional<MasterResolution> resolution =
+        co_await resolver_->resolve({record.host, record.port}, record.masterId);
     if (!resolution) co_return false;
     co_return co_await wakeProbe_(resolution->address, slaveDeviceId);
   } catch (...) {

@@ -168,8 +168,7 @@ QCoro::Task<void> SlaveMasterLink::start() {
   co_await closeSession();
   std::optional<SlavePairing> loaded;
   try {
-    const std::function<QCoro::Task<std::optional<SlavePairing>>()> read = [this] { return store_->load(); };
-    loaded = co_await writePairing<std::optional<SlavePairing>>(read);
+    loaded = co_await writePairing<std::optional<SlavePairing>>([this] { return store_->load(); });
   } catch (...) {
     linkLog(QStringLiteral("SlaveLink: eslesme okunamadi ") + errorName(std::current_exception()));
   }
@@ -242,7 +241,7 @@ QCoro::Task<void> SlaveMasterLink::switchTo(QString masterId) {
   // before it cannot land in between.
   std::optional<SlavePairing> activated;
   try {
-    const std::function<QCoro::Task<std::optional<SlavePairing>>()> activate =
+    activated = co_await writePairing<std::optional<SlavePairing>>(
         [this, masterId]() -> QCoro::Task<std::optional<SlavePairing>> {
           std::optional<SlavePairing> pairing = co_await store_->activate(masterId);
           if (!pairing) co_return std::nullopt;
@@ -250,8 +249,7 @@ QCoro::Task<void> SlaveMasterLink::switchTo(QString masterId) {
           record.manuallyDisconnected = false;
           co_await store_->saveRecord(record);
           co_return pairing->copyWithRecord(record);
-        };
-    activated = co_await writePairing<std::optional<SlavePairing>>(activate);
+        });
   } catch (...) {
     linkLog(QStringLiteral("SlaveLink: master degistirilemedi ") + errorName(std::current_exception()));
     co_return;
@@ -286,8 +284,7 @@ QCoro::Task<void> SlaveMasterLink::forgetSaved(QString masterId) {
     }
   }
   try {
-    const std::function<QCoro::Task<void>()> removal = [this, masterId]() { return store_->remove(masterId); };
-    co_await writePairing(removal);
+    co_await writePairing([this, masterId]() { return store_->remove(masterId); });
   } catch (...) {
     linkLog(QStringLiteral("SlaveLink: eslesme silinemedi ") + errorName(std::current_exception()));
   }
@@ -340,7 +337,7 @@ QCoro::Task<void> SlaveMasterLink::handleRemoved(quint64 generation) {
   lastTransport_.reset();
   if (removed) {
     try {
-      const std::function<QCoro::Task<void>()> removal = [this, removed]() -> QCoro::Task<void> {
+      co_await writePairing([this, removed]() -> QCoro::Task<void> {
         // A fresh pairing of the same master made meanwhile stays.
         if (pairing_ && pairing_->record.masterId == removed->record.masterId) co_return;
         const std::optional<SlavePairing> stored = co_await store_->load();
@@ -348,8 +345,7 @@ QCoro::Task<void> SlaveMasterLink::handleRemoved(quint64 generation) {
           co_return;
         }
         co_await store_->remove(removed->record.masterId);
-      };
-      co_await writePairing(removal);
+      });
     } catch (...) {
       linkLog(QStringLiteral("SlaveLink: eslesme silinemedi ") + errorName(std::current_exception()));
     }
@@ -463,14 +459,13 @@ QCoro::Task<void> SlaveMasterLink::stampLastSeen() {
   if (!pairing_) co_return;
   const QString masterId = pairing_->record.masterId;
   try {
-    const std::function<QCoro::Task<void>()> stamp = [this, masterId]() -> QCoro::Task<void> {
+    co_await writePairing([this, masterId]() -> QCoro::Task<void> {
       if (!pairing_ || pairing_->record.masterId != masterId) co_return;
       SlavePairingRecord record = pairing_->record;
       record.lastSeenAt = clock_.now().toLocalTime();
       pairing_ = pairing_->copyWithRecord(record);
       co_await store_->saveRecord(record);
-    };
-    co_await writePairing(stamp);
+    });
   } catch (...) {
     linkLog(QStringLiteral("SlaveLink: son gorulme yazilamadi ") + errorName(std::current_exception()));
   }
@@ -482,15 +477,14 @@ QCoro::Task<void> SlaveMasterLink::markManuallyDisconnected(bool value) {
   const QString masterId = pairing_->record.masterId;
   bool applied = false;
   try {
-    const std::function<QCoro::Task<void>()> mark = [this, masterId, value, &applied]() -> QCoro::Task<void> {
+    co_await writePairing([this, masterId, value, &applied]() -> QCoro::Task<void> {
       if (!pairing_ || pairing_->record.masterId != masterId) co_return;
       SlavePairingRecord record = pairing_->record;
       record.manuallyDisconnected = value;
       pairing_ = pairing_->copyWithRecord(record);
       applied = true;
       co_await store_->saveRecord(record);
-    };
-    co_await writePairing(mark);
+    });
   } catch (...) {
     // The mark is held in memory even when the store failed: the cashier
     // asked for the link to stay down, and it does until the next start.
@@ -509,9 +503,7 @@ QCoro::Task<std::optional<MasterResolution>> SlaveMasterLink::resolvePairing(Sla
   auto self = shared_from_this();
   if (!resolver_) co_return std::nullopt;
   try {
-    // Named: a temporary inside a co_await expression is destroyed twice by this compiler.
-    const MasterAddress saved{pairing.record.host, pairing.record.port};
-    co_return co_await resolver_->resolve(saved, pairing.record.masterId);
+    co_return co_await resolver_->resolve({pairing.record.host, pairing.record.port}, pairing.record.masterId);
   } catch (...) {
     co_return std::nullopt;
   }
@@ -527,13 +519,12 @@ QCoro::Task<std::optional<SlavePairing>> SlaveMasterLink::adoptAddress(quint64 g
   const SlavePairing adopted = pairing.copyWithRecord(record);
   bool written = false;
   try {
-    const std::function<QCoro::Task<void>()> adopt = [this, generation, adopted, &written]() -> QCoro::Task<void> {
+    co_await writePairing([this, generation, adopted, &written]() -> QCoro::Task<void> {
       if (!current(generation)) co_return;
       pairing_ = adopted;
       written = true;
       co_await store_->saveRecord(adopted.record);
-    };
-    co_await writePairing(adopt);
+    });
   } catch (...) {
     linkLog(QStringLiteral("SlaveLink: adres yazilamadi ") + errorName(std::current_exception()));
   }

@@ -49,6 +49,9 @@ LanMasterFinder lanMasterFinder(std::shared_ptr<MasterLocator> locator) {
 }  // namespace
 
 void registerLink(Locator& l) {
+  // Every relay path of this till takes its relay tokens from a paired join
+  // on the back-end's standby hub.
+  relay::installStandbyRelaySessionFactory(relay::standbyHubSessionFactory());
   l.registerLazySingleton<MasterDiscovery>(
       [] { return std::make_shared<NsdMasterDiscovery>(std::make_shared<AvahiDnsSdBrowser>()); });
   l.registerLazySingleton<MasterIdentityProbe>([] { return std::make_shared<HttpMasterIdentityProbe>(); });

@@ -3,6 +3,7 @@
 #include "core/config/open_ends.h"
 #include "core/hub/hub_timeout.h"
 #include "core/till_link/link_secret_store.h"
+#include "core/till_link/standby_session.h"
 #include "core/utils/unawaited.h"
 
 namespace oklavo::relay {
@@ -75,6 +76,41 @@ void installStandbyRelaySessionFactory(StandbyRelaySessionFactory factory) {
 }
 
 bool hasStandbyRelaySessionFactory() { return bool(installedStandbyFactory()); }
+
+namespace {
+
+// A paired standby session as the relay paths hold it.
+class HubStandbyRelaySession final : public StandbyRelaySession {
+ public:
+  explicit HubStandbyRelaySession(std::shared_ptr<SlaveStandbySession> session) : session_(std::move(session)) {}
+  void start() override { session_->start(); }
+  QCoro::Task<void> dispose() override {
+    // Held for the whole stop, whoever drops this wrapper meanwhile.
+    const std::shared_ptr<SlaveStandbySession> session = session_;
+    co_await session->dispose();
+  }
+  std::shared_ptr<RelayTokenSource> tokens() override { return session_; }
+
+ private:
+  std::shared_ptr<SlaveStandbySession> session_;
+};
+
+}  // namespace
+
+StandbyRelaySessionFactory standbyHubSessionFactory(StandbyHubOptions options) {
+  return [options](StandbyRelayJoin join, std::function<void(RelayHaltReason)> onHalted) {
+    SlaveStandbySession::Options made;
+    made.join = StandbyJoin{join.slaveDeviceId, StandbyPairedJoin{join.pairingId, join.deviceKey}};
+    made.baseUrls = options.baseUrls;
+    made.onHalted = std::move(onHalted);
+    made.connectionFactory = options.connections;
+    made.timings = options.timings;
+    made.random = options.random;
+    made.clock = options.clock;
+    made.timers = options.timers;
+    return std::make_shared<HubStandbyRelaySession>(std::make_shared<SlaveStandbySession>(std::move(made)));
+  };
+}
 
 // ---------------------------------------------------------------- link path
 

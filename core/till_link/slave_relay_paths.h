@@ -63,6 +63,22 @@ using StandbyRelaySessionFactory = std::function<std::shared_ptr<StandbyRelaySes
 void installStandbyRelaySessionFactory(StandbyRelaySessionFactory factory);
 bool hasStandbyRelaySessionFactory();
 
+// How the program's standby sessions reach the standby hub.
+struct StandbyHubOptions {
+  // The app environment's back-end address when unset.
+  std::shared_ptr<RelayBaseUrlSource> baseUrls;
+  // `SignalRRelayHubConnection::build` when unset.
+  RelayHubConnectionFactory connections;
+  RelayTimings timings;
+  std::function<double()> random;
+  Clock* clock = nullptr;
+  TimerSource* timers = nullptr;
+};
+// Paired joins on the back-end's standby hub (`SlaveStandbySession`): the
+// session hands out the relay tokens the hub gives it and reports its halt
+// (a wrong key, a revoked pairing) to `onHalted`.
+StandbyRelaySessionFactory standbyHubSessionFactory(StandbyHubOptions options = {});
+
 struct SlaveRelayPathOptions {
   // The installed one when unset.
   StandbyRelaySessionFactory standby;

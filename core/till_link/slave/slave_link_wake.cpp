@@ -87,8 +87,11 @@ QCoro::Task<bool> SlaveMasterLink::savedMasterWakesOnLan(SlavePairingRecord reco
   auto self = shared_from_this();
   try {
     if (!resolver_) co_return false;
-    const std::optional<MasterResolution> resolution =
-        co_await resolver_->resolve({record.host, record.port}, record.masterId);
+    // Named, as in `resolvePairing`: a braced temporary inside the awaiting
+    // expression would be destroyed twice.
+    const MasterAddress address{record.host, record.port};
+    auto resolving = resolver_->resolve(address, record.masterId);
+    const std::optional<MasterResolution> resolution = co_await std::move(resolving);
     if (!resolution) co_return false;
     co_return co_await wakeProbe_(resolution->address, slaveDeviceId);
   } catch (...) {

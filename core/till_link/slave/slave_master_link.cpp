@@ -168,7 +168,10 @@ QCoro::Task<void> SlaveMasterLink::start() {
   co_await closeSession();
   std::optional<SlavePairing> loaded;
   try {
-    loaded = co_await writePairing<std::optional<SlavePairing>>([this] { return store_->load(); });
+    // Named: this compiler destroys a lambda made inside an awaiting
+    // expression twice, with the copies it captured.
+    const std::function<QCoro::Task<std::optional<SlavePairing>>()> pairingWrite = [this] { return store_->load(); };
+    loaded = co_await writePairing<std::optional<SlavePairing>>(pairingWrite);
   } catch (...) {
     linkLog(QStringLiteral("SlaveLink: eslesme okunamadi ") + errorName(std::current_exception()));
   }
@@ -241,15 +244,15 @@ QCoro::Task<void> SlaveMasterLink::switchTo(QString masterId) {
   // before it cannot land in between.
   std::optional<SlavePairing> activated;
   try {
-    activated = co_await writePairing<std::optional<SlavePairing>>(
-        [this, masterId]() -> QCoro::Task<std::optional<SlavePairing>> {
+    const std::function<QCoro::Task<std::optional<SlavePairing>>()> pairingWrite = [this, masterId]() -> QCoro::Task<std::optional<SlavePairing>> {
           std::optional<SlavePairing> pairing = co_await store_->activate(masterId);
           if (!pairing) co_return std::nullopt;
           SlavePairingRecord record = pairing->record;
           record.manuallyDisconnected = false;
           co_await store_->saveRecord(record);
           co_return pairing->copyWithRecord(record);
-        });
+        };
+    activated = co_await writePairing<std::optional<SlavePairing>>(pairingWrite);
   } catch (...) {
     linkLog(QStringLiteral("SlaveLink: master degistirilemedi ") + errorName(std::current_exception()));
     co_return;
@@ -284,7 +287,8 @@ QCoro::Task<void> SlaveMasterLink::forgetSaved(QString masterId) {
     }
   }
   try {
-    co_await writePairing([this, masterId]() { return store_->remove(masterId); });
+    const std::function<QCoro::Task<void>()> pairingWrite = [this, masterId]() { return store_->remove(masterId); };
+    co_await writePairing(pairingWrite);
   } catch (...) {
     linkLog(QStringLiteral("SlaveLink: eslesme silinemedi ") + errorName(std::current_exception()));
   }
@@ -337,7 +341,7 @@ QCoro::Task<void> SlaveMasterLink::handleRemoved(quint64 generation) {
   lastTransport_.reset();
   if (removed) {
     try {
-      co_await writePairing([this, removed]() -> QCoro::Task<void> {
+      const std::function<QCoro::Task<void>()> pairingWrite = [this, removed]() -> QCoro::Task<void> {
         // A fresh pairing of the same master made meanwhile stays.
         if (pairing_ && pairing_->record.masterId == removed->record.masterId) co_return;
         const std::optional<SlavePairing> stored = co_await store_->load();
@@ -345,7 +349,8 @@ QCoro::Task<void> SlaveMasterLink::handleRemoved(quint64 generation) {
           co_return;
         }
         co_await store_->remove(removed->record.masterId);
-      });
+      };
+      co_await writePairing(pairingWrite);
     } catch (...) {
       linkLog(QStringLiteral("SlaveLink: eslesme silinemedi ") + errorName(std::current_exception()));
     }
@@ -459,13 +464,14 @@ QCoro::Task<void> SlaveMasterLink::stampLastSeen() {
   if (!pairing_) co_return;
   const QString masterId = pairing_->record.masterId;
   try {
-    co_await writePairing([this, masterId]() -> QCoro::Task<void> {
+    const std::function<QCoro::Task<void>()> pairingWrite = [this, masterId]() -> QCoro::Task<void> {
       if (!pairing_ || pairing_->record.masterId != masterId) co_return;
       SlavePairingRecord record = pairing_->record;
       record.lastSeenAt = clock_.now().toLocalTime();
       pairing_ = pairing_->copyWithRecord(record);
       co_await store_->saveRecord(record);
-    });
+    };
+    co_await writePairing(pairingWrite);
   } catch (...) {
     linkLog(QStringLiteral("SlaveLink: son gorulme yazilamadi ") + errorName(std::current_exception()));
   }
@@ -477,14 +483,15 @@ QCoro::Task<void> SlaveMasterLink::markManuallyDisconnected(bool value) {
   const QString masterId = pairing_->record.masterId;
   bool applied = false;
   try {
-    co_await writePairing([this, masterId, value, &applied]() -> QCoro::Task<void> {
+    const std::function<QCoro::Task<void>()> pairingWrite = [this, masterId, value, &applied]() -> QCoro::Task<void> {
       if (!pairing_ || pairing_->record.masterId != masterId) co_return;
       SlavePairingRecord record = pairing_->record;
       record.manuallyDisconnected = value;
       pairing_ = pairing_->copyWithRecord(record);
       applied = true;
       co_await store_->saveRecord(record);
-    });
+    };
+    co_await writePairing(pairingWrite);
   } catch (...) {
     // The mark is held in memory even when the store failed: the cashier
     // asked for the link to stay down, and it does until the next start.
@@ -503,7 +510,13 @@ QCoro::Task<std::optional<MasterResolution>> SlaveMasterLink::resolvePairing(Sla
   auto self = shared_from_this();
   if (!resolver_) co_return std::nullopt;
   try {
-    co_return co_await resolver_->resolve({pairing.record.host, pairing.record.port}, pairing.record.masterId);
+    // Named: this compiler destroys a braced temporary inside an awaiting
+    // expression twice (here the address's host text, one reference too
+    // many off the pairing's own).
+    const MasterAddress address{pairing.record.host, pairing.record.port};
+    auto resolving = resolver_->resolve(address, pairing.record.masterId);
+    std::optional<MasterResolution> resolution = co_await std::move(resolving);
+    co_return resolution;
   } catch (...) {
     co_return std::nullopt;
   }
@@ -519,12 +532,13 @@ QCoro::Task<std::optional<SlavePairing>> SlaveMasterLink::adoptAddress(quint64 g
   const SlavePairing adopted = pairing.copyWithRecord(record);
   bool written = false;
   try {
-    co_await writePairing([this, generation, adopted, &written]() -> QCoro::Task<void> {
+    const std::function<QCoro::Task<void>()> pairingWrite = [this, generation, adopted, &written]() -> QCoro::Task<void> {
       if (!current(generation)) co_return;
       pairing_ = adopted;
       written = true;
       co_await store_->saveRecord(adopted.record);
-    });
+    };
+    co_await writePairing(pairingWrite);
   } catch (...) {
     linkLog(QStringLiteral("SlaveLink: adres yazilamadi ") + errorName(std::current_exception()));
   }

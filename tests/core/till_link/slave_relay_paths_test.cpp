@@ -271,5 +271,56 @@ TEST(SlaveRelayPathsTest, TheSavedMasterOpenerNeedsBothSecureEntries) {
   EXPECT_EQ(w.events->last(), QStringLiteral("dispose standby ") + paired.pairingId);
 }
 
+// The program's standby sessions: a paired join on the simulated back-end's
+// standby hub gives the path its relay token, so the till reaches its
+// master over the relay; a device key the hub does not know halts the
+// session and the client, and no transport is offered.
+TEST(SlaveRelayPathsTest, TheStandbyHubSessionsGiveThePathItsRelayTokensOrHaltIt) {
+  struct Case {
+    const char* name;
+    bool rightKey;
+  };
+  for (const Case c : {Case{"the claimed device key", true}, Case{"a device key the hub never gave", false}}) {
+    SCOPED_TRACE(c.name);
+    RelayPathWorld w;
+    const Paired paired = w.pairSlave(QStringLiteral("slave-1"), QStringLiteral("qr-secret-one-one-one-one-one-one-one-01"));
+    w.startMaster();
+    std::shared_ptr<RelayPairingEndpoint> atMaster;
+    auto opened = w.master->sessions().listen([&](const std::shared_ptr<RelayPairingEndpoint>& e) { atMaster = e; });
+    SlaveRelayPathOptions options = w.options();
+    StandbyHubOptions hub;
+    hub.baseUrls = options.baseUrls;
+    hub.connections = options.connections;
+    hub.timings = options.timings;
+    hub.random = options.random;
+    options.standby = standbyHubSessionFactory(hub);
+    w.credentials->stored = w.credentialsOf(paired, QStringLiteral("slave-1"));
+    if (!c.rightKey) w.credentials->stored->deviceKey = QStringLiteral("not-the-device-key-of-this-pairing-00000");
+    auto path = std::make_shared<HubSlaveRelayLinkPath>(w.credentials, options);
+    std::vector<QString> revoked;
+    path->onRevoked = [&](QString masterId, QString) { revoked.push_back(masterId); };
+    const auto transport = awaitTask(path->open(), 15s);
+    if (!c.rightKey) {
+      EXPECT_EQ(transport, nullptr);
+      EXPECT_EQ(awaitTask(path->ensureClient()), nullptr) << "a halted client was offered again";
+      EXPECT_TRUE(w.world.relay->refusals().join(u'\n').contains(QStringLiteral("Error.LinkedDeviceKeyInvalid")))
+          << w.world.relay->refusals().join(u'\n').toStdString();
+      EXPECT_TRUE(revoked.empty()) << "a wrong key is no revocation";
+      awaitTask(path->close());
+      continue;
+    }
+    ASSERT_NE(transport, nullptr);
+    EXPECT_EQ(transport->pairingId(), paired.pairingId);
+    EXPECT_EQ(w.world.relay->standbyConnections(), 1);
+    transport->send(QStringLiteral(R"({"v":1,"type":"AUTH"})"));
+    ASSERT_TRUE(waitUntil([&] { return atMaster != nullptr; }, 10s));
+    EXPECT_EQ(atMaster->pairingId(), paired.pairingId);
+    // Closing the path ends the standby connection with the client.
+    awaitTask(path->close());
+    EXPECT_TRUE(waitUntil([&] { return w.world.relay->standbyConnections() == 0; }, 10s));
+    EXPECT_TRUE(transport->hasEnded());
+  }
+}
+
 }  // namespace
 }  // namespace oklavo::relay

@@ -68,7 +68,10 @@ PartnerCallbackServices callbackServices() {
     if (paymentLoading().hide) paymentLoading().hide();
   };
   s.isStandalone = [] { return registered<PaymentChannelPolicy>()->isStandalone(); };
-  s.hubsBypassed = [] { return registered<SessionModeController>()->hubsBypassed(); };
+  s.hubsBypassed = [] {
+    const auto modes = registered<SessionModeController>();
+    return !modes->isSlave() && modes->hubsBypassed();
+  };
   s.saleStatus = [](QString saleId) -> QCoro::Task<SaleBackendStatus> {
     auto payments = registered<PaymentService>();
     const SaleStatusSnapshot snapshot = co_await payments->getSaleStatus(saleId);

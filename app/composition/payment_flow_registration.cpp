@@ -317,9 +317,10 @@ void setSaleOutcomeSteps(Hooks& hooks) {
 RecoveryRouteServices recoveryRoutes() {
   RecoveryRouteServices services;
   services.payments = registered<PaymentService>();
+  // The own mode's standalone test; a linked till runs through its master.
   services.hubsBypassed = [] {
     auto modes = registeredOrNull<SessionModeController>();
-    return modes && modes->hubsBypassed();
+    return modes && !modes->isSlave() && modes->hubsBypassed();
   };
   services.correlationId = &basket_module::currentCorrelationId;
   services.confirmSaleOnHub = [](CommitSaleRequest request) -> QCoro::Task<void> {
@@ -717,7 +718,7 @@ void registerPavoSuspendedSales(Locator& locator) {
     };
     suspended.hubsBypassed = [] {
       auto modes = registeredOrNull<SessionModeController>();
-      return modes && modes->hubsBypassed();
+      return modes && !modes->isSlave() && modes->hubsBypassed();
     };
     suspended.correlationId = &basket_module::currentCorrelationId;
     suspended.settings = [] { return registered<CacheService>(); };

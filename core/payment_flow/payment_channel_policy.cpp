@@ -24,7 +24,8 @@ PaymentChannelPolicy::PaymentChannelPolicy(std::shared_ptr<TokenCache> tokens,
 PaymentChannelInputs PaymentChannelPolicy::inputs() const {
   PaymentChannelInputs in;
   in.slave = modes_ && modes_->isSlave();
-  in.hubsBypassed = modes_ && modes_->hubsBypassed();
+  // The own mode's: a linked till's payments follow their own rules (`slave`).
+  in.hubsBypassed = modes_ && !modes_->isSlave() && modes_->hubsBypassed();
   in.relayActive = RelayRequestScope::active();
   in.client = client_;
   if (tokens_) {

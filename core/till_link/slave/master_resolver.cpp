@@ -79,15 +79,15 @@ QCoro::Task<std::optional<MasterResolution>> MasterResolver::resolve(MasterAddre
       co_return MasterResolution{address, MasterResolutionSource::lastKnown};
     }
     if (!locator_) co_return std::nullopt;
-    // Arguments are named: a temporary inside a co_await expression is
-    // destroyed twice by this compiler.
-    const std::optional<QString> wanted = masterId;
-    const std::vector<DiscoveredMaster> found = co_await locator_->discover(wanted);
+    // Named, not temporaries of the awaited calls: this compiler destroys
+    // those twice.
+    std::optional<QString> wanted = masterId;
+    const std::vector<DiscoveredMaster> found = co_await locator_->discover(std::move(wanted));
     for (const DiscoveredMaster& master : found) {
       if (master.masterId != masterId) continue;
-      const MasterAddress candidate = master.address();
-      if (co_await probe_->confirms(candidate, masterId)) {
-        co_return MasterResolution{candidate, MasterResolutionSource::discovery};
+      MasterAddress at = master.address();
+      if (co_await probe_->confirms(at, masterId)) {
+        co_return MasterResolution{at, MasterResolutionSource::discovery};
       }
     }
   } catch (...) {

@@ -15,8 +15,9 @@
 //
 // An answer that came over the link obeys the same limits as one that came
 // from the back-end: the body bound of the request (or the transport's),
-// the header bound and the request's own deadline; the caller's cancel
-// token is not passed on, a call handed over runs to its end.
+// the header bound and the request's own deadline. A call handed to the
+// master runs to its end whatever the caller's cancel token does (the
+// master may already be running it); a call sent straight keeps the token.
 // Gateway failures are connection errors whose message is "api_gateway_"
 // and the code's wire name, with the gateway's exception as inner error.
 

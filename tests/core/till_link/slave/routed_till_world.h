@@ -54,7 +54,6 @@ inline QCoro::Task<QString> answerIdentity(std::string masterId) { co_return QSt
 // The master till: its registry knows "slave-1" with `token`.
 struct RealMaster {
   static inline const QString kOwnHeader = QStringLiteral("Bearer master-own-token-5f1c");
-  static inline const QString kMasterId = QStringLiteral("master-routing-1");
 
   explicit RealMaster(const QString& backEndUrl, const QString& slaveToken) {
     LocalMasterServer::Options options;
@@ -65,19 +64,12 @@ struct RealMaster {
     options.deduplicator = std::make_shared<MasterRequestDeduplicator>(world.records);
     options.slaveLimit = []() -> QCoro::Task<std::optional<int>> { co_return 4; };
     server = std::make_shared<LocalMasterServer>(std::move(options));
-    // A master id that is no heap text: a further release of a heap master
-    // id on the linked till's side, seen under valgrind, is chased apart.
-    MasterSettings settings;
-    settings.masterId = kMasterId;
-    settings.maxSlaves = 4;
-    awaitTask(world.cache->init());
-    EXPECT_TRUE(awaitTask(world.cache->cacheObject(MasterSettingsRepository::kSettingsKey, settings.toJson())));
-    EXPECT_EQ(awaitTask(world.settings->load()).masterId, kMasterId);
-    masterId = kMasterId;
+    // Generated and stored by the master, as in the program.
+    masterId = awaitTask(world.settings->load()).masterId;
     awaitTask(world.registry->registerDevice(QStringLiteral("slave-1"), QStringLiteral("Kasa 2"), slaveToken));
     MasterLanListener::Handlers handlers;
     handlers.serve = [this](std::shared_ptr<LinkTransport> transport) { server->serveTransport(std::move(transport)); };
-    handlers.masterId = [] { return answerIdentity(kMasterId.toStdString()); };
+    handlers.masterId = [id = masterId.toStdString()] { return answerIdentity(id); };
     handlers.wake = [](const QString&) { return false; };
     listener = std::make_unique<MasterLanListener>(handlers);
     EXPECT_TRUE(listener->listen(QHostAddress::LocalHost, 0));

@@ -234,6 +234,35 @@ TEST_F(AgainstAScriptedMaster, FailuresCarryTheGatewayCodeAndAreUncertainOnlyFor
   EXPECT_EQ(backend.requests().size(), 0u);
 }
 
+// The master drops the session with the call unanswered: a GET is sent again
+// on the next session (same request id) and answered; a POST is never sent
+// twice and fails as uncertain.
+TEST_F(AgainstAScriptedMaster, OnlyASafeCallIsSentAgainAfterTheSessionDrops) {
+  till->startConnected();
+  std::map<std::string, int> seen;
+  master.onRequest = [&](TestMaster::Session& s, const LocalMessageEnvelope& e) {
+    if (++seen[*e.requestId] == 1) return master.closeSession(s, 1001);
+    master.send(s, LocalMessageType::apiResponse, ApiResponsePayload{200, {}, "{\"again\":true}", std::nullopt}.toJson(),
+                e.requestId);
+  };
+  const http::Response list = awaitTask(till->client->get(QStringLiteral("/App/Unit/ListUnit")), 40s);
+  EXPECT_EQ((*list.json())["again"], true);
+  ASSERT_EQ(seen.size(), 1u);
+  EXPECT_EQ(seen.begin()->second, 2);
+
+  ASSERT_TRUE(waitUntil([&] { return till->link->status() == SlaveLinkStatus::connected; }, 20s));
+  seen.clear();
+  const auto failure = failureOf(till->client->post(QStringLiteral("/App/Basket/AddBasketItem"), Json::object()));
+  ASSERT_TRUE(failure.has_value());
+  EXPECT_EQ(failure->message(), QStringLiteral("api_gateway_gateway_unavailable"));
+  const auto* gateway = gatewayErrorOf(*failure);
+  ASSERT_NE(gateway, nullptr);
+  EXPECT_TRUE(gateway->outcomeUncertain());
+  ASSERT_EQ(seen.size(), 1u);
+  EXPECT_EQ(seen.begin()->second, 1);
+  EXPECT_EQ(till->link->activity().inFlight(), 0);
+}
+
 TEST_F(AgainstAScriptedMaster, ARequestRecordOverTheLinksBoundIsNeverSent) {
   till->startConnected();
   master.onRequest = [&](TestMaster::Session& s, const LocalMessageEnvelope& e) {

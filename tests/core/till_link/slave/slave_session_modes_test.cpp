@@ -8,6 +8,7 @@
 
 #include <gtest/gtest.h>
 
+#include "core/payment_flow/payment_channel_policy.h"
 #include "tests/core/till_link/relay_hub_test_world.h"
 #include "tests/core/till_link/slave/routed_till_world.h"
 
@@ -36,6 +37,10 @@ TEST(SlaveSessionModes, TheModeFollowsTheLinkAndSlaveModeEndsOnceWhenTheUserDisc
   EXPECT_TRUE(till.modes->masterEngaged());
   EXPECT_FALSE(till.modes->bridgeActive());
   EXPECT_TRUE(till.modes->hubsBypassed());
+  // The hubs stay off, yet the payment rules keep the linked till's own road.
+  const PaymentChannelInputs payment = PaymentChannelPolicy(till.tokens, till.modes, ClientType::POS).inputs();
+  EXPECT_TRUE(payment.slave);
+  EXPECT_FALSE(payment.hubsBypassed);
 
   // The LAN session drops: still the local mode (saved host, last session on the LAN).
   master.vanish();

@@ -31,7 +31,8 @@ QCoro::Task<bool> SlaveDeviceMessageChannel::connect() {
       if (auto channel = weak.lock()) unawaited(channel->onTransport(change));
     });
   }
-  if (!link_ || link_->transport() == SlaveLinkTransport::local) {
+  const std::optional<SlaveLinkTransport> live = link_ ? link_->transport() : std::nullopt;
+  if (!link_ || (live && *live == SlaveLinkTransport::local)) {
     detach();
     co_return false;
   }
@@ -57,11 +58,11 @@ QCoro::Task<bool> SlaveDeviceMessageChannel::connect() {
 
 QCoro::Task<void> SlaveDeviceMessageChannel::onTransport(std::optional<SlaveLinkTransport> transport) {
   auto self = shared_from_this();
-  if (transport == SlaveLinkTransport::local) {
+  if (!transport) co_return;
+  if (*transport == SlaveLinkTransport::local) {
     detach();
     co_return;
   }
-  if (transport != SlaveLinkTransport::relay) co_return;
   const bool connected = co_await connect();
   if (connected) connectionChanges_.emit(true);
 }

@@ -14,6 +14,7 @@
 #include "core/payment_flow/payment_wake_lock.h"
 #include "core/payment_flow/sale_outcome_notifiers.h"
 #include "core/utils/completer.h"
+#include "tests/core/till_link/linked_till_test_world.h"
 #include "tests/support/async.h"
 #include "tests/support/fake_payment_gateway.h"
 #include "tests/support/manual_clock.h"
@@ -232,7 +233,7 @@ class PaymentHandlerTest : public ::testing::Test {
       co_return EarlierPaymentCheck{endedAs};
     };
     deps.clock = &clock;
-    deps.master = master;
+    deps.master = masterTill ? masterTill : std::shared_ptr<MasterTillPayment>(master);
     deps.reports = reports;
     return std::make_shared<PaymentHandlerService>(std::move(deps));
   }
@@ -269,6 +270,8 @@ class PaymentHandlerTest : public ::testing::Test {
   std::shared_ptr<FakeDevice> device = std::make_shared<FakeDevice>();
   std::shared_ptr<FakeReports> reports = std::make_shared<FakeReports>();
   std::shared_ptr<FakeMaster> master = std::make_shared<FakeMaster>();
+  // The master till the flow pays on, when not the fake.
+  std::shared_ptr<MasterTillPayment> masterTill;
   std::shared_ptr<CountingWakeLock> wakeLock = std::make_shared<CountingWakeLock>();
   std::shared_ptr<const PaymentDeviceGateway> pavo = std::make_shared<testing::FakePaymentGateway>();
   std::shared_ptr<const PaymentDeviceGateway> kpay = std::make_shared<testing::FakePaymentGateway>(
@@ -765,6 +768,45 @@ TEST_F(PaymentHandlerTest, ALinkedTillHandsThePaymentToItsMaster) {
   EXPECT_EQ(pay(r, &got), std::nullopt);
   EXPECT_FALSE(got);
   EXPECT_EQ(master->sent.size(), before);
+}
+
+TEST_F(PaymentHandlerTest, ALinkedTillRestartedMidPaymentAsksItsMasterAgainAndNeverPaysTheBasketTwice) {
+  testing::LinkedTillWorld w;
+  w.startSlave();
+  ASSERT_TRUE(w.slaveConnected());
+  slaveDirect = true;
+  masterTill = w.gateway;
+  auto first = testing::launch(handler()->handlePayment({}, request(PaymentType::creditCard, 70)));
+  ASSERT_TRUE(testing::waitUntil([&] { return w.paymentsStarted.size() == 1; }));
+  EXPECT_TRUE(PaymentHandlerService::masterPaymentInFlight());
+  // Meanwhile the till pays nothing else on the master.
+  EXPECT_EQ(pay(request(PaymentType::cash, 70)), std::nullopt);
+  EXPECT_EQ(ui->texts(QStringLiteral("warning")).size(), 1u);
+  EXPECT_EQ(w.requestIds(LocalMessageType::paymentRequest).size(), 1u);
+
+  // The till goes down while the master's cashier is at the terminal: the
+  // flow ends with the link's text and holds nothing in memory.
+  masterTill.reset();
+  w.stopSlave();
+  ASSERT_TRUE(testing::waitUntil([&] { return first->has_value(); }));
+  EXPECT_EQ(ui->texts(QStringLiteral("error")).back(), QStringLiteral("Master bağlantısı koptu"));
+  EXPECT_FALSE(PaymentHandlerService::masterPaymentInFlight());
+
+  // The till starts again and the cashier pays the basket once more.
+  PaymentHandlerService::resetForTesting();
+  w.startSlave();
+  ASSERT_TRUE(w.slaveConnected());
+  masterTill = w.gateway;
+  auto again = testing::launch(handler()->handlePayment({}, request(PaymentType::creditCard, 70)));
+  ASSERT_TRUE(testing::waitUntil([&] { return w.requestIds(LocalMessageType::paymentRequest).size() == 2; }));
+  const auto ids = w.requestIds(LocalMessageType::paymentRequest);
+  EXPECT_EQ(ids[0], ids[1]) << "the earlier payment was not asked for again";
+  w.completeSale(true);
+  ASSERT_TRUE(testing::waitUntil([&] { return again->has_value(); }));
+  EXPECT_TRUE(**again);
+  EXPECT_EQ(ui->texts(QStringLiteral("success")).back(), QStringLiteral("Ödemeniz başarıyla tamamlandı."));
+  EXPECT_EQ(w.paymentsStarted.size(), 1u) << "the basket was paid twice";
+  masterTill.reset();
 }
 
 }  // namespace

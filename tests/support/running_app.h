@@ -182,6 +182,30 @@ inline void choosePasswordWay(QObject* till) {
   ASSERT_TRUE(waitUntil([&] { return (segment = findVisible("methodPassword")) != nullptr; }, 5s));
   ASSERT_TRUE(clickItem(segment));
   ASSERT_TRUE(waitUntil([&] { return till->property("method").toInt() == 1 && findVisible("salesPointNumberField"); }, 5s));
+  // The form lays itself out again for the password way (its logo takes
+  // another height over a few frames): a click computed before it stands
+  // still may land beside a field.
+  auto* password = qobject_cast<QQuickItem*>(findVisible("tillPasswordField"));
+  QQuickWindow* window = appWindow();
+  ASSERT_TRUE(password && window);
+  // Each drawn frame was laid out first: the field stands still once two
+  // frames in a row put it in the same place.
+  int frames = 0;
+  const QMetaObject::Connection counting =
+      QObject::connect(window, &QQuickWindow::frameSwapped, window, [&frames] { ++frames; });
+  QPointF last(-1, -1);
+  int steady = 0;
+  const bool stood = waitUntil([&] {
+    const int seen = frames;
+    window->update();
+    if (!waitUntil([&] { return frames > seen; }, 5s)) return false;
+    const QPointF now = password->mapToScene(QPointF(0, 0));
+    steady = now == last ? steady + 1 : 0;
+    last = now;
+    return steady >= 2;
+  }, 10s);
+  QObject::disconnect(counting);
+  ASSERT_TRUE(stood);
 }
 
 // The start above, on the password form.

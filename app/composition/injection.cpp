@@ -81,6 +81,7 @@
 #include "app/composition/till_link_master_wiring.h"
 #include "app/composition/till_link_slave_wiring.h"
 #include "app/composition/slave_routing_wiring.h"
+#include "app/composition/linked_till_side_wiring.h"
 #include "app/composition/sales_basket_adapter.h"
 #include "app/composition/payment_flow_registration.h"
 #include "app/composition/sales_screen_basket_adapter.h"
@@ -281,6 +282,8 @@ std::vector<ServiceRegistration> ownServices() {
       {{52, 2}, QStringLiteral("till_link_master_wiring"), [](Locator& l) { till_link_master_wiring::registerServices(l); }},
       // 70: the linked till's master link and its parts (started by the runtime at 87).
       {{70, 0}, QStringLiteral("till_link_slave_wiring"), [](Locator& l) { till_link_slave_wiring::registerLink(l); }},
+      // The linked till's API session, session bootstrapper and the sign-in's side of the link.
+      {{70, 1}, QStringLiteral("linked_till_side_wiring"), [](Locator& l) { linked_till_side_wiring::registerServices(l); }},
       {{85, 0}, QStringLiteral("SessionModeController"), [](Locator& l) {
         l.registerSingleton<SessionModeController>(
             [] {

@@ -12,14 +12,12 @@
 #include "core/till_link/slave_collection_gateway.h"
 #include "core/till_link/till_link_ports.h"
 #include "feature/basket/service/basket_links.h"
-#include "feature/point_of_sale_login/public/linked_till_side.h"
 
 #define OKLAVO_REGISTRY_PORT(Type) \
   OKLAVO_OPEN_END("registry " #Type, [] { return ::oklavo::Locator::instance().isRegistered<Type>(); })
 
 namespace oklavo {
 
-OKLAVO_REGISTRY_PORT(LinkedTillSide)
 OKLAVO_REGISTRY_PORT(MasterTillPayment)
 OKLAVO_REGISTRY_PORT(SlaveApiSessionProvider)
 OKLAVO_REGISTRY_PORT(SlaveCollectionGateway)

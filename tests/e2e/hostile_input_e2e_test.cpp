@@ -102,7 +102,7 @@ class HostileInputOnScreen : public testing::RunningAppSuite {
 // (of any level) nor any file of the till holds it.
 TEST_F(HostileInputOnScreen, APasswordTypedFastOnTheSignInLeavesNoTraceInAnyLog) {
   QObject* till = nullptr;
-  ASSERT_NO_FATAL_FAILURE(testing::startOnTillSignIn(*backend_, till));
+  ASSERT_NO_FATAL_FAILURE(testing::startOnTillPasswordForm(*backend_, till));
   QQuickWindow* window = appWindow();
   till->setProperty("salesPointNumber", QStringLiteral("4827153"));
   auto* password = qobject_cast<QQuickItem*>(findVisible("tillPasswordField"));
@@ -132,7 +132,7 @@ TEST_F(HostileInputOnScreen, APasswordTypedFastOnTheSignInLeavesNoTraceInAnyLog)
 TEST_F(HostileInputOnScreen, TheRateLimitNoticeStaysOnScreenAtTheSignInAndAtABasketAdd) {
   const QString notice = RateLimitMessage::combined(testing::l10n(), 30);
   QObject* till = nullptr;
-  ASSERT_NO_FATAL_FAILURE(testing::startOnTillSignIn(*backend_, till));
+  ASSERT_NO_FATAL_FAILURE(testing::startOnTillPasswordForm(*backend_, till));
   backend_->server.script(QStringLiteral("/App/SalesPoint/LoginWithSalesPointPinCode"),
                           sim::ScriptedReply::respond(tooManyRequests()));
   till->setProperty("salesPointNumber", QStringLiteral("4827153"));

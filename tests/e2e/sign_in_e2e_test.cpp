@@ -57,12 +57,14 @@ TEST_F(SignInEndToEnd, TillThenUserSignInReachesHomeAndASecondStartSkipsTheSignI
   QObject* till = nullptr;
   ASSERT_NO_FATAL_FAILURE(testing::startOnTillSignIn(*backend_, till));
   QQuickWindow* window = appWindow();
-  // This till cannot pair by QR yet: the screen opens on the password form
-  // (the QR way still says why when chosen).
-  EXPECT_EQ(till->property("method").toInt(), 1);
-  EXPECT_EQ(till->property("qrState").toString(), QStringLiteral("unavailable"));
-  EXPECT_TRUE(findVisible("salesPointNumberField"));
-  EXPECT_FALSE(findVisible("slavePairingText"));
+  // The screen opens on the QR way with the link panel; the password form
+  // is a click away.
+  EXPECT_EQ(till->property("method").toInt(), 0);
+  EXPECT_EQ(till->property("qrState").toString(), QStringLiteral("waiting"));
+  EXPECT_TRUE(waitUntil([] { return findVisible("slavePanel") != nullptr; }, 5s));
+  EXPECT_FALSE(findVisible("salesPointNumberField"));
+  ASSERT_NO_FATAL_FAILURE(testing::choosePasswordWay(till));
+  EXPECT_FALSE(findVisible("slavePanel"));
 
   // The field filters keep digits only and at most seven of them.
   till->setProperty("salesPointNumber", QStringLiteral("48a27153 9"));
@@ -144,6 +146,9 @@ TEST_F(SignInEndToEnd, TheTabletTillSignInStaysPutWhenTheKeyboardAndErrorsAppear
   window->resize(1024, 768);
   ASSERT_TRUE(waitUntil([&] { return window->width() == 1024 && window->height() == 768; }, 3s));
   ASSERT_TRUE(waitUntil([] { return topRoute() == QLatin1String("PointOfSaleLoginRoute"); }, 10s)) << topRoute().toStdString();
+  QObject* till = nullptr;
+  ASSERT_TRUE(waitUntil([&] { return (till = findVisible("tillSignInViewModel")) != nullptr; }, 5s));
+  ASSERT_NO_FATAL_FAILURE(testing::choosePasswordWay(till));
   QQuickItem* number = nullptr;
   ASSERT_TRUE(waitUntil([&] { return (number = qobject_cast<QQuickItem*>(findVisible("salesPointNumberField"))) != nullptr; }, 5s));
   auto* password = qobject_cast<QQuickItem*>(findVisible("tillPasswordField"));
@@ -177,8 +182,6 @@ TEST_F(SignInEndToEnd, TheTabletTillSignInStaysPutWhenTheKeyboardAndErrorsAppear
   unmoved("the second field");
 
   testing::clickItem(button);  // empty fields: the error lines show
-  QObject* till = findVisible("tillSignInViewModel");
-  ASSERT_TRUE(till);
   ASSERT_TRUE(waitUntil([&] { return !till->property("numberError").toString().isEmpty(); }, 5s));
   EXPECT_TRUE(testing::waitForFrame(window));
   unmoved("the error lines");

@@ -174,6 +174,23 @@ inline void startOnTillSignIn(SimulatedBackend& backend, QObject*& till) {
   ASSERT_TRUE(waitUntil([&] { return (till = findVisible("tillSignInViewModel")) != nullptr; }, 5s));
 }
 
+// The till sign-in opens on the QR way; a click on its "Şifre ile giriş"
+// segment shows the password form.
+inline void choosePasswordWay(QObject* till) {
+  using namespace std::chrono_literals;
+  QObject* segment = nullptr;
+  ASSERT_TRUE(waitUntil([&] { return (segment = findVisible("methodPassword")) != nullptr; }, 5s));
+  ASSERT_TRUE(clickItem(segment));
+  ASSERT_TRUE(waitUntil([&] { return till->property("method").toInt() == 1 && findVisible("salesPointNumberField"); }, 5s));
+}
+
+// The start above, on the password form.
+inline void startOnTillPasswordForm(SimulatedBackend& backend, QObject*& till) {
+  startOnTillSignIn(backend, till);
+  if (::testing::Test::HasFatalFailure()) return;
+  choosePasswordWay(till);
+}
+
 // Closes the UI while the application object lives and empties the registry.
 inline void stopApp() {
   AppBootstrap::closeUi();

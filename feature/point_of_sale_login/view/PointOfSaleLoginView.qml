@@ -2,6 +2,7 @@ import QtQuick
 import QtQuick.Controls.Basic
 import Oklavo.Kit
 import Oklavo.Feature.EnvironmentSelector
+import Oklavo.Feature.LinkSlave
 import Oklavo.Feature.PointOfSaleLogin
 
 // The till sign-in: two ways in, QR pairing as a linked till (chosen when the
@@ -218,16 +219,24 @@ GradientContainer {
                     width: Math.min(360, column.width)
                     anchors.horizontalCenter: parent.horizontalCenter
                     spacing: 12
-                    BusyIndicator {
-                        anchors.horizontalCenter: parent.horizontalCenter
-                        visible: model.qrState === "waiting"
-                        running: visible
+                    // The link panel: the pairing QR, the saved masters and
+                    // their buttons; it says when the link comes up.
+                    Loader {
+                        objectName: "slavePanelLoader"
+                        active: model.qrState !== "unavailable"
+                        visible: active
+                        width: parent.width
+                        sourceComponent: Component {
+                            SlavePanel {
+                                onLinkConnected: model.panelConnected()
+                            }
+                        }
                     }
                     Text {
                         textFormat: Text.PlainText
                         objectName: "slavePairingText"
                         width: parent.width
-                        visible: text.length > 0
+                        visible: model.qrState === "unavailable"
                         text: model.qrStateText
                         horizontalAlignment: Text.AlignHCenter
                         wrapMode: Text.WordWrap

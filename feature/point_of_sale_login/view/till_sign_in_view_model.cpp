@@ -114,6 +114,10 @@ void TillSignInViewModel::retryAfterIssue() {
   Q_EMIT linkChanged();
 }
 
+void TillSignInViewModel::panelConnected() {
+  if (entry_) unawaited(entry_->enterSales());
+}
+
 void TillSignInViewModel::setSalesPointNumber(const QString& typed) {
   // A refused character still notifies, so the field drops it again.
   const QString filtered = TillSignInForm::filterNumber(typed);

@@ -96,6 +96,8 @@ class TillSignInViewModel : public QObject {
   Q_INVOKABLE void start();
   // "Tekrar Dene" of the notice.
   Q_INVOKABLE void retryAfterIssue();
+  // The link panel saw the link come up (or found it up at its first frame).
+  Q_INVOKABLE void panelConnected();
   // The linked-till entry the screen runs; none without the linked-till side.
   LinkedTillEntry* linkedTillEntry() const { return entry_.get(); }
 

@@ -1,5 +1,7 @@
 #include "feature/point_of_sale_login/widget/till_sign_in_rules.h"
 
+#include "core/till_link/slave/slave_api_session_provider.h"
+
 #include <algorithm>
 
 #include "feature/point_of_sale_login/cubit/point_of_sale_login_cubit.h"
@@ -68,16 +70,7 @@ std::optional<SlaveSessionNotice> slaveSessionNotice(const std::optional<SlaveAp
 
 std::optional<std::chrono::seconds> slaveEntryRetryDelay(const std::optional<SlaveApiSessionIssue>& issue,
                                                          int attempts) {
-  using std::chrono::seconds;
-  if (issue && issue->failure == SlaveApiSessionFailure::rateLimited) {
-    return std::min(issue->retryAfter.value_or(seconds(30)), seconds(300));
-  }
-  if (!issue || issue->failure == SlaveApiSessionFailure::unavailable ||
-      issue->failure == SlaveApiSessionFailure::serverUnavailable) {
-    const int exponent = std::clamp(attempts, 0, 10);
-    return std::min(seconds(3LL << exponent), seconds(60));
-  }
-  return std::nullopt;
+  return SlaveApiSessionRetryPolicy::delayFor(issue, attempts);
 }
 
 }  // namespace oklavo

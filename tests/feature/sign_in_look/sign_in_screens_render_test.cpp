@@ -5,6 +5,8 @@
 
 #include <gtest/gtest.h>
 
+#include "feature/point_of_sale_login/public/linked_till_side.h"
+
 #include <QQmlContext>
 #include <QQmlEngine>
 #include <QQuickItem>
@@ -162,8 +164,10 @@ TEST_F(SignInScreensRender, UserSignIn) {
   }
 }
 
-// The screen opens on the QR way; without the linked-till side it says so.
+// Without the linked-till side the screen opens on the password way, and its
+// QR way says that pairing is not available here.
 TEST_F(SignInScreensRender, TillSignInOpensOnThePasswordWayAndItsQrWaySaysPairingIsUnavailable) {
+  Locator::instance().unregister<LinkedTillSide>();
   for (const ScreenSize& screen : {kSignInSizes[0], kSignInSizes[2]}) {
     QString state;
     bool openedOnPassword = false;

@@ -51,6 +51,8 @@ class TillSignInMethod : public testing::SimSessionTest {
  protected:
   void SetUp() override {
     SimSessionTest::SetUp();
+    // Each case brings its own linked-till side, or none.
+    Locator::instance().unregister<LinkedTillSide>();
     router->replaceAll({kPointOfSaleLoginRoute});
     point_of_sale_login_module::setBasketResetForNewLinkedSession([this] { ++basketResets; });
   }

@@ -10,6 +10,8 @@
 #include "core/till_link/slave/slave_pairing_client.h"
 #include "core/till_link/slave/slave_pairing_flow.h"
 #include "core/till_link/slave/slave_pairing_store.h"
+#include "core/till_link/slave_relay_paths.h"
+#include "core/till_link/standby_session.h"
 #include "feature/link_slave/cubit/slave_link_cubit.h"
 #include "feature/link_slave/cubit/slave_pairing_cubit.h"
 
@@ -39,10 +41,20 @@ void registerSlavePairingCubit(Locator& l) {
     // The link wiring's credential source: the relay entries of the saved
     // pairings in the link secret store.
     auto credentials = registered<relay::SlaveRelayCredentialSource>();
+    // The relay road: the standby room on the back-end's standby hub and a
+    // relay pairing path of this flow's own (both at the app environment's
+    // address).
+    SlavePairingFlowOptions options;
+    options.relay.standbyRoom = [](relay::StandbyJoin join) {
+      relay::SlaveStandbySession::Options room;
+      room.join = std::move(join);
+      return std::make_shared<relay::SlaveStandbySession>(std::move(room));
+    };
+    options.relay.pairingPath = std::make_shared<relay::HubSlaveRelayPairingPath>(relay::SlaveRelayPathOptions{});
     auto flow = std::make_shared<SlavePairingFlow>(registered<SlaveIdentityStore>(), pairings,
                                                    registered<SlavePairingMasterFinder>()->find,
                                                    std::make_shared<SlavePairingClient>(),
-                                                   registered<SlaveLinkControl>(), credentials);
+                                                   registered<SlaveLinkControl>(), credentials, options);
     return std::make_shared<SlavePairingCubit>(flow);
   });
 }

@@ -6,7 +6,10 @@
 #include "core/till_link/slave/slave_identity_store.h"
 #include "core/till_link/slave/slave_link_control.h"
 #include "core/till_link/slave/slave_pairing_store.h"
+#include "core/till_link/slave_relay_paths.h"
+#include "core/till_link/standby_session.h"
 #include "core/utils/project_logger.h"
+#include "core/utils/unawaited.h"
 
 namespace oklavo {
 namespace {
@@ -28,7 +31,27 @@ QCoro::Task<void> removeHalfSaved(std::shared_ptr<SlavePairingStore> pairings,
 
 QString pairingFlowBool(bool value) { return value ? QStringLiteral("true") : QStringLiteral("false"); }
 
+QString pairAttemptKind(const SlavePairAttempt& attempt) {
+  if (std::holds_alternative<SlavePairGranted>(attempt)) return QStringLiteral("granted");
+  if (std::holds_alternative<SlavePairRejected>(attempt)) return QStringLiteral("rejected");
+  return QStringLiteral("unreachable");
+}
+
 }  // namespace
+
+struct SlavePairingFlow::StandbyRun {
+  std::shared_ptr<relay::SlaveStandbySession> session;
+  std::unique_ptr<relay::StandbyWakeFrameVerifier> verifier;
+  std::unique_ptr<EventSubscription> wakes;
+  TimerHandle timer;
+  bool claiming = false;
+  bool closed = false;
+  // The QR this room belongs to.
+  QString deviceId;
+  QString secret;
+  // A background run: the master its claimed relay credentials are for.
+  std::optional<QString> masterId;
+};
 
 SlavePairingFlow::SlavePairingFlow(std::shared_ptr<SlaveIdentityStore> identity,
                                    std::shared_ptr<SlavePairingStore> pairings, LanMasterFinder finder,
@@ -80,6 +103,7 @@ QCoro::Task<void> SlavePairingFlow::start() {
   cancel();
   const int generation = ++generation_;
   adoptedMasterId_.reset();
+  liveClaim_.reset();
   const SlaveIdentity identity = co_await identity_->load();
   if (generation != generation_ || completing_ || disposed_) co_return;
   holdLink(true);
@@ -93,6 +117,7 @@ QCoro::Task<void> SlavePairingFlow::start() {
   pollTimer_ = timers.repeating(options_.pollInterval, [weak, generation, qr] {
     if (auto flow = weak.lock()) flow->keep(flow->poll(generation, qr));
   });
+  openStandby(generation, qr);
   keep(poll(generation, qr));
 }
 
@@ -102,9 +127,12 @@ void SlavePairingFlow::onExpiry(int generation) {
   ++generation_;
   holdLink(false);
   if (completing_) {
+    deferredClose_ = true;
     deferredExpiry_ = true;
     return;
   }
+  closeLiveRun();
+  releaseRelayPath();
   publish(SlavePairingExpired{});
 }
 
@@ -112,13 +140,209 @@ void SlavePairingFlow::cancel() {
   ++generation_;
   stopTimers();
   holdLink(false);
+  if (completing_) {
+    deferredClose_ = true;
+  } else {
+    closeLiveRun();
+    releaseRelayPath();
+  }
   if (std::holds_alternative<SlavePairingWaiting>(state_)) publish(SlavePairingIdle{});
 }
 
 void SlavePairingFlow::dispose() {
   cancel();
+  closeRun(std::exchange(backgroundRun_, nullptr));
   disposed_ = true;
   states_.close();
+}
+
+// ------------------------------------------------------------- relay road
+
+bool SlavePairingFlow::isRunOpen(const std::shared_ptr<StandbyRun>& run) const {
+  return run && !run->closed && (run == liveRun_ || run == backgroundRun_);
+}
+
+void SlavePairingFlow::closeRun(std::shared_ptr<StandbyRun> run) {
+  if (!run || run->closed) return;
+  run->closed = true;
+  run->timer.cancel();
+  run->wakes.reset();
+  if (liveRun_ == run) liveRun_.reset();
+  if (backgroundRun_ == run) backgroundRun_.reset();
+  std::shared_ptr<relay::SlaveStandbySession> session = std::move(run->session);
+  if (session) unawaited(session->dispose());
+}
+
+void SlavePairingFlow::closeLiveRun() { closeRun(liveRun_); }
+
+void SlavePairingFlow::releaseRelayPath() {
+  const std::shared_ptr<relay::HubSlaveRelayPairingPath> path = options_.relay.pairingPath;
+  if (!path) return;
+  if (relayAttemptsInFlight_ == 0) {
+    unawaited(path->close());
+    return;
+  }
+  deferredRelayRelease_ = generation_;
+}
+
+void SlavePairingFlow::openStandby(int generation, const PairingQrPayload& qr) {
+  if (!options_.relay.standbyRoom || !options_.relay.pairingPath) return;
+  const QString deviceId = QString::fromStdString(qr.deviceId);
+  const QString roomId = QString::fromStdString(MessageSigner::deriveRelayRoomId(qr.deviceId, qr.secret));
+  auto run = std::make_shared<StandbyRun>();
+  run->deviceId = deviceId;
+  run->secret = QString::fromStdString(qr.secret);
+  run->verifier = std::make_unique<relay::StandbyWakeFrameVerifier>(deviceId, run->secret, options_.clock);
+  run->session = options_.relay.standbyRoom(relay::StandbyJoin{deviceId, relay::StandbyRoomJoin{roomId}});
+  if (!run->session) return;
+  closeLiveRun();
+  liveRun_ = run;
+  const std::weak_ptr<SlavePairingFlow> weak = weak_from_this();
+  const std::weak_ptr<StandbyRun> weakRun = run;
+  run->wakes = run->session->wakes().listen([weak, weakRun, generation](const QString& frame) {
+    const auto flow = weak.lock();
+    const auto wakeRun = weakRun.lock();
+    if (flow && wakeRun) flow->onWakeFrame(generation, wakeRun, frame);
+  });
+  run->session->start();
+}
+
+void SlavePairingFlow::onWakeFrame(int generation, const std::shared_ptr<StandbyRun>& run, const QString& frame) {
+  if (run->closed || !run->verifier) return;
+  const bool accepted = run->verifier->accept(frame);
+  ProjectLogger::diagnostic(lcTillLink(),
+                            QStringLiteral("SlavePairingFlow: uyandirma cercevesi kabul=") + pairingFlowBool(accepted));
+  if (accepted) keep(onWake(generation, run));
+}
+
+QCoro::Task<void> SlavePairingFlow::onWake(int generation, std::shared_ptr<StandbyRun> run) {
+  auto self = shared_from_this();
+  const bool background = run == backgroundRun_;
+  const bool live = run == liveRun_;
+  if (run->claiming || !isRunOpen(run) || (!background && liveClaim_)) co_return;
+  flowLine(QStringLiteral("SlavePairingFlow: uyandirma alindi arkaplan=") + pairingFlowBool(background) +
+           QStringLiteral(" canli=") + pairingFlowBool(live));
+  run->claiming = true;
+  try {
+    const Claim claimed = co_await claim(run);
+    const std::optional<QString> target = background ? run->masterId : adoptedMasterId_;
+    flowLine(QStringLiteral("SlavePairingFlow: claim sonuc=") + pairingFlowBool(bool(claimed)) +
+             QStringLiteral(" masterId=") + target.value_or(QString()));
+    if (!claimed || !isRunOpen(run)) {
+      run->claiming = false;
+      co_return;
+    }
+    if (!background) liveClaim_ = claimed;
+    const std::shared_ptr<relay::SlaveStandbySession> session = run->session;
+    if (session) co_await session->stop();
+    if (!target) {
+      const PairingQrPayload qr{run->deviceId.toStdString(), std::string(), run->secret.toStdString()};
+      co_await pairOverRelay(generation, claimed, qr);
+      run->claiming = false;
+      co_return;
+    }
+    if (relayCredentials_) {
+      auto credentials = relayCredentials_;
+      auto saving = credentials->save(*target, claimed->pairingId, claimed->deviceKey);
+      co_await std::move(saving);
+    }
+    if (background) closeRun(run);
+    run->claiming = false;
+  } catch (...) {
+    run->claiming = false;
+    ProjectLogger::diagnostic(lcTillLink(), QStringLiteral("SlavePairingFlow: uyandirma isleme hatasi ") +
+                                                relay::relayErrorTag(std::current_exception()));
+  }
+}
+
+QCoro::Task<SlavePairingFlow::Claim> SlavePairingFlow::claim(std::shared_ptr<StandbyRun> run) {
+  auto self = shared_from_this();
+  const QString verifier = QString::fromStdString(
+      MessageSigner::deriveRelayVerifier(run->deviceId.toStdString(), run->secret.toStdString()));
+  for (int attempt = 1; attempt <= options_.claimAttempts && isRunOpen(run); ++attempt) {
+    const std::shared_ptr<relay::SlaveStandbySession> session = run->session;
+    if (!session) break;
+    std::optional<relay::StandbyFailure> failure;
+    try {
+      relay::StandbyClaim claimed = co_await session->claim(verifier);
+      co_return std::make_shared<const relay::StandbyClaim>(std::move(claimed));
+    } catch (const relay::StandbyException& e) {
+      failure = e.failure();
+    }
+    // The hub refused this verifier: nothing a retry changes.
+    if (failure == relay::StandbyFailure::rejected) break;
+    if (attempt < options_.claimAttempts) co_await sleepFor(timersOr(options_.timers), options_.retryDelay);
+  }
+  co_return Claim();
+}
+
+QCoro::Task<void> SlavePairingFlow::pairOverRelay(int generation, Claim claimed, PairingQrPayload qr) {
+  auto self = shared_from_this();
+  const std::shared_ptr<relay::HubSlaveRelayPairingPath> path = options_.relay.pairingPath;
+  if (!path) co_return;
+  const QString deviceId = QString::fromStdString(qr.deviceId);
+  const QString secret = QString::fromStdString(qr.secret);
+  while (generation == generation_ && !completing_ && !disposed_) {
+    auto opening = path->open(deviceId, claimed->deviceKey, claimed->pairingId);
+    std::shared_ptr<relay::RelayHubTransport> transport = co_await std::move(opening);
+    if (generation != generation_ || completing_) break;
+    if (!transport) {
+      flowLine(QStringLiteral("SlavePairingFlow: röle hattı açılamadı, tekrar"));
+    } else {
+      ++relayAttemptsInFlight_;
+      SlavePairAttempt attempt = SlavePairUnreachable{};
+      std::exception_ptr failure;
+      try {
+        auto pairing = client_->pairOver(deviceId, secret, std::move(transport));
+        attempt = co_await std::move(pairing);
+      } catch (...) {
+        failure = std::current_exception();
+      }
+      --relayAttemptsInFlight_;
+      if (failure) std::rethrow_exception(failure);
+      flowLine(QStringLiteral("SlavePairingFlow: röle üstünden eşleşme sonucu=") + pairAttemptKind(attempt));
+      const auto* granted = std::get_if<SlavePairGranted>(&attempt);
+      if (granted) {
+        const std::shared_ptr<const SlavePairGranted> grant = std::make_shared<const SlavePairGranted>(*granted);
+        auto completing = complete(grant, QString(), 0, deviceId, claimed);
+        const bool adopted = co_await std::move(completing);
+        if (adopted) break;
+      }
+      if (relayAttemptsInFlight_ == 0 && deferredRelayRelease_ && *deferredRelayRelease_ == generation_) {
+        deferredRelayRelease_.reset();
+        co_await path->close();
+      }
+      if (generation != generation_ || completing_) break;
+    }
+    co_await sleepFor(timersOr(options_.timers), options_.retryDelay);
+  }
+  if (relayAttemptsInFlight_ == 0 && deferredRelayRelease_ && *deferredRelayRelease_ == generation_) {
+    deferredRelayRelease_.reset();
+    co_await path->close();
+  }
+}
+
+QCoro::Task<void> SlavePairingFlow::handOverStandby(QString host, Claim claimed) {
+  std::shared_ptr<StandbyRun> run = liveRun_;
+  if (!run) co_return;
+  if (claimed || host.isEmpty() || liveClaim_) {
+    closeRun(run);
+    co_return;
+  }
+  // Kept a while: a wake that still comes gives the new master's relay
+  // credentials.
+  liveRun_.reset();
+  closeRun(std::exchange(backgroundRun_, nullptr));
+  run->masterId = adoptedMasterId_;
+  backgroundRun_ = run;
+  const std::weak_ptr<SlavePairingFlow> weak = weak_from_this();
+  const std::weak_ptr<StandbyRun> weakRun = run;
+  run->timer = timersOr(options_.timers).singleShot(options_.standbyAfterLanPairing, [weak, weakRun] {
+    const auto flow = weak.lock();
+    const auto expired = weakRun.lock();
+    if (flow && expired && flow->backgroundRun_ == expired) flow->closeRun(expired);
+  });
+  co_return;
 }
 
 QCoro::Task<void> SlavePairingFlow::poll(int generation, PairingQrPayload qr) {
@@ -141,7 +365,8 @@ QCoro::Task<void> SlavePairingFlow::poll(int generation, PairingQrPayload qr) {
       if (granted && granted->masterId != master.masterId) continue;
       const std::shared_ptr<const SlavePairGranted> grant =
           granted ? std::make_shared<const SlavePairGranted>(*granted) : nullptr;
-      const bool adopted = co_await complete(grant, master.address.host, master.address.port, deviceId);
+      auto completing = complete(grant, master.address.host, master.address.port, deviceId, liveClaim_);
+      const bool adopted = co_await std::move(completing);
       if (adopted) break;
     }
   } catch (...) {
@@ -152,7 +377,7 @@ QCoro::Task<void> SlavePairingFlow::poll(int generation, PairingQrPayload qr) {
 }
 
 QCoro::Task<bool> SlavePairingFlow::complete(std::shared_ptr<const SlavePairGranted> granted, QString host, int port,
-                                             QString deviceId) {
+                                             QString deviceId, Claim claimed) {
   auto self = shared_from_this();
   if (!granted || completing_) co_return false;
   const QString key =
@@ -161,14 +386,15 @@ QCoro::Task<bool> SlavePairingFlow::complete(std::shared_ptr<const SlavePairGran
   if (lastAdoptionKey_ == key) co_return true;
   completing_ = true;
   deferredExpiry_ = false;
+  deferredClose_ = false;
   completion_.emplace();
   Completer<bool> completion = *completion_;
-  keep(adopt(granted, std::move(host), port, std::move(deviceId)));
+  keep(adopt(granted, std::move(host), port, std::move(deviceId), std::move(claimed)));
   co_return co_await completion.task();
 }
 
 QCoro::Task<void> SlavePairingFlow::adopt(std::shared_ptr<const SlavePairGranted> granted, QString host, int port,
-                                          QString deviceId) {
+                                          QString deviceId, Claim claimed) {
   auto self = shared_from_this();
   const SlavePairGranted& grant = *granted;
   Completer<bool> completion = *completion_;
@@ -179,7 +405,7 @@ QCoro::Task<void> SlavePairingFlow::adopt(std::shared_ptr<const SlavePairGranted
     flowLine(QStringLiteral("SlavePairingFlow: eşleşme tamamlanıyor masterId=\"") + grant.masterId +
              QStringLiteral("\" deviceId=\"") + deviceId + QStringLiteral("\" token=") +
              QString::fromStdString(fingerprint) + QStringLiteral(" rölePath=") + pairingFlowBool(host.isEmpty()) +
-             QStringLiteral(" claimed=false"));
+             QStringLiteral(" claimed=") + pairingFlowBool(bool(claimed)));
     SlavePairingRecord record;
     record.masterId = grant.masterId;
     record.host = host;
@@ -187,7 +413,8 @@ QCoro::Task<void> SlavePairingFlow::adopt(std::shared_ptr<const SlavePairGranted
     record.masterName = grant.masterName;
     record.masterNumber = grant.masterNumber;
     const SlavePairing pairing{deviceId, record, grant.token};
-    const bool saved = co_await persist(pairing);
+    auto persisting = persist(pairing, claimed);
+    const bool saved = co_await std::move(persisting);
     if (saved) {
       lastAdoptionKey_ = grant.masterId + QLatin1Char('|') + QString::fromStdString(fingerprint);
       adoptedMasterId_ = grant.masterId;
@@ -196,12 +423,22 @@ QCoro::Task<void> SlavePairingFlow::adopt(std::shared_ptr<const SlavePairGranted
       holdLink(false);
       auto credentials = relayCredentials_;
       const QString masterId = grant.masterId;
-      if (credentials) {
+      if (credentials && !claimed) {
         const QString label = QStringLiteral("röle kimliği temizleme");
         const std::function<QCoro::Task<void>()> clear = [credentials, masterId] {
           return credentials->clearRelayCredentials(masterId);
         };
         co_await attempted(label, clear);
+      }
+      if (const std::shared_ptr<relay::HubSlaveRelayPairingPath> path = options_.relay.pairingPath) {
+        const QString label = QStringLiteral("röle hattı kapatma");
+        const std::function<QCoro::Task<void>()> closePath = [path] { return path->close(); };
+        co_await attempted(label, closePath);
+      }
+      {
+        const QString label = QStringLiteral("bekleme oturumu devri");
+        const std::function<QCoro::Task<void>()> handOver = [this, host, claimed] { return handOverStandby(host, claimed); };
+        co_await attempted(label, handOver);
       }
       auto link = link_;
       const QString startLabel = QStringLiteral("bağlantı başlatma");
@@ -212,6 +449,7 @@ QCoro::Task<void> SlavePairingFlow::adopt(std::shared_ptr<const SlavePairGranted
         co_await attempted(startLabel, startLink);
       }
       deferredExpiry_ = false;
+      deferredClose_ = false;
       adopted = true;
     } else {
       abandonCompletion();
@@ -233,15 +471,24 @@ QCoro::Task<void> SlavePairingFlow::adopt(std::shared_ptr<const SlavePairGranted
 }
 
 void SlavePairingFlow::abandonCompletion() {
+  if (deferredClose_) {
+    closeLiveRun();
+    releaseRelayPath();
+  }
   if (deferredExpiry_) publish(SlavePairingExpired{});
+  deferredClose_ = false;
   deferredExpiry_ = false;
 }
 
-QCoro::Task<bool> SlavePairingFlow::persist(SlavePairing pairing) {
+QCoro::Task<bool> SlavePairingFlow::persist(SlavePairing pairing, Claim claimed) {
   auto self = shared_from_this();
   for (int attempt = 1; attempt <= options_.saveAttempts; ++attempt) {
     bool saved = false;
     try {
+      if (claimed && relayCredentials_) {
+        auto storing = relayCredentials_->save(pairing.record.masterId, claimed->pairingId, claimed->deviceKey);
+        co_await std::move(storing);
+      }
       co_await pairings_->save(pairing);
       saved = true;
     } catch (...) {

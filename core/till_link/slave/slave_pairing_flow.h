@@ -1,10 +1,19 @@
 #pragma once
 // Turns an unpaired linked till (or one that wants one more master) into a
 // paired one. It shows a pairing QR valid for two minutes; a master scans it.
-// Meanwhile, every two seconds, the flow looks for masters on the LAN and
-// sends each a PAIR signed with the QR's secret. The first grant is adopted:
-// saved (through the pairing store's write chain, three tries), the master
-// link started, and Succeeded published.
+// Two roads then run side by side:
+//  - the LAN: every two seconds the flow looks for masters on the LAN and
+//    sends each a PAIR signed with the QR's secret;
+//  - the relay (when a relay road is given): the flow waits in the standby
+//    room derived from the QR secret; the master that scanned the QR
+//    registers this till with the back-end and wakes it there with a signed
+//    STANDBY_WAKE; the flow claims the relay pairing (proving itself with
+//    the claim verifier) and sends the same PAIR through the relay.
+// The first grant is adopted: saved (through the pairing store's write
+// chain, three tries, with the claimed relay credentials), the relay
+// pairing path closed, the master link started, and Succeeded published.
+// After a LAN pairing the standby room is kept for two more minutes, so a
+// late wake still gives the new master's relay credentials.
 //
 // A generation number is the one way of cancelling: every start, cancel,
 // expiry and adoption raises it, and every background step stops when it
@@ -39,6 +48,10 @@ class SlavePairingStore;
 class SlaveLinkControl;
 namespace relay {
 class SlaveRelayCredentialSource;
+class HubSlaveRelayPairingPath;
+class SlaveStandbySession;
+struct StandbyJoin;
+struct StandbyClaim;
 }
 
 struct SlavePairingIdle {
@@ -71,9 +84,22 @@ struct SlavePairingMasterFinder {
   LanMasterFinder find;
 };
 
+// The relay road: the standby room's session for a join (the program's
+// `SlaveStandbySession` on the back-end's standby hub) and the relay
+// pairing path the PAIR goes through. Without both the flow pairs over the
+// LAN only.
+struct SlavePairingRelayRoad {
+  std::function<std::shared_ptr<relay::SlaveStandbySession>(relay::StandbyJoin join)> standbyRoom;
+  std::shared_ptr<relay::HubSlaveRelayPairingPath> pairingPath;
+};
+
 struct SlavePairingFlowOptions {
   std::chrono::milliseconds pollInterval{2000};
   std::chrono::milliseconds qrLifetime{120000};
+  // How long the standby room stays open after a LAN pairing.
+  std::chrono::milliseconds standbyAfterLanPairing{120000};
+  int claimAttempts = 3;
+  SlavePairingRelayRoad relay;
   // Between two tries to save, and before the second try to start the link.
   std::chrono::milliseconds retryDelay{2000};
   int saveAttempts = 3;
@@ -108,9 +134,25 @@ class SlavePairingFlow : public std::enable_shared_from_this<SlavePairingFlow> {
   void onExpiry(int generation);
   // The grant travels as a shared value: by-value aggregates as coroutine
   // parameters lost members with this compiler.
-  QCoro::Task<bool> complete(std::shared_ptr<const SlavePairGranted> grant, QString host, int port, QString deviceId);
-  QCoro::Task<void> adopt(std::shared_ptr<const SlavePairGranted> grant, QString host, int port, QString deviceId);
-  QCoro::Task<bool> persist(SlavePairing pairing);
+  // One membership of a standby room.
+  struct StandbyRun;
+  using Claim = std::shared_ptr<const relay::StandbyClaim>;
+  void openStandby(int generation, const PairingQrPayload& qr);
+  void onWakeFrame(int generation, const std::shared_ptr<StandbyRun>& run, const QString& frame);
+  QCoro::Task<void> onWake(int generation, std::shared_ptr<StandbyRun> run);
+  QCoro::Task<Claim> claim(std::shared_ptr<StandbyRun> run);
+  QCoro::Task<void> pairOverRelay(int generation, Claim claim, PairingQrPayload qr);
+  bool isRunOpen(const std::shared_ptr<StandbyRun>& run) const;
+  void closeRun(std::shared_ptr<StandbyRun> run);
+  void closeLiveRun();
+  void releaseRelayPath();
+  QCoro::Task<void> handOverStandby(QString host, Claim claim);
+
+  QCoro::Task<bool> complete(std::shared_ptr<const SlavePairGranted> grant, QString host, int port, QString deviceId,
+                             Claim claim);
+  QCoro::Task<void> adopt(std::shared_ptr<const SlavePairGranted> grant, QString host, int port, QString deviceId,
+                          Claim claim);
+  QCoro::Task<bool> persist(SlavePairing pairing, Claim claim);
   QCoro::Task<bool> attempted(QString label, std::function<QCoro::Task<void>()> step);
   void abandonCompletion();
   void holdLink(bool hold);
@@ -133,6 +175,12 @@ class SlavePairingFlow : public std::enable_shared_from_this<SlavePairingFlow> {
   bool completing_ = false;
   std::optional<Completer<bool>> completion_;
   bool deferredExpiry_ = false;
+  bool deferredClose_ = false;
+  std::shared_ptr<StandbyRun> liveRun_;
+  std::shared_ptr<StandbyRun> backgroundRun_;
+  Claim liveClaim_;
+  int relayAttemptsInFlight_ = 0;
+  std::optional<int> deferredRelayRelease_;
   bool disposed_ = false;
   bool holdingLink_ = false;
   TimerHandle pollTimer_;

@@ -15,11 +15,14 @@
 #include "core/till_link/master_relay_coordinator.h"
 #include "core/till_link/master_relay_registrar.h"
 #include "core/till_link/message_signer.h"
+#include "core/till_link/signed_message_codec.h"
 #include "core/till_link/slave_relay_paths.h"
 #include "core/till_link/standby_session.h"
 #include "tests/core/till_link/master/master_test_world.h"
 #include "tests/core/till_link/relay_hub_test_world.h"
 #include "tests/core/till_link/slave/fake_slave_link.h"
+#include "tests/core/till_link/slave/pairing_test_master.h"
+#include "tests/support/manual_clock.h"
 #include "tests/core/till_link/slave/slave_link_test_stores.h"
 
 namespace oklavo {
@@ -73,7 +76,10 @@ struct RelayRoadPairingWorld {
     return std::make_shared<relay::SlaveStandbySession>(std::move(room));
   }
 
-  RelayRoadPairingWorld() {
+  // The flow's clock and timers (the system's when none) and the masters on
+  // the LAN (none when empty).
+  explicit RelayRoadPairingWorld(testing::ManualClock* flowClock = nullptr,
+                                 std::vector<testing::PairingTestMaster*> lanMasters = {}) {
     relay::MasterRelayRegistrar::Options jobs;
     jobs.settings = relayWorld.settings;
     jobs.pairings = relayWorld.pairings;
@@ -128,6 +134,8 @@ struct RelayRoadPairingWorld {
 
     SlavePairingFlowOptions options;
     options.retryDelay = 200ms;
+    options.clock = flowClock;
+    options.timers = flowClock;
     options.relay.standbyRoom = [this](relay::StandbyJoin join) { return standbyRoom(std::move(join)); };
     relay::SlaveRelayPathOptions path;
     relay::StandbyHubOptions hub;
@@ -143,11 +151,12 @@ struct RelayRoadPairingWorld {
     path.random = [] { return 0.5; };
     path.connectWait = 10s;
     options.relay.pairingPath = std::make_shared<relay::HubSlaveRelayPairingPath>(path);
-    // No master on the LAN: only the relay road can pair.
-    const LanMasterFinder nobody = []() -> QCoro::Task<std::vector<SlavePairingCandidate>> {
-      co_return std::vector<SlavePairingCandidate>();
+    const LanMasterFinder onTheLan = [lanMasters]() -> QCoro::Task<std::vector<SlavePairingCandidate>> {
+      std::vector<SlavePairingCandidate> found;
+      for (testing::PairingTestMaster* m : lanMasters) found.push_back({QString::fromStdString(m->masterId), m->address()});
+      co_return found;
     };
-    flow = std::make_shared<SlavePairingFlow>(identity, store, nobody, std::make_shared<SlavePairingClient>(), link,
+    flow = std::make_shared<SlavePairingFlow>(identity, store, onTheLan, std::make_shared<SlavePairingClient>(), link,
                                               credentials, options);
     states = flow->states().listen([this](const SlavePairingState& s) { seen.push_back(s); });
   }
@@ -236,6 +245,73 @@ TEST(SlavePairingOverTheRelay, TheScannedQrPairsThroughTheRelayAndAVerifierOfAno
   EXPECT_TRUE(waitUntil([&] { return w.relayWorld.relay->standbyConnections() == 1; }, 10s))
       << "standby connections: " << w.relayWorld.relay->standbyConnections();
   awaitTask(listener->dispose());
+}
+
+// After a LAN pairing the standby room stays open for two minutes: a wake
+// from the new master within them gives this till that master's relay
+// credentials (and ends the room); after them the room is gone and a wake
+// reaches nobody.
+TEST(SlavePairingOverTheRelay, AWakeAfterALanPairingGivesTheNewMastersRelayCredentialsOnlyWithinTwoMinutes) {
+  struct Case {
+    const char* name;
+    qint64 wakeAfterMs;
+    bool credentialsKept;
+  };
+  for (const Case c : {Case{"a wake within the two minutes", 119'000, true},
+                       Case{"a wake after them", 121'000, false}}) {
+    SCOPED_TRACE(c.name);
+    testing::ManualClock clock{QDateTime::currentDateTime()};
+    testing::PairingTestMaster lanMaster("master-7");
+    RelayRoadPairingWorld w(&clock, {&lanMaster});
+    const PairingQrPayload qr = w.startFlow();
+    const QString deviceId = QString::fromStdString(qr.deviceId);
+    ASSERT_TRUE(waitUntil([&] { return w.relayWorld.relay->standbyConnections() == 1; }, 10s));
+    // The master scans the QR; the next LAN pass pairs.
+    ASSERT_TRUE(waitUntil([&] { return lanMaster.pairsReceived == 1; }));
+    lanMaster.scan(qr);
+    ASSERT_TRUE(waitUntil([&] { return lanMaster.openSessions() == 0; }));
+    testing::drainEvents();
+    clock.advance(2000);
+    ASSERT_TRUE(waitUntil([&] { return std::holds_alternative<SlavePairingSucceeded>(w.flow->state()); }, 10s));
+    EXPECT_EQ(awaitTask(w.store->load())->record.host, QStringLiteral("127.0.0.1"));
+    testing::drainEvents();
+    EXPECT_EQ(w.relayWorld.relay->standbyConnections(), 1) << "the room was not kept after the LAN pairing";
+
+    // The same master then registers the till for the relay and wakes it.
+    const QString verifier = QString::fromStdString(MessageSigner::deriveRelayVerifier(qr.deviceId, qr.secret));
+    const QString pairingId = w.relayWorld.relay->openPairing(QStringLiteral("master-user"), QStringLiteral("master-7"),
+                                                              deviceId, QStringLiteral("Kasa 2"), verifier);
+    clock.advance(c.wakeAfterMs);
+    testing::drainEvents();
+    auto waker = w.relayWorld.master();
+    waker->start();
+    awaitTask(waker->waitConnected(10s));
+    Json nonce = Json::object();
+    nonce["nonce"] = MessageSigner::generateNonce();
+    const std::string frame = SignedMessageCodec::encode(
+        {clock.now().toMSecsSinceEpoch(), qr.deviceId, MessageDirection::masterToSlave, LocalMessageType::standbyWake,
+         nonce, std::nullopt},
+        MessageSigner::deriveStandbyWakeKey(qr.deviceId, qr.secret));
+    const QString roomId = QString::fromStdString(MessageSigner::deriveRelayRoomId(qr.deviceId, qr.secret));
+    const QString answer = awaitTask(waker->wakeStandby(QString::fromStdString(frame), roomId));
+    const QString pairingKey = relay::SecureSlaveRelayCredentialSource::pairingIdKey(QStringLiteral("master-7"));
+    if (!c.credentialsKept) {
+      EXPECT_EQ(answer, QStringLiteral("roomNotFound"));
+      EXPECT_EQ(w.relayWorld.relay->standbyConnections(), 0);
+      testing::drainEvents();
+      EXPECT_TRUE(w.secret(pairingKey).isEmpty());
+      continue;
+    }
+    EXPECT_EQ(answer, QStringLiteral("delivered"));
+    ASSERT_TRUE(waitUntil([&] { return w.secret(pairingKey) == pairingId; }, 10s))
+        << "the relay credentials of the new master were not kept";
+    const sim::SimRelayPairing* onTheHub = w.relayWorld.relay->pairing(pairingId);
+    ASSERT_NE(onTheHub, nullptr);
+    EXPECT_EQ(w.secret(relay::SecureSlaveRelayCredentialSource::deviceKeyKey(QStringLiteral("master-7"))),
+              onTheHub->deviceKey);
+    EXPECT_TRUE(waitUntil([&] { return w.relayWorld.relay->standbyConnections() == 0; }, 10s))
+        << "the room stayed open after its claim";
+  }
 }
 
 }  // namespace

@@ -4,8 +4,10 @@
 // session and session bootstrapper, started by the start-up's own runtime
 // call); the master is the real session server with its pairing service and
 // API forwarder behind its LAN listener, over a link database of its own.
-// Only the DNS-SD browse is replaced: the flow's LAN pass is told where the
-// loopback master listens (a browse never offers a loopback address).
+// The master's relay client and registrar reach the same back-end's relay
+// and standby hubs as the linked till. Only the DNS-SD browse is replaced:
+// the flow's LAN pass is told where the loopback master listens (a browse
+// never offers a loopback address).
 
 #include <gtest/gtest.h>
 
@@ -24,6 +26,8 @@
 #include "core/till_link/master/master_lan_listener.h"
 #include "core/till_link/master/master_pairing_service.h"
 #include "core/till_link/master/master_request_deduplicator.h"
+#include "core/till_link/master_relay_coordinator.h"
+#include "core/till_link/master_relay_registrar.h"
 #include "core/till_link/message_signer.h"
 #include "core/till_link/pairing_qr_payload.h"
 #include "core/till_link/slave/local_network_slave_runtime.h"
@@ -38,9 +42,12 @@
 #include "feature/point_of_sale_login/public/linked_till_side.h"
 #include "kit/widgets/slave_reconnecting_overlay.h"
 #include "testing/backend/basket_endpoints.h"
+#include "testing/backend/hub_endpoints.h"
+#include "testing/backend/sim_relay_hub.h"
 #include "testing/backend/login_endpoints.h"
 #include "testing/backend/sim_sessions.h"
 #include "tests/core/till_link/master/master_test_world.h"
+#include "tests/core/till_link/relay_hub_test_world.h"
 #include "tests/support/manual_clock.h"
 #include "tests/support/sim_session.h"
 
@@ -136,6 +143,7 @@ class LinkedTillsEndToEnd : public testing::SimSessionTest {
     if (HasFatalFailure()) return;
     sim::registerLoginEndpoints(server);
     book = sim::registerBasketEndpoints(server);
+    relayHub = &sim::SimRelayHub::of(sim::registerHubEndpoints(server, book));
     masterToken = sim::SimSessions::of(server).issueUserSession(server.data().users.front().id).token;
 
     // The flow's LAN pass finds the masters this test says are on the LAN.
@@ -164,16 +172,48 @@ class LinkedTillsEndToEnd : public testing::SimSessionTest {
     pairingCubit.reset();
     link.reset();
     if (listener) listener->close();
+    boundPairings.reset();
+    if (coordinator) awaitTask(coordinator->stop(), 10s);
+    if (registrar) awaitTask(registrar->stop(), 10s);
     if (masterServer) awaitTask(masterServer->dispose(), 10s);
     SimSessionTest::TearDown();
   }
 
   // The master's session server, pairing service and forwarder over its own
-  // link database and settings.
+  // link database and settings; its relay registrar (with its user's token)
+  // and relay client on the back-end.
   void startMaster() {
+    awaitTask(relaySettings->init());
+    relayBase = std::make_shared<relay::testworld::FixedBaseUrl>(server.baseUrl() + QStringLiteral("/"));
+    const auto tokens = std::make_shared<relay::testworld::ScriptedTokenSource>(relay::RelayTokenGranted{masterToken, std::nullopt});
+    relay::MasterRelayRegistrar::Options jobs;
+    jobs.settings = relaySettings;
+    jobs.pairings = relayPairings;
+    jobs.openPairingClient = [this, tokens] { return std::make_shared<relay::HttpRelayRestClient>(relayBase, tokens); };
+    registrar = std::make_shared<relay::MasterRelayRegistrar>(std::move(jobs));
+    relay::RelayHubClient::Options client;
+    client.role = relay::RelayRole::master;
+    client.baseUrls = relayBase;
+    client.tokens = tokens;
+    client.pairings = relayPairings;
+    client.connectionFactory = relay::testworld::RelayWorld::connections();
+    client.reassemblerFactory = relay::boundedChunkReassemblerFactory();
+    client.timings.backoffBase = 40ms;
+    client.timings.backoffCap = 200ms;
+    client.timings.joinRetry = 100ms;
+    client.random = [] { return 0.5; };
+    coordinator = std::make_shared<relay::HubMasterRelayCoordinator>(std::move(client));
+
     QrMasterPairingService::Deps deps;
     deps.registry = world.registry;
     deps.settings = world.settings;
+    deps.registrar = registrar;
+    deps.standbyWaker = [this]() -> QrMasterPairingService::StandbyWaker {
+      return [coordinator = coordinator](QString roomId, QString frame) -> QCoro::Task<bool> {
+        const bool delivered = co_await coordinator->wakeStandby(std::move(roomId), std::move(frame));
+        co_return delivered;
+      };
+    };
     pairing = std::make_shared<QrMasterPairingService>(std::move(deps));
     auto baseUrl = std::make_shared<CachedMasterApiBaseUrlProvider>(world.cache, [this] { return server.baseUrl(); });
     forwarder = std::make_shared<GatedForwarder>(
@@ -185,6 +225,11 @@ class LinkedTillsEndToEnd : public testing::SimSessionTest {
     options.api = forwarder;
     options.deduplicator = std::make_shared<MasterRequestDeduplicator>(world.records, &world.clock, &world.clock);
     masterServer = std::make_shared<LocalMasterServer>(std::move(options));
+    // A relay pairing the registrar bound is joined by the master's relay client.
+    boundPairings = registrar->changes().listen([this](const bool&) {
+      unawaited(coordinator->startIfPaired(masterServer->relayPort()));
+    });
+    awaitTask(coordinator->startIfPaired(masterServer->relayPort()), 10s);
   }
 
   // The master's LAN listener (the master runtime's: /ws, /identity, /wake).
@@ -231,6 +276,11 @@ class LinkedTillsEndToEnd : public testing::SimSessionTest {
           return shown.has_value();
         },
         10s));
+    if (!lanVisible) {
+      // Over the relay the master's wake finds the till in its standby room.
+      ASSERT_TRUE(waitUntil([&] { return relayHub->standbyConnections() >= 1; }, 10s))
+          << "the till did not wait in its standby room";
+    }
     const PairingInspection inspection = awaitTask(pairing->inspect(QString::fromStdString(shown->encode())));
     const auto* inspected = std::get_if<PairingInspected>(&inspection);
     ASSERT_NE(inspected, nullptr) << "the master could not read the till's QR";
@@ -291,7 +341,15 @@ class LinkedTillsEndToEnd : public testing::SimSessionTest {
   }
 
   std::shared_ptr<sim::SimBasketBook> book;
+  sim::SimRelayHub* relayHub = nullptr;
   QString masterToken;
+  std::shared_ptr<CacheService> relaySettings = relay::testworld::memorySettings();
+  std::shared_ptr<relay::StoredRelayPairingSource> relayPairings =
+      std::make_shared<relay::StoredRelayPairingSource>(relaySettings);
+  std::shared_ptr<relay::RelayBaseUrlSource> relayBase;
+  std::shared_ptr<relay::MasterRelayRegistrar> registrar;
+  std::shared_ptr<relay::HubMasterRelayCoordinator> coordinator;
+  std::unique_ptr<EventSubscription> boundPairings;
   testing::MasterTestWorld world;
   std::shared_ptr<QrMasterPairingService> pairing;
   std::shared_ptr<GatedForwarder> forwarder;
@@ -303,25 +361,57 @@ class LinkedTillsEndToEnd : public testing::SimSessionTest {
   std::shared_ptr<SlaveMasterLink> link;
 };
 
-TEST_F(LinkedTillsEndToEnd, PairingByTheQrOverTheLanLinksTheTillToTheMasterThatScannedIt) {
-  EXPECT_EQ(link->status(), SlaveLinkStatus::unpaired);
-  EXPECT_EQ(mode(), SessionMode::PosMode);
+TEST_F(LinkedTillsEndToEnd, PairingByTheQrOverTheLanOrTheRelayLinksTheTillToTheMasterThatScannedIt) {
+  const struct {
+    const char* road;
+    bool masterOnTheLan;
+    SessionMode linkedMode;
+  } roads[] = {
+      {"over the LAN", true, SessionMode::SlaveLocalMode},
+      {"over the relay, the master nowhere on the LAN", false, SessionMode::SlaveRelayMode},
+  };
+  for (const auto& road : roads) {
+    SCOPED_TRACE(road.road);
+    EXPECT_EQ(link->status(), SlaveLinkStatus::unpaired);
+    EXPECT_EQ(mode(), SessionMode::PosMode);
+    lanVisible = road.masterOnTheLan;
 
-  pairByQr();
-  if (HasFatalFailure()) return;
-  // Both sides hold the same pairing: the master lists the till, the till
-  // keeps the master and its token in secure storage, not in the settings.
-  EXPECT_EQ(link->activeMasterId(), masterId());
-  EXPECT_TRUE(masterServer->connectedDeviceIds().contains(deviceId()));
-  const std::optional<QString> token = storedLinkToken();
-  ASSERT_TRUE(token.has_value());
-  EXPECT_FALSE(token->isEmpty());
-  const std::optional<DeviceCredentials> onMaster = awaitTask(world.registry->credentialsFor(deviceId()));
-  ASSERT_TRUE(onMaster.has_value());
-  EXPECT_EQ(onMaster->currentKey, MessageSigner::deriveKey(deviceId().toStdString(), masterId().toStdString(),
-                                                           token->toStdString()))
-      << "the till keeps another token than the master granted";
-  EXPECT_EQ(mode(), SessionMode::SlaveLocalMode);
+    pairByQr();
+    if (HasFatalFailure()) return;
+    // Both sides hold the same pairing: the master lists the till, the till
+    // keeps the master and its token in secure storage, not in the settings.
+    EXPECT_EQ(link->activeMasterId(), masterId());
+    EXPECT_TRUE(masterServer->connectedDeviceIds().contains(deviceId()));
+    const std::optional<QString> token = storedLinkToken();
+    ASSERT_TRUE(token.has_value());
+    EXPECT_FALSE(token->isEmpty());
+    const std::optional<DeviceCredentials> onMaster = awaitTask(world.registry->credentialsFor(deviceId()));
+    ASSERT_TRUE(onMaster.has_value());
+    EXPECT_EQ(onMaster->currentKey, MessageSigner::deriveKey(deviceId().toStdString(), masterId().toStdString(),
+                                                             token->toStdString()))
+        << "the till keeps another token than the master granted";
+    EXPECT_EQ(mode(), road.linkedMode);
+    const std::vector<SlavePairingRecord> saved = awaitTask(link->savedPairings());
+    ASSERT_EQ(saved.size(), 1u);
+    EXPECT_EQ(saved.front().host.isEmpty(), !road.masterOnTheLan);
+
+    // Over the relay the till also keeps the relay pairing it claimed, in
+    // secure storage too.
+    const auto secrets = registryGet<LocalNetworkSecretStore>();
+    const QString relayPairingKey = QStringLiteral("relay_pairing_id_") + masterId();
+    if (!road.masterOnTheLan) EXPECT_TRUE(awaitTask(secrets->readToken(relayPairingKey)).has_value());
+
+    // Forgotten: nothing of the link is left in secure storage, and the till
+    // is unpaired for the next road.
+    pairingCubit->close();
+    pairingCubit.reset();
+    awaitTask(link->forgetSaved(masterId()), 15s);
+    ASSERT_TRUE(waitUntil([&] { return link->status() == SlaveLinkStatus::unpaired; }, 15s));
+    EXPECT_EQ(storedLinkToken(), std::nullopt);
+    EXPECT_TRUE(waitUntil([&] { return !awaitTask(secrets->readToken(relayPairingKey)).has_value(); }, 15s))
+        << "the relay pairing outlived the forgotten master";
+    ASSERT_TRUE(awaitTask(world.registry->remove(deviceId())));
+  }
 }
 
 TEST_F(LinkedTillsEndToEnd, ASalesBasketCallsOnTheLinkedTillAreMadeByTheMasterWithItsOwnSession) {

@@ -191,29 +191,13 @@ class LinkedTillsEndToEnd : public testing::SimSessionTest {
     jobs.pairings = relayPairings;
     jobs.openPairingClient = [this, tokens] { return std::make_shared<relay::HttpRelayRestClient>(relayBase, tokens); };
     registrar = std::make_shared<relay::MasterRelayRegistrar>(std::move(jobs));
-    relay::RelayHubClient::Options client;
-    client.role = relay::RelayRole::master;
-    client.baseUrls = relayBase;
-    client.tokens = tokens;
-    client.pairings = relayPairings;
-    client.connectionFactory = relay::testworld::RelayWorld::connections();
-    client.reassemblerFactory = relay::boundedChunkReassemblerFactory();
-    client.timings.backoffBase = 40ms;
-    client.timings.backoffCap = 200ms;
-    client.timings.joinRetry = 100ms;
-    client.random = [] { return 0.5; };
-    coordinator = std::make_shared<relay::HubMasterRelayCoordinator>(std::move(client));
+    coordinator = relay::testworld::fastMasterCoordinator(relayBase, tokens, relayPairings);
 
     QrMasterPairingService::Deps deps;
     deps.registry = world.registry;
     deps.settings = world.settings;
     deps.registrar = registrar;
-    deps.standbyWaker = [this]() -> QrMasterPairingService::StandbyWaker {
-      return [coordinator = coordinator](QString roomId, QString frame) -> QCoro::Task<bool> {
-        const bool delivered = co_await coordinator->wakeStandby(std::move(roomId), std::move(frame));
-        co_return delivered;
-      };
-    };
+    deps.standbyWaker = [this] { return relay::testworld::standbyWakerOver(coordinator); };
     pairing = std::make_shared<QrMasterPairingService>(std::move(deps));
     auto baseUrl = std::make_shared<CachedMasterApiBaseUrlProvider>(world.cache, [this] { return server.baseUrl(); });
     forwarder = std::make_shared<GatedForwarder>(

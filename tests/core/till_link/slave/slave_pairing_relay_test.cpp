@@ -89,27 +89,15 @@ struct RelayRoadPairingWorld {
     };
     registrar = std::make_shared<relay::MasterRelayRegistrar>(std::move(jobs));
 
-    relay::RelayHubClient::Options client;
-    client.role = relay::RelayRole::master;
-    client.baseUrls = baseUrl;
-    client.tokens = std::make_shared<relay::testworld::ScriptedTokenSource>(relay::RelayTokenGranted{relayWorld.masterToken, std::nullopt});
-    client.pairings = relayWorld.pairings;
-    client.connectionFactory = relay::testworld::RelayWorld::connections();
-    client.reassemblerFactory = relay::boundedChunkReassemblerFactory();
-    client.timings = fastTimings();
-    client.random = [] { return 0.5; };
-    coordinator = std::make_shared<relay::HubMasterRelayCoordinator>(std::move(client));
+    coordinator = relay::testworld::fastMasterCoordinator(
+        baseUrl, std::make_shared<relay::testworld::ScriptedTokenSource>(relay::RelayTokenGranted{relayWorld.masterToken, std::nullopt}),
+        relayWorld.pairings);
 
     QrMasterPairingService::Deps deps;
     deps.registry = master.registry;
     deps.settings = master.settings;
     deps.registrar = registrar;
-    deps.standbyWaker = [this]() -> QrMasterPairingService::StandbyWaker {
-      return [coordinator = coordinator](QString roomId, QString frame) -> QCoro::Task<bool> {
-        const bool delivered = co_await coordinator->wakeStandby(std::move(roomId), std::move(frame));
-        co_return delivered;
-      };
-    };
+    deps.standbyWaker = [this] { return relay::testworld::standbyWakerOver(coordinator); };
     pairing = std::make_shared<QrMasterPairingService>(std::move(deps));
 
     LocalMasterServer::Options served;

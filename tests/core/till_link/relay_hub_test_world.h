@@ -17,6 +17,7 @@
 #include "core/config/diagnostic_switches.h"
 #include "core/diagnostics/relay_file_log.h"
 #include "core/service/cache_service.h"
+#include "core/till_link/master_relay_coordinator.h"
 #include "core/till_link/message_signer.h"
 #include "core/till_link/relay_hub_client.h"
 #include "testing/backend/backend_server.h"
@@ -181,5 +182,32 @@ class RelayLogTest : public ::testing::Test {
 
   QTemporaryDir dir_;
 };
+
+// A master's relay client for its bound pairings, built the way the program
+// builds it, only with short back-off delays; and the standby waker of a
+// master's pairing service over it.
+inline std::shared_ptr<HubMasterRelayCoordinator> fastMasterCoordinator(std::shared_ptr<RelayBaseUrlSource> baseUrls,
+                                                                        std::shared_ptr<RelayTokenSource> tokens,
+                                                                        std::shared_ptr<StoredRelayPairingSource> pairings) {
+  RelayHubClient::Options client;
+  client.role = RelayRole::master;
+  client.baseUrls = std::move(baseUrls);
+  client.tokens = std::move(tokens);
+  client.pairings = std::move(pairings);
+  client.connectionFactory = RelayWorld::connections();
+  client.reassemblerFactory = boundedChunkReassemblerFactory();
+  client.timings.backoffBase = std::chrono::milliseconds(40);
+  client.timings.backoffCap = std::chrono::milliseconds(200);
+  client.timings.joinRetry = std::chrono::milliseconds(100);
+  client.random = [] { return 0.5; };
+  return std::make_shared<HubMasterRelayCoordinator>(std::move(client));
+}
+inline std::function<QCoro::Task<bool>(QString, QString)> standbyWakerOver(
+    std::shared_ptr<HubMasterRelayCoordinator> coordinator) {
+  return [coordinator](QString roomId, QString frame) -> QCoro::Task<bool> {
+    const bool delivered = co_await coordinator->wakeStandby(std::move(roomId), std::move(frame));
+    co_return delivered;
+  };
+}
 
 }  // namespace oklavo::relay::testworld

@@ -138,9 +138,14 @@ QCoro::Task<void> QrMasterPairingService::enrolAndWake(PairingQrPayload payload,
   const QString roomId = QString::fromStdString(MessageSigner::deriveRelayRoomId(payload.deviceId, payload.secret));
   const LinkKey wakeKey = MessageSigner::deriveStandbyWakeKey(payload.deviceId, payload.secret);
   int tries = 0;
+  // A till that paired over the LAN before any wake reached it keeps its
+  // standby room open for a while to take its relay pairing from a wake: the
+  // wakes go on after the grant until one has been delivered (within the
+  // approval's life and the passes).
+  bool deliveredOnce = false;
   while (tries < kMaxWakePasses) {
     const Pending* entry = live(deviceId);
-    if (!entry || entry->generation != generation || entry->grant) co_return;
+    if (!entry || entry->generation != generation || (entry->grant && deliveredOnce)) co_return;
     std::vector<relay::RelayJob> jobs;
     if (deps_.registrar) jobs = co_await deps_.registrar->pendingJobs();
     ++tries;
@@ -166,6 +171,7 @@ QCoro::Task<void> QrMasterPairingService::enrolAndWake(PairingQrPayload payload,
       failure = std::current_exception();
     }
     if (failure) ProjectLogger::info(lcTillLink(), QStringLiteral("RelayDiag: wake hata ") + errorTypeOf(failure));
+    deliveredOnce = deliveredOnce || delivered;
     ProjectLogger::info(lcTillLink(), QStringLiteral("RelayDiag: wake device=%1 teslim=%2 sayac=%3")
                                           .arg(pairingLogId(payload.deviceId), boolText(delivered))
                                           .arg(tries));

@@ -379,11 +379,13 @@ TEST_F(LinkedTillsEndToEnd, PairingByTheQrOverTheLanOrTheRelayLinksTheTillToTheM
     ASSERT_EQ(saved.size(), 1u);
     EXPECT_EQ(saved.front().host.isEmpty(), !road.masterOnTheLan);
 
-    // Over the relay the till also keeps the relay pairing it claimed, in
-    // secure storage too.
+    // The till also keeps a relay pairing, in secure storage too: claimed
+    // before pairing over the relay, or, paired over the LAN, from the wake
+    // the master still sends to the standby room the till keeps open.
     const auto secrets = registryGet<LocalNetworkSecretStore>();
     const QString relayPairingKey = QStringLiteral("relay_pairing_id_") + masterId();
-    if (!road.masterOnTheLan) EXPECT_TRUE(awaitTask(secrets->readToken(relayPairingKey)).has_value());
+    EXPECT_TRUE(waitUntil([&] { return awaitTask(secrets->readToken(relayPairingKey)).has_value(); }, 30s))
+        << "no relay pairing to fall back on";
 
     // Forgotten: nothing of the link is left in secure storage, and the till
     // is unpaired for the next road.

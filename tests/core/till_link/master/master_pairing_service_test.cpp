@@ -2,7 +2,8 @@
 // settings (a database in a temporary folder) and a standby waker played by
 // the test: the QR read, the approval and its keys, the grant that both of
 // two PAIRs share, the 120 s life of an approval on the test's clock, and
-// the wakes sent while the till has not paired.
+// the wakes sent while the till has not paired (or paired over the LAN before
+// any wake reached it).
 
 #include <gtest/gtest.h>
 
@@ -30,7 +31,7 @@ class QrMasterPairingServiceTest : public ::testing::Test {
       d.standbyWaker = [this]() -> QrMasterPairingService::StandbyWaker {
         return [this](QString roomId, QString frame) -> QCoro::Task<bool> {
           wakes.emplace_back(roomId, frame);
-          co_return true;
+          co_return deliver;
         };
       };
     }
@@ -44,6 +45,8 @@ class QrMasterPairingServiceTest : public ::testing::Test {
   testing::MasterTestWorld world;
   std::vector<PairingProgress> events;
   std::vector<std::pair<QString, QString>> wakes;
+  // Whether the standby hub had anybody in the room to hand a wake to.
+  bool deliver = true;
   std::unique_ptr<EventSubscription> subscription;
 };
 
@@ -146,6 +149,33 @@ TEST_F(QrMasterPairingServiceTest, WakesTheWaitingTillEveryFiveSecondsUntilItPai
     testing::drainEvents();
   }
   EXPECT_EQ(wakes.size(), 2u);
+}
+
+// Paired over the LAN before a wake reached it, the till still waits in its
+// standby room for its relay pairing: the wakes go on until one is
+// delivered, and then stop.
+TEST_F(QrMasterPairingServiceTest, ATillPairedOverTheLanBeforeAnyWakeReachedItIsWokenOnceMore) {
+  const auto service = make(true);
+  const PairingQrPayload qr = slaveQr();
+  const QString id = QString::fromStdString(qr.deviceId);
+  deliver = false;
+  service->approve(qr);
+  ASSERT_TRUE(testing::waitUntil([&] { return wakes.size() == 1; }));
+  ASSERT_TRUE(std::holds_alternative<PairingGranted>(awaitTask(service->complete(id))));
+  world.clock.advance(QrMasterPairingService::kWakeIntervalMs);
+  ASSERT_TRUE(testing::waitUntil([&] { return wakes.size() == 2; }));
+  deliver = true;
+  world.clock.advance(QrMasterPairingService::kWakeIntervalMs);
+  ASSERT_TRUE(testing::waitUntil([&] { return wakes.size() == 3; }));
+  const MessageVerification verdict = SignedMessageCodec::verify(
+      MessageDirection::masterToSlave, MessageSigner::deriveStandbyWakeKey(qr.deviceId, qr.secret), 0,
+      wakes[2].second.toStdString());
+  EXPECT_NE(std::get_if<MessageAccepted>(&verdict), nullptr);
+  for (int i = 0; i < 4; ++i) {
+    world.clock.advance(QrMasterPairingService::kWakeIntervalMs);
+    testing::drainEvents();
+  }
+  EXPECT_EQ(wakes.size(), 3u);
 }
 
 TEST_F(QrMasterPairingServiceTest, WithoutARelayCoordinatorNoWakeIsSentAndTheTillStillPairs) {

@@ -1,12 +1,11 @@
 #include "app/composition/linked_till_side_wiring.h"
 
-#include <QUuid>
-
 #include "core/cache/token_cache.h"
 #include "core/config/registered.h"
 #include "core/permission/permission_cubit.h"
 #include "core/till_link/link_secret_store.h"
 #include "core/till_link/relay_sources.h"
+#include "core/till_link/slave/slave_api_gateway.h"
 #include "core/till_link/slave/slave_pairing_store.h"
 
 namespace oklavo {
@@ -47,29 +46,11 @@ void SlaveLinkedTillSide::setListeners(std::function<void(bool connected)> onLin
 
 namespace linked_till_side_wiring {
 
-namespace {
-constexpr std::chrono::milliseconds kSessionRequestLinkWait{6000};
-}  // namespace
-
-SlaveSessionBootstrapper::Forward forwardOver(std::shared_ptr<SlaveMasterLink> link) {
-  std::weak_ptr<SlaveMasterLink> weak = link;
-  return [weak](ApiRequestPayload request) -> QCoro::Task<ApiResponsePayload> {
-    auto strong = weak.lock();
-    if (!strong) throw std::runtime_error("no master link");
-    LinkRequestOptions options;
-    options.requestId = QUuid::createUuid().toString(QUuid::WithoutBraces).toStdString();
-    options.responseType = LocalMessageType::apiResponse;
-    options.connectTimeout = kSessionRequestLinkWait;
-    QCoro::Task<LinkRequestResult> sending =
-        strong->request(LocalMessageType::apiRequest, request.toJson(), std::move(options));
-    const LinkRequestResult result = co_await strong->activity().track(std::move(sending));
-    if (const auto* failed = std::get_if<LinkRequestFailed>(&result)) {
-      throw std::runtime_error(linkRequestFailureName(failed->failure).toStdString());
-    }
-    std::optional<ApiResponsePayload> answer =
-        ApiResponsePayload::tryParse(std::get<LinkRequestResponse>(result).envelope.payload);
-    if (!answer) throw std::runtime_error("unreadable API_RESPONSE");
-    co_return *answer;
+SlaveSessionBootstrapper::Forward forwardThrough(std::shared_ptr<SlaveApiGateway> gateway) {
+  return [gateway = std::move(gateway)](ApiRequestPayload request) -> QCoro::Task<ApiResponsePayload> {
+    auto keep = gateway;
+    ApiResponsePayload answer = co_await keep->forward(std::move(request));
+    co_return answer;
   };
 }
 
@@ -85,7 +66,7 @@ void registerServices(Locator& l) {
   });
   l.registerLazySingleton<SlaveSessionBootstrapper>([] {
     auto link = registered<SlaveMasterLink>();
-    return SlaveSessionBootstrapper::create(forwardOver(link), SlaveSessionLinkView::of(link),
+    return SlaveSessionBootstrapper::create(forwardThrough(registered<SlaveApiGateway>()), SlaveSessionLinkView::of(link),
                                             registered<TokenCache>(), registered<PermissionCubit>(),
                                             registered<SlaveApiSessionProvider>());
   });

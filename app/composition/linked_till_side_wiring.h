@@ -38,11 +38,14 @@ class SlaveLinkedTillSide final : public LinkedTillSide {
   std::unique_ptr<EventSubscription> issueListener_;
 };
 
+class SlaveApiGateway;
+
 namespace linked_till_side_wiring {
 
-// One API request to the master over the link, as the session bootstrapper
-// sends it: it waits up to 6 s for a session and counts as link activity.
-SlaveSessionBootstrapper::Forward forwardOver(std::shared_ptr<SlaveMasterLink> link);
+// The session bootstrapper's API requests to the master: those of the
+// linked till's REST calls (the gateway waits up to 6 s for the link and
+// counts the request as link activity).
+SlaveSessionBootstrapper::Forward forwardThrough(std::shared_ptr<SlaveApiGateway> gateway);
 
 // SlaveApiSessionStore, SlaveApiSessionProvider, SlaveSessionBootstrapper
 // and LinkedTillSide, all lazy; they need the master link's registration.

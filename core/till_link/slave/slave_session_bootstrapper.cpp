@@ -1,4 +1,5 @@
 #include "core/till_link/slave/slave_session_bootstrapper.h"
+#include "core/till_link/slave/slave_session_mode_link.h"
 
 #include <nlohmann/json.hpp>
 
@@ -37,11 +38,7 @@ SlaveSessionLinkView SlaveSessionLinkView::of(std::shared_ptr<SlaveMasterLink> l
   };
   view.onRelay = [weak] {
     auto strong = weak.lock();
-    if (!strong) return false;
-    if (const auto transport = strong->transport()) return *transport == SlaveLinkTransport::relay;
-    const auto& pairing = strong->pairing();
-    if (pairing && pairing->record.host.isEmpty()) return true;
-    return strong->lastTransport() == SlaveLinkTransport::relay;
+    return strong && slaveLinkOnRelay(*strong);
   };
   view.masterConfirmedOffline = [weak] {
     auto strong = weak.lock();

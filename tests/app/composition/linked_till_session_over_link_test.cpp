@@ -8,6 +8,7 @@
 #include <nlohmann/json.hpp>
 
 #include "app/composition/linked_till_side_wiring.h"
+#include "core/till_link/slave/slave_api_gateway.h"
 #include "core/permission/permission_cubit.h"
 #include "tests/core/till_link/slave/slave_link_test_stores.h"
 #include "tests/core/till_link/slave_link_test_peers.h"
@@ -54,7 +55,7 @@ TEST(LinkedTillSessionOverLink, TheMastersSnapshotComesOverTheLinkAndAVanishedMa
   auto provider = std::make_shared<SlaveApiSessionProvider>(
       []() -> QCoro::Task<std::optional<SlavePairing>> { co_return std::nullopt; },
       std::make_shared<SlaveApiSessionStore>(std::make_shared<testing::YieldingSecretStore>()), relay, &rig.clock);
-  auto bootstrapper = SlaveSessionBootstrapper::create(linked_till_side_wiring::forwardOver(rig.link),
+  auto bootstrapper = SlaveSessionBootstrapper::create(linked_till_side_wiring::forwardThrough(std::make_shared<SlaveApiGateway>(rig.link, &rig.clock)),
                                                        SlaveSessionLinkView::of(rig.link), session.tokens, permissions,
                                                        provider, &rig.clock, &rig.clock);
 

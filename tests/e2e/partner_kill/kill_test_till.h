@@ -75,6 +75,8 @@ class Till {
  public:
   // More of the child's environment (the terminal stand-in, its script).
   std::map<QString, QString> environment;
+  // The child program, beside the tests.
+  QString program = QStringLiteral("partner_till_child");
 
   void start(const QString& profile, const QString& simUrl, const std::optional<QString>& payToken,
              const QStringList& extra = {}) {
@@ -104,7 +106,7 @@ class Till {
     QStringList args;
     if (payToken) args << QStringLiteral("--pay") << *payToken;
     args << extra;
-    process_->start(besideTests(QStringLiteral("partner_till_child")), args);
+    process_->start(besideTests(program), args);
     ASSERT_TRUE(process_->waitForStarted(60000));
   }
   // The first line that begins with `prefix`, waited for.
@@ -140,7 +142,13 @@ class Till {
   // network as there: a cashier told "no internet" waits for it to return
   // (the platform's verdict can be "disconnected" for a moment at start-up).
   void pressPay() {
-    waitUntil(
+    waitOnline();
+    process_->write("pay\n");
+    process_->waitForBytesWritten(10000);
+  }
+  // Until the till's last word on the network is "online" (or it said none).
+  bool waitOnline() {
+    return waitUntil(
         [&] {
           for (qsizetype i = lines_.size() - 1; i >= 0; --i) {
             if (lines_[i].startsWith(QLatin1String("STEP network "))) {
@@ -150,8 +158,6 @@ class Till {
           return true;
         },
         kPatience);
-    process_->write("pay\n");
-    process_->waitForBytesWritten(10000);
   }
   // Another line for the till's standard input ("advance <ms>", "answer ...").
   void tell(const QByteArray& line) {

@@ -38,10 +38,7 @@
 // token of --token or --pay).
 
 #include <QGuiApplication>
-#include <QSocketNotifier>
 #include <QTimer>
-#include <cstdio>
-#include <unistd.h>
 
 #include "app/app_entry.h"
 #include "kit/navigation/app_navigator.h"
@@ -70,6 +67,7 @@
 #include "feature/collection/collection_module.h"
 #include "feature/collection/service/collection_submission.h"
 #include "feature/collection/view/collection_form_model.h"
+#include "tests/e2e/partner_kill_child/till_child_steps.h"
 
 namespace {
 
@@ -82,10 +80,7 @@ class ShiftedClock final : public oklavo::Clock {
   qint64 offsetMs = 0;
 };
 
-void say(const QString& line) {
-  std::fprintf(stdout, "%s\n", line.toUtf8().constData());
-  std::fflush(stdout);
-}
+void say(const QString& line) { oklavo::testing::sayStep(line); }
 
 bool pavoTill = false;
 // --collect: the party and the amount text of each card collection.
@@ -191,30 +186,18 @@ int main(int argc, char** argv) {
   QCoreApplication::setApplicationName(QStringLiteral("Oklavo"));
   QStringList arguments = QCoreApplication::arguments();
   arguments.removeFirst();
-  std::optional<QString> payToken, signInToken;
-  if (const qsizetype at = arguments.indexOf(QStringLiteral("--pay")); at >= 0 && at + 1 < arguments.size()) {
-    payToken = arguments.at(at + 1);
-    arguments.remove(at, 2);
-  }
-  if (const qsizetype at = arguments.indexOf(QStringLiteral("--token")); at >= 0 && at + 1 < arguments.size()) {
-    signInToken = arguments.at(at + 1);
-    arguments.remove(at, 2);
-  }
-  if (const qsizetype at = arguments.indexOf(QStringLiteral("--pavo")); at >= 0) {
+  const std::optional<QString> payToken = oklavo::testing::takeOption(arguments, QStringLiteral("--pay"));
+  const std::optional<QString> signInToken = oklavo::testing::takeOption(arguments, QStringLiteral("--token"));
+  if (oklavo::testing::takeFlag(arguments, QStringLiteral("--pavo"))) {
     pavoTill = true;
     terminalIntegration = oklavo::PosIntegrationType::pavo;
-    arguments.remove(at);
   }
-  if (const qsizetype at = arguments.indexOf(QStringLiteral("--kpay")); at >= 0) {
+  if (oklavo::testing::takeFlag(arguments, QStringLiteral("--kpay"))) {
     // Same road as PAVO: the terminal is opened once its record is written.
     pavoTill = true;
     terminalIntegration = oklavo::PosIntegrationType::kpay;
-    arguments.remove(at);
   }
-  if (const qsizetype at = arguments.indexOf(QStringLiteral("--hubs")); at >= 0) {
-    startHubs = true;
-    arguments.remove(at);
-  }
+  startHubs = oklavo::testing::takeFlag(arguments, QStringLiteral("--hubs"));
   std::optional<QString> cashierSays;
   if (const qsizetype at = arguments.indexOf(QStringLiteral("--cashier-says")); at >= 0 && at + 1 < arguments.size()) {
     cashierSays = arguments.at(at + 1) == QLatin1String("paid") ? QStringLiteral("confirm") : QStringLiteral("cancel");
@@ -257,13 +240,7 @@ int main(int argc, char** argv) {
     }
   });
   // The toasts the cashier reads (the outcome of a collection among them).
-  oklavo::AppScaffoldMessenger& toasts = oklavo::AppNavigator::toasts();
-  int lastToast = 0;
-  QObject::connect(&toasts, &oklavo::AppScaffoldMessenger::toastChanged, [&toasts, &lastToast] {
-    if (!toasts.hasToast() || toasts.toastId() == lastToast) return;
-    lastToast = toasts.toastId();
-    say(QStringLiteral("STEP toast ") + toasts.kindName() + QLatin1Char(' ') + toasts.message().simplified());
-  });
+  oklavo::testing::reportToasts();
   bool ready = false, signingIn = false, launched = false;
   int connectedGeneration = -1;
   // Presses of pay before the sign-in asked for is done wait for it.
@@ -299,10 +276,7 @@ int main(int argc, char** argv) {
     // The cashier signs in once the start-up has left its first screen, as
     // a person can: before that, its session check may still clear the
     // session under a payment.
-    const bool pastSplash = registry.isRegistered<oklavo::AppRouter>() &&
-                            !registry.get<oklavo::AppRouter>()->topRouteName().isEmpty() &&
-                            registry.get<oklavo::AppRouter>()->topRouteName() != QLatin1String("SplashRoute");
-    if (ready && !signingIn && pastSplash) {
+    if (ready && !signingIn && oklavo::testing::pastSplash()) {
       if (payToken) {
         signingIn = true;
         oklavo::unawaited(signInAndPay(*payToken));
@@ -323,45 +297,29 @@ int main(int argc, char** argv) {
     }
     // The terminal is opened once its pending record is written.
     if (ready && payToken && !launched && pavoTill) {
-      const oklavo::PendingRecordReadResult terminal =
-          oklavo::PaymentDevicePendingStore(registry.get<oklavo::CacheService>()).read();
-      if (terminal.isValid()) {
+      if (const std::optional<QString> sale = oklavo::testing::terminalPendingSale()) {
         launched = true;
-        say(QStringLiteral("STEP launched ") + terminal.record->saleId);
+        say(QStringLiteral("STEP launched ") + *sale);
       }
     }
   });
   poll.start(5);
   // The cashier's later presses of pay, one "pay" line each.
-  QSocketNotifier input(STDIN_FILENO, QSocketNotifier::Read);
-  QByteArray typed;
-  QObject::connect(&input, &QSocketNotifier::activated, [&] {
-    char chunk[256];
-    const ssize_t n = ::read(STDIN_FILENO, chunk, sizeof chunk);
-    if (n <= 0) {
-      input.setEnabled(false);
+  oklavo::testing::StandardInputLines input([&](const QByteArray& line) {
+    if (line.startsWith("advance ")) {
+      clock.offsetMs += line.mid(8).toLongLong();
+      say(QStringLiteral("STEP advanced %1").arg(clock.offsetMs));
       return;
     }
-    typed.append(chunk, n);
-    qsizetype end;
-    while ((end = typed.indexOf('\n')) >= 0) {
-      const QByteArray line = typed.left(end).trimmed();
-      typed.remove(0, end + 1);
-      if (line.startsWith("advance ")) {
-        clock.offsetMs += line.mid(8).toLongLong();
-        say(QStringLiteral("STEP advanced %1").arg(clock.offsetMs));
-        continue;
-      }
-      if (line.startsWith("answer ")) {
-        wayOutAnswer = QString::fromUtf8(line.mid(7));
-        continue;
-      }
-      if (line != "pay" || !ready) continue;
-      if (signedIn) {
-        oklavo::unawaited(act());
-      } else {
-        ++heldPays;
-      }
+    if (line.startsWith("answer ")) {
+      wayOutAnswer = QString::fromUtf8(line.mid(7));
+      return;
+    }
+    if (line != "pay" || !ready) return;
+    if (signedIn) {
+      oklavo::unawaited(act());
+    } else {
+      ++heldPays;
     }
   });
   return QGuiApplication::exec();

@@ -11,6 +11,7 @@
 #include "core/till_link/slave/local_network_slave_runtime.h"
 #include "core/till_link/slave/master_discovery.h"
 #include "core/till_link/slave/master_resolver.h"
+#include "core/till_link/slave/same_machine_master_locator.h"
 #include "core/till_link/slave/slave_identity_store.h"
 #include "core/till_link/slave/slave_link_pairing_store.h"
 #include "core/till_link/slave/slave_master_link.h"
@@ -56,8 +57,12 @@ void registerLink(Locator& l) {
   l.registerLazySingleton<MasterDiscovery>(
       [] { return std::make_shared<NsdMasterDiscovery>(std::make_shared<AvahiDnsSdBrowser>()); });
   l.registerLazySingleton<MasterIdentityProbe>([] { return std::make_shared<HttpMasterIdentityProbe>(); });
-  l.registerLazySingleton<MasterLocator>(
-      [] { return std::make_shared<MdnsMasterLocator>(registered<MasterDiscovery>()); });
+  // A developer's master on this machine (OKLAVO_LINK_MASTER_ADDRESS, set by
+  // scripts/run's OKLAVO_RUN_LINKED=1) comes before the LAN's.
+  l.registerLazySingleton<MasterLocator>([] {
+    return SameMachineMasterLocator::wrap(std::make_shared<MdnsMasterLocator>(registered<MasterDiscovery>()),
+                                          qEnvironmentVariable("OKLAVO_LINK_MASTER_ADDRESS"));
+  });
   l.registerLazySingleton<MasterResolver>(
       [] { return std::make_shared<MasterResolver>(registered<MasterIdentityProbe>(), registered<MasterLocator>()); });
   l.registerLazySingleton<relay::SlaveRelayCredentialSource>([] {

@@ -9,6 +9,7 @@
 #include <QFile>
 #include <QFileInfo>
 #include <QProcess>
+#include <algorithm>
 #include <chrono>
 #include <iostream>
 #include <map>
@@ -121,6 +122,27 @@ class Till {
         },
         timeout);
     if (!found) reportMissing(prefix);
+    return found;
+  }
+  // How many lines so far begin with `prefix`.
+  int countLines(const QString& prefix) const {
+    return int(std::count_if(lines_.begin(), lines_.end(), [&](const QString& line) { return line.startsWith(prefix); }));
+  }
+  // The first line that holds `part` anywhere, waited for.
+  std::optional<QString> waitForText(const QString& part, std::chrono::milliseconds timeout = kPatience) {
+    std::optional<QString> found;
+    waitUntil(
+        [&] {
+          for (const QString& line : lines_) {
+            if (line.contains(part)) {
+              found = line;
+              break;
+            }
+          }
+          return found.has_value();
+        },
+        timeout);
+    if (!found) reportMissing(part);
     return found;
   }
   // The `n`-th line (from 1) that begins with `prefix`, waited for.

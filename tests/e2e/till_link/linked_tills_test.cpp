@@ -129,7 +129,8 @@ TEST_F(LinkedTills, AMasterKilledMidSaleLeavesTheLinkedTillWithTheOpenOutcomeAnd
   world.startMaster();
   ASSERT_TRUE(waitUntil([&] { return world.ledger->committed(saleId) != nullptr; }, kPatience))
       << world.master.transcript();
-  ASSERT_TRUE(world.linked.waitFor(QStringLiteral("STEP link connected")));
+  // The link lost its master and found it again on the LAN.
+  ASSERT_TRUE(world.linked.waitForNth(QStringLiteral("STEP link connected"), 2)) << world.linked.transcript();
   const auto told =
       world.linked.waitForText(QStringLiteral("Ödeme durumu belirsiz. Tekrar denemeden önce Master cihazdan kontrol edin"));
   ASSERT_TRUE(told) << world.linked.transcript();

@@ -69,6 +69,7 @@
 #include "core/service/user_logout_service.h"
 #include "core/hub/slave_hub_channel.h"
 #include "core/session_mode/session_mode_controller.h"
+#include "core/till_link/slave/slave_session_bootstrapper.h"
 #include "core/utils/project_logger.h"
 #include "app/composition/basket_screen_links_adapter.h"
 #include "feature/basket/basket_module.h"
@@ -111,6 +112,14 @@ void registerHubService(Locator& l) {
 QCoro::Task<void> reconnectHubsAfterRenewal() {
   hub::connectRegisteredHubsIfNeeded();
   co_return;
+}
+
+// A linked till whose session the master's side refused for good: its user
+// session is cleared (the till token stays) before the till sign-in shows.
+QCoro::Task<void> clearLinkedTillSession() {
+  const auto bootstrapper = registeredOrNull<SlaveSessionBootstrapper>();
+  if (!bootstrapper) co_return;
+  co_await bootstrapper->clear();
 }
 
 // An external device reloads its basket after the sales hub came back: the
@@ -308,7 +317,8 @@ std::vector<ServiceRegistration> ownServices() {
         l.registerSingleton<AuthInterceptor>([] {
           return std::make_shared<AuthInterceptor>(registered<TokenCache>(), registered<TokenRefreshService>(),
                                                    registered<SessionModeController>(),
-                                                   AuthInterceptorHooks{.reconnectHubs = &reconnectHubsAfterRenewal});
+                                                   AuthInterceptorHooks{.reconnectHubs = &reconnectHubsAfterRenewal,
+                                                                        .clearSlaveSession = &clearLinkedTillSession});
         });
       }},
       // 87: the linked-till runtime; start-up and the registry reset start it.

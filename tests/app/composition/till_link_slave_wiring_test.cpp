@@ -18,6 +18,10 @@
 #include "core/cache/key_value_store.h"
 #include "core/config/app_environment.h"
 #include "core/config/locator.h"
+#include "core/till_link/slave/slave_session_bootstrapper.h"
+#include "core/till_link/link_payload_records.h"
+#include "core/http/http_client.h"
+#include "core/cache/token_cache.h"
 #include "core/hub/slave_hub_channel.h"
 #include "core/payment_flow/payment_flow_ports.h"
 #include "core/service/cache_service.h"
@@ -288,6 +292,53 @@ TEST_F(SlaveStartUpTest, ThePaymentCollectionAndSalesRoadsOfALinkedTillGoOverIts
   ASSERT_TRUE(renewed);
   ASSERT_NE(renewed, relay);
   ASSERT_TRUE(waitUntil([&] { return renewed->listening(); }, 15s));
+}
+
+// A linked till's REST call that the master answers with 401 cannot be
+// renewed on the LAN: the program clears the user session the till took from
+// its master (the till token stays) instead of leaving it signed in with a
+// session nobody accepts.
+TEST_F(SlaveStartUpTest, AnUnrenewable401OnALinkedTillClearsItsUserSessionAndKeepsTheTillToken) {
+  testing::TestMaster master;
+  int asked = 0;
+  master.onRequest = [&](testing::TestMaster::Session& s, const LocalMessageEnvelope& e) {
+    if (e.type != LocalMessageType::apiRequest) return;
+    ++asked;
+    const ApiResponsePayload refused{401, {}, QByteArray("{}"), std::nullopt};
+    master.send(s, LocalMessageType::apiResponse, refused.toJson(), e.requestId);
+  };
+  startProgram();
+  const SlaveIdentity identity = awaitTask(get<SlaveIdentityStore>()->load());
+  const QString token = QStringLiteral("device-token-of-this-till-0000000000000000");
+  master.pair(identity.deviceId, token);
+  SlavePairingRecord record;
+  record.masterId = master.masterId;
+  record.host = master.address().host;
+  record.port = master.address().port;
+  awaitTask(get<SlavePairingStore>()->save(SlavePairing{identity.deviceId, record, token}));
+  cleanUp(false);
+  startProgram();
+  auto link = get<SlaveMasterLink>();
+  ASSERT_TRUE(waitUntil([&] { return link->status() == SlaveLinkStatus::connected; }, 15s))
+      << slaveLinkStatusName(link->status()).toStdString();
+  ASSERT_EQ(awaitTask(get<SessionModeController>()->resolve()), SessionMode::SlaveLocalMode);
+
+  auto tokens = get<TokenCache>();
+  ASSERT_TRUE(awaitTask(tokens->setPosToken(QStringLiteral("till-token"))));
+  ASSERT_TRUE(awaitTask(tokens->setUserToken(QString(SlaveSessionBootstrapper::kUserTokenMarker))));
+
+  http::RequestOptions request;
+  request.path = QStringLiteral("/App/Basket/GetActiveBasket");
+  bool failed = false;
+  try {
+    awaitTask(get<http::HttpClient>()->fetch(request), 30s);
+  } catch (const http::HttpFailure&) {
+    failed = true;
+  }
+  EXPECT_TRUE(failed) << "a refused call reported as answered";
+  EXPECT_GE(asked, 1);
+  EXPECT_EQ(tokens->userToken(), std::nullopt) << "the refused session is still the till's";
+  EXPECT_EQ(tokens->posToken(), std::optional<QString>(QStringLiteral("till-token")));
 }
 
 }  // namespace

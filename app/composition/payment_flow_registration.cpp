@@ -4,6 +4,7 @@
 #include "app/composition/payment_flow_adapters.h"
 #include "app/composition/receipt_printing_registration.h"
 #include "kit/widgets/loading_overlay.h"
+#include "core/till_link/master/master_sales_event_publisher.h"
 #include "core/service/collection_commit.h"
 #include "core/payment_flow/payment_flow_open_ends.h"
 #include "kit/navigation/app_navigator.h"
@@ -661,6 +662,13 @@ void installSalesHubSaleFlow(const std::shared_ptr<hub::SalesPersistentHubEvents
     return modes && modes->isSlave();
   };
   events->correlationId = &basket_module::currentCorrelationId;
+  // A master's notices to its linked tills go out as sales events over the
+  // session server the master runtime attached to the publisher.
+  events->broadcastToLinkedTills = [](const QString& type, const Json& payload) {
+    if (auto publisher = registeredOrNull<MasterSalesEventPublisher>()) {
+      unawaited(publisher->broadcast(SalesRelayMessage{type, payload}));
+    }
+  };
   events->servesLinkedTills = [] {
     auto modes = registeredOrNull<SessionModeController>();
     return modes && !modes->isSlave() && (modes->hubsBypassed() || RelayRequestScope::active());

@@ -10,6 +10,8 @@
 #include "app/composition/till_link_master_wiring.h"
 #include "core/hub/collection_persistent_hub_events.h"
 #include "core/hub/sales_persistent_hub_events.h"
+#include "core/session_mode/relay_request_scope.h"
+#include "core/till_link/master/master_sales_event_publisher.h"
 #include "tests/support/fake_master_relay.h"
 #include "tests/support/sim_session.h"
 
@@ -71,6 +73,28 @@ TEST_F(LinkedTillWiringTest, TheHubsListenToTheMasterRelayOnceTheRuntimeRegister
   ASSERT_TRUE(oklavo::testing::waitUntil(
       [&] { return !collections->store().storedCollectionPairingId().has_value(); }, 5s));
   registry.unregister<MasterRelayCoordinator>();
+}
+
+// A master that runs a linked till's payment tells its linked tills that the
+// payment is in progress as a sales event over its session server, and the
+// back-end's hub hears nothing of it.
+TEST_F(LinkedTillWiringTest, APaymentInProgressOnAMasterGoesToItsLinkedTillsAsASalesEvent) {
+  auto& registry = Locator::instance();
+  auto sales = registry.get<hub::SalesPersistentHubEvents>();
+  auto publisher = registry.get<MasterSalesEventPublisher>();
+  std::vector<Json> broadcast;
+  publisher->attach([&broadcast](Json event) -> QCoro::Task<void> {
+    broadcast.push_back(std::move(event));
+    co_return;
+  });
+  {
+    const RelayRequestScope forALinkedTill;
+    awaitTask(sales->sendPaymentInProgress(QStringLiteral("sale-9"), QStringLiteral("TerminalBusy"), QString()), 5s);
+  }
+  ASSERT_TRUE(oklavo::testing::waitUntil([&] { return broadcast.size() == 1; }, 5s));
+  EXPECT_EQ(broadcast[0].value("type", ""), "PaymentInProgress") << broadcast[0].dump();
+  EXPECT_NE(broadcast[0].dump().find("sale-9"), std::string::npos) << broadcast[0].dump();
+  publisher->detach();
 }
 
 }  // namespace

@@ -127,6 +127,13 @@ TEST_F(AccountMenuTillLinkTest, ALinkedTillShowsItsMasterAndCutsTheLinkFromTheLa
   EXPECT_TRUE(waitUntil([&] { return world.server->connectedDeviceIds().isEmpty(); }, 10s));
   EXPECT_EQ(router->stackNames(), (QStringList{"HomeRoute"}));
   EXPECT_TRUE(view_->warnings().isEmpty()) << view_->warnings().join('\n').toStdString();
+
+  // Built again, the till disconnected by its user is an ordinary one.
+  openWindow();
+  const QStringList rebuilt = openMenu();
+  ASSERT_FALSE(rebuilt.isEmpty());
+  EXPECT_EQ(rebuilt.last(), QStringLiteral("Çıkış Yap"));
+  EXPECT_TRUE(view_->warnings().isEmpty()) << view_->warnings().join('\n').toStdString();
 }
 
 TEST_F(AccountMenuTillLinkTest, AMasterTillOpensThePairingScanAndHoldsItsConnectedTills) {

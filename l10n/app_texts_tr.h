@@ -127,6 +127,7 @@
   X(accountMenuScaleSettings, "Terazi Ayarları")                                                  \
   X(accountMenuScalePluList, "Terazi PLU Listesi")                                                \
   X(accountMenuDisconnect, "Bağlantıyı Kopar")                                                    \
+  X(accountMenuPairTill, "Kasa Eşleştir")                                                         \
   X(loginPermissionsMissing, "Yetki bilgileri alınamadı. Lütfen tekrar giriş yapın.")             \
   X(loginDeviceInfoUnavailable, "Cihaz bilgisi alinamadi. Lutfen tekrar deneyin.")                \
   X(loginUnexpectedError, "Beklenmeyen bir hata olustu.")                                         \

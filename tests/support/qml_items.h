@@ -6,6 +6,7 @@
 #include <QList>
 #include <QObject>
 #include <QQuickItem>
+#include <QQuickWindow>
 #include <QString>
 #include <QStringList>
 #include <QTest>

@@ -8,7 +8,11 @@
 #include "core/router/app_router.h"
 #include "core/utils/unawaited.h"
 #include "core/service/user_logout_service.h"
+#include "core/till_link/master/connected_tills_hold.h"
+#include "core/till_link/master/local_master_server.h"
+#include "core/till_link/slave/slave_master_link.h"
 #include "feature/home/home_routes.h"
+#include "feature/link_master/link_master_routes.h"
 #include "feature/login/public/user_sign_out.h"
 #include "feature/point_of_sale_login/public/sales_point_identity_info_cubit.h"
 #include "l10n/app_localizations.h"
@@ -50,7 +54,7 @@ AccountMenuIdentity accountMenuIdentity(const SalesPointIdentityInfoState& state
   return {.number = trimmed(result.salesPointId), .name = trimmed(result.salesPointName)};
 }
 
-std::vector<AccountMenuRow> accountMenuRows(const AccountMenuIdentity& identity, bool endsLink) {
+std::vector<AccountMenuRow> accountMenuRows(const AccountMenuIdentity& identity, bool endsLink, bool pairsTills) {
   const AppLocalizations& l10n = AppLocalizationsProvider::current();
   std::vector<AccountMenuRow> rows;
   if (shown(identity.number)) {
@@ -66,13 +70,46 @@ std::vector<AccountMenuRow> accountMenuRows(const AccountMenuIdentity& identity,
                            AccountMenuAction::scaleSettings));
   rows.push_back(actionRow(l10n.accountMenuScalePluList(), QStringLiteral("assets/icons/ic_list.svg"),
                            AccountMenuAction::scalePluList));
+  if (pairsTills) {
+    rows.push_back(actionRow(l10n.accountMenuPairTill(), QStringLiteral("assets/icons/ic_pos_machine.svg"),
+                             AccountMenuAction::pairTill));
+  }
   rows.push_back({});
   rows.push_back(actionRow(endsLink ? l10n.accountMenuDisconnect() : l10n.accountMenuLogout(),
                            QStringLiteral("assets/icons/ic_logout.svg"), AccountMenuAction::end));
   return rows;
 }
 
-AccountMenuTillLink AccountMenuTillLink::ofRegistry() { return {}; }
+AccountMenuTillLink AccountMenuTillLink::over(Sources sources) {
+  AccountMenuTillLink link;
+  link.slavePairing = [slaveLink = sources.slaveLink]() -> std::optional<AccountMenuIdentity> {
+    const std::shared_ptr<SlaveMasterLink> current = slaveLink ? slaveLink() : nullptr;
+    if (!current || !current->pairing()) return std::nullopt;
+    const SlaveLinkStatus status = current->status();
+    if (status == SlaveLinkStatus::disconnectedByUser || status == SlaveLinkStatus::removed) return std::nullopt;
+    const SlavePairingRecord& record = current->pairing()->record;
+    return AccountMenuIdentity{.number = record.masterNumber, .name = record.masterName};
+  };
+  link.disconnectFromMaster = [slaveLink = sources.slaveLink]() -> QCoro::Task<void> {
+    const std::shared_ptr<SlaveMasterLink> current = slaveLink ? slaveLink() : nullptr;
+    if (current) co_await current->disconnect();
+  };
+  link.hasConnectedMasterDevices = [masterServer = sources.masterServer] {
+    const std::shared_ptr<LocalMasterServer> server = masterServer ? masterServer() : nullptr;
+    return server && !server->connectedDeviceIds().isEmpty();
+  };
+  link.holdConnectedSlaves = [masterServer = sources.masterServer]() -> QCoro::Task<void> {
+    std::shared_ptr<LocalMasterServer> server = masterServer ? masterServer() : nullptr;
+    co_await holdConnectedTills(std::move(server));
+  };
+  link.runsMaster = [masterServer = sources.masterServer] { return masterServer && masterServer() != nullptr; };
+  return link;
+}
+
+AccountMenuTillLink AccountMenuTillLink::ofRegistry() {
+  return over({.slaveLink = [] { return registeredOrNull<SlaveMasterLink>(); },
+               .masterServer = registeredActiveMasterServer});
+}
 
 AccountMenuModel::AccountMenuModel(QObject* parent)
     : AccountMenuModel(registeredOrNull<SalesPointIdentityInfoCubit>(), AccountMenuTillLink::ofRegistry(), parent) {}
@@ -87,7 +124,7 @@ AccountMenuModel::AccountMenuModel(std::shared_ptr<SalesPointIdentityInfoCubit> 
   if (identity_) {
     connect(identity_.get(), &CubitCore::stateChanged, this, [this] {
       if (!opened_) return;
-      std::vector<AccountMenuRow> rows = accountMenuRows(this->identity(), endsLink());
+      std::vector<AccountMenuRow> rows = accountMenuRows(this->identity(), endsLink(), offersPairing_);
       if (rows == rows_) return;
       rows_ = std::move(rows);
       Q_EMIT rowsChanged();
@@ -120,7 +157,8 @@ void AccountMenuModel::open() {
   retryIdentityLoad();
   masterWithSlaves_ =
       !builtAsSlave_ && tillLink_.hasConnectedMasterDevices && tillLink_.hasConnectedMasterDevices();
-  rows_ = accountMenuRows(identity(), endsLink());
+  offersPairing_ = !builtAsSlave_ && tillLink_.runsMaster && tillLink_.runsMaster();
+  rows_ = accountMenuRows(identity(), endsLink(), offersPairing_);
   opened_ = true;
   Q_EMIT rowsChanged();
 }
@@ -146,6 +184,7 @@ void AccountMenuModel::choose(int action) {
     case int(AccountMenuAction::end):
     case int(AccountMenuAction::scaleSettings):
     case int(AccountMenuAction::scalePluList):
+    case int(AccountMenuAction::pairTill):
       unawaited(select(AccountMenuAction(action)));
       return;
     default:
@@ -161,6 +200,10 @@ QCoro::Task<void> AccountMenuModel::select(AccountMenuAction action) {
       co_return;
     case AccountMenuAction::scalePluList:
       pushRoute(kScalePluListRoute);
+      co_return;
+    case AccountMenuAction::pairTill:
+      // Only a menu that offered the row opens the master's screen.
+      if (offersPairing_) pushRoute(kPairingScanRoute);
       co_return;
     case AccountMenuAction::end:
       break;

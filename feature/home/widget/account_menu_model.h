@@ -34,7 +34,7 @@ struct AccountMenuIdentity {
 AccountMenuIdentity accountMenuIdentity(const SalesPointIdentityInfoState& state);
 
 // The values of the selectable rows.
-enum class AccountMenuAction { end = 1, scaleSettings = 2, scalePluList = 3 };
+enum class AccountMenuAction { end = 1, scaleSettings = 2, scalePluList = 3, pairTill = 4 };
 
 struct AccountMenuRow {
   enum class Kind { info, divider, action };
@@ -51,9 +51,14 @@ struct AccountMenuRow {
 };
 
 // The rows of an opened menu: the information rows and a divider (only when
-// a text is not empty), the scale rows, a divider, and the last row, which is
-// "Bağlantıyı Kopar" when `endsLink` and "Çıkış Yap" otherwise.
-std::vector<AccountMenuRow> accountMenuRows(const AccountMenuIdentity& identity, bool endsLink);
+// a text is not empty), the scale rows ("Kasa Eşleştir" after them when
+// `pairsTills`), a divider, and the last row, which is "Bağlantıyı Kopar"
+// when `endsLink` and "Çıkış Yap" otherwise.
+std::vector<AccountMenuRow> accountMenuRows(const AccountMenuIdentity& identity, bool endsLink,
+                                            bool pairsTills = false);
+
+class LocalMasterServer;
+class SlaveMasterLink;
 
 // What the menu asks of the till link. All functions empty is an ordinary
 // till: the link between tills fills them in once it exists.
@@ -68,8 +73,17 @@ struct AccountMenuTillLink {
   std::function<QCoro::Task<void>()> disconnectFromMaster;
   // Puts every connected slave of this master on hold, one after the other.
   std::function<QCoro::Task<void>()> holdConnectedSlaves;
+  // This till runs a master session server (only the developer master does:
+  // the program's role is always slave), so it can pair a till by hand.
+  std::function<bool()> runsMaster;
 
-  // The link's services of the registry; none are registered yet.
+  // Where the hooks find the link; each may answer null.
+  struct Sources {
+    std::function<std::shared_ptr<SlaveMasterLink>()> slaveLink;
+    std::function<std::shared_ptr<LocalMasterServer>()> masterServer;
+  };
+  static AccountMenuTillLink over(Sources sources);
+  // Over the registry's master link and the master runtime's active server.
   static AccountMenuTillLink ofRegistry();
 };
 
@@ -87,13 +101,14 @@ class AccountMenuModel : public QObject {
                    QObject* parent = nullptr);
 
   // A tap on the anchor: asks for the identity again when it is initial or
-  // failed (not on a slave) and builds the rows.
+  // failed (not on a slave) and builds the rows; "Kasa Eşleştir" is offered
+  // while this till runs a master.
   Q_INVOKABLE void open();
   // The menu was closed: its rows stay as they were until the next opening.
   Q_INVOKABLE void closed();
   // Runs the row with this value; unknown values do nothing.
   Q_INVOKABLE void choose(int action);
-  // The same, finishing when the action has: a scale screen is pushed, the
+  // The same, finishing when the action has: a screen is pushed, the
   // link is cut, the slaves are held, or the logout has ended.
   QCoro::Task<void> select(AccountMenuAction action);
 
@@ -115,6 +130,8 @@ class AccountMenuModel : public QObject {
   bool builtAsSlave_ = false;
   // Whether the last opening offered the master's disconnect.
   bool masterWithSlaves_ = false;
+  // Whether the last opening offered the pairing scan screen.
+  bool offersPairing_ = false;
   std::vector<AccountMenuRow> rows_;
   // Open since the last `open`: its rows follow the identity.
   bool opened_ = false;

@@ -2,11 +2,11 @@
 
 #include "core/cache/token_cache.h"
 #include "core/config/locator.h"
-#include "core/till_link/master/local_network_master_runtime.h"
+#include "core/till_link/master/connected_tills_hold.h"
+#include "core/till_link/master/local_master_server.h"
 #include "core/till_link/slave/slave_link_control.h"
 #include "core/utils/project_logger.h"
 #include "core/utils/unawaited.h"
-#include "feature/link_master/widget/linked_till_log_text.h"
 #include "l10n/link_master_texts_tr.h"
 
 namespace oklavo {
@@ -17,10 +17,7 @@ InstantDisconnectSources InstantDisconnectSources::registry() {
     const auto tokens = registeredOrNull<TokenCache>();
     return tokens && tokens->isUserAuthenticated();
   };
-  s.masterServer = []() -> std::shared_ptr<LocalMasterServer> {
-    if (!Locator::instance().isRegistered<LocalNetworkMasterRuntime>()) return nullptr;
-    return LocalNetworkMasterRuntime::activeServer();
-  };
+  s.masterServer = registeredActiveMasterServer;
   s.slaveLink = [] { return registeredOrNull<SlaveLinkControl>(); };
   return s;
 }
@@ -73,11 +70,8 @@ void InstantDisconnectButtonModel::press() { unawaited(disconnectNow()); }
 QCoro::Task<void> InstantDisconnectButtonModel::disconnectNow() {
   const std::shared_ptr<bool> alive = alive_;
   const InstantDisconnectSources sources = sources_;
-  if (const std::shared_ptr<LocalMasterServer> server = sources.masterServer ? sources.masterServer() : nullptr) {
-    const QStringList connected = server->connectedDeviceIds();
-    ProjectLogger::info(QStringLiteral("LocalMaster: kopar basildi bagli=%1").arg(linkedTillIdsLogText(connected)));
-    for (const QString& deviceId : connected) co_await server->hold(deviceId);
-  }
+  std::shared_ptr<LocalMasterServer> server = sources.masterServer ? sources.masterServer() : nullptr;
+  co_await holdConnectedTills(std::move(server));
   const std::shared_ptr<SlaveLinkControl> link = sources.slaveLink ? sources.slaveLink() : nullptr;
   if (slaveLinkConnected(link)) co_await link->disconnect();
   if (*alive) recompute();

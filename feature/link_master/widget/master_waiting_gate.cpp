@@ -13,7 +13,7 @@
 #include "feature/basket/basket_routes.h"
 #include "feature/basket/public/basket_engine.h"
 #include "feature/link_master/service/master_basket_refresher.h"
-#include "feature/link_master/widget/linked_till_log_text.h"
+#include "core/till_link/master/linked_till_log_text.h"
 #include "feature/login/login_routes.h"
 #include "feature/point_of_sale_login/point_of_sale_login_routes.h"
 #include "feature/pos_waiting/pos_waiting_routes.h"

@@ -308,14 +308,14 @@ TEST(ReceiptPreviewPresenter, TheRegistrysPrinterSkipsPrintingWithoutARouter) {
 
 // ------------------------------------------------------------------ the page
 
-QObject* findNamed(QObject* root, const QString& name) {
+QObject* findPreviewObject(QObject* root, const QString& name) {
   if (root->objectName() == name) return root;
   if (auto* item = qobject_cast<QQuickItem*>(root)) {
     for (QQuickItem* child : item->childItems())
-      if (QObject* found = findNamed(child, name)) return found;
+      if (QObject* found = findPreviewObject(child, name)) return found;
   }
   for (QObject* child : root->children())
-    if (QObject* found = findNamed(child, name)) return found;
+    if (QObject* found = findPreviewObject(child, name)) return found;
   return nullptr;
 }
 
@@ -354,8 +354,8 @@ class ReceiptPreviewPage : public ::testing::Test {
     QObject* page = nullptr;
     QQuickItem* paper = nullptr;
     EXPECT_TRUE(waitUntil([&] {
-      page = findNamed(window.contentItem(), QStringLiteral("receiptPreviewPage"));
-      paper = page ? qobject_cast<QQuickItem*>(findNamed(page, QStringLiteral("receipt_preview_content"))) : nullptr;
+      page = findPreviewObject(window.contentItem(), QStringLiteral("receiptPreviewPage"));
+      paper = page ? qobject_cast<QQuickItem*>(findPreviewObject(page, QStringLiteral("receipt_preview_content"))) : nullptr;
       return page && page->property("opened").toBool() && paper && paper->scale() > 0;
     }, 5s));
     if (!page) return std::nullopt;
@@ -365,12 +365,12 @@ class ReceiptPreviewPage : public ::testing::Test {
       EXPECT_FALSE(model->unreadable());
       EXPECT_EQ(model->paperMillimetres(), width.millimetres());
     }
-    auto* qr = qobject_cast<ReceiptQrPicture*>(findNamed(page, QStringLiteral("receipt_preview_qr")));
+    auto* qr = qobject_cast<ReceiptQrPicture*>(findPreviewObject(page, QStringLiteral("receipt_preview_qr")));
     EXPECT_TRUE(qr && qr->modules() > 0);
-    QObject* logo = findNamed(page, QStringLiteral("receiptPreviewLogo"));
+    QObject* logo = findPreviewObject(page, QStringLiteral("receiptPreviewLogo"));
     EXPECT_TRUE(logo && logo->property("hasImage").toBool());
     // This receipt is taller than the window: shrunk to 0.6 at most and scrolling.
-    QObject* viewport = findNamed(page, QStringLiteral("receiptPreviewViewport"));
+    QObject* viewport = findPreviewObject(page, QStringLiteral("receiptPreviewViewport"));
     EXPECT_TRUE(viewport && viewport->property("scrolls").toBool());
     if (paper) {
       EXPECT_GE(paper->scale(), std::min(0.6, (size.width() - 32) / paper->width()) - 1e-9);
@@ -381,7 +381,7 @@ class ReceiptPreviewPage : public ::testing::Test {
       EXPECT_FALSE(image.isNull());
       image.save(testing::screenshotDir() + QLatin1Char('/') + shot + QStringLiteral(".png"));
       // And the foot of the receipt, scrolled to the end.
-      QObject* scroll = findNamed(page, QStringLiteral("receiptPreviewScroll"));
+      QObject* scroll = findPreviewObject(page, QStringLiteral("receiptPreviewScroll"));
       EXPECT_TRUE(scroll);
       if (scroll) {
         scroll->setProperty("contentY", scroll->property("contentHeight").toDouble() - scroll->property("height").toDouble());
@@ -392,7 +392,7 @@ class ReceiptPreviewPage : public ::testing::Test {
     if (button.isEmpty()) {
       QTest::keyClick(&window, Qt::Key_Escape);
     } else {
-      auto* target = qobject_cast<QQuickItem*>(findNamed(page, button));
+      auto* target = qobject_cast<QQuickItem*>(findPreviewObject(page, button));
       EXPECT_TRUE(target);
       if (!target) return std::nullopt;
       const QPointF centre = target->mapToScene(QPointF(target->width() / 2, target->height() / 2));
@@ -433,14 +433,14 @@ TEST(ReceiptPreviewPictures, ThePaperAtFiftyEightAndEightyMillimetres) {
     bool logo = false;
     bool qr = false;
     options.ready = [&](QQuickItem* root) {
-      QObject* page = findNamed(root, QStringLiteral("receiptPreviewPage"));
+      QObject* page = findPreviewObject(root, QStringLiteral("receiptPreviewPage"));
       if (!page || !page->property("opened").toBool()) return false;
-      auto* paper = qobject_cast<QQuickItem*>(findNamed(root, QStringLiteral("receipt_preview_content")));
+      auto* paper = qobject_cast<QQuickItem*>(findPreviewObject(root, QStringLiteral("receipt_preview_content")));
       if (!paper) return false;
       texts = testing::shownTexts(paper);
       missing = testing::missingPictures(paper);
       for (auto [name, drawn] : {std::pair{"receiptPreviewLogo", &logo}, std::pair{"receipt_preview_qr", &qr}}) {
-        auto* item = qobject_cast<QQuickItem*>(findNamed(paper, QString::fromLatin1(name)));
+        auto* item = qobject_cast<QQuickItem*>(findPreviewObject(paper, QString::fromLatin1(name)));
         *drawn = item && item->isVisible() && item->width() > 0 && item->height() > 0;
       }
       return missing.isEmpty();

@@ -106,15 +106,7 @@ class MasterCollectionRelay : public relay::testworld::RelayLogTest {
   // The master as the program starts it, with a role that says master: its
   // relay coordinator joins the bound pairing and the hub listens to it.
   void startMaster() {
-    LocalNetworkMasterRuntime::Options options;
-    options.role = {[]() -> QCoro::Task<std::optional<LocalNetworkRole>> { co_return LocalNetworkRole::master; },
-                    [] { return DeviceCapabilities{true}; }};
-    options.server.registry = master.registry;
-    options.server.settings = master.settings;
-    options.server.deduplicator = std::make_shared<MasterRequestDeduplicator>(master.records, &master.clock, &master.clock);
-    options.server.clock = &master.clock;
-    options.server.timers = &master.clock;
-    options.address = QHostAddress::LocalHost;
+    LocalNetworkMasterRuntime::Options options = master.masterRuntimeOptions();
     options.relayCoordinator = [this] {
       relay::HubMasterRelayCoordinator::Options relayOptions;
       relayOptions.pairings = relayWorld.pairings;

@@ -14,6 +14,8 @@
 #include "core/service/cache_service.h"
 #include "core/till_link/link_secret_store.h"
 #include "core/till_link/master/local_network_database.h"
+#include "core/till_link/master/local_network_master_runtime.h"
+#include "core/till_link/master/master_request_deduplicator.h"
 #include "core/till_link/master/master_settings_repository.h"
 #include "core/till_link/master/paired_device_registry.h"
 #include "core/till_link/master/paired_device_store.h"
@@ -65,6 +67,21 @@ struct MasterTestWorld {
     int status = 0;
     if (waitpid(child, &status, 0) != child || !WIFSIGNALED(status) || WTERMSIG(status) != SIGKILL) return -1;
     return reserved;
+  }
+
+  // A master runtime over this world whose role says master, listening on
+  // loopback and timed by the world's clock; no advertiser and no relay.
+  LocalNetworkMasterRuntime::Options masterRuntimeOptions() {
+    LocalNetworkMasterRuntime::Options options;
+    options.role = {[]() -> QCoro::Task<std::optional<LocalNetworkRole>> { co_return LocalNetworkRole::master; },
+                    [] { return DeviceCapabilities{true}; }};
+    options.server.registry = registry;
+    options.server.settings = settings;
+    options.server.deduplicator = std::make_shared<MasterRequestDeduplicator>(records, &clock, &clock);
+    options.server.clock = &clock;
+    options.server.timers = &clock;
+    options.address = QHostAddress::LocalHost;
+    return options;
   }
 
   QTemporaryDir dir;

@@ -18,49 +18,65 @@ Item {
     Component.onCompleted: model.start()
     Component.onDestruction: model.stop()
 
-    Rectangle {
-        id: button
+    // Made the first time the link is live, then kept: a till that is never
+    // linked holds none of the button's items, its icon or its font.
+    property bool made: false
+    Connections {
+        target: model
+        function onLiveChanged() {
+            if (model.live) host.made = true
+        }
+    }
 
-        objectName: "instantDisconnectButton"
-        visible: model.live
+    Loader {
+        objectName: "instantDisconnectLoader"
+        active: host.made || model.live
         anchors.left: parent.left
         anchors.bottom: parent.bottom
         anchors.leftMargin: 12
         anchors.bottomMargin: 48
-        width: content.implicitWidth + 32
-        height: 44
-        radius: 22
-        color: press.pressed ? "#B42318" : "#D92D20"
+        sourceComponent: Component {
+            Rectangle {
+                id: button
 
-        Row {
-            id: content
-            anchors.centerIn: parent
-            spacing: 8
+                objectName: "instantDisconnectButton"
+                visible: model.live
+                width: content.implicitWidth + 32
+                height: 44
+                radius: 22
+                color: press.pressed ? "#B42318" : "#D92D20"
 
-            SvgIcon {
-                anchors.verticalCenter: parent.verticalCenter
-                width: 20
-                height: 20
-                asset: "assets/icons/ic_link_off.svg"
-                color: "#FFFFFF"
+                Row {
+                    id: content
+                    anchors.centerIn: parent
+                    spacing: 8
+
+                    SvgIcon {
+                        anchors.verticalCenter: parent.verticalCenter
+                        width: 20
+                        height: 20
+                        asset: "assets/icons/ic_link_off.svg"
+                        color: "#FFFFFF"
+                    }
+                    Text {
+                        objectName: "instantDisconnectText"
+                        anchors.verticalCenter: parent.verticalCenter
+                        textFormat: Text.PlainText
+                        text: model.text
+                        color: "#FFFFFF"
+                        font.family: "DM Sans"
+                        font.bold: true
+                        font.pixelSize: 15
+                    }
+                }
+
+                MouseArea {
+                    id: press
+                    objectName: "instantDisconnectPress"
+                    anchors.fill: parent
+                    onClicked: model.press()
+                }
             }
-            Text {
-                objectName: "instantDisconnectText"
-                anchors.verticalCenter: parent.verticalCenter
-                textFormat: Text.PlainText
-                text: model.text
-                color: "#FFFFFF"
-                font.family: "DM Sans"
-                font.bold: true
-                font.pixelSize: 15
-            }
-        }
-
-        MouseArea {
-            id: press
-            objectName: "instantDisconnectPress"
-            anchors.fill: parent
-            onClicked: model.press()
         }
     }
 }

@@ -6,6 +6,8 @@
 
 #include <gtest/gtest.h>
 
+#include <QPointer>
+
 #include "core/barcode/barcode_input_dispatcher.h"
 #include "core/till_link/master/local_network_master_runtime.h"
 #include "core/utils/method_channel.h"
@@ -90,13 +92,14 @@ class AccountMenuTillLinkTest : public testing::SimSessionTest {
 
   // A real click on the row of that value in the opened menu.
   void clickRow(AccountMenuAction action) {
-    QObject* menu = popup();
+    // The row may take the page, and its menu with it, away.
+    const QPointer<QObject> menu = popup();
     ASSERT_TRUE(menu);
     const QByteArray name = "accountMenuItem" + QByteArray::number(int(action));
     QQuickItem* row = testing::firstNamedItem(menu->property("contentItem").value<QQuickItem*>(), name.constData());
     ASSERT_TRUE(row) << name.constData();
     view_->click(row);
-    EXPECT_TRUE(waitUntil([&] { return !menu->property("visible").toBool(); }, 5s));
+    EXPECT_TRUE(waitUntil([&] { return !menu || !menu->property("visible").toBool(); }, 5s));
   }
 
   std::unique_ptr<QmlSnippetWindow> view_;

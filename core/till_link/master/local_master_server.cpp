@@ -72,6 +72,15 @@ QCoro::Task<bool> MasterConnection::send(LocalMessageType type, Json payload, st
   auto turn = sends_.enter();
   co_await turn.ready();
   if (closed_) co_return false;
+  if (inboundFlushed_) {
+    const Completer<bool> flushed = *inboundFlushed_;
+    if (!co_await flushed.task()) {
+      logLine(QStringLiteral("LocalMaster: sayac diske yazilamadi, oturum kapatiliyor"));
+      co_await close(4400);
+      co_return false;
+    }
+    if (closed_) co_return false;
+  }
   try {
     const qint64 candidate = clockOr(clock_).now().toMSecsSinceEpoch();
     const qint64 counter = co_await registry_->reserveOutboundCounter(deviceId_, candidate);
@@ -114,11 +123,35 @@ MessageVerification MasterConnection::verifyInbound(const QString& frame) const 
   return result;
 }
 
+namespace {
+
+QCoro::Task<void> flushInto(std::shared_ptr<PairedDeviceRegistry> registry, Completer<bool> done) {
+  bool flushed = true;
+  try {
+    co_await registry->flushWrites();
+  } catch (...) {
+    flushed = false;
+  }
+  done.complete(flushed);
+}
+
+}  // namespace
+
 QCoro::Task<void> MasterConnection::acceptInbound(const LocalMessageEnvelope& envelope) {
   const qint64 counter = envelope.counter;
   lastInbound_ = std::max(lastInbound_, counter);
   // Stored before the frame is acted on: a failure here refuses the frame.
   co_await registry_->recordInboundCounter(deviceId_, counter);
+}
+
+QCoro::Task<void> MasterConnection::acceptInboundFlushingLater(const LocalMessageEnvelope& envelope) {
+  const qint64 counter = envelope.counter;
+  lastInbound_ = std::max(lastInbound_, counter);
+  co_await registry_->recordInboundCounterBeforeFlush(deviceId_, counter);
+  // A flush begun after this write covers it and every write before it.
+  Completer<bool> flushed;
+  inboundFlushed_ = flushed;
+  unawaited(flushInto(registry_, flushed));
 }
 
 // ---- Serving transports -----------------------------------------------------
@@ -264,7 +297,13 @@ QCoro::Task<void> LocalMasterServer::handleFrame(std::shared_ptr<Served> served,
     co_return co_await reject(served, closeCodeFor(refused->reason));
   }
   const LocalMessageEnvelope envelope = std::get<MessageAccepted>(verdict).envelope;
-  co_await session->acceptInbound(envelope);
+  if (envelope.type == LocalMessageType::apiRequest) {
+    // The call is forwarded while its counter goes to the disk; the answer
+    // waits for it.
+    co_await session->acceptInboundFlushingLater(envelope);
+  } else {
+    co_await session->acceptInbound(envelope);
+  }
   if (session->isClosed()) co_return;
   confirmReplacement(session);
   co_await dispatch(session, envelope);

@@ -16,9 +16,11 @@
 // looked at.
 //
 // Counters: a frame's counter is stored (durably) before the frame is acted
-// on, and an outbound counter is reserved in the database before its frame
-// is sent; a failing database refuses the frame (4400) or fails the send, so
-// an old counter is never accepted again, even after a crash.
+// on, except an API request's, whose flush to the disk runs while its call
+// is forwarded and which is answered only once the flush has finished; an
+// outbound counter is reserved in the database before its frame is sent; a
+// failing database refuses the frame (4400) or fails the send, so an old
+// counter is never accepted again, even after a crash or a power loss.
 //
 // Dispatch of a verified message: PING answered with PONG; DISCONNECT closes
 // with 1000; DEVICE_STATUS stored; PAYMENT_CANCEL claimed once; API,
@@ -43,6 +45,7 @@
 #include "core/till_link/relay_hub_client.h"
 #include "core/till_link/signed_message_codec.h"
 #include "core/utils/clock.h"
+#include "core/utils/completer.h"
 #include "core/utils/task_chain.h"
 
 namespace oklavo {
@@ -89,8 +92,14 @@ class MasterConnection {
   // Marks the session closed and closes its transport; later calls do nothing.
   QCoro::Task<void> close(std::optional<int> code);
   MessageVerification verifyInbound(const QString& frame) const;
-  // Takes the envelope's counter and stores it; fails when it cannot be stored.
+  // Takes the envelope's counter and stores it on the disk; fails when it
+  // cannot be stored.
   QCoro::Task<void> acceptInbound(const LocalMessageEnvelope& envelope);
+  // Takes the counter and writes it, leaving its flush to the disk running
+  // while the frame is acted on: no frame is sent on this session before the
+  // flush has finished, and one that fails closes the session (4400), so an
+  // answered frame's counter always survives a power loss.
+  QCoro::Task<void> acceptInboundFlushingLater(const LocalMessageEnvelope& envelope);
   void markClosed() { closed_ = true; }
 
  private:
@@ -102,6 +111,8 @@ class MasterConnection {
   Clock* clock_;
   TaskChain sends_;
   bool closed_ = false;
+  // The flush of the counters written so far; none while nothing waits.
+  std::optional<Completer<bool>> inboundFlushed_;
 };
 
 class LocalMasterServer : public std::enable_shared_from_this<LocalMasterServer> {

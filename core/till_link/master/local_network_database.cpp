@@ -3,6 +3,7 @@
 #include <QDir>
 
 #include "core/diagnostics/log_categories.h"
+#include "core/utils/async_file_sync.h"
 #include "core/utils/app_directories.h"
 #include "core/utils/project_logger.h"
 
@@ -29,7 +30,17 @@ void createRequestRecords(sqlite3* db) {
 LocalNetworkDatabase::LocalNetworkDatabase(QString path) : path_(path.isEmpty() ? defaultPath() : std::move(path)) {}
 
 LocalNetworkDatabase::~LocalNetworkDatabase() {
+  flusher_.reset();
   if (db_) sqlite3_close(db_);
+}
+
+QCoro::Task<void> LocalNetworkDatabase::flushLog() {
+  (void)handle();
+  if (!flusher_) flusher_ = std::make_unique<AsyncFileSync>();
+  // The log holds every write since the last checkpoint, and a checkpoint
+  // flushes what it moves into the main file before the log is reused.
+  const QString log = path_ + QStringLiteral("-wal");
+  co_await flusher_->dataSync(log);
 }
 
 QString LocalNetworkDatabase::defaultPath() { return QDir(AppDirectories::applicationSupport()).filePath(kFileName); }

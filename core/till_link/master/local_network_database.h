@@ -13,13 +13,17 @@
 // (`sqlite::Error`), and the master refuses what depends on it, so a paired
 // till is never dropped silently and a replay is never let through.
 
+#include <QCoroTask>
 #include <QString>
 #include <functional>
+#include <memory>
 #include <type_traits>
 
 #include "core/utils/sqlite_statement.h"
 
 namespace oklavo {
+
+class AsyncFileSync;
 
 class LocalNetworkDatabase {
  public:
@@ -64,9 +68,30 @@ class LocalNetworkDatabase {
     }
   }
 
+  // Runs `work` (one statement or an autocommitted few) with the write made
+  // but not yet flushed to the disk: it survives a kill of the process, and a
+  // power loss only once `flushLog` has finished. For a write whose flush can
+  // run while the till does other work.
+  template <typename Work>
+  void writeBeforeFlush(Work&& work) {
+    sqlite3* const db = handle();
+    sqlite::exec(db, "PRAGMA synchronous = NORMAL");
+    try {
+      work(db);
+    } catch (...) {
+      sqlite3_exec(db, "PRAGMA synchronous = FULL", nullptr, nullptr, nullptr);
+      throw;
+    }
+    sqlite::exec(db, "PRAGMA synchronous = FULL");
+  }
+  // Finishes when every write made so far is on the disk (the write-ahead
+  // log flushed); the event loop runs meanwhile. Throws when it cannot be.
+  QCoro::Task<void> flushLog();
+
  private:
   QString path_;
   sqlite3* db_ = nullptr;
+  std::unique_ptr<AsyncFileSync> flusher_;
   bool failureLogged_ = false;
 };
 

@@ -142,6 +142,12 @@ QCoro::Task<void> PairedDeviceRegistry::recordInboundCounter(QString deviceId, q
   co_await store_->recordInboundCounter(deviceId, counter);
 }
 
+QCoro::Task<void> PairedDeviceRegistry::recordInboundCounterBeforeFlush(QString deviceId, qint64 counter) {
+  co_await store_->recordInboundCounterBeforeFlush(deviceId, counter);
+}
+
+QCoro::Task<void> PairedDeviceRegistry::flushWrites() { co_await store_->flushWrites(); }
+
 QCoro::Task<void> PairedDeviceRegistry::touchLastSeen(QString deviceId) {
   co_await store_->touchLastSeen(deviceId, clockOr(clock_).now());
 }

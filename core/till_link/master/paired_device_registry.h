@@ -58,6 +58,9 @@ class PairedDeviceRegistry {
   // `UnknownPairedDeviceError` for a device without a row.
   virtual QCoro::Task<qint64> reserveOutboundCounter(QString deviceId, qint64 candidate);
   virtual QCoro::Task<void> recordInboundCounter(QString deviceId, qint64 counter);
+  // The same, on the disk once `flushWrites` has finished.
+  virtual QCoro::Task<void> recordInboundCounterBeforeFlush(QString deviceId, qint64 counter);
+  virtual QCoro::Task<void> flushWrites();
   virtual QCoro::Task<void> touchLastSeen(QString deviceId);
   // The settings' maxSlaves, 1 when it is 0 or below.
   virtual QCoro::Task<int> maxConnectedSlaves();

@@ -1,6 +1,7 @@
 #include "core/till_link/master/paired_device_store.h"
 
 #include <QStringList>
+#include <limits>
 
 #include "core/till_link/master/local_network_database.h"
 #include "core/till_link/signed_message_codec.h"
@@ -51,6 +52,8 @@ std::optional<PairedDevice> SqlitePairedDeviceStore::findNow(const QString& devi
 QCoro::Task<std::optional<PairedDevice>> SqlitePairedDeviceStore::find(QString deviceId) { co_return findNow(deviceId); }
 
 QCoro::Task<void> SqlitePairedDeviceStore::upsert(PairedDevice device) {
+  // The row's counters are set anew: the next counter is reserved from them.
+  outbound_.remove(device.deviceId);
   database_->transaction([&](sqlite3* db) {
     Statement s(db,
                 "INSERT OR REPLACE INTO paired_devices (device_id, name, paired_at, token_fingerprint, "
@@ -74,7 +77,16 @@ QCoro::Task<int> SqlitePairedDeviceStore::count() {
 }
 
 qint64 SqlitePairedDeviceStore::reserveOutboundCounterNow(const QString& deviceId, qint64 candidate) {
-  return database_->transaction([&](sqlite3* db) -> qint64 {
+  const auto known = outbound_.constFind(deviceId);
+  if (known != outbound_.constEnd()) {
+    const std::optional<std::int64_t> next = SignedMessageCodec::nextCounter(known->lastGiven, candidate);
+    if (next && *next <= known->ceiling) {
+      outbound_[deviceId].lastGiven = qint64(*next);
+      return qint64(*next);
+    }
+  }
+  const qint64 given = known != outbound_.constEnd() ? known->lastGiven : 0;
+  const OutboundRun run = database_->transaction([&](sqlite3* db) -> OutboundRun {
     qint64 stored = 0;
     {
       Statement s(db, "SELECT last_outbound_counter FROM paired_devices WHERE device_id = ? LIMIT 1");
@@ -82,35 +94,54 @@ qint64 SqlitePairedDeviceStore::reserveOutboundCounterNow(const QString& deviceI
       if (!s.step()) throw UnknownPairedDeviceError();
       stored = s.integer(0);
     }
-    const std::optional<std::int64_t> next = SignedMessageCodec::nextCounter(stored, candidate);
+    const std::optional<std::int64_t> next = SignedMessageCodec::nextCounter(std::max(stored, given), candidate);
     // 64 bits used up: no counter is ever sent twice, so none is given.
     if (!next) throw std::overflow_error("outbound counter exhausted");
+    const qint64 ceiling = *next > std::numeric_limits<qint64>::max() - kOutboundReserve
+                               ? std::numeric_limits<qint64>::max()
+                               : qint64(*next) + kOutboundReserve;
     Statement u(db, "UPDATE paired_devices SET last_outbound_counter = ? WHERE device_id = ?");
-    u.bind(1, qint64(*next));
+    u.bind(1, ceiling);
     u.bind(2, deviceId);
     u.step();
     if (sqlite3_changes(db) != 1) throw UnknownPairedDeviceError();
-    return qint64(*next);
+    return OutboundRun{qint64(*next), ceiling};
   });
+  outbound_.insert(deviceId, run);
+  return run.lastGiven;
 }
 
 QCoro::Task<qint64> SqlitePairedDeviceStore::reserveOutboundCounter(QString deviceId, qint64 candidate) {
   co_return reserveOutboundCounterNow(deviceId, candidate);
 }
 
-void SqlitePairedDeviceStore::recordInboundCounterNow(const QString& deviceId, qint64 counter) {
-  Statement s(database_->handle(),
-              "UPDATE paired_devices SET last_inbound_counter = ? WHERE device_id = ? AND last_inbound_counter < ?");
+namespace {
+
+void raiseInboundCounter(sqlite3* db, const QString& deviceId, qint64 counter) {
+  Statement s(db, "UPDATE paired_devices SET last_inbound_counter = ? WHERE device_id = ? AND last_inbound_counter < ?");
   s.bind(1, counter);
   s.bind(2, deviceId);
   s.bind(3, counter);
   s.step();
 }
 
+}  // namespace
+
+void SqlitePairedDeviceStore::recordInboundCounterNow(const QString& deviceId, qint64 counter) {
+  raiseInboundCounter(database_->handle(), deviceId, counter);
+}
+
 QCoro::Task<void> SqlitePairedDeviceStore::recordInboundCounter(QString deviceId, qint64 counter) {
   recordInboundCounterNow(deviceId, counter);
   co_return;
 }
+
+QCoro::Task<void> SqlitePairedDeviceStore::recordInboundCounterBeforeFlush(QString deviceId, qint64 counter) {
+  database_->writeBeforeFlush([&](sqlite3* db) { raiseInboundCounter(db, deviceId, counter); });
+  co_return;
+}
+
+QCoro::Task<void> SqlitePairedDeviceStore::flushWrites() { co_await database_->flushLog(); }
 
 QCoro::Task<void> SqlitePairedDeviceStore::touchLastSeen(QString deviceId, QDateTime time) {
   Statement s(database_->handle(), "UPDATE paired_devices SET last_seen_at = ? WHERE device_id = ?");
@@ -121,6 +152,7 @@ QCoro::Task<void> SqlitePairedDeviceStore::touchLastSeen(QString deviceId, QDate
 }
 
 QCoro::Task<bool> SqlitePairedDeviceStore::remove(QString deviceId) {
+  outbound_.remove(deviceId);
   Statement s(database_->handle(), "DELETE FROM paired_devices WHERE device_id = ?");
   s.bind(1, deviceId);
   s.step();

@@ -6,6 +6,7 @@
 
 #include <QCoroTask>
 #include <QDateTime>
+#include <QHash>
 #include <QString>
 #include <memory>
 #include <optional>
@@ -41,19 +42,33 @@ class PairedDeviceStore {
   // Insert or replace.
   virtual QCoro::Task<void> upsert(PairedDevice device) = 0;
   virtual QCoro::Task<int> count() = 0;
-  // Inside one transaction: the candidate when the stored last outbound
-  // counter is below it, else the stored one plus 1; stored before it is
-  // answered. `UnknownPairedDeviceError` without a row.
+  // The candidate when the last counter given out is below it, else that
+  // one plus 1. Every counter it answers lies at or below the row's stored
+  // `last_outbound_counter` (durable before it is answered), so a counter is
+  // never given twice, even after a crash or a clock set back.
+  // `UnknownPairedDeviceError` without a row.
   virtual QCoro::Task<qint64> reserveOutboundCounter(QString deviceId, qint64 candidate) = 0;
   // Only ever raises the stored counter.
   virtual QCoro::Task<void> recordInboundCounter(QString deviceId, qint64 counter) = 0;
+  // The same, on the disk only once `flushWrites` has finished.
+  virtual QCoro::Task<void> recordInboundCounterBeforeFlush(QString deviceId, qint64 counter) = 0;
+  // Finishes when every write made so far is on the disk.
+  virtual QCoro::Task<void> flushWrites() = 0;
   virtual QCoro::Task<void> touchLastSeen(QString deviceId, QDateTime time) = 0;
   // Deletes the row; true when there was one.
   virtual QCoro::Task<bool> remove(QString deviceId) = 0;
 };
 
+// Outbound counters are given out from memory below a stored ceiling: when a
+// counter would pass the row's stored value, the row is raised to that
+// counter plus `kOutboundReserve` in one synced transaction before the
+// counter is answered. One write then covers a minute of the clock's
+// candidates instead of one write for every frame sent; after a restart the
+// stored ceiling is the last counter given, and the next one lies above it.
 class SqlitePairedDeviceStore final : public PairedDeviceStore {
  public:
+  static constexpr qint64 kOutboundReserve = 60'000;
+
   explicit SqlitePairedDeviceStore(std::shared_ptr<LocalNetworkDatabase> database);
 
   QCoro::Task<std::optional<PairedDevice>> find(QString deviceId) override;
@@ -61,6 +76,8 @@ class SqlitePairedDeviceStore final : public PairedDeviceStore {
   QCoro::Task<int> count() override;
   QCoro::Task<qint64> reserveOutboundCounter(QString deviceId, qint64 candidate) override;
   QCoro::Task<void> recordInboundCounter(QString deviceId, qint64 counter) override;
+  QCoro::Task<void> recordInboundCounterBeforeFlush(QString deviceId, qint64 counter) override;
+  QCoro::Task<void> flushWrites() override;
   QCoro::Task<void> touchLastSeen(QString deviceId, QDateTime time) override;
   QCoro::Task<bool> remove(QString deviceId) override;
 
@@ -70,7 +87,13 @@ class SqlitePairedDeviceStore final : public PairedDeviceStore {
   void recordInboundCounterNow(const QString& deviceId, qint64 counter);
 
  private:
+  struct OutboundRun {
+    qint64 lastGiven = 0;
+    qint64 ceiling = 0;  // the row's stored value
+  };
+
   std::shared_ptr<LocalNetworkDatabase> database_;
+  QHash<QString, OutboundRun> outbound_;
 };
 
 }  // namespace oklavo

@@ -80,6 +80,42 @@ Json paymentRequest(const char* basket) {
   return p.toJson();
 }
 
+// The master's store with its flushes to the disk held while `hold` is set:
+// each held flush waits for `release` (true: it lands, false: it fails).
+class HeldFlushStore final : public PairedDeviceStore {
+ public:
+  explicit HeldFlushStore(std::shared_ptr<SqlitePairedDeviceStore> inner) : inner_(std::move(inner)) {}
+  QCoro::Task<std::optional<PairedDevice>> find(QString id) override { return inner_->find(std::move(id)); }
+  QCoro::Task<void> upsert(PairedDevice d) override { return inner_->upsert(std::move(d)); }
+  QCoro::Task<int> count() override { return inner_->count(); }
+  QCoro::Task<qint64> reserveOutboundCounter(QString id, qint64 c) override {
+    return inner_->reserveOutboundCounter(std::move(id), c);
+  }
+  QCoro::Task<void> recordInboundCounter(QString id, qint64 c) override {
+    return inner_->recordInboundCounter(std::move(id), c);
+  }
+  QCoro::Task<void> recordInboundCounterBeforeFlush(QString id, qint64 c) override {
+    return inner_->recordInboundCounterBeforeFlush(std::move(id), c);
+  }
+  QCoro::Task<void> flushWrites() override {
+    if (hold) {
+      ++held;
+      const Completer<bool> gate = release;
+      if (!co_await gate.task()) throw std::runtime_error("flush failed");
+    }
+    co_await inner_->flushWrites();
+  }
+  QCoro::Task<void> touchLastSeen(QString id, QDateTime t) override { return inner_->touchLastSeen(std::move(id), t); }
+  QCoro::Task<bool> remove(QString id) override { return inner_->remove(std::move(id)); }
+
+  bool hold = false;
+  int held = 0;
+  Completer<bool> release;
+
+ private:
+  std::shared_ptr<SqlitePairedDeviceStore> inner_;
+};
+
 class LocalMasterServerTest : public ::testing::Test {
  protected:
   LocalMasterServerTest() { start(); }
@@ -91,6 +127,10 @@ class LocalMasterServerTest : public ::testing::Test {
   void start() {
     if (server) awaitTask(server->dispose());
     world.reopen();
+    if (heldFlushes) {
+      heldFlushes = std::make_shared<HeldFlushStore>(world.devices);
+      world.registry = std::make_shared<PairedDeviceRegistry>(heldFlushes, world.secrets, world.settings, &world.clock);
+    }
     dedup = std::make_shared<MasterRequestDeduplicator>(world.records, &world.clock, &world.clock);
     pairing->registry = world.registry;
     pairing->masterId = masterId();
@@ -136,6 +176,7 @@ class LocalMasterServerTest : public ::testing::Test {
   std::shared_ptr<OnePairing> pairing = std::make_shared<OnePairing>();
   std::shared_ptr<MasterRequestDeduplicator> dedup;
   std::shared_ptr<LocalMasterServer> server;
+  std::shared_ptr<HeldFlushStore> heldFlushes;
   testing::LoopbackMasterListener listener{[this] { return server; }};
 };
 
@@ -279,6 +320,41 @@ TEST_F(LocalMasterServerTest, ADatabaseThatCannotStoreACounterRefusesTheFrame) {
   EXPECT_EQ(slave.closedWith(), 4400);
   EXPECT_TRUE(api->paths.isEmpty());
   sqlite::exec(world.database->handle(), "PRAGMA query_only = OFF");
+}
+
+// An API call is forwarded while its frame's counter goes to the disk, and
+// answered only once it is there; a flush that fails ends the session
+// without an answer.
+TEST_F(LocalMasterServerTest, AnApiCallIsAnsweredOnlyOnceItsCounterIsOnTheDisk) {
+  for (const bool lands : {true, false}) {
+    SCOPED_TRACE(lands ? "the flush lands" : "the flush fails");
+    heldFlushes = std::make_shared<HeldFlushStore>(nullptr);
+    start();
+    api->paths.clear();
+    const QString id = lands ? QStringLiteral("slave-1") : QStringLiteral("slave-2");
+    TestSlave slave(id.toStdString(), pairTill(id, QStringLiteral("tok-1")));
+    ASSERT_TRUE(signIn(slave));
+    heldFlushes->hold = true;
+    heldFlushes->release = Completer<bool>();
+    slave.send(LocalMessageType::apiRequest, apiRequest("/App/A"), "r-1");
+    // The call runs while the flush is held ...
+    ASSERT_TRUE(waitUntil([&] { return api->paths.size() == 1 && heldFlushes->held == 1; }));
+    // ... and its finished answer waits for it.
+    for (int i = 0; i < 20; ++i) QCoreApplication::processEvents();
+    EXPECT_TRUE(slave.inbox.empty());
+    heldFlushes->release.complete(lands);
+    if (lands) {
+      const auto answer = slave.next();
+      ASSERT_TRUE(answer.has_value());
+      EXPECT_EQ(answer->type, LocalMessageType::apiResponse);
+      EXPECT_EQ(answer->requestId, "r-1");
+      EXPECT_EQ(awaitTask(world.devices->find(id))->lastInboundCounter, slave.counter);
+    } else {
+      EXPECT_EQ(slave.closedWith(), 4400);
+      EXPECT_TRUE(slave.inbox.empty());
+    }
+    heldFlushes->hold = false;
+  }
 }
 
 TEST_F(LocalMasterServerTest, AnEarlierTokenStillSignsInUntilTheCurrentOneIsUsed) {

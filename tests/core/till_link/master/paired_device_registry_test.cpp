@@ -62,7 +62,7 @@ TEST_F(PairedDeviceRegistryTest, RePairingKeepsTheRowAndTheOldestAndLatestEarlie
   EXPECT_EQ(row.pairedAt, first.pairedAt);
   EXPECT_EQ(row.lastSeenAt, world.clock.now().addMSecs(-3000));
   EXPECT_EQ(row.lastInboundCounter, 500);
-  EXPECT_EQ(row.lastOutboundCounter, 700);
+  EXPECT_EQ(row.lastOutboundCounter, 700 + SqlitePairedDeviceStore::kOutboundReserve);
   EXPECT_EQ(row.tokenFingerprint, QString::fromStdString(MessageSigner::tokenFingerprint("token-4")));
 
   const auto credentials = awaitTask(world.registry->credentialsFor(id));
@@ -100,6 +100,7 @@ TEST_F(PairedDeviceRegistryTest, ARemovedTillHasNoCredentialsAndNoTokenLeft) {
 
 TEST_F(PairedDeviceRegistryTest, CountersOnlyRiseAndSurviveAReopenedDatabase) {
   const QString id = QStringLiteral("slave-4");
+  constexpr qint64 reserve = SqlitePairedDeviceStore::kOutboundReserve;
   awaitTask(world.registry->registerDevice(id, QStringLiteral("Kasa"), QStringLiteral("t")));
   EXPECT_THROW(awaitTask(world.registry->reserveOutboundCounter(QStringLiteral("nobody"), 5)),
                UnknownPairedDeviceError);
@@ -107,18 +108,25 @@ TEST_F(PairedDeviceRegistryTest, CountersOnlyRiseAndSurviveAReopenedDatabase) {
   struct Case {
     qint64 candidate;
     qint64 expected;
+    qint64 stored;  // the row's ceiling afterwards
   };
-  for (const Case c : {Case{1'700'000'000'000, 1'700'000'000'501}, Case{1'700'000'000'900, 1'700'000'000'900},
-                       Case{1'700'000'000'900, 1'700'000'000'901}}) {
+  // Within the reserve the row is not written again; a candidate past it
+  // raises the row before it is answered.
+  for (const Case c : {Case{1'700'000'000'000, 1'700'000'000'501, 1'700'000'000'500 + reserve},
+                       Case{1'700'000'000'900, 1'700'000'000'900, 1'700'000'000'500 + reserve},
+                       Case{1'700'000'000'900, 1'700'000'000'901, 1'700'000'000'500 + reserve},
+                       Case{1'700'000'000'500 + 2 * reserve, 1'700'000'000'500 + 2 * reserve,
+                            1'700'000'000'500 + 3 * reserve}}) {
     EXPECT_EQ(awaitTask(world.registry->reserveOutboundCounter(id, c.candidate)), c.expected) << c.candidate;
+    EXPECT_EQ(awaitTask(world.devices->find(id))->lastOutboundCounter, c.stored) << c.candidate;
   }
   awaitTask(world.registry->recordInboundCounter(id, 900));
   awaitTask(world.registry->recordInboundCounter(id, 899));
   world.reopen();
   const PairedDevice row = *awaitTask(world.devices->find(id));
   EXPECT_EQ(row.lastInboundCounter, 900);
-  EXPECT_EQ(row.lastOutboundCounter, 1'700'000'000'901);
-  EXPECT_EQ(awaitTask(world.registry->reserveOutboundCounter(id, 1)), 1'700'000'000'902);
+  // After a restart the next counter lies above every one given before.
+  EXPECT_EQ(awaitTask(world.registry->reserveOutboundCounter(id, 1)), 1'700'000'000'500 + 3 * reserve + 1);
 }
 
 TEST_F(PairedDeviceRegistryTest, AMasterKilledBetweenReserveAndSendNeverReusesACounter) {
@@ -133,7 +141,7 @@ TEST_F(PairedDeviceRegistryTest, AMasterKilledBetweenReserveAndSendNeverReusesAC
   EXPECT_EQ(awaitTask(world.registry->credentialsFor(id))->lastInboundCounter, 5000);
   // The clock went back meanwhile: the counter still rises past the one
   // that was reserved and never sent.
-  EXPECT_EQ(awaitTask(world.registry->reserveOutboundCounter(id, 1'000)), reserved + 1);
+  EXPECT_GT(awaitTask(world.registry->reserveOutboundCounter(id, 1'000)), reserved);
 }
 
 // A database the master cannot use: every operation fails, and once the
@@ -197,7 +205,8 @@ TEST_F(PairedDeviceRegistryTest, ADatabaseThatCannotBeUsedFailsEveryOperationAnd
     // A clean checkpoint first, so that the main file holds everything.
     sqlite::exec(world.database->handle(), "PRAGMA wal_checkpoint(TRUNCATE)");
     const std::function<void()> undo = fault.apply(world);
-    EXPECT_ANY_THROW(awaitTask(world.registry->reserveOutboundCounter(id, 1)));
+    // A counter past the stored reserve has to be written first.
+    EXPECT_ANY_THROW(awaitTask(world.registry->reserveOutboundCounter(id, 200 + 2 * SqlitePairedDeviceStore::kOutboundReserve)));
     EXPECT_ANY_THROW(awaitTask(world.registry->recordInboundCounter(id, 150)));
     EXPECT_ANY_THROW(awaitTask(world.registry->registerDevice(QStringLiteral("slave-new"), QStringLiteral("Yeni"),
                                                               QStringLiteral("n"))));
@@ -210,7 +219,7 @@ TEST_F(PairedDeviceRegistryTest, ADatabaseThatCannotBeUsedFailsEveryOperationAnd
     const auto credentials = awaitTask(world.registry->credentialsFor(id));
     ASSERT_TRUE(credentials.has_value());
     EXPECT_EQ(credentials->lastInboundCounter, 100);
-    EXPECT_EQ(awaitTask(world.devices->find(id))->lastOutboundCounter, 200);
+    EXPECT_EQ(awaitTask(world.devices->find(id))->lastOutboundCounter, 200 + SqlitePairedDeviceStore::kOutboundReserve);
   }
 }
 

@@ -1,0 +1,50 @@
+#pragma once
+// Flushes a file to the disk without holding up the event loop: the kernel
+// runs the fdatasync (io_uring) while the till goes on with other work, and
+// the task finishes once the data is on the disk. Where io_uring cannot be
+// had (an older kernel, a sandbox that forbids it) the flush is made at once
+// and the task is already done when it is first awaited.
+//
+// One instance per thread that awaits it; the file is opened read-only for
+// the flush and closed when it is done.
+
+#include <QCoroTask>
+#include <QHash>
+#include <QString>
+#include <memory>
+
+#include "core/utils/completer.h"
+
+class QSocketNotifier;
+
+namespace oklavo {
+
+class AsyncFileSync {
+ public:
+  AsyncFileSync();
+  ~AsyncFileSync();
+  AsyncFileSync(const AsyncFileSync&) = delete;
+  AsyncFileSync& operator=(const AsyncFileSync&) = delete;
+
+  // Throws `std::system_error` when the file cannot be opened or flushed; a
+  // file that does not exist has nothing to flush.
+  QCoro::Task<void> dataSync(QString path);
+
+  // False when every flush is made at once (no io_uring).
+  bool isAsynchronous() const;
+
+ private:
+  struct Ring;
+  void drain();
+
+  std::unique_ptr<Ring> ring_;
+  std::unique_ptr<QSocketNotifier> notifier_;
+  quint64 nextId_ = 1;
+  struct Pending {
+    int fd = -1;
+    Completer<int> done;
+  };
+  QHash<quint64, Pending> pending_;
+};
+
+}  // namespace oklavo

@@ -1,0 +1,40 @@
+#include "core/utils/async_file_sync.h"
+
+#include <gtest/gtest.h>
+
+#include <QDir>
+#include <QFile>
+#include <QTemporaryDir>
+#include <system_error>
+
+#include "tests/support/async.h"
+
+namespace oklavo {
+namespace {
+
+using testing::awaitTask;
+
+// The flush of a written file finishes with the event loop running, a file
+// that is not there has nothing to flush, and one that cannot be opened for
+// the flush fails the task instead of passing for flushed.
+TEST(AsyncFileSync, FlushesAWrittenFileAndFailsOnOneItCannotOpen) {
+  QTemporaryDir dir;
+  ASSERT_TRUE(dir.isValid());
+  const QString written = dir.filePath(QStringLiteral("log"));
+  {
+    QFile file(written);
+    ASSERT_TRUE(file.open(QIODevice::WriteOnly));
+    file.write(QByteArray(64 * 1024, 'x'));
+  }
+  AsyncFileSync flusher;
+  // Several at once: each ends, in whatever order the kernel finishes them.
+  std::vector<QCoro::Task<void>> flushes;
+  for (int i = 0; i < 4; ++i) flushes.push_back(flusher.dataSync(written));
+  for (auto& flush : flushes) EXPECT_NO_THROW(awaitTask(std::move(flush)));
+  EXPECT_NO_THROW(awaitTask(flusher.dataSync(dir.filePath(QStringLiteral("missing")))));
+  // A name too long for the file system cannot be opened.
+  EXPECT_THROW(awaitTask(flusher.dataSync(dir.filePath(QString(300, QLatin1Char('n'))))), std::system_error);
+}
+
+}  // namespace
+}  // namespace oklavo

@@ -7,6 +7,7 @@
 #include <QByteArray>
 #include <algorithm>
 #include <QDir>
+#include <QElapsedTimer>
 #include <QtGlobal>
 #include <QFile>
 #include <QSaveFile>
@@ -86,9 +87,20 @@ inline void answerReply(const Json& reply, const std::optional<std::string>& raw
   answer({{"reply", rawText ? *rawText : reply.dump()}});
 }
 
-// The wait a step asks for (its "delayMs") before the terminal answers.
+// The wait a step asks for before the terminal answers: its "delayMs", or,
+// with "releasedBy" (a file's path), until that file exists and "delayMs"
+// at most.
 inline void waitAsTheStepSays(const Json& step) {
-  if (step.contains("delayMs")) QThread::msleep(step["delayMs"].get<unsigned long>());
+  if (!step.contains("delayMs")) return;
+  const auto delayMs = step["delayMs"].get<unsigned long>();
+  if (!step.contains("releasedBy") || !step["releasedBy"].is_string()) {
+    QThread::msleep(delayMs);
+    return;
+  }
+  const QString release = QString::fromStdString(step["releasedBy"].get<std::string>());
+  QElapsedTimer waited;
+  waited.start();
+  while (!QFile::exists(release) && waited.elapsed() < qint64(delayMs)) QThread::msleep(20);
 }
 
 // The state's members that nextStep and the sale numbers use ("consumed",

@@ -15,7 +15,8 @@
 // (statusId, hasError, remaining), otherOrder, notFound, raw (text as the
 // reply), huge (a reply of 10 MB), platformError (code, message), never (no
 // answer), crash (ends mid-call); each may wait delayMs first (the terminal
-// has decided and kept the outcome; only its answer is late). A success or
+// has decided and kept the outcome; only its answer is late), or with
+// "releasedBy" (a file) until that file exists, delayMs at most. A success or
 // decline of a sale with readMs is a slow card read instead: while it lasts
 // the terminal knows the sale as not completed (StatusId 23), and it keeps
 // the outcome when the read ends, even when the till that asked is gone.

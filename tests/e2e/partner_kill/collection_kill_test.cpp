@@ -133,11 +133,13 @@ class CollectionKill : public ::testing::Test {
   // collection against the same party, which is charged and booked once.
   // A collection the till turns down while the earlier one is still being
   // settled (busy) is taken again once the record is gone, as a cashier
-  // told so would.
-  void expectSettledOnceAndTheNextCollected(const QString& collectionId, bool paid, qint64 balanceBefore) {
-    ASSERT_TRUE(waitUntil(
-        [&] { return booked(collectionId).has_value() && !recordStored(); },
-        kSettlePatience))
+  // told so would. While the restarted till settles the collection, time
+  // passes on it by `timeStep` each half second (none when zero).
+  void expectSettledOnceAndTheNextCollected(const QString& collectionId, bool paid, qint64 balanceBefore,
+                                            std::chrono::milliseconds timeStep = 0ms) {
+    const auto settled = [&] { return booked(collectionId).has_value() && !recordStored(); };
+    ASSERT_TRUE(timeStep > 0ms ? till.waitAsTimePasses(settled, timeStep, kSettlePatience)
+                               : waitUntil(settled, kSettlePatience))
         << "collection " << collectionId.toStdString() << " not settled, record left: " << recordStored()
         << "; the till said:\n"
         << till.transcript();
@@ -197,7 +199,10 @@ TEST_F(CollectionKill, WhileTheTerminalHoldsTheCard) {
     EXPECT_FALSE(booked(collectionId).has_value());
     ASSERT_TRUE(recordStored());
     restart();
-    expectSettledOnceAndTheNextCollected(collectionId, paidOnRun(run), before);
+    // A declined card the terminal keeps no sale for: the restarted till
+    // cannot learn it there and settles the record once it is older than a
+    // launch may last, which the passing time brings in seconds.
+    expectSettledOnceAndTheNextCollected(collectionId, paidOnRun(run), before, 20s);
     till.kill();
   }
 }

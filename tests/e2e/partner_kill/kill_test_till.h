@@ -11,6 +11,7 @@
 #include <QProcess>
 #include <algorithm>
 #include <chrono>
+#include <functional>
 #include <iostream>
 #include <map>
 #include <memory>
@@ -78,6 +79,8 @@ class Till {
   std::map<QString, QString> environment;
   // The child program, beside the tests.
   QString program = QStringLiteral("partner_till_child");
+  // Where the child's log goes (its standard error), when the test reads it.
+  QString logFile;
 
   void start(const QString& profile, const QString& simUrl, const std::optional<QString>& payToken,
              const QStringList& extra = {}) {
@@ -93,9 +96,14 @@ class Till {
     env.insert(QStringLiteral("OKLAVO_PARTNER_APP_PROGRAM"),
                besideTests(QStringLiteral("../testing/partner_app/oklavo_partner_app_sim")));
     for (const auto& [name, value] : environment) env.insert(name, value);
+    QString log = qEnvironmentVariable("PARTNER_KILL_CHILD_LOG");
+    if (!logFile.isEmpty()) {
+      log = logFile;
+      env.insert(QStringLiteral("OKLAVO_LOG_CONSOLE"), QStringLiteral("1"));
+    }
     process_->setProcessEnvironment(env);
     process_->setProcessChannelMode(QProcess::SeparateChannels);
-    process_->setStandardErrorFile(qEnvironmentVariableIsSet("PARTNER_KILL_CHILD_LOG") ? qEnvironmentVariable("PARTNER_KILL_CHILD_LOG") : QProcess::nullDevice(), QIODevice::Append);
+    process_->setStandardErrorFile(log.isEmpty() ? QProcess::nullDevice() : log, QIODevice::Append);
     QObject::connect(process_.get(), &QProcess::readyReadStandardOutput, process_.get(), [this] {
       buffer_ += process_->readAllStandardOutput();
       qsizetype end;
@@ -128,20 +136,17 @@ class Till {
   int countLines(const QString& prefix) const {
     return int(std::count_if(lines_.begin(), lines_.end(), [&](const QString& line) { return line.startsWith(prefix); }));
   }
+  // The first line so far that holds `part` anywhere.
+  std::optional<QString> lineWith(const QString& part) const {
+    for (const QString& line : lines_) {
+      if (line.contains(part)) return line;
+    }
+    return std::nullopt;
+  }
   // The first line that holds `part` anywhere, waited for.
   std::optional<QString> waitForText(const QString& part, std::chrono::milliseconds timeout = kPatience) {
     std::optional<QString> found;
-    waitUntil(
-        [&] {
-          for (const QString& line : lines_) {
-            if (line.contains(part)) {
-              found = line;
-              break;
-            }
-          }
-          return found.has_value();
-        },
-        timeout);
+    waitUntil([&] { return (found = lineWith(part)).has_value(); }, timeout);
     if (!found) reportMissing(part);
     return found;
   }
@@ -185,6 +190,26 @@ class Till {
   void tell(const QByteArray& line) {
     process_->write(line + '\n');
     process_->waitForBytesWritten(10000);
+  }
+  // Until `condition` holds, time passing on the till: its clock moves on
+  // by `step` every half second of the wait, so that a wait of its own that
+  // its clock measures (a record left until it is old enough, a caller kept
+  // waiting for a run that may still be going) ends in seconds. False when
+  // `timeout` passes first.
+  bool waitAsTimePasses(const std::function<bool()>& condition, std::chrono::milliseconds step,
+                        std::chrono::milliseconds timeout = kPatience) {
+    auto last = std::chrono::steady_clock::now();
+    return waitUntil(
+        [&] {
+          if (condition()) return true;
+          const auto now = std::chrono::steady_clock::now();
+          if (now - last >= std::chrono::milliseconds(500)) {
+            last = now;
+            tell("advance " + QByteArray::number(qint64(step.count())));
+          }
+          return false;
+        },
+        timeout);
   }
   void kill() {
     if (!process_ || process_->state() == QProcess::NotRunning) return;

@@ -71,15 +71,6 @@
 
 namespace {
 
-// The system clock moved on by what the test said on standard input; its
-// timers are the system's.
-class ShiftedClock final : public oklavo::Clock {
- public:
-  QDateTime now() const override { return oklavo::systemClock().now().addMSecs(offsetMs); }
-  qint64 steadyMs() const override { return oklavo::systemClock().steadyMs() + offsetMs; }
-  qint64 offsetMs = 0;
-};
-
 void say(const QString& line) { oklavo::testing::sayStep(line); }
 
 bool pavoTill = false;
@@ -209,7 +200,7 @@ int main(int argc, char** argv) {
   }
   // A partner-app or terminal till: a POS client.
   oklavo::setBuildClientTypeTextForTesting(QStringLiteral("POS"));
-  ShiftedClock clock;
+  oklavo::testing::ShiftedClock clock;
   oklavo::DefaultTimeOverride time(clock, oklavo::systemTimers());
   std::optional<QString> wayOutAnswer;
   oklavo::startApplication(arguments);

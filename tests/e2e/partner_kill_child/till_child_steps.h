@@ -18,10 +18,21 @@
 #include "core/payment_device/payment_device_pending_store.h"
 #include "core/router/app_router.h"
 #include "core/service/cache_service.h"
+#include "core/utils/clock.h"
 #include "kit/navigation/app_navigator.h"
 #include "kit/overlay/app_scaffold_messenger.h"
 
 namespace oklavo::testing {
+
+// The system clock moved on by what the test said on standard input
+// ("advance <ms>"): time passing for the till's timed rules. Its timers are
+// the system's.
+class ShiftedClock final : public Clock {
+ public:
+  QDateTime now() const override { return systemClock().now().addMSecs(offsetMs); }
+  qint64 steadyMs() const override { return systemClock().steadyMs() + offsetMs; }
+  qint64 offsetMs = 0;
+};
 
 inline void sayStep(const QString& line) {
   std::fprintf(stdout, "%s\n", line.toUtf8().constData());

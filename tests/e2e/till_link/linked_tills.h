@@ -55,6 +55,7 @@ class LinkedTillsWorld {
     ASSERT_TRUE(settings.setString(QStringLiteral("local_network_master_api_base_url"), server.baseUrl()));
     masterPort = freeLoopbackPort();
     ASSERT_GT(masterPort, 0);
+    master.logFile = profiles.path() + QStringLiteral("/master.log");
     master.environment[QStringLiteral("OKLAVO_LINK_MASTER")] = QStringLiteral("1");
     master.environment[QStringLiteral("OKLAVO_LINK_MASTER_PORT")] = QString::number(masterPort);
     linked.environment[QStringLiteral("OKLAVO_LINK_MASTER_ADDRESS")] = QStringLiteral("127.0.0.1:%1").arg(masterPort);
@@ -88,11 +89,23 @@ class LinkedTillsWorld {
   }
 
   // The terminal takes its first sale at once and answers `holdMs` later
-  // (paid); every later sale is paid at once.
-  void scriptTerminal(int holdMs) {
+  // (paid), or, when `released`, once releaseTerminal() is called and
+  // `holdMs` at most; every later sale is paid at once.
+  void scriptTerminal(int holdMs, bool released = false) {
     nlohmann::json first = {{"answer", "success"}};
     if (holdMs > 0) first["delayMs"] = holdMs;
+    if (released) first["releasedBy"] = terminalRelease().toStdString();
     scriptTerminalStandIn(master, QStringLiteral("OKLAVO_PAVO_TERMINAL_"), terminalFolder(), "completeSale", first);
+  }
+  QString terminalRelease() const { return profiles.path() + QStringLiteral("/terminal-release"); }
+  void releaseTerminal() {
+    QFile file(terminalRelease());
+    EXPECT_TRUE(file.open(QIODevice::WriteOnly));
+  }
+  // Whether the master's log holds `text` so far.
+  bool masterLogged(const QString& text) const {
+    QFile file(master.logFile);
+    return file.open(QIODevice::ReadOnly) && QString::fromUtf8(file.readAll()).contains(text);
   }
   // How many sales the terminal has taken.
   int terminalSales() const {

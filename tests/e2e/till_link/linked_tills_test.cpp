@@ -13,6 +13,8 @@
 
 #include <gtest/gtest.h>
 
+#include <QTimer>
+
 #include "tests/e2e/till_link/linked_tills.h"
 
 namespace oklavo {
@@ -26,9 +28,9 @@ using testing::waitUntil;
 class LinkedTills : public ::testing::Test {
  protected:
   // Both tills up, the linked one paired with the master by its code.
-  void pairBoth(int terminalHoldMs) {
+  void pairBoth(int terminalHoldMs, bool terminalReleased = false) {
     world.setUp(true);
-    world.scriptTerminal(terminalHoldMs);
+    world.scriptTerminal(terminalHoldMs, terminalReleased);
     world.startMaster();
     world.startLinked();
     ASSERT_TRUE(world.linked.waitFor(QStringLiteral("STEP link unpaired")));
@@ -91,9 +93,11 @@ TEST_F(LinkedTills, PairedByItsCodeOverTheLanTheLinkedTillsCardSaleIsPaidOnTheMa
 }
 
 TEST_F(LinkedTills, ALinkedTillKilledMidPaymentJoinsThePaymentStillRunningWhenItsCashierPaysAgain) {
-  // The terminal takes the card at once and answers 45 s later: the linked
-  // till is killed and back before then.
-  pairBoth(45000);
+  // The terminal takes the card at once and answers only once the master
+  // has joined the cashier's second press to the payment still running (its
+  // log says so; at most 180 s later): the linked till is killed and back
+  // before then.
+  pairBoth(180000, true);
   world.fillBasket();
   const QString saleId = payOnTheLinkedTill();
   ASSERT_FALSE(saleId.isEmpty());
@@ -102,6 +106,13 @@ TEST_F(LinkedTills, ALinkedTillKilledMidPaymentJoinsThePaymentStillRunningWhenIt
 
   // The cashier finds the basket still there and presses pay again: the
   // till hands the master the same payment, which joins the one running.
+  QTimer joined;
+  QObject::connect(&joined, &QTimer::timeout, [&] {
+    if (!world.masterLogged(QStringLiteral("RelayDedup: devam eden istege katildi kind=payment"))) return;
+    joined.stop();
+    world.releaseTerminal();
+  });
+  joined.start(50);
   const auto pressed = pressPayOnTheLinkedTill();
   ASSERT_TRUE(pressed) << world.linked.transcript();
   EXPECT_EQ(*pressed, QStringLiteral("STEP payment started")) << world.linked.transcript();
@@ -131,9 +142,12 @@ TEST_F(LinkedTills, AMasterKilledMidSaleLeavesTheLinkedTillWithTheOpenOutcomeAnd
       << world.master.transcript();
   // The link lost its master and found it again on the LAN.
   ASSERT_TRUE(world.linked.waitForNth(QStringLiteral("STEP link connected"), 2)) << world.linked.transcript();
-  const auto told =
-      world.linked.waitForText(QStringLiteral("Ödeme durumu belirsiz. Tekrar denemeden önce Master cihazdan kontrol edin"));
-  ASSERT_TRUE(told) << world.linked.transcript();
+  // The master keeps the request waiting for the run that might still be
+  // going, for as long as its clock allows; time passes on it meanwhile.
+  const QString open = QStringLiteral("Ödeme durumu belirsiz. Tekrar denemeden önce Master cihazdan kontrol edin");
+  std::optional<QString> told;
+  ASSERT_TRUE(world.master.waitAsTimePasses([&] { return (told = world.linked.lineWith(open)).has_value(); }, 10s))
+      << world.linked.transcript();
   EXPECT_TRUE(told->startsWith(QStringLiteral("STEP alert "))) << told->toStdString();
   testing::drainEvents();
   EXPECT_EQ(world.ledger->bookedCount(), 1) << "a sale lost or another booked";

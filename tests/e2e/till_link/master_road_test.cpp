@@ -50,6 +50,18 @@ std::optional<LocalMessageEnvelope> nextOf(TestSlave& till, LocalMessageType typ
   return std::nullopt;
 }
 
+// The next frame of `type`, time passing on the master meanwhile: its clock
+// moves on by `step` each half second of the wait.
+std::optional<LocalMessageEnvelope> nextAsTimePasses(TestSlave& till, LocalMessageType type, testing::Till& master,
+                                                     std::chrono::milliseconds step) {
+  const auto until = std::chrono::steady_clock::now() + kPatience;
+  while (std::chrono::steady_clock::now() < until && !till.ended) {
+    if (std::optional<LocalMessageEnvelope> frame = nextOf(till, type, 500ms)) return frame;
+    master.tell("advance " + QByteArray::number(qint64(step.count())));
+  }
+  return std::nullopt;
+}
+
 class MasterRoad : public ::testing::Test {
  protected:
   // The till's payment of `basket` under request ids from `requestId`: a
@@ -155,7 +167,7 @@ TEST_F(MasterRoad, AMasterKilledWhileItsTerminalHoldsTheTillsPaymentSettlesItOnc
   till = signIn(*pairing, counter + 10);
   ASSERT_TRUE(till);
   till->send(LocalMessageType::paymentRequest, paymentOf(basket, PaymentType::creditCard), requestId);
-  const auto answer = nextOf(*till, LocalMessageType::paymentResult);
+  const auto answer = nextAsTimePasses(*till, LocalMessageType::paymentResult, world.master, 10s);
   ASSERT_TRUE(answer) << world.master.transcript();
   const auto result = PaymentResultPayload::tryParse(answer->payload);
   ASSERT_TRUE(result);

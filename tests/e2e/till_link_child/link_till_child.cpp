@@ -23,10 +23,12 @@
 //   STEP toast <kind> <message>     a toast shown to the cashier
 //   STEP alert <kind> <message>     an alert shown to the cashier
 //   STEP network <online|offline>   the till's verdict on the network changed
+//   STEP advanced <ms>              the till's clock stands that far ahead
 // Lines on standard input: "scan <code>" (the master's cashier pastes a
 // linked till's code into the pairing scan screen's field), "pair" (the
 // linked till's cashier opens the pairing panel), "pay cash" and "pay card"
-// (the cashier pays the active basket in full).
+// (the cashier pays the active basket in full), "advance <ms>" (the till's
+// clock moves on by that much, as time passes).
 
 #include <QGuiApplication>
 #include <QTimer>
@@ -128,6 +130,8 @@ int main(int argc, char** argv) {
   if (pavoTill || qEnvironmentVariable("OKLAVO_LINK_MASTER") == QLatin1String("1")) {
     oklavo::setBuildClientTypeTextForTesting(QStringLiteral("POS"));
   }
+  oklavo::testing::ShiftedClock clock;
+  oklavo::DefaultTimeOverride time(clock, oklavo::systemTimers());
   oklavo::startApplication(arguments);
 
   oklavo::AppAlert& alerts = oklavo::AppNavigator::alerts();
@@ -193,6 +197,11 @@ int main(int argc, char** argv) {
   poll.start(5);
 
   oklavo::testing::StandardInputLines input([&](const QByteArray& line) {
+    if (line.startsWith("advance ")) {
+      clock.offsetMs += line.mid(8).toLongLong();
+      tell(QStringLiteral("STEP advanced %1").arg(clock.offsetMs));
+      return;
+    }
     if (!ready) return;
     auto& registry = oklavo::Locator::instance();
     if (line.startsWith("scan ")) {

@@ -350,16 +350,24 @@ QString ownGatewayId() {
 // Settling a payment as paid by the cashier's word is a sale of its own.
 constexpr const char* kSettleAsPaidPermission = "SalesModule.Transaction.Sales";
 
-QCoro::Task<std::optional<bool>> askCashierAboutPayment(QString message) {
+// The "Yarım Kalan Ödeme" question with its two buttons; none when it went
+// away without a press.
+QCoro::Task<std::optional<bool>> askAboutUnfinishedPayment(QString message, QString confirmText, QString cancelText) {
   if (!AppNavigator::alerts().hostAttached()) co_return std::nullopt;
   ConfirmOptions options;
   options.title = paymentflowtexts::manualOutcomeTitle();
-  options.confirmText = paymentflowtexts::manualOutcomePaid();
-  options.cancelText = paymentflowtexts::manualOutcomeNotPaid();
+  options.confirmText = std::move(confirmText);
+  options.cancelText = std::move(cancelText);
   options.barrierDismissible = false;
+  QCoro::Task<std::optional<bool>> asking = AppNavigator::alerts().showChoice(std::move(message), options);
+  co_return co_await std::move(asking);
+}
+
+QCoro::Task<std::optional<bool>> askCashierAboutPayment(QString message) {
   // Only a pressed button is the cashier's word: a question another alert
   // closed is asked again later, never read as "not taken".
-  QCoro::Task<std::optional<bool>> asking = AppNavigator::alerts().showChoice(std::move(message), options);
+  QCoro::Task<std::optional<bool>> asking = askAboutUnfinishedPayment(
+      std::move(message), paymentflowtexts::manualOutcomePaid(), paymentflowtexts::manualOutcomeNotPaid());
   const std::optional<bool> answer = co_await std::move(asking);
   if (!answer) co_return std::nullopt;
   const bool paid = *answer;
@@ -371,6 +379,15 @@ QCoro::Task<std::optional<bool>> askCashierAboutPayment(QString message) {
     co_return std::nullopt;
   }
   co_return true;
+}
+
+// The cashier's choice about an approval for another amount: void it on the
+// terminal, or later (also when the dialog went away without a press).
+QCoro::Task<AnotherApprovalChoice> askAboutAnotherApproval(QString message) {
+  QCoro::Task<std::optional<bool>> asking = askAboutUnfinishedPayment(
+      std::move(message), paymentflowtexts::anotherApprovalVoid(), paymentflowtexts::anotherApprovalLater());
+  const std::optional<bool> answer = co_await std::move(asking);
+  co_return answer == true ? AnotherApprovalChoice::voidOnTerminal : AnotherApprovalChoice::later;
 }
 
 // The basket after a recovered sale: a table's basket again by its id (the
@@ -406,6 +423,14 @@ void registerRecoveryCoordinator(Locator& l) {
     d.routes = &recoveryRoutes;
     d.ownGatewayId = &ownGatewayId;
     d.askCashier = &askCashierAboutPayment;
+    d.askAboutAnotherApproval = &askAboutAnotherApproval;
+    d.tell = [](const QString& text, bool problem) {
+      if (problem) {
+        AppNavigator::toasts().showWarningSnackBar(text);
+      } else {
+        AppNavigator::toasts().showSuccessSnackBar(text);
+      }
+    };
     d.foreignSaleHoldsSale = [](const QString& saleId) {
       auto settings = registeredOrNull<CacheService>();
       return settings && PaymentDeviceForeignSaleStore(settings).holdsOriginalSale(saleId);

@@ -61,12 +61,19 @@ PaymentDeviceRecoveryService PaymentDeviceRecoveryCoordinator::serviceOver(const
     auto question = ask;
     co_return co_await question(manualOutcomeMessage(record.amount));
   };
+  d.anotherApproval = [ask = deps.askAboutAnotherApproval](PendingDevicePayment record,
+                                                            double approved) -> QCoro::Task<AnotherApprovalChoice> {
+    if (!ask) co_return AnotherApprovalChoice::later;
+    auto question = ask;
+    co_return co_await question(paymentflowtexts::anotherApprovalMessage(approved, record.amount));
+  };
+  d.tell = deps.tell;
   d.printReceipt = deps.printReceipt;
   return PaymentDeviceRecoveryService(std::move(d));
 }
 
 QString PaymentDeviceRecoveryCoordinator::manualOutcomeMessage(double amount) {
-  return paymentflowtexts::manualOutcomeMessage(QString::number(amount, 'f', 2));
+  return paymentflowtexts::manualOutcomeMessage(amount);
 }
 
 QCoro::Task<std::optional<bool>> PaymentDeviceRecoveryCoordinator::confirmManualOutcome(PendingDevicePayment record) {

@@ -210,7 +210,9 @@ Json succeed(Json& state, const std::string& name, const Json& request, std::opt
   if (name == "cancelSale") {
     Json* data = known();
     if (!data) return notFound();
+    // Voided: the sale cancelled, each payment taken back.
     (*data)["StatusId"] = 11;
+    for (Json& p : (*data)["AddedPayments"]) p["StatusId"] = 5;
     return ok(*data);
   }
   if (name == "listPendingSaleWithDetail") return ok({{"Sales", suspended}});

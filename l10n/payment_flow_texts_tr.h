@@ -149,19 +149,31 @@ inline QString deviceApprovedAnotherAmount(double approved, double requested) {
          QStringLiteral(" Satış ödenmiş sayılmadı. Tekrar ödeme almayın; bir sonraki ödemede cihazdaki onayı iptal "
                         "etmeniz istenecek.");
 }
-// The question about such an approval before the next payment.
-inline QString anotherApprovalMessage(double approved, double requested) {
-  return approvedAgainstRequested(approved, requested) +
-         QStringLiteral(" Satış ödenmiş sayılmadı.\n\n\"Cihazda İptal Et\" cihazdaki ₺") + formatLiraAmount(approved) +
-         QStringLiteral(" tutarındaki onayı iptal eder; ardından ₺") + formatLiraAmount(requested) +
-         QStringLiteral(" yeniden alınır.");
-}
 inline QString anotherApprovalVoid() { return QStringLiteral("Cihazda İptal Et"); }
+inline QString anotherApprovalKeep() { return QStringLiteral("Farkı Al"); }
 inline QString anotherApprovalLater() { return QStringLiteral("Sonra"); }
+// The question about such an approval before the next payment; with
+// `canKeepPart` it also offers to keep a smaller approval as a part.
+inline QString anotherApprovalMessage(double approved, double requested, bool canKeepPart) {
+  QString text = approvedAgainstRequested(approved, requested) + QStringLiteral(" Satış ödenmiş sayılmadı.\n\n\"") +
+                 anotherApprovalVoid() + QStringLiteral("\" cihazdaki ₺") + formatLiraAmount(approved) +
+                 QStringLiteral(" tutarındaki onayı iptal eder; ardından ₺") + formatLiraAmount(requested) +
+                 QStringLiteral(" yeniden alınır.");
+  if (canKeepPart) {
+    text += QStringLiteral(" \"") + anotherApprovalKeep() + QStringLiteral("\" ₺") + formatLiraAmount(approved) +
+            QStringLiteral(" tutarını ödemenin bir parçası sayar ve aradaki ₺") +
+            formatLiraAmount(std::abs(requested - approved)) + QStringLiteral(" tutarını cihazda alır.");
+  }
+  return text;
+}
 // After the cashier's choice.
 inline QString anotherApprovalVoided(double approved) {
   return QStringLiteral("Cihazdaki ₺") + formatLiraAmount(approved) +
          QStringLiteral(" tutarındaki onay iptal edildi; satış ödenmedi olarak kaydedildi.");
+}
+inline QString anotherApprovalDifferenceNotTaken(const QString& why) {
+  return QStringLiteral("Aradaki tutar cihazda alınamadı") + (why.isEmpty() ? QString() : QStringLiteral(": ") + why) +
+         QStringLiteral(". Satış açık kaldı; bir sonraki ödemede yeniden sorulacak.");
 }
 inline QString anotherApprovalNotVoided(const QString& why) {
   return QStringLiteral("Cihazdaki onay iptal edilemedi") + (why.isEmpty() ? QString() : QStringLiteral(": ") + why) +

@@ -350,24 +350,16 @@ QString ownGatewayId() {
 // Settling a payment as paid by the cashier's word is a sale of its own.
 constexpr const char* kSettleAsPaidPermission = "SalesModule.Transaction.Sales";
 
-// The "Yarım Kalan Ödeme" question with its two buttons; none when it went
-// away without a press.
-QCoro::Task<std::optional<bool>> askAboutUnfinishedPayment(QString message, QString confirmText, QString cancelText) {
+QCoro::Task<std::optional<bool>> askCashierAboutPayment(QString message) {
   if (!AppNavigator::alerts().hostAttached()) co_return std::nullopt;
   ConfirmOptions options;
   options.title = paymentflowtexts::manualOutcomeTitle();
-  options.confirmText = std::move(confirmText);
-  options.cancelText = std::move(cancelText);
+  options.confirmText = paymentflowtexts::manualOutcomePaid();
+  options.cancelText = paymentflowtexts::manualOutcomeNotPaid();
   options.barrierDismissible = false;
-  QCoro::Task<std::optional<bool>> asking = AppNavigator::alerts().showChoice(std::move(message), options);
-  co_return co_await std::move(asking);
-}
-
-QCoro::Task<std::optional<bool>> askCashierAboutPayment(QString message) {
   // Only a pressed button is the cashier's word: a question another alert
   // closed is asked again later, never read as "not taken".
-  QCoro::Task<std::optional<bool>> asking = askAboutUnfinishedPayment(
-      std::move(message), paymentflowtexts::manualOutcomePaid(), paymentflowtexts::manualOutcomeNotPaid());
+  QCoro::Task<std::optional<bool>> asking = AppNavigator::alerts().showChoice(std::move(message), options);
   const std::optional<bool> answer = co_await std::move(asking);
   if (!answer) co_return std::nullopt;
   const bool paid = *answer;
@@ -382,12 +374,18 @@ QCoro::Task<std::optional<bool>> askCashierAboutPayment(QString message) {
 }
 
 // The cashier's choice about an approval for another amount: void it on the
-// terminal, or later (also when the dialog went away without a press).
-QCoro::Task<AnotherApprovalChoice> askAboutAnotherApproval(QString message) {
-  QCoro::Task<std::optional<bool>> asking = askAboutUnfinishedPayment(
-      std::move(message), paymentflowtexts::anotherApprovalVoid(), paymentflowtexts::anotherApprovalLater());
-  const std::optional<bool> answer = co_await std::move(asking);
-  co_return answer == true ? AnotherApprovalChoice::voidOnTerminal : AnotherApprovalChoice::later;
+// terminal, keep it as a part (when offered), or later (also when the dialog
+// went away without a press).
+QCoro::Task<AnotherApprovalChoice> askAboutAnotherApproval(QString message, bool canKeepPart) {
+  std::vector<std::pair<QString, QString>> buttons{{QStringLiteral("later"), paymentflowtexts::anotherApprovalLater()}};
+  if (canKeepPart) buttons.emplace_back(QStringLiteral("keepPart"), paymentflowtexts::anotherApprovalKeep());
+  buttons.emplace_back(QStringLiteral("void"), paymentflowtexts::anotherApprovalVoid());
+  QCoro::Task<std::optional<QString>> asking =
+      AppNavigator::alerts().showOptions(paymentflowtexts::manualOutcomeTitle(), std::move(message), std::move(buttons));
+  const std::optional<QString> pressed = co_await std::move(asking);
+  if (pressed == QStringLiteral("void")) co_return AnotherApprovalChoice::voidOnTerminal;
+  if (pressed == QStringLiteral("keepPart")) co_return AnotherApprovalChoice::keepAndTakeDifference;
+  co_return AnotherApprovalChoice::later;
 }
 
 // The basket after a recovered sale: a table's basket again by its id (the

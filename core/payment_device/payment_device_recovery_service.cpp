@@ -300,8 +300,10 @@ QCoro::Task<PaymentDeviceRecoveryOutcome> PaymentDeviceRecoveryService::recoverR
   switch (record.lifecycle) {
     case L::deviceLaunchPending:
     case L::deviceResultUnknown:
-      // What the terminal took is known already: no look-up replaces it.
-      if (record.anotherApproval) {
+      // What a terminal that cannot be asked took is known already; one
+      // that can (PAVO) is asked again, since a part may have been added.
+      if (record.anotherApproval && gatewayFor(record.gatewayId) &&
+          !gatewayFor(record.gatewayId)->allows(PaymentDeviceOperation::getSaleResult)) {
         const PaymentDeviceResult approval = *record.anotherApproval;
         co_return co_await settleAnotherApprovedAmount(std::move(record), approval, false);
       }
@@ -556,7 +558,8 @@ QCoro::Task<PaymentDeviceRecoveryOutcome> PaymentDeviceRecoveryService::settleAn
   const QString reason = QStringLiteral("Cihaz satış tutarından farklı bir tutar onayladı.");
   // Kept with the record before anything else: what the terminal took is
   // never lost, also when the till dies while the cashier decides.
-  if (!record.anotherApproval && (record.lifecycle == L::deviceLaunchPending || record.lifecycle == L::deviceResultUnknown)) {
+  if (record.anotherApproval != approval &&
+      (record.lifecycle == L::deviceLaunchPending || record.lifecycle == L::deviceResultUnknown)) {
     PaymentDevicePendingStore s = store();
     const PendingRecordTransitionResult kept = co_await s.transition(
         record.identity(), record.lifecycle, L::deviceResultUnknown, std::nullopt, std::nullopt, false, approval);
@@ -577,9 +580,14 @@ QCoro::Task<PaymentDeviceRecoveryOutcome> PaymentDeviceRecoveryService::settleAn
   if ((!open && !local) || reconciling_ || !deps_.anotherApproval) co_return unresolved(record, reason, asked, status);
   AnotherApprovalQuestion question = deps_.anotherApproval;
   AnotherApprovalChoice choice = AnotherApprovalChoice::later;
+  const auto gateway = gatewayFor(record.gatewayId);
+  // Less than asked, on a terminal that takes a sale in parts, on a sale
+  // still open on the back-end.
+  const bool canKeepPart = open && gateway && gateway->capabilities().supportsPartialPaymentModes &&
+                           std::llround(approved * 100.0) < std::llround(record.amount * 100.0) && approved > 0;
   std::exception_ptr asking;
   try {
-    choice = co_await question(record, approved);
+    choice = co_await question(record, approved, canKeepPart);
   } catch (...) {
     asking = std::current_exception();
   }
@@ -587,11 +595,58 @@ QCoro::Task<PaymentDeviceRecoveryOutcome> PaymentDeviceRecoveryService::settleAn
     ProjectLogger::error(lcPaymentDevice(), QStringLiteral("Kasiyer onayı recovery hatası: ") + exceptionText(asking));
     choice = AnotherApprovalChoice::later;
   }
+  if (choice == AnotherApprovalChoice::keepAndTakeDifference && !canKeepPart) choice = AnotherApprovalChoice::later;
   logPaymentDecision(QStringLiteral("recovery:anotherApprovalChoice"), record.saleId,
-                     QStringLiteral("choice=%1").arg(choice == AnotherApprovalChoice::voidOnTerminal ? QStringLiteral("void")
-                                                                                                   : QStringLiteral("later")));
-  if (choice != AnotherApprovalChoice::voidOnTerminal) co_return unresolved(record, reason, asked, status);
-  co_return co_await voidAnotherApproval(std::move(record), std::move(approval), approved, local, asked);
+                     QStringLiteral("choice=%1 canKeepPart=%2")
+                         .arg(choice == AnotherApprovalChoice::voidOnTerminal          ? QStringLiteral("void")
+                              : choice == AnotherApprovalChoice::keepAndTakeDifference ? QStringLiteral("keepPart")
+                                                                                       : QStringLiteral("later"),
+                              boolText(canKeepPart)));
+  // The cashier's answer ends this recovery, not a look-up of the terminal:
+  // the next press of pay asks again at once (no cool-down).
+  const Flags answered{false, true};
+  if (choice == AnotherApprovalChoice::voidOnTerminal) {
+    co_return co_await voidAnotherApproval(std::move(record), std::move(approval), approved, local, answered);
+  }
+  if (choice == AnotherApprovalChoice::keepAndTakeDifference) {
+    co_return co_await takeTheDifference(std::move(record), std::move(approval), approved, answered);
+  }
+  co_return unresolved(record, reason, answered, status);
+}
+
+QCoro::Task<PaymentDeviceRecoveryOutcome> PaymentDeviceRecoveryService::takeTheDifference(PendingDevicePayment record,
+                                                                                          PaymentDeviceResult approval,
+                                                                                          double approved, Flags flags) {
+  const auto gateway = gatewayFor(record.gatewayId);
+  const double difference = double(std::llround(record.amount * 100.0) - std::llround(approved * 100.0)) / 100.0;
+  PaymentDeviceSaleLookupRequest sale;
+  sale.orderNo = approval.orderNo.value_or(record.orderNo);
+  sale.saleNumber = approval.transactionId;
+  std::optional<PaymentDeviceResult> answer;
+  std::exception_ptr failure;
+  try {
+    PaymentDeviceGateway::Action add = [gateway, sale, difference]() { return gateway->addPaymentToSale(sale, difference); };
+    answer = co_await gateway->execute(PaymentDeviceOperation::sale, PaymentDeviceMode::standalone, add);
+  } catch (...) {
+    failure = std::current_exception();
+  }
+  const std::optional<double> now = answer ? approvedAmount(*answer) : std::nullopt;
+  logPaymentDecision(QStringLiteral("recovery:anotherApprovalDifference"), record.saleId,
+                     QStringLiteral("difference=%1 status=%2 approvedNow=%3")
+                         .arg(difference, 0, 'f', 2)
+                         .arg(answer ? paymentDeviceStatusName(answer->status) : QStringLiteral("null"),
+                              now ? QString::number(*now, 'f', 2) : QStringLiteral("null")));
+  if (answer && answer->status == PaymentDeviceStatus::success && now) {
+    // The terminal's whole sale now: committed when it covers the sale,
+    // else kept and asked about again.
+    co_return co_await finalizeResult(std::move(record), *answer, flags.deviceLookupAttempted,
+                                      QStringLiteral("anotherApprovalDifference"));
+  }
+  const QString why = failure ? exceptionText(failure) : answer ? answer->message.value_or(QString()) : QString();
+  ProjectLogger::error(lcPaymentDevice(),
+                       QStringLiteral("Farklı tutarlı onayın farkı cihazda alınamadı. SaleId: %1, Neden: %2").arg(record.saleId, why));
+  if (deps_.tell) deps_.tell(paymentflowtexts::anotherApprovalDifferenceNotTaken(why), true);
+  co_return unresolved(record, QStringLiteral("Farklı tutarlı onayın farkı cihazda alınamadı."), flags);
 }
 
 QCoro::Task<PaymentDeviceRecoveryOutcome> PaymentDeviceRecoveryService::voidAnotherApproval(

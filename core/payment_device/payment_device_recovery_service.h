@@ -42,11 +42,12 @@ using RecoveryLookupReplacement = std::function<QCoro::Task<PaymentDeviceRecover
 // Asks the cashier whether the payment of a record was taken; none: no answer.
 using ManualOutcomeQuestion = std::function<QCoro::Task<std::optional<bool>>(PendingDevicePayment)>;
 // What the cashier chose for an approval of another amount (`approved` lira
-// of the record's amount): void it on the terminal, or leave it for later
-// (also when no screen can ask).
-enum class AnotherApprovalChoice { later, voidOnTerminal };
-using AnotherApprovalQuestion =
-    std::function<QCoro::Task<AnotherApprovalChoice>(PendingDevicePayment record, double approved)>;
+// of the record's amount): void it on the terminal, keep it as a part of the
+// payment and take the difference on the terminal (offered only when
+// `canKeepPart`), or leave it for later (also when no screen can ask).
+enum class AnotherApprovalChoice { later, voidOnTerminal, keepAndTakeDifference };
+using AnotherApprovalQuestion = std::function<QCoro::Task<AnotherApprovalChoice>(PendingDevicePayment record,
+                                                                                 double approved, bool canKeepPart)>;
 
 struct PaymentDeviceRecoveryDeps {
   std::shared_ptr<CacheService> settings;
@@ -180,13 +181,17 @@ class PaymentDeviceRecoveryService {
   // never committed as the sale's payment and never forgotten: it is kept
   // with the record, the back-end's completed sale is adopted, else the
   // cashier may void it on the terminal (the sale is then closed as not
-  // paid and paid again), else the record stays.
+  // paid and paid again) or, for less than asked on a terminal that takes
+  // split payments, keep it and take the difference there, else the record
+  // stays.
   QCoro::Task<PaymentDeviceRecoveryOutcome> settleAnotherApprovedAmount(PendingDevicePayment record,
                                                                         PaymentDeviceResult approval,
                                                                         bool deviceLookupAttempted);
   QCoro::Task<PaymentDeviceRecoveryOutcome> voidAnotherApproval(PendingDevicePayment record, PaymentDeviceResult approval,
                                                                 double approved, std::optional<PaymentDeviceResult> backend,
                                                                 Flags flags);
+  QCoro::Task<PaymentDeviceRecoveryOutcome> takeTheDifference(PendingDevicePayment record, PaymentDeviceResult approval,
+                                                              double approved, Flags flags);
   QCoro::Task<PaymentDeviceRecoveryOutcome> finalizeDeviceAbsentAsFailed(PendingDevicePayment record,
                                                                          SaleBackendStatus status);
   // A collection whose terminal takes no collections (KPay) never opened

@@ -61,11 +61,12 @@ PaymentDeviceRecoveryService PaymentDeviceRecoveryCoordinator::serviceOver(const
     auto question = ask;
     co_return co_await question(manualOutcomeMessage(record.amount));
   };
-  d.anotherApproval = [ask = deps.askAboutAnotherApproval](PendingDevicePayment record,
-                                                            double approved) -> QCoro::Task<AnotherApprovalChoice> {
+  d.anotherApproval = [ask = deps.askAboutAnotherApproval](PendingDevicePayment record, double approved,
+                                                            bool canKeepPart) -> QCoro::Task<AnotherApprovalChoice> {
     if (!ask) co_return AnotherApprovalChoice::later;
     auto question = ask;
-    co_return co_await question(paymentflowtexts::anotherApprovalMessage(approved, record.amount));
+    const QString message = paymentflowtexts::anotherApprovalMessage(approved, record.amount, canKeepPart);
+    co_return co_await question(message, canKeepPart);
   };
   d.tell = deps.tell;
   d.printReceipt = deps.printReceipt;

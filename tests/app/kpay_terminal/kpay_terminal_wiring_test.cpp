@@ -242,19 +242,25 @@ TEST_F(KPayTerminalWiring, ASaleKnownOnlyToTheBackEndIsRecoveredOnTheTillsOwnKPa
 // cashier is offered to void it on the terminal (never the yes/no about the
 // full amount): "Sonra" leaves everything as it is; "Cihazda İptal Et"
 // cancels it on the terminal (a refused cancel keeps the record and says
-// so), the sale is booked once as not paid and the basket is paid again. The
-// terminal keeps exactly what the back-end booked as paid.
+// so), the sale is booked once as not paid and the basket is paid again.
+// PAVO takes a sale in parts: there ₺1,00 may also be kept ("Farkı Al") and
+// the ₺24,50 taken on the same sale, booked once as paid. The terminal keeps
+// exactly what the back-end booked as paid.
 TEST_F(KPayTerminalWiring, AnApprovalForAnotherAmountIsVoidedOnTheTerminalAndPaidAgain) {
   struct Row {
     const char* gateway;
     double approved;
     QString told;
     bool cancelRefusedOnce;
+    bool keepsPart;  // the cashier keeps it and takes the difference
   } const rows[] = {
-      {"kpay", 1.0, QStringLiteral("Ödeme cihazı ₺1,00 onayladı; satış tutarı ₺25,50: aradaki ₺24,50 alınmadı."), false},
-      {"kpay", 35.5, QStringLiteral("Ödeme cihazı ₺35,50 onayladı; satış tutarı ₺25,50: müşteriden ₺10,00 fazla alındı."), true},
-      {"pavo", 1.0, QStringLiteral("Ödeme cihazı ₺1,00 onayladı; satış tutarı ₺25,50: aradaki ₺24,50 alınmadı."), true},
-      {"pavo", 35.5, QStringLiteral("Ödeme cihazı ₺35,50 onayladı; satış tutarı ₺25,50: müşteriden ₺10,00 fazla alındı."), false},
+      {"kpay", 1.0, QStringLiteral("Ödeme cihazı ₺1,00 onayladı; satış tutarı ₺25,50: aradaki ₺24,50 alınmadı."), false, false},
+      {"kpay", 35.5, QStringLiteral("Ödeme cihazı ₺35,50 onayladı; satış tutarı ₺25,50: müşteriden ₺10,00 fazla alındı."), true,
+       false},
+      {"pavo", 1.0, QStringLiteral("Ödeme cihazı ₺1,00 onayladı; satış tutarı ₺25,50: aradaki ₺24,50 alınmadı."), true, false},
+      {"pavo", 35.5, QStringLiteral("Ödeme cihazı ₺35,50 onayladı; satış tutarı ₺25,50: müşteriden ₺10,00 fazla alındı."), false,
+       false},
+      {"pavo", 1.0, QStringLiteral("Ödeme cihazı ₺1,00 onayladı; satış tutarı ₺25,50: aradaki ₺24,50 alınmadı."), false, true},
   };
   const QString afterSale = QStringLiteral(
       " Satış ödenmiş sayılmadı. Tekrar ödeme almayın; bir sonraki ödemede cihazdaki onayı iptal etmeniz istenecek.");
@@ -313,10 +319,14 @@ TEST_F(KPayTerminalWiring, AnApprovalForAnotherAmountIsVoidedOnTheTerminalAndPai
 
     // The next payment: the cashier is offered the void, never the full
     // amount's yes/no. "Sonra" leaves the record and the terminal as they are.
-    const QString question = row.told +
-                             QStringLiteral(" Satış ödenmiş sayılmadı.\n\n\"Cihazda İptal Et\" cihazdaki ₺%1 tutarındaki onayı "
-                                            "iptal eder; ardından ₺25,50 yeniden alınır.")
-                                 .arg(row.approved == 1.0 ? QStringLiteral("1,00") : QStringLiteral("35,50"));
+    const bool partOffered = pavo && row.approved < 25.5;
+    QString question = row.told +
+                       QStringLiteral(" Satış ödenmiş sayılmadı.\n\n\"Cihazda İptal Et\" cihazdaki ₺%1 tutarındaki onayı "
+                                      "iptal eder; ardından ₺25,50 yeniden alınır.")
+                           .arg(row.approved == 1.0 ? QStringLiteral("1,00") : QStringLiteral("35,50"));
+    if (partOffered) {
+      question += QStringLiteral(" \"Farkı Al\" ₺1,00 tutarını ödemenin bir parçası sayar ve aradaki ₺24,50 tutarını cihazda alır.");
+    }
     const auto press = [&](const QString& button) {
       QCoro::Task<bool> settling = coordinator->recoverStaleRecordSilentlyBeforeStartSale();
       EXPECT_TRUE(testing::waitUntil([&] { return overlay.button(button) != nullptr; }, 30s)) << "the cashier was never asked";
@@ -324,8 +334,10 @@ TEST_F(KPayTerminalWiring, AnApprovalForAnotherAmountIsVoidedOnTheTerminalAndPai
       EXPECT_TRUE(overlay.shownWhole(question));
       EXPECT_EQ(overlay.button(QStringLiteral("Ödeme Alındı")), nullptr) << "offered to book the full amount";
       EXPECT_EQ(overlay.button(QStringLiteral("Alınmadı")), nullptr) << "offered to book it not taken";
-      if (n == 1 && button == QStringLiteral("Sonra")) {
-        EXPECT_TRUE(overlay.save(QStringLiteral("terminal_short_approval_question_400x800")));
+      EXPECT_EQ(overlay.button(QStringLiteral("Farkı Al")) != nullptr, partOffered);
+      if (button == QStringLiteral("Sonra") && (n == 1 || row.keepsPart)) {
+        EXPECT_TRUE(overlay.save(row.keepsPart ? QStringLiteral("terminal_short_approval_keep_part_400x800")
+                                               : QStringLiteral("terminal_short_approval_question_400x800")));
       }
       EXPECT_TRUE(overlay.click(overlay.button(button)));
       return awaitTask(std::move(settling), 60s);
@@ -336,6 +348,24 @@ TEST_F(KPayTerminalWiring, AnApprovalForAnotherAmountIsVoidedOnTheTerminalAndPai
     EXPECT_EQ(ledger->committed(sale.saleId), nullptr);
     EXPECT_EQ(voids(), 0);
 
+    if (row.keepsPart) {
+      // Kept as a part: the difference is taken on the same sale, which is
+      // booked once as paid, nothing voided.
+      EXPECT_TRUE(press(QStringLiteral("Farkı Al")));
+      const std::vector<std::string> launched = pavoTerminal->launches();
+      EXPECT_EQ(std::count(launched.begin(), launched.end(), std::string("addPaymentAndFinalizeSale")), 1);
+      EXPECT_EQ(voids(), 0);
+      const sim::SimSaleCommit* commit = ledger->committed(sale.saleId);
+      ASSERT_NE(commit, nullptr);
+      EXPECT_TRUE(commit->isSuccessPayment);
+      EXPECT_EQ(commit->attempts, 1);
+      EXPECT_EQ(commit->addedPaymentCount, 2);
+      EXPECT_EQ(record().kind, PendingRecordReadResult::Kind::absent);
+      EXPECT_EQ(kept(), 2550);
+      EXPECT_EQ(testing::bookedPaidKurus(*ledger) - bookedBefore, 2550) << "doubled or lost";
+      alerts.dismiss();
+      continue;
+    }
     if (row.cancelRefusedOnce) {
       // The terminal refuses the cancel: the cashier reads it, nothing changes.
       EXPECT_FALSE(press(QStringLiteral("Cihazda İptal Et")));

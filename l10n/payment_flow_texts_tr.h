@@ -3,7 +3,9 @@
 // outcomes and the sale outcome notices.
 
 #include <QString>
+#include <cmath>
 
+#include "core/utils/formatters.h"
 #include "l10n/app_localizations.h"
 
 namespace oklavo::paymentflowtexts {
@@ -131,13 +133,51 @@ inline QString devicePaymentUnresolved() {
   return QStringLiteral("Ödeme sonucu belirsiz. Lütfen tekrar ödeme yapmayın ve işlem durumunu kontrol edin.");
 }
 inline QString devicePaymentCancelled() { return QStringLiteral("Ödeme iptal edildi."); }
-// The terminal approved another amount than the sale's (amounts as shown,
-// without the currency sign).
-inline QString deviceApprovedAnotherAmount(const QString& approved, const QString& requested, const QString& difference) {
-  return QStringLiteral("Ödeme cihazı ₺") + approved + QStringLiteral(" onayladı; satış tutarı ₺") + requested +
-         QStringLiteral(". Satış ödenmiş sayılmadı, aradaki ₺") + difference +
-         QStringLiteral(" alınmadı. Tekrar ödeme almadan önce cihazdaki işlemi kontrol edin; satış bir sonraki ödemede "
-                        "size sorulacak.");
+// What the terminal took against what was asked, and what the difference
+// means for the customer ("₺1,00 onayladı; satış tutarı ₺25,50: aradaki
+// ₺24,50 alınmadı" or "... ₺10,00 fazla alındı").
+inline QString approvedAgainstRequested(double approved, double requested) {
+  const QString head = QStringLiteral("Ödeme cihazı ₺") + formatLiraAmount(approved) + QStringLiteral(" onayladı; satış tutarı ₺") +
+                       formatLiraAmount(requested);
+  const QString difference = formatLiraAmount(std::abs(requested - approved));
+  return approved > requested ? head + QStringLiteral(": müşteriden ₺") + difference + QStringLiteral(" fazla alındı.")
+                              : head + QStringLiteral(": aradaki ₺") + difference + QStringLiteral(" alınmadı.");
+}
+// The terminal approved another amount than the sale's.
+inline QString deviceApprovedAnotherAmount(double approved, double requested) {
+  return approvedAgainstRequested(approved, requested) +
+         QStringLiteral(" Satış ödenmiş sayılmadı. Tekrar ödeme almayın; bir sonraki ödemede cihazdaki onayı iptal "
+                        "etmeniz istenecek.");
+}
+inline QString anotherApprovalVoid() { return QStringLiteral("Cihazda İptal Et"); }
+inline QString anotherApprovalKeep() { return QStringLiteral("Farkı Al"); }
+inline QString anotherApprovalLater() { return QStringLiteral("Sonra"); }
+// The question about such an approval before the next payment; with
+// `canKeepPart` it also offers to keep a smaller approval as a part.
+inline QString anotherApprovalMessage(double approved, double requested, bool canKeepPart) {
+  QString text = approvedAgainstRequested(approved, requested) + QStringLiteral(" Satış ödenmiş sayılmadı.\n\n\"") +
+                 anotherApprovalVoid() + QStringLiteral("\" cihazdaki ₺") + formatLiraAmount(approved) +
+                 QStringLiteral(" tutarındaki onayı iptal eder; ardından ₺") + formatLiraAmount(requested) +
+                 QStringLiteral(" yeniden alınır.");
+  if (canKeepPart) {
+    text += QStringLiteral(" \"") + anotherApprovalKeep() + QStringLiteral("\" ₺") + formatLiraAmount(approved) +
+            QStringLiteral(" tutarını ödemenin bir parçası sayar ve aradaki ₺") +
+            formatLiraAmount(std::abs(requested - approved)) + QStringLiteral(" tutarını cihazda alır.");
+  }
+  return text;
+}
+// After the cashier's choice.
+inline QString anotherApprovalVoided(double approved) {
+  return QStringLiteral("Cihazdaki ₺") + formatLiraAmount(approved) +
+         QStringLiteral(" tutarındaki onay iptal edildi; satış ödenmedi olarak kaydedildi.");
+}
+inline QString anotherApprovalDifferenceNotTaken(const QString& why) {
+  return QStringLiteral("Aradaki tutar cihazda alınamadı") + (why.isEmpty() ? QString() : QStringLiteral(": ") + why) +
+         QStringLiteral(". Satış açık kaldı; bir sonraki ödemede yeniden sorulacak.");
+}
+inline QString anotherApprovalNotVoided(const QString& why) {
+  return QStringLiteral("Cihazdaki onay iptal edilemedi") + (why.isEmpty() ? QString() : QStringLiteral(": ") + why) +
+         QStringLiteral(". Satış açık kaldı; bir sonraki ödemede yeniden sorulacak.");
 }
 inline QString devicePaymentFailed(const QString& device) { return device + QStringLiteral(" ödeme başarısız."); }
 inline QString devicePaymentThanks() { return QStringLiteral("\nBizi tercih ettiğiniz için teşekkür ederiz."); }
@@ -152,8 +192,8 @@ inline QString drainMessage() { return QStringLiteral("Önceki ödemeler kontrol
 inline QString manualOutcomeTitle() { return QStringLiteral("Yarım Kalan Ödeme"); }
 inline QString manualOutcomePaid() { return QStringLiteral("Ödeme Alındı"); }
 inline QString manualOutcomeNotPaid() { return QStringLiteral("Alınmadı"); }
-inline QString manualOutcomeMessage(const QString& amount) {
-  return QStringLiteral("₺") + amount + QStringLiteral(" tutarındaki ödeme cihazda tamamlandı mı?\n\nCihazdan ödeme onayı alındıysa \"") +
+inline QString manualOutcomeMessage(double amount) {
+  return QStringLiteral("₺") + formatLiraAmount(amount) + QStringLiteral(" tutarındaki ödeme cihazda tamamlandı mı?\n\nCihazdan ödeme onayı alındıysa \"") +
          manualOutcomePaid() + QStringLiteral("\", alınmadıysa \"") + manualOutcomeNotPaid() +
          QStringLiteral("\" seçin. Yanlış seçim satışın hatalı kapanmasına yol açar.");
 }

@@ -373,6 +373,21 @@ QCoro::Task<std::optional<bool>> askCashierAboutPayment(QString message) {
   co_return true;
 }
 
+// The cashier's choice about an approval for another amount: void it on the
+// terminal, keep it as a part (when offered), or later (also when the dialog
+// went away without a press).
+QCoro::Task<AnotherApprovalChoice> askAboutAnotherApproval(QString message, bool canKeepPart) {
+  std::vector<std::pair<QString, QString>> buttons{{QStringLiteral("later"), paymentflowtexts::anotherApprovalLater()}};
+  if (canKeepPart) buttons.emplace_back(QStringLiteral("keepPart"), paymentflowtexts::anotherApprovalKeep());
+  buttons.emplace_back(QStringLiteral("void"), paymentflowtexts::anotherApprovalVoid());
+  QCoro::Task<std::optional<QString>> asking =
+      AppNavigator::alerts().showOptions(paymentflowtexts::manualOutcomeTitle(), std::move(message), std::move(buttons));
+  const std::optional<QString> pressed = co_await std::move(asking);
+  if (pressed == QStringLiteral("void")) co_return AnotherApprovalChoice::voidOnTerminal;
+  if (pressed == QStringLiteral("keepPart")) co_return AnotherApprovalChoice::keepAndTakeDifference;
+  co_return AnotherApprovalChoice::later;
+}
+
 // The basket after a recovered sale: a table's basket again by its id (the
 // table mode's loader), the counter's active basket otherwise (loading that
 // by id would hold the till on the sold basket).
@@ -406,6 +421,14 @@ void registerRecoveryCoordinator(Locator& l) {
     d.routes = &recoveryRoutes;
     d.ownGatewayId = &ownGatewayId;
     d.askCashier = &askCashierAboutPayment;
+    d.askAboutAnotherApproval = &askAboutAnotherApproval;
+    d.tell = [](const QString& text, bool problem) {
+      if (problem) {
+        AppNavigator::toasts().showWarningSnackBar(text);
+      } else {
+        AppNavigator::toasts().showSuccessSnackBar(text);
+      }
+    };
     d.foreignSaleHoldsSale = [](const QString& saleId) {
       auto settings = registeredOrNull<CacheService>();
       return settings && PaymentDeviceForeignSaleStore(settings).holdsOriginalSale(saleId);

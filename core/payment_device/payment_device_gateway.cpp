@@ -121,6 +121,10 @@ QCoro::Task<PaymentDeviceRecoveryLookup> PaymentDeviceGateway::completeUncomplet
 
 QCoro::Task<bool> PaymentDeviceGateway::forceClearPendingDevice() const { co_return false; }
 
+QCoro::Task<PaymentDeviceResult> PaymentDeviceGateway::addPaymentToSale(PaymentDeviceSaleLookupRequest, double) const {
+  co_return unsupportedResult(PaymentDeviceOperation::sale);
+}
+
 namespace {
 std::map<QString, std::shared_ptr<const PaymentDeviceGateway>>& installed() {
   static std::map<QString, std::shared_ptr<const PaymentDeviceGateway>> gateways;

@@ -110,6 +110,9 @@ class PaymentDeviceGateway {
   virtual QCoro::Task<PaymentDeviceRecoveryLookup> completeUncompletedSaleRecovery(
       PaymentDeviceSaleLookupRequest request) const;
   virtual QCoro::Task<bool> forceClearPendingDevice() const;
+  // Takes `amount` more on a sale the terminal already took a part of (the
+  // sale's order and sale number), and finishes it; unsupported by default.
+  virtual QCoro::Task<PaymentDeviceResult> addPaymentToSale(PaymentDeviceSaleLookupRequest sale, double amount) const;
 
   // "<display name> does not support <operation>."
   PaymentDeviceResult unsupportedResult(PaymentDeviceOperation operation) const;

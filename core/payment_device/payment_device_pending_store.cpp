@@ -246,7 +246,7 @@ QCoro::Task<PendingRecordCreateResult> PaymentDevicePendingStore::createIfEmpty(
 QCoro::Task<PendingRecordTransitionResult> PaymentDevicePendingStore::transition(
     PendingPaymentIdentity identity, PendingDevicePaymentLifecycle expected, PendingDevicePaymentLifecycle next,
     std::optional<PaymentDeviceResult> result, std::optional<PaymentDeviceCommitData> commitData,
-    bool markDeviceBusy) {
+    bool markDeviceBusy, std::optional<PaymentDeviceResult> anotherApproval) {
   // A copy: the store may be gone before this task resumes.
   PaymentDevicePendingStore self = *this;
   auto turn = co_await recordQueue().enter();
@@ -255,9 +255,10 @@ QCoro::Task<PendingRecordTransitionResult> PaymentDevicePendingStore::transition
     co_return PendingRecordTransitionResult{};
   }
   const QDateTime at = self.now();
-  const PendingDevicePayment copy =
+  PendingDevicePayment copy =
       current.record->withLifecycle(next, std::move(result), std::move(commitData), at, std::nullopt,
                                     markDeviceBusy ? std::optional<QDateTime>(at) : std::nullopt);
+  if (anotherApproval) copy.anotherApproval = std::move(anotherApproval);
   if (!(co_await self.writeRecord(copy))) {
     co_return PendingRecordTransitionResult{PendingRecordTransitionResult::Kind::writeFailed, std::nullopt};
   }

@@ -105,7 +105,8 @@ class PaymentDevicePendingStore {
                                                         PendingDevicePaymentLifecycle next,
                                                         std::optional<PaymentDeviceResult> result = {},
                                                         std::optional<PaymentDeviceCommitData> commitData = {},
-                                                        bool markDeviceBusy = false);
+                                                        bool markDeviceBusy = false,
+                                                        std::optional<PaymentDeviceResult> anotherApproval = {});
   QCoro::Task<PendingRecordAuthoritativeResolveResult> resolveAuthoritatively(PendingPaymentIdentity identity,
                                                                               PendingDevicePaymentLifecycle expected,
                                                                               PaymentDeviceResult result);

@@ -9,6 +9,7 @@
 #include "core/utils/exception_text.h"
 #include "core/utils/log_text.h"
 #include "core/utils/project_logger.h"
+#include "l10n/payment_flow_texts_tr.h"
 
 namespace oklavo {
 
@@ -299,6 +300,13 @@ QCoro::Task<PaymentDeviceRecoveryOutcome> PaymentDeviceRecoveryService::recoverR
   switch (record.lifecycle) {
     case L::deviceLaunchPending:
     case L::deviceResultUnknown:
+      // What a terminal that cannot be asked took is known already; one
+      // that can (PAVO) is asked again, since a part may have been added.
+      if (record.anotherApproval && gatewayFor(record.gatewayId) &&
+          !gatewayFor(record.gatewayId)->allows(PaymentDeviceOperation::getSaleResult)) {
+        const PaymentDeviceResult approval = *record.anotherApproval;
+        co_return co_await settleAnotherApprovedAmount(std::move(record), approval, false);
+      }
       co_return co_await lookupAndFinalize(std::move(record));
     case L::deviceTerminalAwaitingCommit:
       co_return co_await finalizeTerminalRecord(std::move(record));
@@ -537,7 +545,8 @@ QCoro::Task<std::optional<PaymentDeviceRecoveryOutcome>> PaymentDeviceRecoverySe
 }
 
 QCoro::Task<PaymentDeviceRecoveryOutcome> PaymentDeviceRecoveryService::settleAnotherApprovedAmount(
-    PendingDevicePayment record, double approved, bool deviceLookupAttempted) {
+    PendingDevicePayment record, PaymentDeviceResult approval, bool deviceLookupAttempted) {
+  const double approved = approvedAmount(approval).value_or(0.0);
   ProjectLogger::error(lcPaymentDevice(), QStringLiteral("Cihaz satış tutarından farklı bir tutar onaylamış (%1 / %2); satış ödenmiş "
                                                          "sayılmadı. SaleId: %3")
                                               .arg(approved, 0, 'f', 2)
@@ -547,14 +556,178 @@ QCoro::Task<PaymentDeviceRecoveryOutcome> PaymentDeviceRecoveryService::settleAn
                      QStringLiteral("approved=%1 requested=%2").arg(approved, 0, 'f', 2).arg(record.amount, 0, 'f', 2));
   const Flags asked{deviceLookupAttempted, true};
   const QString reason = QStringLiteral("Cihaz satış tutarından farklı bir tutar onayladı.");
+  // Kept with the record before anything else: what the terminal took is
+  // never lost, also when the till dies while the cashier decides.
+  if (record.anotherApproval != approval &&
+      (record.lifecycle == L::deviceLaunchPending || record.lifecycle == L::deviceResultUnknown)) {
+    PaymentDevicePendingStore s = store();
+    const PendingRecordTransitionResult kept = co_await s.transition(
+        record.identity(), record.lifecycle, L::deviceResultUnknown, std::nullopt, std::nullopt, false, approval);
+    if (kept.kind != PendingRecordTransitionResult::Kind::transitioned || !kept.record) {
+      co_return unresolved(record, QStringLiteral("Farklı tutarlı onay kayda yazılamadı."), asked);
+    }
+    record = *kept.record;
+  }
   const BackendStatusRead read = co_await backendStatus(record, asked);
   if (read.outcome) co_return unresolved(record, reason, asked);
   const SaleBackendStatus status = read.snapshot->status;
-  if (const auto local = resultFromBackend(record, status)) co_return co_await adoptBackendResult(std::move(record), *local, asked);
-  if (status == SaleBackendStatus::payment || status == SaleBackendStatus::suspended) {
-    if (auto answered = co_await askCashier(record, deviceLookupAttempted)) co_return *answered;
+  const std::optional<PaymentDeviceResult> local = resultFromBackend(record, status);
+  // A sale the back-end holds as paid was booked by its owner: adopted.
+  if (local && local->status == PaymentDeviceStatus::success) {
+    co_return co_await adoptBackendResult(std::move(record), *local, asked);
   }
-  co_return unresolved(record, reason, asked, status);
+  const bool open = status == SaleBackendStatus::payment || status == SaleBackendStatus::suspended;
+  if ((!open && !local) || reconciling_ || !deps_.anotherApproval) co_return unresolved(record, reason, asked, status);
+  AnotherApprovalQuestion question = deps_.anotherApproval;
+  AnotherApprovalChoice choice = AnotherApprovalChoice::later;
+  const auto gateway = gatewayFor(record.gatewayId);
+  // Less than asked, on a terminal that takes a sale in parts, on a sale
+  // still open on the back-end.
+  const bool canKeepPart = open && gateway && gateway->capabilities().supportsPartialPaymentModes &&
+                           std::llround(approved * 100.0) < std::llround(record.amount * 100.0) && approved > 0;
+  std::exception_ptr asking;
+  try {
+    choice = co_await question(record, approved, canKeepPart);
+  } catch (...) {
+    asking = std::current_exception();
+  }
+  if (asking) {
+    ProjectLogger::error(lcPaymentDevice(), QStringLiteral("Kasiyer onayı recovery hatası: ") + exceptionText(asking));
+    choice = AnotherApprovalChoice::later;
+  }
+  if (choice == AnotherApprovalChoice::keepAndTakeDifference && !canKeepPart) choice = AnotherApprovalChoice::later;
+  logPaymentDecision(QStringLiteral("recovery:anotherApprovalChoice"), record.saleId,
+                     QStringLiteral("choice=%1 canKeepPart=%2")
+                         .arg(choice == AnotherApprovalChoice::voidOnTerminal          ? QStringLiteral("void")
+                              : choice == AnotherApprovalChoice::keepAndTakeDifference ? QStringLiteral("keepPart")
+                                                                                       : QStringLiteral("later"),
+                              boolText(canKeepPart)));
+  // The cashier's answer ends this recovery, not a look-up of the terminal:
+  // the next press of pay asks again at once (no cool-down).
+  const Flags answered{false, true};
+  if (choice == AnotherApprovalChoice::voidOnTerminal) {
+    co_return co_await voidAnotherApproval(std::move(record), std::move(approval), approved, local, answered);
+  }
+  if (choice == AnotherApprovalChoice::keepAndTakeDifference) {
+    co_return co_await takeTheDifference(std::move(record), std::move(approval), approved, answered);
+  }
+  co_return unresolved(record, reason, answered, status);
+}
+
+QCoro::Task<PaymentDeviceRecoveryOutcome> PaymentDeviceRecoveryService::takeTheDifference(PendingDevicePayment record,
+                                                                                          PaymentDeviceResult approval,
+                                                                                          double approved, Flags flags) {
+  const auto gateway = gatewayFor(record.gatewayId);
+  const double difference = double(std::llround(record.amount * 100.0) - std::llround(approved * 100.0)) / 100.0;
+  PaymentDeviceSaleLookupRequest sale;
+  sale.orderNo = approval.orderNo.value_or(record.orderNo);
+  sale.saleNumber = approval.transactionId;
+  std::optional<PaymentDeviceResult> answer;
+  std::exception_ptr failure;
+  try {
+    PaymentDeviceGateway::Action add = [gateway, sale, difference]() { return gateway->addPaymentToSale(sale, difference); };
+    answer = co_await gateway->execute(PaymentDeviceOperation::sale, PaymentDeviceMode::standalone, add);
+  } catch (...) {
+    failure = std::current_exception();
+  }
+  const std::optional<double> now = answer ? approvedAmount(*answer) : std::nullopt;
+  logPaymentDecision(QStringLiteral("recovery:anotherApprovalDifference"), record.saleId,
+                     QStringLiteral("difference=%1 status=%2 approvedNow=%3")
+                         .arg(difference, 0, 'f', 2)
+                         .arg(answer ? paymentDeviceStatusName(answer->status) : QStringLiteral("null"),
+                              now ? QString::number(*now, 'f', 2) : QStringLiteral("null")));
+  if (answer && answer->status == PaymentDeviceStatus::success && now) {
+    // The terminal's whole sale now: committed when it covers the sale,
+    // else kept and asked about again.
+    co_return co_await finalizeResult(std::move(record), *answer, flags.deviceLookupAttempted,
+                                      QStringLiteral("anotherApprovalDifference"));
+  }
+  const QString why = failure ? exceptionText(failure) : answer ? answer->message.value_or(QString()) : QString();
+  ProjectLogger::error(lcPaymentDevice(),
+                       QStringLiteral("Farklı tutarlı onayın farkı cihazda alınamadı. SaleId: %1, Neden: %2").arg(record.saleId, why));
+  if (deps_.tell) deps_.tell(paymentflowtexts::anotherApprovalDifferenceNotTaken(why), true);
+  co_return unresolved(record, QStringLiteral("Farklı tutarlı onayın farkı cihazda alınamadı."), flags);
+}
+
+QCoro::Task<PaymentDeviceRecoveryOutcome> PaymentDeviceRecoveryService::voidAnotherApproval(
+    PendingDevicePayment record, PaymentDeviceResult approval, double approved, std::optional<PaymentDeviceResult> backend,
+    Flags flags) {
+  const auto gateway = gatewayFor(record.gatewayId);
+  const auto tell = [this](const QString& text, bool problem) {
+    if (deps_.tell) deps_.tell(text, problem);
+  };
+  if (!gateway) {
+    tell(paymentflowtexts::anotherApprovalNotVoided(QString()), true);
+    co_return unresolved(record, QStringLiteral("Persisted gateway çözümlenemedi."), flags);
+  }
+  const PaymentDeviceCancelRequest request = cancelRequestForAnswer(record, approval);
+  std::optional<PaymentDeviceResult> answer;
+  std::exception_ptr failure;
+  try {
+    PaymentDeviceGateway::Action cancel = [gateway, request]() { return gateway->cancelSale(request); };
+    answer = co_await gateway->execute(PaymentDeviceOperation::cancelSale, PaymentDeviceMode::standalone, cancel);
+  } catch (...) {
+    failure = std::current_exception();
+  }
+  // A cancel is confirmed by PAVO as the sale cancelled, by KPay as an
+  // approved cancel transaction.
+  const bool voided = answer && (answer->status == PaymentDeviceStatus::cancelled ||
+                                 (answer->status == PaymentDeviceStatus::success &&
+                                  answer->operation == PaymentDeviceOperation::cancelSale));
+  logPaymentDecision(QStringLiteral("recovery:anotherApprovalVoid"), record.saleId,
+                     QStringLiteral("voided=%1 status=%2 rawCode=%3")
+                         .arg(boolText(voided), answer ? paymentDeviceStatusName(answer->status) : QStringLiteral("null"),
+                              answer ? answer->rawCode.value_or(QStringLiteral("null")) : QStringLiteral("null")));
+  if (!voided) {
+    const QString why = failure ? exceptionText(failure) : answer ? answer->message.value_or(QString()) : QString();
+    ProjectLogger::error(lcPaymentDevice(), QStringLiteral("Farklı tutarlı onay cihazda iptal edilemedi. SaleId: %1, Neden: %2")
+                                                .arg(record.saleId, why));
+    tell(paymentflowtexts::anotherApprovalNotVoided(why), true);
+    co_return unresolved(record, QStringLiteral("Farklı tutarlı onay cihazda iptal edilemedi."), flags);
+  }
+  // Closed as not paid, with what was voided on the terminal; the basket is
+  // paid again.
+  PaymentDeviceCommitData voidedPayments;
+  if (approval.commitData) voidedPayments.addedPayments = approval.commitData->addedPayments;
+  for (CommitSaleAddedPayment& p : voidedPayments.addedPayments) {
+    p.statusId = static_cast<long long>(CommitSalePaymentStatus::cancelled);
+  }
+  PaymentDeviceRecoveryOutcome outcome;
+  if (backend) {
+    co_await forceClearNativeDeviceLock(record);
+    outcome = co_await adoptBackendResult(std::move(record), *backend, flags);
+  } else {
+    PaymentDeviceResult::FailureExtras extras;
+    extras.commitData = voidedPayments;
+    const PaymentDeviceResult closed =
+        PaymentDeviceResult::cancelled(kAnotherApprovalVoidedMessage, PaymentDeviceOperation::sale, extras);
+    outcome = co_await finalizeResult(std::move(record), closed, flags.deviceLookupAttempted,
+                                      QStringLiteral("anotherApprovalVoided"));
+  }
+  if (outcome.type == Type::finalizedSale) tell(paymentflowtexts::anotherApprovalVoided(approved), false);
+  co_return outcome;
+}
+
+PaymentDeviceCancelRequest cancelRequestForAnswer(const PendingDevicePayment& record, const PaymentDeviceResult& answer) {
+  PaymentDeviceCancelRequest r;
+  r.saleId = record.saleId;
+  r.orderNo = answer.orderNo ? answer.orderNo : std::optional<QString>(record.orderNo);
+  r.cancelReason = QStringLiteral("Yanlış satış sonucu iptali");
+  const CommitSaleAddedPayment* payment =
+      answer.commitData && !answer.commitData->addedPayments.empty() ? &answer.commitData->addedPayments.front() : nullptr;
+  if (record.gatewayId == QLatin1String("kpay")) {
+    r.rrn = answer.transactionId;
+    if (payment && payment->onlinePayment && payment->onlinePayment->transactionNo) {
+      r.extraData.insert(QStringLiteral("tranNo"), *payment->onlinePayment->transactionNo);
+    }
+    return r;
+  }
+  r.saleNumber = answer.transactionId;
+  if (payment) r.providerSaleId = payment->saleId;
+  if (answer.commitData && !answer.commitData->financialDocuments.empty()) {
+    r.invoiceNo = answer.commitData->financialDocuments.front().invoiceNo;
+  }
+  return r;
 }
 
 QCoro::Task<PaymentDeviceRecoveryOutcome> PaymentDeviceRecoveryService::finalizeResult(PendingDevicePayment record,
@@ -563,8 +736,8 @@ QCoro::Task<PaymentDeviceRecoveryOutcome> PaymentDeviceRecoveryService::finalize
                                                                                        QString origin) {
   // A record written from the back-end's word carries no amount of its own.
   if (!record.isCollection() && !record.isSynthetic && record.amount > 0) {
-    if (const std::optional<double> approved = approvedAnotherAmount(result, record.amount)) {
-      co_return co_await settleAnotherApprovedAmount(std::move(record), *approved, deviceLookupAttempted);
+    if (approvedAnotherAmount(result, record.amount)) {
+      co_return co_await settleAnotherApprovedAmount(std::move(record), std::move(result), deviceLookupAttempted);
     }
   }
   logPaymentDecision(QStringLiteral("recovery:finalizeResult:%1 resultStatus=%2").arg(origin, paymentDeviceStatusName(result.status)),
@@ -718,6 +891,7 @@ QCoro::Task<PaymentDeviceRecoveryOutcome> PaymentDeviceRecoveryService::finalize
 }
 
 QCoro::Task<PaymentDeviceRecoveryOutcome> PaymentDeviceRecoveryService::reconcileTick(PendingDevicePayment record) {
+  reconciling_ = true;
   // A launch the live flow still owns is left to it; one nobody owns any
   // more is asked about like a result that never came.
   if (record.lifecycle == L::deviceLaunchPending && !(deps_.launchAbandoned && deps_.launchAbandoned(record))) {

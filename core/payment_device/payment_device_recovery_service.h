@@ -41,6 +41,13 @@ using RecoveryLookupReplacement = std::function<QCoro::Task<PaymentDeviceRecover
     std::shared_ptr<const PaymentDeviceGateway>, PaymentDeviceSaleLookupRequest, PaymentDeviceMode)>;
 // Asks the cashier whether the payment of a record was taken; none: no answer.
 using ManualOutcomeQuestion = std::function<QCoro::Task<std::optional<bool>>(PendingDevicePayment)>;
+// What the cashier chose for an approval of another amount (`approved` lira
+// of the record's amount): void it on the terminal, keep it as a part of the
+// payment and take the difference on the terminal (offered only when
+// `canKeepPart`), or leave it for later (also when no screen can ask).
+enum class AnotherApprovalChoice { later, voidOnTerminal, keepAndTakeDifference };
+using AnotherApprovalQuestion = std::function<QCoro::Task<AnotherApprovalChoice>(PendingDevicePayment record,
+                                                                                 double approved, bool canKeepPart)>;
 
 struct PaymentDeviceRecoveryDeps {
   std::shared_ptr<CacheService> settings;
@@ -54,6 +61,9 @@ struct PaymentDeviceRecoveryDeps {
   std::function<QString()> ownGatewayId;
   RecoveryLookupReplacement lookup;
   ManualOutcomeQuestion manualOutcome;
+  AnotherApprovalQuestion anotherApproval;
+  // Tells the cashier how a chosen step ended (`problem`: it did not).
+  std::function<void(const QString& text, bool problem)> tell;
   // The background receipt print of a sale paid on a KPay terminal:
   // (sale id, wait until the back-end shows the sale committed, the invoice a
   // REST commit returned).
@@ -106,6 +116,8 @@ class PaymentDeviceRecoveryService {
       QStringLiteral("Cihaz tahsilat almıyor; terminal açılmadı, tahsilat ödenmedi olarak kapatıldı.");
   static inline const QString kManualPaidMessage = QStringLiteral("Kasiyer onayı: ödeme alındı.");
   static inline const QString kManualNotPaidMessage = QStringLiteral("Kasiyer onayı: ödeme alınmadı.");
+  static inline const QString kAnotherApprovalVoidedMessage =
+      QStringLiteral("Cihazın farklı tutarlı onayı cihazda iptal edildi; satış ödenmedi.");
 
   // The "s-" form of a trimmed id; none for a blank one.
   static std::optional<QString> normalizedSaleId(const QString& saleId);
@@ -166,10 +178,20 @@ class PaymentDeviceRecoveryService {
   QCoro::Task<std::optional<PaymentDeviceRecoveryOutcome>> askCashier(PendingDevicePayment record,
                                                                        bool deviceLookupAttempted);
   // A terminal answer that approved another amount than the sale's is
-  // never committed: the back-end's final word is adopted, else the
-  // cashier is asked, else the record stays.
-  QCoro::Task<PaymentDeviceRecoveryOutcome> settleAnotherApprovedAmount(PendingDevicePayment record, double approved,
+  // never committed as the sale's payment and never forgotten: it is kept
+  // with the record, the back-end's completed sale is adopted, else the
+  // cashier may void it on the terminal (the sale is then closed as not
+  // paid and paid again) or, for less than asked on a terminal that takes
+  // split payments, keep it and take the difference there, else the record
+  // stays.
+  QCoro::Task<PaymentDeviceRecoveryOutcome> settleAnotherApprovedAmount(PendingDevicePayment record,
+                                                                        PaymentDeviceResult approval,
                                                                         bool deviceLookupAttempted);
+  QCoro::Task<PaymentDeviceRecoveryOutcome> voidAnotherApproval(PendingDevicePayment record, PaymentDeviceResult approval,
+                                                                double approved, std::optional<PaymentDeviceResult> backend,
+                                                                Flags flags);
+  QCoro::Task<PaymentDeviceRecoveryOutcome> takeTheDifference(PendingDevicePayment record, PaymentDeviceResult approval,
+                                                              double approved, Flags flags);
   QCoro::Task<PaymentDeviceRecoveryOutcome> finalizeDeviceAbsentAsFailed(PendingDevicePayment record,
                                                                          SaleBackendStatus status);
   // A collection whose terminal takes no collections (KPay) never opened
@@ -195,7 +217,14 @@ class PaymentDeviceRecoveryService {
   PaymentDeviceRecoveryOutcome released(const PendingDevicePayment& record) const;
 
   PaymentDeviceRecoveryDeps deps_;
+  // The periodic reconciliation asks no one: a kept approval for another
+  // amount waits for the cashier's next payment.
+  bool reconciling_ = false;
 };
+
+// The cancel of a terminal answer on its own terminal (PAVO: the sale by
+// order and sale number; KPay: the transaction by its numbers).
+PaymentDeviceCancelRequest cancelRequestForAnswer(const PendingDevicePayment& record, const PaymentDeviceResult& answer);
 
 // The text of a clear result as a finalised outcome's reason (none when cleared).
 std::optional<QString> clearProblemText(PendingRecordClearResult result);

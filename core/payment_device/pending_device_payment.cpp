@@ -203,6 +203,7 @@ Json PendingDevicePayment::toJson() const {
   if (foregroundRequestedAt) out["foregroundRequestedAt"] = pendingDateText(*foregroundRequestedAt).toStdString();
   if (deviceBusyFlaggedAt) out["deviceBusyFlaggedAt"] = pendingDateText(*deviceBusyFlaggedAt).toStdString();
   if (isSynthetic) out["isSynthetic"] = true;
+  if (anotherApproval) out["anotherApproval"] = anotherApproval->toJson();
   return out;
 }
 
@@ -233,6 +234,9 @@ PendingDevicePayment PendingDevicePayment::fromJson(const Json& json) {
   r.deviceBusyFlaggedAt = optionalDate(json, "deviceBusyFlaggedAt");
   const auto synthetic = json.find("isSynthetic");
   r.isSynthetic = synthetic != json.end() && synthetic->is_boolean() && synthetic->get<bool>();
+  if (const Json* approval = commitread::nullableMap(json, "anotherApproval")) {
+    r.anotherApproval = PaymentDeviceResult::fromJson(*approval);
+  }
   r.validate();
   return r;
 }

@@ -65,6 +65,10 @@ struct PendingDevicePayment {
   std::optional<QDateTime> foregroundRequestedAt;
   std::optional<QDateTime> deviceBusyFlaggedAt;
   bool isSynthetic = false;
+  // The terminal's answer that approved another amount than `amount`: what
+  // it really took, kept until the cashier has settled it (never committed
+  // as the sale's payment).
+  std::optional<PaymentDeviceResult> anotherApproval;
 
   bool isCollection() const { return operation == QLatin1String("collection"); }
   PendingPaymentIdentity identity() const { return {collectionId, operation, saleId}; }

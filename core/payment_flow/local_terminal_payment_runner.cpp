@@ -56,11 +56,12 @@ void LocalTerminalPaymentRunner::showBusy(const PaymentDeviceResult& r) {
   hooks_.ui->showWarning(text);
 }
 
-QCoro::Task<void> LocalTerminalPaymentRunner::markUnknown(PendingDevicePayment record, bool busy) {
+QCoro::Task<void> LocalTerminalPaymentRunner::markUnknown(PendingDevicePayment record, bool busy,
+                                                          std::optional<PaymentDeviceResult> anotherApproval) {
   PaymentDevicePendingStore store(hooks_.settings(), hooks_.clock);
   const PendingRecordTransitionResult moved = co_await store.transition(
       record.identity(), PendingDevicePaymentLifecycle::deviceLaunchPending,
-      PendingDevicePaymentLifecycle::deviceResultUnknown, std::nullopt, std::nullopt, busy);
+      PendingDevicePaymentLifecycle::deviceResultUnknown, std::nullopt, std::nullopt, busy, std::move(anotherApproval));
   if (moved.kind != PendingRecordTransitionResult::Kind::transitioned) {
     ProjectLogger::info(lcPaymentDevice(),
                         QStringLiteral("deviceResultUnknown transition atlandı (kayıt zaten ilerlemiş). SaleId: ") +
@@ -135,9 +136,9 @@ QCoro::Task<void> LocalTerminalPaymentRunner::runSale(Sale sale) {
       break;
     }
     if (const std::optional<double> approved = approvedAnotherAmount(result, sale.totalAmount)) {
-      // Never booked as paid for what was asked: the record stays without
-      // the answer, so recovery settles the sale with the cashier's word
-      // before the next payment, and the basket stays.
+      // Never booked as paid for what was asked: the record keeps what the
+      // terminal took, apart from any answer to commit, so recovery settles
+      // it with the cashier before the next payment, and the basket stays.
       logPaymentDecision(QStringLiteral("handler:approvedAnotherAmount"), sale.saleId,
                          QStringLiteral("approved=%1 requested=%2 gatewayId=%3")
                              .arg(*approved, 0, 'f', 2)
@@ -149,11 +150,8 @@ QCoro::Task<void> LocalTerminalPaymentRunner::runSale(Sale sale) {
                                                   .arg(*approved, 0, 'f', 2)
                                                   .arg(sale.totalAmount, 0, 'f', 2)
                                                   .arg(sale.saleId));
-      co_await markUnknown(record, false);
-      if (hooks_.ui) {
-        hooks_.ui->showWarning(texts::deviceApprovedAnotherAmount(formatLiraAmount(*approved), formatLiraAmount(sale.totalAmount),
-                                                                  formatLiraAmount(std::abs(sale.totalAmount - *approved))));
-      }
+      co_await markUnknown(record, false, result);
+      if (hooks_.ui) hooks_.ui->showWarning(texts::deviceApprovedAnotherAmount(*approved, sale.totalAmount));
       break;
     }
     RecoveryReceiptSlot receipt = std::make_shared<std::optional<CommitSaleResult>>();

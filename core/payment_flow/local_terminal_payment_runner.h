@@ -54,7 +54,10 @@ class LocalTerminalPaymentRunner final : public LocalDevicePaymentRunner {
   static bool isAuthoritative(const PaymentDeviceResult& result);
 
  private:
-  QCoro::Task<void> markUnknown(PendingDevicePayment record, bool busy);
+  // `anotherApproval`: the terminal's answer for another amount, kept with
+  // the record.
+  QCoro::Task<void> markUnknown(PendingDevicePayment record, bool busy,
+                                std::optional<PaymentDeviceResult> anotherApproval = std::nullopt);
   void showUnresolved();
   void showBusy(const PaymentDeviceResult& result);
   // The services the commit goes through (none without the hook).

@@ -61,12 +61,20 @@ PaymentDeviceRecoveryService PaymentDeviceRecoveryCoordinator::serviceOver(const
     auto question = ask;
     co_return co_await question(manualOutcomeMessage(record.amount));
   };
+  d.anotherApproval = [ask = deps.askAboutAnotherApproval](PendingDevicePayment record, double approved,
+                                                            bool canKeepPart) -> QCoro::Task<AnotherApprovalChoice> {
+    if (!ask) co_return AnotherApprovalChoice::later;
+    auto question = ask;
+    const QString message = paymentflowtexts::anotherApprovalMessage(approved, record.amount, canKeepPart);
+    co_return co_await question(message, canKeepPart);
+  };
+  d.tell = deps.tell;
   d.printReceipt = deps.printReceipt;
   return PaymentDeviceRecoveryService(std::move(d));
 }
 
 QString PaymentDeviceRecoveryCoordinator::manualOutcomeMessage(double amount) {
-  return paymentflowtexts::manualOutcomeMessage(QString::number(amount, 'f', 2));
+  return paymentflowtexts::manualOutcomeMessage(amount);
 }
 
 QCoro::Task<std::optional<bool>> PaymentDeviceRecoveryCoordinator::confirmManualOutcome(PendingDevicePayment record) {

@@ -41,6 +41,12 @@ struct PaymentDeviceRecoveryCoordinatorDeps {
   // message; true for "Ödeme Alındı", false for "Alınmadı", none when no
   // screen can ask (or the user may not settle a payment as paid).
   std::function<QCoro::Task<std::optional<bool>>(QString message)> askCashier;
+  // The cashier's choice about an approval for another amount: the message
+  // tells what was taken; keeping it as a part is offered only with
+  // `canKeepPart`; `later` when no screen can ask.
+  std::function<QCoro::Task<AnotherApprovalChoice>(QString message, bool canKeepPart)> askAboutAnotherApproval;
+  // How a step the cashier chose ended (`problem`: it did not).
+  std::function<void(const QString& text, bool problem)> tell;
   std::function<void()> hidePaymentLoading;
   std::function<void(const QString& saleId, bool paid)> saleConfirmed;
   std::function<void(const QString& saleId)> runOnSaleSuccess;

@@ -77,6 +77,21 @@ QCoro::Task<std::optional<bool>> AppAlert::showChoice(QString message, ConfirmOp
   co_return chosen;
 }
 
+QCoro::Task<std::optional<QString>> AppAlert::showOptions(QString title, QString message,
+                                                          std::vector<std::pair<QString, QString>> buttons) {
+  if (!hostAttached_) co_return std::nullopt;
+  dismiss();
+  std::vector<Button> shown;
+  for (std::size_t i = 0; i < buttons.size(); ++i) {
+    shown.push_back(Button{buttons[i].first, buttons[i].second, i + 1 == buttons.size()});
+  }
+  Alert alert = makeAlert(Kind::Confirm, std::move(title), std::move(message), std::move(shown));
+  alert.barrierDismissible = false;
+  const QVariant pressed = co_await showDialog(std::move(alert));
+  if (!pressed.isValid()) co_return std::nullopt;
+  co_return pressed.toString();
+}
+
 QCoro::Task<void> AppAlert::showSuccess(QString message) {
   if (!hostAttached_) co_return;
   dismiss();

@@ -86,6 +86,11 @@ class AppAlert : public QAbstractListModel {
   // The button pressed: true for confirm, false for cancel; none when the
   // dialog went away without a press (another alert closed it, no host).
   QCoro::Task<std::optional<bool>> showChoice(QString message, ConfirmOptions options = {});
+  // A question with buttons of its own ({id, label}, the last one filled),
+  // never closed by tapping outside: the id of the pressed button; none when
+  // the dialog went away without a press.
+  QCoro::Task<std::optional<QString>> showOptions(QString title, QString message,
+                                                  std::vector<std::pair<QString, QString>> buttons);
   // Closes itself after two seconds.
   QCoro::Task<void> showSuccess(QString message);
   // Its one button reads "Kapat" unless `buttonText` names it otherwise.

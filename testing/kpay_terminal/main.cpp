@@ -17,7 +17,8 @@
 // terminal decides before it waits: what it took is in its memory at once.
 //
 // The terminal's memory ("sales": every sale and cancel it decided, with its
-// outcome; the used steps) and a journal of every call (calls.jsonl) are
+// outcome; an approved cancel marks the sale of its "tranNo" or "rrn"
+// "voided"; the used steps) and a journal of every call (calls.jsonl) are
 // kept in OKLAVO_KPAY_TERMINAL_STATE (a folder; default: next to the script,
 // else the temporary folder).
 
@@ -129,13 +130,24 @@ int main(int argc, char** argv) {
   } else if (kind == "raw") {
     rawText = text(step, "text");
   }
+  // An approved cancel voids the approved sale it names.
+  if (method == "cancelSale" && kind == "success") {
+    const std::string tranNo = text(payload, "tranNo");
+    const std::string rrn = text(payload, "rrn");
+    for (Json& sale : state["sales"]) {
+      if (sale.value("method", std::string()) != "startSale" || sale.value("outcome", std::string()) != "approved") continue;
+      const bool byTranNo = !tranNo.empty() && text(sale, "tranNo") == tranNo;
+      if (byTranNo || (!rrn.empty() && text(sale, "rrn") == rrn)) sale["voided"] = true;
+    }
+  }
   // What the terminal decided, before it waits: a till killed meanwhile
   // finds the card charged (or not) here.
   state["sales"].push_back({{"seq", seq},
                             {"method", method},
                             {"amount", kind == "success" ? approved : amountOf(payload)},
                             {"outcome", outcome},
-                            {"tranNo", reply.is_object() ? reply.value("tranNo", Json()) : Json()}});
+                            {"tranNo", reply.is_object() ? reply.value("tranNo", Json()) : Json()},
+                            {"rrn", reply.is_object() ? reply.value("rrn", Json()) : Json()}});
   writeFile(statePath, state);
   if (kind == "never") {
     // Until the till that called is gone (a killed till leaves no caller).

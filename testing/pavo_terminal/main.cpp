@@ -21,7 +21,8 @@
 // the terminal knows the sale as not completed (StatusId 23), and it keeps
 // the outcome when the read ends, even when the till that asked is gone.
 //
-// A sale whose "PaymentInformations" has more than one part (a split sale)
+// addPaymentAndFinalizeSale pays a suspended sale, or adds a payment to a sale
+// it took a part of. A sale whose "PaymentInformations" has more than one part (a split sale)
 // is paid as its parts, one added payment per part by its mediator; one part
 // is paid by its mediator, the card when none is named.
 //
@@ -191,12 +192,27 @@ Json succeed(Json& state, const std::string& name, const Json& request, std::opt
   }
   if (name == "addPaymentAndFinalizeSale") {
     Json paid = sale;
+    bool wasSuspended = false;
     for (auto it = suspended.begin(); it != suspended.end(); ++it) {
       if (text(*it, "OrderNo") == orderNo || (!saleNumber.empty() && text(*it, "SaleNumber") == saleNumber)) {
         paid["OrderNo"] = text(*it, "OrderNo");
         suspended.erase(it);
+        wasSuspended = true;
         break;
       }
+    }
+    // A sale it took a part of: the payment is added to it.
+    if (Json* data = wasSuspended ? nullptr : known()) {
+      const auto parts = sale.find("PaymentInformations");
+      const double amount = parts != sale.end() && parts->is_array() && !parts->empty() && (*parts)[0].is_object()
+                                ? (*parts)[0].value("Amount", 0.0)
+                                : amountOf(sale);
+      const long long seq = state.value("seq", 0LL) + 1;
+      state["seq"] = seq;
+      (*data)["AddedPayments"].push_back(payment(seq, 0, kCardMediator, amount));
+      (*data)["StatusId"] = 6;
+      (*data)["RemainingPaymentAmount"] = 0.0;
+      return ok(*data);
     }
     Json data = saleData(state, paid, 6);
     sales[text(paid, "OrderNo")] = data;
@@ -211,7 +227,9 @@ Json succeed(Json& state, const std::string& name, const Json& request, std::opt
   if (name == "cancelSale") {
     Json* data = known();
     if (!data) return notFound();
+    // Voided: the sale cancelled, each payment taken back.
     (*data)["StatusId"] = 11;
+    for (Json& p : (*data)["AddedPayments"]) p["StatusId"] = 5;
     return ok(*data);
   }
   if (name == "listPendingSaleWithDetail") return ok({{"Sales", suspended}});

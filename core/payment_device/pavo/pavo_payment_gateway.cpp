@@ -372,6 +372,17 @@ QCoro::Task<PaymentDeviceResult> PavoPaymentGateway::getSaleResult(PaymentDevice
 
 QCoro::Task<bool> PavoPaymentGateway::forceClearPendingDevice() const { co_return co_await client_->forceClearPendingDevice(); }
 
+QCoro::Task<PaymentDeviceResult> PavoPaymentGateway::addPaymentToSale(PaymentDeviceSaleLookupRequest sale,
+                                                                     double amount) const {
+  if (auto missing = co_await ensureAvailable(PaymentDeviceOperation::sale, PavoIntentAction::addPaymentAndFinalizeSale)) {
+    co_return *missing;
+  }
+  const std::optional<QString> orderNo = sale.orderNo;
+  const Json payload = PavoSalePayloadMapper::addPaymentAndFinalizeSale(orderNo, sale.saleNumber, amount, now());
+  const PavoPaymentResponse a = co_await client_->addPaymentAndFinalizeSale(payload);
+  co_return toResult(a, orderNo, orderNo, PaymentDeviceOperation::sale);
+}
+
 QCoro::Task<void> PavoPaymentGateway::bringToForeground(std::optional<QString> action, QString saleId) const {
   co_await client_->bringToForeground(std::move(action));
   std::shared_ptr<CacheService> settings;

@@ -44,6 +44,7 @@ class PavoPaymentGateway final : public PaymentDeviceGateway {
   QCoro::Task<PaymentDeviceRecoveryLookup> completeUncompletedSaleRecovery(
       PaymentDeviceSaleLookupRequest request) const override;
   QCoro::Task<bool> forceClearPendingDevice() const override;
+  QCoro::Task<PaymentDeviceResult> addPaymentToSale(PaymentDeviceSaleLookupRequest sale, double amount) const override;
   QCoro::Task<void> bringToForeground(std::optional<QString> action, QString saleId) const;
 
   const PavoIntentClient& client() const { return *client_; }

@@ -96,10 +96,23 @@ Rectangle {
             color: card.extraLineIsProgress ? card.primary : "#757575"
         }
 
-        Row {
+        // One row of buttons, or one under the other where the row is wider
+        // than the card (three buttons on a phone).
+        Grid {
+            id: buttonRow
+
+            readonly property real oneRowWidth: {
+                let width = 0;
+                for (let i = 0; i < children.length; ++i)
+                    width += children[i].implicitWidth;
+                return width + spacing * Math.max(0, card.buttons.length - 1);
+            }
+
             visible: card.buttons.length > 0
             anchors.horizontalCenter: parent.horizontalCenter
             spacing: 12
+            columns: oneRowWidth <= column.width ? Math.max(1, card.buttons.length) : 1
+            horizontalItemAlignment: Grid.AlignHCenter
 
             Repeater {
                 model: card.buttons

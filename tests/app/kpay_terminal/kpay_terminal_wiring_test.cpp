@@ -4,7 +4,8 @@
 // it stays open (never "failed"), the reconciliation leaves it, and only the
 // cashier's pressed answer settles it ("Ödeme Alındı" only from a user with
 // the sales right). And an approval for another amount than the sale's, on
-// KPay and on PAVO: never booked as paid.
+// KPay and on PAVO: never booked as paid, never lost, voided on the terminal
+// at the cashier's word and paid again.
 
 #include <gtest/gtest.h>
 
@@ -28,6 +29,7 @@
 #include "tests/support/manual_clock.h"
 #include "tests/support/overlay_window.h"
 #include "tests/support/sale_ledger_session.h"
+#include "tests/support/terminal_takings.h"
 
 namespace oklavo {
 namespace {
@@ -75,6 +77,17 @@ class KPayTerminalWiring : public testing::SaleLedgerSessionTest {
       }
     }
     return std::nullopt;
+  }
+
+  static QString questionText() {
+    auto& alerts = AppNavigator::alerts();
+    for (int row = 0; row < alerts.rowCount(); ++row) {
+      const QModelIndex at = alerts.index(row);
+      if (alerts.data(at, AppAlert::TitleRole).toString() == QStringLiteral("Yarım Kalan Ödeme")) {
+        return alerts.data(at, AppAlert::MessageRole).toString();
+      }
+    }
+    return {};
   }
 
   // The signed-in user's rights, as the sign-in reply stores them.
@@ -163,6 +176,8 @@ TEST_F(KPayTerminalWiring, AnAnswerThatNeverCameIsSettledOnlyByTheCashiersPresse
   AppNavigator::alerts().setHostAttached(true);
   QCoro::Task<bool> first = coordinator->recoverStaleRecordSilentlyBeforeStartSale();
   ASSERT_TRUE(testing::waitUntil([] { return questionId().has_value(); }, 30s));
+  EXPECT_TRUE(questionText().startsWith(QStringLiteral("₺42,50 tutarındaki ödeme cihazda tamamlandı mı?")))
+      << questionText().toStdString();
   QCoro::Task<void> other = AppNavigator::alerts().showWarning(QStringLiteral("Bağlantı yenilendi"));
   EXPECT_FALSE(awaitTask(std::move(first), 30s));
   ASSERT_TRUE(record().isValid());
@@ -221,84 +236,169 @@ TEST_F(KPayTerminalWiring, ASaleKnownOnlyToTheBackEndIsRecoveredOnTheTillsOwnKPa
   EXPECT_TRUE(terminal->sent("startSale").empty()) << "recovery never opens KPay";
 }
 
-// The terminal approves ₺1,00 of a ₺84,05 sale (or more than asked): the
-// sale is not booked as paid, the cashier reads what the terminal took and
-// the difference, the basket's payment stays open, and the record is
-// settled by recovery with the cashier's word before the next payment
-// (KPay cannot be asked; PAVO's look-up gives the same short answer).
-TEST_F(KPayTerminalWiring, AnApprovalForAnotherAmountIsNeverBookedAsPaid) {
+// The terminal approves ₺1,00 of a ₺25,50 sale, or ₺35,50: the sale is not
+// booked as paid, the cashier reads what the terminal took and what that
+// means, and the record keeps the terminal's answer. At the next payment the
+// cashier is offered to void it on the terminal (never the yes/no about the
+// full amount): "Sonra" leaves everything as it is; "Cihazda İptal Et"
+// cancels it on the terminal (a refused cancel keeps the record and says
+// so), the sale is booked once as not paid and the basket is paid again.
+// PAVO takes a sale in parts: there ₺1,00 may also be kept ("Farkı Al") and
+// the ₺24,50 taken on the same sale, booked once as paid. The terminal keeps
+// exactly what the back-end booked as paid.
+TEST_F(KPayTerminalWiring, AnApprovalForAnotherAmountIsVoidedOnTheTerminalAndPaidAgain) {
   struct Row {
     const char* gateway;
     double approved;
     QString told;
+    bool cancelRefusedOnce;
+    bool keepsPart;  // the cashier keeps it and takes the difference
   } const rows[] = {
-      {"kpay", 1.0,
-       QStringLiteral("Ödeme cihazı ₺1,00 onayladı; satış tutarı ₺84,05. Satış ödenmiş sayılmadı, aradaki ₺83,05 alınmadı. "
-                      "Tekrar ödeme almadan önce cihazdaki işlemi kontrol edin; satış bir sonraki ödemede size sorulacak.")},
-      {"pavo", 1.0,
-       QStringLiteral("Ödeme cihazı ₺1,00 onayladı; satış tutarı ₺84,05. Satış ödenmiş sayılmadı, aradaki ₺83,05 alınmadı. "
-                      "Tekrar ödeme almadan önce cihazdaki işlemi kontrol edin; satış bir sonraki ödemede size sorulacak.")},
-      {"kpay", 100.0,
-       QStringLiteral("Ödeme cihazı ₺100,00 onayladı; satış tutarı ₺84,05. Satış ödenmiş sayılmadı, aradaki ₺15,95 alınmadı. "
-                      "Tekrar ödeme almadan önce cihazdaki işlemi kontrol edin; satış bir sonraki ödemede size sorulacak.")},
+      {"kpay", 1.0, QStringLiteral("Ödeme cihazı ₺1,00 onayladı; satış tutarı ₺25,50: aradaki ₺24,50 alınmadı."), false, false},
+      {"kpay", 35.5, QStringLiteral("Ödeme cihazı ₺35,50 onayladı; satış tutarı ₺25,50: müşteriden ₺10,00 fazla alındı."), true,
+       false},
+      {"pavo", 1.0, QStringLiteral("Ödeme cihazı ₺1,00 onayladı; satış tutarı ₺25,50: aradaki ₺24,50 alınmadı."), true, false},
+      {"pavo", 35.5, QStringLiteral("Ödeme cihazı ₺35,50 onayladı; satış tutarı ₺25,50: müşteriden ₺10,00 fazla alındı."), false,
+       false},
+      {"pavo", 1.0, QStringLiteral("Ödeme cihazı ₺1,00 onayladı; satış tutarı ₺25,50: aradaki ₺24,50 alınmadı."), false, true},
   };
-  // Drawn at a phone's width, where the long text must wrap.
+  const QString afterSale = QStringLiteral(
+      " Satış ödenmiş sayılmadı. Tekrar ödeme almayın; bir sonraki ödemede cihazdaki onayı iptal etmeniz istenecek.");
+  // Drawn at a phone's width, where the long texts must wrap.
   testing::OverlayWindow overlay(QSize(400, 800));
   ASSERT_TRUE(overlay.exposed());
+  grantSalesRight(true);
   auto coordinator = Locator::instance().get<PaymentDeviceRecoveryCoordinator>();
+  auto runner = Locator::instance().get<LocalDevicePaymentRunner>();
+  auto& alerts = AppNavigator::alerts();
   int n = 0;
   for (const Row& row : rows) {
     SCOPED_TRACE(std::string(row.gateway) + " " + std::to_string(row.approved));
+    const bool pavo = QLatin1String(row.gateway) == QLatin1String("pavo");
     const Json approve = {{"answer", "success"}, {"approvedAmount", row.approved}};
-    std::unique_ptr<testing::PavoTerminal> pavo;
-    LocalDevicePaymentRunner::Sale sale = kpayCardSale(QStringLiteral("s-33%1").arg(++n), 84.05);
-    if (QLatin1String(row.gateway) == QLatin1String("pavo")) {
-      pavo = std::make_unique<testing::PavoTerminal>();
-      pavo->install(Json{{"steps", {{"completeSale", Json::array({approve})}}}});
+    const Json refuse = pavo ? Json{{"answer", "error"}, {"code", "99"}, {"message", "İptal reddedildi"}}
+                             : Json{{"answer", "declined"}, {"errorCode", "05"}, {"message", "İptal reddedildi"}};
+    Json cancels = Json::array({{{"answer", "success"}}});
+    if (row.cancelRefusedOnce) cancels.insert(cancels.begin(), refuse);
+    std::unique_ptr<testing::PavoTerminal> pavoTerminal;
+    LocalDevicePaymentRunner::Sale sale = kpayCardSale(QStringLiteral("s-34%1").arg(++n), 25.5);
+    if (pavo) {
+      pavoTerminal = std::make_unique<testing::PavoTerminal>();
+      pavoTerminal->install(Json{{"steps", {{"completeSale", Json::array({approve, {{"answer", "success"}}})},
+                                            {"cancelSale", cancels}}}});
       sale.gateway = PaymentDeviceGatewayFactory::forId(QStringLiteral("pavo"));
     } else {
-      install(Json{{"steps", {{"startSale", Json::array({approve})}}}});
+      install(Json{{"steps", {{"startSale", Json::array({approve, {{"answer", "success"}}})}, {"cancelSale", cancels}}}});
     }
-    ledger->setStatus(sale.saleId, 0);
-    auto runner = Locator::instance().get<LocalDevicePaymentRunner>();
+    const QString folder = pavo ? pavoTerminal->dir.path() : terminal->dir.path();
+    const auto kept = [&] { return pavo ? testing::pavoKeptKurus(folder) : testing::kpayKeptKurus(folder); };
+    const auto voids = [&] {
+      if (!pavo) return int(terminal->sent("cancelSale").size());
+      const std::vector<std::string> launched = pavoTerminal->launches();
+      return int(std::count(launched.begin(), launched.end(), std::string("cancelSale")));
+    };
+    const long long bookedBefore = testing::bookedPaidKurus(*ledger);
+    ledger->setStatus(sale.saleId, 0);  // the back-end waits for its payment
     awaitTask(runner->runSale(sale), 60s);
 
     EXPECT_EQ(ledger->committed(sale.saleId), nullptr) << "booked on an approval for another amount";
     ASSERT_TRUE(record().isValid());
     EXPECT_EQ(record().record->lifecycle, L::deviceResultUnknown);
-    EXPECT_FALSE(record().record->result) << "the short answer is not kept to be committed later";
-    auto& alerts = AppNavigator::alerts();
+    EXPECT_FALSE(record().record->result) << "the odd answer is not kept to be committed";
+    ASSERT_TRUE(record().record->anotherApproval) << "what the terminal took is not kept";
+    EXPECT_EQ(approvedAmount(*record().record->anotherApproval), row.approved);
+    const QString told = row.told + afterSale;
     ASSERT_TRUE(alerts.hasOpenAlert());
-    const QModelIndex top = alerts.index(alerts.rowCount() - 1);
-    EXPECT_EQ(alerts.data(top, AppAlert::KindRole).toString(), QStringLiteral("warning"));
-    EXPECT_EQ(alerts.data(top, AppAlert::MessageRole).toString(), row.told);
-    ASSERT_TRUE(testing::waitUntil([&] { return overlay.shownWhole(row.told); }, 10s));
-    if (n == 1) EXPECT_TRUE(overlay.save(QStringLiteral("terminal_short_approval_400x800")));
+    EXPECT_EQ(alerts.data(alerts.index(alerts.rowCount() - 1), AppAlert::MessageRole).toString(), told);
+    ASSERT_TRUE(testing::waitUntil([&] { return overlay.shownWhole(told); }, 10s));
     if (n == 2) {
-      // And at a tablet's size.
-      overlay.window()->resize(1280, 800);
-      ASSERT_TRUE(testing::waitUntil([&] { return overlay.shownWhole(row.told); }, 10s));
-      EXPECT_TRUE(overlay.save(QStringLiteral("terminal_short_approval_1280x800")));
+      EXPECT_TRUE(overlay.save(QStringLiteral("terminal_over_approval_400x800")));
     }
-    alerts.dismiss();
+    ASSERT_TRUE(overlay.click(overlay.button(QStringLiteral("Kapat"))));
+    ASSERT_TRUE(testing::waitUntil([&] { return !alerts.hasOpenAlert(); }, 10s));
 
-    // Before the next payment the cashier is asked; "Alınmadı" books it
-    // once as not paid, and the terminal is not opened again.
-    QCoro::Task<bool> settling = coordinator->recoverStaleRecordSilentlyBeforeStartSale();
-    ASSERT_TRUE(testing::waitUntil([] { return questionId().has_value(); }, 30s)) << "the cashier was never asked";
-    alerts.pressButton(*questionId(), QStringLiteral("cancel"));
-    awaitTask(std::move(settling), 30s);
+    // The next payment: the cashier is offered the void, never the full
+    // amount's yes/no. "Sonra" leaves the record and the terminal as they are.
+    const bool partOffered = pavo && row.approved < 25.5;
+    QString question = row.told +
+                       QStringLiteral(" Satış ödenmiş sayılmadı.\n\n\"Cihazda İptal Et\" cihazdaki ₺%1 tutarındaki onayı "
+                                      "iptal eder; ardından ₺25,50 yeniden alınır.")
+                           .arg(row.approved == 1.0 ? QStringLiteral("1,00") : QStringLiteral("35,50"));
+    if (partOffered) {
+      question += QStringLiteral(" \"Farkı Al\" ₺1,00 tutarını ödemenin bir parçası sayar ve aradaki ₺24,50 tutarını cihazda alır.");
+    }
+    const auto press = [&](const QString& button) {
+      QCoro::Task<bool> settling = coordinator->recoverStaleRecordSilentlyBeforeStartSale();
+      EXPECT_TRUE(testing::waitUntil([&] { return overlay.button(button) != nullptr; }, 30s)) << "the cashier was never asked";
+      EXPECT_EQ(questionText(), question);
+      EXPECT_TRUE(overlay.shownWhole(question));
+      EXPECT_EQ(overlay.button(QStringLiteral("Ödeme Alındı")), nullptr) << "offered to book the full amount";
+      EXPECT_EQ(overlay.button(QStringLiteral("Alınmadı")), nullptr) << "offered to book it not taken";
+      EXPECT_EQ(overlay.button(QStringLiteral("Farkı Al")) != nullptr, partOffered);
+      if (button == QStringLiteral("Sonra") && (n == 1 || row.keepsPart)) {
+        EXPECT_TRUE(overlay.save(row.keepsPart ? QStringLiteral("terminal_short_approval_keep_part_400x800")
+                                               : QStringLiteral("terminal_short_approval_question_400x800")));
+      }
+      EXPECT_TRUE(overlay.click(overlay.button(button)));
+      return awaitTask(std::move(settling), 60s);
+    };
+    EXPECT_FALSE(press(QStringLiteral("Sonra")));
+    ASSERT_TRUE(record().isValid());
+    EXPECT_TRUE(record().record->anotherApproval);
+    EXPECT_EQ(ledger->committed(sale.saleId), nullptr);
+    EXPECT_EQ(voids(), 0);
+
+    if (row.keepsPart) {
+      // Kept as a part: the difference is taken on the same sale, which is
+      // booked once as paid, nothing voided.
+      EXPECT_TRUE(press(QStringLiteral("Farkı Al")));
+      const std::vector<std::string> launched = pavoTerminal->launches();
+      EXPECT_EQ(std::count(launched.begin(), launched.end(), std::string("addPaymentAndFinalizeSale")), 1);
+      EXPECT_EQ(voids(), 0);
+      const sim::SimSaleCommit* commit = ledger->committed(sale.saleId);
+      ASSERT_NE(commit, nullptr);
+      EXPECT_TRUE(commit->isSuccessPayment);
+      EXPECT_EQ(commit->attempts, 1);
+      EXPECT_EQ(commit->addedPaymentCount, 2);
+      EXPECT_EQ(record().kind, PendingRecordReadResult::Kind::absent);
+      EXPECT_EQ(kept(), 2550);
+      EXPECT_EQ(testing::bookedPaidKurus(*ledger) - bookedBefore, 2550) << "doubled or lost";
+      alerts.dismiss();
+      continue;
+    }
+    if (row.cancelRefusedOnce) {
+      // The terminal refuses the cancel: the cashier reads it, nothing changes.
+      EXPECT_FALSE(press(QStringLiteral("Cihazda İptal Et")));
+      EXPECT_EQ(voids(), 1);
+      ASSERT_TRUE(testing::waitUntil([&] { return overlay.toastText().startsWith(QStringLiteral("Cihazdaki onay iptal edilemedi")); }, 10s))
+          << overlay.toastText().toStdString();
+      ASSERT_TRUE(record().isValid());
+      EXPECT_TRUE(record().record->anotherApproval);
+      EXPECT_EQ(ledger->committed(sale.saleId), nullptr);
+      EXPECT_EQ(kept(), std::llround(row.approved * 100));
+    }
+    EXPECT_TRUE(press(QStringLiteral("Cihazda İptal Et")));
+    EXPECT_EQ(voids(), row.cancelRefusedOnce ? 2 : 1);
     const sim::SimSaleCommit* commit = ledger->committed(sale.saleId);
     ASSERT_NE(commit, nullptr);
     EXPECT_FALSE(commit->isSuccessPayment);
     EXPECT_EQ(commit->attempts, 1);
     EXPECT_EQ(record().kind, PendingRecordReadResult::Kind::absent);
-    if (pavo) {
-      const std::vector<std::string> launched = pavo->launches();
-      EXPECT_EQ(std::count(launched.begin(), launched.end(), std::string("completeSale")), 1);
-    } else {
-      EXPECT_EQ(terminal->sent("startSale").size(), 1u);
-    }
+    EXPECT_EQ(kept(), 0) << "the odd approval is still taken on the terminal";
+    const QString voided = QStringLiteral("Cihazdaki ₺%1 tutarındaki onay iptal edildi; satış ödenmedi olarak kaydedildi.")
+                               .arg(row.approved == 1.0 ? QStringLiteral("1,00") : QStringLiteral("35,50"));
+    EXPECT_TRUE(testing::waitUntil([&] { return overlay.toastText() == voided; }, 10s)) << overlay.toastText().toStdString();
+
+    // Paid again: the terminal keeps what the back-end booked as paid.
+    LocalDevicePaymentRunner::Sale again = sale;
+    again.saleId = sale.saleId + QStringLiteral("-2");
+    awaitTask(runner->runSale(again), 60s);
+    ASSERT_NE(ledger->committed(again.saleId), nullptr);
+    EXPECT_TRUE(ledger->committed(again.saleId)->isSuccessPayment);
+    EXPECT_EQ(kept(), 2550);
+    EXPECT_EQ(testing::bookedPaidKurus(*ledger) - bookedBefore, 2550) << "doubled or lost";
+    alerts.dismiss();
+    EXPECT_TRUE(overlay.warnings().isEmpty()) << overlay.warnings().join(QLatin1Char('\n')).toStdString();
     terminal.reset();
   }
 }

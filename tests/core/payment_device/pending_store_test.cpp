@@ -189,6 +189,28 @@ TEST_F(PendingStoreTest, TransitionIsCompareAndSetOnIdentityAndLifecycle) {
   EXPECT_TRUE(store->read().record->deviceBusyFlaggedAt);
 }
 
+// What a terminal took for another amount is written with the move to
+// "result unknown", read back from the stored text, kept through later
+// moves, and apart from the result that is committed; a record written
+// without it reads as none.
+TEST_F(PendingStoreTest, AnApprovalForAnotherAmountIsKeptWithTheRecord) {
+  awaitTask(store->createIfEmpty(sale()));
+  const PendingPaymentIdentity id = sale().identity();
+  EXPECT_FALSE(store->read().record->anotherApproval);
+  const PaymentDeviceResult approval = paidResult();
+  const auto kept = awaitTask(store->transition(id, L::deviceLaunchPending, L::deviceResultUnknown, {}, {}, false, approval));
+  ASSERT_EQ(kept.kind, PendingRecordTransitionResult::Kind::transitioned);
+  ASSERT_TRUE(storedText());
+  EXPECT_TRUE(storedText()->contains(QStringLiteral("\"anotherApproval\"")));
+  const PendingRecordReadResult read = store->read();
+  ASSERT_TRUE(read.isValid());
+  EXPECT_EQ(read.record->anotherApproval, approval);
+  EXPECT_FALSE(read.record->result);
+  const auto moved = awaitTask(store->transition(id, L::deviceResultUnknown, L::deviceTerminalAwaitingCommit, paidResult()));
+  ASSERT_EQ(moved.kind, PendingRecordTransitionResult::Kind::transitioned);
+  EXPECT_EQ(store->read().record->anotherApproval, approval);
+}
+
 TEST_F(PendingStoreTest, ClearsAndForegroundRequests) {
   awaitTask(store->createIfEmpty(sale()));
   const PendingPaymentIdentity id = sale().identity();

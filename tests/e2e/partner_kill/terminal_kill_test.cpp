@@ -27,6 +27,7 @@
 #include "testing/backend/sim_sessions.h"
 #include "tests/e2e/partner_kill/kill_test_till.h"
 #include "tests/support/async.h"
+#include "tests/support/terminal_takings.h"
 
 namespace oklavo {
 namespace {
@@ -336,6 +337,69 @@ class TerminalKill : public ::testing::Test {
     }
   }
 
+  // The terminal approves another amount than the sale's, less or more than
+  // asked in turn; the till keeps what it took and tells the cashier, and is
+  // killed. Started again, the cashier's next press of pay offers to void the
+  // approval on the terminal (the cashier does): the sale is booked once as
+  // not paid, the basket is paid on the terminal and booked once. On PAVO a
+  // third run keeps ₺1,00 as a part instead and takes the difference: the
+  // sale is booked once as paid. The terminal keeps exactly what the
+  // back-end booked as paid.
+  void anApprovalForAnotherAmountThenAKill() {
+    for (int run = 0; run < (kpay() ? 2 : 3); ++run) {
+      SCOPED_TRACE(run);
+      const double price = firstProductPrice();
+      ASSERT_GT(price, 1.0);
+      const bool keep = run == 2;
+      const double approved = run == 1 ? price + 10.0 : 1.0;
+      scriptFirstSale(run, Json{{"answer", "success"}, {"approvedAmount", approved}});
+      const int booked = ledger->bookedCount();
+      const long long paidBefore = testing::bookedPaidKurus(*ledger);
+      const QString saleId = startPaying();
+      ASSERT_FALSE(saleId.isEmpty()) << "no sale reached the terminal; nothing else to wait for";
+      const QString told = run == 1 ? QStringLiteral("₺10,00 fazla alındı. Satış ödenmiş sayılmadı.")
+                                    : QStringLiteral("alınmadı. Satış ödenmiş sayılmadı.");
+      const auto shown = till.waitFor(QStringLiteral("STEP alert warning Ödeme cihazı "));
+      ASSERT_TRUE(shown) << till.transcript();
+      EXPECT_TRUE(shown->contains(told)) << shown->toStdString();
+      ASSERT_TRUE(waitUntil([&] { return keptApproval(); }, kPatience)) << "what the terminal took is not kept";
+      till.kill();
+      EXPECT_EQ(ledger->committed(saleId), nullptr);
+      EXPECT_EQ(terminalKept(), std::llround(approved * 100));
+
+      till.start(profile.path(), server.baseUrl(), std::nullopt,
+                 {tillFlag(), QStringLiteral("--token"), token, QStringLiteral("--cashier-says"),
+                  keep ? QStringLiteral("keep") : QStringLiteral("void")});
+      ASSERT_TRUE(till.waitFor(QStringLiteral("STEP ready")));
+      expectSettledOnceAndTheNextSalePaid(saleId, keep, booked);
+      const auto asked = till.waitFor(QStringLiteral("STEP alert confirm Ödeme cihazı "), 1s);
+      ASSERT_TRUE(asked) << "the cashier was never offered the void";
+      EXPECT_TRUE(asked->contains(QStringLiteral("\"Cihazda İptal Et\""))) << asked->toStdString();
+      EXPECT_EQ(asked->contains(QStringLiteral("\"Farkı Al\"")), !kpay() && approved < price) << asked->toStdString();
+      EXPECT_TRUE(till.waitFor(keep ? QStringLiteral("STEP answered keepPart") : QStringLiteral("STEP answered void"), 1s));
+      EXPECT_EQ(terminalKept(), testing::bookedPaidKurus(*ledger) - paidBefore) << "doubled or lost";
+      // The sale (kept and completed) and the next basket, or the next
+      // basket alone.
+      EXPECT_EQ(terminalKept(), std::llround(price * 100) * (keep ? 2 : 1));
+      till.kill();
+    }
+  }
+  double firstProductPrice() const {
+    for (const auto& product : book->catalogue()) {
+      if (product.price > 0 && product.unit == QLatin1String("ADET")) return product.price;
+    }
+    return 0;
+  }
+  // Whether the stored record keeps the terminal's approval.
+  bool keptApproval() const {
+    const Json settings = readJson(settingsPath());
+    return settings.is_object() && settings.contains("payment_device_pending_sale") &&
+           settings["payment_device_pending_sale"].get<std::string>().find("anotherApproval") != std::string::npos;
+  }
+  long long terminalKept() const {
+    return kpay() ? testing::kpayKeptKurus(terminalFolder()) : testing::pavoKeptKurus(terminalFolder());
+  }
+
   QTemporaryDir profile;
   sim::BackendServer server;
   sim::BackendServer sales;
@@ -361,12 +425,14 @@ TEST_F(TerminalKill, DuringTheCommitAfterTheBackEndAppliedItButBeforeTheTillHear
 TEST_F(TerminalKill, AfterTheBackEndRefusedTheCommit) { afterTheBackEndRefusedTheCommit(); }
 TEST_F(TerminalKill, AfterTheCommit) { afterTheCommit(); }
 TEST_F(TerminalKill, ABusyAnswerThenARetryPaysTheSecondTime) { aBusyAnswerThenARetryPaysTheSecondTime(); }
+TEST_F(TerminalKill, AnApprovalForAnotherAmountThenAKill) { anApprovalForAnotherAmountThenAKill(); }
 
 TEST_F(KPayTerminalKill, WhileTheTerminalHoldsThePayment) { whileTheTerminalHoldsThePayment(); }
 TEST_F(KPayTerminalKill, DuringTheCommitBeforeTheBackEndAppliedIt) { duringTheCommitBeforeTheBackEndAppliedIt(); }
 TEST_F(KPayTerminalKill, DuringTheCommitAfterTheBackEndAppliedItButBeforeTheTillHeard) { duringTheCommitAfterTheBackEndAppliedItButBeforeTheTillHeard(); }
 TEST_F(KPayTerminalKill, AfterTheBackEndRefusedTheCommit) { afterTheBackEndRefusedTheCommit(); }
 TEST_F(KPayTerminalKill, AfterTheCommit) { afterTheCommit(); }
+TEST_F(KPayTerminalKill, AnApprovalForAnotherAmountThenAKill) { anApprovalForAnotherAmountThenAKill(); }
 
 // Right after the KPay app was opened, before the customer paid: the till
 // cannot ask KPay, the cashier says it was not taken, and the sale is booked

@@ -3,12 +3,13 @@
 // tests that end it with SIGKILL halfway through a partner-app payment, a
 // card payment or a card collection on the till's own PAVO or KPay terminal.
 //   partner_till_child [--pay <user token>] [--token <user token>] [--pavo | --kpay]
-//                      [--cashier-says paid|notpaid] [--collect <party id> <amount>] [--hubs]
+//                      [--cashier-says paid|notpaid|void|keep] [--collect <party id> <amount>] [--hubs]
 // --pavo / --kpay: the sales point's integration is PAVO or KPay (the
 // terminal stand-in is named by the environment, as the till reads it).
 // --cashier-says: what the cashier answers when the till asks whether an
-// unfinished card payment was taken ("Yarım Kalan Ödeme"); without it the
-// question stays open.
+// unfinished card payment was taken ("Yarım Kalan Ödeme"), or for an
+// approval of another amount "void" (voided on the terminal) or "keep" (kept
+// as a part, the difference taken); without it the question stays open.
 // --collect: the cashier's action is a card collection of <amount> lira (an
 // advance) against the party, through the collection form's submission,
 // instead of a card payment of the basket.
@@ -191,7 +192,12 @@ int main(int argc, char** argv) {
   startHubs = oklavo::testing::takeFlag(arguments, QStringLiteral("--hubs"));
   std::optional<QString> cashierSays;
   if (const qsizetype at = arguments.indexOf(QStringLiteral("--cashier-says")); at >= 0 && at + 1 < arguments.size()) {
-    cashierSays = arguments.at(at + 1) == QLatin1String("paid") ? QStringLiteral("confirm") : QStringLiteral("cancel");
+    // "void": the terminal's approval for another amount is voided there.
+    const QString says = arguments.at(at + 1);
+    cashierSays = says == QLatin1String("void")   ? QStringLiteral("void")
+                  : says == QLatin1String("keep") ? QStringLiteral("keepPart")
+                  : says == QLatin1String("paid") ? QStringLiteral("confirm")
+                                                  : QStringLiteral("cancel");
     arguments.remove(at, 2);
   }
   if (const qsizetype at = arguments.indexOf(QStringLiteral("--collect")); at >= 0 && at + 2 < arguments.size()) {

@@ -247,7 +247,7 @@ TEST_F(SelfUpdateFlow, RefusedDownloadsLeaveNoFileAndStartNothing) {
   const Case cases[] = {
       {"10 GB announced", Reply::raw("HTTP/1.1 200 OK\r\nContent-Length: 10737418240\r\n\r\n", body), std::nullopt,
        update_texts::downloadFailed(), {}},
-      {"shorter than announced, then closed", shortBody, std::nullopt, update_texts::downloadFailed(), {}},
+      {"shorter than announced, then closed", shortBody, std::nullopt, update_texts::downloadIncomplete(), {}},
       {"no length announced", chunked, std::nullopt, update_texts::downloadIncomplete(), {}},
       {"more than the manifest's size", Reply::raw("HTTP/1.1 200 OK\r\nContent-Length: " + length + "\r\n\r\n", body),
        qint64(body.size() - 1), update_texts::downloadFailed(), {}},

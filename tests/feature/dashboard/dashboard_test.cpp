@@ -11,6 +11,7 @@
 #include "feature/dashboard/view/dashboard_periods.h"
 #include "feature/dashboard/view/kpi_card.h"
 #include "feature/dashboard/view/dashboard_view_model.h"
+#include "feature/sale_cancel/public/cancel_sale_cubit.h"
 #include "tests/support/async.h"
 #include "tests/support/manual_clock.h"
 
@@ -277,6 +278,38 @@ TEST(DashboardCubitTest, FailuresOfTheFirstLoadShowTheErrorState) {
   awaitTask(cubit.loadWidgetsWithPeriod(QStringLiteral("a"), 1));
   awaitTask(cubit.loadWidgetsWithGlobalPeriod(7));
   EXPECT_EQ(service->requests.size(), sent);
+}
+
+// The POS till's word that a sale was refunded reloads every widget for
+// the period shown: the refunded sale leaves the figures at once.
+TEST(DashboardViewModelTest, ARefundReloadsTheWidgetsForThePeriodShown) {
+  auto service = std::make_shared<ScriptedDashboard>();
+  auto cubit = std::make_shared<DashboardCubit>(service);
+  service->answer = [](const DashboardRequest&) { return success({widget("kpi", 1), widget("donut", 2)}); };
+  testing::ManualClock clock;
+  CancelSaleDependencies deps;
+  deps.timers = &clock;
+  auto cancels = std::make_shared<CancelSaleCubit>(deps);
+  DashboardViewModel vm(cubit, [] { return std::shared_ptr<AppRouter>(); }, clock);
+  vm.followRefunds(cancels);
+  // Before the first load there is nothing to reload.
+  cancels->notifyCancelled(QStringLiteral("s-1003"));
+  EXPECT_TRUE(service->requests.empty());
+  awaitTask(cubit->loadWidgets());
+  vm.chooseGlobalPeriod(1003);
+  ASSERT_TRUE(testing::waitUntil([&] { return service->requests.size() == 2u && !cubit->state().isRefreshingAll; }));
+  clock.advance(300);
+  cancels->notifyCancelled(QStringLiteral("s-1003"));
+  ASSERT_TRUE(testing::waitUntil([&] { return service->requests.size() == 3u; }));
+  const DashboardRequest& reload = service->requests.back();
+  ASSERT_TRUE(reload.queries);
+  ASSERT_EQ(reload.queries->size(), 2u);
+  for (const DashboardQuery& q : *reload.queries) EXPECT_EQ(q.period, 1003) << q.key.toStdString();
+  // A refund that did not happen changes nothing.
+  clock.advance(300);
+  cancels->notifyCancelled(QStringLiteral("s-1002"), false);
+  testing::drainEvents();
+  EXPECT_EQ(service->requests.size(), 3u);
 }
 
 TEST(DashboardCubitTest, GlobalReloadWithoutIdsOnlyChangesTheCode) {

@@ -121,6 +121,13 @@ void logIntegrityFailure(std::optional<qint64> expected, qint64 actual) {
 }
 }  // namespace
 
+http::DownloadPolicy WindowsUpdateService::downloadPolicyFor(const QString& updateHost) {
+  http::DownloadPolicy policy;
+  const QUrl origin(updateHost, QUrl::StrictMode);
+  policy.allowLoopbackHttp = origin.isValid() && origin.scheme() == QLatin1String("http") && http::isLoopbackHost(origin.host());
+  return policy;
+}
+
 void WindowsUpdateService::rejectDownload(const QString& path) {
   if (!path.isEmpty() && QFileInfo::exists(path)) QFile::remove(path);
   if (deps_.presenter->navigatorOnScreen()) {

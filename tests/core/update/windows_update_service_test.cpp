@@ -144,10 +144,11 @@ class SelfUpdateFlow : public ::testing::Test {
   }
 
   // Offers `installer` from the simulated update server.
+  // Offers `installer` from the simulated update server, as its program's
+  // --update-version and --update-installer do.
   void offer(const QByteArray& installer, bool mandatory = false) {
-    updates->installers[QString::fromLatin1(kInstallerName)] = installer;
-    updates->manifest = updates->manifestFor(server.baseUrl(), QString::fromLatin1(kOffered),
-                                             QString::fromLatin1(kInstallerName), mandatory, QStringLiteral("Hızlı satış"));
+    updates->offer(server.baseUrl(), QString::fromLatin1(kOffered), installer, mandatory, QStringLiteral("Hızlı satış"));
+    ASSERT_TRUE(updates->installers.count(QString::fromLatin1(kInstallerName)));
   }
 
   QString installerPath() const { return installerFolder + QLatin1Char('/') + QString::fromLatin1(kInstallerName); }

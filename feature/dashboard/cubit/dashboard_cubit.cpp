@@ -130,4 +130,30 @@ QCoro::Task<void> DashboardCubit::loadWidgetsWithGlobalPeriod(int period) {
   self->emit(std::move(next));
 }
 
+QCoro::Task<void> DashboardCubit::reloadWidgets() {
+  if (!state().isLoaded()) co_return;
+  QPointer<DashboardCubit> self(this);
+  const QHash<QString, int> periods = state().widgetPeriods.value_or(QHash<QString, int>{});
+  std::vector<DashboardQuery> queries;
+  for (const DashboardWidget& w : state().widgets) {
+    if (w.id) queries.push_back({*w.id, periods.value(*w.id, state().selectedGlobalPeriod)});
+  }
+  if (queries.empty()) co_return;
+  auto refreshing = refreshedWidgets(service_, queries);
+  const std::optional<DashboardResult> result = co_await std::move(refreshing);
+  if (!self || !self->state().isLoaded() || !result) co_return;
+  DashboardState next = self->state();
+  QHash<QString, DashboardWidget> returned;
+  for (const DashboardWidget& w : *result->widgets) {
+    if (w.id) returned.insert(*w.id, w);
+  }
+  for (DashboardWidget& w : next.widgets) {
+    if (!w.id) continue;
+    const auto it = returned.constFind(*w.id);
+    if (it != returned.constEnd()) w = *it;
+  }
+  next.widgets = sortedWidgets(std::move(next.widgets));
+  self->emit(std::move(next));
+}
+
 }  // namespace oklavo

@@ -73,7 +73,8 @@ void DashboardViewModel::followRefunds(const std::shared_ptr<CancelSaleCubit>& c
   if (!cancels) return;
   onSaleRefunded(*cancels, this, [this] {
     if (!cubit_->state().isLoaded()) return;
-    unawaited(cubit_->loadWidgetsWithGlobalPeriod(cubit_->state().selectedGlobalPeriod));
+    // Each card for the period it shows.
+    unawaited(cubit_->reloadWidgets());
   });
 }
 

@@ -75,7 +75,7 @@ class DashboardViewModel : public QObject {
   Q_INVOKABLE void openTaskDetail(const QString& widgetId, const QString& taskKey, const QString& label);
 
   // A refund done on this till changes the figures: every widget is
-  // loaded again for the periods shown.
+  // loaded again, each for the period its card shows.
   void followRefunds(const std::shared_ptr<CancelSaleCubit>& cancels);
 
   Q_SIGNAL void changed();

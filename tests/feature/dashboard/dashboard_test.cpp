@@ -285,7 +285,16 @@ TEST(DashboardCubitTest, FailuresOfTheFirstLoadShowTheErrorState) {
 TEST(DashboardViewModelTest, ARefundReloadsTheWidgetsForThePeriodShown) {
   auto service = std::make_shared<ScriptedDashboard>();
   auto cubit = std::make_shared<DashboardCubit>(service);
-  service->answer = [](const DashboardRequest&) { return success({widget("kpi", 1), widget("donut", 2)}); };
+  // The widgets asked for (all of them on the first load).
+  service->answer = [](const DashboardRequest& request) {
+    std::vector<DashboardWidget> out;
+    for (const auto& [id, order] : {std::pair{"kpi", 1}, std::pair{"donut", 2}}) {
+      bool asked = !request.queries;
+      for (const DashboardQuery& q : request.queries.value_or(std::vector<DashboardQuery>{})) asked |= q.key == QLatin1String(id);
+      if (asked) out.push_back(widget(id, order));
+    }
+    return success(std::move(out));
+  };
   testing::ManualClock clock;
   CancelSaleDependencies deps;
   deps.timers = &clock;
@@ -298,18 +307,21 @@ TEST(DashboardViewModelTest, ARefundReloadsTheWidgetsForThePeriodShown) {
   awaitTask(cubit->loadWidgets());
   vm.chooseGlobalPeriod(1003);
   ASSERT_TRUE(testing::waitUntil([&] { return service->requests.size() == 2u && !cubit->state().isRefreshingAll; }));
+  // One card shows a period of its own.
+  vm.chooseWidgetPeriod(QStringLiteral("donut"), 1001);
+  ASSERT_TRUE(testing::waitUntil([&] { return service->requests.size() == 3u && !cubit->state().updatingWidgetId; }));
   clock.advance(300);
   cancels->notifyCancelled(QStringLiteral("s-1003"));
-  ASSERT_TRUE(testing::waitUntil([&] { return service->requests.size() == 3u; }));
+  ASSERT_TRUE(testing::waitUntil([&] { return service->requests.size() == 4u; }));
   const DashboardRequest& reload = service->requests.back();
   ASSERT_TRUE(reload.queries);
-  ASSERT_EQ(reload.queries->size(), 2u);
-  for (const DashboardQuery& q : *reload.queries) EXPECT_EQ(q.period, 1003) << q.key.toStdString();
+  EXPECT_EQ(*reload.queries, (std::vector<DashboardQuery>{{QStringLiteral("kpi"), 1003}, {QStringLiteral("donut"), 1001}}));
+  EXPECT_EQ(cubit->state().selectedGlobalPeriod, 1003) << "the periods chosen stay";
   // A refund that did not happen changes nothing.
   clock.advance(300);
   cancels->notifyCancelled(QStringLiteral("s-1002"), false);
   testing::drainEvents();
-  EXPECT_EQ(service->requests.size(), 3u);
+  EXPECT_EQ(service->requests.size(), 4u);
 }
 
 TEST(DashboardCubitTest, GlobalReloadWithoutIdsOnlyChangesTheCode) {

@@ -35,9 +35,11 @@ inline QString refundRunning() { return QStringLiteral("İade işlemi yapılıyo
 inline QString refundLeaveWait() { return QStringLiteral("Beklemeyi Bırak"); }
 // Told when the refund's outcome has not come (left, or waited too long).
 inline QString refundOutcomePending() {
-  return QStringLiteral("İade sonucu henüz gelmedi; iade POS cihazında sürüyor olabilir. Tekrar iade etmeden önce işlem "
-                        "listesinden satışın durumunu kontrol edin.");
+  return QStringLiteral("İade sonucu henüz gelmedi; iade POS cihazında sürüyor olabilir. Sonuç gelince bildirilecek; "
+                        "talep yeniden gönderilmez.");
 }
+// The detail's action of a sale whose refund request is open: asks the back-end again.
+inline QString refundStatusCheck() { return QStringLiteral("İade Durumunu Sorgula"); }
 inline QString conflictTitle() { return QStringLiteral("Aktif Sepet Dolu"); }
 inline QString conflictText() {
   return QStringLiteral(

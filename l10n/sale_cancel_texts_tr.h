@@ -8,6 +8,13 @@ namespace oklavo::texts::sale_cancel {
 inline QString saleIdMissing() { return QStringLiteral("Satış kimliği bulunamadı."); }
 inline QString notCompleted() { return QStringLiteral("İptal tamamlanmadı, satış hâlâ geçerli."); }
 inline QString cancelReason() { return QStringLiteral("Satış iptali"); }
+// A refund asked for earlier whose outcome has not come: it is not asked for again.
+inline QString requestStillOpen() {
+  return QStringLiteral(
+      "Bu satış için gönderilen iade talebinin sonucu henüz gelmedi; iade POS cihazında sürüyor olabilir. Talep "
+      "yeniden gönderilmedi, sonuç gelince bildirilecek.");
+}
+inline QString refundDone() { return QStringLiteral("İade işlemi tamamlandı"); }
 
 inline QString pavoIntegrationMissing() { return QStringLiteral("PAVO iade cihaz entegrasyonu bulunamadı."); }
 inline QString pavoSaleIdMissing() { return QStringLiteral("PAVO iade için satış kimliği bulunamadı."); }

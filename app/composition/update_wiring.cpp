@@ -37,6 +37,11 @@ void registerServices(Locator& locator) {
     deps.presenter = dialogs();
     deps.platform = makeSystemUpdatePlatform(systemUpdatePlatformSettings());
     deps.updateHost = updateHost();
+    // A try-out's update server on this machine speaks plain http.
+    if (const http::DownloadPolicy policy = WindowsUpdateService::downloadPolicyFor(deps.updateHost);
+        policy.allowLoopbackHttp) {
+      deps.downloader = std::make_shared<http::UrlDownloader>(policy);
+    }
     deps.runningVersion = [] { return AppEnvironment::isSet() ? AppEnvironment::current().version() : QString(); };
     return std::make_shared<WindowsUpdateService>(std::move(deps));
   });

@@ -26,12 +26,6 @@ QString kindName(DownloadKind kind) {
   return {};
 }
 
-bool isLoopbackHost(const QString& host) {
-  if (host.compare(QLatin1String("localhost"), Qt::CaseInsensitive) == 0) return true;
-  const QHostAddress literal(host);
-  return !literal.isNull() && literal.isLoopback();
-}
-
 // Where a line about a download may point: the host only. The path and the
 // query of a picture address can carry a signature of the store.
 QString hostText(const QUrl& url) { return networkLogText(url.host()); }
@@ -44,6 +38,12 @@ std::shared_ptr<UrlDownloader>& sharedSlot() {
 }
 
 }  // namespace
+
+bool isLoopbackHost(const QString& host) {
+  if (host.compare(QLatin1String("localhost"), Qt::CaseInsensitive) == 0) return true;
+  const QHostAddress literal(host);
+  return !literal.isNull() && literal.isLoopback();
+}
 
 qint64 DownloadPolicy::capFor(DownloadKind kind) const {
   switch (kind) {

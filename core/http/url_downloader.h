@@ -57,6 +57,9 @@ struct DownloadPolicy {
   qint64 capFor(DownloadKind kind) const;
 };
 
+// "localhost" or a loopback address.
+bool isLoopbackHost(const QString& host);
+
 class UrlDownloader {
  public:
   // Over a platform transport of its own (its body limit the largest cap of

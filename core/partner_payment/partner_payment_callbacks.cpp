@@ -814,9 +814,10 @@ void PartnerPaymentCallbacks::noteSettlement(const SettlementResult& result) {
 
 qint64 PartnerPaymentCallbacks::nextCheckDelayMs() const {
   if (failedCommitsInRow_ <= 0) return kRecheckMs;
-  // 2 s, 4 s, 8 s, ... never later than the regular check.
+  // 2 s, 4 s, then every 5 s: the back-end's return is seen within one
+  // short step, whatever the outage's length.
   const int doublings = std::min(failedCommitsInRow_ - 1, 16);
-  return std::min(kCommitRetryFirstMs << doublings, kRecheckMs);
+  return std::min(kCommitRetryFirstMs << doublings, kCommitRetryMaxMs);
 }
 
 qint64 PartnerPaymentCallbacks::recheckDueInMs() const {

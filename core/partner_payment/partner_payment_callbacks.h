@@ -21,8 +21,9 @@
 // the cashier asks to pay again (`settleEarlierSale`, the take-payment
 // flow's check). A commit that did not reach the back-end (or a return link
 // the back-end could not confirm while out of reach) is tried again soon,
-// 2 s after the failure and then twice as long after each further
-// one, up to the minute's check, until the back-end acknowledges it, or
+// 2 s after the failure, 4 s after the next and then every 5 s, until the
+// back-end acknowledges it (so an outage is booked within seconds of the
+// back-end's return, however long it lasted), or
 // refuses it for good (a 4xx answer: the record is dropped and the cashier
 // told). What the cashier reads of such a failure is Turkish text of this
 // till, never an exception's. A sale the
@@ -119,8 +120,9 @@ class PartnerPaymentCallbacks : public QObject {
   // How often an open record is checked again.
   static constexpr qint64 kRecheckMs = 60 * 1000;
   // The first check after a commit that did not go through; each further
-  // failure doubles it, up to `kRecheckMs`.
+  // failure doubles it, up to `kCommitRetryMaxMs`.
   static constexpr qint64 kCommitRetryFirstMs = 2000;
+  static constexpr qint64 kCommitRetryMaxMs = 5000;
   // How long after its launch a sale the partner service knows nothing
   // about is given up as not paid.
   static constexpr qint64 kUnknownGiveUpMs = 10 * 60 * 1000;

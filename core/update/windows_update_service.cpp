@@ -113,6 +113,21 @@ QCoro::Task<void> WindowsUpdateService::checkForUpdate(bool silent) {
   }
 }
 
+namespace {
+void logIntegrityFailure(std::optional<qint64> expected, qint64 actual) {
+  selfUpdateLog(QStringLiteral("⚠️ Windows update indirme bütünlük hatası: beklenen=%1, gerçek=%2")
+                    .arg(expected ? QString::number(*expected) : QStringLiteral("null"))
+                    .arg(actual));
+}
+}  // namespace
+
+http::DownloadPolicy WindowsUpdateService::downloadPolicyFor(const QString& updateHost) {
+  http::DownloadPolicy policy;
+  const QUrl origin(updateHost, QUrl::StrictMode);
+  policy.allowLoopbackHttp = origin.isValid() && origin.scheme() == QLatin1String("http") && http::isLoopbackHost(origin.host());
+  return policy;
+}
+
 void WindowsUpdateService::rejectDownload(const QString& path) {
   if (!path.isEmpty() && QFileInfo::exists(path)) QFile::remove(path);
   if (deps_.presenter->navigatorOnScreen()) {
@@ -149,7 +164,9 @@ QCoro::Task<void> WindowsUpdateService::downloadAndInstall(WindowsUpdateManifest
     co_return;
   }
   std::optional<qint64> lastTotal;
-  const auto progress = [presenter, &lastTotal](qint64 received, std::optional<qint64> total) {
+  qint64 lastReceived = 0;
+  const auto progress = [presenter, &lastTotal, &lastReceived](qint64 received, std::optional<qint64> total) {
+    lastReceived = received;
     if (total && *total > 0) {
       lastTotal = total;
       presenter->showProgress(double(received) / double(*total), update_texts::downloading());
@@ -162,6 +179,16 @@ QCoro::Task<void> WindowsUpdateService::downloadAndInstall(WindowsUpdateManifest
       QUrl(manifest.url), http::DownloadKind::UpdateInstaller, path, manifest.size, progress);
   if (!download.complete) {
     QFile::remove(path);
+    // A reply of an acceptable size that broke off after part of its body
+    // is a download that ends short of its total, not an unreachable
+    // server: it is rejected as such.
+    const bool cutShort = lastTotal && lastReceived > 0 && lastReceived < *lastTotal &&
+                          (!manifest.size || *lastTotal <= *manifest.size);
+    if (cutShort) {
+      logIntegrityFailure(lastTotal, lastReceived);
+      rejectDownload(path);
+      co_return;
+    }
     failDownload(download.failure);
     co_return;
   }
@@ -169,9 +196,7 @@ QCoro::Task<void> WindowsUpdateService::downloadAndInstall(WindowsUpdateManifest
   const qint64 actual = QFileInfo::exists(path) ? QFileInfo(path).size() : 0;
   const bool sizeAgrees = expected && *expected == actual && (!manifest.size || *manifest.size == actual);
   if (!sizeAgrees) {
-    selfUpdateLog(QStringLiteral("⚠️ Windows update indirme bütünlük hatası: beklenen=%1, gerçek=%2")
-                .arg(expected ? QString::number(*expected) : QStringLiteral("null"))
-                .arg(actual));
+    logIntegrityFailure(expected, actual);
     rejectDownload(path);
     co_return;
   }

@@ -61,6 +61,12 @@ class WindowsUpdateService : public std::enable_shared_from_this<WindowsUpdateSe
   QCoro::Task<void> checkForUpdate(bool silent = true);
   bool isChecking() const { return checking_; }
 
+  // How the update server at `updateHost` is downloaded from: the program's
+  // rules, and plain http only for a server on this machine (a try-out's
+  // simulated back-end). The installer's size and signature are checked
+  // the same either way.
+  static http::DownloadPolicy downloadPolicyFor(const QString& updateHost);
+
   // "<host>/windows/prod/latest.json?ts=<now in ms>".
   QUrl manifestUrl() const;
   // The manifest, or none (logged) when it cannot be had or read.

@@ -16,6 +16,8 @@
 #include "core/utils/unawaited.h"
 #include "feature/basket/public/basket_correlation.h"
 #include "feature/sale_cancel/public/cancel_sale_cubit.h"
+#include "core/service/cache_service.h"
+#include "feature/sale_cancel/service/refund_request_store.h"
 #include "feature/sale_cancel/service/sale_cancel_rest_backend.h"
 #include "feature/sale_cancel/service/sales_hub_cancel_channel.h"
 #include "feature/sale_cancel/service/sales_hub_cancel_handlers.h"
@@ -24,6 +26,8 @@
 namespace oklavo::sale_cancel_module {
 
 namespace {
+
+constexpr qint64 kSuccessAlertDelayMs = 300;
 
 // The refund link, opened by the partner payment app's launcher.
 class PartnerLinkCancellation : public PartnerCancellationLauncher {
@@ -50,6 +54,14 @@ void registerCancelSaleCubit(Locator& l, std::function<std::optional<QString>()>
     deps.correlationId = correlationId;
     deps.dismissAlert = [] { AppNavigator::alerts().dismiss(); };
     deps.showWarning = [](const QString& message) { unawaited(AppNavigator::alerts().showWarning(message)); };
+    // A little later: a detail page that waited closes first, and its
+    // going does not take the alert with it.
+    deps.showSuccess = [](const QString& message) {
+      systemTimers()
+          .singleShot(kSuccessAlertDelayMs, [message] { unawaited(AppNavigator::alerts().showSuccess(message)); })
+          .detach();
+    };
+    deps.requests = std::make_shared<RefundRequestStore>(registered<CacheService>());
     return std::make_shared<CancelSaleCubit>(std::move(deps));
   });
 }

@@ -78,7 +78,7 @@ struct SaleFigure {
 // The back-end's clock and the shop's offset: the history's when it has one.
 struct ShopClock {
   QDateTime now;
-  int offsetSeconds = 3 * 3600;
+  int offsetSeconds = QDateTime::currentDateTime().offsetFromUtc();
   QDate dayOf(const QDateTime& at) const { return at.toOffsetFromUtc(offsetSeconds).date(); }
   int hourOf(const QDateTime& at) const { return at.toOffsetFromUtc(offsetSeconds).time().hour(); }
   QDate today() const { return dayOf(now); }

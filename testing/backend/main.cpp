@@ -1,10 +1,12 @@
 // oklavo_backend_sim: the simulated back-end as a program.
 //   oklavo_backend_sim [--port N] [--seed FILE] [--partner-outcome success|failure|cancel|never] [--partner-delay-ms MS]
 //                      [--pos-integration pavo|kpay] [--restaurant]
+//                      [--update-version VERSION --update-installer FILE [--update-mandatory] [--update-notes TEXT]]
 // Runs until SIGINT or SIGTERM.
 
 #include <QCommandLineParser>
 #include <QCoreApplication>
+#include <QFile>
 #include <QSocketNotifier>
 #include <csignal>
 #include <cstdio>
@@ -64,6 +66,20 @@ int main(int argc, char** argv) {
                                              QStringLiteral("NAME"), QStringLiteral("none"));
   const QCommandLineOption restaurantOption(QStringLiteral("restaurant"),
                                             QStringLiteral("The sales point is a restaurant with a table plan."));
+  const QCommandLineOption updateVersionOption(
+      QStringLiteral("update-version"), QStringLiteral("Offer a Windows update of this version (with --update-installer)."),
+      QStringLiteral("VERSION"));
+  const QCommandLineOption updateInstallerOption(
+      QStringLiteral("update-installer"), QStringLiteral("The installer the offered update downloads, served as it is."),
+      QStringLiteral("FILE"));
+  const QCommandLineOption updateMandatoryOption(QStringLiteral("update-mandatory"),
+                                                 QStringLiteral("The offered update is mandatory."));
+  const QCommandLineOption updateNotesOption(QStringLiteral("update-notes"),
+                                             QStringLiteral("The offered update's release notes."), QStringLiteral("TEXT"));
+  parser.addOption(updateVersionOption);
+  parser.addOption(updateInstallerOption);
+  parser.addOption(updateMandatoryOption);
+  parser.addOption(updateNotesOption);
   parser.addOption(integrationOption);
   parser.addOption(restaurantOption);
   parser.addOption(portOption);
@@ -125,7 +141,20 @@ int main(int argc, char** argv) {
   auto& hubs = oklavo::sim::registerHubEndpoints(server, baskets);
   oklavo::sim::registerDeviceEndpoints(server);
   oklavo::sim::registerDiagnosticsEndpoints(server);
-  oklavo::sim::registerUpdateEndpoints(server);
+  const auto updates = oklavo::sim::registerUpdateEndpoints(server);
+  QByteArray offeredInstaller;
+  if (parser.isSet(updateVersionOption) != parser.isSet(updateInstallerOption)) {
+    std::fprintf(stderr, "--update-version and --update-installer go together\n");
+    return 2;
+  }
+  if (parser.isSet(updateInstallerOption)) {
+    QFile installer(parser.value(updateInstallerOption));
+    if (!installer.open(QIODevice::ReadOnly)) {
+      std::fprintf(stderr, "cannot read the update installer %s\n", qPrintable(installer.fileName()));
+      return 2;
+    }
+    offeredInstaller = installer.readAll();
+  }
   oklavo::sim::registerLoginEndpoints(server);
   auto ledger = oklavo::sim::registerSaleEndpoints(server);
   oklavo::sim::linkSalesToBaskets(ledger, baskets);
@@ -173,6 +202,12 @@ int main(int argc, char** argv) {
   if (!server.listen(static_cast<quint16>(port))) {
     std::fprintf(stderr, "cannot listen on 127.0.0.1:%u\n", port);
     return 1;
+  }
+  if (parser.isSet(updateVersionOption)) {
+    updates->offer(server.baseUrl(), parser.value(updateVersionOption), offeredInstaller,
+                   parser.isSet(updateMandatoryOption), parser.value(updateNotesOption));
+    std::printf("oklavo_backend_sim offers the update %s (%lld bytes)\n", qPrintable(parser.value(updateVersionOption)),
+                static_cast<long long>(offeredInstaller.size()));
   }
   std::printf("oklavo_backend_sim listening on %s\n", qPrintable(server.baseUrl()));
   std::fflush(stdout);

@@ -58,8 +58,11 @@ struct SimActivity {
 
 class SimHistory {
  public:
-  // The shop's offset from UTC, in seconds (+03:00).
-  int shopOffsetSeconds = 3 * 3600;
+  // The shop's offset from UTC, in seconds: the machine's own, as it is
+  // now. The till under try-out runs on this machine and takes the shop's
+  // day from its own clock, so the shop's "today" (the dashboard's, the
+  // demo's "yesterday") is that day too.
+  int shopOffsetSeconds = QDateTime::currentDateTime().offsetFromUtc();
   // The clock activities are stamped with; tests may set their own.
   std::function<QDateTime()> now = [] { return QDateTime::currentDateTimeUtc(); };
   // The status the ledger holds for a sale, when it holds one.

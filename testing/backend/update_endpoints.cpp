@@ -16,6 +16,13 @@ Json SimUpdates::manifestFor(const QString& baseUrl, const QString& version, con
   return json;
 }
 
+void SimUpdates::offer(const QString& baseUrl, const QString& version, QByteArray installer, bool mandatory,
+                       const QString& releaseNotes) {
+  const QString file = QStringLiteral("OklavoSetup-") + version + QStringLiteral(".exe");
+  installers[file] = std::move(installer);
+  manifest = manifestFor(baseUrl, version, file, mandatory, releaseNotes);
+}
+
 std::shared_ptr<SimUpdates> registerUpdateEndpoints(BackendServer& server) {
   auto updates = std::make_shared<SimUpdates>();
   server.route(QStringLiteral("GET"), QStringLiteral("/windows/prod/latest.json"), [updates](const SimRequest& request) {

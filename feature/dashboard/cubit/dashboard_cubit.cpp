@@ -27,6 +27,20 @@ QCoro::Task<std::optional<DashboardResult>> refreshedWidgets(std::shared_ptr<Das
   co_return std::nullopt;
 }
 
+// `widgets` with each one the reply holds replaced by the reply's, in order.
+std::vector<DashboardWidget> withReturned(std::vector<DashboardWidget> widgets, const DashboardResult& result) {
+  QHash<QString, DashboardWidget> returned;
+  for (const DashboardWidget& w : *result.widgets) {
+    if (w.id) returned.insert(*w.id, w);
+  }
+  for (DashboardWidget& w : widgets) {
+    if (!w.id) continue;
+    const auto it = returned.constFind(*w.id);
+    if (it != returned.constEnd()) w = *it;
+  }
+  return sortedWidgets(std::move(widgets));
+}
+
 }  // namespace
 
 std::optional<int> DashboardState::periodOf(const std::optional<QString>& widgetId) const {
@@ -112,21 +126,29 @@ QCoro::Task<void> DashboardCubit::loadWidgetsWithGlobalPeriod(int period) {
   DashboardState next = self->state();
   next.isRefreshingAll = false;
   if (result) {
-    QHash<QString, DashboardWidget> returned;
-    for (const DashboardWidget& w : *result->widgets) {
-      if (w.id) returned.insert(*w.id, w);
-    }
-    for (DashboardWidget& w : next.widgets) {
-      if (!w.id) continue;
-      const auto it = returned.constFind(*w.id);
-      if (it != returned.constEnd()) w = *it;
-    }
-    next.widgets = sortedWidgets(std::move(next.widgets));
+    next.widgets = withReturned(std::move(next.widgets), *result);
     QHash<QString, int> periods;
     for (const DashboardQuery& q : queries) periods.insert(q.key, period);
     next.widgetPeriods = std::move(periods);
     if (result->globalPeriodOptions) next.globalPeriodOptions = result->globalPeriodOptions;
   }
+  self->emit(std::move(next));
+}
+
+QCoro::Task<void> DashboardCubit::reloadWidgets() {
+  if (!state().isLoaded()) co_return;
+  QPointer<DashboardCubit> self(this);
+  const QHash<QString, int> periods = state().widgetPeriods.value_or(QHash<QString, int>{});
+  std::vector<DashboardQuery> queries;
+  for (const DashboardWidget& w : state().widgets) {
+    if (w.id) queries.push_back({*w.id, periods.value(*w.id, state().selectedGlobalPeriod)});
+  }
+  if (queries.empty()) co_return;
+  auto refreshing = refreshedWidgets(service_, queries);
+  const std::optional<DashboardResult> result = co_await std::move(refreshing);
+  if (!self || !self->state().isLoaded() || !result) co_return;
+  DashboardState next = self->state();
+  next.widgets = withReturned(std::move(next.widgets), *result);
   self->emit(std::move(next));
 }
 

@@ -61,6 +61,10 @@ class DashboardCubit : public BaseCubit<DashboardState> {
   QCoro::Task<void> loadWidgetsWithPeriod(QString widgetId, int period);
   // Every widget with an id for another period; only while loaded.
   QCoro::Task<void> loadWidgetsWithGlobalPeriod(int period);
+  // Every widget again, each for the period last applied to it (the global
+  // period for one never reloaded), in one request; the periods stay. Only
+  // in the loaded state.
+  QCoro::Task<void> reloadWidgets();
 
  private:
   std::shared_ptr<DashboardService> service_;

@@ -13,6 +13,7 @@
 #include "feature/dashboard/view/dashboard_grid.h"
 #include "feature/dashboard/view/dashboard_periods.h"
 #include "feature/dashboard/view/kpi_card.h"
+#include "feature/sale_cancel/public/cancel_sale_cubit.h"
 #include "l10n/home_texts_tr.h"
 
 namespace oklavo {
@@ -64,7 +65,18 @@ QVariantMap kpiForQml(const DashboardWidget& widget) {
 
 DashboardViewModel::DashboardViewModel(QObject* parent)
     : DashboardViewModel(Locator::instance().get<DashboardCubit>(), [] { return AppNavigator::router(); },
-                         defaultClock(), parent) {}
+                         defaultClock(), parent) {
+  followRefunds(registeredOrNull<CancelSaleCubit>());
+}
+
+void DashboardViewModel::followRefunds(const std::shared_ptr<CancelSaleCubit>& cancels) {
+  if (!cancels) return;
+  onSaleRefunded(*cancels, this, [this] {
+    if (!cubit_->state().isLoaded()) return;
+    // Each card for the period it shows.
+    unawaited(cubit_->reloadWidgets());
+  });
+}
 
 DashboardViewModel::DashboardViewModel(std::shared_ptr<DashboardCubit> cubit,
                                        std::function<std::shared_ptr<AppRouter>()> router, Clock& clock,

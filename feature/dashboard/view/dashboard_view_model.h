@@ -17,6 +17,7 @@ namespace oklavo {
 
 class AppRouter;
 class DashboardCubit;
+class CancelSaleCubit;
 struct DashboardState;
 
 class DashboardViewModel : public QObject {
@@ -72,6 +73,10 @@ class DashboardViewModel : public QObject {
   // The drill-down of a pending task whose key is known: for the range the
   // task list covers when it names one, else for the card's period or today.
   Q_INVOKABLE void openTaskDetail(const QString& widgetId, const QString& taskKey, const QString& label);
+
+  // A refund done on this till changes the figures: every widget is
+  // loaded again, each for the period its card shows.
+  void followRefunds(const std::shared_ptr<CancelSaleCubit>& cancels);
 
   Q_SIGNAL void changed();
 

@@ -10,6 +10,7 @@
 #include "feature/dashboard/view/chart_views.h"
 #include "feature/dashboard/view/widget_detail_table.h"
 #include "feature/history/history_routes.h"
+#include "feature/sale_cancel/public/cancel_sale_cubit.h"
 #include "l10n/home_texts_tr.h"
 
 namespace oklavo {
@@ -48,7 +49,16 @@ void WidgetDetailRowModel::append(const QVariantList& rows, qsizetype from) {
 }
 
 WidgetDetailViewModel::WidgetDetailViewModel(QObject* parent)
-    : WidgetDetailViewModel(Locator::instance().get<WidgetDetailCubit>(), [] { return AppNavigator::router(); }, parent) {}
+    : WidgetDetailViewModel(Locator::instance().get<WidgetDetailCubit>(), [] { return AppNavigator::router(); }, parent) {
+  followRefunds(registeredOrNull<CancelSaleCubit>());
+}
+
+void WidgetDetailViewModel::followRefunds(const std::shared_ptr<CancelSaleCubit>& cancels) {
+  if (!cancels) return;
+  onSaleRefunded(*cancels, this, [this] {
+    if (!args_.widgetId.isEmpty()) loadPage(1);
+  });
+}
 
 WidgetDetailViewModel::WidgetDetailViewModel(std::shared_ptr<WidgetDetailCubit> cubit,
                                              std::function<std::shared_ptr<AppRouter>()> router, QObject* parent)

@@ -20,6 +20,7 @@ namespace oklavo {
 
 class AppRouter;
 class WidgetDetailCubit;
+class CancelSaleCubit;
 
 // The table's rows for the list view: a later page is inserted at the end,
 // so the list keeps its place while the user scrolls on.
@@ -73,6 +74,9 @@ class WidgetDetailViewModel : public QObject {
   bool loadingMore() const;
   bool rowsClickable() const;
   const WidgetDetailCubit& cubit() const { return *cubit_; }
+
+  // A refund done on this till changes the rows: the list starts over.
+  void followRefunds(const std::shared_ptr<CancelSaleCubit>& cancels);
 
   // The screen opens: the route's arguments, then page 1.
   Q_INVOKABLE void open(const QVariantMap& routeArguments);

@@ -28,6 +28,7 @@
 #include "feature/sale_cancel/public/cancel_sale_cubit.h"
 #include "feature/sales/sales_routes.h"
 #include "l10n/history_texts_tr.h"
+#include "l10n/sale_cancel_texts_tr.h"
 
 namespace oklavo {
 
@@ -76,7 +77,7 @@ TransactionDetailViewModel::TransactionDetailViewModel(QObject* parent)
       detail_(registeredOrNull<TransactionDetailCubit>()),
       cancels_(registeredOrNull<CancelSaleCubit>()),
       convert_(registeredOrNull<ConvertDraftInvoiceToBasketCubit>()) {
-  if (detail_) connections_ << connect(detail_.get(), &CubitCore::stateChanged, this, [this] { Q_EMIT changed(); });
+  if (detail_) connections_ << connect(detail_.get(), &CubitCore::stateChanged, this, [this] { onDetailState(); });
   if (cancels_) connections_ << connect(cancels_.get(), &CubitCore::stateChanged, this, [this] { onCancelState(); });
   if (convert_) connections_ << connect(convert_.get(), &CubitCore::stateChanged, this, [this] { onConvertState(); });
 }
@@ -154,7 +155,9 @@ bool TransactionDetailViewModel::canRefund() const {
   if (!detail_ || !detail_->state().data) return false;
   // A refund this page started and whose outcome has not come is not asked
   // for again (its request may still be carried out).
-  const bool running = refundStarted_ ||
+  // Nor is one asked for earlier (on this till, before a restart too)
+  // whose outcome has not come, or that was confirmed.
+  const bool running = refundStarted_ || refundRequestStatus() != int(CancelSaleCubit::RequestStatus::none) ||
                        (cancels_ && (std::holds_alternative<CancelSaleCommitting>(cancels_->state()) ||
                                      std::holds_alternative<CancelSaleCancelled>(cancels_->state())));
   return detail_actions::canRefund(*detail_->state().data, activityType_, activityStatus_, running);
@@ -175,6 +178,9 @@ QVariantList TransactionDetailViewModel::actions() const {
   };
   if (hasInvoiceUrl()) entry("receipt", texts::history::viewReceipt());
   if (canRefund()) entry("refund", texts::history::createRefund());
+  if (refundRequestStatus() == int(CancelSaleCubit::RequestStatus::open) && !loadingShown_) {
+    entry("refundStatus", texts::history::refundStatusCheck());
+  }
   if (canConvert()) entry("convertToBasket", texts::history::backToBasket());
   return out;
 }
@@ -184,6 +190,8 @@ void TransactionDetailViewModel::runAction(const QString& action, bool tablet) {
     openInvoice();
   } else if (action == QLatin1String("refund")) {
     refund();
+  } else if (action == QLatin1String("refundStatus")) {
+    checkRefundRequest();
   } else if (action == QLatin1String("convertToBasket")) {
     convertToBasket(tablet);
   }
@@ -246,6 +254,46 @@ void TransactionDetailViewModel::refund() {
   }(d, cancels, QPointer<TransactionDetailViewModel>(this)));
 }
 
+int TransactionDetailViewModel::refundRequestStatus() const {
+  if (!cancels_ || !detail_ || !detail_->state().data) return int(CancelSaleCubit::RequestStatus::none);
+  const TransactionDetailResult& d = *detail_->state().data;
+  if (!d.id || d.id->isEmpty()) return int(CancelSaleCubit::RequestStatus::none);
+  return int(cancels_->requestStatus(*d.id, d.originalId));
+}
+
+void TransactionDetailViewModel::onDetailState() {
+  Q_EMIT changed();
+  if (!shown_ || requestChecked_ || !detail_ || !detail_->state().isLoaded()) return;
+  requestChecked_ = true;
+  // A refund asked for earlier whose outcome has not come: the page says so
+  // and asks the back-end at once.
+  if (refundRequestStatus() == int(CancelSaleCubit::RequestStatus::open)) checkRefundRequest();
+}
+
+void TransactionDetailViewModel::checkRefundRequest() {
+  if (!cancels_ || !detail_ || !detail_->state().data || checkingRequest_) return;
+  const TransactionDetailResult d = *detail_->state().data;
+  if (!d.id || d.id->isEmpty()) return;
+  // A confirmation the back-end gives ends the page as a refund's outcome
+  // (the page waits for it as for its own refund, unless it does already).
+  checkingRequest_ = true;
+  const bool waitedAlready = refundStarted_;
+  refundStarted_ = true;
+  Q_EMIT changed();
+  unawaited([](TransactionDetailResult d, std::shared_ptr<CancelSaleCubit> cancels,
+               QPointer<TransactionDetailViewModel> self, bool waitedAlready) -> QCoro::Task<void> {
+    const CancelSaleCubit::RequestStatus status = co_await cancels->recheckRequest(*d.id, d.originalId);
+    if (!self || !self->shown_) co_return;
+    self->checkingRequest_ = false;
+    if (!self->refundStarted_) co_return;
+    if (!waitedAlready) self->refundStarted_ = false;
+    Q_EMIT self->changed();
+    if (status == CancelSaleCubit::RequestStatus::open) {
+      AppNavigator::toasts().showWarningSnackBar(texts::sale_cancel::requestStillOpen());
+    }
+  }(d, cancels_, QPointer<TransactionDetailViewModel>(this), waitedAlready));
+}
+
 bool TransactionDetailViewModel::linkedTillReachesPosDevice(const SlaveSalesRelay* relay) {
   return relay && relay->isConnected();
 }
@@ -301,6 +349,8 @@ void TransactionDetailViewModel::showRefundWait() {
 void TransactionDetailViewModel::stopRefundWait() {
   if (!loadingShown_ || !shown_) return;
   closeLoading();
+  // The open request can be asked about now.
+  Q_EMIT changed();
   ProjectLogger::info(lcSaleCancel(), QStringLiteral("İade sonucu gelmeden bekleme ekranı kapatıldı"));
   AppNavigator::toasts().showWarningSnackBar(texts::history::refundOutcomePending());
 }
@@ -321,15 +371,29 @@ QString TransactionDetailViewModel::refundErrorText(const QString& message) {
   return message;
 }
 
+bool TransactionDetailViewModel::namesShownSale(const QString& saleRef) const {
+  if (!detail_ || !detail_->state().data) return false;
+  const TransactionDetailResult& d = *detail_->state().data;
+  const auto bare = [](const QString& id) { return CancelSaleCubit::saleIdForCommit(id, id); };
+  const QString wanted = bare(saleRef);
+  if (wanted.isEmpty()) return false;
+  return (d.id && bare(*d.id) == wanted) || (d.originalId && bare(*d.originalId) == wanted);
+}
+
 void TransactionDetailViewModel::onCancelState() {
   Q_EMIT changed();
-  if (!shown_ || !refundStarted_) return;
+  if (!shown_) return;
   const CancelSaleState state = cancels_->state();
-  if (std::holds_alternative<CancelSaleCancelled>(state)) {
+  // The refund of the shown sale came (a request left earlier, on this page
+  // or before it was opened): the page ends as after its own refund.
+  const auto* cancelled = std::get_if<CancelSaleCancelled>(&state);
+  if (!refundStarted_ && !(cancelled && namesShownSale(cancelled->saleId))) return;
+  if (cancelled) {
     refundStarted_ = false;
     closeLoading();
-    // The list reloads itself when it sees the refund committed.
-    if (buildClientType() != ClientType::POS) showSuccessSoon(texts::history::refundDone());
+    // The list reloads itself when it sees the refund committed. The late
+    // outcome of a request the cubit announced itself is not told twice.
+    if (buildClientType() != ClientType::POS && !cancels_->outcomeAnnounced()) showSuccessSoon(texts::history::refundDone());
     back();
   } else if (std::holds_alternative<CancelSaleNotCancelled>(state)) {
     refundStarted_ = false;

@@ -62,7 +62,8 @@ class TransactionDetailViewModel : public QObject {
   Q_PROPERTY(bool canConvert READ canConvert NOTIFY changed)
   Q_PROPERTY(bool hasInvoiceUrl READ hasInvoiceUrl NOTIFY changed)
   // The actions the detail allows, in order: [{action, label}] with action
-  // "receipt", "refund" or "convertToBasket".
+  // "receipt", "refund", "refundStatus" (a refund asked for earlier whose
+  // outcome has not come: the back-end is asked again) or "convertToBasket".
   Q_PROPERTY(QVariantList actions READ actions NOTIFY changed)
   Q_PROPERTY(QString refundPermission READ refundPermission CONSTANT)
   // Shown in a dialog over the list (tablets): closing asks the dialog to
@@ -101,6 +102,10 @@ class TransactionDetailViewModel : public QObject {
   Q_INVOKABLE void load(const QVariantMap& routeArguments);
   Q_INVOKABLE void openInvoice();
   Q_INVOKABLE void refund();
+  // Asks the back-end where the open refund request of the shown sale
+  // stands: a done refund ends the page as any refund does, an open one is
+  // said so.
+  Q_INVOKABLE void checkRefundRequest();
   // `tablet`: the sales screen follows, else the basket page. A draft of an
   // earlier day is converted only after the cashier confirmed that it will
   // be invoiced with today's date.
@@ -132,6 +137,11 @@ class TransactionDetailViewModel : public QObject {
  private:
   void onConvertState();
   void onCancelState();
+  void onDetailState();
+  // Whether a sale reference names the shown sale.
+  bool namesShownSale(const QString& saleRef) const;
+  // This till's refund request for the shown sale.
+  int refundRequestStatus() const;
   // The loading alert of a running refund or conversion, closed only when
   // nothing was shown above it meanwhile.
   void showLoading(std::optional<QString> message);
@@ -153,6 +163,9 @@ class TransactionDetailViewModel : public QObject {
   QString requestedId_;
   bool shown_ = true;
   bool refundStarted_ = false;
+  // The open request of the loaded sale was asked about once.
+  bool requestChecked_ = false;
+  bool checkingRequest_ = false;
   bool tablet_ = false;
   bool embedded_ = false;
   std::optional<int> loadingShown_;

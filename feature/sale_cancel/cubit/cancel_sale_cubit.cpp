@@ -11,6 +11,7 @@
 #include "core/utils/project_logger.h"
 #include "core/utils/unawaited.h"
 #include "feature/sale_cancel/model/kpay_refund_info.h"
+#include "feature/sale_cancel/service/refund_request_store.h"
 #include "l10n/sale_cancel_texts_tr.h"
 
 namespace oklavo {
@@ -128,7 +129,9 @@ std::optional<QString> cancelSaleErrorMessage(const CancelSaleState& state) {
 }
 
 CancelSaleCubit::CancelSaleCubit(CancelSaleDependencies deps, QObject* parent)
-    : BaseCubit(CancelSaleIdle{}, parent), deps_(std::move(deps)) {}
+    : BaseCubit(CancelSaleIdle{}, parent),
+      deps_(std::move(deps)),
+      requests_(deps_.requests ? deps_.requests : std::make_shared<RefundRequestStore>()) {}
 
 CancelSaleCubit::~CancelSaleCubit() = default;
 
@@ -268,8 +271,25 @@ QCoro::Task<void> CancelSaleCubit::requestCancel(QString saleId, std::optional<Q
       emit(CancelSaleError{t::saleIdMissing()});
       co_return;
     }
+    switch (requestStatus(saleId, saleRef)) {
+      case RequestStatus::refunded:
+        diagnostic(QStringLiteral("requestCancel: satışın iadesi zaten onaylandı, hub isteği gönderilmedi saleRefId=") +
+                   *saleRef);
+        emitCancelledThenIdle(saleId);
+        co_return;
+      case RequestStatus::open: {
+        // The earlier request may still be carried out: it is asked about,
+        // never sent a second time.
+        diagnostic(QStringLiteral("requestCancel: açık iade talebi var, yeniden gönderilmedi saleRefId=") + *saleRef);
+        const RequestStatus now = co_await recheckRequest(saleId, saleRef);
+        if (self && now == RequestStatus::open) emit(CancelSaleError{t::requestStillOpen()});
+        co_return;
+      }
+      case RequestStatus::none:
+        break;
+    }
     diagnostic(QStringLiteral("requestCancel: hub isteği saleRefId=") + *saleRef);
-    co_await requestCancelViaHub(*saleRef, options.amount);
+    co_await requestCancelViaHub(saleId, *saleRef, options.amount);
     co_return;
   }
   switch (integrationType()) {
@@ -472,12 +492,18 @@ QCoro::Task<std::optional<CancelSaleCubit::TerminalOutcome>> CancelSaleCubit::ca
 
 // ---------------------------------------------------------------- external device
 
-QCoro::Task<void> CancelSaleCubit::requestCancelViaHub(QString saleRef, std::optional<double> amount) {
+QCoro::Task<void> CancelSaleCubit::requestCancelViaHub(QString saleId, QString saleRef, std::optional<double> amount) {
   QPointer<CancelSaleCubit> self(this);
+  const std::shared_ptr<RefundRequestStore> requests = requests_;
   QString failure;
   bool sent = false;
   try {
     if (!deps_.hub) fail(QStringLiteral("SalesPersistentHub not connected, cannot send CancelSale saleRefId:") + saleRef);
+    // Kept before it goes out: a till ended meanwhile knows the request
+    // may have been carried out.
+    RefundRequest request{saleRef, saleId, defaultClock().now(), RefundRequest::State::sent};
+    co_await requests->put(std::move(request));
+    if (!self) co_return;
     auto sending = deps_.hub->cancelSale(saleRef, amount, correlationId());
     co_await std::move(sending);
     sent = true;
@@ -489,6 +515,9 @@ QCoro::Task<void> CancelSaleCubit::requestCancelViaHub(QString saleRef, std::opt
     emit(CancelSaleIdle{});
     co_return;
   }
+  // Not sent: the sale may be asked for again.
+  co_await requests->remove(saleRef);
+  if (!self) co_return;
   errorLine(QStringLiteral("❌ SalesPersistentHub CancelSale failed: ") + failure);
   reinitializeHubIfSalesPointLost(failure);
   emit(CancelSaleError{mapCancelError(failure, partnerLinkHost())});
@@ -589,12 +618,61 @@ QCoro::Task<void> CancelSaleCubit::handleTesvoCancelCallback(bool isSuccess, QSt
 
 // ---------------------------------------------------------------- the hub's word
 
+CancelSaleCubit::RequestStatus CancelSaleCubit::requestStatus(const QString& saleId,
+                                                             const std::optional<QString>& originalId) const {
+  std::optional<RefundRequest> found = requests_->find(blankToNull(originalId).value_or(saleId));
+  if (!found) found = requests_->find(saleId);
+  if (!found) return RequestStatus::none;
+  return found->state == RefundRequest::State::refunded ? RequestStatus::refunded : RequestStatus::open;
+}
+
+QCoro::Task<CancelSaleCubit::RequestStatus> CancelSaleCubit::recheckRequest(QString saleId,
+                                                                             std::optional<QString> originalId) {
+  QPointer<CancelSaleCubit> self(this);
+  const RequestStatus before = requestStatus(saleId, originalId);
+  if (before != RequestStatus::open || !deps_.backend) co_return before;
+  const QString ref = blankToNull(originalId).value_or(saleId);
+  const std::shared_ptr<SaleCancelBackend> backend = deps_.backend;
+  const std::optional<Json> detail = co_await backend->fetchSaleDetail(ref);
+  if (!self) co_return RequestStatus::none;
+  bool cancelled = false;
+  if (detail && detail->is_object()) {
+    const auto status = detail->find("status");
+    cancelled = status != detail->end() && status->is_number_integer() && status->get<int>() == 3;
+  }
+  if (!cancelled) {
+    diagnostic(QStringLiteral("Açık iade talebi: back-end satışı iptal edilmiş göstermiyor saleRefId=") + ref);
+    co_return requestStatus(saleId, originalId);
+  }
+  diagnostic(QStringLiteral("Açık iade talebi: back-end satışı iptal edilmiş gösteriyor saleRefId=") + ref);
+  const std::shared_ptr<RefundRequestStore> requests = requests_;
+  co_await requests->markRefunded(ref);
+  if (!self) co_return RequestStatus::refunded;
+  emitCancelledThenIdle(saleId);
+  co_return RequestStatus::refunded;
+}
+
 void CancelSaleCubit::notifyCancelled(const QString& saleId, bool isSuccess) {
+  const RequestStatus request = requestStatus(saleId, std::nullopt);
   if (isSuccess) {
     diagnostic(QStringLiteral("Hub: satış iptal edildi saleId=") + saleId);
+    unawaited(requests_->markRefunded(saleId));
+    // The outcome of this till's own request reaches the cashier whether or
+    // not a screen still waits for it.
+    outcomeAnnounced_ = request == RequestStatus::open && bool(deps_.showSuccess);
+    if (outcomeAnnounced_) deps_.showSuccess(t::refundDone());
     emitCancelledThenIdle(saleId);
+    outcomeAnnounced_ = false;
     return;
   }
+  if (request == RequestStatus::refunded) {
+    // A sale whose refund was confirmed is not valid again because a later
+    // cancel of it was refused.
+    diagnostic(QStringLiteral("Hub: iadesi onaylanmış satış için iptal hatası geldi, yoksayıldı saleId=") + saleId);
+    emit(CancelSaleIdle{});
+    return;
+  }
+  if (request == RequestStatus::open) unawaited(requests_->remove(saleId));
   if (reportedFailureIds_.remove(saleId)) {
     diagnostic(QStringLiteral("Hub: bu cihazın bildirdiği iptal hatası geri geldi saleId=") + saleId);
     emit(CancelSaleIdle{});
@@ -603,6 +681,13 @@ void CancelSaleCubit::notifyCancelled(const QString& saleId, bool isSuccess) {
   diagnostic(QStringLiteral("Hub: iptal tamamlanmadı saleId=") + saleId);
   showCancelNotCompletedWarning();
   emitNotCancelledThenIdle();
+}
+
+QMetaObject::Connection onSaleRefunded(CancelSaleCubit& cubit, QObject* context, std::function<void()> refunded) {
+  CancelSaleCubit* const source = &cubit;
+  return QObject::connect(source, &CubitCore::stateChanged, context, [source, refunded] {
+    if (std::holds_alternative<CancelSaleCancelled>(source->state()) && refunded) refunded();
+  });
 }
 
 }  // namespace oklavo

@@ -70,6 +70,7 @@ std::optional<QString> cancelSaleErrorMessage(const CancelSaleState& state);
 
 // The payment terminal of the sales point's integration.
 class PaymentDeviceGateway;
+class RefundRequestStore;
 struct KPayRefundInfo;
 
 struct CancelSaleDependencies {
@@ -90,6 +91,11 @@ struct CancelSaleDependencies {
   // The alert overlay: close the open alert, show a warning.
   std::function<void()> dismissAlert;
   std::function<void(const QString&)> showWarning;
+  // The success alert of a refund this till asked for, when its outcome
+  // comes.
+  std::function<void(const QString&)> showSuccess;
+  // The refunds asked for over the sales hub; kept in memory when none.
+  std::shared_ptr<RefundRequestStore> requests;
   // The 300 ms step back to idle; the process default when none.
   TimerSource* timers = nullptr;
 };
@@ -132,6 +138,18 @@ class CancelSaleCubit : public BaseCubit<CancelSaleState> {
   // Back to idle.
   void reset();
 
+  // Where this till's refund request over the sales hub stands: none asked
+  // for (or its failure reported), sent and not answered, or confirmed.
+  enum class RequestStatus { none, open, refunded };
+  RequestStatus requestStatus(const QString& saleId, const std::optional<QString>& originalId) const;
+  // Asks the back-end about an open request: a sale it holds as cancelled
+  // is confirmed (`cancelled` is published), any other answer leaves the
+  // request open. The request's status afterwards.
+  QCoro::Task<RequestStatus> recheckRequest(QString saleId, std::optional<QString> originalId);
+  // True while the `cancelled` being published was announced to the cashier
+  // by this cubit (the late outcome of an open request).
+  bool outcomeAnnounced() const { return outcomeAnnounced_; }
+
   // The commit's sale id: the text after the first "-" of `originalId` when
   // that dash is neither first nor last, the trimmed `originalId` otherwise,
   // `saleId` when `originalId` is blank.
@@ -146,7 +164,7 @@ class CancelSaleCubit : public BaseCubit<CancelSaleState> {
     quint64 generation = 0;
   };
 
-  QCoro::Task<void> requestCancelViaHub(QString saleRef, std::optional<double> amount);
+  QCoro::Task<void> requestCancelViaHub(QString saleId, QString saleRef, std::optional<double> amount);
   QCoro::Task<void> refundDeviceless(QString saleId, std::optional<QString> originalId);
   QCoro::Task<void> commitCancel(QString saleId, std::optional<QString> originalId, bool forceRest = false);
   QCoro::Task<KPayRefundInfo> resolveKPayRefundInfo(QString saleId, std::set<PaymentType> devicelessTypes,
@@ -199,6 +217,12 @@ class CancelSaleCubit : public BaseCubit<CancelSaleState> {
   quint64 nextGeneration_ = 0;
   QSet<QString> committedSaleIds_;
   QSet<QString> reportedFailureIds_;
+  std::shared_ptr<RefundRequestStore> requests_;
+  bool outcomeAnnounced_ = false;
 };
+
+// Calls `refunded` each time the cubit reports a sale cancelled, while
+// `context` lives.
+QMetaObject::Connection onSaleRefunded(CancelSaleCubit& cubit, QObject* context, std::function<void()> refunded);
 
 }  // namespace oklavo

@@ -423,15 +423,15 @@ TEST_F(PartnerCallbacks, TheOutcomeOfAnotherBasketsSaleLeavesTheShownBasketAlone
   EXPECT_EQ(basket, (QStringList{QStringLiteral("paid:703"), QStringLiteral("paid:704")}));
 }
 
-// A commit that did not reach the back-end is sent again soon, then less and
-// less often up to the minute's check, until it is acknowledged; one the
-// back-end refuses for good drops the record.
+// A commit that did not reach the back-end is sent again soon, a few seconds
+// apart, until it is acknowledged; one the back-end refuses for good drops
+// the record.
 TEST_F(PartnerCallbacks, ACommitIsRetriedUntilAcknowledgedOrRefusedForGood) {
   commitFails = true;
   launched(QStringLiteral("521"));
   EXPECT_EQ(awaitTask(callbacks->recoverPending()).kind, Settlement::commitFailed);
-  // 2 s, 4 s, 8 s, ... after each failure, never beyond the regular check.
-  for (const qint64 expected : {2000, 4000, 8000, 16000, 32000, 60000, 60000}) {
+  // 2 s, 4 s, then every 5 s after each failure.
+  for (const qint64 expected : {2000, 4000, 5000, 5000, 5000, 5000}) {
     SCOPED_TRACE(expected);
     EXPECT_EQ(callbacks->recheckDueInMs(), expected);
     const int before = commitAttempts;
@@ -467,6 +467,37 @@ TEST_F(PartnerCallbacks, ACommitIsRetriedUntilAcknowledgedOrRefusedForGood) {
   launched(QStringLiteral("523"));
   EXPECT_EQ(awaitTask(callbacks->recoverPending()).kind, Settlement::commitFailed);
   EXPECT_TRUE(records->read());
+}
+
+// However long the back-end was out of reach (up to a minute here), the
+// sale is booked within 10 s of its return, and the tries while it is away
+// stay seconds apart.
+TEST_F(PartnerCallbacks, AnOutageIsBookedWithinSecondsOfTheBackEndsReturn) {
+  for (const qint64 outageMs : {3000, 10000, 40000, 60000}) {
+    SCOPED_TRACE(outageMs);
+    const QString saleId = QStringLiteral("53") + QString::number(outageMs / 1000);
+    commitFails = true;
+    launched(saleId);
+    const int firstAttempt = commitAttempts;
+    EXPECT_EQ(awaitTask(callbacks->recoverPending()).kind, Settlement::commitFailed);
+    qint64 elapsed = 0;
+    std::optional<qint64> bookedAt;
+    int attemptsWhileAway = 0;
+    while (!bookedAt && elapsed < outageMs + 30000) {
+      clock.advance(250);
+      elapsed += 250;
+      if (elapsed == outageMs) attemptsWhileAway = commitAttempts - firstAttempt;
+      if (elapsed >= outageMs) commitFails = false;
+      testing::drainEvents();
+      if (!records->find(saleId)) bookedAt = elapsed;
+    }
+    ASSERT_TRUE(bookedAt) << "never booked";
+    EXPECT_LE(*bookedAt - outageMs, 10000) << "booked " << *bookedAt - outageMs << " ms after the return";
+    EXPECT_LE(attemptsWhileAway, outageMs / PartnerPaymentCallbacks::kCommitRetryFirstMs + 1) << "tries too close";
+    ASSERT_FALSE(restCommits.empty());
+    EXPECT_EQ(restCommits.back(), std::pair(saleId, true));
+  }
+  EXPECT_EQ(restCommits.size(), 4u) << "each sale booked once";
 }
 
 // The back-end is out of reach for 5 s just as the app returns with a paid

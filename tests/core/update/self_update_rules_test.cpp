@@ -7,6 +7,7 @@
 #include "core/update/self_update_policy.h"
 #include "core/update/semantic_version.h"
 #include "core/update/windows_update_manifest.h"
+#include "core/update/windows_update_service.h"
 
 namespace oklavo {
 namespace {
@@ -99,6 +100,25 @@ TEST(SelfUpdatePolicyRule, OffOnlyForProductionTillsOfThePosType) {
   EXPECT_TRUE(SelfUpdatePolicy::isEnabledFor(FixedConfiguration(true, ClientType::ExternalDevice)));
   EXPECT_TRUE(SelfUpdatePolicy::isEnabledFor(FixedConfiguration(false, ClientType::POS)));
   EXPECT_TRUE(SelfUpdatePolicy::isEnabledFor(FixedConfiguration(false, ClientType::ExternalDevice)));
+}
+
+// Plain http reaches only an update server on this machine (a try-out's
+// simulated back-end); every other server is downloaded from by the
+// program's rules (https).
+TEST(SelfUpdateServer, PlainHttpOnlyToThisMachine) {
+  const std::pair<const char*, bool> cases[] = {
+      {"http://127.0.0.1:5080", true},
+      {"http://localhost:5080", true},
+      {"http://[::1]:5080", true},
+      {"https://updates.oklavo.app", false},
+      {"http://updates.oklavo.app", false},
+      {"http://192.168.1.20:5080", false},
+      {"http://127.0.0.1.example.com", false},
+      {"", false},
+  };
+  for (const auto& [host, plain] : cases) {
+    EXPECT_EQ(WindowsUpdateService::downloadPolicyFor(QString::fromLatin1(host)).allowLoopbackHttp, plain) << host;
+  }
 }
 
 }  // namespace

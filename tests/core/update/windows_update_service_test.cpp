@@ -144,10 +144,11 @@ class SelfUpdateFlow : public ::testing::Test {
   }
 
   // Offers `installer` from the simulated update server.
+  // Offers `installer` from the simulated update server, as its program's
+  // --update-version and --update-installer do.
   void offer(const QByteArray& installer, bool mandatory = false) {
-    updates->installers[QString::fromLatin1(kInstallerName)] = installer;
-    updates->manifest = updates->manifestFor(server.baseUrl(), QString::fromLatin1(kOffered),
-                                             QString::fromLatin1(kInstallerName), mandatory, QStringLiteral("Hızlı satış"));
+    updates->offer(server.baseUrl(), QString::fromLatin1(kOffered), installer, mandatory, QStringLiteral("Hızlı satış"));
+    ASSERT_TRUE(updates->installers.count(QString::fromLatin1(kInstallerName)));
   }
 
   QString installerPath() const { return installerFolder + QLatin1Char('/') + QString::fromLatin1(kInstallerName); }
@@ -247,7 +248,7 @@ TEST_F(SelfUpdateFlow, RefusedDownloadsLeaveNoFileAndStartNothing) {
   const Case cases[] = {
       {"10 GB announced", Reply::raw("HTTP/1.1 200 OK\r\nContent-Length: 10737418240\r\n\r\n", body), std::nullopt,
        update_texts::downloadFailed(), {}},
-      {"shorter than announced, then closed", shortBody, std::nullopt, update_texts::downloadFailed(), {}},
+      {"shorter than announced, then closed", shortBody, std::nullopt, update_texts::downloadIncomplete(), {}},
       {"no length announced", chunked, std::nullopt, update_texts::downloadIncomplete(), {}},
       {"more than the manifest's size", Reply::raw("HTTP/1.1 200 OK\r\nContent-Length: " + length + "\r\n\r\n", body),
        qint64(body.size() - 1), update_texts::downloadFailed(), {}},

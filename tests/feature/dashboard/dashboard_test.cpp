@@ -11,6 +11,7 @@
 #include "feature/dashboard/view/dashboard_periods.h"
 #include "feature/dashboard/view/kpi_card.h"
 #include "feature/dashboard/view/dashboard_view_model.h"
+#include "feature/sale_cancel/public/cancel_sale_cubit.h"
 #include "tests/support/async.h"
 #include "tests/support/manual_clock.h"
 
@@ -277,6 +278,50 @@ TEST(DashboardCubitTest, FailuresOfTheFirstLoadShowTheErrorState) {
   awaitTask(cubit.loadWidgetsWithPeriod(QStringLiteral("a"), 1));
   awaitTask(cubit.loadWidgetsWithGlobalPeriod(7));
   EXPECT_EQ(service->requests.size(), sent);
+}
+
+// The POS till's word that a sale was refunded reloads every widget for
+// the period shown: the refunded sale leaves the figures at once.
+TEST(DashboardViewModelTest, ARefundReloadsTheWidgetsForThePeriodShown) {
+  auto service = std::make_shared<ScriptedDashboard>();
+  auto cubit = std::make_shared<DashboardCubit>(service);
+  // The widgets asked for (all of them on the first load).
+  service->answer = [](const DashboardRequest& request) {
+    std::vector<DashboardWidget> out;
+    for (const auto& [id, order] : {std::pair{"kpi", 1}, std::pair{"donut", 2}}) {
+      bool asked = !request.queries;
+      for (const DashboardQuery& q : request.queries.value_or(std::vector<DashboardQuery>{})) asked |= q.key == QLatin1String(id);
+      if (asked) out.push_back(widget(id, order));
+    }
+    return success(std::move(out));
+  };
+  testing::ManualClock clock;
+  CancelSaleDependencies deps;
+  deps.timers = &clock;
+  auto cancels = std::make_shared<CancelSaleCubit>(deps);
+  DashboardViewModel vm(cubit, [] { return std::shared_ptr<AppRouter>(); }, clock);
+  vm.followRefunds(cancels);
+  // Before the first load there is nothing to reload.
+  cancels->notifyCancelled(QStringLiteral("s-1003"));
+  EXPECT_TRUE(service->requests.empty());
+  awaitTask(cubit->loadWidgets());
+  vm.chooseGlobalPeriod(1003);
+  ASSERT_TRUE(testing::waitUntil([&] { return service->requests.size() == 2u && !cubit->state().isRefreshingAll; }));
+  // One card shows a period of its own.
+  vm.chooseWidgetPeriod(QStringLiteral("donut"), 1001);
+  ASSERT_TRUE(testing::waitUntil([&] { return service->requests.size() == 3u && !cubit->state().updatingWidgetId; }));
+  clock.advance(300);
+  cancels->notifyCancelled(QStringLiteral("s-1003"));
+  ASSERT_TRUE(testing::waitUntil([&] { return service->requests.size() == 4u; }));
+  const DashboardRequest& reload = service->requests.back();
+  ASSERT_TRUE(reload.queries);
+  EXPECT_EQ(*reload.queries, (std::vector<DashboardQuery>{{QStringLiteral("kpi"), 1003}, {QStringLiteral("donut"), 1001}}));
+  EXPECT_EQ(cubit->state().selectedGlobalPeriod, 1003) << "the periods chosen stay";
+  // A refund that did not happen changes nothing.
+  clock.advance(300);
+  cancels->notifyCancelled(QStringLiteral("s-1002"), false);
+  testing::drainEvents();
+  EXPECT_EQ(service->requests.size(), 4u);
 }
 
 TEST(DashboardCubitTest, GlobalReloadWithoutIdsOnlyChangesTheCode) {

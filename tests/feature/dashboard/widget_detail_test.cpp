@@ -19,6 +19,7 @@
 #include "feature/dashboard/view/dashboard_view_model.h"
 #include "feature/dashboard/view/widget_detail_table.h"
 #include "feature/dashboard/view/widget_detail_view_model.h"
+#include "feature/sale_cancel/public/cancel_sale_cubit.h"
 #include "tests/support/async.h"
 #include "tests/support/manual_clock.h"
 
@@ -423,6 +424,33 @@ TEST(WidgetDetailViewModelTest, ShowsTheVisibleColumnsOnly) {
   EXPECT_EQ(vm.rows().front().toMap().value("cells").toStringList(), (QStringList{"Çay", "Başarısız", "-"}));
   EXPECT_EQ(vm.title(), QStringLiteral("Başarısız İşlemler"));
   EXPECT_TRUE(vm.rowsClickable());
+}
+
+// A sale refunded while the drill-down is open (its detail opened from a
+// row) starts the list over: page 1 is asked for again and replaces the rows.
+TEST(WidgetDetailViewModelTest, ARefundStartsTheListOver) {
+  auto service = std::make_shared<ScriptedDetail>();
+  int served = 0;
+  service->answer = [&](auto&) {
+    ++served;
+    return page(served == 1 ? rowsNamed(QStringLiteral("s"), 3) : rowsNamed(QStringLiteral("s"), 2), served == 1 ? 3 : 2);
+  };
+  auto cubit = std::make_shared<WidgetDetailCubit>(service, nullptr);
+  testing::ManualClock clock;
+  CancelSaleDependencies deps;
+  deps.timers = &clock;
+  auto cancels = std::make_shared<CancelSaleCubit>(deps);
+  WidgetDetailViewModel vm(cubit, [] { return std::shared_ptr<AppRouter>(); });
+  vm.followRefunds(cancels);
+  vm.open(WidgetDetailRouteArgs{.widgetId = QStringLiteral("current-status-kpi-card"),
+                                .itemKey = QStringLiteral("revenue"),
+                                .period = 1003});
+  ASSERT_TRUE(testing::waitUntil([&] { return vm.rows().size() == 3; }, 5s));
+  cancels->notifyCancelled(QStringLiteral("s2"));
+  ASSERT_TRUE(testing::waitUntil([&] { return vm.rows().size() == 2; }, 5s));
+  ASSERT_EQ(service->requests.size(), 2u);
+  EXPECT_EQ(service->requests.back().page, 1);
+  EXPECT_EQ(service->requests.back().period, std::optional<int>(1003));
 }
 
 // The page hands over the router's arguments as a map: before the router

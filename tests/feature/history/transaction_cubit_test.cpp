@@ -110,7 +110,7 @@ TEST_F(ActivityHistory, SelectionsReachTheBackEndTranslated) {
 }
 
 TEST_F(ActivityHistory, DateRangeAndItsClearing) {
-  const QTimeZone shop(3 * 3600);
+  const QTimeZone shop(history->shopOffsetSeconds);
   auto at = [&](int y, int m, int d, int h) { return QDateTime(QDate(y, m, d), QTime(h, 0), shop).toUTC(); };
   // Late on 31 December and early on 1 January in the shop's zone.
   for (const auto& [id, when] : {std::pair{"eve", at(2024, 12, 31, 23)}, std::pair{"new", at(2025, 1, 1, 1)},

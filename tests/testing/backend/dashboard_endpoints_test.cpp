@@ -306,3 +306,57 @@ TEST_F(SimDashboardHistory, ASaleOfThisRunIsNumberedAfterTheDemoSalesAndDescribe
 
 }  // namespace
 }  // namespace oklavo::sim
+
+namespace oklavo::sim {
+namespace {
+
+// The shop's day is the day of the machine the till runs on: "Bugün" on the
+// dashboard and the history's list for the till's own date hold the same
+// sales, in the small hours, at noon and late in the evening (when the date
+// at +03:00 has moved on already on a machine that keeps UTC).
+TEST_F(SimDashboardHistory, TodayOnTheDashboardIsTheTillsDayInTheHistory) {
+  // A day of its own, away from the demo's.
+  const QDate day = QDate::currentDate().addDays(40);
+  for (const QTime time : {QTime(0, 30), QTime(12, 0), QTime(23, 30)}) {
+    SCOPED_TRACE(time.toString().toStdString());
+    const QDateTime now(day, time);  // the machine's local time
+    history->now = [now] { return now.toUTC(); };
+    SimActivity sale;
+    sale.id = sale.originalId = QStringLiteral("late-") + time.toString(QStringLiteral("HHmm"));
+    sale.at = now.addSecs(-20 * 60).toOffsetFromUtc(history->shopOffsetSeconds);
+    sale.total = 12.5;
+    sale.payments = Json::array({Json{{"paymentType", "Cash"}, {"amount", {{"value", 12.5}, {"currency", "TRY"}}}}});
+    history->add(sale);
+
+    // The till asks for its today by its own date.
+    SimRequest list;
+    list.method = QStringLiteral("GET");
+    list.path = list.encodedPath = QStringLiteral("/App/Activity/List");
+    const QString date = now.date().toString(QStringLiteral("yyyy-MM-dd"));
+    list.query = {{QStringLiteral("Page"), QStringLiteral("1")}, {QStringLiteral("PageSize"), QStringLiteral("50")},
+                  {QStringLiteral("StartDate"), date}, {QStringLiteral("EndDate"), date}};
+    list.headers.emplace_back(QStringLiteral("Authorization"), QStringLiteral("Bearer ") + owner);
+    const SimResponse listed = server.handle(list);
+    ASSERT_EQ(listed.status, 200) << listed.body.toStdString();
+    const Json items = Json::parse(listed.body.toStdString())["result"]["items"];
+    ASSERT_EQ(items.size(), 1u) << items.dump();
+
+    const SimResponse board =
+        handledCall(server, QStringLiteral("POST"), QString::fromLatin1(kPath), owner,
+                    R"({"queries": null, "onlyCurrentSalesPoint": true, "schemaVersion": 2})");
+    ASSERT_EQ(board.status, 200) << board.body.toStdString();
+    const Json reply = Json::parse(board.body.toStdString());
+    QString count;
+    for (const Json& w : reply["result"]["widgets"]) {
+      if (!w.contains("kpiCard")) continue;
+      for (const Json& item : w["kpiCard"]["items"]) {
+        if (item["itemKey"] == "total-transaction-count") count = QString::fromStdString(item["data"]["value"].get<std::string>());
+      }
+    }
+    EXPECT_EQ(count, QStringLiteral("1")) << "\"Bugün\" holds " << count.toStdString() << " sales, the history 1";
+    history->remove(sale.id);
+  }
+}
+
+}  // namespace
+}  // namespace oklavo::sim

@@ -4,6 +4,9 @@
 
 #include <gtest/gtest.h>
 
+#include "core/cache/key_value_store.h"
+#include "core/service/cache_service.h"
+#include "feature/sale_cancel/service/refund_request_store.h"
 #include "tests/feature/sale_cancel/cubit/sale_cancel_fakes.h"
 #include "tests/support/async.h"
 #include "tests/support/qt_print.h"
@@ -260,6 +263,75 @@ TEST(CancelSaleRoutesTest, ExternalDeviceHubRequest) {
   awaitTask(w.cubit->requestCancel("t-10", QStringLiteral("  ")));
   EXPECT_EQ(w.hub->cancels.size(), 2u);
   EXPECT_EQ(w.stateTexts().last(), "CancelSaleState.error(message: Satış kimliği bulunamadı.)");
+}
+
+// A refund asked for over the hub is kept on the till's settings until its
+// outcome comes: asked for again, also by a till started again on them,
+// nothing is sent and the back-end is asked instead; its late confirmation
+// is told to the cashier whether a screen waits or not, and a refusal
+// reported afterwards for the refunded sale does not make it valid.
+TEST(CancelSaleRoutesTest, AnUnansweredHubRefundIsNeverSentTwice) {
+  auto settings = std::make_shared<CacheService>([]() -> QCoro::Task<std::shared_ptr<KeyValueStore>> {
+    co_return std::make_shared<InMemoryKeyValueStore>();
+  });
+  awaitTask(settings->init());
+  const auto stored = [&] { return std::make_shared<RefundRequestStore>(settings); };
+  auto first = std::make_unique<CancelWorld>(ClientType::ExternalDevice, PosIntegrationType::pavo, stored());
+  awaitTask(first->cubit->requestCancel("t-8", QStringLiteral("s-8"), {.amount = 12.5}));
+  ASSERT_EQ(first->hub->cancels.size(), 1u);
+  EXPECT_EQ(first->cubit->requestStatus("t-8", QStringLiteral("s-8")), CancelSaleCubit::RequestStatus::open);
+
+  struct Case {
+    const char* name;
+    bool restart;
+  };
+  for (const Case& c : {Case{"same run", false}, Case{"after a restart", true}}) {
+    SCOPED_TRACE(c.name);
+    if (c.restart) first = std::make_unique<CancelWorld>(ClientType::ExternalDevice, PosIntegrationType::pavo, stored());
+    CancelWorld& w = *first;
+    w.backend->detail = Json::parse(R"({"id": "s-8", "status": 2})");
+    awaitTask(w.cubit->requestCancel("t-8", QStringLiteral("s-8"), {.amount = 12.5}));
+    EXPECT_EQ(w.hub->cancels.size(), c.restart ? 0u : 1u) << "sent a second time";
+    EXPECT_EQ(w.backend->detailLookups.last(), QStringLiteral("s-8"));
+    EXPECT_TRUE(w.stateTexts().last().startsWith("CancelSaleState.error(message: Bu satış için gönderilen iade talebinin"))
+        << w.stateTexts().last().toStdString();
+    EXPECT_EQ(w.cubit->requestStatus("t-8", QStringLiteral("s-8")), CancelSaleCubit::RequestStatus::open);
+  }
+
+  // The POS till's confirmation, late: told once, and the request is done.
+  CancelWorld& w = *first;
+  w.cubit->notifyCancelled("s-8");
+  EXPECT_EQ(w.stateTexts().last(), "CancelSaleState.cancelled(saleId: s-8)");
+  EXPECT_EQ(w.successes, QStringList{QStringLiteral("İade işlemi tamamlandı")});
+  EXPECT_EQ(w.cubit->requestStatus("t-8", QStringLiteral("8")), CancelSaleCubit::RequestStatus::refunded);
+  w.clock.advance(300);
+  // A refusal reported for it later leaves it refunded.
+  w.cubit->notifyCancelled("s-8", false);
+  EXPECT_EQ(w.stateTexts().last(), "CancelSaleState.idle()");
+  EXPECT_TRUE(w.warnings.isEmpty()) << w.warnings.join('|').toStdString();
+  // Asked for again: nothing is sent, the sale reads refunded.
+  const size_t sent = w.hub->cancels.size();
+  awaitTask(w.cubit->requestCancel("t-8", QStringLiteral("s-8")));
+  EXPECT_EQ(w.hub->cancels.size(), sent);
+  EXPECT_EQ(w.stateTexts().last(), "CancelSaleState.cancelled(saleId: t-8)");
+
+  // An open request the back-end already holds as cancelled (its answer
+  // was missed) is confirmed by the look-up.
+  CancelWorld later(ClientType::ExternalDevice, PosIntegrationType::pavo, stored());
+  awaitTask(later.cubit->requestCancel("t-9", QStringLiteral("s-9")));
+  later.backend->detail = Json::parse(R"({"id": "s-9", "status": 3})");
+  EXPECT_EQ(awaitTask(later.cubit->recheckRequest("t-9", QStringLiteral("s-9"))), CancelSaleCubit::RequestStatus::refunded);
+  EXPECT_EQ(later.stateTexts().last(), "CancelSaleState.cancelled(saleId: t-9)");
+  EXPECT_EQ(later.hub->cancels.size(), 1u);
+
+  // A refusal of an open request ends it: the sale may be asked for again.
+  awaitTask(later.cubit->requestCancel("t-10", QStringLiteral("s-10")));
+  later.cubit->notifyCancelled("s-10", false);
+  EXPECT_EQ(later.warnings, QStringList{kNotCompleted});
+  EXPECT_EQ(later.cubit->requestStatus("t-10", QStringLiteral("s-10")), CancelSaleCubit::RequestStatus::none);
+  later.clock.advance(300);
+  awaitTask(later.cubit->requestCancel("t-10", QStringLiteral("s-10")));
+  EXPECT_EQ(later.hub->cancels.size(), 3u);
 }
 
 TEST(CancelSaleRoutesTest, ExternalDeviceHubFailures) {

@@ -131,10 +131,14 @@ struct CancelWorld {
   bool gatewaysInstalled = true;
   QStringList warnings;
   int dismissals = 0;
+  QStringList successes;
   std::unique_ptr<CancelSaleCubit> cubit;
   std::vector<CancelSaleState> states;
 
-  CancelWorld(ClientType clientType, PosIntegrationType type) : integration(type) {
+  // `requests`: the refund requests the till kept (a till started again
+  // on the same settings); the cubit's own in memory when none.
+  CancelWorld(ClientType clientType, PosIntegrationType type, std::shared_ptr<RefundRequestStore> requests = nullptr)
+      : integration(type) {
     CancelSaleDependencies deps;
     deps.hub = hub;
     deps.backend = backend;
@@ -151,6 +155,8 @@ struct CancelWorld {
     deps.correlationId = [] { return std::optional<QString>(QStringLiteral("corr-1")); };
     deps.dismissAlert = [this] { ++dismissals; };
     deps.showWarning = [this](const QString& m) { warnings << m; };
+    deps.showSuccess = [this](const QString& m) { successes << m; };
+    deps.requests = std::move(requests);
     deps.timers = &clock;
     cubit = std::make_unique<CancelSaleCubit>(std::move(deps));
     QObject::connect(cubit.get(), &CubitCore::stateChanged, [this] { states.push_back(cubit->state()); });

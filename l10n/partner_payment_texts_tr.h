@@ -73,7 +73,7 @@ inline QString refundFailed(const QString& reason) { return QStringLiteral("İad
 // Resume recovery.
 inline QString recoveredPayment() { return AppLocalizationsProvider::current().paymentCompletedSuccessfully(); }
 
-// An open sale the partner service never saw, given up.
+// An earlier sale the partner service never saw and this till never handed to the app.
 inline QString appNeverAnswered() { return QStringLiteral("Ödeme uygulamasından yanıt alınamadı"); }
 // A sale still open at the partner service whose wait the cashier ended.
 inline QString waitEndedByCashier() { return QStringLiteral("Ödeme sonuçlanmadı, bekleme kasiyer tarafından sonlandırıldı"); }
@@ -81,6 +81,50 @@ inline QString waitEndedByCashier() { return QStringLiteral("Ödeme sonuçlanmad
 inline QString commitRefusedTitle() { return QStringLiteral("Ödeme Sonucu Kaydedilemedi"); }
 inline QString commitRefused(const QString& error) {
   return QStringLiteral("Sunucu ödeme sonucunu kabul etmedi, sepet sunucudaki hâliyle yüklendi: ") + error;
+}
+
+// A payment the app took after the cashier ended its wait and the sale was
+// booked not paid. `amount` is shown as written ("25,50"; empty: not known).
+inline QString latePaymentTitle() { return QStringLiteral("Geç Gelen Ödeme"); }
+inline QString latePayment(const QString& saleId, const QString& amount, bool bookable) {
+  QString text = QStringLiteral("Beklemesi sonlandırılıp ödenmedi olarak kaydedilen ") +
+                 (amount.isEmpty() ? QString() : QStringLiteral("₺") + amount + QStringLiteral(" tutarındaki ")) +
+                 QStringLiteral("satışın (İşlem: ") + saleId +
+                 QStringLiteral(") ödemesi ödeme uygulamasında sonradan alındı: müşteri bu tutarı ödedi.\n\n");
+  text += bookable ? QStringLiteral("Ödemeyi iade edebilir ya da bu sepetin ödemesi olarak kaydedebilirsiniz. Bu sepet "
+                                    "için tekrar ödeme almayın.")
+                   : QStringLiteral("Sepet bu arada değişti ya da yeniden ödendi; müşterinin iki kez ödememesi için "
+                                    "ödemeyi iade edin.");
+  return text;
+}
+inline QString latePaymentRefund() { return QStringLiteral("İade Et"); }
+inline QString latePaymentBook() { return QStringLiteral("Sepetin Ödemesi Say"); }
+inline QString latePaymentLater() { return QStringLiteral("Daha Sonra"); }
+inline QString latePaymentUnverified() {
+  return QStringLiteral(
+      "Ödeme uygulaması, ödenmedi olarak kaydedilen bir satışın ödendiğini bildirdi; sunucuda henüz doğrulanamadı. "
+      "Sonuç tekrar kontrol edilecek; bu satış için tekrar ödeme almayın.");
+}
+inline QString lateRefundLinkFailed() {
+  return QStringLiteral("İade bağlantısı açılamadı; geç gelen ödeme iade edilmedi. Lütfen tekrar deneyin.");
+}
+inline QString lateRefundDone(const QString& amount) {
+  return QStringLiteral("Geç gelen ") + (amount.isEmpty() ? QString() : QStringLiteral("₺") + amount + QLatin1Char(' ')) +
+         QStringLiteral("ödeme müşteriye iade edildi.");
+}
+inline QString lateRefundFailed(const QString& reason) {
+  return QStringLiteral("Geç gelen ödemenin iadesi tamamlanmadı: ") + reason;
+}
+inline QString lateBooked(const QString& amount) {
+  return QStringLiteral("Geç gelen ") + (amount.isEmpty() ? QString() : QStringLiteral("₺") + amount + QLatin1Char(' ')) +
+         QStringLiteral("ödeme sepetin ödemesi olarak kaydedildi.");
+}
+inline QString lateBookFailed() {
+  return QStringLiteral("Geç gelen ödeme sepetin ödemesi olarak kaydedilemedi; ödeme alınmış olarak bekliyor. Bu sepet "
+                        "için tekrar ödeme almayın.");
+}
+inline QString lateNotBookable() {
+  return QStringLiteral("Sepet değişti ya da ödendi; geç gelen ödeme bu sepete kaydedilemez. Lütfen ödemeyi iade edin.");
 }
 
 }  // namespace oklavo::l10n::partner

@@ -55,11 +55,20 @@ inline QString endEarlierPaymentOffer(const QString& startedAt, const QString& a
          QStringLiteral(
              "ödemesi ödeme uygulamasında hâlâ sonuçlanmadı.\n\nBeklemeyi sonlandırırsanız ödeme durumu ödeme servisine "
              "yeniden sorulur: ödeme alınmadıysa satış ödenmedi olarak kaydedilir ve sepet yeniden ödenebilir; ödeme "
-             "alındıysa satış ödenmiş olarak kaydedilir.");
+             "alındıysa satış ödenmiş olarak kaydedilir.\n\nÖdeme uygulaması işlemi bundan sonra yine de "
+             "tamamlayabilir: o zaman kasa bunu hemen gösterir ve ödemenin iadesini sunar.");
 }
 inline QString earlierPaymentEnded(const QString& startedAt, const QString& amount) {
   return QStringLiteral("Önceki ödeme alınmadı. ") + basketPaymentLabel(startedAt, amount) +
-         QStringLiteral("ödemesi ödenmedi olarak kaydedildi; sepeti yeniden ödeyebilirsiniz.");
+         QStringLiteral("ödemesi ödenmedi olarak kaydedildi; sepeti yeniden ödeyebilirsiniz. Ödeme uygulaması işlemi "
+                        "sonradan tamamlarsa kasa bunu hemen gösterir.");
+}
+// The payment the app took after the basket's sale was booked not paid
+// waits for the cashier's choice.
+inline QString latePaymentHoldsBasket() {
+  return QStringLiteral(
+      "Bu sepetin ödenmedi olarak kaydedilen önceki ödemesi ödeme uygulamasında sonradan alındı. Tekrar ödeme almadan "
+      "önce bu ödemeyi iade edin ya da sepetin ödemesi olarak kaydedin.");
 }
 inline QString earlierPaymentNotEnded(const QString& startedAt, const QString& amount) {
   return basketPaymentLabel(startedAt, amount) +
@@ -73,6 +82,10 @@ inline QString earlierPaymentNotTaken() {
 }
 inline QString staleCheckTitle() { return AppLocalizationsProvider::current().basketPreviousPaymentCheckTitle(); }
 inline QString staleCheckMessage() { return AppLocalizationsProvider::current().basketPreviousPaymentCheckMessage(); }
+// The partner road's own words: its earlier payment runs in the payment app.
+inline QString partnerCheckMessage() {
+  return QStringLiteral("Lütfen bekleyin, ödeme uygulamasındaki önceki işlem kontrol ediliyor.");
+}
 inline QString cashShort() { return AppLocalizationsProvider::current().paymentCashShort(); }
 // {total}, then "null" or "boş liste".
 inline QString partialWithoutParts(const QString& total, bool emptyList) {

@@ -1,5 +1,7 @@
 #include "app/composition/partner_payment_wiring.h"
 
+#include "app/composition/payment_flow_adapters.h"
+
 #include "core/payment_flow/payment_device_recovery_coordinator.h"
 
 #include <QDir>
@@ -19,6 +21,7 @@
 #include "core/payment_device/payment_device_pending_store.h"
 #include "core/hub/sales_persistent_hub_events.h"
 #include "core/http/http_client.h"
+#include "core/partner_payment/partner_late_payment.h"
 #include "core/partner_payment/partner_payment_callbacks.h"
 #include "core/partner_payment/tesvo_payment_launcher.h"
 #include "core/partner_payment/partner_payment_record.h"
@@ -31,6 +34,7 @@
 #include "core/service/payment_service.h"
 #include "core/session_mode/session_mode_controller.h"
 #include "core/utils/deep_link_source.h"
+#include "core/utils/formatters.h"
 #include "core/utils/project_logger.h"
 #include "core/utils/unawaited.h"
 #include "core/utils/url_launcher_helper.h"
@@ -38,6 +42,7 @@
 #include "feature/basket/cubit/basket_cubit.h"
 #include "feature/sale_cancel/public/cancel_sale_cubit.h"
 #include "feature/sales/cubit/sales_cubit.h"
+#include "l10n/partner_payment_texts_tr.h"
 
 namespace oklavo::partner_payment_wiring {
 
@@ -57,6 +62,64 @@ template <typename T>
 std::shared_ptr<T> optionalService() {
   auto& registry = Locator::instance();
   return registry.isRegistered<T>() ? registry.get<T>() : nullptr;
+}
+
+// A payment the app took after its sale was booked not paid: the cashier's
+// notice and the two ways to deal with it.
+void addLatePaymentServices(PartnerCallbackServices& s) {
+  namespace t = l10n::partner;
+  s.latePayments = registered<PartnerLatePaymentStore>();
+  s.askAboutLatePayment = [](LatePaymentNotice notice) -> QCoro::Task<LatePaymentChoice> {
+    if (!AppNavigator::alerts().hostAttached()) co_return LatePaymentChoice::later;
+    ConfirmOptions options;
+    options.title = t::latePaymentTitle();
+    options.confirmText = t::latePaymentRefund();
+    options.cancelText = notice.bookable ? t::latePaymentBook() : t::latePaymentLater();
+    options.barrierDismissible = false;
+    QString message =
+        t::latePayment(notice.saleId, notice.amount > 0 ? formatLiraAmount(notice.amount) : QString(), notice.bookable);
+    QCoro::Task<std::optional<bool>> asking = AppNavigator::alerts().showChoice(std::move(message), options);
+    const std::optional<bool> answer = co_await std::move(asking);
+    if (answer == std::optional<bool>(true)) co_return LatePaymentChoice::refund;
+    if (answer == std::optional<bool>(false) && notice.bookable) co_return LatePaymentChoice::bookOnBasket;
+    co_return LatePaymentChoice::later;
+  };
+  // The partner's refund link of the sale (the sale refunded is the sale itself).
+  s.openRefundLink = [](QString saleId) -> QCoro::Task<void> {
+    auto launcher = registered<TesvoPaymentLauncher>();
+    co_await launcher->launchCancellationWithoutContext(saleId, saleId);
+  };
+  // Only on the REST road (a standalone sales point), for the basket on the
+  // screen with that amount and no payment of it open.
+  s.basketPayable = [](const QString& basketId, double amount) {
+    auto basket = optionalService<BasketCubit>();
+    auto policy = optionalService<PaymentChannelPolicy>();
+    if (!basket || !policy || !policy->isStandalone()) return false;
+    const auto& state = basket->state();
+    if (state.basketId != std::optional<QString>(basketId) || state.items.values().empty()) return false;
+    if (qAbs(state.totalAmount() - amount) >= 0.005) return false;
+    auto records = optionalService<PartnerPaymentRecordStore>();
+    for (const PartnerPaymentRecord& record : records ? records->readAll() : std::vector<PartnerPaymentRecord>{}) {
+      if (record.basketId.isEmpty() || record.basketId == basketId) return false;
+    }
+    return true;
+  };
+  s.startBookingSale = [](QString basketId, double amount) -> QCoro::Task<QString> {
+    BasketCubitPaymentBasket basket;
+    if (basket.basketId() != std::optional<QString>(basketId)) throw std::runtime_error("the basket is no longer shown");
+    std::vector<SalePlannedPayment> planned{SalePlannedPayment{PaymentType::creditCard, amount, std::nullopt, std::nullopt}};
+    const StartedSale started = co_await basket.startSale(PaymentType::creditCard, QString(), std::nullopt, std::move(planned));
+    co_return started.saleId.value_or(QString());
+  };
+  // Booked paid on the cashier's word (the partner app took the money for
+  // the sale booked not paid); the back-end books a sale once.
+  s.commitBookingSale = [](QString saleId) -> QCoro::Task<void> {
+    auto payments = registered<PaymentService>();
+    const std::optional<CommitSaleResult> answer = co_await payments->commitSaleForInvoice(true, saleId, {}, {}, true);
+    if (answer) co_return;
+    const SaleStatusSnapshot status = co_await payments->getSaleStatus(saleId);
+    if (status.status != SaleBackendStatus::completed) throw std::runtime_error("the sale was not booked as paid");
+  };
 }
 
 PartnerCallbackServices callbackServices() {
@@ -148,6 +211,7 @@ PartnerCallbackServices callbackServices() {
   };
   s.successToast = [](const QString& message) { AppNavigator::toasts().showSuccessSnackBar(message); };
   s.warningToast = [](const QString& message) { AppNavigator::toasts().showWarningSnackBar(message); };
+  addLatePaymentServices(s);
   return s;
 }
 
@@ -236,6 +300,8 @@ const PaymentLoading& paymentLoading() { return loadingSlot(); }
 void registerServices(Locator& l) {
   l.registerSingleton<PartnerPaymentRecordStore>(
       [] { return std::make_shared<PartnerPaymentRecordStore>(registered<CacheService>()); });
+  l.registerSingleton<PartnerLatePaymentStore>(
+      [] { return std::make_shared<PartnerLatePaymentStore>(registered<CacheService>()); });
   l.registerFactory<PartnerPaymentStatusService>(
       [] { return std::make_shared<PartnerPaymentStatusService>(registered<http::HttpClient>()); });
   l.registerSingleton<TesvoPaymentLauncher>([] {

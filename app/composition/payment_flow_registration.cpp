@@ -146,6 +146,20 @@ std::vector<PartnerPaymentRecord> openPartnerRecordsOf(const std::optional<QStri
 QCoro::Task<EarlierPaymentCheck> settleOpenPartnerRecords(std::optional<QString> basketId) {
   auto callbacks = registeredOrNull<PartnerPaymentCallbacks>();
   if (!callbacks) co_return EarlierPaymentCheck{EarlierPaymentCheck::Kind::stillOpen};
+  // A payment the app took after this basket's sale was booked not paid:
+  // the cashier deals with it before the basket is paid again.
+  if (callbacks->latePaymentHolds(basketId)) {
+    QStringList before;
+    for (const PartnerLatePayment& entry : callbacks->latePayments()) before << entry.saleId;
+    co_await callbacks->offerLatePayments();
+    if (callbacks->latePaymentHolds(basketId)) co_return EarlierPaymentCheck{EarlierPaymentCheck::Kind::latePaymentTaken};
+    QStringList after;
+    for (const PartnerLatePayment& entry : callbacks->latePayments()) after << entry.saleId;
+    // Gone: booked as the basket's payment. Being refunded: the basket may be paid.
+    for (const QString& saleId : before) {
+      if (!after.contains(saleId)) co_return EarlierPaymentCheck{EarlierPaymentCheck::Kind::settledPaid};
+    }
+  }
   bool paid = false;
   for (const PartnerPaymentRecord& record : openPartnerRecordsOf(basketId)) {
     const auto result = co_await callbacks->settleEarlierSale(record.saleId);
@@ -601,7 +615,8 @@ void registerPaymentHandler(Locator& l) {
     // The partner payment app, the local terminal flow and the master till
     // are looked up when a payment needs them.
     deps.hasOpenEarlierPayment = [](const std::optional<QString>& basketId) {
-      return !openPartnerRecordsOf(basketId).empty();
+      auto callbacks = registeredOrNull<PartnerPaymentCallbacks>();
+      return !openPartnerRecordsOf(basketId).empty() || (callbacks && callbacks->latePaymentHolds(basketId));
     };
     deps.settleEarlierPayments = &settleOpenPartnerRecords;
     deps.askToEndEarlierPayment = &askToEndEarlierPayment;

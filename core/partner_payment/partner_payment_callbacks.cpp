@@ -13,6 +13,7 @@
 #include "core/service/cache_service.h"
 #include "core/utils/deep_link_source.h"
 #include "core/utils/exception_text.h"
+#include "core/utils/formatters.h"
 #include "core/utils/project_logger.h"
 #include "core/utils/unawaited.h"
 #include "l10n/partner_payment_texts_tr.h"
@@ -339,6 +340,9 @@ QCoro::Task<void> PartnerPaymentCallbacks::handleSale(const PartnerReturnLink& c
                                                     QStringLiteral(", state'ten: ") + quoted(stateId) + QLatin1Char(')'));
   if (!record) {
     if (callback.referenceCode()) {
+      // A sale booked not paid that the app finished after all.
+      const bool late = co_await handleLateAnswer(callback);
+      if (!self || late) co_return;
       // Not a sale this till handed to the app (or one already settled).
       const auto pending = s_.records ? s_.records->read() : std::nullopt;
       ProjectLogger::error(lcPartnerPayment(),
@@ -522,16 +526,16 @@ QCoro::Task<PartnerPaymentCallbacks::SettlementResult> PartnerPaymentCallbacks::
                                .arg(toString(partner.kind), record.saleId));
       isSuccess = false;
       reason = t::waitEndedByCashier();
-    } else if (partner.kind == PartnerPaymentStatus::Kind::unknown && record.launchedAt.isValid() &&
-               record.launchedAt.msecsTo(clock_.now()) >= kUnknownGiveUpMs) {
-      // Long after the launch the partner service has never seen a payment
-      // for the sale: nothing was charged, and the basket is freed.
-      ProjectLogger::error(lcPartnerPayment(),
-                           QStringLiteral("⚠️ Tesvo satışı için ödeme servisinde hiçbir işlem yok (%1 dk), başarısız kaydediliyor. SaleId: %2")
-                               .arg(record.launchedAt.msecsTo(clock_.now()) / 60000)
-                               .arg(record.saleId));
-      isSuccess = false;
-      reason = t::appNeverAnswered();
+      // The app may still take the money: the sale is watched from before
+      // its commit, so a till ended at any step still knows it.
+      PartnerLatePayment watched;
+      watched.saleId = record.saleId;
+      watched.basketId = record.basketId;
+      watched.amount = record.amount;
+      watched.launchedAt = record.launchedAt;
+      watched.bookedUnpaidAt = clock_.now();
+      co_await writeLate(watched);
+      if (!self) co_return result;
     } else {
       result.kind = link ? Settlement::unverified : Settlement::waiting;
       result.isSuccess = link && link->isSuccess;
@@ -654,7 +658,14 @@ QCoro::Task<PartnerPaymentCallbacks::SettlementResult> PartnerPaymentCallbacks::
     if (!self) co_return result;
     last = result;
   }
+  try {
+    co_await checkLatePayments();
+  } catch (...) {
+    ProjectLogger::error(lcPartnerPayment(), QStringLiteral("⚠️ Geç gelen Tesvo ödemeleri kontrol edilemedi: ") + currentExceptionText());
+  }
+  if (!self) co_return last;
   scheduleRecheck();
+  offerLatePaymentsSoon();
   co_return last;
 }
 
@@ -826,7 +837,7 @@ qint64 PartnerPaymentCallbacks::recheckDueInMs() const {
 }
 
 void PartnerPaymentCallbacks::scheduleRecheck() {
-  if (openSaleIds().isEmpty()) return;
+  if (openSaleIds().isEmpty() && latePayments().empty()) return;
   const qint64 delay = nextCheckDelayMs();
   const qint64 due = clock_.steadyMs() + delay;
   // A check already due as soon (or sooner) stands.
@@ -844,6 +855,309 @@ void PartnerPaymentCallbacks::scheduleRecheck() {
       if (callbacks) co_await callbacks->recoverPending();
     }(self));
   });
+}
+
+// ------------------------------------------------------- late payments
+
+namespace {
+
+using LateStage = PartnerLatePayment::Stage;
+
+QString amountText(double amount) { return amount > 0 ? formatLiraAmount(amount) : QString(); }
+
+}  // namespace
+
+std::vector<PartnerLatePayment> PartnerPaymentCallbacks::latePayments() const {
+  return s_.latePayments ? s_.latePayments->readAll() : std::vector<PartnerLatePayment>{};
+}
+
+bool PartnerPaymentCallbacks::latePaymentHolds(const std::optional<QString>& basketId) const {
+  for (const PartnerLatePayment& entry : latePayments()) {
+    // Being refunded, it no longer stands for the basket's payment.
+    if (entry.stage != LateStage::paid && entry.stage != LateStage::booking) continue;
+    if (entry.basketId.isEmpty() || !basketId || basketId->isEmpty() || entry.basketId == *basketId) return true;
+  }
+  return false;
+}
+
+QCoro::Task<void> PartnerPaymentCallbacks::writeLate(PartnerLatePayment entry) {
+  if (!s_.latePayments) co_return;
+  const QPointer<PartnerPaymentCallbacks> self(this);
+  const auto store = s_.latePayments;
+  const QString saleId = entry.saleId;
+  const int stage = int(entry.stage);
+  co_await store->write(std::move(entry));
+  if (self) Q_EMIT latePaymentChanged(saleId, stage);
+}
+
+QCoro::Task<void> PartnerPaymentCallbacks::clearLate(QString saleId) {
+  if (!s_.latePayments) co_return;
+  const QPointer<PartnerPaymentCallbacks> self(this);
+  const auto store = s_.latePayments;
+  co_await store->clear(saleId);
+  if (self) Q_EMIT latePaymentChanged(saleId, -1);
+}
+
+QCoro::Task<bool> PartnerPaymentCallbacks::handleLateAnswer(const PartnerReturnLink& callback) {
+  if (!s_.latePayments || !callback.referenceCode()) co_return false;
+  const std::optional<PartnerLatePayment> entry = s_.latePayments->find(*callback.referenceCode());
+  if (!entry) co_return false;
+  const QPointer<PartnerPaymentCallbacks> self(this);
+  ProjectLogger::info(lcPartnerPayment(),
+                      QStringLiteral("🔔 Ödenmedi olarak kaydedilmiş Tesvo satışı için dönüş geldi (%1). SaleId: %2")
+                          .arg(callback.isSuccess() ? QStringLiteral("başarılı") : QStringLiteral("başarısız"), entry->saleId));
+  // The link's word is checked with the partner service, as for any sale.
+  PartnerPaymentStatus status;
+  if (s_.partnerStatus) status = co_await s_.partnerStatus(entry->saleId);
+  if (!self) co_return true;
+  co_await applyLateStatus(*entry, status, callback.isSuccess());
+  if (!self) co_return true;
+  scheduleRecheck();
+  offerLatePaymentsSoon();
+  co_return true;
+}
+
+QCoro::Task<void> PartnerPaymentCallbacks::checkLatePayments() {
+  const QPointer<PartnerPaymentCallbacks> self(this);
+  for (const PartnerLatePayment& entry : latePayments()) {
+    // An open record of the sale is settled first, by its own road.
+    if (s_.records && s_.records->find(entry.saleId)) continue;
+    if (entry.stage == LateStage::booking) {
+      co_await resumeBooking(entry);
+      if (!self) co_return;
+      continue;
+    }
+    PartnerPaymentStatus status;
+    if (s_.partnerStatus) status = co_await s_.partnerStatus(entry.saleId);
+    if (!self) co_return;
+    co_await applyLateStatus(entry, status, std::nullopt);
+    if (!self) co_return;
+  }
+}
+
+QCoro::Task<void> PartnerPaymentCallbacks::applyLateStatus(PartnerLatePayment entry, PartnerPaymentStatus status,
+                                                           std::optional<bool> linkSaysPaid) {
+  const QPointer<PartnerPaymentCallbacks> self(this);
+  const QString amount = amountText(entry.amount);
+  switch (entry.stage) {
+    case LateStage::watching:
+      if (status.isPaid()) {
+        ProjectLogger::error(lcPartnerPayment(),
+                             QStringLiteral("❗ Ödenmedi olarak kaydedilen Tesvo satışının ödemesi sonradan alındı; kasiyere "
+                                            "gösteriliyor. SaleId: %1, Tutar: %2")
+                                 .arg(entry.saleId, amount));
+        entry.stage = LateStage::paid;
+        entry.paidAt = clock_.now();
+        co_await writeLate(entry);
+      } else if (status.isRefused()) {
+        // The partner side ended it without taking anything.
+        ProjectLogger::info(lcPartnerPayment(), QStringLiteral("ℹ️ Ödenmedi kaydedilen Tesvo satışı ödeme servisinde de sonuçlandı (%1), "
+                                                               "artık izlenmiyor. SaleId: %2")
+                                                    .arg(toString(status.kind), entry.saleId));
+        co_await clearLate(entry.saleId);
+      } else if (linkSaysPaid == true) {
+        // The app says paid, the partner service does not (yet): the
+        // cashier hears it now, and the sale stays watched.
+        ProjectLogger::error(lcPartnerPayment(),
+                             QStringLiteral("⚠️ Ödenmedi kaydedilen Tesvo satışı için başarı dönüşü sunucuda doğrulanamadı (%1). SaleId: %2")
+                                 .arg(toString(status.kind), entry.saleId));
+        if (s_.warningToast) s_.warningToast(t::latePaymentUnverified());
+      }
+      break;
+    case LateStage::paid:
+      if (status.isRefused()) {
+        ProjectLogger::info(lcPartnerPayment(), QStringLiteral("ℹ️ Geç gelen Tesvo ödemesi ödeme servisinde iptal edilmiş (%1). SaleId: %2")
+                                                    .arg(toString(status.kind), entry.saleId));
+        co_await clearLate(entry.saleId);
+        if (self && s_.successToast) s_.successToast(t::lateRefundDone(amount));
+      }
+      break;
+    case LateStage::refunding:
+      if (status.isRefused()) {
+        ProjectLogger::info(lcPartnerPayment(), QStringLiteral("✅ Geç gelen Tesvo ödemesi iade edildi. SaleId: ") + entry.saleId);
+        co_await clearLate(entry.saleId);
+        if (self && s_.successToast) s_.successToast(t::lateRefundDone(amount));
+      } else if (linkSaysPaid == false) {
+        // The app did not refund: the payment waits for the cashier again.
+        ProjectLogger::error(lcPartnerPayment(), QStringLiteral("⚠️ Geç gelen Tesvo ödemesinin iadesi tamamlanmadı. SaleId: ") + entry.saleId);
+        entry.stage = LateStage::paid;
+        co_await writeLate(entry);
+        if (self && s_.warningToast) s_.warningToast(t::lateRefundFailed(status.reason.isEmpty() ? t::unknownReason() : status.reason));
+      }
+      break;
+    case LateStage::booking:
+      break;
+  }
+}
+
+void PartnerPaymentCallbacks::offerLatePaymentsSoon() {
+  bool any = false;
+  for (const PartnerLatePayment& entry : latePayments()) any = any || entry.stage == LateStage::paid;
+  if (!any || offering_ || !s_.askAboutLatePayment) return;
+  unawaited([](QPointer<PartnerPaymentCallbacks> self) -> QCoro::Task<void> {
+    if (self) co_await self->offerLatePayments();
+  }(QPointer<PartnerPaymentCallbacks>(this)));
+}
+
+QCoro::Task<void> PartnerPaymentCallbacks::offerLatePayments() {
+  const QPointer<PartnerPaymentCallbacks> self(this);
+  while (offering_) {
+    const auto running = offering_;
+    co_await running->task();
+    if (!self) co_return;
+  }
+  if (!s_.askAboutLatePayment) co_return;
+  const auto mine = std::make_shared<Completer<bool>>();
+  offering_ = mine;
+  const auto finish = [this, self, mine] {
+    mine->complete(true);
+    if (self && offering_ == mine) offering_.reset();
+  };
+  try {
+    // Each payment once per offer, oldest first.
+    QStringList asked;
+    for (;;) {
+      std::optional<PartnerLatePayment> next;
+      for (const PartnerLatePayment& entry : latePayments()) {
+        if (entry.stage == LateStage::paid && !asked.contains(entry.saleId)) {
+          next = entry;
+          break;
+        }
+      }
+      if (!next) break;
+      asked << next->saleId;
+      LatePaymentNotice notice;
+      notice.saleId = next->saleId;
+      notice.amount = next->amount;
+      notice.bookable = !next->basketId.isEmpty() && s_.basketPayable && s_.basketPayable(next->basketId, next->amount);
+      const LatePaymentChoice choice = co_await s_.askAboutLatePayment(notice);
+      if (!self) co_return;
+      // What it is now: a check may have moved it on while the cashier read.
+      const std::optional<PartnerLatePayment> now = s_.latePayments ? s_.latePayments->find(notice.saleId) : std::nullopt;
+      if (!now || now->stage != LateStage::paid) continue;
+      if (choice == LatePaymentChoice::refund) {
+        co_await refundLatePayment(*now);
+      } else if (choice == LatePaymentChoice::bookOnBasket) {
+        co_await bookLatePayment(*now);
+      } else {
+        ProjectLogger::info(lcPartnerPayment(), QStringLiteral("ℹ️ Kasiyer geç gelen Tesvo ödemesini sonraya bıraktı. SaleId: ") + now->saleId);
+      }
+      if (!self) co_return;
+    }
+  } catch (...) {
+    ProjectLogger::error(lcPartnerPayment(), QStringLiteral("⚠️ Geç gelen Tesvo ödemesi gösterilemedi: ") + currentExceptionText());
+  }
+  finish();
+}
+
+QCoro::Task<void> PartnerPaymentCallbacks::refundLatePayment(PartnerLatePayment entry) {
+  const QPointer<PartnerPaymentCallbacks> self(this);
+  ProjectLogger::info(lcPartnerPayment(), QStringLiteral("🧾 Geç gelen Tesvo ödemesi için iade bağlantısı açılıyor. SaleId: ") + entry.saleId);
+  // Marked first: a return link of the refund finds it so.
+  entry.stage = LateStage::refunding;
+  co_await writeLate(entry);
+  if (!self) co_return;
+  std::exception_ptr failure;
+  try {
+    if (!s_.openRefundLink) throw std::runtime_error("refund link is not available");
+    co_await s_.openRefundLink(entry.saleId);
+  } catch (...) {
+    failure = std::current_exception();
+  }
+  if (!self) co_return;
+  if (failure) {
+    ProjectLogger::error(lcPartnerPayment(), QStringLiteral("❌ Geç gelen Tesvo ödemesinin iade bağlantısı açılamadı. SaleId: %1: %2")
+                                                 .arg(entry.saleId, exceptionText(failure)));
+    entry.stage = LateStage::paid;
+    co_await writeLate(entry);
+    if (self && s_.warningToast) s_.warningToast(t::lateRefundLinkFailed());
+    co_return;
+  }
+  scheduleRecheck();
+}
+
+QCoro::Task<void> PartnerPaymentCallbacks::bookLatePayment(PartnerLatePayment entry) {
+  const QPointer<PartnerPaymentCallbacks> self(this);
+  // Asked again at the press: the basket may have changed under the notice.
+  if (entry.basketId.isEmpty() || !s_.basketPayable || !s_.basketPayable(entry.basketId, entry.amount) ||
+      !s_.startBookingSale || !s_.commitBookingSale) {
+    if (s_.warningToast) s_.warningToast(t::lateNotBookable());
+    co_return;
+  }
+  ProjectLogger::info(lcPartnerPayment(), QStringLiteral("🧾 Geç gelen Tesvo ödemesi sepetin ödemesi olarak kaydediliyor. SaleId: %1, Sepet: %2")
+                                              .arg(entry.saleId, entry.basketId));
+  entry.stage = LateStage::booking;
+  entry.bookingSaleId.clear();
+  co_await writeLate(entry);
+  if (!self) co_return;
+  QString started;
+  std::exception_ptr failure;
+  try {
+    started = co_await s_.startBookingSale(entry.basketId, entry.amount);
+  } catch (...) {
+    failure = std::current_exception();
+  }
+  if (!self) co_return;
+  if (failure || started.isEmpty()) {
+    ProjectLogger::error(lcPartnerPayment(), QStringLiteral("❌ Geç gelen ödeme için satış başlatılamadı. SaleId: %1: %2")
+                                                 .arg(entry.saleId, failure ? exceptionText(failure) : QStringLiteral("satış numarası yok")));
+    entry.stage = LateStage::paid;
+    co_await writeLate(entry);
+    if (self && s_.warningToast) s_.warningToast(t::lateBookFailed());
+    co_return;
+  }
+  entry.bookingSaleId = started;
+  co_await writeLate(entry);
+  if (!self) co_return;
+  co_await resumeBooking(entry);
+}
+
+QCoro::Task<void> PartnerPaymentCallbacks::resumeBooking(PartnerLatePayment entry) {
+  const QPointer<PartnerPaymentCallbacks> self(this);
+  if (entry.bookingSaleId.isEmpty()) {
+    // Ended before the booking's sale was started: still to be dealt with.
+    entry.stage = LateStage::paid;
+    co_await writeLate(entry);
+    co_return;
+  }
+  // A commit that went through before the till was ended is not sent again.
+  SaleBackendStatus status = SaleBackendStatus::unresolved;
+  if (s_.saleStatus) status = co_await s_.saleStatus(entry.bookingSaleId);
+  if (!self) co_return;
+  if (status == SaleBackendStatus::failed || status == SaleBackendStatus::cancelled) {
+    entry.stage = LateStage::paid;
+    entry.bookingSaleId.clear();
+    co_await writeLate(entry);
+    co_return;
+  }
+  if (status != SaleBackendStatus::completed) {
+    std::exception_ptr failure;
+    try {
+      co_await s_.commitBookingSale(entry.bookingSaleId);
+    } catch (...) {
+      failure = std::current_exception();
+    }
+    if (!self) co_return;
+    if (failure) {
+      // Kept: the next check sends it again.
+      ProjectLogger::error(lcPartnerPayment(), QStringLiteral("❌ Geç gelen ödemenin satışı kaydedilemedi. SaleId: %1: %2")
+                                                   .arg(entry.bookingSaleId, exceptionText(failure)));
+      if (s_.warningToast) s_.warningToast(t::lateBookFailed());
+      scheduleRecheck();
+      co_return;
+    }
+  }
+  ProjectLogger::info(lcPartnerPayment(), QStringLiteral("✅ Geç gelen Tesvo ödemesi sepetin ödemesi olarak kaydedildi. SaleId: %1, Yeni satış: %2")
+                                              .arg(entry.saleId, entry.bookingSaleId));
+  co_await clearLate(entry.saleId);
+  if (!self) co_return;
+  SettlementResult booked;
+  booked.kind = Settlement::committed;
+  booked.saleId = entry.bookingSaleId;
+  booked.basketId = entry.basketId;
+  booked.isSuccess = true;
+  co_await showSaleOutcome(booked, QString(), false);
+  if (self && s_.successToast) s_.successToast(t::lateBooked(amountText(entry.amount)));
 }
 
 }  // namespace oklavo

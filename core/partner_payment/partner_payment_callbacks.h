@@ -26,14 +26,20 @@
 // back-end's return, however long it lasted), or
 // refuses it for good (a 4xx answer: the record is dropped and the cashier
 // told). What the cashier reads of such a failure is Turkish text of this
-// till, never an exception's. A sale the
-// partner service still knows nothing about ten minutes after its launch
-// was never paid in the app: it is committed as failed and its basket can be
-// paid again. A payment the partner service holds as pending stays until the
+// till, never an exception's. No bound decides for the cashier: a payment
+// the partner service holds as pending, or has not seen yet, stays until the
 // partner side ends it (paid, failed or cancelled there), or until the
 // cashier ends the wait once it has stayed open ten minutes after its launch
 // (`endWaitingSale`): the partner service is asked once more, and unless it
 // reports the payment taken the sale is committed as not paid.
+//
+// The app may still take the money after that. Such a sale is watched
+// (`PartnerLatePaymentStore`): its return link, or the partner service asked
+// at each check of the open records, that reports it paid after all keeps
+// the payment and shows it to the cashier at once (the sale, its amount),
+// again at each check and each press of pay on its basket until it is dealt
+// with: refunded through the partner's refund link, or, while its basket is
+// still unpaid on the screen, booked as that basket's payment.
 
 #include <QCoroTask>
 #include <QObject>
@@ -43,6 +49,7 @@
 #include <memory>
 #include <optional>
 
+#include "core/partner_payment/partner_late_payment.h"
 #include "core/partner_payment/partner_payment_record.h"
 #include "core/partner_payment/partner_payment_status.h"
 #include "core/payment_device/commit_sale.h"
@@ -63,6 +70,17 @@ struct PartnerSaleOutcome {
   bool isSuccessPayment = false;
   std::optional<QString> saleId;
 };
+
+// A payment the app took after its sale was booked not paid, as the
+// cashier is shown it.
+struct LatePaymentNotice {
+  QString saleId;
+  double amount = 0;
+  // Whether it may be booked as its basket's payment (the basket is on
+  // screen, unpaid, for that amount).
+  bool bookable = false;
+};
+enum class LatePaymentChoice { refund, bookOnBasket, later };
 
 struct PartnerCallbackServices {
   // The product's web host the return link must carry.
@@ -107,6 +125,21 @@ struct PartnerCallbackServices {
   std::function<void(const QString&)> successToast;
   std::function<void(const QString&)> warningToast;
 
+  // The sales booked not paid that the app may still take.
+  std::shared_ptr<PartnerLatePaymentStore> latePayments;
+  // Shows the cashier a payment taken after all and answers the choice;
+  // `later` also when the notice went away unanswered.
+  std::function<QCoro::Task<LatePaymentChoice>(LatePaymentNotice)> askAboutLatePayment;
+  // Opens the partner's refund link for the sale; raises when it could not.
+  std::function<QCoro::Task<void>(QString)> openRefundLink;
+  // Whether the basket is on screen, unpaid and not being paid, for that amount.
+  std::function<bool(const QString& basketId, double amount)> basketPayable;
+  // Starts a sale of the shown basket for the amount, without opening the
+  // app; answers its id, raises when it could not.
+  std::function<QCoro::Task<QString>(QString basketId, double amount)> startBookingSale;
+  // Commits that sale as paid on the cashier's word; raises unless booked.
+  std::function<QCoro::Task<void>(QString saleId)> commitBookingSale;
+
   Clock* clock = nullptr;
   TimerSource* timers = nullptr;
 };
@@ -123,9 +156,6 @@ class PartnerPaymentCallbacks : public QObject {
   // failure doubles it, up to `kCommitRetryMaxMs`.
   static constexpr qint64 kCommitRetryFirstMs = 2000;
   static constexpr qint64 kCommitRetryMaxMs = 5000;
-  // How long after its launch a sale the partner service knows nothing
-  // about is given up as not paid.
-  static constexpr qint64 kUnknownGiveUpMs = 10 * 60 * 1000;
   // How long after its launch a sale still open at the partner service may
   // be ended by the cashier.
   static constexpr qint64 kWaitEndableMs = 10 * 60 * 1000;
@@ -190,6 +220,16 @@ class PartnerPaymentCallbacks : public QObject {
   QDateTime waitEndableAt(const PartnerPaymentRecord& record) const;
   // The sales whose partner records are open, oldest first.
   QStringList openSaleIds() const;
+  // The payments taken after their sale was booked not paid, and the sales
+  // still watched for one, oldest first.
+  std::vector<PartnerLatePayment> latePayments() const;
+  // Whether one taken after all, of the basket (or of no known basket),
+  // waits for the cashier.
+  bool latePaymentHolds(const std::optional<QString>& basketId) const;
+  // Shows the cashier each payment taken after all that has not been dealt
+  // with and does what the cashier chose; one at a time (a call while the
+  // cashier is asked waits for it).
+  QCoro::Task<void> offerLatePayments();
   // Whether a re-check of the open records is scheduled.
   bool recheckScheduled() const { return recheck_.isActive(); }
   // Milliseconds until the scheduled re-check, or -1 without one.
@@ -200,6 +240,9 @@ class PartnerPaymentCallbacks : public QObject {
   // A link was taken up by a handler or refused; for tests and the log.
   Q_SIGNAL void linkHandled(const QString& link, bool taken);
   Q_SIGNAL void settled(int kind, const QString& saleId, bool isSuccess);
+  // A payment taken after its sale was booked not paid became known, or
+  // one was dealt with (`stage` a `PartnerLatePayment::Stage`, -1: gone).
+  Q_SIGNAL void latePaymentChanged(const QString& saleId, int stage);
 
  private:
   struct LinkOutcome {
@@ -235,6 +278,18 @@ class PartnerPaymentCallbacks : public QObject {
   // for another basket.
   void tellShownBasket(const SettlementResult& result, const QString& reason);
 
+  // The late answers: a return link for a watched sale, the partner
+  // service's word on each one at a check.
+  QCoro::Task<bool> handleLateAnswer(const PartnerReturnLink& callback);
+  QCoro::Task<void> checkLatePayments();
+  QCoro::Task<void> applyLateStatus(PartnerLatePayment entry, PartnerPaymentStatus status, std::optional<bool> linkSaysPaid);
+  QCoro::Task<void> resumeBooking(PartnerLatePayment entry);
+  QCoro::Task<void> bookLatePayment(PartnerLatePayment entry);
+  QCoro::Task<void> refundLatePayment(PartnerLatePayment entry);
+  QCoro::Task<void> writeLate(PartnerLatePayment entry);
+  QCoro::Task<void> clearLate(QString saleId);
+  void offerLatePaymentsSoon();
+
   void report(const QString& title, const QString& message, const Json& payload, bool success);
   bool wasRecentlyHandled(const QString& link) const;
   void remember(const QString& link);
@@ -253,6 +308,8 @@ class PartnerPaymentCallbacks : public QObject {
   qint64 recheckDueMs_ = 0;
   int failedCommitsInRow_ = 0;
   bool collectionInFlight_ = false;
+  // The cashier is being asked about a late payment; a second offer waits.
+  std::shared_ptr<Completer<bool>> offering_;
   // Collections this process confirmed (the newest 20): a later link for one
   // of them is not confirmed again.
   QStringList confirmedCollections_;

@@ -454,7 +454,7 @@ QCoro::Task<bool> PaymentHandlerService::earlierPaymentsSettled(bool mayShowWait
   }
   ProjectLogger::info(lcPayments(), QStringLiteral("Payment: sonuçlanmamış önceki ödeme kaydı var, yeni ödeme öncesi kontrol ediliyor"));
   std::optional<int> owned;
-  if (mayShowWaiting && deps_.ui) owned = deps_.ui->showLoading(texts::staleCheckTitle(), texts::staleCheckMessage());
+  if (mayShowWaiting && deps_.ui) owned = deps_.ui->showLoading(texts::staleCheckTitle(), texts::partnerCheckMessage());
   EarlierPaymentCheck found{EarlierPaymentCheck::Kind::stillOpen};
   std::exception_ptr failure;
   try {
@@ -475,6 +475,10 @@ QCoro::Task<bool> PaymentHandlerService::earlierPaymentsSettled(bool mayShowWait
     case EarlierPaymentCheck::Kind::settledPaid:
       ProjectLogger::info(lcPayments(), QStringLiteral("Payment: önceki ödeme tamamlanmış, yeni ödeme başlatılmadı"));
       if (deps_.ui) deps_.ui->showWarning(texts::earlierPaymentFinalized());
+      co_return false;
+    case EarlierPaymentCheck::Kind::latePaymentTaken:
+      ProjectLogger::info(lcPayments(), QStringLiteral("Payment: önceki satışın ödemesi sonradan alınmış, yeni ödeme başlatılmadı"));
+      if (deps_.ui) deps_.ui->showWarning(texts::latePaymentHoldsBasket());
       co_return false;
     case EarlierPaymentCheck::Kind::stillOpen:
       break;
@@ -519,7 +523,7 @@ QCoro::Task<void> PaymentHandlerService::earlierPaymentStillOpen(EarlierPaymentC
   }
   ProjectLogger::info(lcPayments(), QStringLiteral("Payment: kasiyer önceki ödemenin beklemesini sonlandırıyor. SaleId: ") + *found.saleId);
   std::optional<int> owned;
-  if (mayShowWaiting && deps_.ui) owned = deps_.ui->showLoading(texts::staleCheckTitle(), texts::staleCheckMessage());
+  if (mayShowWaiting && deps_.ui) owned = deps_.ui->showLoading(texts::staleCheckTitle(), texts::partnerCheckMessage());
   EarlierPaymentCheck ended{EarlierPaymentCheck::Kind::stillOpen};
   std::exception_ptr failure;
   try {
@@ -541,6 +545,7 @@ QCoro::Task<void> PaymentHandlerService::earlierPaymentStillOpen(EarlierPaymentC
       deps_.ui->showWarning(texts::earlierPaymentFinalized());
       break;
     case EarlierPaymentCheck::Kind::stillOpen:
+    case EarlierPaymentCheck::Kind::latePaymentTaken:
       deps_.ui->showWarning(texts::earlierPaymentNotEnded(started, amount));
       break;
   }

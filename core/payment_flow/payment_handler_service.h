@@ -85,6 +85,9 @@ struct EarlierPaymentCheck {
     settled,      // none is open any more and no money of this basket was taken
     settledPaid,  // an earlier payment turned out paid: the basket was updated
     stillOpen,    // one is still waiting for its outcome
+    // the app took a payment after the basket's sale was booked not paid,
+    // and the cashier has not dealt with it yet
+    latePaymentTaken,
   };
   Kind kind = Kind::settled;
   // stillOpen: the oldest payment still waiting, when it is known: its sale,

@@ -18,8 +18,17 @@ SimPartnerScript SimPartnerService::launch(const QString& referenceCode) {
   SimPartnerCollection& entry = collections_[referenceCode];
   ++entry.launches;
   entry.delivered.reset();
+  if (entry.status == QLatin1String("paid")) {
+    if (script.outcome == SimPartnerScript::Outcome::success) {
+      ++entry.refunds;
+      entry.status = QStringLiteral("cancelled");
+      entry.reason = QStringLiteral("İade edildi");
+    }
+    return script;
+  }
   switch (script.outcome) {
     case SimPartnerScript::Outcome::success:
+      ++entry.charges;
       entry.status = QStringLiteral("paid");
       entry.reason.clear();
       break;

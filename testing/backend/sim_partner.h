@@ -29,6 +29,9 @@ struct SimPartnerCollection {
   QString status;
   QString reason;
   int launches = 0;
+  // Launches that took the money, and those that gave it back.
+  int charges = 0;
+  int refunds = 0;
   std::optional<bool> delivered;
 };
 
@@ -41,7 +44,10 @@ class SimPartnerService {
   void scriptEvery(SimPartnerScript script) { default_ = script; }
 
   // The app was opened for `referenceCode`: the script it follows. The
-  // outcome is reported to the back-end here, before the app returns.
+  // outcome is reported to the back-end here, before the app returns. The
+  // partner's refund link is the payment's own link: opened for a code
+  // already paid, the app refunds it (a success script gives the money
+  // back, reported as "cancelled"; any other leaves it paid).
   SimPartnerScript launch(const QString& referenceCode);
   void delivered(const QString& referenceCode, bool delivered);
   // The partner service ends a payment its app never finished (its session

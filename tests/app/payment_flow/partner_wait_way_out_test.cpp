@@ -9,14 +9,19 @@
 
 #include <gtest/gtest.h>
 
+#include <QDesktopServices>
 #include <QQuickItem>
 
 #include "app/composition/feature_modules.h"
+#include "core/config/build_info.h"
 #include "core/partner_payment/partner_payment_callbacks.h"
 #include "core/partner_payment/partner_payment_record.h"
 #include "core/router/app_router.h"
+#include "core/utils/formatters.h"
 #include "core/utils/unawaited.h"
+#include "core/utils/url_launcher_helper.h"
 #include "feature/sales/sales_routes.h"
+#include "l10n/partner_payment_texts_tr.h"
 #include "l10n/payment_flow_texts_tr.h"
 #include "testing/backend/catalogue_endpoints.h"
 #include "testing/backend/partner_endpoints.h"
@@ -113,8 +118,97 @@ class PartnerWaitWayOut : public testing::PaymentFlowWorld {
     }(handler(), payment(PaymentType::creditCard, total), done));
   }
 
+  // The app of sale `saleId` hands the till its return link, with the
+  // reason the partner service has for it.
+  void appReturns(const QString& saleId, bool success) {
+    const QString url = QStringLiteral("https://") + build_info::productWebHost() +
+                        QStringLiteral("/tesvo_gateway?result=") + (success ? QStringLiteral("true") : QStringLiteral("false")) +
+                        QStringLiteral("&reason=") + QString::fromLatin1(QUrl::toPercentEncoding(partnerService->reasonOf(saleId))) +
+                        QStringLiteral("&basketReferenceCode=") + saleId;
+    auto callbacks = Locator::instance().get<PartnerPaymentCallbacks>();
+    awaitTask(callbacks->handleUri(url, QStringLiteral("stream")), std::chrono::seconds(10));
+  }
+
+  // The basket's sale is handed to the app, which is held at its launch: the
+  // partner service has seen nothing of it. Eleven minutes on the cashier
+  // presses pay on the same basket and is offered the way out (while the
+  // partner service is asked, the loading speaks of the payment app), takes
+  // it, and the sale is booked not paid; nothing else starts. Then the app
+  // finishes after all and charges the customer: its return link comes.
+  // Answers the sale.
+  QString endTheWaitOfAnAppHeldAtItsLaunch(testing::QmlSnippetWindow& screen, double total) {
+    const auto started = pay(payment(PaymentType::creditCard, total));
+    EXPECT_TRUE(std::holds_alternative<bool>(started) && std::get<bool>(started));
+    const QString saleId = partner->launched.back();
+    EXPECT_EQ(partnerService->statusOf(saleId), QStringLiteral("unknown"));
+    launchedMinutesAgo(saleId, 11, total);
+
+    server.script(sim::kPartnerStatusPath, sim::ScriptedReply::held());
+    bool ended = false;
+    payWithoutWaiting(total, &ended);
+    EXPECT_TRUE(waitUntil([&] { return server.heldCount(sim::kPartnerStatusPath) == 1; }, 10s));
+    EXPECT_TRUE(waitUntil([&] {
+      return textsOnScreen(screen.window(), "alertMessage").contains(paymentflowtexts::partnerCheckMessage());
+    }, 10s)) << textsOnScreen(screen.window(), "alertMessage").join('|').toStdString();
+    server.release(sim::kPartnerStatusPath);
+    QQuickItem* endWait = nullptr;
+    EXPECT_TRUE(waitUntil([&] { return (endWait = buttonOnScreen(screen.window(), paymentflowtexts::endEarlierPaymentConfirm())); }, 10s))
+        << "the till decided without the cashier";
+    if (!endWait) return saleId;
+    EXPECT_TRUE(textsOnScreen(screen.window(), "alertMessage").join(' ').contains(QStringLiteral("yine de tamamlayabilir")));
+    screen.click(endWait);
+    EXPECT_TRUE(waitUntil([&] { return ended; }, 10s));
+    EXPECT_TRUE(waitUntil([&] { return ledger->committed(saleId) != nullptr; }, 10s));
+    if (ledger->committed(saleId)) EXPECT_FALSE(ledger->committed(saleId)->isSuccessPayment);
+    EXPECT_EQ(partner->launched.size(), 1u) << "a new sale was charged in the press that ended the wait";
+    QQuickItem* close = nullptr;
+    EXPECT_TRUE(waitUntil([&] { return (close = buttonOnScreen(screen.window(), QStringLiteral("Kapat"))); }, 10s));
+    if (close) screen.click(close);
+
+    partnerService->scriptEvery({sim::SimPartnerScript::Outcome::success});
+    partnerService->launch(saleId);
+    appReturns(saleId, true);
+    return saleId;
+  }
+  // The notice of a payment taken after all, as the window shows it.
+  static bool lateNoticeShown(QQuickWindow& window, const QString& saleId, double total) {
+    const QStringList titles = textsOnScreen(window, "alertTitle");
+    const QStringList messages = textsOnScreen(window, "alertMessage");
+    return titles == QStringList{l10n::partner::latePaymentTitle()} && messages.size() == 1 &&
+           messages.front().contains(saleId) &&
+           messages.front().contains(QStringLiteral("₺") + formatLiraAmount(total) + QStringLiteral(" tutarındaki"));
+  }
+  // The wait ended and the app's late return came: the notice is read off
+  // the window (and pictured at the window's width). Answers the sale.
+  QString lateNoticeAfterTheWaitEnded(testing::QmlSnippetWindow& screen, double total) {
+    EXPECT_TRUE(screen.root()) << screen.error().toStdString();
+    if (!screen.root()) return {};
+    const QString saleId = endTheWaitOfAnAppHeldAtItsLaunch(screen, total);
+    EXPECT_TRUE(waitUntil([&] { return lateNoticeShown(screen.window(), saleId, total); }, 10s))
+        << textsOnScreen(screen.window(), "alertMessage").join('|').toStdString();
+    EXPECT_TRUE(screen.frame());
+    saveShot(screen.window(), QStringLiteral("partner_late_payment_%1").arg(screen.window().width()));
+    return saleId;
+  }
+
   std::shared_ptr<RecordingPartner> partner = std::make_shared<RecordingPartner>();
   std::shared_ptr<sim::SimPartnerService> partnerService;
+};
+
+// The links the till opens (the partner's refund link among them), kept
+// instead of handed to the system.
+class OpenedLinks {
+ public:
+  OpenedLinks() {
+    UrlLauncherHelper::instance().setPlatformOpener([this](const QUrl& url) {
+      opened.append(url.toString());
+      return true;
+    });
+  }
+  ~OpenedLinks() {
+    UrlLauncherHelper::instance().setPlatformOpener([](const QUrl& url) { return QDesktopServices::openUrl(url); });
+  }
+  QStringList opened;
 };
 
 TEST_F(PartnerWaitWayOut, TheCashierEndsTheWaitWithTheAlertsButtonAndPaysTheBasketAgain) {
@@ -198,6 +292,77 @@ TEST_F(PartnerWaitWayOut, TheCashierEndsTheWaitWithTheAlertsButtonAndPaysTheBask
   EXPECT_TRUE(std::get<bool>(again));
   ASSERT_EQ(partner->launched.size(), 2u);
   EXPECT_NE(partner->launched.back(), earlier);
+  EXPECT_TRUE(screen.warnings().isEmpty()) << screen.warnings().join('\n').toStdString();
+}
+
+// The app answers paid just after the cashier ended its wait: the cashier
+// reads at once which sale and what amount was taken after all, and presses
+// "İade Et": the partner's refund link of that sale opens, the app refunds
+// it, and the cashier reads that it was refunded. The customer was charged
+// once and refunded once; no other sale was charged.
+TEST_F(PartnerWaitWayOut, APaymentTakenAfterTheWaitEndedIsShownAndRefundedFromTheNotice) {
+  OpenedLinks links;
+  const double total = fillBasket();
+  auto shown = cashierScreen(QSize(1280, 800));
+  testing::QmlSnippetWindow& screen = *shown;
+  const QString saleId = lateNoticeAfterTheWaitEnded(screen, total);
+  ASSERT_FALSE(HasFailure());
+  QQuickItem* refund = buttonOnScreen(screen.window(), l10n::partner::latePaymentRefund());
+  ASSERT_TRUE(refund);
+  EXPECT_TRUE(buttonOnScreen(screen.window(), l10n::partner::latePaymentBook())) << "the unpaid basket is not offered";
+  screen.click(refund);
+  ASSERT_TRUE(waitUntil([&] { return links.opened.size() == 1; }, 10s));
+  EXPECT_EQ(links.opened.front(), build_info::partnerAppBaseUrl() + saleId);
+
+  // The app refunds it and returns.
+  partnerService->launch(saleId);
+  appReturns(saleId, true);
+  ASSERT_TRUE(waitUntil([&] {
+    return textsOnScreen(screen.window(), "toastMessage").join('|').contains(l10n::partner::lateRefundDone(formatLiraAmount(total)));
+  }, 10s)) << textsOnScreen(screen.window(), "toastMessage").join('|').toStdString();
+  const sim::SimPartnerCollection* charged = partnerService->collection(saleId);
+  ASSERT_TRUE(charged);
+  EXPECT_EQ(charged->charges, 1);
+  EXPECT_EQ(charged->refunds, 1);
+  EXPECT_EQ(partner->launched.size(), 1u) << "another sale was charged";
+  EXPECT_FALSE(ledger->committed(saleId)->isSuccessPayment);
+  EXPECT_EQ(ledger->bookedCount(), 1);
+  EXPECT_TRUE(Locator::instance().get<PartnerPaymentCallbacks>()->latePayments().empty());
+  EXPECT_TRUE(screen.warnings().isEmpty()) << screen.warnings().join('\n').toStdString();
+}
+
+// The same late payment, the basket still unpaid on the screen: the cashier
+// presses "Sepetin Ödemesi Say" and the basket is booked paid by it, once,
+// without the app being opened again; the next press of pay on it charges
+// nothing.
+TEST_F(PartnerWaitWayOut, APaymentTakenAfterTheWaitEndedIsBookedAsItsBasketsPayment) {
+  const double total = fillBasket();
+  const QString basketId = *basketCubit()->state().basketId;
+  auto shown = cashierScreen(QSize(400, 800));
+  testing::QmlSnippetWindow& screen = *shown;
+  const QString saleId = lateNoticeAfterTheWaitEnded(screen, total);
+  ASSERT_FALSE(HasFailure());
+  QQuickItem* bookOnBasket = buttonOnScreen(screen.window(), l10n::partner::latePaymentBook());
+  ASSERT_TRUE(bookOnBasket);
+  screen.click(bookOnBasket);
+  ASSERT_TRUE(waitUntil([&] { return ledger->bookedCount() == 2; }, 10s));
+  ASSERT_TRUE(waitUntil([&] { return Locator::instance().get<PartnerPaymentCallbacks>()->latePayments().empty(); }, 10s));
+  int paid = 0;
+  for (const auto& commit : ledger->commits()) {
+    EXPECT_EQ(commit.attempts, 1) << commit.saleId.toStdString();
+    if (commit.isSuccessPayment) {
+      ++paid;
+      EXPECT_TRUE(commit.resolvedManually);
+    }
+  }
+  EXPECT_EQ(paid, 1);
+  EXPECT_EQ(book->find(basketId)->status, sim::SimBasketStatus::completed);
+  EXPECT_EQ(partnerService->collection(saleId)->charges, 1);
+  EXPECT_EQ(partnerService->collection(saleId)->refunds, 0);
+  EXPECT_EQ(partner->launched.size(), 1u) << "the app was opened again";
+  ASSERT_TRUE(waitUntil([&] {
+    return textsOnScreen(screen.window(), "toastMessage").join('|').contains(l10n::partner::lateBooked(formatLiraAmount(total)));
+  }, 10s)) << textsOnScreen(screen.window(), "toastMessage").join('|').toStdString();
   EXPECT_TRUE(screen.warnings().isEmpty()) << screen.warnings().join('\n').toStdString();
 }
 

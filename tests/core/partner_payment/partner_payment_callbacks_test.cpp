@@ -12,6 +12,7 @@
 #include "core/partner_payment/partner_payment_callbacks.h"
 #include "core/partner_payment/partner_payment_record.h"
 #include "core/service/cache_service.h"
+#include "l10n/partner_payment_texts_tr.h"
 #include "tests/core/partner_payment/partner_records_test_base.h"
 #include "tests/support/async.h"
 #include "tests/support/manual_clock.h"
@@ -28,6 +29,11 @@ class PartnerCallbacks : public testing::PartnerRecordsTest {
  protected:
   void SetUp() override {
     PartnerRecordsTest::SetUp();
+    callbacks = std::make_unique<PartnerPaymentCallbacks>(services());
+  }
+  // What the callbacks are given; a second set over the same settings is
+  // the till started again.
+  PartnerCallbackServices services() {
     PartnerCallbackServices s;
     s.webHost = QStringLiteral("oklavo.app");
     s.settings = settings;
@@ -92,7 +98,30 @@ class PartnerCallbacks : public testing::PartnerRecordsTest {
     };
     s.successToast = [this](const QString& text) { toasts.append(QStringLiteral("ok:") + text); };
     s.warningToast = [this](const QString& text) { toasts.append(QStringLiteral("warn:") + text); };
-    callbacks = std::make_unique<PartnerPaymentCallbacks>(std::move(s));
+    if (!late) late = std::make_shared<PartnerLatePaymentStore>(settings);
+    s.latePayments = late;
+    s.askAboutLatePayment = [this](LatePaymentNotice notice) -> QCoro::Task<LatePaymentChoice> {
+      notices.push_back(notice);
+      co_return lateChoice;
+    };
+    s.openRefundLink = [this](QString saleId) -> QCoro::Task<void> {
+      if (refundLinkFails) throw std::runtime_error("İade bağlantısı açılamadı: no app");
+      refundLinks.append(saleId);
+      co_return;
+    };
+    s.basketPayable = [this](const QString& basketId, double amount) {
+      return payable && shownBasket == std::optional<QString>(basketId) && amount > 0;
+    };
+    s.startBookingSale = [this](QString basketId, double amount) -> QCoro::Task<QString> {
+      bookingStarts.append(basketId + QLatin1Char(':') + QString::number(amount));
+      co_return QStringLiteral("900");
+    };
+    s.commitBookingSale = [this](QString saleId) -> QCoro::Task<void> {
+      if (bookingCommitFails) throw std::runtime_error("Failed to commit sale: 503");
+      bookingCommits.append(saleId);
+      co_return;
+    };
+    return s;
   }
 
   void launched(const QString& saleId) {
@@ -129,6 +158,12 @@ class PartnerCallbacks : public testing::PartnerRecordsTest {
   std::vector<CommitSaleRequest> hubCommits;
   std::vector<CommitInvoiceCollectionRequest> collections;
   std::vector<PartnerSaleOutcome> outcomes;
+
+  std::shared_ptr<PartnerLatePaymentStore> late;
+  LatePaymentChoice lateChoice = LatePaymentChoice::later;
+  bool refundLinkFails = false, payable = false, bookingCommitFails = false;
+  std::vector<LatePaymentNotice> notices;
+  QStringList refundLinks, bookingStarts, bookingCommits;
 };
 
 TEST_F(PartnerCallbacks, AConfirmedSuccessIsCommittedOnceAndTheRecordGoes) {
@@ -278,11 +313,10 @@ TEST_F(PartnerCallbacks, RecoveryWaitsWhileThePartnerAppHasNotReported) {
   EXPECT_EQ(awaitTask(PartnerPaymentCallbacks(PartnerCallbackServices{}).recoverPending()).kind, Settlement::noRecord);
 }
 
-// A payment that never answers has an end: the open record is checked again
-// every minute; while the partner service holds it as pending it stays, and a
-// sale the partner service never saw is given up as failed ten minutes after
-// its launch.
-TEST_F(PartnerCallbacks, AnOpenRecordIsCheckedAgainAndASaleThePartnerNeverSawEnds) {
+// No bound decides for the cashier: the open record is checked again every
+// minute, and whether the partner service holds it as pending or has never
+// seen it, it stays open however long it waits; only the cashier ends it.
+TEST_F(PartnerCallbacks, AnOpenRecordIsCheckedAgainAndNoBoundGivesItUp) {
   partnerStatus = {PartnerPaymentStatus::Kind::pending, {}};
   launched(QStringLiteral("520"));
   EXPECT_EQ(awaitTask(callbacks->recoverPending()).kind, Settlement::waiting);
@@ -293,23 +327,22 @@ TEST_F(PartnerCallbacks, AnOpenRecordIsCheckedAgainAndASaleThePartnerNeverSawEnd
   EXPECT_TRUE(records->read()) << "a payment the partner holds stays open";
   EXPECT_TRUE(callbacks->recheckScheduled());
 
-  // The partner service knows nothing of the sale: not yet given up ...
+  // The partner service knows nothing of the sale (the app is held at its
+  // launch), an hour long: nothing is committed, the checks go on.
   partnerStatus = {PartnerPaymentStatus::Kind::unknown, {}};
-  clock.advance(PartnerPaymentCallbacks::kRecheckMs);
-  ASSERT_TRUE(testing::waitUntil([&] { return callbacks->completedRecoveries() == before + 2; }));
-  EXPECT_TRUE(restCommits.empty());
-  // ... but once ten minutes have passed since the launch.
-  const QDateTime giveUpAt = records->read()->launchedAt.addMSecs(PartnerPaymentCallbacks::kUnknownGiveUpMs);
-  while (clock.now() < giveUpAt) {
+  const QDateTime hourOn = records->read()->launchedAt.addSecs(3600);
+  int checks = callbacks->completedRecoveries();
+  while (clock.now() < hourOn) {
     clock.advance(PartnerPaymentCallbacks::kRecheckMs);
-    testing::drainEvents();
+    ASSERT_TRUE(testing::waitUntil([&] { return callbacks->completedRecoveries() == checks + 1; }));
+    checks = callbacks->completedRecoveries();
   }
-  ASSERT_TRUE(testing::waitUntil([&] { return !records->read().has_value(); }));
-  ASSERT_EQ(restCommits.size(), 1u);
-  EXPECT_EQ(restCommits[0].first, QStringLiteral("520"));
-  EXPECT_FALSE(restCommits[0].second);
-  EXPECT_TRUE(basket.contains(QStringLiteral("failed:520:Ödeme uygulamasından yanıt alınamadı")));
-  EXPECT_FALSE(callbacks->recheckScheduled()) << "nothing left to check";
+  EXPECT_TRUE(restCommits.empty()) << "a bound booked the sale without the cashier";
+  EXPECT_TRUE(basket.isEmpty());
+  ASSERT_TRUE(records->read());
+  EXPECT_EQ(records->read()->stage, PartnerPaymentRecord::Stage::launched);
+  EXPECT_TRUE(callbacks->recheckScheduled());
+  EXPECT_TRUE(callbacks->latePayments().empty());
 }
 
 // The cashier's way out of a payment the partner keeps as pending: refused
@@ -716,6 +749,191 @@ TEST_F(PartnerCallbacks, APendingRefundTakesTheLinkWhateverItsCode) {
   EXPECT_EQ(cancels[0], std::make_pair(QStringLiteral("900"), true));
   EXPECT_TRUE(restCommits.empty());
   EXPECT_EQ(toasts.last(), QStringLiteral("ok:📌 İade Başarılı - İade işlemi başarıyla tamamlandı."));
+}
+
+
+// ------------------------------------------------ an answer after the wait
+
+class PartnerLateAnswers : public PartnerCallbacks {
+ protected:
+  // The sale of basket-A for ₺25,50 that the partner keeps pending until
+  // the cashier ends its wait: booked not paid, and watched.
+  void endedUnpaid(const QString& saleId) {
+    restCommits.clear();
+    PartnerPaymentRecord record;
+    record.saleId = saleId;
+    record.action = QStringLiteral("payment");
+    record.launchedAt = clock.now();
+    record.basketId = QStringLiteral("basket-A");
+    record.amount = 25.5;
+    ASSERT_TRUE(awaitTask(records->write(record)));
+    partnerStatus = {PartnerPaymentStatus::Kind::unknown, {}};
+    clock.advance(PartnerPaymentCallbacks::kWaitEndableMs);
+    ASSERT_EQ(awaitTask(callbacks->endWaitingSale(saleId)).kind, Settlement::committed);
+    ASSERT_EQ(restCommits.size(), 1u);
+    ASSERT_EQ(restCommits[0], std::pair(saleId, false));
+    ASSERT_EQ(callbacks->latePayments().size(), 1u);
+    ASSERT_EQ(callbacks->latePayments()[0].stage, PartnerLatePayment::Stage::watching);
+    toasts.clear();
+    basket.clear();
+    lookups.clear();
+    outcomes.clear();
+  }
+  void restart() {
+    callbacks.reset();
+    callbacks = std::make_unique<PartnerPaymentCallbacks>(services());
+    awaitTask(callbacks->recoverPending());
+  }
+  std::optional<PartnerLatePayment::Stage> stageOf(const QString& saleId) const {
+    const auto entry = late->find(saleId);
+    return entry ? std::optional(entry->stage) : std::nullopt;
+  }
+};
+
+// The app finishes a sale just after the cashier ended its wait: its return
+// link, the partner service at the next check, or at the check of a till
+// started again, reports it paid. It is kept (not a log line), the cashier
+// is shown which sale and what amount at once, and the refund chosen opens
+// the partner's refund link for that sale; once the partner service reports
+// it refunded it is gone. Nothing was booked paid or charged again.
+TEST_F(PartnerLateAnswers, APaymentTakenAfterTheWaitEndedIsShownAndRefunded) {
+  enum class Way { returnLink, nextCheck, restartedTill };
+  int n = 0;
+  for (const Way way : {Way::returnLink, Way::nextCheck, Way::restartedTill}) {
+    SCOPED_TRACE(int(way));
+    const QString saleId = QStringLiteral("81%1").arg(n++);
+    restCommits.clear();
+    notices.clear();
+    refundLinks.clear();
+    endedUnpaid(saleId);
+    lateChoice = LatePaymentChoice::refund;
+
+    partnerStatus = {PartnerPaymentStatus::Kind::paid, {}};
+    switch (way) {
+      case Way::returnLink:
+        handle(link(QStringLiteral("result=true&basketReferenceCode=") + saleId));
+        break;
+      case Way::nextCheck:
+        clock.advance(callbacks->recheckDueInMs());
+        break;
+      case Way::restartedTill:
+        restart();
+        break;
+    }
+    ASSERT_TRUE(testing::waitUntil([&] { return notices.size() == 1u; }));
+    EXPECT_EQ(notices[0].saleId, saleId);
+    EXPECT_DOUBLE_EQ(notices[0].amount, 25.5);
+    EXPECT_FALSE(notices[0].bookable) << "the basket is not on the screen";
+    ASSERT_TRUE(testing::waitUntil([&] { return refundLinks.size() == 1u; }));
+    EXPECT_EQ(refundLinks[0], saleId);
+    EXPECT_EQ(stageOf(saleId), PartnerLatePayment::Stage::refunding);
+    EXPECT_TRUE(callbacks->recheckScheduled());
+
+    // The app returns from the refund; the partner service has it cancelled.
+    clock.advance(PartnerPaymentCallbacks::kDuplicateWindowMs);
+    partnerStatus = {PartnerPaymentStatus::Kind::cancelled, QStringLiteral("İade edildi")};
+    handle(link(QStringLiteral("result=true&basketReferenceCode=") + saleId));
+    EXPECT_FALSE(stageOf(saleId)) << "a refunded payment is kept";
+    EXPECT_TRUE(toasts.contains(QStringLiteral("ok:Geç gelen ₺25,50 ödeme müşteriye iade edildi."))) << toasts.join('|').toStdString();
+    EXPECT_EQ(restCommits.size(), 1u) << "the sale booked not paid was committed again";
+    EXPECT_TRUE(basket.isEmpty());
+    EXPECT_EQ(notices.size(), 1u);
+  }
+}
+
+// On the screen, unpaid, the basket takes the late payment as its own: a
+// sale of the basket is started and committed paid, once. The till ended
+// between the two finishes the commit when it starts again, without a
+// second sale or a second question.
+TEST_F(PartnerLateAnswers, APaymentTakenAfterTheWaitEndedIsBookedOnItsBasketOnceAcrossARestart) {
+  endedUnpaid(QStringLiteral("820"));
+  shownBasket = QStringLiteral("basket-A");
+  payable = true;
+  lateChoice = LatePaymentChoice::bookOnBasket;
+  bookingCommitFails = true;
+  partnerStatus = {PartnerPaymentStatus::Kind::paid, {}};
+  EXPECT_TRUE(callbacks->latePaymentHolds(QStringLiteral("basket-A")) == false) << "only watched yet";
+  awaitTask(callbacks->recoverPending());
+  ASSERT_TRUE(testing::waitUntil([&] { return stageOf(QStringLiteral("820")) == PartnerLatePayment::Stage::booking; }));
+  ASSERT_EQ(notices.size(), 1u);
+  EXPECT_TRUE(notices[0].bookable);
+  EXPECT_EQ(bookingStarts, QStringList{QStringLiteral("basket-A:25.5")});
+  EXPECT_EQ(late->find(QStringLiteral("820"))->bookingSaleId, QStringLiteral("900"));
+  EXPECT_TRUE(callbacks->latePaymentHolds(QStringLiteral("basket-A"))) << "the basket is not free to be paid again";
+  EXPECT_FALSE(callbacks->latePaymentHolds(QStringLiteral("basket-B")));
+  EXPECT_TRUE(toasts.contains(QStringLiteral("warn:") + l10n::partner::lateBookFailed()));
+
+  bookingCommitFails = false;
+  restart();
+  ASSERT_TRUE(testing::waitUntil([&] { return !stageOf(QStringLiteral("820")).has_value(); }));
+  EXPECT_EQ(bookingCommits, QStringList{QStringLiteral("900")});
+  EXPECT_EQ(bookingStarts.size(), 1) << "a second sale of the basket was started";
+  EXPECT_EQ(notices.size(), 1u) << "asked again after the choice";
+  EXPECT_TRUE(basket.contains(QStringLiteral("paid:900")));
+  ASSERT_EQ(outcomes.size(), 1u);
+  EXPECT_TRUE(outcomes[0].isSuccessPayment);
+  EXPECT_EQ(afterSale, 1);
+  EXPECT_TRUE(toasts.contains(QStringLiteral("ok:Geç gelen ₺25,50 ödeme sepetin ödemesi olarak kaydedildi.")));
+  EXPECT_EQ(restCommits.size(), 1u) << "the sale booked not paid stays so";
+}
+
+// What the partner service says of a watched sale: nothing taken ends the
+// watch quietly; a success link it does not confirm is told to the cashier
+// and the sale stays watched; no answer changes nothing. A refund whose link
+// does not open, or that the app did not make, puts the payment back before
+// the cashier.
+TEST_F(PartnerLateAnswers, OnlyThePartnerServicesWordEndsTheWatchAndAFailedRefundIsOfferedAgain) {
+  using Kind = PartnerPaymentStatus::Kind;
+  const struct {
+    const char* name;
+    Kind partner;
+    bool link;
+    std::optional<PartnerLatePayment::Stage> after;
+    QString toast;
+  } cases[] = {
+      {"cancelled at the partner", Kind::cancelled, false, std::nullopt, {}},
+      {"a success link not confirmed", Kind::pending, true, PartnerLatePayment::Stage::watching,
+       QStringLiteral("warn:") + l10n::partner::latePaymentUnverified()},
+      {"the back-end out of reach", Kind::unreachable, false, PartnerLatePayment::Stage::watching, {}},
+  };
+  int n = 0;
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.name);
+    const QString saleId = QStringLiteral("83%1").arg(n++);
+    restCommits.clear();
+    endedUnpaid(saleId);
+    partnerStatus = {c.partner, {}};
+    if (c.link) {
+      handle(link(QStringLiteral("result=true&basketReferenceCode=") + saleId));
+    } else {
+      awaitTask(callbacks->recoverPending());
+    }
+    testing::drainEvents();
+    EXPECT_EQ(stageOf(saleId), c.after);
+    EXPECT_EQ(toasts, c.toast.isEmpty() ? QStringList{} : QStringList{c.toast});
+    EXPECT_TRUE(notices.empty());
+    EXPECT_EQ(restCommits.size(), 1u);
+    if (c.after) ASSERT_TRUE(awaitTask(late->clear(saleId)));
+  }
+
+  endedUnpaid(QStringLiteral("840"));
+  partnerStatus = {Kind::paid, {}};
+  lateChoice = LatePaymentChoice::refund;
+  refundLinkFails = true;
+  awaitTask(callbacks->recoverPending());
+  ASSERT_TRUE(testing::waitUntil([&] { return toasts.contains(QStringLiteral("warn:") + l10n::partner::lateRefundLinkFailed()); }));
+  EXPECT_EQ(stageOf(QStringLiteral("840")), PartnerLatePayment::Stage::paid);
+  EXPECT_TRUE(callbacks->latePaymentHolds(QStringLiteral("basket-A")));
+  // Offered again at the next check; this time the link opens, but the app
+  // returns without refunding.
+  refundLinkFails = false;
+  clock.advance(callbacks->recheckDueInMs());
+  ASSERT_TRUE(testing::waitUntil([&] { return refundLinks.size() == 1u; }));
+  EXPECT_EQ(notices.size(), 2u);
+  lateChoice = LatePaymentChoice::later;
+  handle(link(QStringLiteral("result=false&reason=Vazge%C3%A7ildi&basketReferenceCode=840")));
+  EXPECT_EQ(stageOf(QStringLiteral("840")), PartnerLatePayment::Stage::paid);
+  ASSERT_TRUE(testing::waitUntil([&] { return notices.size() == 3u; })) << "the payment was not put before the cashier again";
 }
 
 }  // namespace

@@ -393,7 +393,8 @@ TEST_F(PaymentHandlerTest, AnEarlierPaymentOpenPastItsBoundOffersAWayOut) {
       {"keeps waiting", false, Kind::settled, std::nullopt},
       {"ended, not paid", true, Kind::settled,
        QStringLiteral("Önceki ödeme alınmadı. Bu sepetin saat 14:02 itibarıyla bekleyen ₺84,05 tutarındaki ödemesi "
-                      "ödenmedi olarak kaydedildi; sepeti yeniden ödeyebilirsiniz.")},
+                      "ödenmedi olarak kaydedildi; sepeti yeniden ödeyebilirsiniz. Ödeme uygulaması işlemi sonradan "
+                      "tamamlarsa kasa bunu hemen gösterir.")},
       {"ended, it was paid", true, Kind::settledPaid, QStringLiteral("Önceki ödeme tamamlanmış, sepet güncellendi.")},
       {"ended, not recorded", true, Kind::stillOpen,
        QStringLiteral("Bu sepetin saat 14:02 itibarıyla bekleyen ₺84,05 tutarındaki ödemesinin sonucu şu an "
@@ -451,6 +452,10 @@ TEST_F(PaymentHandlerTest, NoPaymentStartsWhileAnEarlierOneIsOpen) {
       {"earlier one paid", PosIntegrationType::tesvo, SalesPointType::standalone, Kind::settledPaid,
        QStringLiteral("Önceki ödeme tamamlanmış, sepet güncellendi.")},
       {"earlier one failed", PosIntegrationType::tesvo, SalesPointType::standalone, Kind::settled, std::nullopt},
+      {"its payment taken after it was booked not paid", PosIntegrationType::tesvo, SalesPointType::standalone,
+       Kind::latePaymentTaken,
+       QStringLiteral("Bu sepetin ödenmedi olarak kaydedilen önceki ödemesi ödeme uygulamasında sonradan alındı. Tekrar "
+                      "ödeme almadan önce bu ödemeyi iade edin ya da sepetin ödemesi olarak kaydedin.")},
   };
   for (const auto& c : cases) {
     SCOPED_TRACE(c.name);

@@ -464,5 +464,74 @@ TEST_F(PartnerKill, ACommitMadeWhileTheBackEndIsDownIsBookedOnceWhenItIsBack) {
   till.kill();
 }
 
+// The partner app is held at its launch: the partner service has seen
+// nothing. Ten minutes on, the cashier presses pay on the same basket: the
+// till decides nothing by itself, offers the way out, and the cashier ends
+// the wait: the sale is booked not paid and nothing else is charged. Just
+// after, the app finishes and charges the customer, once with the till
+// running and once while it is killed and started again: the cashier is
+// shown the payment taken after all and refunds it through the partner's
+// refund link. The cashier's next press then pays the basket once. In all:
+// one charge refunded, one charge booked, each sale booked once.
+TEST_F(PartnerKill, AnAppThatFinishesJustAfterTheCashierEndedTheWaitIsRefundedNeverChargedTwice) {
+  for (const bool killed : {false, true}) {
+    SCOPED_TRACE(killed ? "killed and started again" : "running");
+    server.script(sim::kPartnerLaunchPath, sim::ScriptedReply::held());
+    const auto startsBefore = startSales();
+    const int bookedBefore = ledger->bookedCount();
+    const QString first = startPaying(Outcome::success, 30000);
+    ASSERT_TRUE(waitUntil([&] { return server.heldCount(sim::kPartnerLaunchPath) == 1; }, kPatience));
+    EXPECT_EQ(partner->statusOf(first), QStringLiteral("unknown"));
+
+    till.tell(QByteArrayLiteral("advance ") + QByteArray::number(PartnerPaymentCallbacks::kWaitEndableMs + 1000));
+    ASSERT_TRUE(till.waitFor(QStringLiteral("STEP advanced ")));
+    till.tell("answer confirm");
+    till.tell("late confirm");
+    till.pressPay();
+    ASSERT_TRUE(till.waitFor(QStringLiteral("STEP alert confirm Bu sepetin saat "))) << "the till decided without the cashier";
+    ASSERT_TRUE(till.waitFor(QStringLiteral("STEP answered confirm")));
+    // The first line is the payment that handed the sale to the app.
+    const auto ended = till.waitForNth(QStringLiteral("STEP payment "), 2);
+    ASSERT_TRUE(ended);
+    EXPECT_EQ(*ended, QStringLiteral("STEP payment refused")) << "a payment went on in the press that ended the wait";
+    ASSERT_TRUE(ledger->committed(first));
+    EXPECT_FALSE(ledger->committed(first)->isSuccessPayment);
+    EXPECT_EQ(startSales(), startsBefore + 1);
+
+    if (killed) till.kill();
+    // The app finishes now and takes the money.
+    server.release(sim::kPartnerLaunchPath);
+    ASSERT_TRUE(waitUntil([&] { return partner->statusOf(first) == QStringLiteral("paid"); }, kPatience));
+    if (killed) {
+      till.start(profile.path(), server.baseUrl(), std::nullopt, {QStringLiteral("--token"), token});
+      ASSERT_TRUE(till.waitFor(QStringLiteral("STEP ready")));
+      till.tell("late confirm");
+    }
+    ASSERT_TRUE(till.waitFor(QStringLiteral("STEP alert confirm Beklemesi sonlandırılıp ödenmedi olarak kaydedilen ₺")))
+        << "the cashier was not told:\n" << till.transcript();
+    ASSERT_TRUE(till.waitFor(QStringLiteral("STEP answered late confirm")));
+    // The refund link opens the app again, which gives the money back.
+    ASSERT_TRUE(waitUntil([&] { return partner->collection(first)->refunds == 1; }, kPatience)) << till.transcript();
+    ASSERT_TRUE(till.waitForText(QStringLiteral("ödeme müşteriye iade edildi."))) << till.transcript();
+
+    // The cashier's next press pays the basket, once.
+    till.pressPay();
+    const auto again = till.waitForNth(QStringLiteral("STEP payment "), killed ? 1 : 3);
+    ASSERT_TRUE(again);
+    EXPECT_EQ(*again, QStringLiteral("STEP payment started")) << till.transcript();
+    ASSERT_TRUE(waitUntil([&] { return ledger->bookedCount() == bookedBefore + 2 && !recordStored(); }, kPatience))
+        << till.transcript();
+    testing::drainEvents();
+    const sim::SimPartnerCollection* charged = partner->collection(first);
+    EXPECT_EQ(charged->charges, 1);
+    EXPECT_EQ(charged->refunds, 1);
+    EXPECT_FALSE(ledger->committed(first)->isSuccessPayment);
+    EXPECT_EQ(startSales(), startsBefore + 2);
+    for (const auto& commit : ledger->commits()) EXPECT_EQ(commit.attempts, 1) << commit.saleId.toStdString();
+    till.kill();
+  }
+  EXPECT_EQ(paidSales(), 2) << "one paid sale per basket";
+}
+
 }  // namespace
 }  // namespace oklavo

@@ -22,7 +22,9 @@
 // Lines on standard input: "pay" (the cashier presses pay again), "advance
 // <ms>" (the till's clock moves on by that much, as time passes), "answer
 // <confirm|cancel>" (the cashier's answer when the till offers to end the
-// wait for an earlier payment that stays open).
+// wait for an earlier payment that stays open), "late <confirm|cancel>" (the
+// cashier's answer to a payment the app took after its sale was booked not
+// paid: confirm refunds it, cancel books it on its basket or leaves it).
 //   STEP ready                 the start-up settlement of a partner sale finished
 //   STEP launched <sale id>    (--pay) the partner app or the terminal was opened for the sale
 //   STEP settled <kind> <sale id> <paid>  a settlement ended
@@ -209,11 +211,12 @@ int main(int argc, char** argv) {
   oklavo::testing::ShiftedClock clock;
   oklavo::DefaultTimeOverride time(clock, oklavo::systemTimers());
   std::optional<QString> wayOutAnswer;
+  std::optional<QString> lateAnswer;
   oklavo::startApplication(arguments);
 
   // What the cashier is shown, as it is shown.
   oklavo::AppAlert& alerts = oklavo::AppNavigator::alerts();
-  QObject::connect(&alerts, &QAbstractItemModel::rowsInserted, [&alerts, cashierSays, &wayOutAnswer](const QModelIndex&, int first, int last) {
+  QObject::connect(&alerts, &QAbstractItemModel::rowsInserted, [&alerts, cashierSays, &wayOutAnswer, &lateAnswer](const QModelIndex&, int first, int last) {
     for (int row = first; row <= last; ++row) {
       const QModelIndex at = alerts.index(row);
       say(QStringLiteral("STEP alert ") + alerts.data(at, oklavo::AppAlert::KindRole).toString() + QLatin1Char(' ') +
@@ -224,6 +227,13 @@ int main(int argc, char** argv) {
         const int id = alerts.data(at, oklavo::AppAlert::AlertIdRole).toInt();
         QTimer::singleShot(50, &alerts, [&alerts, id, button = *cashierSays] {
           say(QStringLiteral("STEP answered ") + button);
+          alerts.pressButton(id, button);
+        });
+      }
+      if (lateAnswer && alerts.data(at, oklavo::AppAlert::TitleRole).toString() == QStringLiteral("Geç Gelen Ödeme")) {
+        const int id = alerts.data(at, oklavo::AppAlert::AlertIdRole).toInt();
+        QTimer::singleShot(50, &alerts, [&alerts, id, button = *lateAnswer] {
+          say(QStringLiteral("STEP answered late ") + button);
           alerts.pressButton(id, button);
         });
       }
@@ -310,6 +320,20 @@ int main(int argc, char** argv) {
     }
     if (line.startsWith("answer ")) {
       wayOutAnswer = QString::fromUtf8(line.mid(7));
+      return;
+    }
+    if (line.startsWith("late ")) {
+      lateAnswer = QString::fromUtf8(line.mid(5));
+      // A notice already up (shown at start-up) is answered too.
+      oklavo::AppAlert& shown = oklavo::AppNavigator::alerts();
+      for (int row = 0; row < shown.rowCount(); ++row) {
+        const QModelIndex at = shown.index(row);
+        if (shown.data(at, oklavo::AppAlert::TitleRole).toString() != QStringLiteral("Geç Gelen Ödeme")) continue;
+        const int id = shown.data(at, oklavo::AppAlert::AlertIdRole).toInt();
+        say(QStringLiteral("STEP answered late ") + *lateAnswer);
+        shown.pressButton(id, *lateAnswer);
+        break;
+      }
       return;
     }
     if (line != "pay" || !ready) return;

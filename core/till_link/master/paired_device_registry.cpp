@@ -121,7 +121,9 @@ QCoro::Task<std::optional<DeviceCredentials>> PairedDeviceRegistry::credentialsF
   out.currentKey = keyOf(deviceId, settings.masterId, *token, "master");
   out.lastInboundCounter = row->lastInboundCounter;
   const std::optional<QString> first = co_await secrets_->readToken(firstSlot(deviceId));
-  if (first && !first->isEmpty() && *first != *token) out.firstPreviousKey = keyOf(deviceId, settings.masterId, *first, "master-previous");
+  if (first && !first->isEmpty() && *first != *token) {
+    out.firstPreviousKey = keyOf(deviceId, settings.masterId, *first, "master-previous");
+  }
   const std::optional<QString> second = co_await secrets_->readToken(secondSlot(deviceId));
   if (second && !second->isEmpty() && *second != *token) {
     out.secondPreviousKey = keyOf(deviceId, settings.masterId, *second, "master-previous");

@@ -183,6 +183,4 @@ int AppPaymentFlowUi::showLoading(const QString& title, const QString& message) 
 
 void AppPaymentFlowUi::dismissIfOwned(int shownCount) { AppNavigator::alerts().dismissIfOwned(shownCount); }
 
-void AppPaymentFlowUi::dismissTopAlert() { AppNavigator::alerts().dismiss(); }
-
 }  // namespace oklavo

@@ -44,7 +44,6 @@ class AppPaymentFlowUi final : public PaymentFlowUi {
   void showSnackBar(const QString& message, int durationMs) override;
   int showLoading(const QString& title, const QString& message) override;
   void dismissIfOwned(int shownCount) override;
-  void dismissTopAlert() override;
 };
 
 }  // namespace oklavo

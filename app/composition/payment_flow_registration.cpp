@@ -525,10 +525,9 @@ void registerRecoveryCoordinator(Locator& l) {
 }
 
 void registerPaymentHandler(Locator& l) {
-  // The steps after a successful sale and the alerts the loading state closes
-  // are process-wide; they resolve the registry at each use.
+  // The steps after a successful sale are process-wide; they resolve the
+  // registry at each use.
   SaleConfirmedNotifier::setSuccessSteps(saleSuccessSteps());
-  PaymentHandlerService::setLoadingUi(std::make_shared<AppPaymentFlowUi>());
 
   l.registerFactory<PaymentWithoutDevice>([] {
     PaymentWithoutDeviceHooks hooks;

@@ -1,5 +1,8 @@
 #include "app/composition/till_link_slave_gateways_wiring.h"
 
+#include "app/composition/linked_till_road_follower.h"
+#include "app/composition/payment_flow_adapters.h"
+
 #include "core/config/registered.h"
 #include "core/hub/sales_persistent_hub_events.h"
 #include "core/hub/slave_hub_channel.h"
@@ -43,6 +46,16 @@ void registerServices(Locator& l) {
   l.registerLazySingleton<hub::SlaveHubChannel>([] {
     return std::make_shared<SlaveDeviceMessageChannel>(registeredOrNull<relay::SlaveRelayLinkPath>(), registeredLink());
   });
+  // Made now, so that no change of road is missed; the basket (the table's,
+  // in table mode) is looked up when the road changes.
+  if (const std::shared_ptr<SlaveMasterLink> link = registeredLink()) {
+    l.registerSingleton<LinkedTillRoadFollower>([link] {
+      return std::make_shared<LinkedTillRoadFollower>(link->transportChanges(), []() -> QCoro::Task<void> {
+        BasketCubitPaymentBasket basket;
+        co_await basket.reload();
+      });
+    });
+  }
 }
 
 void startSalesRelay() {

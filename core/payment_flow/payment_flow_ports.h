@@ -97,8 +97,6 @@ class PaymentFlowUi {
   // Shows the loading alert; returns the alert counter right after it.
   virtual int showLoading(const QString& title, const QString& message) = 0;
   virtual void dismissIfOwned(int shownCount) = 0;
-  // Removes the most recently opened alert, if any.
-  virtual void dismissTopAlert() = 0;
 };
 
 // Opens the partner payment app by its link; an opened app starts the payment

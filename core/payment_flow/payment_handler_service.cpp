@@ -27,7 +27,6 @@ struct LoadingState {
   bool active = false;
   bool masterInFlight = false;
   std::shared_ptr<PaymentWakeLock> wakeLock = std::make_shared<LoggingPaymentWakeLock>();
-  std::shared_ptr<PaymentFlowUi> ui;
 };
 
 LoadingState& loading() {
@@ -73,6 +72,17 @@ bool isTimeout(const std::exception& e) {
 }
 
 
+// What the cashier reads of a master's refusal: its own text, but a
+// back-end error code it passed on in the code's text (an unknown code as
+// the payment not started).
+QString masterRefusalText(const std::optional<QString>& message) {
+  if (!message || message->trimmed().isEmpty()) return texts::masterPaymentNotStarted();
+  if (const std::optional<QString> code = ErrorMessageConfig::extractErrorCode(*message)) {
+    return ErrorMessageConfig::getErrorCodeMessage(*code).value_or(texts::masterPaymentNotStarted());
+  }
+  return *message;
+}
+
 }  // namespace
 
 PaymentHandlerService::PaymentHandlerService(PaymentHandlerDeps deps) : deps_(std::move(deps)) {}
@@ -94,23 +104,21 @@ void PaymentHandlerService::showPaymentLoading() {
   }
 }
 
+// The loading state opens no alert, so it closes none: the alert on top may
+// be the outcome the cashier has yet to read.
 void PaymentHandlerService::hidePaymentLoading() {
   unawaited(releaseWakeLock(loading().wakeLock));
   loading().active = false;
-  if (loading().ui) loading().ui->dismissTopAlert();
 }
 
 void PaymentHandlerService::setWakeLock(std::shared_ptr<PaymentWakeLock> wakeLock) {
   loading().wakeLock = std::move(wakeLock);
 }
 
-void PaymentHandlerService::setLoadingUi(std::shared_ptr<PaymentFlowUi> ui) { loading().ui = std::move(ui); }
-
 void PaymentHandlerService::resetForTesting() {
   loading().active = false;
   loading().masterInFlight = false;
   loading().wakeLock = std::make_shared<LoggingPaymentWakeLock>();
-  loading().ui.reset();
 }
 
 // ---------------------------------------------------------------- parts and plans
@@ -181,6 +189,11 @@ std::shared_ptr<const PaymentDeviceGateway> PaymentHandlerService::gatewayFor(Po
 QCoro::Task<bool> PaymentHandlerService::handlePayment(std::function<bool()> mounted, PaymentRequest request) {
   if (inFlight_) {
     ProjectLogger::info(lcPayments(), QStringLiteral("Payment: bir ödeme zaten sürüyor; ikinci ödeme başlatılmadı"));
+    // A linked till's earlier payment may wait on its master for long: the
+    // cashier is told where it runs.
+    if (deps_.ui && deps_.slaveOverLocalNetwork && deps_.slaveOverLocalNetwork()) {
+      deps_.ui->showWarning(texts::masterPaymentRunning());
+    }
     co_return false;
   }
   const auto keep = shared_from_this();
@@ -679,7 +692,7 @@ QCoro::Task<bool> PaymentHandlerService::payOnMaster(PaymentRequest request, std
     hidePaymentLoading();
     if (answer.outcome == MasterPaymentResult::Outcome::failed ||
         answer.outcome == MasterPaymentResult::Outcome::badRequest) {
-      if (deps_.ui) deps_.ui->showError(answer.message.value_or(texts::masterPaymentNotStarted()));
+      if (deps_.ui) deps_.ui->showError(masterRefusalText(answer.message));
     }
     if (answer.isSuccessful) {
       SaleConfirmedNotifier::notifySaleConfirmed(true, SaleConfirmedFields{.isSuccessPayment = true});

@@ -167,14 +167,12 @@ class PaymentHandlerService : public std::enable_shared_from_this<PaymentHandler
   // Process-wide loading state.
   static bool paymentLoadingActive();
   static bool masterPaymentInFlight();
-  // Releases the wake lock (not awaited), clears the flag, dismisses the
-  // topmost alert.
+  // Releases the wake lock (not awaited) and clears the flag; no alert is
+  // closed (the loading state shows none).
   static void hidePaymentLoading();
   static void showPaymentLoading();
-  // The layer the loading state holds (the logging one by default) and the
-  // alerts `hidePaymentLoading` dismisses.
+  // The wake lock the loading state holds (the logging one by default).
   static void setWakeLock(std::shared_ptr<PaymentWakeLock> wakeLock);
-  static void setLoadingUi(std::shared_ptr<PaymentFlowUi> ui);
   static void resetForTesting();
 
   // "Parçalı" for several parts, else the type's label.

@@ -57,6 +57,16 @@ class MessageSigner {
   static bool constantTimeEquals(std::string_view a, std::string_view b);
 
   static LinkKey deriveKey(std::string_view deviceId, std::string_view masterId, std::string_view deviceToken);
+  // The same key; while the relay diagnostics file is switched on, one line
+  // there names where it was made ("slave-local", "slave-relay", "master",
+  // "master-previous") with the ids, the token's fingerprint and the first 8
+  // hex characters of SHA-256 over the key, so two tills' keys can be
+  // compared without either secret leaving the till.
+  static LinkKey deriveKey(std::string_view deviceId, std::string_view masterId, std::string_view deviceToken,
+                           std::string_view origin);
+  // That line ("SignDiag[<origin>]: masterId=\"…\" deviceId=\"…\" token=… key=…").
+  static std::string keyDiagnosticLine(std::string_view origin, std::string_view deviceId, std::string_view masterId,
+                                       std::string_view deviceToken, const LinkKey& key);
   static LinkKey derivePairingKey(std::string_view slaveDeviceId, std::string_view qrSecret);
   static LinkKey derivePairingEncryptionKey(std::string_view slaveDeviceId, std::string_view qrSecret);
   static LinkKey deriveStandbyWakeKey(std::string_view slaveDeviceId, std::string_view qrSecret);

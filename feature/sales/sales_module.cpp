@@ -9,9 +9,33 @@
 #include "feature/sales/cubit/sales_cubit.h"
 #include "feature/sales/cubit/sales_error_recovery.h"
 #include "core/diagnostics/network_status_cubit.h"
+#include "core/hub/slave_hub_channel.h"
+#include "core/till_link/slave/slave_device_message_channel.h"
+#include "core/till_link/slave/slave_master_link.h"
 #include "feature/sales/sales_routes.h"
 
 namespace oklavo::sales_module {
+
+namespace {
+
+// A trigger fed by one of the link's streams: the events `counts` takes.
+class LinkRecoveryTrigger final : public SalesRecoveryTrigger {
+ public:
+  template <typename T, typename Counts>
+  void follow(relay::RelayStream<T>& stream, Counts counts) {
+    subscription_ = stream.listen([weak = std::weak_ptr(hub_), counts = std::move(counts)](const T& value) {
+      if (!counts(value)) return;
+      if (auto hub = weak.lock()) hub->fire();
+    });
+  }
+  std::shared_ptr<void> listen(std::function<void()> onEvent) override { return hub_->listen(std::move(onEvent)); }
+
+ private:
+  std::shared_ptr<SalesRecoveryTriggerHub> hub_ = std::make_shared<SalesRecoveryTriggerHub>();
+  std::unique_ptr<EventSubscription> subscription_;
+};
+
+}  // namespace
 
 void registerKeyboardCubit(Locator& l) {
   l.registerSingleton<KeyboardCubit>([] { return std::make_shared<KeyboardCubit>(); });
@@ -43,16 +67,31 @@ void registerSalesCubit(Locator& l) {
   });
   l.registerLazySingleton<SalesBasketSync>([] { return registered<SalesCubit>(); });
   // What brings the catalogue back from an error by itself: the back-end
-  // reachable again. (The linked-till signals join here once linked tills
-  // exist.)
-  l.registerLazySingleton<SalesRecoveryTriggers>([] {
+  // reachable again, the linked till's master reached again, and its device
+  // channel over the relay up again.
+  l.registerLazySingleton<SalesRecoveryTriggers>([&l] {
     auto online = std::make_shared<SalesRecoveryTriggerHub>();
     QObject::connect(registered<NetworkStatusCubit>().get(), &NetworkStatusCubit::networkEvent,
                      registered<NetworkStatusCubit>().get(), [weak = std::weak_ptr(online)](NetworkEvent event) {
                        if (event != NetworkEvent::connectivityRestored) return;
                        if (auto hub = weak.lock()) hub->fire();
                      });
-    return std::make_shared<SalesRecoveryTriggers>(SalesRecoveryTriggers{{online}});
+    SalesRecoveryTriggers triggers{{online}};
+    if (l.isRegistered<SlaveMasterLink>()) {
+      auto master = std::make_shared<LinkRecoveryTrigger>();
+      master->follow(l.get<SlaveMasterLink>()->statuses(), [](const SlaveLinkStatus& status) {
+        return status == SlaveLinkStatus::connected;
+      });
+      triggers.sources.push_back(master);
+    }
+    if (l.isRegistered<hub::SlaveHubChannel>()) {
+      if (auto channel = std::dynamic_pointer_cast<SlaveDeviceMessageChannel>(l.get<hub::SlaveHubChannel>())) {
+        auto relayed = std::make_shared<LinkRecoveryTrigger>();
+        relayed->follow(channel->connectionChanges(), [](const bool& connected) { return connected; });
+        triggers.sources.push_back(relayed);
+      }
+    }
+    return std::make_shared<SalesRecoveryTriggers>(std::move(triggers));
   });
 }
 

@@ -22,8 +22,8 @@ QString fingerprintOf(const QString& token) {
   return QString::fromStdString(MessageSigner::tokenFingerprint(token.toStdString()));
 }
 
-LinkKey keyOf(const QString& deviceId, const QString& masterId, const QString& token) {
-  return MessageSigner::deriveKey(deviceId.toStdString(), masterId.toStdString(), token.toStdString());
+LinkKey keyOf(const QString& deviceId, const QString& masterId, const QString& token, std::string_view origin) {
+  return MessageSigner::deriveKey(deviceId.toStdString(), masterId.toStdString(), token.toStdString(), origin);
 }
 
 }  // namespace
@@ -118,13 +118,15 @@ QCoro::Task<std::optional<DeviceCredentials>> PairedDeviceRegistry::credentialsF
   const MasterSettings settings = co_await settings_->load();
   DeviceCredentials out;
   out.deviceId = deviceId;
-  out.currentKey = keyOf(deviceId, settings.masterId, *token);
+  out.currentKey = keyOf(deviceId, settings.masterId, *token, "master");
   out.lastInboundCounter = row->lastInboundCounter;
   const std::optional<QString> first = co_await secrets_->readToken(firstSlot(deviceId));
-  if (first && !first->isEmpty() && *first != *token) out.firstPreviousKey = keyOf(deviceId, settings.masterId, *first);
+  if (first && !first->isEmpty() && *first != *token) {
+    out.firstPreviousKey = keyOf(deviceId, settings.masterId, *first, "master-previous");
+  }
   const std::optional<QString> second = co_await secrets_->readToken(secondSlot(deviceId));
   if (second && !second->isEmpty() && *second != *token) {
-    out.secondPreviousKey = keyOf(deviceId, settings.masterId, *second);
+    out.secondPreviousKey = keyOf(deviceId, settings.masterId, *second, "master-previous");
   }
   co_return out;
 }

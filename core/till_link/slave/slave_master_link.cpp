@@ -662,8 +662,9 @@ std::shared_ptr<SlaveMasterLink::Session> SlaveMasterLink::newSession(quint64 ge
   session->generation = generation;
   session->transport = std::move(transport);
   session->nonce = MessageSigner::generateNonce();
+  const std::string origin = QStringLiteral("slave-%1").arg(slaveLinkTransportName(kind)).toStdString();
   session->key = MessageSigner::deriveKey(pairing.deviceId.toStdString(), pairing.record.masterId.toStdString(),
-                                          pairing.token.toStdString());
+                                          pairing.token.toStdString(), origin);
   session->kind = kind;
   return session;
 }

@@ -167,42 +167,41 @@ Item {
                             font.weight: Font.DemiBold
                             text: tile.modelData.title
                         }
+                        // One line, cut with an ellipsis where it ends: the
+                        // text before the connecting ring, the ring, the rest.
                         Row {
+                            id: subtitle
+                            objectName: "slaveTileSubtitle"
                             width: parent.width
-                            clip: true
                             spacing: 0
-                            Repeater {
-                                model: tile.modelData.parts
-                                delegate: Row {
-                                    id: part
-                                    required property var modelData
-                                    required property int index
-                                    spacing: 0
-                                    Text {
-                                        textFormat: Text.PlainText
-                                        visible: part.index > 0
-                                        color: "#B3FFFFFF"
-                                        font.pixelSize: 12
-                                        text: tile.modelData.separator
-                                    }
-                                    Spinner {
-                                        objectName: "slaveTileConnecting"
-                                        visible: part.modelData.kind === "ring"
-                                        width: visible ? 12 : 0
-                                        height: 12
-                                        anchors.verticalCenter: parent.verticalCenter
-                                        color: part.modelData.color
-                                    }
-                                    Text {
-                                        textFormat: Text.PlainText
-                                        objectName: "slaveTilePart"
-                                        visible: part.modelData.kind !== "ring"
-                                        color: part.modelData.color
-                                        font.pixelSize: 12
-                                        font.weight: part.modelData.kind === "status" ? Font.DemiBold : Font.Normal
-                                        text: part.modelData.kind === "ring" ? "" : part.modelData.text
-                                    }
-                                }
+                            Text {
+                                id: lineBefore
+                                objectName: "slaveTileLine"
+                                visible: text !== ""
+                                width: Math.min(implicitWidth, subtitle.width)
+                                elide: Text.ElideRight
+                                textFormat: Text.StyledText
+                                font.pixelSize: 12
+                                color: "#B3FFFFFF"
+                                text: tile.modelData.lineBefore
+                            }
+                            Spinner {
+                                objectName: "slaveTileConnecting"
+                                visible: tile.modelData.ring && lineBefore.width + 12 <= subtitle.width
+                                width: visible ? 12 : 0
+                                height: 12
+                                anchors.verticalCenter: parent.verticalCenter
+                                color: "#FFFFFF"
+                            }
+                            Text {
+                                objectName: "slaveTileLine"
+                                visible: text !== "" && width > 0
+                                width: Math.max(0, Math.min(implicitWidth, subtitle.width - lineBefore.width - 12))
+                                elide: Text.ElideRight
+                                textFormat: Text.StyledText
+                                font.pixelSize: 12
+                                color: "#B3FFFFFF"
+                                text: tile.modelData.lineAfter
                             }
                         }
                     }

@@ -19,6 +19,24 @@ const QString kPanelWarning = QStringLiteral("#FFD740");
 
 QString joinSeparator() { return QStringLiteral("  •  "); }
 
+// The subtitle's parts as one line of styled text, so that the line is cut
+// with an ellipsis as a whole: each part in its colour (a status also bold),
+// the separator's blanks kept (styled text would fold them into one).
+QString styledLine(const QVariantList& parts, bool leadingSeparator, bool trailingSeparator) {
+  const QString separator = QStringLiteral("<font color=\"%1\">%2</font>")
+                                .arg(kPanelMuted, joinSeparator().toHtmlEscaped().replace(QStringLiteral(" "), QStringLiteral("&nbsp;")));
+  QString line;
+  for (int i = 0; i < parts.size(); ++i) {
+    const QVariantMap part = parts[i].toMap();
+    if (i > 0 || leadingSeparator) line += separator;
+    QString text = part.value(QStringLiteral("text")).toString().toHtmlEscaped();
+    if (part.value(QStringLiteral("kind")).toString() == QLatin1String("status")) text = QStringLiteral("<b>") + text + QStringLiteral("</b>");
+    line += QStringLiteral("<font color=\"%1\">%2</font>").arg(part.value(QStringLiteral("color")).toString(), text);
+  }
+  if (trailingSeparator && !parts.isEmpty()) line += separator;
+  return line;
+}
+
 }  // namespace
 
 QString slaveLastSeenLabel(const QDateTime& seen, const QDateTime& now) {
@@ -182,6 +200,19 @@ QVariantList SlavePanelViewModel::tiles() const {
     tile[QStringLiteral("title")] = record.masterName.value_or(tx::unnamedMaster());
     tile[QStringLiteral("parts")] = parts;
     tile[QStringLiteral("separator")] = joinSeparator();
+    // The line around the connecting ring, when there is one.
+    QVariantList before, after;
+    bool ring = false;
+    for (const QVariant& part : parts) {
+      if (part.toMap().value(QStringLiteral("kind")).toString() == QLatin1String("ring")) {
+        ring = true;
+        continue;
+      }
+      (ring ? after : before).append(part);
+    }
+    tile[QStringLiteral("ring")] = ring;
+    tile[QStringLiteral("lineBefore")] = styledLine(before, false, ring);
+    tile[QStringLiteral("lineAfter")] = styledLine(after, ring, false);
     tile[QStringLiteral("active")] = active;
     tile[QStringLiteral("highlighted")] = highlighted;
     tile[QStringLiteral("iconColor")] = highlighted ? kPanelSuccess : kPanelMuted;

@@ -41,8 +41,9 @@ class SlavePanelViewModel : public QObject {
   Q_PROPERTY(QString remainingText READ remainingText NOTIFY changed)
   Q_PROPERTY(QString savedHeading READ savedHeading CONSTANT)
   // One map per saved master: masterId, title, parts (a list of {kind: "text",
-  // "status" or "ring", text, color}), active, highlighted, iconColor,
-  // showForget, buttonText.
+  // "status" or "ring", text, color}), the subtitle as styled text before and
+  // after the connecting ring (lineBefore, ring, lineAfter), active,
+  // highlighted, iconColor, showForget, buttonText.
   Q_PROPERTY(QVariantList tiles READ tiles NOTIFY changed)
   Q_PROPERTY(bool forgetDialogOpen READ forgetDialogOpen NOTIFY changed)
   Q_PROPERTY(QString forgetTitle READ forgetTitle CONSTANT)

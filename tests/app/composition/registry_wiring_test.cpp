@@ -18,11 +18,14 @@
 #include "core/diagnostics/network_status_cubit.h"
 #include "testing/connectivity/scripted_connectivity.h"
 #include "core/hub/sales_persistent_hub_events.h"
+#include "core/hub/slave_hub_channel.h"
 #include "core/payment_flow/sale_outcome_notifiers.h"
 #include "core/pos_intent/pos_intent_event.h"
 #include "core/pos_intent/pos_intent_logger.h"
 #include "core/pos_intent/pos_intent_queue.h"
 #include "core/service/hub_connection_starter.h"
+#include "core/till_link/slave/slave_device_message_channel.h"
+#include "core/till_link/slave/slave_master_link.h"
 #include "feature/sale_cancel/public/cancel_sale_cubit.h"
 #include "feature/sales/cubit/sales_error_recovery.h"
 #include "testing/backend/basket_endpoints.h"
@@ -160,15 +163,26 @@ TEST_F(RegistryWiringTest, ASecondSignInKeepsThePosIntentUploadsRunning) {
   EXPECT_EQ(uploadAuthorizations.back(), QStringLiteral("Bearer ") + *tokens()->userToken());
 }
 
-TEST_F(RegistryWiringTest, TheCatalogueRecoveryListensToTheNetwork) {
+// The catalogue's recovery listens to the network coming back, to the linked
+// till's master being reached and to its device channel coming up; each
+// source counts only its "back" event.
+TEST_F(RegistryWiringTest, TheCatalogueRecoveryListensToTheNetworkAndToTheLinkedTillsMaster) {
   auto triggers = Locator::instance().get<SalesRecoveryTriggers>();
-  ASSERT_EQ(triggers->sources.size(), 1u);
-  int events = 0;
-  auto subscription = triggers->sources.front()->listen([&] { ++events; });
-  Q_EMIT Locator::instance().get<NetworkStatusCubit>()->networkEvent(NetworkEvent::networkChanged);
-  EXPECT_EQ(events, 0);
-  Q_EMIT Locator::instance().get<NetworkStatusCubit>()->networkEvent(NetworkEvent::connectivityRestored);
-  EXPECT_EQ(events, 1);
+  ASSERT_EQ(triggers->sources.size(), 3u);
+  std::vector<int> events(3, 0);
+  std::vector<std::shared_ptr<void>> subscriptions;
+  for (std::size_t i = 0; i < 3; ++i) {
+    subscriptions.push_back(triggers->sources[i]->listen([&events, i] { ++events[i]; }));
+  }
+  auto network = Locator::instance().get<NetworkStatusCubit>();
+  Q_EMIT network->networkEvent(NetworkEvent::networkChanged);
+  Q_EMIT network->networkEvent(NetworkEvent::connectivityRestored);
+  auto link = Locator::instance().get<SlaveMasterLink>();
+  for (const SlaveLinkStatus status : {SlaveLinkStatus::connecting, SlaveLinkStatus::connected}) link->statuses().emit(status);
+  auto channel = std::dynamic_pointer_cast<SlaveDeviceMessageChannel>(Locator::instance().get<hub::SlaveHubChannel>());
+  ASSERT_TRUE(channel);
+  for (const bool up : {false, true}) channel->connectionChanges().emit(up);
+  EXPECT_EQ(events, (std::vector<int>{1, 1, 1}));
 }
 
 // The registry's network-status holder and path monitor listen to the

@@ -41,6 +41,7 @@
 #include "feature/link_slave/view/slave_panel_view_model.h"
 #include "tests/core/till_link/slave/relay_road_master.h"
 #include "tests/core/till_link/slave_link_test_peers.h"
+#include "tests/feature/link_slave/slave_tile_texts.h"
 #include "tests/support/async.h"
 #include "tests/support/qml_window.h"
 #include "tests/support/screenshot.h"
@@ -189,16 +190,7 @@ TEST_F(SlaveStartUpTest, ThePanelOverTheProgramsRegistryPairsOverTheRelayAndShow
       << "section " << model->section().toStdString();
   QStringList shown;
   ASSERT_TRUE(waitUntil([&] {
-    shown.clear();
-    std::function<void(QQuickItem*)> walk = [&](QQuickItem* item) {
-      for (QQuickItem* child : item->childItems()) {
-        if (child->objectName() == QStringLiteral("slaveTilePart") && child->isVisible()) {
-          shown << child->property("text").toString();
-        }
-        walk(child);
-      }
-    };
-    walk(view.find(tileName.constData()));
+    shown = testing::subtitlePartsOf(view.find(tileName.constData()));
     return shown.contains(QStringLiteral("Bağlı"));
   }, 10s)) << shown.join(u',').toStdString();
   view.frame();

@@ -22,7 +22,9 @@
 #include "core/session_mode/session_mode_controller.h"
 #include "core/till_link/link_secret_store.h"
 #include "core/till_link/master/local_master_server.h"
+#include "core/payment_flow/payment_handler_service.h"
 #include "core/till_link/master/master_api_forwarder.h"
+#include "core/till_link/master/master_payment_request_handler.h"
 #include "core/till_link/master/master_lan_listener.h"
 #include "core/till_link/master/master_pairing_service.h"
 #include "core/till_link/master/master_request_deduplicator.h"
@@ -37,11 +39,18 @@
 #include "core/till_link/slave/slave_pairing_store.h"
 #include "core/utils/completer.h"
 #include "core/utils/unawaited.h"
+#include "feature/basket/cubit/basket_cubit.h"
 #include "feature/basket/model/basket_requests.h"
+#include "feature/sales/cubit/sales_cubit.h"
+#include "feature/sales/cubit/sales_error_recovery.h"
+#include "kit/navigation/app_navigator.h"
+#include "kit/overlay/app_alert.h"
+#include "kit/overlay/app_scaffold_messenger.h"
 #include "feature/link_slave/cubit/slave_pairing_cubit.h"
 #include "feature/point_of_sale_login/public/linked_till_side.h"
 #include "kit/widgets/slave_reconnecting_overlay.h"
 #include "testing/backend/basket_endpoints.h"
+#include "testing/backend/catalogue_endpoints.h"
 #include "testing/backend/hub_endpoints.h"
 #include "testing/backend/sim_relay_hub.h"
 #include "testing/backend/login_endpoints.h"
@@ -49,6 +58,7 @@
 #include "tests/core/till_link/master/master_test_world.h"
 #include "tests/core/till_link/relay_hub_test_world.h"
 #include "tests/support/manual_clock.h"
+#include "tests/support/qml_window.h"
 #include "tests/support/sim_session.h"
 
 namespace oklavo {
@@ -90,6 +100,11 @@ class GatedForwarder final : public MasterApiRequestHandler {
   explicit GatedForwarder(std::shared_ptr<MasterApiRequestHandler> real) : real_(std::move(real)) {}
   QCoro::Task<ApiResponsePayload> handle(ApiRequestPayload request) override {
     seen.push_back(request.method + QLatin1Char(' ') + request.path);
+    if (!failingPath.isEmpty() && request.path.startsWith(failingPath)) {
+      // The back-end behind the master fails this call.
+      ApiResponsePayload failed{500, {}, QByteArray(), std::nullopt};
+      co_return failed;
+    }
     if (gate) {
       const Completer<bool> waiting = *gate;
       QCoro::Task<bool> opened = waiting.task();
@@ -107,10 +122,45 @@ class GatedForwarder final : public MasterApiRequestHandler {
 
   std::vector<QString> seen;
   std::optional<Completer<bool>> gate;
+  QString failingPath;
 
  private:
   std::shared_ptr<MasterApiRequestHandler> real_;
 };
+
+// The master's payment flow as the test scripts it: the answer it gives, or
+// none (its terminal still holds the card).
+class ScriptedMasterPayments final : public MasterPaymentRequestHandler {
+ public:
+  QCoro::Task<PaymentResultPayload> handle(PaymentRequestPayload request) override {
+    seen.push_back(request);
+    if (!answer) {
+      const Completer<bool> never = held.emplace_back();
+      QCoro::Task<bool> waiting = never.task();
+      co_await std::move(waiting);
+    }
+    PaymentResultPayload copy = answer.value_or(PaymentResultPayload{});
+    co_return copy;
+  }
+  std::vector<PaymentRequestPayload> seen;
+  std::optional<PaymentResultPayload> answer;
+  std::vector<Completer<bool>> held;
+};
+
+// The overlay over every page, as the root window has it, on the process's
+// alerts and toasts.
+const QByteArray kOverlaySnippet = R"(
+import QtQuick
+import Oklavo.Kit
+Rectangle {
+    color: "white"
+    OverlayHost {
+        anchors.fill: parent
+        alerts: processAlerts
+        toasts: processToasts
+    }
+}
+)";
 
 // One back-end call made through the linked till's shared HTTP client.
 struct Call {
@@ -136,6 +186,39 @@ QCoro::Task<void> runCall(std::shared_ptr<Call> call, QString method, QString pa
   call->done = true;
 }
 
+// One press of pay on the linked till, as its payment screen makes it.
+struct Press {
+  bool done = false;
+  bool started = false;
+  bool failed = false;
+};
+
+QCoro::Task<void> runPress(std::shared_ptr<Press> press, PaymentRequest request) {
+  const auto handler = registryGet<PaymentHandlerService>();
+  try {
+    press->started = co_await handler->handlePayment({}, std::move(request));
+  } catch (const std::exception&) {
+    // The payment flow shows its own alert.
+    press->failed = true;
+  }
+  press->done = true;
+}
+
+// The alert texts the window shows now.
+QStringList alertsOnScreen(testing::QmlSnippetWindow& view) {
+  view.frame();
+  QStringList shown;
+  std::function<void(QQuickItem*)> walk = [&](QQuickItem* item) {
+    for (QQuickItem* child : item->childItems()) {
+      if (!child->isVisible() || child->opacity() <= 0) continue;
+      if (child->objectName() == QStringLiteral("alertMessage")) shown << child->property("text").toString();
+      walk(child);
+    }
+  };
+  walk(view.window().contentItem());
+  return shown;
+}
+
 class LinkedTillsEndToEnd : public testing::SimSessionTest {
  protected:
   void SetUp() override {
@@ -143,6 +226,7 @@ class LinkedTillsEndToEnd : public testing::SimSessionTest {
     if (HasFatalFailure()) return;
     sim::registerLoginEndpoints(server);
     book = sim::registerBasketEndpoints(server);
+    sim::registerCatalogueEndpoints(server, book);
     relayHub = &sim::SimRelayHub::of(sim::registerHubEndpoints(server, book));
     masterToken = sim::SimSessions::of(server).issueUserSession(server.data().users.front().id).token;
 
@@ -168,6 +252,7 @@ class LinkedTillsEndToEnd : public testing::SimSessionTest {
 
   void TearDown() override {
     if (forwarder) forwarder->open();
+    for (Completer<bool>& held : payments->held) held.complete(true);
     if (pairingCubit) pairingCubit->close();
     pairingCubit.reset();
     link.reset();
@@ -207,6 +292,7 @@ class LinkedTillsEndToEnd : public testing::SimSessionTest {
     options.settings = world.settings;
     options.pairing = pairing;
     options.api = forwarder;
+    options.payment = payments;
     options.deduplicator = std::make_shared<MasterRequestDeduplicator>(world.records, &world.clock, &world.clock);
     masterServer = std::make_shared<LocalMasterServer>(std::move(options));
     // A relay pairing the registrar bound is joined by the master's relay client.
@@ -337,6 +423,7 @@ class LinkedTillsEndToEnd : public testing::SimSessionTest {
   testing::MasterTestWorld world;
   std::shared_ptr<QrMasterPairingService> pairing;
   std::shared_ptr<GatedForwarder> forwarder;
+  std::shared_ptr<ScriptedMasterPayments> payments = std::make_shared<ScriptedMasterPayments>();
   std::shared_ptr<LocalMasterServer> masterServer;
   std::unique_ptr<MasterLanListener> listener;
   std::vector<std::weak_ptr<LinkTransport>> served;
@@ -505,6 +592,167 @@ TEST_F(LinkedTillsEndToEnd, AMasterLostMidRequestIsLookedForUnderTheCoverAndUsed
   EXPECT_EQ(after->status, 200) << after->failure.toStdString();
   EXPECT_EQ(authorizationsTo(QStringLiteral("/App/Basket/GetActiveBasket")).size(), 2u);
   cover->stop();
+}
+
+// What the master answers of a linked till's payment stays on the till's
+// window once the payment flow has run all its steps, until the cashier
+// closes it; the cashier's next press goes on from there.
+TEST_F(LinkedTillsEndToEnd, WhatTheMasterAnswersOfAPaymentStaysOnTheTillsWindowUntilTheCashierClosesIt) {
+  pairByQr();
+  if (HasFatalFailure()) return;
+  signInFromMaster();
+  if (HasFatalFailure()) return;
+  auto basket = registryGet<BasketCubit>();
+  awaitTask(basket->getActiveBasket(), 45s);
+  ASSERT_TRUE(basket->state().basketId.has_value());
+  const struct {
+    const char* name;
+    QSize size;
+    std::optional<PaymentResultPayload> answer;
+    // The cashier presses "Bağlantıyı kopar" while the master holds the payment.
+    bool cut;
+    QString expected;
+  } cases[] = {
+      {"the master lost track of it", QSize(400, 800),
+       PaymentResultPayload{PaymentOutcome::failed, QStringLiteral("request_state_unknown"), false}, false,
+       QStringLiteral("Ödeme durumu belirsiz. Tekrar denemeden önce Master cihazdan kontrol edin")},
+      {"the master refused it with a back-end code", QSize(1024, 768),
+       PaymentResultPayload{PaymentOutcome::badRequest, QStringLiteral("Error.ItemsTotalNotEqualPaymentsTotal:"), false},
+       false,
+       QStringLiteral("Ürün toplamı ile ödeme toplamı eşleşmiyor. Lütfen ödeme tutarlarını sepet toplamına göre düzeltin.")},
+      {"the cashier cut the link", QSize(1280, 800), std::nullopt, true, QStringLiteral("Master bağlantısı koptu")},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.name);
+    testing::QmlSnippetWindow view(kOverlaySnippet, c.size, QStringLiteral("linked_till_overlay.qml"),
+                                   testing::QmlSnippetWindow::kitTypes,
+                                   {{QStringLiteral("processAlerts"), &AppNavigator::alerts()},
+                                    {QStringLiteral("processToasts"), &AppNavigator::toasts()}});
+    ASSERT_TRUE(view.error().isEmpty()) << view.error().toStdString();
+    ASSERT_TRUE(waitUntil([&] { return link->status() == SlaveLinkStatus::connected; }, 30s));
+    payments->answer = c.answer;
+    const std::size_t asked = payments->seen.size();
+    auto press = std::make_shared<Press>();
+    unawaited(runPress(press, PaymentRequest{.paymentType = PaymentType::creditCard, .totalAmount = 12.5}));
+    ASSERT_TRUE(waitUntil([&] { return payments->seen.size() == asked + 1; }, 30s)) << "the master was not asked";
+    if (c.cut) {
+      // Pay pressed again meanwhile is told where the payment runs.
+      auto meanwhile = std::make_shared<Press>();
+      unawaited(runPress(meanwhile, PaymentRequest{.paymentType = PaymentType::cash, .totalAmount = 12.5}));
+      ASSERT_TRUE(waitUntil([&] { return meanwhile->done; }, 10s));
+      EXPECT_FALSE(meanwhile->started);
+      const QString running = QStringLiteral("Ödeme Master cihazda sürüyor. Master cihazı kontrol edin.");
+      ASSERT_TRUE(waitUntil([&] { return alertsOnScreen(view).contains(running); }, 5s))
+          << "on screen: " << alertsOnScreen(view).join(u'|').toStdString();
+      view.click(testing::firstNamedItem(view.window().contentItem(), "alertButton_close"));
+      ASSERT_TRUE(waitUntil([&] { return alertsOnScreen(view).isEmpty(); }, 5s));
+      EXPECT_EQ(payments->seen.size(), asked + 1) << "the second press reached the master";
+      awaitTask(link->disconnect(), 15s);
+    }
+    ASSERT_TRUE(waitUntil([&] { return press->done; }, 60s));
+    // Every step of the payment has run (the basket reloaded, the loading
+    // ended); the answer is what the window shows.
+    testing::drainEvents();
+    ASSERT_TRUE(waitUntil([&] { return alertsOnScreen(view).contains(c.expected); }, 5s))
+        << "on screen: " << alertsOnScreen(view).join(u'|').toStdString();
+    EXPECT_EQ(alertsOnScreen(view).size(), 1) << alertsOnScreen(view).join(u'|').toStdString();
+    view.frame();
+    EXPECT_TRUE(view.window().grabWindow().save(testing::screenshotDir() +
+                                                QStringLiteral("/linked_till_payment_outcome_%1x%2.png")
+                                                    .arg(c.size.width())
+                                                    .arg(c.size.height())));
+
+    // The cashier closes it.
+    QQuickItem* close = testing::firstNamedItem(view.window().contentItem(), "alertButton_close");
+    ASSERT_NE(close, nullptr);
+    view.click(close);
+    ASSERT_TRUE(waitUntil([&] { return alertsOnScreen(view).isEmpty(); }, 5s));
+
+    if (c.cut) {
+      // The cashier links the till again and pays: the till goes on selling.
+      awaitTask(link->connect(), 15s);
+      ASSERT_TRUE(waitUntil([&] { return link->status() == SlaveLinkStatus::connected; }, 30s));
+      signInFromMaster();
+      if (HasFatalFailure()) return;
+      auto again = std::make_shared<Press>();
+      unawaited(runPress(again, PaymentRequest{.paymentType = PaymentType::creditCard, .totalAmount = 12.5}));
+      ASSERT_TRUE(waitUntil([&] { return !payments->held.empty(); }, 30s));
+      payments->answer = PaymentResultPayload{PaymentOutcome::completed, std::nullopt, true};
+      for (Completer<bool>& held : payments->held) held.complete(true);
+      payments->held.clear();
+      ASSERT_TRUE(waitUntil([&] { return again->done; }, 60s));
+      EXPECT_TRUE(again->started);
+    }
+    EXPECT_TRUE(view.warnings().isEmpty()) << view.warnings().join(u'\n').toStdString();
+  }
+}
+
+// Off the LAN the till runs over the relay with a basket of its own; back on
+// the LAN it works on the basket the master holds again (no "basket not
+// found" until a restart), and a catalogue in error reloads by itself once
+// the master is reached again.
+TEST_F(LinkedTillsEndToEnd, BackOnTheLanAfterTheRelayTheTillSellsIntoTheMastersBasketAndItsCatalogueComesBack) {
+  pairByQr();
+  if (HasFatalFailure()) return;
+  signInFromMaster();
+  if (HasFatalFailure()) return;
+  const auto secrets = registryGet<LocalNetworkSecretStore>();
+  ASSERT_TRUE(waitUntil([&] {
+    return awaitTask(secrets->readToken(QStringLiteral("relay_pairing_id_") + masterId())).has_value();
+  }, 30s)) << "no relay pairing to fall back on";
+  auto basket = registryGet<BasketCubit>();
+  awaitTask(basket->getActiveBasket(), 45s);
+  const QString mastersBasket = book->activeBasketOf(masterAuthorization()).id;
+  ASSERT_EQ(basket->state().basketId, std::optional<QString>(mastersBasket));
+
+  // The master drops off the LAN: the link falls back to the relay, where
+  // the till's calls carry its own session and its sales screen loads the
+  // basket that session has.
+  const quint16 port = listener->port();
+  dropOffLan();
+  ASSERT_TRUE(waitUntil([&] {
+    return link->status() == SlaveLinkStatus::connected && link->transport() == SlaveLinkTransport::relay;
+  }, 90s)) << slaveLinkStatusName(link->status()).toStdString();
+  awaitTask(basket->getActiveBasket(), 45s);
+  ASSERT_TRUE(basket->state().basketId.has_value());
+  EXPECT_NE(*basket->state().basketId, mastersBasket) << "the relay gave the master's own basket";
+
+  // Back on the LAN: the link returns to it and the till to the master's basket.
+  ASSERT_TRUE(listenOnLan(port));
+  ASSERT_TRUE(waitUntil([&] {
+    return link->status() == SlaveLinkStatus::connected && link->transport() == SlaveLinkTransport::local;
+  }, 90s)) << slaveLinkStatusName(link->status()).toStdString();
+  ASSERT_TRUE(waitUntil([&] { return basket->state().basketId == std::optional<QString>(mastersBasket); }, 30s))
+      << "the till kept the relay's basket " << basket->state().basketId.value_or(QString()).toStdString();
+  // The cashier's next product goes into that basket.
+  AddBasketItemRequest item;
+  item.productId = pricedProduct();
+  item.basketId = basket->state().basketId;
+  const auto added = finished(QStringLiteral("POST"), QStringLiteral("/App/Basket/AddBasketItem"), item.toJson());
+  EXPECT_EQ(added->status, 200) << added->failure.toStdString();
+  EXPECT_EQ(book->activeBasketOf(masterAuthorization()).lines.size(), 1u);
+
+  // The catalogue fails while the master's back-end does; once the master
+  // is reached again it reloads by itself, as the sales screen's recovery has it.
+  auto sales = registryGet<SalesCubit>();
+  const std::unique_ptr<SalesErrorRecovery> recovery = SalesErrorRecovery::forCubit(sales);
+  forwarder->failingPath = QStringLiteral("/App/Product");
+  try {
+    awaitTask(sales->loadProductsByCategory({.forceReload = true}), 60s);
+  } catch (const std::exception&) {
+    // The catalogue's state tells it.
+  }
+  ASSERT_TRUE(sales->state().isError());
+  forwarder->failingPath.clear();
+  forwarder->seen.clear();
+  dropOffLan();
+  ASSERT_TRUE(waitUntil([&] { return link->status() != SlaveLinkStatus::connected; }, 30s));
+  ASSERT_TRUE(listenOnLan(port));
+  ASSERT_TRUE(waitUntil([&] { return sales->state().isLoaded(); }, 90s))
+      << "the catalogue stayed in its error; link " << slaveLinkStatusName(link->status()).toStdString()
+      << ", the master was asked: " << QStringList(forwarder->seen.begin(), forwarder->seen.end()).join(u',').toStdString()
+      << ", catalogue calls to the back-end: " << server.requestsTo(QStringLiteral("/App/Product/ListProductByCategory")).size();
+  recovery->dispose();
 }
 
 // How a pairing ends: the master removes the till from its list, or the

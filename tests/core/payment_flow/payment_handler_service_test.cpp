@@ -103,7 +103,6 @@ struct FakeUi : PaymentFlowUi {
     return ++counter;
   }
   void dismissIfOwned(int owned) override { shown.emplace_back(QStringLiteral("dismissIfOwned"), QString::number(owned)); }
-  void dismissTopAlert() override { shown.emplace_back(QStringLiteral("dismiss"), QString()); }
   std::vector<QString> texts(const QString& kind) const {
     std::vector<QString> out;
     for (const auto& [k, t] : shown) {
@@ -177,7 +176,6 @@ class PaymentHandlerTest : public ::testing::Test {
     PaymentHandlerService::resetForTesting();
     resetSaleOutcomeNotifiersForTesting();
     PaymentHandlerService::setWakeLock(wakeLock);
-    PaymentHandlerService::setLoadingUi(ui);
     inputs.client = ClientType::POS;
     inputs.salesPoint = SalesPointType::standalone;
     inputs.integration = PosIntegrationType::tesvo;
@@ -752,6 +750,12 @@ TEST_F(PaymentHandlerTest, ALinkedTillHandsThePaymentToItsMaster) {
        QStringLiteral("Ödeme Master cihazda başlatılamadı")},
       {{MasterPaymentResult::Outcome::badRequest, QStringLiteral("Sepet boş"), false}, true, true, QStringLiteral("error"),
        QStringLiteral("Sepet boş")},
+      // A back-end code the master passed on reads as the code's text.
+      {{MasterPaymentResult::Outcome::badRequest, QStringLiteral("Error.ItemsTotalNotEqualPaymentsTotal:"), false}, true,
+       true, QStringLiteral("error"),
+       QStringLiteral("Ürün toplamı ile ödeme toplamı eşleşmiyor. Lütfen ödeme tutarlarını sepet toplamına göre düzeltin.")},
+      {{MasterPaymentResult::Outcome::failed, QStringLiteral("Error.SomethingNobodyKnows"), false}, true, true,
+       QStringLiteral("error"), QStringLiteral("Ödeme Master cihazda başlatılamadı")},
       {{}, false, false, QStringLiteral("error"), QStringLiteral("Master cihaza bağlı değil")},
   };
   for (const auto& c : cases) {
@@ -781,17 +785,24 @@ TEST_F(PaymentHandlerTest, ALinkedTillRestartedMidPaymentAsksItsMasterAgainAndNe
   ASSERT_TRUE(w.slaveConnected());
   slaveDirect = true;
   masterTill = w.gateway;
-  auto first = testing::launch(handler()->handlePayment({}, request(PaymentType::creditCard, 70)));
+  // One service, as the program keeps one.
+  auto service = handler();
+  auto first = testing::launch(service->handlePayment({}, request(PaymentType::creditCard, 70)));
   ASSERT_TRUE(testing::waitUntil([&] { return w.paymentsStarted.size() == 1; }));
   EXPECT_TRUE(PaymentHandlerService::masterPaymentInFlight());
-  // Meanwhile the till pays nothing else on the master.
-  EXPECT_EQ(pay(request(PaymentType::cash, 70)), std::nullopt);
-  EXPECT_EQ(ui->texts(QStringLiteral("warning")).size(), 1u);
+  // Meanwhile the till pays nothing else on the master, and its cashier's
+  // presses of pay are told where the payment runs.
+  for (const PaymentType type : {PaymentType::cash, PaymentType::creditCard}) {
+    EXPECT_FALSE(awaitTask(service->handlePayment({}, request(type, 70)), 5s));
+  }
+  EXPECT_EQ(ui->texts(QStringLiteral("warning")),
+            std::vector<QString>(2, QStringLiteral("Ödeme Master cihazda sürüyor. Master cihazı kontrol edin.")));
   EXPECT_EQ(w.requestIds(LocalMessageType::paymentRequest).size(), 1u);
 
   // The till goes down while the master's cashier is at the terminal: the
   // flow ends with the link's text and holds nothing in memory.
   masterTill.reset();
+  service.reset();
   w.stopSlave();
   ASSERT_TRUE(testing::waitUntil([&] { return first->has_value(); }));
   EXPECT_EQ(ui->texts(QStringLiteral("error")).back(), QStringLiteral("Master bağlantısı koptu"));

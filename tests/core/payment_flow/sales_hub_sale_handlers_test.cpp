@@ -53,7 +53,6 @@ struct OutcomeUi : PaymentFlowUi {
   void showSnackBar(const QString&, int) override {}
   int showLoading(const QString&, const QString&) override { return 0; }
   void dismissIfOwned(int) override {}
-  void dismissTopAlert() override {}
 };
 
 class SaleOutcomeHandlingTest : public ::testing::Test {

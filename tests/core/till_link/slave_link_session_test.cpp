@@ -4,6 +4,12 @@
 
 #include <gtest/gtest.h>
 
+#include <QCryptographicHash>
+#include <QFile>
+#include <QTemporaryDir>
+
+#include "core/config/diagnostic_switches.h"
+#include "core/diagnostics/relay_file_log.h"
 #include "tests/core/till_link/slave_link_test_peers.h"
 
 namespace oklavo {
@@ -151,6 +157,54 @@ TEST(SlaveLinkSession, AMasterFoundNowhereIsRetriedWithTheBackOff) {
   EXPECT_EQ(delays, (std::vector<qint64>{1000, 2000, 4000, 8000, 16000, 30000, 30000}));
   EXPECT_EQ(rig.link->status(), SlaveLinkStatus::masterNotFound);
   EXPECT_FALSE(rig.link->masterConfirmedOffline()) << "found nowhere is not the relay saying it is offline";
+}
+
+// The relay diagnostics file, while switched on, names the key each session
+// signs with: the ids, the token's fingerprint and a short hash of the key,
+// never the token or the key.
+TEST(SlaveLinkSession, TheSessionsSigningKeyIsNamedInTheRelayFileByItsFingerprintsOnly) {
+  QTemporaryDir folder;
+  ASSERT_TRUE(folder.isValid());
+  RelayFileLog::setFolder(folder.path());
+  const auto fileText = [] {
+    RelayFileLog::flushPending();
+    QFile file(RelayFileLog::filePath());
+    return file.open(QIODevice::ReadOnly) ? QString::fromUtf8(file.readAll()) : QString();
+  };
+  for (const bool on : {false, true}) {
+    SCOPED_TRACE(on ? "switched on" : "switched off");
+    DiagnosticSwitches::setRelayFileLog(on);
+    SlaveLinkRig rig;
+    awaitTask(rig.link->start());
+    ASSERT_TRUE(rig.waitStatus(SlaveLinkStatus::connected));
+    const QString written = fileText();
+    if (!on) {
+      EXPECT_FALSE(written.contains(QStringLiteral("SignDiag"))) << written.toStdString();
+      continue;
+    }
+    // Worked out here from what the till holds.
+    const QByteArray token = rig.token.toUtf8();
+    const QString fingerprint =
+        QString::fromLatin1(QCryptographicHash::hash(token, QCryptographicHash::Sha256).toHex().left(12));
+    const LinkKey key = MessageSigner::deriveKey("slave-1", "master-1", token.toStdString());
+    const QString keyHash = QString::fromLatin1(
+        QCryptographicHash::hash(QByteArray(reinterpret_cast<const char*>(key.data()), int(key.size())),
+                                 QCryptographicHash::Sha256)
+            .toHex()
+            .left(8));
+    const QString expected = QStringLiteral("SignDiag[slave-local]: masterId=\"master-1\" deviceId=\"slave-1\" token=") +
+                             fingerprint + QStringLiteral(" key=") + keyHash;
+    QStringList lines;
+    for (const QString& line : written.split(QLatin1Char('\n'))) {
+      if (line.contains(QStringLiteral("SignDiag"))) lines << line.section(QLatin1Char(' '), 1);
+    }
+    EXPECT_EQ(lines, QStringList{expected}) << written.toStdString();
+    EXPECT_FALSE(written.contains(rig.token)) << "the token itself reached the file";
+    const QByteArray keyHex = QByteArray(reinterpret_cast<const char*>(key.data()), int(key.size())).toHex();
+    EXPECT_FALSE(written.contains(QString::fromLatin1(keyHex.left(16)))) << "the key itself reached the file";
+  }
+  DiagnosticSwitches::setAllOff();
+  RelayFileLog::setFolder(std::nullopt);
 }
 
 }  // namespace

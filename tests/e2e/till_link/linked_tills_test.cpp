@@ -149,6 +149,14 @@ TEST_F(LinkedTills, AMasterKilledMidSaleLeavesTheLinkedTillWithTheOpenOutcomeAnd
   ASSERT_TRUE(world.master.waitAsTimePasses([&] { return (told = world.linked.lineWith(open)).has_value(); }, 10s))
       << world.linked.transcript();
   EXPECT_TRUE(told->startsWith(QStringLiteral("STEP alert "))) << told->toStdString();
+  // The press has run all its steps; the window still shows the answer,
+  // until the cashier closes it.
+  ASSERT_TRUE(world.linked.waitForNth(QStringLiteral("STEP payment "), 1)) << world.linked.transcript();
+  world.linked.tell("look");
+  const auto screen = world.linked.waitForNth(QStringLiteral("STEP screen"), 1);
+  ASSERT_TRUE(screen) << world.linked.transcript();
+  EXPECT_TRUE(screen->contains(QStringLiteral("Ödeme durumu belirsiz. Tekrar denemeden önce Master cihazdan kontrol edin")))
+      << screen->toStdString();
   testing::drainEvents();
   EXPECT_EQ(world.ledger->bookedCount(), 1) << "a sale lost or another booked";
   EXPECT_EQ(world.ledger->committed(saleId)->attempts, 1);

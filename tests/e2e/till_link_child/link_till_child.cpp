@@ -24,13 +24,17 @@
 //   STEP alert <kind> <message>     an alert shown to the cashier
 //   STEP network <online|offline>   the till's verdict on the network changed
 //   STEP advanced <ms>              the till's clock stands that far ahead
+//   STEP screen <texts>             the alert texts the till's window shows now, " | " between them
 // Lines on standard input: "scan <code>" (the master's cashier pastes a
 // linked till's code into the pairing scan screen's field), "pair" (the
 // linked till's cashier opens the pairing panel), "pay cash" and "pay card"
 // (the cashier pays the active basket in full), "advance <ms>" (the till's
-// clock moves on by that much, as time passes).
+// clock moves on by that much, as time passes), "look" (the test reads the
+// alerts off the till's window).
 
 #include <QGuiApplication>
+#include <QQuickItem>
+#include <QQuickWindow>
 #include <QTimer>
 
 #include "app/app_entry.h"
@@ -103,6 +107,22 @@ QCoro::Task<void> payBasket(oklavo::PaymentType type) {
     outcome = QStringLiteral("failed");
   }
   tell(QStringLiteral("STEP payment ") + outcome);
+}
+
+// The alert texts the program's window shows: visible items, as drawn.
+QString alertsOnScreen() {
+  QStringList shown;
+  std::function<void(QQuickItem*)> walk = [&](QQuickItem* item) {
+    for (QQuickItem* child : item->childItems()) {
+      if (!child->isVisible() || child->opacity() <= 0) continue;
+      if (child->objectName() == QStringLiteral("alertMessage")) shown << child->property("text").toString().simplified();
+      walk(child);
+    }
+  };
+  for (QWindow* window : QGuiApplication::topLevelWindows()) {
+    if (auto* quick = qobject_cast<QQuickWindow*>(window); quick && quick->isVisible()) walk(quick->contentItem());
+  }
+  return shown.join(QStringLiteral(" | "));
 }
 
 QString pairingLine(const oklavo::SlavePairingState& state) {
@@ -225,6 +245,8 @@ int main(int argc, char** argv) {
         panel->initialize();
       }
       panel->startPairing();
+    } else if (line == "look") {
+      tell(QStringLiteral("STEP screen ") + alertsOnScreen());
     } else if (line == "pay cash" || line == "pay card") {
       launched = false;
       oklavo::unawaited(payBasket(line == "pay cash" ? oklavo::PaymentType::cash : oklavo::PaymentType::creditCard));

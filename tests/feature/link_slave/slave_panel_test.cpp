@@ -14,6 +14,7 @@
 #include "feature/link_slave/cubit/slave_pairing_cubit.h"
 #include "feature/link_slave/view/slave_panel_view_model.h"
 #include "tests/core/till_link/slave/slave_pairing_world.h"
+#include "tests/feature/link_slave/slave_tile_texts.h"
 #include "tests/support/qml_window.h"
 #include "tests/support/screenshot.h"
 
@@ -91,21 +92,11 @@ struct PanelScreen {
     QQuickItem* tile = view.find(tileName.constData());
     return tile ? testing::firstNamedItem(tile, name) : nullptr;
   }
+  // The parts of the tile's subtitle as it shows them.
   QStringList tileTexts(const QString& masterId) {
-    QStringList texts;
     const QByteArray tileName = (QStringLiteral("slaveTile_") + masterId).toUtf8();
     QQuickItem* tile = view.find(tileName.constData());
-    if (!tile) return texts;
-    std::function<void(QQuickItem*)> walk = [&](QQuickItem* item) {
-      for (QQuickItem* child : item->childItems()) {
-        if (child->objectName() == QStringLiteral("slaveTilePart") && child->isVisible()) {
-          texts << child->property("text").toString();
-        }
-        walk(child);
-      }
-    };
-    walk(tile);
-    return texts;
+    return tile ? testing::subtitlePartsOf(tile) : QStringList();
   }
 };
 
@@ -237,6 +228,51 @@ TEST(SlavePanel, ARemovedPairingShowsItsMessageAndTheQr) {
   ASSERT_TRUE(waitUntil([&] { return message->isVisible(); }));
   EXPECT_TRUE(screen.scanScreen().size() == 1u);
   screen.shoot(QStringLiteral("slave_panel_removed_400x800"));
+}
+
+// A saved master whose subtitle does not fit its tile: the line ends in an
+// ellipsis inside the tile at every size, never cut off mid-letter.
+TEST(SlavePanel, ASubtitleTooLongForItsTileEndsInAnEllipsisInsideIt) {
+  for (const QSize size : {QSize(400, 800), QSize(1024, 768), QSize(1280, 800)}) {
+    SCOPED_TRACE(size.width());
+    PanelScreen screen(size, [](testing::PairFlowWorld& world) {
+      SlavePairingRecord record;
+      record.masterId = QStringLiteral("master-9");
+      record.host = QStringLiteral("10.0.0.9");
+      record.port = 4040;
+      record.masterName = QStringLiteral("Ana Kasa");
+      record.masterNumber = QStringLiteral("Merkez Şube Kasa 1234567890");
+      record.lastSeenAt = QDateTime::currentDateTime().addSecs(-30);
+      const QString deviceId = awaitTask(world.identity->load()).deviceId;
+      awaitTask(world.store->save(SlavePairing{deviceId, record, QStringLiteral("token-of-master-9")}));
+      world.link->setActive(QStringLiteral("master-9"));
+      world.link->setStatus(SlaveLinkStatus::masterNotFound);
+    });
+    // Its number, its status and when it was last seen.
+    ASSERT_TRUE(waitUntil([&] {
+      const QVariantList tiles = screen.model()->tiles();
+      return tiles.size() == 1 && tiles[0].toMap().value(QStringLiteral("parts")).toList().size() == 3;
+    }));
+    ASSERT_TRUE(screen.view.frame());
+    QQuickItem* subtitle = screen.tileChild(QStringLiteral("master-9"), "slaveTileSubtitle");
+    ASSERT_TRUE(subtitle);
+    const qreal right = subtitle->mapToScene(QPointF(subtitle->width(), 0)).x();
+    std::vector<QQuickItem*> shown;
+    for (QQuickItem* child : subtitle->childItems()) {
+      if (child->isVisible() && child->objectName() == QStringLiteral("slaveTileLine")) shown.push_back(child);
+    }
+    ASSERT_FALSE(shown.empty());
+    for (QQuickItem* line : shown) {
+      EXPECT_LE(line->mapToScene(QPointF(line->width(), 0)).x(), right + 0.5)
+          << line->property("text").toString().toStdString() << " runs past its tile";
+    }
+    EXPECT_TRUE(shown.back()->property("truncated").toBool())
+        << "the cut line shows no ellipsis: " << shown.back()->property("text").toString().toStdString();
+    // What it shows starts as the model has it.
+    EXPECT_EQ(screen.tileTexts(QStringLiteral("master-9")).value(0), QStringLiteral("Merkez Şube Kasa 1234567890"));
+    screen.shoot(QStringLiteral("slave_panel_long_subtitle_%1x%2").arg(size.width()).arg(size.height()));
+    EXPECT_TRUE(screen.view.warnings().isEmpty()) << screen.view.warnings().join('\n').toStdString();
+  }
 }
 
 TEST(SlavePanelLabels, LastSeenInWholeUnitsCutTowardZero) {

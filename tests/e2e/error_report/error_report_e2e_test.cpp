@@ -155,6 +155,11 @@ TEST_F(ErrorReportEndToEnd, BildirOnAFailedSignInSendsTheReportFromTheSheet) {
     EXPECT_TRUE(lines.contains(QStringLiteral("İşlem: posLogin")));
 
     ASSERT_TRUE(findVisible("errorReportNote"));
+    // The sheet says what is taken out of the note before it is sent.
+    QObject* notice = findVisible("errorReportScrubNotice");
+    ASSERT_TRUE(notice);
+    EXPECT_EQ(notice->property("text").toString(),
+              QStringLiteral("Kart numarası, şifre, PIN, onay kodu, kimlik ve vergi numarası gönderilmeden silinir."));
     testing::saveShot(appWindow(), QStringLiteral("error_report_sheet_%1").arg(size.width()));
 
     ASSERT_TRUE(clickItem(findVisible("errorReportSubmit")));

@@ -36,7 +36,7 @@ QString QueuedClientDiagnosticLogger::knownDeviceId() { return rememberedDeviceI
 
 void QueuedClientDiagnosticLogger::forgetKnownDeviceIdForTesting() { rememberedDeviceId().clear(); }
 
-QCoro::Task<QString> QueuedClientDiagnosticLogger::resolveDeviceId(DeviceSerial serial) {
+QCoro::Task<QString> QueuedClientDiagnosticLogger::resolveDeviceId(const DeviceSerial& serial) {
   if (!rememberedDeviceId().isEmpty()) co_return rememberedDeviceId();
   QString id;
   try {
@@ -54,7 +54,7 @@ void QueuedClientDiagnosticLogger::startResolvingDeviceId() {
   // Looked up at once, not only when the events are stored: a registry
   // reset in this same turn must find the serial known.
   unawaited([](std::weak_ptr<QueuedClientDiagnosticLogger> weak, DeviceSerial serial) -> QCoro::Task<void> {
-    co_await resolveDeviceId(std::move(serial));
+    co_await resolveDeviceId(serial);
     if (const auto self = weak.lock()) self->resolvingDeviceId_ = false;
   }(weak_from_this(), deviceSerial_));
 }
@@ -247,7 +247,7 @@ QueuedClientDiagnosticLogger::~QueuedClientDiagnosticLogger() {
     // with it.
     unawaited([](std::shared_ptr<ClientDiagnosticQueue> queue, DeviceSerial serial,
                  std::vector<ClientDiagnosticEvent> waiting) -> QCoro::Task<void> {
-      const QString id = co_await resolveDeviceId(std::move(serial));
+      const QString id = co_await resolveDeviceId(serial);
       if (id.isEmpty()) co_return;
       for (ClientDiagnosticEvent& event : waiting) event.deviceId = id;
       co_await storeQuietly(std::move(queue), std::move(waiting));
@@ -300,7 +300,9 @@ QCoro::Task<void> QueuedClientDiagnosticLogger::storeSafely(std::shared_ptr<Queu
   try {
     // No co_await inside a conditional expression: g++ 12 mishandles the
     // temporaries of such a suspension.
-    const QString deviceId = co_await resolveDeviceId(self->deviceSerial_);
+    // Named before the wait (g++ 12 and temporaries across a suspension).
+    const DeviceSerial serial = self->deviceSerial_;
+    const QString deviceId = co_await resolveDeviceId(serial);
     std::vector<ClientDiagnosticEvent> events = eventsOf(held, deviceId);
     if (!held.empty()) {
       // The serial cannot be read now: these wait, in memory, for the next
@@ -360,7 +362,8 @@ QCoro::Task<void> QueuedClientDiagnosticLogger::runFlush(std::shared_ptr<QueuedC
     const bool anyWithoutId = std::any_of(pending.begin(), pending.end(),
                                           [](const ClientDiagnosticQueuedEvent& q) { return q.event.deviceId.isEmpty(); });
     if (anyWithoutId) {
-      const QString deviceId = co_await resolveDeviceId(self->deviceSerial_);
+      const DeviceSerial serial = self->deviceSerial_;
+      const QString deviceId = co_await resolveDeviceId(serial);
       for (ClientDiagnosticQueuedEvent& q : pending) {
         if (q.event.deviceId.isEmpty()) q.event.deviceId = deviceId;
       }

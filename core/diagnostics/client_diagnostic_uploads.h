@@ -139,7 +139,7 @@ class QueuedClientDiagnosticLogger : public ClientDiagnosticLogger,
   static std::vector<ClientDiagnosticEvent> eventsWithout(std::vector<Pending> held);
   // The device serial, remembered for the whole process once read; empty
   // when it cannot be read.
-  static QCoro::Task<QString> resolveDeviceId(DeviceSerial serial);
+  static QCoro::Task<QString> resolveDeviceId(const DeviceSerial& serial);
   void startResolvingDeviceId();
   static QCoro::Task<void> storeSafely(std::shared_ptr<QueuedClientDiagnosticLogger> self, std::vector<Pending> held,
                                        bool startUpload);

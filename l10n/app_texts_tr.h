@@ -26,6 +26,7 @@
   X(errorReportActionLabel, "İşlem") \
   X(errorReportNoteLabel, "Notunuz (isteğe bağlı)") \
   X(errorReportNoteHint, "Hata oluşurken ne yapıyordunuz?") \
+  X(errorReportScrubNotice, "Kart numarası, şifre, PIN, onay kodu, kimlik ve vergi numarası gönderilmeden silinir.") \
   X(errorReportSubmitFailed, "Bildirim gönderilemedi. Bağlantınızı kontrol edip tekrar deneyin.") \
   X(errorReportSend, "Gönder") \
   X(errorReportRetry, "Tekrar Dene") \

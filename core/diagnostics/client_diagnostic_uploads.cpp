@@ -5,11 +5,13 @@
 #include <QStringList>
 #include <QUuid>
 #include <algorithm>
+#include <map>
 #include <nlohmann/json.hpp>
 
 #include "core/diagnostics/diagnostic_upload_requests.h"
 #include "core/http/http_types.h"
 #include "core/service/rest_client.h"
+#include "core/utils/app_directories.h"
 #include "core/utils/project_logger.h"
 #include "core/utils/unawaited.h"
 
@@ -21,7 +23,41 @@ namespace {
 // A frame of our own code names our sources or our namespace.
 bool isOwnFrame(const QString& line) { return line.contains(QLatin1String("oklavo"), Qt::CaseInsensitive); }
 
+// The device serial of a profile never changes: once read, every logger of
+// the process (one per registry) knows it at once.
+QString& rememberedDeviceId() {
+  static std::map<QString, QString> byProfile;
+  return byProfile[AppDirectories::applicationSupport()];
+}
+
 }  // namespace
+
+QString QueuedClientDiagnosticLogger::knownDeviceId() { return rememberedDeviceId(); }
+
+void QueuedClientDiagnosticLogger::forgetKnownDeviceIdForTesting() { rememberedDeviceId().clear(); }
+
+QCoro::Task<QString> QueuedClientDiagnosticLogger::resolveDeviceId(const DeviceSerial& serial) {
+  if (!rememberedDeviceId().isEmpty()) co_return rememberedDeviceId();
+  QString id;
+  try {
+    if (serial) id = (co_await serial()).trimmed();
+  } catch (...) {
+    id.clear();
+  }
+  if (!id.isEmpty() && rememberedDeviceId().isEmpty()) rememberedDeviceId() = id;
+  co_return rememberedDeviceId();
+}
+
+void QueuedClientDiagnosticLogger::startResolvingDeviceId() {
+  if (resolvingDeviceId_ || !rememberedDeviceId().isEmpty() || !deviceSerial_) return;
+  resolvingDeviceId_ = true;
+  // Looked up at once, not only when the events are stored: a registry
+  // reset in this same turn must find the serial known.
+  unawaited([](std::weak_ptr<QueuedClientDiagnosticLogger> weak, DeviceSerial serial) -> QCoro::Task<void> {
+    co_await resolveDeviceId(serial);
+    if (const auto self = weak.lock()) self->resolvingDeviceId_ = false;
+  }(weak_from_this(), deviceSerial_));
+}
 
 ClientDiagnosticSendResult ClientDiagnosticSender::classifyStatusCode(std::optional<int> status) {
   if (!status) return {ClientDiagnosticSendOutcome::retryable, std::nullopt};
@@ -144,6 +180,8 @@ void QueuedClientDiagnosticLogger::store(Pending pending) {
       return;
     }
     pending.timestamp = clockOr(clock_).now().toUTC();
+    pending.deviceId = rememberedDeviceId();
+    if (pending.deviceId.isEmpty()) startResolvingDeviceId();
     held_.push_back(std::move(pending));
     if (storeScheduled_) return;
     QCoreApplication* const app = QCoreApplication::instance();
@@ -189,7 +227,7 @@ namespace {
 // the logger that is going away.
 QCoro::Task<void> storeQuietly(std::shared_ptr<ClientDiagnosticQueue> queue, std::vector<ClientDiagnosticEvent> events) {
   try {
-    co_await queue->addAll(std::move(events));
+    if (!events.empty()) co_await queue->addAll(std::move(events));
   } catch (...) {
   }
 }
@@ -198,32 +236,62 @@ QCoro::Task<void> storeQuietly(std::shared_ptr<ClientDiagnosticQueue> queue, std
 
 QueuedClientDiagnosticLogger::~QueuedClientDiagnosticLogger() {
   // What was reported in the last turn still reaches the disk (the queue's
-  // own work finishes without waiting).
+  // own work finishes without waiting), with the device id it belongs to.
   try {
-    if (!held_.empty()) unawaited(storeQuietly(queue_, eventsOf(std::move(held_), lastDeviceId_)));
+    if (held_.empty()) return;
+    std::vector<Pending> held = std::move(held_);
+    std::vector<ClientDiagnosticEvent> events = eventsOf(held, rememberedDeviceId());
+    unawaited(storeQuietly(queue_, std::move(events)));
+    if (held.empty()) return;
+    // The serial was not read yet: these wait for it, and are stored only
+    // with it.
+    unawaited([](std::shared_ptr<ClientDiagnosticQueue> queue, DeviceSerial serial,
+                 std::vector<ClientDiagnosticEvent> waiting) -> QCoro::Task<void> {
+      const QString id = co_await resolveDeviceId(serial);
+      if (id.isEmpty()) co_return;
+      for (ClientDiagnosticEvent& event : waiting) event.deviceId = id;
+      co_await storeQuietly(std::move(queue), std::move(waiting));
+    }(queue_, deviceSerial_, eventsWithout(std::move(held))));
   } catch (...) {
   }
 }
 
-std::vector<ClientDiagnosticEvent> QueuedClientDiagnosticLogger::eventsOf(std::vector<Pending> held,
-                                                                          const QString& deviceId) const {
+ClientDiagnosticEvent QueuedClientDiagnosticLogger::eventOf(Pending pending, const QString& deviceId) {
+  ClientDiagnosticEvent event;
+  event.deviceId = deviceId;
+  event.correlationId = QUuid::createUuid().toString(QUuid::WithoutBraces);
+  event.activityType = pending.type;
+  event.stage = pending.stage;
+  event.elapsedMs = std::clamp<qint64>(pending.elapsedMs, 0, kMaxElapsedMs);
+  event.timestamp = pending.timestamp;
+  // Whatever the caller handed over, secrets and card or identity data
+  // never reach the queue.
+  event.reason = ProjectLogger::scrub(pending.reason);
+  event.stackTrace = ProjectLogger::scrub(pending.stackTrace);
+  event.count = pending.count;
+  return event;
+}
+
+std::vector<ClientDiagnosticEvent> QueuedClientDiagnosticLogger::eventsOf(std::vector<Pending>& held,
+                                                                          const QString& deviceId) {
   std::vector<ClientDiagnosticEvent> events;
+  std::vector<Pending> waiting;
   events.reserve(held.size());
   for (Pending& pending : held) {
-    ClientDiagnosticEvent event;
-    event.deviceId = deviceId;
-    event.correlationId = QUuid::createUuid().toString(QUuid::WithoutBraces);
-    event.activityType = pending.type;
-    event.stage = pending.stage;
-    event.elapsedMs = std::clamp<qint64>(pending.elapsedMs, 0, kMaxElapsedMs);
-    event.timestamp = pending.timestamp;
-    // Whatever the caller handed over, secrets and card or identity data
-    // never reach the queue.
-    event.reason = ProjectLogger::scrub(pending.reason);
-    event.stackTrace = ProjectLogger::scrub(pending.stackTrace);
-    event.count = pending.count;
-    events.push_back(std::move(event));
+    const QString id = pending.deviceId.isEmpty() ? deviceId : pending.deviceId;
+    if (id.isEmpty()) {
+      waiting.push_back(std::move(pending));
+    } else {
+      events.push_back(eventOf(std::move(pending), id));
+    }
   }
+  held = std::move(waiting);
+  return events;
+}
+
+std::vector<ClientDiagnosticEvent> QueuedClientDiagnosticLogger::eventsWithout(std::vector<Pending> held) {
+  std::vector<ClientDiagnosticEvent> events;
+  for (Pending& pending : held) events.push_back(eventOf(std::move(pending), QString()));
   return events;
 }
 
@@ -232,10 +300,17 @@ QCoro::Task<void> QueuedClientDiagnosticLogger::storeSafely(std::shared_ptr<Queu
   try {
     // No co_await inside a conditional expression: g++ 12 mishandles the
     // temporaries of such a suspension.
-    QString deviceId;
-    if (self->deviceSerial_) deviceId = co_await self->deviceSerial_();
-    self->lastDeviceId_ = deviceId;
-    std::vector<ClientDiagnosticEvent> events = self->eventsOf(std::move(held), deviceId);
+    // Named before the wait (g++ 12 and temporaries across a suspension).
+    const DeviceSerial serial = self->deviceSerial_;
+    const QString deviceId = co_await resolveDeviceId(serial);
+    std::vector<ClientDiagnosticEvent> events = eventsOf(held, deviceId);
+    if (!held.empty()) {
+      // The serial cannot be read now: these wait, in memory, for the next
+      // store or upload.
+      self->held_.insert(self->held_.begin(), std::make_move_iterator(held.begin()),
+                         std::make_move_iterator(held.end()));
+    }
+    if (events.empty()) co_return;
     bool urgent = false;
     for (const ClientDiagnosticEvent& event : events) {
       urgent = urgent || event.stage == ClientDiagnosticStage::silentLogout ||
@@ -281,6 +356,19 @@ QCoro::Task<void> QueuedClientDiagnosticLogger::flush() {
 QCoro::Task<void> QueuedClientDiagnosticLogger::runFlush(std::shared_ptr<QueuedClientDiagnosticLogger> self) {
   try {
     std::vector<ClientDiagnosticQueuedEvent> pending = co_await self->queue_->peekUnsent();
+    // A row stored by an older version without the device id goes with it
+    // (the back-end refuses an event without one); while the serial cannot
+    // be read, such a row waits.
+    const bool anyWithoutId = std::any_of(pending.begin(), pending.end(),
+                                          [](const ClientDiagnosticQueuedEvent& q) { return q.event.deviceId.isEmpty(); });
+    if (anyWithoutId) {
+      const DeviceSerial serial = self->deviceSerial_;
+      const QString deviceId = co_await resolveDeviceId(serial);
+      for (ClientDiagnosticQueuedEvent& q : pending) {
+        if (q.event.deviceId.isEmpty()) q.event.deviceId = deviceId;
+      }
+      std::erase_if(pending, [](const ClientDiagnosticQueuedEvent& q) { return q.event.deviceId.isEmpty(); });
+    }
     if (!pending.empty()) co_await self->deliver(std::move(pending));
   } catch (...) {
     ProjectLogger::info(lcGeneral(), QStringLiteral("ClientDiagnosticLogger flush failed"));

@@ -9,7 +9,11 @@
 // that commit on); a flush, a settle before an upload and the logger's end
 // store what is held at once. `flush` uploads the 50 oldest
 // pending events in one request; a batch the back-end refuses is halved
-// until the event it refuses stands alone and is set aside as dead. One
+// until the event it refuses stands alone and is set aside as dead. Every
+// event carries the device serial: one that is not known yet is looked up
+// before the event is stored (and remembered for the process, so the events
+// held when a registry is reset keep it); an event is never stored or sent
+// without it (a row of an older version without one is sent with it). One
 // upload runs at a time. `ClientDiagnosticFlushCoordinator` flushes at start,
 // every 30 s and when the application goes to the background, and purges
 // events older than 7 days. Nothing here throws to a caller or makes the
@@ -98,6 +102,9 @@ class QueuedClientDiagnosticLogger : public ClientDiagnosticLogger,
   bool isFlushing() const { return flushing_; }
   // Events reported but not yet handed to the queue.
   int heldCount() const { return int(held_.size()); }
+  // The device serial the events of this profile carry; empty until read.
+  static QString knownDeviceId();
+  static void forgetKnownDeviceIdForTesting();
 
   // At most 8 non-blank lines: the frames of our own code first, then up to
   // 3 others, each in trace order.
@@ -117,12 +124,23 @@ class QueuedClientDiagnosticLogger : public ClientDiagnosticLogger,
     std::optional<QString> stackTrace;
     int count;
     QDateTime timestamp;
+    // The device the event belongs to, when known as it was reported.
+    QString deviceId;
   };
 
   void store(Pending pending);
   // Hands what is held to the queue now.
   void storeHeld();
-  std::vector<ClientDiagnosticEvent> eventsOf(std::vector<Pending> held, const QString& deviceId) const;
+  // The events of `held`, each with the device id it was reported under, or
+  // else `deviceId`; those still without one are left in `held`.
+  static std::vector<ClientDiagnosticEvent> eventsOf(std::vector<Pending>& held, const QString& deviceId);
+  static ClientDiagnosticEvent eventOf(Pending pending, const QString& deviceId);
+  // All of `held`, without a device id yet.
+  static std::vector<ClientDiagnosticEvent> eventsWithout(std::vector<Pending> held);
+  // The device serial, remembered for the whole process once read; empty
+  // when it cannot be read.
+  static QCoro::Task<QString> resolveDeviceId(const DeviceSerial& serial);
+  void startResolvingDeviceId();
   static QCoro::Task<void> storeSafely(std::shared_ptr<QueuedClientDiagnosticLogger> self, std::vector<Pending> held,
                                        bool startUpload);
   static QCoro::Task<void> runFlush(std::shared_ptr<QueuedClientDiagnosticLogger> self);
@@ -138,8 +156,8 @@ class QueuedClientDiagnosticLogger : public ClientDiagnosticLogger,
   std::vector<Pending> held_;
   bool storeScheduled_ = false;
   bool heldOverflowReported_ = false;
-  // The serial the last stored events carried (for what is stored at the end).
-  QString lastDeviceId_;
+  // A serial look-up runs (started when an event comes while none is known).
+  bool resolvingDeviceId_ = false;
   // Insertion order: the fingerprints in the order their entries came.
   std::vector<uint> order_;
   std::map<uint, DedupEntry> entries_;

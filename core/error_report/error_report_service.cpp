@@ -6,6 +6,7 @@
 
 #include "core/config/build_info.h"
 #include "core/service/rest_client.h"
+#include "core/utils/project_logger.h"
 
 namespace oklavo {
 
@@ -121,7 +122,9 @@ ErrorReportRequest ErrorReportService::buildRequest(const ErrorReportContext& co
   out.errorCode = T::truncate(context.errorCode, kMaxErrorCode);
   out.serverMessage = context.serverMessage;
   out.correlationId = T::truncate(context.correlationId, kMaxCorrelationId);
-  out.userNote = T::truncate(nonBlank(note), kMaxUserNote);
+  // What the cashier typed is scrubbed like every other text of the report:
+  // a card number or a PIN written into the note never leaves the till.
+  out.userNote = T::truncate(ProjectLogger::scrub(nonBlank(note)), kMaxUserNote);
   out.screen = T::truncate(context.screen, kMaxScreen);
   out.action = T::truncate(context.action, kMaxAction);
   if (!context.clientState.empty()) {

@@ -37,9 +37,9 @@ void releaseClosingSocket(std::unique_ptr<QWebSocket> socket) {
   });
 }
 
-void limitIncoming(QWebSocket& socket) {
-  socket.setMaxAllowedIncomingMessageSize(LanWebSocketTransport::kMaxIncomingMessageBytes);
-  socket.setMaxAllowedIncomingFrameSize(LanWebSocketTransport::kMaxIncomingMessageBytes);
+void limitIncoming(QWebSocket& socket, qint64 maxBytes) {
+  socket.setMaxAllowedIncomingMessageSize(quint64(maxBytes));
+  socket.setMaxAllowedIncomingFrameSize(quint64(maxBytes));
 }
 
 }  // namespace
@@ -69,7 +69,7 @@ QCoro::Task<std::unique_ptr<LanWebSocketTransport>> LanWebSocketTransport::conne
   }
 
   auto socket = std::make_unique<QWebSocket>();
-  limitIncoming(*socket);
+  limitIncoming(*socket, kMaxIncomingMessageBytes);
   QWebSocket* raw = socket.get();
   // Watched from the start: what the master sends (or how it closes) right
   // after the upgrade, before this coroutine resumes, is kept for the
@@ -102,8 +102,9 @@ QCoro::Task<std::unique_ptr<LanWebSocketTransport>> LanWebSocketTransport::conne
   co_return transport;
 }
 
-std::unique_ptr<LanWebSocketTransport> LanWebSocketTransport::adopt(std::unique_ptr<QWebSocket> socket) {
-  limitIncoming(*socket);
+std::unique_ptr<LanWebSocketTransport> LanWebSocketTransport::adopt(std::unique_ptr<QWebSocket> socket,
+                                                                    qint64 maxIncomingBytes) {
+  limitIncoming(*socket, maxIncomingBytes);
   const QString peer = socket->peerAddress().toString() + QLatin1Char(':') + QString::number(socket->peerPort());
   const bool open = socket->state() == QAbstractSocket::ConnectedState;
   auto transport = std::unique_ptr<LanWebSocketTransport>(new LanWebSocketTransport(std::move(socket)));

@@ -46,13 +46,19 @@ class LanWebSocketTransport final : public LinkTransport {
   // Three bytes for each of the 8,388,608 UTF-16 code units of the largest
   // frame the link knows.
   static constexpr qint64 kMaxIncomingMessageBytes = 3 * 8'388'608;
+  // The master takes LAN frames of at most 262,144 UTF-16 code units (three
+  // bytes each at most): a larger message is refused before it is buffered.
+  static constexpr qint64 kMaxMasterIncomingMessageBytes = 3 * 262'144;
 
   // Opens ws://<host>:<port>/ws; throws `LanConnectError` when the socket
   // is not open within `kConnectTimeout` (read on `timers`) or fails.
   static QCoro::Task<std::unique_ptr<LanWebSocketTransport>> connect(MasterAddress address,
                                                                       TimerSource* timers = nullptr);
   // An open socket accepted by a listener; the transport owns it from now.
-  static std::unique_ptr<LanWebSocketTransport> adopt(std::unique_ptr<QWebSocket> socket);
+  // It takes no message above `maxIncomingBytes` (the largest frame that
+  // side accepts).
+  static std::unique_ptr<LanWebSocketTransport> adopt(std::unique_ptr<QWebSocket> socket,
+                                                      qint64 maxIncomingBytes = kMaxIncomingMessageBytes);
 
   ~LanWebSocketTransport() override;
 

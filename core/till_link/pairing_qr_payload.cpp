@@ -3,6 +3,7 @@
 #include <QString>
 #include <nlohmann/json.hpp>
 
+#include "core/model/wire_values.h"
 #include "core/utils/json_fwd.h"
 #include "core/utils/json_limits.h"
 
@@ -40,7 +41,9 @@ std::optional<PairingQrPayload> PairingQrPayload::tryParse(std::string_view scan
   if (!d || d->empty()) return std::nullopt;
   const std::string* n = text("n");
   if (!n || utf16Length(*n) > 64) return std::nullopt;
-  const QString trimmed = QString::fromStdString(*n).trimmed();
+  // Shown to the cashier ("... eşleşti.") and kept with the pairing: without
+  // bidirectional controls, like every name the till shows.
+  const QString trimmed = withoutBidiControls(QString::fromStdString(*n)).trimmed();
   if (trimmed.isEmpty()) return std::nullopt;
   const std::string* s = text("s");
   if (!s || utf16Length(*s) < 32) return std::nullopt;

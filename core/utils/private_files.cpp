@@ -6,6 +6,7 @@
 
 #ifdef Q_OS_UNIX
 #include <cerrno>
+#include <fcntl.h>
 #include <sys/stat.h>
 #include <sys/types.h>
 #include <unistd.h>
@@ -41,6 +42,27 @@ bool ensurePrivateFolder(const QString& path) {
 #else
   if (!QDir().mkpath(path)) return false;
   return isPrivateFolder(path);
+#endif
+}
+
+bool ensurePrivateFile(const QString& path) {
+#ifdef Q_OS_UNIX
+  const QByteArray name = QFile::encodeName(path);
+  // Created closed to others from the start; an existing file is not followed
+  // through a link.
+  const int fd = ::open(name.constData(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, 0600);
+  if (fd >= 0) {
+    ::close(fd);
+    return true;
+  }
+  if (errno != EEXIST) return false;
+  struct stat info {};
+  if (::lstat(name.constData(), &info) != 0) return false;
+  if (!S_ISREG(info.st_mode) || info.st_uid != ::geteuid()) return false;
+  return (info.st_mode & 077) == 0 || ::chmod(name.constData(), 0600) == 0;
+#else
+  Q_UNUSED(path);
+  return true;
 #endif
 }
 

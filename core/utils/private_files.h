@@ -16,6 +16,11 @@ bool isPrivateFolder(const QString& path);
 // file.
 bool ensurePrivateFolder(const QString& path);
 
+// Makes the file at `path` one only this user may read or write (mode 0600):
+// created so when missing (empty), narrowed when it is this user's regular
+// file. False when something else stands there. Off Unix: true.
+bool ensurePrivateFile(const QString& path);
+
 // A regular file (not a link, pipe, device or folder) owned by this user,
 // not empty and of at most `maxBytes`. Off Unix: a regular file that is not
 // a link, within the size.

@@ -43,11 +43,21 @@ class ProjectLogger {
   }
   static void diagnostic(const QString& line) { diagnostic(lcGeneral(), line); }
 
-  // Masks card and identity data (card number, authorisation code, TCKN/VKN,
-  // phone, address; by key, and bare card numbers and national identity
-  // numbers) and credentials (PIN, password, token and secret by key):
-  // "Bearer <token>" becomes "Bearer ***" and a JWT
-  // (three base64url parts, the first a JSON header "eyJ...") becomes "***".
+  // Masks what is secret in a text of any source (a log line, a server's
+  // message, a note a person typed), in Turkish and English:
+  //  - values after their key words ("pin 4321", "PIN kodu: 5678",
+  //    "şifre=...", "parola: ...", "vkn 7340012345", "onay kodu 123456",
+  //    X-Api-Key: ..., "refreshToken":"...") with ":", "=" or a blank; after
+  //    a blank only a value that looks like the secret, so a sentence that
+  //    names the word ("token süresi doldu") stays readable;
+  //  - the credentials of an Authorization header of any scheme (the scheme
+  //    stays), cookies, the password of user:password@ in an address, a
+  //    private key block; "Bearer <token>" becomes "Bearer ***" and a JWT
+  //    (three base64url parts, the first a JSON header "eyJ...") "***";
+  //  - card numbers (they keep their last four digits) that pass their check
+  //    digit, are grouped like a card or start like one, also masked in the
+  //    middle; national identity numbers whose check digits are right.
+  // Amounts, dates, barcodes and ids written as such stay.
   static QString scrub(const QString& text);
   // The same for a text that may be absent.
   static std::optional<QString> scrub(const std::optional<QString>& text) {

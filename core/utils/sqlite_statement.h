@@ -14,6 +14,8 @@
 #include <stdexcept>
 #include <string>
 
+#include "core/utils/private_files.h"
+
 namespace oklavo::sqlite {
 
 class Error : public std::runtime_error {
@@ -125,9 +127,16 @@ inline void exec(sqlite3* db, const char* sql) {
 }
 
 // Opens (creating it and its folder when missing) the database at `path`;
-// throws on failure.
+// throws on failure. The folder is this user's alone (0700), the file and
+// its journals (-wal, -shm, -journal, which SQLite makes with the file's
+// mode) readable by this user only (0600), like the settings.
 inline sqlite3* openFile(const QString& path) {
-  QDir().mkpath(QFileInfo(path).absolutePath());
+  const QString folder = QFileInfo(path).absolutePath();
+  if (!ensurePrivateFolder(folder)) QDir().mkpath(folder);
+  ensurePrivateFile(path);
+  for (const char* journal : {"-wal", "-shm", "-journal"}) {
+    if (QFileInfo::exists(path + QLatin1String(journal))) ensurePrivateFile(path + QLatin1String(journal));
+  }
   sqlite3* db = nullptr;
   if (sqlite3_open(path.toUtf8().constData(), &db) != SQLITE_OK) {
     const Error error(db, "open");

@@ -232,6 +232,14 @@ void LocalMasterServer::serveTransport(std::shared_ptr<LinkTransport> transport)
                              }});
 }
 
+std::size_t LocalMasterServer::lanTransportsWaitingForAuth() const {
+  std::size_t n = 0;
+  for (const std::shared_ptr<Served>& served : served_) {
+    if (!served->session && !served->ended && !isRelay(*served->transport)) ++n;
+  }
+  return n;
+}
+
 void LocalMasterServer::onFrame(const std::shared_ptr<Served>& served, LinkFrame frame) {
   if (served->ended) return;
   served->queue.push_back(std::move(frame));

@@ -149,6 +149,9 @@ class LocalMasterServer : public std::enable_shared_from_this<LocalMasterServer>
 
   // Serves a transport until its frames end; returns at once.
   void serveTransport(std::shared_ptr<LinkTransport> transport);
+  // The LAN transports served that have no session yet (the listener's
+  // bound on connections that are not authenticated counts them).
+  std::size_t lanTransportsWaitingForAuth() const;
   // Puts a till on hold: it is sent DISCONNECT and refused at AUTH until it
   // asks to resume or is paired again.
   QCoro::Task<void> hold(QString deviceId);

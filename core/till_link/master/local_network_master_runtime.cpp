@@ -100,6 +100,10 @@ QCoro::Task<void> LocalNetworkMasterRuntime::startAsMaster() {
     auto s = weak.lock();
     return s && s->wakePending(deviceId);
   };
+  handlers.waitingForAuth = [weak]() -> std::size_t {
+    auto s = weak.lock();
+    return s ? s->lanTransportsWaitingForAuth() : 0;
+  };
   auto listener = std::make_unique<MasterLanListener>(std::move(handlers), options_.server.timers);
   const quint16 port = settings.port && *settings.port > 0 && *settings.port < 65536 ? quint16(*settings.port)
                                                                                      : options_.fallbackPort;

@@ -6,7 +6,12 @@
 #include <nlohmann/json.hpp>
 
 #include "core/till_link/lan_web_socket_transport.h"
+#include "core/utils/project_logger.h"
 #include "core/utils/unawaited.h"
+
+#ifdef __GLIBC__
+#include <malloc.h>
+#endif
 
 namespace oklavo {
 
@@ -27,7 +32,8 @@ MasterLanListener::MasterLanListener(Handlers handlers, TimerSource* timers)
     : handlers_(std::move(handlers)),
       timers_(timers),
       webSockets_(QStringLiteral("oklavo master"), QWebSocketServer::NonSecureMode) {
-  webSockets_.setMaxPendingConnections(64);
+  webSockets_.setMaxPendingConnections(int(kMaxUnauthenticated));
+  webSockets_.setHandshakeTimeout(int(kHeadTimeoutMs));
   QObject::connect(&tcp_, &QTcpServer::newConnection, this, [this] {
     while (QTcpSocket* socket = tcp_.nextPendingConnection()) accept(socket);
   });
@@ -35,13 +41,52 @@ MasterLanListener::MasterLanListener(Handlers handlers, TimerSource* timers)
     while (webSockets_.hasPendingConnections()) {
       std::unique_ptr<QWebSocket> socket(webSockets_.nextPendingConnection());
       if (!socket) continue;
-      std::shared_ptr<LinkTransport> transport = LanWebSocketTransport::adopt(std::move(socket));
+      // Its accepted socket now counts with the session server's waiting ones.
+      for (auto it = preSession_.begin(); it != preSession_.end(); ++it) {
+        if ((*it)->peerPort() == socket->peerPort() && (*it)->peerAddress() == socket->peerAddress()) {
+          QObject::disconnect(*it, &QObject::destroyed, this, nullptr);
+          preSession_.erase(it);
+          break;
+        }
+      }
+      std::shared_ptr<LinkTransport> transport =
+          LanWebSocketTransport::adopt(std::move(socket), LanWebSocketTransport::kMaxMasterIncomingMessageBytes);
       if (handlers_.serve) handlers_.serve(std::move(transport));
     }
   });
 }
 
-MasterLanListener::~MasterLanListener() { close(); }
+MasterLanListener::~MasterLanListener() {
+  burstWatch_.cancel();
+  for (QTcpSocket* socket : preSession_) QObject::disconnect(socket, &QObject::destroyed, this, nullptr);
+  close();
+}
+
+std::size_t MasterLanListener::unauthenticated() const {
+  return preSession_.size() + (handlers_.waitingForAuth ? handlers_.waitingForAuth() : 0);
+}
+
+void MasterLanListener::watchBurst() {
+  if (watchingBurst_) return;
+  watchingBurst_ = true;
+  burstWatch_ = timersOr(timers_).repeating(kBurstCheckMs, [this] {
+    if (unauthenticated() > 0) return;
+    burstWatch_.cancel();
+    watchingBurst_ = false;
+    if (refused_ > 0) {
+      ProjectLogger::info(lcTillLink(), QStringLiteral("MasterLanListener: sınırda reddedilen bağlantı=%1").arg(refused_));
+      refused_ = 0;
+    }
+    // The allocator keeps what thousands of sockets freed unless asked.
+    if (handlers_.trimMemory) {
+      handlers_.trimMemory();
+    } else {
+#ifdef __GLIBC__
+      malloc_trim(0);
+#endif
+    }
+  });
+}
 
 bool MasterLanListener::listen(const QHostAddress& address, quint16 port) { return tcp_.listen(address, port); }
 
@@ -51,6 +96,21 @@ void MasterLanListener::close() {
 }
 
 void MasterLanListener::accept(QTcpSocket* socket) {
+  const std::size_t waiting = unauthenticated();
+  if (waiting >= kMaxUnauthenticated) {
+    if (refused_++ == 0) {
+      ProjectLogger::info(lcTillLink(), QStringLiteral("MasterLanListener: bağlantı reddedildi sebep=sınır bekleyen=%1 sınır=%2")
+                                            .arg(waiting)
+                                            .arg(kMaxUnauthenticated));
+    }
+    socket->abort();
+    socket->deleteLater();
+    watchBurst();
+    return;
+  }
+  if (waiting + 1 >= kBurstSize) watchBurst();
+  preSession_.insert(socket);
+  QObject::connect(socket, &QObject::destroyed, this, [this, socket] { preSession_.erase(socket); });
   socket->setParent(this);
   QPointer<QTcpSocket> guarded(socket);
   auto deadline = std::make_shared<TimerHandle>(timersOr(timers_).singleShot(kHeadTimeoutMs, [guarded] {

@@ -3,6 +3,7 @@
 #include <QUuid>
 #include <nlohmann/json.hpp>
 
+#include "core/model/wire_values.h"
 #include "core/till_link/message_signer.h"
 #include "core/till_link/pairing_token_cipher.h"
 #include "core/till_link/signed_message_codec.h"
@@ -15,7 +16,7 @@ namespace {
 std::optional<QString> nameMember(const Json& payload, const char* key) {
   const auto it = payload.find(key);
   if (it == payload.end() || !it->is_string()) return std::nullopt;
-  const QString trimmed = QString::fromStdString(it->get<std::string>()).trimmed();
+  const QString trimmed = withoutBidiControls(QString::fromStdString(it->get<std::string>())).trimmed();
   if (trimmed.isEmpty()) return std::nullopt;
   return trimmed;
 }

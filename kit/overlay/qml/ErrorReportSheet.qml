@@ -127,6 +127,15 @@ Item {
                         }
 
                         Text {
+                            objectName: "errorReportScrubNotice"
+                            width: parent.width
+                            wrapMode: Text.Wrap
+                            text: L10n.text("errorReportScrubNotice")
+                            color: "#5A5A6E"
+                            font.pixelSize: 12
+                        }
+
+                        Text {
                             objectName: "errorReportFailure"
                             visible: report.stateName === "failure"
                             width: parent.width

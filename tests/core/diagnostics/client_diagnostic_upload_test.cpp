@@ -100,6 +100,7 @@ class ClientDiagnosticUploadTest : public ::testing::Test {
  protected:
   void SetUp() override {
     ASSERT_TRUE(dir.isValid());
+    QueuedClientDiagnosticLogger::forgetKnownDeviceIdForTesting();
     reset(SqliteClientDiagnosticQueue::kFileName);
   }
   // A fresh database, sender and logger.
@@ -444,6 +445,7 @@ class ClientDiagnosticHttpTest : public ::testing::Test {
  protected:
   void SetUp() override {
     ASSERT_TRUE(dir.isValid());
+    QueuedClientDiagnosticLogger::forgetKnownDeviceIdForTesting();
     inbox = sim::registerDiagnosticsEndpoints(server);
     ASSERT_TRUE(server.listen());
     auto http = std::make_shared<http::HttpClient>(server.baseUrl());
@@ -489,6 +491,41 @@ TEST_F(ClientDiagnosticHttpTest, TheBackEndRefusesTheBadEventAloneAndTakesTheOth
   EXPECT_EQ(pending(), 0);
   EXPECT_EQ(queryFirst(queue->path(), "SELECT correlation_id || '|' || last_status FROM client_diagnostic_events"),
             QStringLiteral("h13|400"));
+}
+
+// A refused till sign-in resets the registry in the turn that reported its
+// events, before the device serial was read: they are stored with it once
+// it is, and the next registry's logger delivers them. A row an older
+// version stored without the id goes with it; the back-end refuses an event
+// without one.
+TEST_F(ClientDiagnosticHttpTest, EventsKeepTheirDeviceIdAcrossARegistryResetAndNoneGoesWithoutOne) {
+  Completer<QString> serialRead;
+  auto first = std::make_shared<QueuedClientDiagnosticLogger>(
+      queue, sender, [serialRead]() -> QCoro::Task<QString> { co_return co_await serialRead.task(); });
+  first->log(QStringLiteral("no refresh token"), ClientDiagnosticStage::tokenExpired);
+  first->log(QStringLiteral("refresh refused"), ClientDiagnosticStage::refreshFailed, 120);
+  first->log(QStringLiteral("signed out"), ClientDiagnosticStage::logoutApp);
+  first.reset();
+  EXPECT_EQ(pending(), 0) << "nothing is stored before the serial is known";
+  serialRead.complete(QStringLiteral("SN-7"));
+  ASSERT_TRUE(testing::waitUntil([&] { return pending() == 3; }, 20s));
+
+  ClientDiagnosticEvent old = event(1);
+  old.deviceId.clear();
+  awaitTask(queue->add(old));
+  auto next = std::make_shared<QueuedClientDiagnosticLogger>(
+      queue, sender, []() -> QCoro::Task<QString> { co_return QStringLiteral("SN-7"); });
+  awaitTask(next->flush(), 60s);
+  ASSERT_EQ(inbox->activities.size(), 4u);
+  for (const Json& a : inbox->activities) EXPECT_EQ(a["deviceId"], "SN-7") << a.dump();
+  EXPECT_EQ(pending(), 0);
+  EXPECT_EQ(queryFirst(queue->path(), "SELECT COUNT(*) FROM client_diagnostic_events"), QStringLiteral("0"))
+      << "no event was set aside as dead";
+
+  ClientDiagnosticEvent anonymous = event(2);
+  anonymous.deviceId.clear();
+  const ClientDiagnosticSendResult refused = awaitTask(sender->sendBatch({anonymous}), 20s);
+  EXPECT_EQ(refused, (ClientDiagnosticSendResult{Outcome::rejected, 400}));
 }
 
 TEST_F(ClientDiagnosticHttpTest, FaultsOfTheUploadKeepTheEvents) {

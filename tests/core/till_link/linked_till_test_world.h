@@ -149,6 +149,11 @@ struct LinkedTillWorld {
       co_return id;
     };
     handlers.wake = [](const QString&) { return false; };
+    handlers.waitingForAuth = [weak]() -> std::size_t {
+      auto s = weak.lock();
+      return s ? s->lanTransportsWaitingForAuth() : 0;
+    };
+    handlers.trimMemory = [this] { ++memoryTrims; };
     listener = std::make_unique<MasterLanListener>(std::move(handlers), &master.clock);
     ASSERT_TRUE(listener->listen(QHostAddress::LocalHost, port));
     port = listener->port();
@@ -270,6 +275,8 @@ struct LinkedTillWorld {
   std::shared_ptr<LocalMasterServer> server;
   std::unique_ptr<MasterLanListener> listener;
   std::vector<SeenRequest> seenRequests;
+  // The listener gave a burst's memory back.
+  int memoryTrims = 0;
 
   std::shared_ptr<MemoryPairingStore> pairings = std::make_shared<MemoryPairingStore>();
   std::shared_ptr<InMemoryKeyValueStore> slaveSettingsFile = std::make_shared<InMemoryKeyValueStore>();

@@ -44,6 +44,9 @@ TEST(PairingQrPayload, ParseRules) {
        [] { std::string t; for (int i = 0; i < 64; ++i) t += "ğ"; return t; }()},
       {"65 though trimming shortens", qrText({{"n", sixtyFour + " "}}), std::nullopt},
       {"name only blanks", qrText({{"n", "   "}}), std::nullopt},
+      // Bidirectional controls (U+202E, U+2066) are no part of a shown name.
+      {"bidi controls taken out", qrText({{"n", " \u202EKasa 2\u2066 "}}), "Kasa 2"},
+      {"name only bidi controls", qrText({{"n", "\u202E\u2069"}}), std::nullopt},
       {"name missing", qrText({{"n", gone}}), std::nullopt},
       {"secret of 31", qrText({{"s", std::string(31, 's')}}), std::nullopt},
       {"secret of 32", qrText({{"s", std::string(32, 's')}}), "Kasa 2"},

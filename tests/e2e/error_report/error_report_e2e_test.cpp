@@ -15,6 +15,7 @@
 #include "kit/navigation/app_navigator.h"
 #include "kit/overlay/app_scaffold_messenger.h"
 #include "testing/backend/diagnostics_endpoints.h"
+#include "tests/support/real_input.h"
 #include "tests/support/running_app.h"
 
 namespace oklavo {
@@ -155,13 +156,32 @@ TEST_F(ErrorReportEndToEnd, BildirOnAFailedSignInSendsTheReportFromTheSheet) {
     EXPECT_TRUE(lines.contains(QStringLiteral("İşlem: posLogin")));
 
     ASSERT_TRUE(findVisible("errorReportNote"));
+    // The sheet says what is taken out of the note before it is sent.
+    QObject* notice = findVisible("errorReportScrubNotice");
+    ASSERT_TRUE(notice);
+    EXPECT_EQ(notice->property("text").toString(),
+              QStringLiteral("Kart numarası, şifre, PIN, onay kodu, kimlik ve vergi numarası gönderilmeden silinir."));
+    // On the wide sheet the cashier types a card number and a PIN into the
+    // note: they are taken out before it is sent.
+    const bool typesANote = size.width() >= 600;
+    if (typesANote) {
+      auto* note = qobject_cast<QQuickItem*>(findVisible("errorReportNote"));
+      ASSERT_TRUE(clickItem(note));
+      ASSERT_TRUE(waitUntil([&] { return note->hasActiveFocus(); }, 2s));
+      testing::typeText(appWindow(), QStringLiteral("kart 4543 5900 0000 0007 pin 4321 olmadi"));
+      ASSERT_EQ(note->property("text").toString(), QStringLiteral("kart 4543 5900 0000 0007 pin 4321 olmadi"));
+    }
     testing::saveShot(appWindow(), QStringLiteral("error_report_sheet_%1").arg(size.width()));
 
     ASSERT_TRUE(clickItem(findVisible("errorReportSubmit")));
     ASSERT_TRUE(waitUntil([] { return findVisible("errorReportSuccess") != nullptr; }, 10s));
     ASSERT_EQ(inbox->errorReports.size(), before + 1);
     const sim::SimDiagnosticsInbox::ErrorReport& report = inbox->errorReports.back();
-    EXPECT_FALSE(report.body.contains("userNote"));
+    if (typesANote) {
+      EXPECT_EQ(report.body["userNote"], "kart ***0007 pin *** olmadi");
+    } else {
+      EXPECT_FALSE(report.body.contains("userNote"));
+    }
     EXPECT_EQ(report.body["displayedMessage"], shown.toStdString());
     EXPECT_EQ(report.body["screen"], "PointOfSaleLoginRoute");
     EXPECT_EQ(report.body["action"], "posLogin");

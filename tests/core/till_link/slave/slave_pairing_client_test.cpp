@@ -111,6 +111,8 @@ TEST(SlavePairingClient, MasterNamesAreTrimmedTextsOrNothing) {
   const Case cases[] = {
       {"spaces around", "  Bar Kasası ", QStringLiteral("Bar Kasası")},
       {"spaces only", "   ", std::nullopt},
+      {"bidirectional controls taken out", "\u202EBar Kasası\u2066 ", QStringLiteral("Bar Kasası")},
+      {"bidirectional controls only", "\u2067\u202B", std::nullopt},
       {"a number", 7, std::nullopt},
       {"absent", nullptr, std::nullopt},
   };

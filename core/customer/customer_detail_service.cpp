@@ -11,6 +11,20 @@
 namespace oklavo {
 
 namespace {
+// The calls this source makes.
+const RestCalls kCustomerDetailCalls{
+    {QStringLiteral("GET"), QStringLiteral("/App/Party/GetDetail")},
+    {QStringLiteral("POST"), QStringLiteral("/App/Party/RecordCustomerPayment")},
+    {QStringLiteral("POST"), QStringLiteral("/App/Party/CashRecordCustomerPayment")},
+    {QStringLiteral("POST"), QStringLiteral("/App/Party/RecordSupplierPayment")},
+    {QStringLiteral("POST"), QStringLiteral("/App/Party/InitiateInvoiceCollection")},
+    {QStringLiteral("POST"), QStringLiteral("/App/Party/CommitInvoiceCollection")},
+    {QStringLiteral("POST"), QStringLiteral("/App/Party/PrintReceipt/{transactionId}")},
+    {QStringLiteral("DELETE"), QStringLiteral("/App/Transaction/Delete/{transactionId}")},
+};
+}  // namespace
+
+namespace {
 
 // The transaction id as one path segment: an id holding "/", "?" or "#"
 // cannot reach another endpoint.

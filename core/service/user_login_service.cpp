@@ -6,6 +6,14 @@
 
 namespace oklavo {
 
+namespace {
+// The calls this source makes.
+const RestCalls kPinLoginCalls{
+    {QStringLiteral("POST"), QStringLiteral("/App/User/PinLogin")},
+    {QStringLiteral("POST"), QStringLiteral("/App/User/PinRefreshLogin")},
+};
+}  // namespace
+
 UserLoginService::UserLoginService(std::shared_ptr<http::HttpClient> client) : client_(std::move(client)) {}
 
 ApiResult<UserData> UserLoginService::readReply(const Json& body) {

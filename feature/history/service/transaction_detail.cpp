@@ -6,6 +6,13 @@
 
 namespace oklavo {
 
+namespace {
+// The calls this source makes.
+const RestCalls kActivityDetailCalls{
+    {QStringLiteral("GET"), QStringLiteral("/App/Activity/Get")},
+};
+}  // namespace
+
 QCoro::Task<TransactionDetailResponse> TransactionDetailService::getActivityDetail(std::optional<QString> authorization,
                                                                                    QString id) {
   std::shared_ptr<http::HttpClient> client = client_;

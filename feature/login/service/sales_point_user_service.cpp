@@ -6,6 +6,13 @@
 
 namespace oklavo {
 
+namespace {
+// The calls this source makes.
+const RestCalls kSalesPointUserCalls{
+    {QStringLiteral("GET"), QStringLiteral("/App/SalesPoint/ListSalesPointUsers")},
+};
+}  // namespace
+
 SalesPointUserService::SalesPointUserService(std::shared_ptr<http::HttpClient> client) : client_(std::move(client)) {}
 
 ApiResult<SalesPointUsersResult> SalesPointUserService::readReply(const Json& body) {

@@ -6,6 +6,14 @@
 
 namespace oklavo {
 
+namespace {
+// The calls this source makes.
+const RestCalls kTillSignInCalls{
+    {QStringLiteral("POST"), QStringLiteral("/App/SalesPoint/LoginWithSalesPointPinCode")},
+    {QStringLiteral("GET"), QStringLiteral("/App/SalesPoint/GetSalesPointIdentityInfo")},
+};
+}  // namespace
+
 PointOfSaleService::PointOfSaleService(std::shared_ptr<http::HttpClient> client) : client_(std::move(client)) {}
 
 QCoro::Task<PointOfSaleLoginResponse> PointOfSaleService::login(std::shared_ptr<http::HttpClient> client, Json body) {

@@ -6,6 +6,14 @@
 
 namespace oklavo {
 
+namespace {
+// The calls this source makes.
+const RestCalls kBasketCategoryCalls{
+    {QStringLiteral("GET"), QStringLiteral("/App/BasketCategory/ListBasketCategory")},
+    {QStringLiteral("POST"), QStringLiteral("/App/BasketCategory/CreateBasketCategory")},
+};
+}  // namespace
+
 QCoro::Task<ApiResult<BasketCategoryListResult>> BasketCategoryService::listBasketCategory() {
   std::shared_ptr<http::HttpClient> client = client_;
   const QString path = QStringLiteral("/App/BasketCategory/ListBasketCategory");

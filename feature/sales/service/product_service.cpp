@@ -5,6 +5,16 @@
 
 namespace oklavo {
 
+namespace {
+// The calls this source makes.
+const RestCalls kProductCalls{
+    {QStringLiteral("GET"), QStringLiteral("/App/Product/ListProductByCategory")},
+    {QStringLiteral("GET"), QStringLiteral("/App/Product/SearchProduct")},
+    {QStringLiteral("GET"), QStringLiteral("/App/Product/GetProductDetail")},
+    {QStringLiteral("PUT"), QStringLiteral("/App/Product/ToggleFavoriteProduct/{productId}")},
+};
+}  // namespace
+
 ProductService::ProductService(std::shared_ptr<http::HttpClient> client) : client_(std::move(client)) {}
 
 Json ProductService::objectBody(const http::Response& response) {

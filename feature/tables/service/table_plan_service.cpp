@@ -9,6 +9,18 @@
 namespace oklavo {
 
 namespace {
+// The calls this source makes.
+const RestCalls kTablePlanCalls{
+    {QStringLiteral("GET"), QStringLiteral("/App/TablePlan/GetTablePlan")},
+    {QStringLiteral("POST"), QStringLiteral("/App/TableSessions/OpenTableSession")},
+    {QStringLiteral("POST"), QStringLiteral("/App/TableSessions/MoveTableSession/{sessionId}")},
+    {QStringLiteral("POST"), QStringLiteral("/App/TableSessions/MergeTableSessions")},
+    {QStringLiteral("POST"), QStringLiteral("/App/TableSessions/CloseTableSession/{sessionId}")},
+    {QStringLiteral("POST"), QStringLiteral("/App/TableSessions/UpdateGuestCount/{sessionId}")},
+};
+}  // namespace
+
+namespace {
 
 http::RequestOptions request(const QString& method, QString path, const std::optional<QString>& authorization,
                              std::optional<Json> body) {

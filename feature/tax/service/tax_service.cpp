@@ -4,6 +4,13 @@
 
 namespace oklavo {
 
+namespace {
+// The calls this source makes.
+const RestCalls kVatListCalls{
+    {QStringLiteral("GET"), QStringLiteral("/Tax/ListVat")},
+};
+}  // namespace
+
 QCoro::Task<VatListResponse> TaxService::getVatList(std::optional<QString> authorization) {
   http::RequestOptions request;
   request.method = QStringLiteral("GET");

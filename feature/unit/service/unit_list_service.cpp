@@ -4,6 +4,13 @@
 
 namespace oklavo {
 
+namespace {
+// The calls this source makes.
+const RestCalls kUnitListCalls{
+    {QStringLiteral("GET"), QStringLiteral("/App/Unit/ListUnit")},
+};
+}  // namespace
+
 QCoro::Task<ApiResult<UnitListResult>> UnitListService::listUnit(std::optional<QString> authorization) {
   http::RequestOptions request;
   request.method = QStringLiteral("GET");

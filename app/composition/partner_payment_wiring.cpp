@@ -97,7 +97,7 @@ PartnerCallbackServices callbackServices() {
     const std::optional<Json> body = request.toJson();
     const http::Response response =
         co_await client->post(QStringLiteral("/App/Party/CommitInvoiceCollection"), body, extra);
-    if (refusalOf(response)) {
+    if (response.statusCode.value_or(0) >= 400 || refusalOf(response)) {
       throw std::runtime_error("CommitInvoiceCollection refused: " + std::to_string(*response.statusCode));
     }
   };

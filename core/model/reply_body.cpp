@@ -1,26 +1,19 @@
 #include "core/model/reply_body.h"
 
 #include <algorithm>
-#include <mutex>
 #include <nlohmann/json.hpp>
 
 namespace oklavo {
 
 namespace {
 
-struct Registry {
-  std::mutex lock;
-  std::vector<RestCall> calls;
-  QStringList undeclared;
-};
-
-Registry& registry() {
-  // Never destroyed: declarations are made while statics are set up.
-  static auto* const r = new Registry;
-  return *r;
+// Never destroyed: declarations are made while statics are set up.
+std::vector<RestCall>& declaredRestCalls() {
+  static auto* const calls = new std::vector<RestCall>;
+  return *calls;
 }
 
-const Json* member(const Json& object, const char* pascal, const char* camel) {
+const Json* envelopeMember(const Json& object, const char* pascal, const char* camel) {
   for (const char* key : {pascal, camel}) {
     const auto it = object.find(key);
     if (it != object.end() && !it->is_null()) return &*it;
@@ -33,14 +26,14 @@ const Json* member(const Json& object, const char* pascal, const char* camel) {
 // body is no envelope or the envelope says nothing of a failure.
 std::optional<int> envelopeFailure(const std::optional<Json>& body) {
   if (!body || !body->is_object()) return std::nullopt;
-  const Json* meta = member(*body, "Meta", "meta");
+  const Json* meta = envelopeMember(*body, "Meta", "meta");
   if (!meta || !meta->is_object()) return std::nullopt;
-  const Json* status = member(*meta, "StatusCode", "statusCode");
+  const Json* status = envelopeMember(*meta, "StatusCode", "statusCode");
   if (status && status->is_number_integer()) {
     const auto code = status->get<long long>();
     if (code != 200) return static_cast<int>(std::clamp<long long>(code, -1, 100000));
   }
-  const Json* code = member(*meta, "ErrorCode", "errorCode");
+  const Json* code = envelopeMember(*meta, "ErrorCode", "errorCode");
   if (code && code->is_string() && !code->get<std::string>().empty()) return 0;
   return std::nullopt;
 }
@@ -60,41 +53,21 @@ bool RestCall::matches(const QString& requestMethod, const QString& requestPath)
 }
 
 RestCalls::RestCalls(std::initializer_list<RestCall> calls) {
-  Registry& r = registry();
-  const std::lock_guard guard(r.lock);
-  for (const RestCall& call : calls) r.calls.push_back(call);
+  for (const RestCall& call : calls) declaredRestCalls().push_back(call);
 }
 
-std::vector<RestCall> RestCalls::all() {
-  Registry& r = registry();
-  const std::lock_guard guard(r.lock);
-  return r.calls;
-}
+std::vector<RestCall> RestCalls::all() { return declaredRestCalls(); }
 
 std::optional<RestCall> RestCalls::of(const http::RequestOptions& request) {
-  Registry& r = registry();
-  const std::lock_guard guard(r.lock);
-  for (const RestCall& call : r.calls)
+  for (const RestCall& call : declaredRestCalls())
     if (call.matches(request.method, request.path)) return call;
   return std::nullopt;
 }
 
-QStringList RestCalls::undeclared() {
-  Registry& r = registry();
-  const std::lock_guard guard(r.lock);
-  return r.undeclared;
-}
-
 namespace {
 
-std::optional<http::HttpFailure> refusalOf(const http::Response& response, const std::optional<Json>& body) {
+std::optional<http::HttpFailure> refusalWithBody(const http::Response& response, const std::optional<Json>& body) {
   const std::optional<RestCall> call = RestCalls::of(response.request);
-  if (!call) {
-    Registry& r = registry();
-    const std::lock_guard guard(r.lock);
-    const QString name = response.request.method.toUpper() + QLatin1Char(' ') + response.request.path;
-    if (!r.undeclared.contains(name)) r.undeclared.append(name);
-  }
   const auto named = [&call](int status) {
     return call && std::find(call->answers.begin(), call->answers.end(), status) != call->answers.end();
   };
@@ -112,7 +85,7 @@ std::optional<http::HttpFailure> refusalOf(const http::Response& response, const
 }  // namespace
 
 std::optional<http::HttpFailure> refusalOf(const http::Response& response) {
-  return refusalOf(response, response.json());
+  return refusalWithBody(response, response.json());
 }
 
 void judgeReply(const http::Response& response) {
@@ -121,7 +94,7 @@ void judgeReply(const http::Response& response) {
 
 Json replyBody(const http::Response& response) {
   std::optional<Json> body = response.json();
-  if (std::optional<http::HttpFailure> refusal = refusalOf(response, body)) throw std::move(*refusal);
+  if (std::optional<http::HttpFailure> refusal = refusalWithBody(response, body)) throw std::move(*refusal);
   if (!body) throw JsonReadError("reply has no JSON body");
   return std::move(*body);
 }

@@ -18,7 +18,6 @@
 // the list of the till's calls that `RestCalls::all` gives.
 
 #include <QString>
-#include <QStringList>
 #include <initializer_list>
 #include <optional>
 #include <vector>
@@ -50,8 +49,6 @@ class RestCalls {
   static std::vector<RestCall> all();
   // The declared call a request is, or none.
   static std::optional<RestCall> of(const http::RequestOptions& request);
-  // The requests judged that no service declared ("METHOD /path"), each once.
-  static QStringList undeclared();
 };
 
 // The refusal a reply is, or none when it is the call's answer.

@@ -53,7 +53,7 @@ QCoro::Task<void> commitInvoiceCollectionOverRest(std::shared_ptr<http::HttpClie
       code = textAt(*meta, {"errorCode", "ErrorCode"});
     }
   }
-  const bool refused = status < 200 || refusalOf(answer).has_value();
+  const bool refused = status < 200 || status >= 400 || refusalOf(answer).has_value();
   if (!refused) co_return;
   if (alreadyFinalizedIsBooked && code == kCollectionAlreadyFinalizedCode) co_return;
   throw CollectionCommitRefused(status, code);

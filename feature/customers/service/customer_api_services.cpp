@@ -10,7 +10,8 @@ namespace oklavo {
 namespace {
 // The calls this source makes.
 const RestCalls kCustomerWriteCalls{
-    {QStringLiteral("POST"), QStringLiteral("/App/Party/Create")},
+    // its caller reads the status of a refusal
+    {QStringLiteral("POST"), QStringLiteral("/App/Party/Create"), {400, 403, 404, 409, 422}},
     {QStringLiteral("PUT"), QStringLiteral("/App/Party/Update")},
     {QStringLiteral("GET"), QStringLiteral("/GeoLocation/ListCity")},
     {QStringLiteral("GET"), QStringLiteral("/GeoLocation/ListDistrict")},

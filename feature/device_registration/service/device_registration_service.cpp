@@ -10,7 +10,8 @@ namespace oklavo {
 namespace {
 // The calls this source makes.
 const RestCalls kDeviceRegistrationCalls{
-    {QStringLiteral("POST"), QStringLiteral("/App/SalesPoint/RegisterDeviceInfo")},
+    // the registrar reads the status of a refusal's envelope
+    {QStringLiteral("POST"), QStringLiteral("/App/SalesPoint/RegisterDeviceInfo"), {400, 403, 404, 409, 422}},
 };
 }  // namespace
 

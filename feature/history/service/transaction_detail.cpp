@@ -9,7 +9,8 @@ namespace oklavo {
 namespace {
 // The calls this source makes.
 const RestCalls kActivityDetailCalls{
-    {QStringLiteral("GET"), QStringLiteral("/App/Activity/Get")},
+    // the detail screen reads the status of a refusal's envelope
+    {QStringLiteral("GET"), QStringLiteral("/App/Activity/Get"), {400, 403, 404, 409, 422}},
 };
 }  // namespace
 

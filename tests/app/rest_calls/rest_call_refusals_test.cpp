@@ -256,7 +256,7 @@ std::vector<RestCallRefusals::Row> RestCallRefusals::rows() {
       {"GET /App/Activity/List", "/App/Activity/List", OKLAVO_ROW_BODY(activities->listActivity({}))},
       {"GET /App/Sale/ListSalesPointNames", "/App/Sale/ListSalesPointNames", OKLAVO_ROW_BODY(activities->listSalesPointNames())},
       {"GET /App/Sale/ListEmployees", "/App/Sale/ListEmployees", OKLAVO_ROW_BODY(activities->listEmployees())},
-      {"GET /App/Activity/Get", "/App/Activity/Get", OKLAVO_ROW_BODY(activity->getActivityDetail(auth, QStringLiteral("a-1")))},
+      {"GET /App/Activity/Get", "/App/Activity/Get", OKLAVO_ROW_ENVELOPE(activity->getActivityDetail(auth, QStringLiteral("a-1")))},
       {"GET /App/Product/ListScalePluFormats", "/App/Product/ListScalePluFormats", OKLAVO_ROW_BODY(plu->listFormats())},
       {"GET /App/Product/ListScaleProducts/{salesPointId}", "/App/Product/ListScaleProducts/" + point, OKLAVO_ROW_BODY(plu->listProducts(point))},
       {"GET /App/Product/GenerateScalePluFile/{salesPointId}", "/App/Product/GenerateScalePluFile/" + point, OKLAVO_ROW_BODY(plu->generateFile(point)), 1, false},
@@ -265,7 +265,13 @@ std::vector<RestCallRefusals::Row> RestCallRefusals::rows() {
       {"GET /App/SalesPoint/GetSalesPointIdentityInfo", "/App/SalesPoint/GetSalesPointIdentityInfo", OKLAVO_ROW_ENVELOPE(till->getSalesPointIdentityInfo(auth))},
       {"GET /App/BasketCategory/ListBasketCategory", "/App/BasketCategory/ListBasketCategory", OKLAVO_ROW_ENVELOPE(categories->listBasketCategory())},
       {"POST /App/BasketCategory/CreateBasketCategory", "/App/BasketCategory/CreateBasketCategory", OKLAVO_ROW_ENVELOPE(categories->createBasketCategory({}))},
-      {"POST /App/Party/Create", "/App/Party/Create", OKLAVO_ROW_BODY(addCustomer->addCustomer(AddCustomerRequestModel{.personType = PersonType::individual}))},
+      {"POST /App/Party/Create", "/App/Party/Create", [=]() -> T {
+         const AddCustomerApiService::Reply reply =
+             co_await addCustomer->addCustomer(AddCustomerRequestModel{.personType = PersonType::individual});
+         const int status = reply.raw.statusCode.value_or(0);
+         if (status >= 200 && status < 300 && reply.model) throw ReadAsSuccess();
+         throw Refused();
+       }},
       {"PUT /App/Party/Update", "/App/Party/Update", OKLAVO_ROW_BODY(updateCustomer->updateCustomer(person))},
       {"GET /GeoLocation/ListCity", "/GeoLocation/ListCity", OKLAVO_ROW_BODY(geo->listCities(std::nullopt))},
       {"GET /GeoLocation/ListDistrict", "/GeoLocation/ListDistrict", OKLAVO_ROW_BODY(geo->listDistricts(34, std::nullopt))},
@@ -276,7 +282,7 @@ std::vector<RestCallRefusals::Row> RestCallRefusals::rows() {
       {"POST /App/BusinessInsights/Dashboard", "/App/BusinessInsights/Dashboard", OKLAVO_ROW_ENVELOPE(dashboard->getWidgets({}))},
       {"POST /BusinessInsights/WidgetDetail", "/BusinessInsights/WidgetDetail", OKLAVO_ROW_ENVELOPE(dashboard->getWidgetDetail({}, QStringLiteral("tr")))},
       {"GET /App/FinancialAccount/List", "/App/FinancialAccount/List", OKLAVO_ROW_ENVELOPE(accounts->listFinancialAccounts(QStringLiteral("tr"), std::nullopt, std::nullopt))},
-      {"POST /App/SalesPoint/RegisterDeviceInfo", "/App/SalesPoint/RegisterDeviceInfo", OKLAVO_ROW_BODY(devices->registerDeviceInfo(auth, {}))},
+      {"POST /App/SalesPoint/RegisterDeviceInfo", "/App/SalesPoint/RegisterDeviceInfo", OKLAVO_ROW_ENVELOPE(devices->registerDeviceInfo(auth, {}))},
       {"GET /App/Sale/GetPartnerPaymentStatus", "/App/Sale/GetPartnerPaymentStatus",
        [=]() -> T {
          const PartnerPaymentStatus status = co_await partner->lookup(QStringLiteral("ref-1"));

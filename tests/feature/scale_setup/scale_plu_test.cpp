@@ -164,7 +164,8 @@ TEST(SimScalePluFile, RefusesANumberLongerThanItsField) {
   for (const Case& c : cases) {
     const Json plu = parse(QStringLiteral(R"({"format": "TXT", "priceDecimals": %1, "layout": %2})")
                                .arg(QLatin1String(c.decimals), QLatin1String(c.layout))
-                               .toStdString());
+                               .toStdString()
+                               .c_str());
     const std::optional<QString> unfit = sim::scalePluUnfitValue(sim::defaultScaleProducts(), plu);
     const std::optional<sim::SimPluFile> file = sim::buildScalePluFile(sim::defaultScaleProducts(), plu);
     if (*c.refusal == 0) {

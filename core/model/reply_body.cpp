@@ -21,21 +21,16 @@ const Json* envelopeMember(const Json& object, const char* pascal, const char* c
   return nullptr;
 }
 
-// The status an envelope's meta names when it says the call failed: its
-// status code when not 200, else 0 for an error code alone; none when the
-// body is no envelope or the envelope says nothing of a failure.
-std::optional<int> envelopeFailure(const std::optional<Json>& body) {
-  if (!body || !body->is_object()) return std::nullopt;
+// Whether the body is an envelope whose meta says the call failed: a status
+// code of 400 or more, or an error code.
+bool envelopeSaysFailed(const std::optional<Json>& body) {
+  if (!body || !body->is_object()) return false;
   const Json* meta = envelopeMember(*body, "Meta", "meta");
-  if (!meta || !meta->is_object()) return std::nullopt;
+  if (!meta || !meta->is_object()) return false;
   const Json* status = envelopeMember(*meta, "StatusCode", "statusCode");
-  if (status && status->is_number_integer()) {
-    const auto code = status->get<long long>();
-    if (code != 200) return static_cast<int>(std::clamp<long long>(code, -1, 100000));
-  }
+  if (status && status->is_number() && status->get<double>() >= 400) return true;
   const Json* code = envelopeMember(*meta, "ErrorCode", "errorCode");
-  if (code && code->is_string() && !code->get<std::string>().empty()) return 0;
-  return std::nullopt;
+  return code && code->is_string() && !code->get<std::string>().empty();
 }
 
 }  // namespace
@@ -73,10 +68,10 @@ std::optional<http::HttpFailure> refusalWithBody(const http::Response& response,
   };
   const int status = response.statusCode.value_or(0);
   bool refused = status >= 400 && !named(status);
-  if (!refused && status < 400) {
-    const std::optional<int> failed = envelopeFailure(body);
-    refused = failed && !named(*failed);
-  }
+  // A call that reads its refusals' envelopes reads them whatever status
+  // came with them.
+  const bool readsEnvelopes = call && !call->answers.empty();
+  if (!refused && status < 400 && !readsEnvelopes) refused = envelopeSaysFailed(body);
   if (!refused) return std::nullopt;
   // No message of its own: the reply's texts are what a user may be shown.
   return http::HttpFailure(http::FailureKind::BadResponse, response.request, response);

@@ -6,8 +6,10 @@
 // than 401 and 429, so that its envelope can be read. Whether that answer is
 // the call's result or a refusal is decided here, and only here: a status of
 // 400 or more, or an envelope whose meta says the call failed (a status code
-// other than 200, or an error code), is a refusal, unless the call names that
-// status as an answer (`RestCall::answers`, say a 404 that means "none"). A
+// of 400 or more, or an error code), is a refusal, unless the call names that
+// status as an answer (`RestCall::answers`, say a 404 that means "none"; a
+// call that names answers also has a failed envelope handed back whatever
+// status came with it, for its caller reads refusals from their envelope). A
 // refusal becomes `http::HttpFailure(BadResponse)` carrying the reply, so the
 // server's code and text reach the error messages and reports as for every
 // other failed call; it never reads as an empty result.

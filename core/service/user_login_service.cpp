@@ -7,10 +7,11 @@
 namespace oklavo {
 
 namespace {
-// The calls this source makes.
+// The calls this source makes; their callers read the status and
+// code of a refusal's envelope.
 const RestCalls kPinLoginCalls{
-    {QStringLiteral("POST"), QStringLiteral("/App/User/PinLogin")},
-    {QStringLiteral("POST"), QStringLiteral("/App/User/PinRefreshLogin")},
+    {QStringLiteral("POST"), QStringLiteral("/App/User/PinLogin"), {400, 403, 404, 409, 422}},
+    {QStringLiteral("POST"), QStringLiteral("/App/User/PinRefreshLogin"), {400, 403, 404, 409, 422}},
 };
 }  // namespace
 

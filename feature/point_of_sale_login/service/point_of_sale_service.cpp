@@ -7,10 +7,11 @@
 namespace oklavo {
 
 namespace {
-// The calls this source makes.
+// The calls this source makes; their callers read the status and
+// code of a refusal's envelope.
 const RestCalls kTillSignInCalls{
-    {QStringLiteral("POST"), QStringLiteral("/App/SalesPoint/LoginWithSalesPointPinCode")},
-    {QStringLiteral("GET"), QStringLiteral("/App/SalesPoint/GetSalesPointIdentityInfo")},
+    {QStringLiteral("POST"), QStringLiteral("/App/SalesPoint/LoginWithSalesPointPinCode"), {400, 403, 404, 409, 422}},
+    {QStringLiteral("GET"), QStringLiteral("/App/SalesPoint/GetSalesPointIdentityInfo"), {400, 403, 404, 409, 422}},
 };
 }  // namespace
 

@@ -7,10 +7,11 @@
 namespace oklavo {
 
 namespace {
-// The calls this source makes.
+// The calls this source makes; their callers read the status and
+// code of a refusal's envelope.
 const RestCalls kBasketCategoryCalls{
-    {QStringLiteral("GET"), QStringLiteral("/App/BasketCategory/ListBasketCategory")},
-    {QStringLiteral("POST"), QStringLiteral("/App/BasketCategory/CreateBasketCategory")},
+    {QStringLiteral("GET"), QStringLiteral("/App/BasketCategory/ListBasketCategory"), {400, 403, 404, 409, 422}},
+    {QStringLiteral("POST"), QStringLiteral("/App/BasketCategory/CreateBasketCategory"), {400, 403, 404, 409, 422}},
 };
 }  // namespace
 

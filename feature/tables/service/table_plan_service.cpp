@@ -9,14 +9,15 @@
 namespace oklavo {
 
 namespace {
-// The calls this source makes.
+// The calls this source makes; their callers read the status and
+// code of a refusal's envelope.
 const RestCalls kTablePlanCalls{
-    {QStringLiteral("GET"), QStringLiteral("/App/TablePlan/GetTablePlan")},
-    {QStringLiteral("POST"), QStringLiteral("/App/TableSessions/OpenTableSession")},
-    {QStringLiteral("POST"), QStringLiteral("/App/TableSessions/MoveTableSession/{sessionId}")},
-    {QStringLiteral("POST"), QStringLiteral("/App/TableSessions/MergeTableSessions")},
-    {QStringLiteral("POST"), QStringLiteral("/App/TableSessions/CloseTableSession/{sessionId}")},
-    {QStringLiteral("POST"), QStringLiteral("/App/TableSessions/UpdateGuestCount/{sessionId}")},
+    {QStringLiteral("GET"), QStringLiteral("/App/TablePlan/GetTablePlan"), {400, 403, 404, 409, 422}},
+    {QStringLiteral("POST"), QStringLiteral("/App/TableSessions/OpenTableSession"), {400, 403, 404, 409, 422}},
+    {QStringLiteral("POST"), QStringLiteral("/App/TableSessions/MoveTableSession/{sessionId}"), {400, 403, 404, 409, 422}},
+    {QStringLiteral("POST"), QStringLiteral("/App/TableSessions/MergeTableSessions"), {400, 403, 404, 409, 422}},
+    {QStringLiteral("POST"), QStringLiteral("/App/TableSessions/CloseTableSession/{sessionId}"), {400, 403, 404, 409, 422}},
+    {QStringLiteral("POST"), QStringLiteral("/App/TableSessions/UpdateGuestCount/{sessionId}"), {400, 403, 404, 409, 422}},
 };
 }  // namespace
 

@@ -5,9 +5,10 @@
 namespace oklavo {
 
 namespace {
-// The calls this source makes.
+// The calls this source makes; their callers read the status and
+// code of a refusal's envelope.
 const RestCalls kVatListCalls{
-    {QStringLiteral("GET"), QStringLiteral("/Tax/ListVat")},
+    {QStringLiteral("GET"), QStringLiteral("/Tax/ListVat"), {400, 403, 404, 409, 422}},
 };
 }  // namespace
 

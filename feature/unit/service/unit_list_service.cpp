@@ -5,9 +5,10 @@
 namespace oklavo {
 
 namespace {
-// The calls this source makes.
+// The calls this source makes; their callers read the status and
+// code of a refusal's envelope.
 const RestCalls kUnitListCalls{
-    {QStringLiteral("GET"), QStringLiteral("/App/Unit/ListUnit")},
+    {QStringLiteral("GET"), QStringLiteral("/App/Unit/ListUnit"), {400, 403, 404, 409, 422}},
 };
 }  // namespace
 

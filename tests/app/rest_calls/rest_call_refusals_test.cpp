@@ -99,6 +99,8 @@ void failUnlessRefused(const Envelope& answer) {
   bool success = false;
   if constexpr (requires { answer.isSuccess(); }) {
     success = answer.isSuccess();
+  } else if constexpr (requires { bool(answer.success); }) {
+    success = answer.success;
   } else if constexpr (requires { answer.meta->isSuccess(); }) {
     success = answer.meta && answer.meta->isSuccess();
   } else {
@@ -252,7 +254,7 @@ std::vector<RestCallRefusals::Row> RestCallRefusals::rows() {
       {"GET /App/Product/ListProductByCategory", "/App/Product/ListProductByCategory", OKLAVO_ROW_ENVELOPE(products->getProductsByCategory(std::nullopt, 1, 20))},
       {"GET /App/Product/SearchProduct", "/App/Product/SearchProduct", OKLAVO_ROW_ENVELOPE(products->searchProduct(QStringLiteral("peynir")))},
       {"GET /App/Product/GetProductDetail", "/App/Product/GetProductDetail", OKLAVO_ROW_ENVELOPE(products->getProductDetailByCategory(QStringLiteral("p-1")))},
-      {"PUT /App/Product/ToggleFavoriteProduct/{productId}", "/App/Product/ToggleFavoriteProduct/p-1", OKLAVO_ROW_BODY(products->toggleFavoriteProduct(QStringLiteral("p-1")))},
+      {"PUT /App/Product/ToggleFavoriteProduct/{productId}", "/App/Product/ToggleFavoriteProduct/p-1", OKLAVO_ROW_ENVELOPE(products->toggleFavoriteProduct(QStringLiteral("p-1")))},
       {"GET /App/Activity/List", "/App/Activity/List", OKLAVO_ROW_BODY(activities->listActivity({}))},
       {"GET /App/Sale/ListSalesPointNames", "/App/Sale/ListSalesPointNames", OKLAVO_ROW_BODY(activities->listSalesPointNames())},
       {"GET /App/Sale/ListEmployees", "/App/Sale/ListEmployees", OKLAVO_ROW_BODY(activities->listEmployees())},

@@ -1,9 +1,9 @@
 #include "feature/basket/service/transaction_service.h"
 
 #include <nlohmann/json.hpp>
+#include <stdexcept>
 
 #include "core/http/path_segment.h"
-#include <stdexcept>
 #include "core/model/reply_body.h"
 
 namespace oklavo {

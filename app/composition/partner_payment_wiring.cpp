@@ -43,6 +43,7 @@
 #include "feature/sale_cancel/public/cancel_sale_cubit.h"
 #include "feature/sales/cubit/sales_cubit.h"
 #include "l10n/partner_payment_texts_tr.h"
+#include "core/model/reply_body.h"
 
 namespace oklavo::partner_payment_wiring {
 
@@ -159,7 +160,7 @@ PartnerCallbackServices callbackServices() {
     const std::optional<Json> body = request.toJson();
     const http::Response response =
         co_await client->post(QStringLiteral("/App/Party/CommitInvoiceCollection"), body, extra);
-    if (response.statusCode.value_or(0) >= 400) {
+    if (response.statusCode.value_or(0) >= 400 || refusalOf(response)) {
       throw std::runtime_error("CommitInvoiceCollection refused: " + std::to_string(*response.statusCode));
     }
   };

@@ -11,6 +11,21 @@
 namespace oklavo {
 
 namespace {
+// The calls this source makes; their callers read the status and code of a
+// refusal's envelope.
+const RestCalls kCustomerDetailCalls{
+    {QStringLiteral("GET"), QStringLiteral("/App/Party/GetDetail"), {400, 403, 404, 409, 422}},
+    {QStringLiteral("POST"), QStringLiteral("/App/Party/RecordCustomerPayment"), {400, 403, 404, 409, 422}},
+    {QStringLiteral("POST"), QStringLiteral("/App/Party/CashRecordCustomerPayment"), {400, 403, 404, 409, 422}},
+    {QStringLiteral("POST"), QStringLiteral("/App/Party/RecordSupplierPayment"), {400, 403, 404, 409, 422}},
+    {QStringLiteral("POST"), QStringLiteral("/App/Party/InitiateInvoiceCollection"), {400, 403, 404, 409, 422}},
+    {QStringLiteral("POST"), QStringLiteral("/App/Party/CommitInvoiceCollection"), {400, 403, 404, 409, 422}},
+    {QStringLiteral("POST"), QStringLiteral("/App/Party/PrintReceipt/{transactionId}"), {400, 403, 404, 409, 422}},
+    {QStringLiteral("DELETE"), QStringLiteral("/App/Transaction/Delete/{transactionId}"), {400, 403, 404, 409, 422}},
+};
+}  // namespace
+
+namespace {
 
 // The transaction id as one path segment: an id holding "/", "?" or "#"
 // cannot reach another endpoint.

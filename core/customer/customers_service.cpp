@@ -7,6 +7,13 @@
 
 namespace oklavo {
 
+namespace {
+// The calls this source makes.
+const RestCalls kCustomerListCalls{
+    {QStringLiteral("GET"), QStringLiteral("/App/Party/ListCustomers")},
+};
+}  // namespace
+
 QCoro::Task<ApiResult<CustomersResult>> CustomersService::getCustomers(std::optional<int> page,
                                                                        std::optional<int> pageSize,
                                                                        std::optional<QString> searchTerm) {

@@ -6,8 +6,16 @@
 #include "core/model/json_read.h"
 #include "core/utils/exception_text.h"
 #include "core/utils/project_logger.h"
+#include "core/model/reply_body.h"
 
 namespace oklavo {
+
+namespace {
+// The calls this source makes.
+const RestCalls kPartnerPaymentStatusCalls{
+    {QStringLiteral("GET"), QStringLiteral("/App/Sale/GetPartnerPaymentStatus")},
+};
+}  // namespace
 
 QString toString(PartnerPaymentStatus::Kind kind) {
   switch (kind) {
@@ -30,7 +38,7 @@ QCoro::Task<PartnerPaymentStatus> PartnerPaymentStatusService::lookup(QString re
     query.emplace_back(QStringLiteral("referenceCode"), referenceCode);
     const http::Response response = co_await client->get(kPath, query);
     const std::optional<Json> body = response.json();
-    if (!body || !body->is_object() || response.statusCode.value_or(0) != 200) {
+    if (!body || !body->is_object() || response.statusCode.value_or(0) != 200 || refusalOf(response)) {
       ProjectLogger::error(lcPartnerPayment(), QStringLiteral("⚠️ Tesvo ödeme durumu okunamadı. Ref: %1, Status: %2")
                                                    .arg(referenceCode)
                                                    .arg(response.statusCode.value_or(0)));

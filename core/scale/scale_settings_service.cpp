@@ -9,6 +9,14 @@
 namespace oklavo {
 
 namespace {
+// The calls this source makes.
+const RestCalls kScaleSettingsCalls{
+    {QStringLiteral("GET"), QStringLiteral("/App/Product/ScaleSettings/{salesPointId}")},
+    {QStringLiteral("PUT"), QStringLiteral("/App/Product/ScaleSettings/{salesPointId}")},
+};
+}  // namespace
+
+namespace {
 
 QString pathOf(const QString& salesPointId) { return QStringLiteral("/App/Product/ScaleSettings/") + salesPointId; }
 
@@ -31,14 +39,7 @@ QCoro::Task<ApiResult<ScaleSettingsDocument>> ScaleSettingsService::get(QString 
 
 QCoro::Task<ApiResult<ScaleSettingsDocument>> ScaleSettingsService::update(QString salesPointId, Json body) {
   std::shared_ptr<http::HttpClient> client = client_;
-  http::Response response = co_await client->put(pathOf(salesPointId), std::move(body));
-  // A refusal is no saved document: its envelope has no result, which would
-  // otherwise read as an empty document that was stored.
-  if (response.statusCode && *response.statusCode >= 400) {
-    http::RequestOptions request = response.request;
-    throw http::HttpFailure(http::FailureKind::BadResponse, std::move(request), std::move(response),
-                            QStringLiteral("the scale settings were refused"));
-  }
+  const http::Response response = co_await client->put(pathOf(salesPointId), std::move(body));
   co_return ApiResult<ScaleSettingsDocument>::fromJson(replyBody(response), &readDocument);
 }
 

@@ -5,6 +5,7 @@
 #include "core/http/http_client.h"
 #include "core/http/http_types.h"
 #include "core/interceptor/auth_interceptor.h"
+#include "core/model/reply_body.h"
 
 namespace oklavo {
 
@@ -24,14 +25,6 @@ QString textAt(const Json& object, std::initializer_list<const char*> keys) {
     if (it != object.end() && it->is_string()) return QString::fromStdString(it->get<std::string>());
   }
   return {};
-}
-
-std::optional<int> numberAt(const Json& object, std::initializer_list<const char*> keys) {
-  for (const char* key : keys) {
-    const auto it = object.find(key);
-    if (it != object.end() && it->is_number()) return static_cast<int>(it->get<double>());
-  }
-  return std::nullopt;
 }
 
 }  // namespace
@@ -55,14 +48,12 @@ QCoro::Task<void> commitInvoiceCollectionOverRest(std::shared_ptr<http::HttpClie
   const http::Response answer = co_await client->fetch(std::move(options));
   const int status = answer.statusCode.value_or(0);
   QString code;
-  std::optional<int> metaStatus;
   if (const auto body = answer.json(); body && body->is_object()) {
     if (const Json* meta = metaOf(*body)) {
       code = textAt(*meta, {"errorCode", "ErrorCode"});
-      metaStatus = numberAt(*meta, {"statusCode", "StatusCode"});
     }
   }
-  const bool refused = status < 200 || status >= 400 || !code.isEmpty() || (metaStatus && *metaStatus != 200);
+  const bool refused = status < 200 || status >= 400 || refusalOf(answer).has_value();
   if (!refused) co_return;
   if (alreadyFinalizedIsBooked && code == kCollectionAlreadyFinalizedCode) co_return;
   throw CollectionCommitRefused(status, code);

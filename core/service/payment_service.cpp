@@ -8,8 +8,21 @@
 #include "core/model/json_read.h"
 #include "core/utils/exception_text.h"
 #include "core/utils/project_logger.h"
+#include "core/model/reply_body.h"
 
 namespace oklavo {
+
+namespace {
+// The calls this source makes. A refused invoice check is read: its error
+// code says whether the invoice is invalid or the check unavailable.
+const RestCalls kSalePaymentCalls{
+    {QStringLiteral("POST"), QStringLiteral("/App/Sale/CommitSale")},
+    {QStringLiteral("GET"), QStringLiteral("/App/Sale/GetSaleDetail")},
+    {QStringLiteral("POST"), QStringLiteral("/App/Sale/ValidateSaleInvoice"), {400, 403, 404, 409, 422}},
+    {QStringLiteral("POST"), QStringLiteral("/App/Sale/CommitCancelSale")},
+    {QStringLiteral("POST"), QStringLiteral("/App/Sale/CommitCancelSuspendedSale")},
+};
+}  // namespace
 
 namespace {
 
@@ -119,7 +132,7 @@ QCoro::Task<std::optional<Json>> PaymentService::postCommitSale(std::shared_ptr<
                                         .arg(request.saleId)
                                         .arg(status));
   // A refused commit did not book the sale: the caller must not take it for one.
-  if (status >= 400) {
+  if (refusalOf(response)) {
     const QString error = QString::fromUtf8("CommitSale refused with status %1").arg(status);
     ProjectLogger::error(lcPayments(), QString::fromUtf8("❌ CommitSale hatası: ") + error);
     throw CommitSaleError(QString::fromUtf8("Failed to commit sale: ") + error, status);
@@ -167,6 +180,7 @@ QCoro::Task<std::optional<Json>> PaymentService::fetchSaleDetail(QString saleId)
   if (bare.isEmpty()) co_return std::nullopt;
   try {
     const http::Response response = co_await client->get(QString::fromUtf8("/App/Sale/GetSaleDetail"), idQuery(bare));
+    judgeReply(response);
     const std::optional<Json> body = response.json();
     if (!body) co_return std::nullopt;
     if (const Json* result = resultObject(*body)) co_return *result;
@@ -184,6 +198,7 @@ QCoro::Task<SaleStatusSnapshot> PaymentService::getSaleStatus(QString saleId) {
   if (bare.isEmpty()) co_return snapshot;
   try {
     const http::Response response = co_await client->get(QString::fromUtf8("/App/Sale/GetSaleDetail"), idQuery(bare));
+    judgeReply(response);
     const std::optional<Json> body = response.json();
     const Json* detail = body ? resultObject(*body) : nullptr;
     if (!detail) co_return snapshot;
@@ -285,7 +300,7 @@ QCoro::Task<void> PaymentService::commitCancelSale(QString saleId) {
       // Any 2xx is the back-end's yes (201 with true included) unless the
       // body is the boolean false.
       const bool refused = body && body->is_boolean() && !body->get<bool>();
-      if (isSuccessStatus(response.statusCode) && !refused) {
+      if (isSuccessStatus(response.statusCode) && !refused && !refusalOf(response)) {
         ProjectLogger::info(lcPayments(), QString::fromUtf8("✅ CommitCancelSale başarılı. SaleId: ") + saleId);
         co_return true;
       }
@@ -311,7 +326,7 @@ QCoro::Task<void> PaymentService::commitCancelSuspendedSale(QString saleId) {
     try {
       const http::Response response =
           co_await client->post(QString::fromUtf8("/App/Sale/CommitCancelSuspendedSale"), saleIdBody(saleId));
-      if (isSuccessStatus(response.statusCode)) {
+      if (isSuccessStatus(response.statusCode) && !refusalOf(response)) {
         ProjectLogger::info(lcPayments(), QString::fromUtf8("CommitCancelSuspendedSale (REST) başarılı. SaleId: ") + saleId);
         co_return true;
       }

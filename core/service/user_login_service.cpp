@@ -6,6 +6,15 @@
 
 namespace oklavo {
 
+namespace {
+// The calls this source makes; their callers read the status and
+// code of a refusal's envelope.
+const RestCalls kPinLoginCalls{
+    {QStringLiteral("POST"), QStringLiteral("/App/User/PinLogin"), {400, 403, 404, 409, 422}},
+    {QStringLiteral("POST"), QStringLiteral("/App/User/PinRefreshLogin"), {400, 403, 404, 409, 422}},
+};
+}  // namespace
+
 UserLoginService::UserLoginService(std::shared_ptr<http::HttpClient> client) : client_(std::move(client)) {}
 
 ApiResult<UserData> UserLoginService::readReply(const Json& body) {

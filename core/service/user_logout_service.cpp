@@ -8,6 +8,13 @@
 
 namespace oklavo {
 
+namespace {
+// The calls this source makes.
+const RestCalls kLogoutCalls{
+    {QStringLiteral("POST"), QStringLiteral("/App/User/LogoutApp")},
+};
+}  // namespace
+
 UserLogoutService::UserLogoutService(std::shared_ptr<http::HttpClient> client) : client_(std::move(client)) {}
 
 QCoro::Task<ApiResult<Json>> UserLogoutService::send(std::shared_ptr<http::HttpClient> client) {

@@ -119,6 +119,12 @@ void BackendServer::route(const QString& method, const QString& path, Handler ha
   routes_.push_back(Route{upper, segments, std::move(handler)});
 }
 
+QStringList BackendServer::routeNames() const {
+  QStringList names;
+  for (const Route& r : routes_) names << r.method + QStringLiteral(" /") + r.segments.join(QLatin1Char('/'));
+  return names;
+}
+
 void BackendServer::acceptWebSockets(const QString& path, SocketHandler onSocket) {
   if (socketHandlers_.empty()) {
     connect(&server_, &QAbstractHttpServer::newWebSocketConnection, this, [this] {

@@ -67,6 +67,8 @@ class BackendServer : public QObject {
   // segment and hands it over in `SimRequest::pathParams`. Registering the
   // same method and path again replaces the handler.
   void route(const QString& method, const QString& path, Handler handler);
+  // Every route, "METHOD /path/{name}", in the order registered.
+  QStringList routeNames() const;
   // Queues a one-shot reply for requests to `path` (any method); queued
   // replies are used in order.
   void script(const QString& path, ScriptedReply reply);

@@ -194,7 +194,8 @@ void registerScaleSettingsEndpoints(BackendServer& server, std::vector<SimScaleP
 
   // The file as bytes; its skipped products in "x-scale-plu-skipped-count".
   // 400 "Error.ScalePluFormatMissing" while the stored section names no
-  // offered format.
+  // offered format, 422 "Error.ScalePluValueDoesNotFit" with the product
+  // while a ready product's PLU or price is longer than its field.
   server.route("GET", "/App/Product/GenerateScalePluFile/{salesPointId}",
                [documents, caller, knownPoint, pointNotFound](const SimRequest& r) {
                  std::optional<QString> user;
@@ -202,6 +203,11 @@ void registerScaleSettingsEndpoints(BackendServer& server, std::vector<SimScaleP
                  if (!knownPoint(r)) return pointNotFound();
                  const QString id = r.pathParams.at(QStringLiteral("salesPointId"));
                  const Json plu = documents->pluOf(id);
+                 if (plu.is_object()) {
+                   if (const std::optional<QString> unfit = scalePluUnfitValue(documents->products, plu)) {
+                     return SimResponse::refusal(QStringLiteral("Error.ScalePluValueDoesNotFit"), 422, *unfit);
+                   }
+                 }
                  const std::optional<SimPluFile> file = plu.is_object() ? buildScalePluFile(documents->products, plu)
                                                                         : std::nullopt;
                  if (!file) {

@@ -48,10 +48,16 @@ QString pluTextOf(const Json& object, const char* key, const QString& fallback) 
   return it != object.end() && it->is_string() ? toQString(*it) : fallback;
 }
 
+// A name is cut to its field, as a label has room for no more; a number is
+// only padded (callers refuse one that does not fit first).
 QString fit(const QString& text, qint64 width, QChar pad, bool left) {
   if (text.size() >= width) return text.left(width);
   return left ? text.rightJustified(width, pad) : text.leftJustified(width, pad);
 }
+
+qint64 minorUnitsOf(double price, qint64 decimals) { return std::llround(price * std::pow(10.0, double(decimals))); }
+
+QString formatOf(const Json& plu) { return pluTextOf(plu, "format", QStringLiteral("TXT")); }
 
 }  // namespace
 
@@ -121,9 +127,33 @@ Json scalePluProductList(const std::vector<SimScaleProduct>& products, const Jso
   return out;
 }
 
+std::optional<QString> scalePluUnfitValue(const std::vector<SimScaleProduct>& products, const Json& plu) {
+  if (formatOf(plu) != u"TXT") return std::nullopt;
+  const std::vector<Verdict> verdicts = verdictsOf(products);
+  const Json layout = plu.is_object() && plu.contains("layout") ? plu["layout"] : Json();
+  const qint64 decimals = intOf(plu, "priceDecimals", 2);
+  const qint64 pluLength = intOf(layout, "pluLength", 6);
+  const qint64 priceLength = intOf(layout, "priceLength", 8);
+  for (std::size_t i = 0; i < products.size(); ++i) {
+    const SimScaleProduct& p = products[i];
+    if (verdicts[i] != Verdict::ready) continue;
+    if (p.plu.size() > pluLength) {
+      return QStringLiteral("%1 ürününün PLU numarası (%2) PLU uzunluğuna (%3) sığmıyor.")
+          .arg(p.name, p.plu, QString::number(pluLength));
+    }
+    const QString price = QString::number(minorUnitsOf(*p.salesPrice, decimals));
+    if (price.size() > priceLength) {
+      return QStringLiteral("%1 ürününün fiyatı (%2) fiyat uzunluğuna (%3) sığmıyor.")
+          .arg(p.name, price, QString::number(priceLength));
+    }
+  }
+  return std::nullopt;
+}
+
 std::optional<SimPluFile> buildScalePluFile(const std::vector<SimScaleProduct>& products, const Json& plu) {
-  const QString format = pluTextOf(plu, "format", QStringLiteral("TXT"));
+  const QString format = formatOf(plu);
   if (format != u"TXT" && format != u"CSV") return std::nullopt;
+  if (scalePluUnfitValue(products, plu)) return std::nullopt;
   const std::vector<Verdict> verdicts = verdictsOf(products);
   const Json layout = plu.is_object() && plu.contains("layout") ? plu["layout"] : Json();
   const qint64 decimals = intOf(plu, "priceDecimals", 2);
@@ -144,7 +174,7 @@ std::optional<SimPluFile> buildScalePluFile(const std::vector<SimScaleProduct>& 
       name.replace(u';', u',');
       text += QStringLiteral("%1;%2;%3;%4\n").arg(p.plu, name, QString::number(*p.salesPrice, 'f', int(decimals)), flag);
     } else {
-      const qint64 minor = std::llround(*p.salesPrice * std::pow(10.0, double(decimals)));
+      const qint64 minor = minorUnitsOf(*p.salesPrice, decimals);
       text += fit(p.plu, intOf(layout, "pluLength", 6), u'0', true);
       text += fit(p.name, intOf(layout, "nameLength", 24), u' ', false);
       text += fit(QString::number(minor), intOf(layout, "priceLength", 8), u'0', true);

@@ -6,7 +6,8 @@
 // "TXT": one line a product, fixed widths: PLU (zero-padded to
 // layout.pluLength, default 6), name (cut or blank-padded to
 // layout.nameLength, default 24), price in minor units to priceDecimals
-// (default 2), zero-padded to layout.priceLength (default 8), the flag
+// (default 2), zero-padded to layout.priceLength (default 8; a PLU or a
+// price longer than its field is refused, never cut), the flag
 // (weightFlag for weighed, pieceFlag for counted), then the line end that
 // layout.suffix names: "CRLF" (the default), "LF" or "NONE". Text is written in "encoding": "cp1254" (Turkish Windows)
 // or, by default, UTF-8.
@@ -41,7 +42,11 @@ struct SimPluFile {
   QByteArray bytes;
   int skipped = 0;
 };
-// Null when the section names no offered format.
+// Why no "TXT" file can be built: the first ready product whose PLU, or
+// whose price in minor units, is longer than its field (a real back-end
+// refuses it rather than cut a number). Absent when every value fits.
+std::optional<QString> scalePluUnfitValue(const std::vector<SimScaleProduct>& products, const Json& pluSection);
+// Null when the section names no offered format or a value does not fit.
 std::optional<SimPluFile> buildScalePluFile(const std::vector<SimScaleProduct>& products, const Json& pluSection);
 // The sales point's scale products of the simulated data.
 std::vector<SimScaleProduct> defaultScaleProducts();

@@ -1,11 +1,42 @@
 #include "feature/basket/service/transaction_service.h"
 
 #include <nlohmann/json.hpp>
-
-#include "core/http/path_segment.h"
 #include <stdexcept>
 
+#include "core/http/path_segment.h"
+#include "core/model/reply_body.h"
+
 namespace oklavo {
+
+namespace {
+// The basket engine reads the error code of a refusal's envelope (a missing
+// basket is looked up again, an unsettled sale is named in the refusal).
+const std::vector<int> kReadEnvelope{400, 403, 404, 409, 422};
+// The calls this source makes.
+const RestCalls kBasketCalls{
+    {QStringLiteral("GET"), QStringLiteral("/App/Basket/GetActiveBasket"), kReadEnvelope},
+    {QStringLiteral("GET"), QStringLiteral("/App/Basket/GetBasket/{basketId}"), kReadEnvelope},
+    {QStringLiteral("POST"), QStringLiteral("/App/Basket/AddBasketItem"), kReadEnvelope},
+    {QStringLiteral("DELETE"), QStringLiteral("/App/Basket/DeleteBasketItem/{basketId}/{lineId}"), kReadEnvelope},
+    {QStringLiteral("PUT"), QStringLiteral("/App/Basket/UpdateQuantity"), kReadEnvelope},
+    {QStringLiteral("PUT"), QStringLiteral("/App/Basket/UpdatePrice"), kReadEnvelope},
+    {QStringLiteral("DELETE"), QStringLiteral("/App/Basket/CancelBasket/{basketId}"), kReadEnvelope},
+    {QStringLiteral("PUT"), QStringLiteral("/App/Basket/ApplyDiscount"), kReadEnvelope},
+    {QStringLiteral("PUT"), QStringLiteral("/App/Basket/ApplyProductDiscount"), kReadEnvelope},
+    {QStringLiteral("POST"), QStringLiteral("/App/Basket/SetLineComplimentary"), kReadEnvelope},
+    {QStringLiteral("POST"), QStringLiteral("/App/Basket/UpdateLineNote"), kReadEnvelope},
+    {QStringLiteral("POST"), QStringLiteral("/App/Basket/UpdateBasketNote"), kReadEnvelope},
+    {QStringLiteral("PUT"), QStringLiteral("/App/Basket/ParkBasket"), kReadEnvelope},
+    {QStringLiteral("GET"), QStringLiteral("/App/Basket/ListParkingBaskets"), kReadEnvelope},
+    {QStringLiteral("PUT"), QStringLiteral("/App/Basket/ActivateParkingBasket"), kReadEnvelope},
+    {QStringLiteral("DELETE"), QStringLiteral("/App/Basket/DeleteParkingBasket"), kReadEnvelope},
+    {QStringLiteral("POST"), QStringLiteral("/App/Basket/ConvertBasketToDraft/{basketId}"), kReadEnvelope},
+    {QStringLiteral("POST"), QStringLiteral("/App/Sale/StartSale"), kReadEnvelope},
+    // No envelope of its is read: a refused list is no empty one.
+    {QStringLiteral("GET"), QStringLiteral("/App/Sale/ListPendingPaymentSales")},
+    {QStringLiteral("POST"), QStringLiteral("/App/Sale/ForeignSaleModalOpened"), kReadEnvelope},
+};
+}  // namespace
 
 namespace {
 const QString kGet = QStringLiteral("GET");
@@ -36,6 +67,7 @@ QCoro::Task<http::Response> TransactionService::send(QString method, QString pat
 }
 
 Json TransactionService::objectBody(const http::Response& response) {
+  judgeReply(response);
   auto body = response.json();
   if (!body || !body->is_object()) {
     throw http::HttpFailure(http::FailureKind::BadResponse, response.request, response,
@@ -179,7 +211,7 @@ QCoro::Task<void> TransactionService::foreignSaleModalOpened(Authorization autho
   const QString path = QStringLiteral("/App/Sale/ForeignSaleModalOpened");
   std::optional<Json> body = request.toJson();
   http::HttpClient::Query noQuery;
-  co_await send(kPost, path, std::move(authorization), std::move(body), std::move(noQuery));
+  judgeReply(co_await send(kPost, path, std::move(authorization), std::move(body), std::move(noQuery)));
 }
 
 }  // namespace oklavo

@@ -7,6 +7,13 @@
 namespace oklavo::collection {
 
 namespace {
+// The calls this source makes.
+const RestCalls kFinancialAccountCalls{
+    {QStringLiteral("GET"), QStringLiteral("/App/FinancialAccount/List")},
+};
+}  // namespace
+
+namespace {
 
 using wire::field;
 

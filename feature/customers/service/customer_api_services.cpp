@@ -7,11 +7,23 @@
 
 namespace oklavo {
 
+namespace {
+// The calls this source makes.
+const RestCalls kCustomerWriteCalls{
+    // its caller reads the status of a refusal
+    {QStringLiteral("POST"), QStringLiteral("/App/Party/Create"), {400, 403, 404, 409, 422}},
+    {QStringLiteral("PUT"), QStringLiteral("/App/Party/Update")},
+    {QStringLiteral("GET"), QStringLiteral("/GeoLocation/ListCity")},
+    {QStringLiteral("GET"), QStringLiteral("/GeoLocation/ListDistrict")},
+};
+}  // namespace
+
 QCoro::Task<AddCustomerApiService::Reply> AddCustomerApiService::addCustomer(AddCustomerRequestModel request) {
   std::shared_ptr<http::HttpClient> client = client_;
   Json body = request.toJson();
   const QString path = QStringLiteral("/App/Party/Create");
   http::Response response = co_await client->post(path, std::move(body));
+  judgeReply(response);
   Reply out;
   if (!response.body.trimmed().isEmpty()) out.model = AddCustomerResponseModel::fromJson(replyBody(response));
   out.raw = std::move(response);
@@ -23,11 +35,7 @@ QCoro::Task<UpdateCustomerResponseModel> UpdateCustomerApiService::updateCustome
   Json body = request.toJson();
   const QString path = QStringLiteral("/App/Party/Update");
   http::Response response = co_await client->put(path, std::move(body));
-  const int status = response.statusCode.value_or(0);
-  if (status < 200 || status > 299) {
-    const QString message = QStringLiteral("PUT /App/Party/Update answered %1").arg(status);
-    throw http::HttpFailure(http::FailureKind::BadResponse, response.request, response, message);
-  }
+  judgeReply(response);
   if (response.body.trimmed().isEmpty()) co_return UpdateCustomerResponseModel{};
   co_return UpdateCustomerResponseModel::fromJson(replyBody(response));
 }

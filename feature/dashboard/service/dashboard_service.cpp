@@ -5,6 +5,14 @@
 
 namespace oklavo {
 
+namespace {
+// The calls this source makes.
+const RestCalls kDashboardCalls{
+    {QStringLiteral("POST"), QStringLiteral("/App/BusinessInsights/Dashboard")},
+    {QStringLiteral("POST"), QStringLiteral("/BusinessInsights/WidgetDetail")},
+};
+}  // namespace
+
 QCoro::Task<ApiResult<DashboardResult>> DashboardService::getWidgets(DashboardRequest request) {
   std::shared_ptr<http::HttpClient> client = client_;
   const http::Response response =

@@ -15,6 +15,13 @@
 namespace oklavo {
 
 namespace {
+// The calls this source makes.
+const RestCalls kDraftInvoiceCalls{
+    {QStringLiteral("POST"), QStringLiteral("/App/Invoice/ConvertToBasket/{invoiceId}")},
+};
+}  // namespace
+
+namespace {
 using Kind = ConvertDraftInvoiceToBasketState::Kind;
 
 QString friendly(const std::exception& e) {
@@ -111,6 +118,17 @@ QCoro::Task<void> ConvertDraftInvoiceToBasketCubit::send(QString authorization, 
       jsonread::requireObject(*it, "ConvertDraftInvoiceToBasketResult");
       basketId = jsonread::requiredText(*it, "basketId");
     }
+  } catch (const http::HttpFailure& e) {
+    // A refusal's envelope says what to do (a basket to empty first).
+    const std::optional<Json> body = e.response() ? e.response()->json() : std::nullopt;
+    const auto it = body && body->is_object() ? body->find("meta") : Json::const_iterator();
+    if (!body || !body->is_object() || it == body->end() || !it->is_object()) {
+      ProjectLogger::error(QStringLiteral("Taslak fatura sepete döndürülürken hata oluştu"),
+                           ProjectLogger::scrub(QString::fromUtf8(e.what())));
+      publish(Kind::error, friendly(e));
+      co_return;
+    }
+    meta = TransactionMeta::fromJson(*it);
   } catch (const std::exception& e) {
     ProjectLogger::error(QStringLiteral("Taslak fatura sepete döndürülürken hata oluştu"),
                          ProjectLogger::scrub(QString::fromUtf8(e.what())));

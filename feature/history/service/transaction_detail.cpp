@@ -6,6 +6,14 @@
 
 namespace oklavo {
 
+namespace {
+// The calls this source makes.
+const RestCalls kActivityDetailCalls{
+    // the detail screen reads the status of a refusal's envelope
+    {QStringLiteral("GET"), QStringLiteral("/App/Activity/Get"), {400, 403, 404, 409, 422}},
+};
+}  // namespace
+
 QCoro::Task<TransactionDetailResponse> TransactionDetailService::getActivityDetail(std::optional<QString> authorization,
                                                                                    QString id) {
   std::shared_ptr<http::HttpClient> client = client_;

@@ -7,6 +7,15 @@
 namespace oklavo {
 
 namespace {
+// The calls this source makes.
+const RestCalls kActivityListCalls{
+    {QStringLiteral("GET"), QStringLiteral("/App/Activity/List")},
+    {QStringLiteral("GET"), QStringLiteral("/App/Sale/ListSalesPointNames")},
+    {QStringLiteral("GET"), QStringLiteral("/App/Sale/ListEmployees")},
+};
+}  // namespace
+
+namespace {
 
 Json objectBody(const http::Response& response) {
   Json body = replyBody(response);

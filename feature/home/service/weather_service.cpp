@@ -5,6 +5,13 @@
 
 namespace oklavo {
 
+namespace {
+// The calls this source makes.
+const RestCalls kWeatherCalls{
+    {QStringLiteral("POST"), QStringLiteral("/App/SalesPoint/GetWeather")},
+};
+}  // namespace
+
 QCoro::Task<ApiResult<WeatherResult>> WeatherService::getWeather(WeatherRequest request) {
   std::shared_ptr<http::HttpClient> client = client_;
   const http::Response response = co_await client->post(QStringLiteral("/App/SalesPoint/GetWeather"), request.toJson());

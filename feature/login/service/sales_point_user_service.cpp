@@ -6,6 +6,14 @@
 
 namespace oklavo {
 
+namespace {
+// The calls this source makes; its caller reads the status and code of a
+// refusal's envelope, as the other sign-in steps do.
+const RestCalls kSalesPointUserCalls{
+    {QStringLiteral("GET"), QStringLiteral("/App/SalesPoint/ListSalesPointUsers"), {400, 403, 404, 409, 422}},
+};
+}  // namespace
+
 SalesPointUserService::SalesPointUserService(std::shared_ptr<http::HttpClient> client) : client_(std::move(client)) {}
 
 ApiResult<SalesPointUsersResult> SalesPointUserService::readReply(const Json& body) {

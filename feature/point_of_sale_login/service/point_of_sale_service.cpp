@@ -6,6 +6,15 @@
 
 namespace oklavo {
 
+namespace {
+// The calls this source makes; their callers read the status and
+// code of a refusal's envelope.
+const RestCalls kTillSignInCalls{
+    {QStringLiteral("POST"), QStringLiteral("/App/SalesPoint/LoginWithSalesPointPinCode"), {400, 403, 404, 409, 422}},
+    {QStringLiteral("GET"), QStringLiteral("/App/SalesPoint/GetSalesPointIdentityInfo"), {400, 403, 404, 409, 422}},
+};
+}  // namespace
+
 PointOfSaleService::PointOfSaleService(std::shared_ptr<http::HttpClient> client) : client_(std::move(client)) {}
 
 QCoro::Task<PointOfSaleLoginResponse> PointOfSaleService::login(std::shared_ptr<http::HttpClient> client, Json body) {

@@ -4,6 +4,13 @@
 
 namespace oklavo {
 
+namespace {
+// The calls this source makes.
+const RestCalls kQuickProductCalls{
+    {QStringLiteral("POST"), QStringLiteral("/App/Product/QuickCreateProduct")},
+};
+}  // namespace
+
 QCoro::Task<ApiResult<QuickProductResult>> QuickProductService::createQuickProduct(QuickProductRequest request) {
   std::optional<Json> body = request.toJson();
   const http::Response response = co_await client_->post(QStringLiteral("/App/Product/QuickCreateProduct"), std::move(body));

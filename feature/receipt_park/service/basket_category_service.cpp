@@ -6,6 +6,15 @@
 
 namespace oklavo {
 
+namespace {
+// The calls this source makes; their callers read the status and
+// code of a refusal's envelope.
+const RestCalls kBasketCategoryCalls{
+    {QStringLiteral("GET"), QStringLiteral("/App/BasketCategory/ListBasketCategory"), {400, 403, 404, 409, 422}},
+    {QStringLiteral("POST"), QStringLiteral("/App/BasketCategory/CreateBasketCategory"), {400, 403, 404, 409, 422}},
+};
+}  // namespace
+
 QCoro::Task<ApiResult<BasketCategoryListResult>> BasketCategoryService::listBasketCategory() {
   std::shared_ptr<http::HttpClient> client = client_;
   const QString path = QStringLiteral("/App/BasketCategory/ListBasketCategory");

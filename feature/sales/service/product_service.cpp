@@ -5,6 +5,17 @@
 
 namespace oklavo {
 
+namespace {
+// The calls this source makes; their callers read the status and
+// code of a refusal's envelope.
+const RestCalls kProductCalls{
+    {QStringLiteral("GET"), QStringLiteral("/App/Product/ListProductByCategory"), {400, 403, 404, 409, 422}},
+    {QStringLiteral("GET"), QStringLiteral("/App/Product/SearchProduct"), {400, 403, 404, 409, 422}},
+    {QStringLiteral("GET"), QStringLiteral("/App/Product/GetProductDetail"), {400, 403, 404, 409, 422}},
+    {QStringLiteral("PUT"), QStringLiteral("/App/Product/ToggleFavoriteProduct/{productId}"), {400, 403, 404, 409, 422}},
+};
+}  // namespace
+
 ProductService::ProductService(std::shared_ptr<http::HttpClient> client) : client_(std::move(client)) {}
 
 Json ProductService::objectBody(const http::Response& response) {

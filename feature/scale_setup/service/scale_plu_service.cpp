@@ -7,6 +7,15 @@
 namespace oklavo {
 
 namespace {
+// The calls this source makes.
+const RestCalls kScalePluCalls{
+    {QStringLiteral("GET"), QStringLiteral("/App/Product/ListScalePluFormats")},
+    {QStringLiteral("GET"), QStringLiteral("/App/Product/ListScaleProducts/{salesPointId}")},
+    {QStringLiteral("GET"), QStringLiteral("/App/Product/GenerateScalePluFile/{salesPointId}")},
+};
+}  // namespace
+
+namespace {
 
 std::vector<ScalePluFormat> readFormats(const Json& json) {
   std::vector<ScalePluFormat> formats;
@@ -37,11 +46,7 @@ QCoro::Task<ApiResult<ScalePluProductList>> ScalePluService::listProducts(QStrin
 QCoro::Task<http::Response> ScalePluService::generateFile(QString salesPointId) {
   std::shared_ptr<http::HttpClient> client = client_;
   http::Response response = co_await client->get(QStringLiteral("/App/Product/GenerateScalePluFile/") + salesPointId);
-  if (response.statusCode && *response.statusCode >= 400) {
-    http::RequestOptions request = response.request;
-    throw http::HttpFailure(http::FailureKind::BadResponse, std::move(request), std::move(response),
-                            QStringLiteral("the PLU file was refused"));
-  }
+  judgeReply(response);
   co_return response;
 }
 

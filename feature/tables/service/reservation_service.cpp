@@ -9,6 +9,17 @@
 namespace oklavo {
 
 namespace {
+// The calls this source makes.
+const RestCalls kReservationCalls{
+    {QStringLiteral("GET"), QStringLiteral("/App/Reservations/ListReservations")},
+    {QStringLiteral("POST"), QStringLiteral("/App/Reservations/CreateReservation")},
+    {QStringLiteral("PUT"), QStringLiteral("/App/Reservations/UpdateReservation/{reservationId}")},
+    {QStringLiteral("PATCH"), QStringLiteral("/App/Reservations/UpdateReservationStatus/{reservationId}")},
+    {QStringLiteral("DELETE"), QStringLiteral("/App/Reservations/DeleteReservation/{reservationId}")},
+};
+}  // namespace
+
+namespace {
 
 http::RequestOptions reservationRequest(const char* method, QString path, const std::optional<QString>& authorization,
                              std::optional<Json> body = std::nullopt) {

@@ -9,6 +9,19 @@
 namespace oklavo {
 
 namespace {
+// The calls this source makes; their callers read the status and
+// code of a refusal's envelope.
+const RestCalls kTablePlanCalls{
+    {QStringLiteral("GET"), QStringLiteral("/App/TablePlan/GetTablePlan"), {400, 403, 404, 409, 422}},
+    {QStringLiteral("POST"), QStringLiteral("/App/TableSessions/OpenTableSession"), {400, 403, 404, 409, 422}},
+    {QStringLiteral("POST"), QStringLiteral("/App/TableSessions/MoveTableSession/{sessionId}"), {400, 403, 404, 409, 422}},
+    {QStringLiteral("POST"), QStringLiteral("/App/TableSessions/MergeTableSessions"), {400, 403, 404, 409, 422}},
+    {QStringLiteral("POST"), QStringLiteral("/App/TableSessions/CloseTableSession/{sessionId}"), {400, 403, 404, 409, 422}},
+    {QStringLiteral("POST"), QStringLiteral("/App/TableSessions/UpdateGuestCount/{sessionId}"), {400, 403, 404, 409, 422}},
+};
+}  // namespace
+
+namespace {
 
 http::RequestOptions request(const QString& method, QString path, const std::optional<QString>& authorization,
                              std::optional<Json> body) {

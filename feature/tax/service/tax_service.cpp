@@ -4,6 +4,14 @@
 
 namespace oklavo {
 
+namespace {
+// The calls this source makes; their callers read the status and
+// code of a refusal's envelope.
+const RestCalls kVatListCalls{
+    {QStringLiteral("GET"), QStringLiteral("/Tax/ListVat"), {400, 403, 404, 409, 422}},
+};
+}  // namespace
+
 QCoro::Task<VatListResponse> TaxService::getVatList(std::optional<QString> authorization) {
   http::RequestOptions request;
   request.method = QStringLiteral("GET");

@@ -4,6 +4,14 @@
 
 namespace oklavo {
 
+namespace {
+// The calls this source makes; their callers read the status and
+// code of a refusal's envelope.
+const RestCalls kUnitListCalls{
+    {QStringLiteral("GET"), QStringLiteral("/App/Unit/ListUnit"), {400, 403, 404, 409, 422}},
+};
+}  // namespace
+
 QCoro::Task<ApiResult<UnitListResult>> UnitListService::listUnit(std::optional<QString> authorization) {
   http::RequestOptions request;
   request.method = QStringLiteral("GET");

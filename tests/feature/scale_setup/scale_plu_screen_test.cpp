@@ -207,5 +207,74 @@ TEST_F(ScalePluScreen, AFailedLoadOffersARetry) {
   EXPECT_EQ(view->warnings(), QStringList{});
 }
 
+// A read the back-end refuses is the error view with its retry, never the
+// form on its defaults: nothing the cashier does there can save over what
+// the shop has stored.
+TEST_F(ScalePluScreen, ARefusedReadIsTheErrorViewAndNeverASaveOverTheStoredSettings) {
+  struct Case {
+    const char* endpoint;
+    int status;
+    const char* serverText;
+    const char* shown;
+  };
+  const Case cases[] = {
+      {"ScaleSettings", 403, "", "Terazi listesi yüklenemedi."},
+      {"ListScaleProducts", 404, "Kayıt bulunamadı.", "Kayıt bulunamadı."},
+  };
+  auto repository = Locator::instance().get<ScaleSettingsRepository>();
+  const Json stored = Json::parse(R"({"format": "TXT", "fileName": "mağaza.txt", "priceDecimals": 2,
+                                      "layout": {"pluLength": 5}, "weightFlag": "21", "pieceFlag": "24"})");
+  testing::awaitTask(repository->updatePlu(QStringLiteral("Dibal"), QStringLiteral("K-1"), stored));
+  const QString settingsPath = QStringLiteral("/App/Product/ScaleSettings/") + server.data().salesPoint.id;
+  auto puts = [&] {
+    const auto requests = server.requestsTo(settingsPath);
+    return std::count_if(requests.begin(), requests.end(), [](const sim::SimRequest& r) { return r.method == u"PUT"; });
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.endpoint);
+    const auto putsBefore = puts();
+    server.script(QStringLiteral("/App/Product/") + c.endpoint + u'/' + server.data().salesPoint.id,
+                  sim::ScriptedReply::respond(sim::SimResponse::refusal(QStringLiteral("Error.NotAllowed"), c.status,
+                                                                        QString::fromUtf8(c.serverText))));
+    view = std::make_unique<testing::QmlSnippetWindow>(
+        "import QtQuick\nimport Oklavo.Feature.ScaleSetup\nScalePluListView {}", QSize(1280, 1000),
+        QStringLiteral("qrc:/test/ScalePluScreen.qml"), testing::QmlSnippetWindow::withFeatureTypes);
+    ASSERT_NE(view->root(), nullptr) << view->error().toStdString();
+    auto* vm = view->root()->property("viewModel").value<ScalePluListViewModel*>();
+    ASSERT_TRUE(waitUntil([&] { return vm->bodyKind() != QStringLiteral("loading"); }, 10s));
+    view->frame();
+    QStringList shown;
+    for (QQuickItem* item : testing::visibleItems(view->root())) {
+      if (item->inherits("QQuickText")) shown << item->property("text").toString();
+    }
+    EXPECT_EQ(vm->bodyKind(), QStringLiteral("error"));
+    EXPECT_TRUE(shown.contains(QString::fromUtf8(c.shown))) << shown.join(u'|').toStdString();
+    EXPECT_TRUE(shown.contains(QStringLiteral("Tekrar dene"))) << shown.join(u'|').toStdString();
+    EXPECT_FALSE(shown.contains(QStringLiteral("Terazi listesinde ürün yok.")));
+    EXPECT_EQ(visibleNamed("scalePluSave"), nullptr) << "no form to save";
+    EXPECT_EQ(puts(), putsBefore);
+
+    // The retry loads what is stored, and saving it keeps it.
+    view->click(visibleNamed("scalePluRetry"));
+    ASSERT_TRUE(waitUntil([&] { return vm->bodyKind() == QStringLiteral("content"); }, 10s));
+    EXPECT_EQ(vm->cubit().state().brand, QStringLiteral("Dibal"));
+    EXPECT_EQ(vm->cubit().state().values.value(QStringLiteral("fileName")), QStringLiteral("mağaza.txt"));
+    view->frame();
+    view->click(visibleNamed("scalePluSave"));
+    ASSERT_TRUE(waitUntil([&] { return toast() == QStringLiteral("Ayarlar kaydedildi."); }, 10s)) << toast().toStdString();
+    const ScaleSettingsDocument after = testing::awaitTask(repository->get(server.data().salesPoint.id));
+    EXPECT_EQ(after.brand, QStringLiteral("Dibal"));
+    EXPECT_EQ(after.model, QStringLiteral("K-1"));
+    ASSERT_TRUE(after.plu);
+    EXPECT_EQ(after.plu->fileName, QStringLiteral("mağaza.txt"));
+    ASSERT_TRUE(after.plu->layout);
+    EXPECT_EQ(after.plu->layout->pluLength, 5);
+    EXPECT_EQ(after.plu->weightFlag, QStringLiteral("21"));
+    EXPECT_EQ(view->warnings(), QStringList{});
+    AppNavigator::toasts().hideCurrentSnackBar();
+    view.reset();
+  }
+}
+
 }  // namespace
 }  // namespace oklavo

@@ -145,6 +145,42 @@ TEST(SimScalePluFile, IsBuiltAsTheCheckedInFile) {
   EXPECT_FALSE(sim::buildScalePluFile(sim::defaultScaleProducts(), parse(R"({"format": "XML"})")));
 }
 
+// A PLU or a price that is longer than its field is refused, never cut: a
+// cut PLU is another product on the scale, a cut price another price.
+TEST(SimScalePluFile, RefusesANumberLongerThanItsField) {
+  struct Case {
+    const char* layout;
+    const char* decimals;
+    const char* refusal;  // a part of the refusal, empty when the file is built
+  };
+  const Case cases[] = {
+      {R"({"pluLength": 2})", "2", "PLU numarası (101) PLU uzunluğuna (2)"},
+      {R"({"pluLength": 3})", "2", ""},
+      {R"({"priceLength": 5})", "2", "fiyatı (123450) fiyat uzunluğuna (5)"},
+      {R"({"priceLength": 6})", "2", ""},
+      {R"({"priceLength": 6})", "3", "fiyatı (1234500)"},
+      {R"({"nameLength": 3})", "2", ""},
+  };
+  for (const Case& c : cases) {
+    const Json plu = parse(QStringLiteral(R"({"format": "TXT", "priceDecimals": %1, "layout": %2})")
+                               .arg(QLatin1String(c.decimals), QLatin1String(c.layout))
+                               .toStdString()
+                               .c_str());
+    const std::optional<QString> unfit = sim::scalePluUnfitValue(sim::defaultScaleProducts(), plu);
+    const std::optional<sim::SimPluFile> file = sim::buildScalePluFile(sim::defaultScaleProducts(), plu);
+    if (*c.refusal == 0) {
+      EXPECT_FALSE(unfit) << c.layout << " " << unfit.value_or(QString()).toStdString();
+      EXPECT_TRUE(file) << c.layout;
+    } else {
+      ASSERT_TRUE(unfit) << c.layout;
+      EXPECT_TRUE(unfit->contains(QString::fromUtf8(c.refusal))) << unfit->toStdString();
+      EXPECT_FALSE(file) << c.layout;
+    }
+  }
+  // The CSV file has no fixed widths.
+  EXPECT_FALSE(sim::scalePluUnfitValue(sim::defaultScaleProducts(), parse(R"({"format": "CSV", "layout": {"pluLength": 1}})")));
+}
+
 class ScalePluAgainstTheBackEnd : public testing::SimSessionTest {
  protected:
   void SetUp() override {
@@ -262,6 +298,17 @@ TEST_F(ScalePluAgainstTheBackEnd, ARefusedSaveIsNeverShownAsSavedAndTheFormStays
   EXPECT_EQ(cubit->state().invalidKeys, (QSet<QString>{QStringLiteral("layout.pluLength"), QStringLiteral("fileName")}));
   cubit->setValue(QStringLiteral("fileName"), QStringLiteral("x.txt"));
   EXPECT_EQ(cubit->state().invalidKeys, QSet<QString>{QStringLiteral("layout.pluLength")});
+}
+
+TEST_F(ScalePluAgainstTheBackEnd, AFileWhoseNumbersDoNotFitTheirFieldsIsRefusedWithTheProduct) {
+  cubit->setValue(QStringLiteral("layout.pluLength"), QStringLiteral("2"));
+  saveDefaults();
+  awaitTask(cubit->generateAndShare(), 10s);
+  ASSERT_TRUE(cubit->state().notice);
+  EXPECT_EQ(cubit->state().notice->type, ScalePluNoticeType::fileFailed);
+  EXPECT_EQ(cubit->state().notice->text(),
+            QStringLiteral("Kaşar Peyniri ürününün PLU numarası (101) PLU uzunluğuna (2) sığmıyor."));
+  EXPECT_EQ(QDir(documents.path()).entryList(QDir::Files), QStringList{}) << "no file of cut numbers";
 }
 
 TEST_F(ScalePluAgainstTheBackEnd, AFolderThatCannotBeWrittenIsForgottenAndTheDocumentsFolderServes) {

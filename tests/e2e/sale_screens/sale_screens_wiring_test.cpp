@@ -379,6 +379,92 @@ TEST_F(SaleScreens, BildirOnAFailedPaymentReportsTheTakePaymentAction) {
   testing::stopApp();
 }
 
+// "Favorilere Ekle" and "Favorilerden Çıkar" in the product detail, pressed
+// with the mouse: the press ends in the dialog (the category tab beneath the
+// link took it too and switched the catalogue), the flag follows on the tile,
+// and the catalogue stays on the category it showed.
+TEST_F(SaleScreens, TheFavouriteLinkLeavesTheCatalogueWhereItWas) {
+  for (const QSize size : {QSize(400, 800), QSize(1280, 800)}) {
+    SCOPED_TRACE(size.width());
+    SalesScreenViewModel* screen = openSalesScreen(size);
+    ASSERT_TRUE(screen);
+    ASSERT_EQ(screen->selectedCategoryIndex(), 0);
+    const QString shownCategory = screen->categories().value(0).toMap().value(QStringLiteral("name")).toString();
+    const Product* first = screen->products()->productAt(0);
+    ASSERT_TRUE(first && first->id);
+    const QString id = *first->id;
+    const bool wasFavourite = first->isFavorite.value_or(false);
+    QQuickWindow* window = appWindow();
+    auto* tile = qobject_cast<QQuickItem*>(findVisible(("salesTile_" + id).toUtf8().constData()));
+    ASSERT_TRUE(tile);
+    // A long press: held until the detail opens.
+    const QPoint at = tile->mapToScene(QPointF(tile->width() / 2, tile->height() / 2)).toPoint();
+    QTest::mousePress(window, Qt::LeftButton, Qt::NoModifier, at);
+    QObject* dialog = findVisible("salesProductDetailDialog");
+    ASSERT_TRUE(dialog);
+    // Held on until the detail has loaded, as a hand lets go a moment late.
+    const bool opened = waitUntil([&] {
+      QObject* detail = dialog->findChild<QObject*>(QStringLiteral("productDetailViewModel"));
+      return dialog->property("visible").toBool() && detail &&
+             detail->property("stateKind").toString() == QLatin1String("success");
+    }, 5s);
+    QTest::mouseRelease(window, Qt::LeftButton, Qt::NoModifier, at);
+    ASSERT_TRUE(opened);
+    QPoint pointer = at;
+    // The dialog's own items, drawn in the window's overlay.
+    const auto inDialog = [&](const char* name) -> QQuickItem* {
+      for (auto* item : dialog->findChildren<QQuickItem*>(QString::fromLatin1(name))) {
+        if (item->isVisible()) return item;
+      }
+      return nullptr;
+    };
+
+    for (const bool favourite : {!wasFavourite, wasFavourite}) {
+      SCOPED_TRACE(favourite ? "added" : "removed");
+      QObject* detail = nullptr;
+      ASSERT_TRUE(waitUntil([&] {
+        detail = dialog->findChild<QObject*>(QStringLiteral("productDetailViewModel"));
+        return detail && detail->property("stateKind").toString() == QLatin1String("success") &&
+               detail->property("favorite").toBool() == !favourite;
+      }, 10s));
+      QObject* link = nullptr;
+      ASSERT_TRUE(waitUntil([&] { return (link = inDialog("salesFavoriteLink")) != nullptr; }, 5s));
+      // The pointer goes over to the link, as a hand moves the mouse.
+      const QPoint target = testing::centreOf(qobject_cast<QQuickItem*>(link));
+      for (int i = 1; i <= 12; ++i) QTest::mouseMove(window, pointer + (target - pointer) * i / 12, 16);
+      pointer = target;
+      // Who the press went to: nothing beneath the dialog may take it.
+      QStringList outside;
+      const QPointer<QQuickItem> popupItem = qobject_cast<QQuickItem*>(dialog->property("contentItem").value<QObject*>());
+      const auto connection = QObject::connect(
+          QPointingDevice::primaryPointingDevice(), &QPointingDevice::grabChanged, dialog,
+          [&](QObject* grabber, QPointingDevice::GrabTransition transition, const QPointerEvent*, const QEventPoint&) {
+            if (transition != QPointingDevice::GrabExclusive && transition != QPointingDevice::GrabPassive) return;
+            auto* item = qobject_cast<QQuickItem*>(grabber);
+            if (!item && grabber) item = qobject_cast<QQuickItem*>(grabber->parent());
+            bool inside = false;
+            for (QQuickItem* up = item; up && !inside; up = up->parentItem()) inside = up->inherits("QQuickPopupItem");
+            if (!inside) outside << QString::fromLatin1(grabber ? grabber->metaObject()->className() : "null") + u'@' + (item ? item->objectName() : QString());
+          });
+      ASSERT_TRUE(testing::clickItem(link));
+      QObject::disconnect(connection);
+      EXPECT_EQ(outside, QStringList{});
+      ASSERT_TRUE(waitUntil([&] {
+        const Product* shown = screen->products()->productAt(0);
+        return shown && shown->id == id && shown->isFavorite.value_or(false) == favourite;
+      }, 10s));
+      EXPECT_EQ(detail->property("favoriteText").toString(),
+                favourite ? QStringLiteral("Favorilerden Çıkar") : QStringLiteral("Favorilere Ekle"));
+      for (int i = 0; i < 5; ++i) ASSERT_TRUE(testing::waitForFrame(window));
+      EXPECT_EQ(screen->selectedCategoryIndex(), 0);
+      EXPECT_EQ(screen->categories().value(screen->selectedCategoryIndex()).toMap().value(QStringLiteral("name")).toString(),
+                shownCategory);
+      EXPECT_TRUE(dialog->property("visible").toBool()) << "the detail stays open";
+    }
+    testing::stopApp();
+  }
+}
+
 // On the phone the basket's search field hides while the payment page is in
 // view; it keeps no keyboard focus then. Digits typed on the payment page,
 // with the cash sheet open, and a wedge scanner's code go nowhere near the

@@ -97,9 +97,13 @@ void OnscreenKeyboardFieldBinding::watchVisibility() {
   visibilityConnections_.clear();
   QQuickItem* field = field_;
   if (!field) return;
+  // Looked at once the change is through: a field hidden because it is being
+  // destroyed (its page going away) is gone by then and left alone.
   const auto release = [this] {
-    QQuickItem* watched = field_;
-    if (watched && watched->hasActiveFocus() && !watched->isVisible()) watched->setFocus(false);
+    QTimer::singleShot(0, this, [this] {
+      QQuickItem* watched = field_;
+      if (watched && watched->hasActiveFocus() && !watched->isVisible()) watched->setFocus(false);
+    });
   };
   visibilityConnections_.push_back(connect(field, &QQuickItem::visibleChanged, this, release));
   visibilityConnections_.push_back(connect(field, &QQuickItem::activeFocusChanged, this, release));

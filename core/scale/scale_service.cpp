@@ -297,6 +297,12 @@ void ScaleService::updateParsing(const ScaleProfile& profile) {
   if (isScaleConnected(status_)) startPolling();
 }
 
+QCoro::Task<void> ScaleService::reconnectWith(ScaleProfile profile) {
+  if (disposed_ || !std::holds_alternative<ScaleReconnecting>(status_)) co_return;
+  reconnectTimer_.cancel();
+  co_await attempt(std::move(profile), true);
+}
+
 QCoro::Task<bool> ScaleService::autoConnect() {
   QPointer<ScaleService> self(this);
   std::optional<ScaleProfile> stored;

@@ -74,6 +74,10 @@ class ScaleService : public QObject {
   QCoro::Task<void> activate(ScaleProfile profile);
   // New parsing, framing and polling on the open link.
   void updateParsing(const ScaleProfile& profile);
+  // While the link is reconnecting: the next attempts go to this profile's
+  // device and line settings, the first one at once (a failure keeps the
+  // schedule). Does nothing in any other status.
+  QCoro::Task<void> reconnectWith(ScaleProfile profile);
   // The stored profile, retried on the schedule while it fails; false when
   // none with a device is stored.
   QCoro::Task<bool> autoConnect();

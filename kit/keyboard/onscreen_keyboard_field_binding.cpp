@@ -21,6 +21,7 @@ OnscreenKeyboardFieldBinding::~OnscreenKeyboardFieldBinding() {
   disconnect(hostSearchConnection_);
   disconnect(focusConnection_);
   disconnect(readOnlyConnection_);
+  for (const QMetaObject::Connection& c : visibilityConnections_) disconnect(c);
   if (!host_) return;
   host_->removeKeyDownListener(listenerId_);
   if (focusFlag_) {
@@ -31,6 +32,7 @@ OnscreenKeyboardFieldBinding::~OnscreenKeyboardFieldBinding() {
 
 void OnscreenKeyboardFieldBinding::componentComplete() {
   completed_ = true;
+  watchVisibility();
   if (!bindHost()) watchForHost();
 }
 
@@ -61,6 +63,7 @@ void OnscreenKeyboardFieldBinding::setField(QQuickItem* field) {
   field_ = field;
   Q_EMIT fieldChanged();
   if (!completed_) return;
+  watchVisibility();
   if (host_) listenTo(field);
   else watchForHost();
 }
@@ -84,6 +87,27 @@ void OnscreenKeyboardFieldBinding::listenTo(QQuickItem* field) {
                                   metaObject()->method(metaObject()->indexOfSlot("applyInputMethodPolicy()")));
   }
   applyInputMethodPolicy();
+}
+
+// A field that is not drawn (it, or a row or page around it, hidden) keeps
+// no keyboard focus: keys typed, and a wedge scanner's code, would otherwise
+// go on into a field nobody sees.
+void OnscreenKeyboardFieldBinding::watchVisibility() {
+  for (const QMetaObject::Connection& c : visibilityConnections_) disconnect(c);
+  visibilityConnections_.clear();
+  QQuickItem* field = field_;
+  if (!field) return;
+  // Looked at once the change is through: a field hidden because it is being
+  // destroyed (its page going away) is gone by then and left alone.
+  const auto release = [this] {
+    QTimer::singleShot(0, this, [this] {
+      QQuickItem* watched = field_;
+      if (watched && watched->hasActiveFocus() && !watched->isVisible()) watched->setFocus(false);
+    });
+  };
+  visibilityConnections_.push_back(connect(field, &QQuickItem::visibleChanged, this, release));
+  visibilityConnections_.push_back(connect(field, &QQuickItem::activeFocusChanged, this, release));
+  release();
 }
 
 void OnscreenKeyboardFieldBinding::applyInputMethodPolicy() {

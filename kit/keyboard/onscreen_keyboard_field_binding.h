@@ -17,6 +17,7 @@
 #include <QQuickItem>
 #include <QString>
 #include <optional>
+#include <vector>
 #include <QtQml/qqmlregistration.h>
 
 #include "kit/keyboard/onscreen_keyboard_host.h"
@@ -98,6 +99,7 @@ class OnscreenKeyboardFieldBinding : public QObject, public QQmlParserStatus {
   bool bindHost();
   void watchForHost();
   void listenTo(QQuickItem* field);
+  void watchVisibility();
   void onFocusChanged();
   void placeKeyboardLater();
   void placeKeyboard();
@@ -111,6 +113,7 @@ class OnscreenKeyboardFieldBinding : public QObject, public QQmlParserStatus {
   QMetaObject::Connection hostSearchConnection_;
   QMetaObject::Connection focusConnection_;
   QMetaObject::Connection readOnlyConnection_;
+  std::vector<QMetaObject::Connection> visibilityConnections_;
   QPointer<OnscreenKeyboardHost> host_;
   int listenerId_ = 0;
   bool completed_ = false;

@@ -18,6 +18,14 @@ constexpr std::array kWarningMarks = {
     "invalid QRegularExpression",
     "Binding loop detected",
     "Cannot read property",
+    // A shipped asset that is not there: the image loader's own line, the
+    // application's SVG provider's (through the image loader), the line the
+    // views write for an animation the player could not read, and a QML
+    // module the build needs that is not installed.
+    "Cannot open:",
+    "Failed to get image from provider",
+    "is not installed",
+    "Failed to load non-native",
 };
 
 // Warnings that are no fault of a screen, each with its reason (none now:

@@ -52,6 +52,8 @@ Item {
                     transformOrigin: Item.TopLeft
                     source: root.card.animation
                     autoPlay: false
+                    // The player says nothing of a file it could not read.
+                    onStatusChanged: if (status === LottieAnimation.Error) console.warn("LottieAnimation: Cannot open: " + source)
                 }
                 Timer {
                     interval: 1000 / player.stepsPerSecond

@@ -82,6 +82,9 @@ GradientContainer {
                 source: "qrc:/assets/lottie/oklavo_logo_waiting.json"
                 loops: LottieAnimation.Infinite
                 autoPlay: true
+                // The player says nothing of a file it could not read; the
+                // still logo stands in, and the log names the file.
+                onStatusChanged: if (status === LottieAnimation.Error) console.warn("LottieAnimation: Cannot open: " + source)
             }
 
             Row {

@@ -36,6 +36,9 @@ Popup {
         color: "white"
         border.color: "#DCE4E8"
         border.width: 1
+        // A press on the favourite link or a document link ends here: the
+        // category tab under the link would take the tap too.
+        PressStop {}
     }
 
     Loader {

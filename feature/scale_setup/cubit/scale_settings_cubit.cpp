@@ -197,6 +197,7 @@ void ScaleSettingsCubit::goToStep(int step) {
 
 void ScaleSettingsCubit::updateDraft(ScaleProfile draft) {
   if (isClosed()) return;
+  const bool connectionEdited = !state().draft.sameConnectionAs(draft);
   update([&](ScaleSettingsState& s) {
     s.draft = draft;
     setValidity(s);
@@ -204,6 +205,11 @@ void ScaleSettingsCubit::updateDraft(ScaleProfile draft) {
     s.saveIssue.reset();
   });
   service_->updateParsing(draft);
+  // A link that keeps retrying goes on with the device and line settings
+  // just typed, not with the ones it lost.
+  if (connectionEdited && std::holds_alternative<ScaleReconnecting>(service_->status())) {
+    unawaited(service_->reconnectWith(draft));
+  }
   if (lastFrame_) {
     const ScaleReading reading = ScaleParserFactory::create(draft.parser)->parse(*lastFrame_);
     update([&](ScaleSettingsState& s) { s.liveReading = reading; });

@@ -26,6 +26,9 @@ Rectangle {
     FolderDialog {
         id: folderDialog
         objectName: "scalePluFolderDialog"
+        // The window the page is shown in, also when the page came into it
+        // after the dialog was made: without one the dialog opens nothing.
+        parentWindow: page.Window.window
         onAccepted: vm.pickFolder(folderDialog.selectedFolder)
     }
 

@@ -105,6 +105,14 @@ class SaleScreens : public testing::RunningAppSuite {
     ASSERT_TRUE(waitUntil([&] { return basket()->state().getProductQuantity(id) == 1.0; }, 20s));
   }
 
+  // The phone sales screen's bottom bar opens the basket route.
+  static void openPhoneBasket() {
+    QObject* bar = nullptr;
+    ASSERT_TRUE(waitUntil([&] { return (bar = findVisible("salesBottomBar")) != nullptr; }, 5s));
+    ASSERT_TRUE(testing::clickItem(bar));
+    ASSERT_TRUE(waitUntil([] { return topRoute() == QLatin1String("BasketRoute"); }, 10s));
+  }
+
   static QString pieceTileProduct(SalesScreenViewModel& screen) {
     const QVariantList tabs = screen.categories();
     for (int tab = 0; tab < tabs.size(); ++tab) {
@@ -371,6 +379,173 @@ TEST_F(SaleScreens, BildirOnAFailedPaymentReportsTheTakePaymentAction) {
   testing::stopApp();
 }
 
+// "Favorilere Ekle" and "Favorilerden Çıkar" in the product detail, pressed
+// with the mouse: the press ends in the dialog (the category tab beneath the
+// link took it too and switched the catalogue), the flag follows on the tile,
+// and the catalogue stays on the category it showed.
+TEST_F(SaleScreens, TheFavouriteLinkLeavesTheCatalogueWhereItWas) {
+  for (const QSize size : {QSize(400, 800), QSize(1280, 800)}) {
+    SCOPED_TRACE(size.width());
+    SalesScreenViewModel* screen = openSalesScreen(size);
+    ASSERT_TRUE(screen);
+    ASSERT_EQ(screen->selectedCategoryIndex(), 0);
+    const QString shownCategory = screen->categories().value(0).toMap().value(QStringLiteral("name")).toString();
+    const Product* first = screen->products()->productAt(0);
+    ASSERT_TRUE(first && first->id);
+    const QString id = *first->id;
+    const bool wasFavourite = first->isFavorite.value_or(false);
+    QQuickWindow* window = appWindow();
+    auto* tile = qobject_cast<QQuickItem*>(findVisible(("salesTile_" + id).toUtf8().constData()));
+    ASSERT_TRUE(tile);
+    // A long press: held until the detail opens.
+    const QPoint at = tile->mapToScene(QPointF(tile->width() / 2, tile->height() / 2)).toPoint();
+    QTest::mousePress(window, Qt::LeftButton, Qt::NoModifier, at);
+    QObject* dialog = findVisible("salesProductDetailDialog");
+    ASSERT_TRUE(dialog);
+    // Held on until the detail has loaded, as a hand lets go a moment late.
+    const bool opened = waitUntil([&] {
+      QObject* detail = dialog->findChild<QObject*>(QStringLiteral("productDetailViewModel"));
+      return dialog->property("visible").toBool() && detail &&
+             detail->property("stateKind").toString() == QLatin1String("success");
+    }, 5s);
+    QTest::mouseRelease(window, Qt::LeftButton, Qt::NoModifier, at);
+    ASSERT_TRUE(opened);
+    QPoint pointer = at;
+    // The dialog's own items, drawn in the window's overlay.
+    const auto inDialog = [&](const char* name) -> QQuickItem* {
+      for (auto* item : dialog->findChildren<QQuickItem*>(QString::fromLatin1(name))) {
+        if (item->isVisible()) return item;
+      }
+      return nullptr;
+    };
+
+    for (const bool favourite : {!wasFavourite, wasFavourite}) {
+      SCOPED_TRACE(favourite ? "added" : "removed");
+      QObject* detail = nullptr;
+      ASSERT_TRUE(waitUntil([&] {
+        detail = dialog->findChild<QObject*>(QStringLiteral("productDetailViewModel"));
+        return detail && detail->property("stateKind").toString() == QLatin1String("success") &&
+               detail->property("favorite").toBool() == !favourite;
+      }, 10s));
+      QObject* link = nullptr;
+      ASSERT_TRUE(waitUntil([&] { return (link = inDialog("salesFavoriteLink")) != nullptr; }, 5s));
+      // The pointer goes over to the link, as a hand moves the mouse.
+      const QPoint target = testing::centreOf(qobject_cast<QQuickItem*>(link));
+      for (int i = 1; i <= 12; ++i) QTest::mouseMove(window, pointer + (target - pointer) * i / 12, 16);
+      pointer = target;
+      // Who the press went to: nothing beneath the dialog may take it.
+      QStringList outside;
+      const QPointer<QQuickItem> popupItem = qobject_cast<QQuickItem*>(dialog->property("contentItem").value<QObject*>());
+      const auto connection = QObject::connect(
+          QPointingDevice::primaryPointingDevice(), &QPointingDevice::grabChanged, dialog,
+          [&](QObject* grabber, QPointingDevice::GrabTransition transition, const QPointerEvent*, const QEventPoint&) {
+            if (transition != QPointingDevice::GrabExclusive && transition != QPointingDevice::GrabPassive) return;
+            auto* item = qobject_cast<QQuickItem*>(grabber);
+            if (!item && grabber) item = qobject_cast<QQuickItem*>(grabber->parent());
+            bool inside = false;
+            for (QQuickItem* up = item; up && !inside; up = up->parentItem()) inside = up->inherits("QQuickPopupItem");
+            if (!inside) outside << QString::fromLatin1(grabber ? grabber->metaObject()->className() : "null") + u'@' + (item ? item->objectName() : QString());
+          });
+      ASSERT_TRUE(testing::clickItem(link));
+      QObject::disconnect(connection);
+      EXPECT_EQ(outside, QStringList{});
+      ASSERT_TRUE(waitUntil([&] {
+        const Product* shown = screen->products()->productAt(0);
+        return shown && shown->id == id && shown->isFavorite.value_or(false) == favourite;
+      }, 10s));
+      EXPECT_EQ(detail->property("favoriteText").toString(),
+                favourite ? QStringLiteral("Favorilerden Çıkar") : QStringLiteral("Favorilere Ekle"));
+      for (int i = 0; i < 5; ++i) ASSERT_TRUE(testing::waitForFrame(window));
+      EXPECT_EQ(screen->selectedCategoryIndex(), 0);
+      EXPECT_EQ(screen->categories().value(screen->selectedCategoryIndex()).toMap().value(QStringLiteral("name")).toString(),
+                shownCategory);
+      EXPECT_TRUE(dialog->property("visible").toBool()) << "the detail stays open";
+    }
+    testing::stopApp();
+  }
+}
+
+// On the phone the basket's search field hides while the payment page is in
+// view; it keeps no keyboard focus then. Digits typed on the payment page,
+// with the cash sheet open, and a wedge scanner's code go nowhere near the
+// search: the payment tiles and the sheet stay. Both ways out of a search:
+// the price button, and the field's clear button followed by "Ödeme Al".
+TEST_F(SaleScreens, KeysOnThePhonePaymentPageAfterASearchStayOutOfTheHiddenSearch) {
+  for (const bool throughPrice : {true, false}) {
+    SCOPED_TRACE(throughPrice ? "price button" : "cleared, then Ödeme Al");
+    SalesScreenViewModel* screen = openSalesScreen(QSize(400, 800));
+    ASSERT_TRUE(screen);
+    const QString id = pieceTileProduct(*screen);
+    ASSERT_FALSE(id.isEmpty());
+    ASSERT_NO_FATAL_FAILURE(tapTileToAddOne(id));
+    const QString name = basket()->state().items.begin()->productName;
+    ASSERT_NO_FATAL_FAILURE(openPhoneBasket());
+    QObject* basketModel = nullptr;
+    ASSERT_TRUE(waitUntil([&] { return (basketModel = findVisible("basketScreenViewModel")) != nullptr; }, 5s));
+    QQuickWindow* window = appWindow();
+
+    auto* field = qobject_cast<QQuickItem*>(findVisible("receiptHeaderSearchInput"));
+    ASSERT_TRUE(field);
+    ASSERT_TRUE(testing::clickItem(field));
+    ASSERT_TRUE(waitUntil([&] { return field->hasActiveFocus(); }, 5s));
+    testing::typeText(window, name.left(3));
+    ASSERT_TRUE(waitUntil([&] { return basketModel->property("searchActive").toBool(); }, 5s));
+    if (throughPrice) {
+      ASSERT_TRUE(testing::clickItem(findVisible("receiptHeaderTotal")));
+    } else {
+      ASSERT_TRUE(testing::clickItem(findVisible("receiptHeaderSearchClear")));
+      ASSERT_TRUE(waitUntil([&] { return !basketModel->property("searchActive").toBool(); }, 5s));
+      QObject* pay = nullptr;
+      ASSERT_TRUE(waitUntil([&] { return (pay = findVisible("basketPayPhone")) != nullptr; }, 5s));
+      // The on-screen keyboard lies over the bottom bar: put away first.
+      if (QObject* close = findVisible("onscreenKeyboardClose")) ASSERT_TRUE(testing::clickItem(close));
+      ASSERT_TRUE(waitUntil([&] { return (pay = findVisible("basketPayPhone")) != nullptr && findVisible("onscreenKeyboardClose") == nullptr; }, 5s));
+      ASSERT_TRUE(field->hasActiveFocus());
+      ASSERT_TRUE(testing::clickItem(pay));
+    }
+    QObject* paymentView = nullptr;
+    ASSERT_TRUE(waitUntil([&] { return (paymentView = findVisible("paymentTypeView")) != nullptr; }, 10s));
+    ASSERT_FALSE(field->isVisible()) << "the search row hides on the payment page";
+    EXPECT_FALSE(field->hasActiveFocus());
+    auto* payment = qobject_cast<PaymentTypeViewModel*>(paymentView->property("viewModel").value<QObject*>());
+    ASSERT_TRUE(payment);
+
+    // Still on the payment page some frames after each burst of keys.
+    const auto stillOnThePaymentPage = [&](const char* after) {
+      for (int i = 0; i < 5; ++i) ASSERT_TRUE(testing::waitForFrame(window));
+      EXPECT_FALSE(basketModel->property("searchActive").toBool()) << after;
+      EXPECT_EQ(field->property("text").toString(), QString()) << after;
+      EXPECT_NE(findVisible("paymentTypeView"), nullptr) << after;
+      QQuickItem* focused = window->activeFocusItem();
+      EXPECT_TRUE(!focused || focused->isVisible()) << after << ": " << focused->metaObject()->className();
+    };
+    testing::typeText(window, QStringLiteral("1000"));
+    ASSERT_NO_FATAL_FAILURE(stillOnThePaymentPage("typed"));
+    EXPECT_NE(findVisible("paymentTile_0"), nullptr);
+
+    int cashTile = -1;
+    const QVariantList tiles = payment->tiles();
+    for (int i = 0; i < tiles.size(); ++i) {
+      if (PaymentType(tiles.at(i).toMap().value(QStringLiteral("type")).toInt()) == PaymentType::cash) cashTile = i;
+    }
+    ASSERT_GE(cashTile, 0);
+    ASSERT_TRUE(testing::clickItem(findVisible(("paymentTile_" + QByteArray::number(cashTile)).constData())));
+    ASSERT_TRUE(waitUntil([&] { return findVisible("cashSheet") != nullptr; }, 10s));
+    testing::typeText(window, QStringLiteral("1000"));
+    ASSERT_NO_FATAL_FAILURE(stillOnThePaymentPage("typed with the cash sheet open"));
+    EXPECT_NE(findVisible("cashSheet"), nullptr);
+    testing::typeScannedCode(window, QStringLiteral("8699999999994"));
+    ASSERT_NO_FATAL_FAILURE(stillOnThePaymentPage("scanned with the cash sheet open"));
+    EXPECT_NE(findVisible("cashSheet"), nullptr);
+    EXPECT_TRUE(payment->cashSheetModel());
+    ASSERT_TRUE(testing::clickItem(findVisible("cashSheetCancel")));
+    ASSERT_TRUE(waitUntil([&] { return findVisible("cashSheet") == nullptr; }, 5s));
+
+    awaitTask(basket()->clear(), 10s);
+    testing::stopApp();
+  }
+}
+
 // The road at the three sizes, kept as PNGs: the sales screen with a line,
 // the basket (the phone's basket route, the tablet's right panel) and the
 // payment (the phone's payment page, the tablet payment route).
@@ -389,10 +564,7 @@ TEST_F(SaleScreens, TheRoadAtThreeSizes) {
 
     const bool phone = size.width() <= 600;
     if (phone) {
-      QObject* bar = nullptr;
-      ASSERT_TRUE(waitUntil([&] { return (bar = findVisible("salesBottomBar")) != nullptr; }, 5s));
-      ASSERT_TRUE(testing::clickItem(bar));
-      ASSERT_TRUE(waitUntil([] { return topRoute() == QLatin1String("BasketRoute"); }, 10s));
+      ASSERT_NO_FATAL_FAILURE(openPhoneBasket());
       QObject* basketView = nullptr;
       ASSERT_TRUE(waitUntil([&] { return (basketView = findVisible("basketView")) != nullptr; }, 5s));
       EXPECT_TRUE(basketView->property("narrow").toBool());

@@ -771,12 +771,15 @@ TEST_F(ScreenWalk, TheWindowPanelPushedBackUpLeavesTheHelpButtonItsPress) {
 
   // Down by a finger from the strip along the top edge.
   const QPoint top(window->width() / 2, 4);
-  QTest::touchEvent(window, touch_).press(0, top, window);
-  for (int step = 1; step <= 6; ++step) {
-    QTest::touchEvent(window, touch_).move(0, top + QPoint(0, 12 * step), window);
-    QTest::qWait(10);
-  }
-  QTest::touchEvent(window, touch_).release(0, top + QPoint(0, 72), window);
+  const auto pullDown = [&] {
+    QTest::touchEvent(window, touch_).press(0, top, window);
+    for (int step = 1; step <= 6; ++step) {
+      QTest::touchEvent(window, touch_).move(0, top + QPoint(0, 12 * step), window);
+      QTest::qWait(10);
+    }
+    QTest::touchEvent(window, touch_).release(0, top + QPoint(0, 72), window);
+  };
+  pullDown();
   ASSERT_TRUE(waitUntil([&] { return panelBottom() > 20; }, 3s)) << "the panel comes down";
 
   // A press at the help button's middle now meets the close button; it is
@@ -805,6 +808,17 @@ TEST_F(ScreenWalk, TheWindowPanelPushedBackUpLeavesTheHelpButtonItsPress) {
   EXPECT_TRUE(waitUntil([&] { return shownItem(window->contentItem(), QStringLiteral("tutorialIntroDialog")); }, 5s));
   EXPECT_TRUE(window->isVisible()) << "the window stays";
   closePopups(window);
+
+  // Pulled down again, its minimise button minimises the window.
+  pullDown();
+  ASSERT_TRUE(waitUntil([&] { return panelBottom() > 20; }, 3s)) << "the panel comes down again";
+  QQuickItem* minimise = shownItem(window->contentItem(), QStringLiteral("windowMinimizeButton"));
+  ASSERT_TRUE(minimise);
+  ASSERT_TRUE(testing::clickItem(minimise));
+  ASSERT_TRUE(waitUntil([&] { return window->visibility() == QWindow::Minimized; }, 5s)) << window->visibility();
+  window->showNormal();
+  window->resize(kScreenClasses[0].size);
+  ASSERT_TRUE(waitUntil([&] { return window->visibility() != QWindow::Minimized && window->isExposed(); }, 5s));
 }
 
 // The scale's PLU list opened first thing after signing in shows its

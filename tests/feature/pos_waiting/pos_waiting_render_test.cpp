@@ -7,6 +7,7 @@
 #include <QQmlContext>
 #include <QQmlEngine>
 #include <QQuickItem>
+#include <QTest>
 
 #include "kit/widgets/qml_registration.h"
 #include "feature/point_of_sale_login/public/sales_point_identity_info_cubit.h"
@@ -16,6 +17,8 @@
 #include "testing/backend/sales_point_endpoints.h"
 #include "testing/backend/sim_sessions.h"
 #include "tests/support/qml_items.h"
+#include "tests/support/qml_warning_gate.h"
+#include "tests/support/real_input.h"
 #include "tests/support/feature_screenshot.h"
 #include "tests/support/screenshot.h"
 #include "tests/support/sim_session.h"
@@ -41,6 +44,7 @@ class PosWaitingRender : public testing::SimSessionTest {
     bool messageTruncated = true;
     bool tickerRan = false;
     int menuRows = 0;
+    bool menuOpen = false;
     bool animated = false;
     double logoHeight = 0;
     bool staticLogoShown = true;
@@ -69,7 +73,12 @@ class PosWaitingRender : public testing::SimSessionTest {
         ticker->setProperty("running", false);
         const RotatingMessageFrame frame = rotatingMessageFrame(38 * 5 + 12);
         model->cubit().emit(PosWaitingState{frame, posWaitingMessages().at(frame.index)});
-        if (openMenu) QMetaObject::invokeMethod(findNamed(page, "posWaitingAccountMenu"), "openMenu");
+        // The menu's button pressed as a cashier presses it.
+        if (openMenu) {
+          auto* anchor = qobject_cast<QQuickItem*>(findNamed(page, "accountMenuAnchor"));
+          if (!anchor) return false;
+          QTest::mouseClick(page->window(), Qt::LeftButton, Qt::NoModifier, testing::centreOf(anchor));
+        }
         step = 1;
         return false;
       }
@@ -81,6 +90,7 @@ class PosWaitingRender : public testing::SimSessionTest {
       seen.messageLines = message->property("lineCount").toInt();
       seen.messageTruncated = message->property("truncated").toBool();
       if (QObject* menu = findNamed(page, "accountMenuModel")) seen.menuRows = menu->property("rows").toList().size();
+      if (QObject* popup = findNamed(page, "accountMenuPopup")) seen.menuOpen = popup->property("visible").toBool();
       return true;
     };
     const auto shot = testing::renderQmlFile(QUrl(QStringLiteral("qrc:/Oklavo/Feature/PosWaiting/PosWaitingView.qml")), name, options);
@@ -109,6 +119,7 @@ TEST_F(PosWaitingRender, TabletWithTheAccountMenuOpen) {
   EXPECT_DOUBLE_EQ(seen.logoHeight, 420);
   EXPECT_EQ(seen.messageLines, 1);
   EXPECT_EQ(seen.menuRows, 7);
+  EXPECT_TRUE(seen.menuOpen);
 }
 
 TEST_F(PosWaitingRender, Phone) {
@@ -120,12 +131,15 @@ TEST_F(PosWaitingRender, Phone) {
 }
 
 TEST_F(PosWaitingRender, AnAnimationThatCannotLoadLeavesTheStillLogo) {
+  // The file that is not there is named; any other missing asset fails.
+  testing::QmlWarningGate::Expected named(QStringLiteral("LottieAnimation: Cannot open: qrc:/assets/lottie/missing.json"));
   const Seen seen = render(QSize(1280, 800), QStringLiteral("pos_waiting_still_logo"), false,
                            QUrl(QStringLiteral("qrc:/assets/lottie/missing.json")));
   EXPECT_FALSE(seen.animated);
   EXPECT_TRUE(seen.staticLogoShown);
   EXPECT_DOUBLE_EQ(seen.logoWidth, 420);
   EXPECT_LT(seen.logoHeight, 100);
+  EXPECT_EQ(named.seen().size(), 1);
 }
 
 TEST_F(PosWaitingRender, TheRouterShowsTheWaitingScreenForItsRoute) {

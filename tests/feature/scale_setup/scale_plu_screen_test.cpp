@@ -190,6 +190,57 @@ TEST_F(ScalePluScreen, TheCashierTypesSavesAndCreatesTheFile) {
   }
 }
 
+// "Kayıt klasörü seç" on a phone-sized window: the button, scrolled into
+// view with the finger, opens the folder dialog; the folder chosen in it is
+// the one the file goes to.
+TEST_F(ScalePluScreen, TheFolderButtonOpensTheFolderDialog) {
+  ScalePluListViewModel* vm = open(QSize(400, 800));
+  ASSERT_NE(vm, nullptr);
+  QQuickItem* button = visibleNamed("scalePluFolder");
+  ASSERT_NE(button, nullptr);
+  QQuickItem* list = visibleNamed("scalePluNarrowList");
+  ASSERT_NE(list, nullptr);
+  // Dragged up in short strokes until the button is in the window.
+  for (int i = 0; i < 20 && button->mapToScene(QPointF(0, button->height())).y() > 780; ++i) {
+    const QPoint centre = testing::centreOf(list);
+    testing::mouseDrag(&view->window(), centre + QPoint(0, 60), centre - QPoint(0, 60));
+    ASSERT_TRUE(waitUntil([&] {
+      view->frame();
+      return !list->property("moving").toBool();
+    }, 10s));
+  }
+  const QPointF at = button->mapToScene(QPointF(button->width() / 2, button->height() / 2));
+  ASSERT_LT(at.y(), 800) << "the button is on screen";
+  QObject* dialog = testing::findNamed(view->root(), QStringLiteral("scalePluFolderDialog"));
+  ASSERT_NE(dialog, nullptr);
+  QTemporaryDir folder;
+  ASSERT_TRUE(QDir(folder.path()).mkdir(QStringLiteral("terazi")));
+  dialog->setProperty("currentFolder", QUrl::fromLocalFile(folder.path()));
+  view->click(button);
+  ASSERT_TRUE(waitUntil([&] { return dialog->property("visible").toBool(); }, 5s));
+  view->frame();
+  // The dialog lists the folders of the one it opened in; the cashier picks
+  // one and opens it.
+  QQuickItem* entry = nullptr;
+  ASSERT_TRUE(waitUntil([&] {
+    view->frame();
+    for (QQuickItem* item : testing::visibleItems(view->window().contentItem())) {
+      if (item->property("text").toString() == QLatin1String("terazi") && !item->inherits("QQuickAbstractButton")) entry = item;
+    }
+    return entry != nullptr;
+  }, 5s));
+  view->click(entry);
+  view->frame();
+  QQuickItem* accept = testing::visibleButton(view->window().contentItem(), QStringLiteral("Open"));
+  ASSERT_NE(accept, nullptr);
+  view->click(accept);
+  ASSERT_TRUE(waitUntil([&] { return !dialog->property("visible").toBool(); }, 5s));
+  ASSERT_TRUE(waitUntil([&] { return vm->folderLabel() == QStringLiteral("Kayıt klasörü: terazi"); }, 5s))
+      << vm->folderLabel().toStdString();
+  EXPECT_EQ(button->property("text").toString(), vm->folderLabel());
+  EXPECT_EQ(view->warnings(), QStringList{});
+}
+
 TEST_F(ScalePluScreen, AFailedLoadOffersARetry) {
   const QString path = QStringLiteral("/App/Product/ListScalePluFormats");
   server.script(path, sim::ScriptedReply::respond(sim::SimResponse::refusal(QStringLiteral("Error.X"), 500,

@@ -3,6 +3,7 @@
 #include "tests/support/qt_print.h"
 
 #include <QQuickItem>
+#include <QTcpServer>
 #include <QTest>
 #include <nlohmann/json.hpp>
 
@@ -282,6 +283,37 @@ TEST_F(ScaleSettingsScreen, LayoutsByWidthAndTheStepsAWalkShows) {
     EXPECT_EQ(view->warnings(), QStringList{});
     view.reset();
   }
+}
+
+// The stored network scale is not there and the link keeps retrying; the
+// port typed into the wizard is the one the next attempts go to, without
+// "Bağlantıyı kes" and "Bağlan".
+TEST_F(ScaleSettingsScreen, APortTypedWhileReconnectingIsTriedAtOnce) {
+  quint16 gone = 0;
+  {
+    QTcpServer closed;
+    ASSERT_TRUE(closed.listen(QHostAddress::LocalHost));
+    gone = closed.serverPort();
+  }
+  ScaleProfile stored;
+  stored.deviceRef = ScaleDeviceRef{ScaleTransportKind::tcp, 0, 0, std::nullopt, QStringLiteral("127.0.0.1:%1").arg(gone)};
+  ASSERT_TRUE(awaitTask(Locator::instance().get<ScaleProfileCache>()->save(stored.toJson())));
+  auto service = Locator::instance().get<ScaleService>();
+  EXPECT_TRUE(awaitTask(service->autoConnect()));
+  ASSERT_TRUE(waitUntil([&] { return std::holds_alternative<ScaleReconnecting>(service->status()); }, 10s));
+
+  scale_sim::TcpScaleServer tcp(scale);
+  ASSERT_TRUE(tcp.listen());
+  ASSERT_NE(open(QSize(400, 800)), nullptr);
+  EXPECT_EQ(vm->tcpPort(), QString::number(gone));
+  typeInto("scaleTcpPort", QString::number(tcp.port()));
+  ASSERT_TRUE(showsText("scaleStatusText", QStringLiteral("Bağlandı")))
+      << shownText("scaleStatusText").toStdString() << " / " << toString(service->status()).toStdString();
+  EXPECT_EQ(service->connectedProfile()->deviceRef->portName, QStringLiteral("127.0.0.1:%1").arg(tcp.port()));
+  keepPicture(QStringLiteral("scale_settings_400x800_port_typed_while_reconnecting"));
+  goTo(2);
+  ASSERT_TRUE(showsText("scaleLiveWeight", QStringLiteral("1.250 kg")));
+  EXPECT_EQ(view->warnings(), QStringList{});
 }
 
 // As in a try-out of the till with the simulated network scale: the stored

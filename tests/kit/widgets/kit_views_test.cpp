@@ -8,6 +8,7 @@
 #include <QQuickWindow>
 #include <QTemporaryDir>
 #include <QTest>
+#include <QCoroTimer>
 #include <algorithm>
 
 #include "core/http/url_downloader.h"
@@ -15,10 +16,15 @@
 #include "kit/widgets/kit_bridge.h"
 #include "core/config/app_environment.h"
 #include "core/config/build_info.h"
+#include "kit/widgets/connection_dialog_presenter.h"
+#include "l10n/connection_texts_tr.h"
+#include "kit/widgets/foreign_sale_dialog.h"
 #include "kit/widgets/qml_registration.h"
 #include "kit/theme/theme_object.h"
 #include "testing/backend/backend_server.h"
 #include "tests/support/async.h"
+#include "tests/support/qml_items.h"
+#include "tests/support/qml_window.h"
 #include "tests/support/screenshot.h"
 
 namespace oklavo::kit {
@@ -490,6 +496,57 @@ ListView {
   EXPECT_EQ(thumb->property("color").value<QColor>().name(QColor::HexArgb),
             LightTheme::appTheme().scrollbarTheme.thumbColor(false, false).name(QColor::HexArgb));
   EXPECT_DOUBLE_EQ(thumb->width(), 8);
+}
+
+// The foreign-sale dialog in a window: the cashier's press on its button
+// starts the cancel on the terminal once, the button shows that it runs and
+// takes no second press, and it is pressable again when the cancel ended.
+TEST(ForeignSaleDialogView, ItsButtonStartsOneCancel) {
+  for (const QSize size : {QSize(400, 800), QSize(1280, 800)}) {
+    SCOPED_TRACE(size.width());
+    ConnectionDialogPresenter presenter(0);
+    bool released = false;
+    int cancels = 0;
+    PaymentDeviceForeignSale sale;
+    sale.originalAmount = 80;
+    ForeignSaleDialogModel model(sale, [&]() -> QCoro::Task<void> {
+      ++cancels;
+      while (!released) co_await QCoro::sleepFor(std::chrono::milliseconds(5));
+    });
+    testing::QmlSnippetWindow window(
+        QByteArrayLiteral("import QtQuick\nimport Oklavo.Kit\nItem {\n"
+                          "  ForeignSaleDialog { presenter: foreignPresenter; model: foreignModel }\n}\n"),
+        size, QStringLiteral("qrc:/test/foreign_sale_window.qml"), testing::QmlSnippetWindow::kitTypes,
+        {{QStringLiteral("foreignPresenter"), &presenter}, {QStringLiteral("foreignModel"), &model}});
+    ASSERT_TRUE(window.exposed()) << window.error().toStdString();
+    ASSERT_TRUE(presenter.show());
+    QQuickItem* const screen = window.window().contentItem();
+    QQuickItem* button = nullptr;
+    ASSERT_TRUE(testing::waitUntil([&] {
+      window.frame();
+      button = testing::firstNamedItem(screen, "foreignSaleCancelButton");
+      return button && testing::isDrawn(button);
+    }, 5s));
+    const QPointF centre = button->mapToScene(QPointF(button->width() / 2, button->height() / 2));
+    ASSERT_TRUE(QRectF(QPointF(0, 0), QSizeF(size)).contains(centre)) << "the button is in the window";
+    window.click(button);
+    ASSERT_TRUE(testing::waitUntil([&] { return cancels == 1; }, 5s));
+    EXPECT_TRUE(model.loading());
+    window.frame();
+    QStringList shown;
+    for (QQuickItem* item : testing::visibleItems(button)) shown << item->property("text").toString();
+    EXPECT_TRUE(shown.contains(connection_texts::foreignSaleCancelling())) << shown.join(u'|').toStdString();
+    window.click(button);
+    window.frame();
+    EXPECT_EQ(cancels, 1) << "a second press starts no second cancel";
+    released = true;
+    ASSERT_TRUE(testing::waitUntil([&] { return !model.loading(); }, 5s));
+    window.frame();
+    window.click(button);
+    ASSERT_TRUE(testing::waitUntil([&] { return cancels == 2; }, 5s)) << "pressable again";
+    ASSERT_TRUE(testing::waitUntil([&] { return !model.loading(); }, 5s));
+    EXPECT_TRUE(window.warnings().isEmpty()) << window.warnings().join('\n').toStdString();
+  }
 }
 
 }  // namespace

@@ -3,6 +3,7 @@
 
 #include <gtest/gtest.h>
 
+#include "tests/support/qml_warning_gate.h"
 #include "tests/support/qml_window.h"
 #include "tests/support/shown_texts.h"
 
@@ -10,6 +11,8 @@ namespace oklavo {
 namespace {
 
 TEST(MissingPictures, AnAssetThatIsNotShippedIsNamedAndAShippedOneIsNot) {
+  // The picture that is not shipped would fail the test on its own warning.
+  testing::QmlWarningGate::Expected notShipped(QStringLiteral("Failed to get image from provider"));
   testing::QmlSnippetWindow window(
       "import QtQuick\nimport Oklavo.Kit\n"
       "Column {\n"

@@ -24,6 +24,11 @@ TEST(QmlWarningGate, TellsTheScreensFaultsFromQtsOwnNoise) {
       {"qrc:/x.qml:4:9: QML Item: Binding loop detected for property \"width\"", true},
       {"QRegularExpressionPrivate::doMatch(): called on an invalid QRegularExpression object (pattern is '\\A(?:[\\u00e7]*)\\z')",
        true},
+      {"qrc:/Oklavo/Feature/Home/WeatherSummary.qml:40:17: QML Image: Cannot open: qrc:/assets/icons/ic_gone.svg", true},
+      {"qrc:/Oklavo/Kit/SvgIcon.qml:6:1: QML SvgIcon: Failed to get image from provider: image://oklavo-svg/asset/61", true},
+      {"qrc:/Oklavo/Feature/Home/WeatherSummary.qml:53: LottieAnimation: Cannot open: qrc:/assets/weather/gone.json", true},
+      {"qrc:/Oklavo/Feature/ScaleSetup/ScalePluListView.qml:3:1: module \"Qt.labs.folderlistmodel\" is not installed", true},
+      {"Failed to load non-native FolderDialog implementation", true},
       {"QStandardPaths: XDG_RUNTIME_DIR not set, defaulting to '/tmp/runtime-root'", false},
       {"qt.qpa.offscreen: This plugin does not support propagateSizeHints()", false},
   };
@@ -44,6 +49,25 @@ TEST(QmlWarningGate, AScriptErrorOfAClickReachesTheGate) {
   ASSERT_EQ(expected.seen().size(), 1);
   EXPECT_TRUE(expected.seen().front().contains(QLatin1String("Cannot read property 'name' of null")))
       << expected.seen().front().toStdString();
+}
+
+// A picture the build does not ship, drawn by the kit's icon and by a plain
+// image: each reaches the gate as the warning it writes.
+TEST(QmlWarningGate, AMissingShippedPictureReachesTheGate) {
+  struct Case {
+    const char* item;
+    const char* warning;
+  };
+  for (const Case& c : {Case{"SvgIcon { width: 16; height: 16; asset: \"assets/icons/ic_not_shipped.svg\" }",
+                             "Failed to get image from provider"},
+                        Case{"Image { source: \"qrc:/assets/images/img_not_shipped.png\" }", "Cannot open:"}}) {
+    SCOPED_TRACE(c.item);
+    QmlWarningGate::Expected expected(QString::fromLatin1(c.warning));
+    testing::QmlSnippetWindow window(QByteArray("import QtQuick\nimport Oklavo.Kit\n") + c.item + "\n", QSize(100, 100),
+                                     QStringLiteral("qrc:/gate_asset_test.qml"));
+    ASSERT_TRUE(window.exposed()) << window.error().toStdString();
+    ASSERT_TRUE(testing::waitUntil([&] { return !expected.seen().isEmpty(); }, std::chrono::seconds(5)));
+  }
 }
 
 }  // namespace

@@ -39,6 +39,7 @@
 #include "bench/support/bench_till.h"
 #include "bench/support/child_environment.h"
 #include "bench/support/probe_window.h"
+#include "bench/support/run_benchmarks.h"
 #include "app/composition/injection.h"
 #include "kit/widgets/qml_registration.h"
 #include "kit/theme/brand_fonts.h"
@@ -240,9 +241,5 @@ int main(int argc, char** argv) {
       return 0;
     }
   }
-  benchmark::Initialize(&argc, argv);
-  if (benchmark::ReportUnrecognizedArguments(argc, argv)) return 1;
-  benchmark::RunSpecifiedBenchmarks();
-  benchmark::Shutdown();
-  return 0;
+  return bench::runBenchmarks(argc, argv);
 }

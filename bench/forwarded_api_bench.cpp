@@ -153,11 +153,3 @@ void BM_LanRoundTrip(benchmark::State& state) {
 BENCHMARK(BM_LanRoundTrip)->UseRealTime()->Unit(benchmark::kMicrosecond);
 
 }  // namespace
-
-int main(int argc, char** argv) {
-  QCoreApplication app(argc, argv);
-  benchmark::Initialize(&argc, argv);
-  benchmark::RunSpecifiedBenchmarks();
-  benchmark::Shutdown();
-  return 0;
-}

@@ -35,6 +35,7 @@
 #include "bench/support/bench_till.h"
 #include "bench/support/child_environment.h"
 #include "bench/support/probe_window.h"
+#include "bench/support/run_benchmarks.h"
 #include "kit/theme/brand_fonts.h"
 #include "kit/widgets/qml_registration.h"
 #include "testing/backend/sales_point_endpoints.h"
@@ -150,9 +151,5 @@ int main(int argc, char** argv) {
   bench::useOwnHome(home);
   QGuiApplication app(argc, argv);
   BrandFonts::load();
-  benchmark::Initialize(&argc, argv);
-  if (benchmark::ReportUnrecognizedArguments(argc, argv)) return 1;
-  benchmark::RunSpecifiedBenchmarks();
-  benchmark::Shutdown();
-  return 0;
+  return bench::runBenchmarks(argc, argv);
 }

@@ -1,15 +1,11 @@
 // The main of the benchmarks that need a Qt application object (event loop,
 // timers, networking): runs the benchmarks given on the command line.
 
-#include <benchmark/benchmark.h>
-
 #include <QCoreApplication>
+
+#include "run_benchmarks.h"
 
 int main(int argc, char** argv) {
   QCoreApplication app(argc, argv);
-  benchmark::Initialize(&argc, argv);
-  if (benchmark::ReportUnrecognizedArguments(argc, argv)) return 1;
-  benchmark::RunSpecifiedBenchmarks();
-  benchmark::Shutdown();
-  return 0;
+  return oklavo::bench::runBenchmarks(argc, argv);
 }

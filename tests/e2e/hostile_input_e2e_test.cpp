@@ -30,11 +30,7 @@ namespace oklavo {
 namespace {
 
 using namespace std::chrono_literals;
-using testing::appWindow;
-using testing::clickItem;
-using testing::findVisible;
-using testing::topRoute;
-using testing::waitUntil;
+using namespace testing::in_app;
 
 // What the toast on screen says, read from its item; empty without one.
 QString shownToast() {

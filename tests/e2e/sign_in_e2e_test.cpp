@@ -18,12 +18,8 @@ namespace oklavo {
 namespace {
 
 using namespace std::chrono_literals;
-using testing::appWindow;
-using testing::awaitTask;
-using testing::findVisible;
+using namespace testing::in_app;
 using testing::saveShot;
-using testing::topRoute;
-using testing::waitUntil;
 
 QObject* pinPadModel(QObject* numpad) {
   for (QObject* child : numpad->findChildren<QObject*>()) {

@@ -239,3 +239,15 @@ class RunningAppSuite : public ::testing::Test {
 };
 
 }  // namespace oklavo::testing
+
+// The names the tests of the running program read and drive its window
+// with, taken together by `using namespace testing::in_app;`.
+namespace oklavo::testing::in_app {
+using testing::appWindow;
+using testing::awaitTask;
+using testing::clickItem;
+using testing::findVisible;
+using testing::settle;
+using testing::topRoute;
+using testing::waitUntil;
+}  // namespace oklavo::testing::in_app

@@ -53,6 +53,15 @@ std::function<QCoro::Task<Result>()> guardedRun(std::shared_ptr<Handler> handler
   };
 }
 
+// A till's message for the master's own services to read.
+MasterServerEvent deviceMessageEvent(const QString& deviceId, const LocalMessageEnvelope& envelope) {
+  MasterServerEvent event;
+  event.kind = MasterServerEvent::Kind::deviceMessageReceived;
+  event.deviceId = deviceId;
+  event.envelope = envelope;
+  return event;
+}
+
 const QString kApiKind = QStringLiteral("api");
 const QString kPaymentKind = QStringLiteral("payment");
 const QString kCollectionKind = QStringLiteral("collection");
@@ -83,24 +92,14 @@ QCoro::Task<void> LocalMasterServer::dispatch(std::shared_ptr<MasterConnection> 
     case LocalMessageType::salesRequest:
       unawaited(serveSalesRequest(session, envelope));
       co_return;
-    case LocalMessageType::paymentCancel: {
+    case LocalMessageType::paymentCancel:
       if (!options_.deduplicator->claim(session->deviceId(), requestIdOf(envelope))) co_return;
-      MasterServerEvent event;
-      event.kind = MasterServerEvent::Kind::deviceMessageReceived;
-      event.deviceId = session->deviceId();
-      event.envelope = envelope;
-      emitEvent(std::move(event));
+      emitEvent(deviceMessageEvent(session->deviceId(), envelope));
       co_return;
-    }
     case LocalMessageType::apiResponse:
-    case LocalMessageType::paymentResult: {
-      MasterServerEvent event;
-      event.kind = MasterServerEvent::Kind::deviceMessageReceived;
-      event.deviceId = session->deviceId();
-      event.envelope = envelope;
-      emitEvent(std::move(event));
+    case LocalMessageType::paymentResult:
+      emitEvent(deviceMessageEvent(session->deviceId(), envelope));
       co_return;
-    }
     case LocalMessageType::disconnect:
       co_await session->close(1000);
       co_return;

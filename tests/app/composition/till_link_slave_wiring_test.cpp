@@ -78,6 +78,28 @@ class SlaveStartUpTest : public ::testing::Test {
   static std::shared_ptr<T> get() {
     return Locator::instance().get<T>();
   }
+  // This till paired with `master`, saved the way the pairing flow saves it.
+  static SlaveIdentity savePairingWith(testing::TestMaster& master) {
+    const SlaveIdentity identity = awaitTask(get<SlaveIdentityStore>()->load());
+    const QString token = QStringLiteral("device-token-of-this-till-0000000000000000");
+    master.pair(identity.deviceId, token);
+    SlavePairingRecord record;
+    record.masterId = master.masterId;
+    record.host = master.address().host;
+    record.port = master.address().port;
+    awaitTask(get<SlavePairingStore>()->save(SlavePairing{identity.deviceId, record, token}));
+    return identity;
+  }
+  // Paired with `master`, the program started again over its files; `link`
+  // is the new registry's link once it reached that master.
+  static void restartPairedWith(testing::TestMaster& master, std::shared_ptr<SlaveMasterLink>& link) {
+    savePairingWith(master);
+    cleanUp(false);
+    startProgram();
+    link = get<SlaveMasterLink>();
+    ASSERT_TRUE(waitUntil([&] { return link->status() == SlaveLinkStatus::connected; }, 15s))
+        << slaveLinkStatusName(link->status()).toStdString();
+  }
 };
 
 TEST_F(SlaveStartUpTest, ASavedPairingIsConnectedAtStartUpAndAfterAResetWithoutOneTheTillStaysInItsOwnMode) {
@@ -102,14 +124,7 @@ TEST_F(SlaveStartUpTest, ASavedPairingIsConnectedAtStartUpAndAfterAResetWithoutO
   // A master on this machine pairs this till; the pairing is saved the way
   // the pairing flow saves it.
   testing::TestMaster master;
-  const SlaveIdentity identity = awaitTask(get<SlaveIdentityStore>()->load());
-  const QString token = QStringLiteral("device-token-of-this-till-0000000000000000");
-  master.pair(identity.deviceId, token);
-  SlavePairingRecord record;
-  record.masterId = master.masterId;
-  record.host = master.address().host;
-  record.port = master.address().port;
-  awaitTask(get<SlavePairingStore>()->save(SlavePairing{identity.deviceId, record, token}));
+  const SlaveIdentity identity = savePairingWith(master);
 
   // The program starts again over the same files: the link signs in alone.
   cleanUp(false);
@@ -237,19 +252,8 @@ TEST_F(SlaveStartUpTest, ThePaymentCollectionAndSalesRoadsOfALinkedTillGoOverIts
     };
   };
   startProgram();
-  const SlaveIdentity identity = awaitTask(get<SlaveIdentityStore>()->load());
-  const QString token = QStringLiteral("device-token-of-this-till-0000000000000000");
-  master.pair(identity.deviceId, token);
-  SlavePairingRecord record;
-  record.masterId = master.masterId;
-  record.host = master.address().host;
-  record.port = master.address().port;
-  awaitTask(get<SlavePairingStore>()->save(SlavePairing{identity.deviceId, record, token}));
-  cleanUp(false);
-  startProgram();
-  auto link = get<SlaveMasterLink>();
-  ASSERT_TRUE(waitUntil([&] { return link->status() == SlaveLinkStatus::connected; }, 15s))
-      << slaveLinkStatusName(link->status()).toStdString();
+  std::shared_ptr<SlaveMasterLink> link;
+  ASSERT_NO_FATAL_FAILURE(restartPairedWith(master, link));
 
   // Every road is the linked till's own, over that link.
   auto payment = get<MasterTillPayment>();
@@ -300,19 +304,8 @@ TEST_F(SlaveStartUpTest, AnUnrenewable401OnALinkedTillClearsItsUserSessionAndKee
     master.send(s, LocalMessageType::apiResponse, refused.toJson(), e.requestId);
   };
   startProgram();
-  const SlaveIdentity identity = awaitTask(get<SlaveIdentityStore>()->load());
-  const QString token = QStringLiteral("device-token-of-this-till-0000000000000000");
-  master.pair(identity.deviceId, token);
-  SlavePairingRecord record;
-  record.masterId = master.masterId;
-  record.host = master.address().host;
-  record.port = master.address().port;
-  awaitTask(get<SlavePairingStore>()->save(SlavePairing{identity.deviceId, record, token}));
-  cleanUp(false);
-  startProgram();
-  auto link = get<SlaveMasterLink>();
-  ASSERT_TRUE(waitUntil([&] { return link->status() == SlaveLinkStatus::connected; }, 15s))
-      << slaveLinkStatusName(link->status()).toStdString();
+  std::shared_ptr<SlaveMasterLink> link;
+  ASSERT_NO_FATAL_FAILURE(restartPairedWith(master, link));
   ASSERT_EQ(awaitTask(get<SessionModeController>()->resolve()), SessionMode::SlaveLocalMode);
 
   auto tokens = get<TokenCache>();

@@ -34,9 +34,7 @@ namespace oklavo {
 namespace {
 
 using namespace std::chrono_literals;
-using testing::awaitTask;
-using testing::TestSlave;
-using testing::waitUntil;
+using namespace testing::master_peers;
 
 // How the linked till asks again for what it asked already.
 enum class Again { sameSession, newSession, afterMasterRestart };

@@ -11,6 +11,7 @@
 #include "testing/backend/sales_point_endpoints.h"
 #include "testing/backend/scale_settings_endpoints.h"
 #include "testing/backend/sim_sessions.h"
+#include "tests/support/scale_back_end.h"
 #include "tests/support/async.h"
 #include "tests/support/sim_session.h"
 #include "tests/support/json_text.h"
@@ -205,14 +206,8 @@ TEST(SalesPointIdProvider, SharesOneLoadAndRefusesAnEmptyId) {
 }
 
 // The registry's repository against the simulated back-end.
-class ScaleSettingsAgainstTheBackEnd : public testing::SimSessionTest {
+class ScaleSettingsAgainstTheBackEnd : public testing::ScaleBackEndTest {
  protected:
-  void SetUp() override {
-    SimSessionTest::SetUp();
-    sim::registerSalesPointEndpoints(server);
-    sim::registerScaleSettingsEndpoints(server);
-    ASSERT_TRUE(awaitTask(tokens()->setPosToken(sim::SimSessions::of(server).issueTillToken(QStringLiteral("4827153")))));
-  }
   sim::SimRequest request(const QString& method, const QString& id, const char* body, bool withToken = true) {
     sim::SimRequest r;
     r.method = method;

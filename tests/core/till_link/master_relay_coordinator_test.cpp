@@ -15,11 +15,7 @@ namespace oklavo::relay {
 namespace {
 
 using namespace std::chrono_literals;
-using testing::awaitTask;
-using testing::waitUntil;
-using testworld::FixedBaseUrl;
-using testworld::RelayWorld;
-using testworld::ScriptedTokenSource;
+using namespace testworld;
 
 struct RecordingServer final : LocalMasterServer {
   std::vector<std::shared_ptr<RelayPairingEndpoint>> served;

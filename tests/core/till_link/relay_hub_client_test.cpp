@@ -14,11 +14,7 @@ namespace oklavo::relay {
 namespace {
 
 using namespace std::chrono_literals;
-using testing::awaitTask;
-using testing::waitUntil;
-using testworld::Received;
-using testworld::RelayWorld;
-using testworld::ScriptedTokenSource;
+using namespace testworld;
 
 const QString kAuthFrame = QStringLiteral(R"({"type":"AUTH","v":1,"nonce":"n-1"})");
 

@@ -29,6 +29,11 @@
 
 namespace oklavo::relay::testworld {
 
+// The waits every test of this world uses, beside the world's own names: a
+// test takes them all with `using namespace testworld;`.
+using testing::awaitTask;
+using testing::waitUntil;
+
 class ScriptedTokenSource final : public RelayTokenSource {
  public:
   explicit ScriptedTokenSource(RelayTokenResult first) : answer(std::move(first)) {}

@@ -17,10 +17,7 @@ namespace oklavo::relay {
 namespace {
 
 using namespace std::chrono_literals;
-using testing::awaitTask;
-using testing::waitUntil;
-using testworld::Paired;
-using testworld::RelayWorld;
+using namespace testworld;
 
 const QString kOpeningFrame = QStringLiteral(R"({"v":1,"type":"AUTH","counter":1})");
 

@@ -24,10 +24,7 @@ namespace oklavo::relay {
 namespace {
 
 using namespace std::chrono_literals;
-using testing::awaitTask;
-using testing::waitUntil;
-using testworld::FixedBaseUrl;
-using testworld::RelayWorld;
+using namespace testworld;
 
 class RelayJobsSecretsTest : public testworld::RelayLogTest {};
 

@@ -15,10 +15,7 @@ namespace oklavo::relay {
 namespace {
 
 using namespace std::chrono_literals;
-using testing::awaitTask;
-using testing::waitUntil;
-using testworld::FixedBaseUrl;
-using testworld::RelayWorld;
+using namespace testworld;
 
 const QString kMaster = QStringLiteral("master-1");
 

@@ -19,11 +19,7 @@ namespace oklavo::relay {
 namespace {
 
 using namespace std::chrono_literals;
-using testing::awaitTask;
-using testing::waitUntil;
-using testworld::Received;
-using testworld::RelayWorld;
-using testworld::ScriptedTokenSource;
+using namespace testworld;
 
 QString relaySecretsFileText(const QString& path) {
   QFile file(path);

@@ -50,12 +50,28 @@ PaymentResultPayload failed(std::optional<QString> message) {
   return PaymentResultPayload{PaymentOutcome::failed, std::move(message), false};
 }
 
-TEST(SlaveGateways, APaymentIsSentAgainAt20_25And30SecondsUnderOneRequestIdAndRunsOnceOnTheMaster) {
-  LinkedTillWorld w;
+using PaymentOnLink = std::shared_ptr<std::optional<PaymentResultPayload>>;
+
+// The linked till started and connected, its payment of basket "b-1"
+// running on the master.
+void startPaying(LinkedTillWorld& w, PaymentOnLink& result) {
   w.startSlave();
   ASSERT_TRUE(w.slaveConnected());
-  auto result = launch(w.gateway->payOnLink(basketPayment("b-1")));
+  result = launch(w.gateway->payOnLink(basketPayment("b-1")));
   ASSERT_TRUE(waitUntil([&] { return w.paymentsStarted.size() == 1; }));
+}
+
+// The master's cashier finishes the sale paid: the till hears it completed.
+void expectPaidOnMaster(LinkedTillWorld& w, const PaymentOnLink& result) {
+  w.completeSale(true);
+  ASSERT_TRUE(waitUntil([&] { return result->has_value(); }));
+  EXPECT_EQ(**result, (PaymentResultPayload{PaymentOutcome::completed, std::nullopt, true}));
+}
+
+TEST(SlaveGateways, APaymentIsSentAgainAt20_25And30SecondsUnderOneRequestIdAndRunsOnceOnTheMaster) {
+  LinkedTillWorld w;
+  PaymentOnLink result;
+  ASSERT_NO_FATAL_FAILURE(startPaying(w, result));
   EXPECT_EQ(w.link->activity().inFlight(), 1) << "the payment holds off the session-loss grace";
   const auto firstId = w.requestIds(LocalMessageType::paymentRequest);
   ASSERT_EQ(firstId.size(), 1u);
@@ -76,9 +92,7 @@ TEST(SlaveGateways, APaymentIsSentAgainAt20_25And30SecondsUnderOneRequestIdAndRu
   EXPECT_EQ(w.requestIds(LocalMessageType::paymentRequest), std::vector<std::string>(4, firstId[0]));
   EXPECT_FALSE(result->has_value());
 
-  w.completeSale(true);
-  ASSERT_TRUE(waitUntil([&] { return result->has_value(); }));
-  EXPECT_EQ(**result, (PaymentResultPayload{PaymentOutcome::completed, std::nullopt, true}));
+  ASSERT_NO_FATAL_FAILURE(expectPaidOnMaster(w, result));
   EXPECT_EQ(w.paymentsStarted.size(), 1u) << "a repeat of the request ran the payment again";
   EXPECT_EQ(w.paymentsStarted[0].totalAmount, 120.5);
   EXPECT_EQ(w.link->activity().inFlight(), 0);
@@ -107,10 +121,8 @@ TEST(SlaveGateways, TheMastersAnswersReachTheCashierAsTheyCameExceptAnUnknownOut
     SCOPED_TRACE(c.name);
     LinkedTillWorld w;
     w.flowStarts = std::string(c.name) != "the flow refused it";
-    w.startSlave();
-    ASSERT_TRUE(w.slaveConnected());
-    auto result = launch(w.gateway->payOnLink(basketPayment("b-1")));
-    ASSERT_TRUE(waitUntil([&] { return w.paymentsStarted.size() == 1; }));
+    PaymentOnLink result;
+    ASSERT_NO_FATAL_FAILURE(startPaying(w, result));
     c.master(w);
     ASSERT_TRUE(waitUntil([&] { return result->has_value(); }));
     EXPECT_EQ(**result, c.expected);
@@ -279,10 +291,8 @@ TEST(SlaveGateways, ASalesRequestGoesOnlyOverALiveLinkAndItsEventsComeBack) {
 
 TEST(SlaveGateways, ATillRestartedMidPaymentAsksForTheSamePaymentAndTheMasterTakesItOnce) {
   LinkedTillWorld w;
-  w.startSlave();
-  ASSERT_TRUE(w.slaveConnected());
-  auto first = launch(w.gateway->payOnLink(basketPayment("b-1")));
-  ASSERT_TRUE(waitUntil([&] { return w.paymentsStarted.size() == 1; }));
+  PaymentOnLink first;
+  ASSERT_NO_FATAL_FAILURE(startPaying(w, first));
   const std::string requestId = w.requestIds(LocalMessageType::paymentRequest).at(0);
 
   // The till goes down while the master's cashier is at the terminal.
@@ -297,9 +307,7 @@ TEST(SlaveGateways, ATillRestartedMidPaymentAsksForTheSamePaymentAndTheMasterTak
   ASSERT_TRUE(waitUntil([&] { return w.requestIds(LocalMessageType::paymentRequest).size() == 2; }));
   EXPECT_EQ(w.requestIds(LocalMessageType::paymentRequest), std::vector<std::string>(2, requestId));
   EXPECT_FALSE(again->has_value()) << "answered before the master's payment ended";
-  w.completeSale(true);
-  ASSERT_TRUE(waitUntil([&] { return again->has_value(); }));
-  EXPECT_EQ(**again, (PaymentResultPayload{PaymentOutcome::completed, std::nullopt, true}));
+  ASSERT_NO_FATAL_FAILURE(expectPaidOnMaster(w, again));
   ASSERT_EQ(w.paymentsStarted.size(), 1u) << "the basket was paid twice";
   EXPECT_EQ(w.paymentsStarted[0].totalAmount, 120.5);
   EXPECT_FALSE(w.openPaymentOf(QStringLiteral("b-1")));
@@ -314,10 +322,8 @@ TEST(SlaveGateways, ATillRestartedMidPaymentAsksForTheSamePaymentAndTheMasterTak
 
 TEST(SlaveGateways, APaymentTheMasterFinishedWhileTheTillWasDownIsAnsweredFromItsRecord) {
   LinkedTillWorld w;
-  w.startSlave();
-  ASSERT_TRUE(w.slaveConnected());
-  auto first = launch(w.gateway->payOnLink(basketPayment("b-1")));
-  ASSERT_TRUE(waitUntil([&] { return w.paymentsStarted.size() == 1; }));
+  PaymentOnLink first;
+  ASSERT_NO_FATAL_FAILURE(startPaying(w, first));
   w.stopSlave();
   // The master's cashier finishes the sale with no till to tell.
   w.completeSale(true);
@@ -336,10 +342,8 @@ TEST(SlaveGateways, APaymentTheMasterFinishedWhileTheTillWasDownIsAnsweredFromIt
 
 TEST(SlaveGateways, APaymentTheMasterLostInARestartIsUncertainAndOnlyThenFreesTheBasket) {
   LinkedTillWorld w;
-  w.startSlave();
-  ASSERT_TRUE(w.slaveConnected());
-  auto first = launch(w.gateway->payOnLink(basketPayment("b-1")));
-  ASSERT_TRUE(waitUntil([&] { return w.paymentsStarted.size() == 1; }));
+  PaymentOnLink first;
+  ASSERT_NO_FATAL_FAILURE(startPaying(w, first));
   const std::string requestId = w.requestIds(LocalMessageType::paymentRequest).at(0);
 
   // The master process ends mid-payment and starts again: its record of
@@ -360,9 +364,7 @@ TEST(SlaveGateways, APaymentTheMasterLostInARestartIsUncertainAndOnlyThenFreesTh
   auto again = launch(w.gateway->payOnLink(basketPayment("b-1")));
   ASSERT_TRUE(waitUntil([&] { return w.paymentsStarted.size() == 2; }));
   EXPECT_NE(w.requestIds(LocalMessageType::paymentRequest).back(), requestId);
-  w.completeSale(true);
-  ASSERT_TRUE(waitUntil([&] { return again->has_value(); }));
-  EXPECT_EQ(**again, (PaymentResultPayload{PaymentOutcome::completed, std::nullopt, true}));
+  ASSERT_NO_FATAL_FAILURE(expectPaidOnMaster(w, again));
 }
 
 }  // namespace

@@ -13,11 +13,7 @@ namespace oklavo {
 namespace {
 
 using namespace std::chrono_literals;
-using testing::awaitTask;
-using testing::launch;
-using testing::SlaveLinkRig;
-using testing::TestMaster;
-using testing::waitUntil;
+using namespace testing::slave_peers;
 
 class RecordingForgetter final : public relay::SlavePairingForgetter {
  public:

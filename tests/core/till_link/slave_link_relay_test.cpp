@@ -13,12 +13,7 @@ namespace oklavo {
 namespace {
 
 using namespace std::chrono_literals;
-using testing::awaitTask;
-using testing::ClientRelayPath;
-using testing::launch;
-using testing::SlaveLinkRig;
-using testing::TestMaster;
-using testing::waitUntil;
+using namespace testing::slave_peers;
 
 struct RelayRig {
   relay::testworld::RelayWorld world;

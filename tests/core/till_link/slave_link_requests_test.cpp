@@ -12,11 +12,7 @@ namespace oklavo {
 namespace {
 
 using namespace std::chrono_literals;
-using testing::awaitTask;
-using testing::launch;
-using testing::SlaveLinkRig;
-using testing::TestMaster;
-using testing::waitUntil;
+using namespace testing::slave_peers;
 
 LinkRequestOptions apiOptions(const std::string& id, std::optional<int> maxAttempts = 3) {
   LinkRequestOptions options;

@@ -479,3 +479,14 @@ struct SlaveLinkRig {
 };
 
 }  // namespace oklavo::testing
+
+// The names the tests of a linked till against its test master use, taken
+// together by `using namespace testing::slave_peers;`.
+namespace oklavo::testing::slave_peers {
+using testing::awaitTask;
+using testing::ClientRelayPath;
+using testing::launch;
+using testing::SlaveLinkRig;
+using testing::TestMaster;
+using testing::waitUntil;
+}  // namespace oklavo::testing::slave_peers

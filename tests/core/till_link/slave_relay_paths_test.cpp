@@ -19,11 +19,7 @@ namespace oklavo::relay {
 namespace {
 
 using namespace std::chrono_literals;
-using testing::awaitTask;
-using testing::waitUntil;
-using testworld::Paired;
-using testworld::RelayWorld;
-using testworld::ScriptedTokenSource;
+using namespace testworld;
 
 // A standby session that hands out the relay token the test gives it and
 // writes down what happened to it.

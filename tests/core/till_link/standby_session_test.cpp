@@ -20,10 +20,7 @@ namespace oklavo::relay {
 namespace {
 
 using namespace std::chrono_literals;
-using testing::awaitTask;
-using testing::waitUntil;
-using testworld::FixedBaseUrl;
-using testworld::RelayWorld;
+using namespace testworld;
 
 const QString kSlave = QStringLiteral("slave-1");
 const QString kQrSecret = QStringLiteral("qr-secret-qr-secret-qr-secret-qr-secret-1");

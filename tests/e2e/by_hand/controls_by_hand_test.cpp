@@ -31,12 +31,7 @@ namespace oklavo {
 namespace {
 
 using namespace std::chrono_literals;
-using testing::appWindow;
-using testing::clickItem;
-using testing::findVisible;
-using testing::settle;
-using testing::topRoute;
-using testing::waitUntil;
+using namespace testing::in_app;
 
 // A phone, a tablet, a desktop window.
 const QSize kSizes[] = {QSize(400, 800), QSize(1024, 768), QSize(1280, 800)};

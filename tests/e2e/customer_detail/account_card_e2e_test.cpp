@@ -16,12 +16,7 @@ namespace oklavo {
 namespace {
 
 using namespace std::chrono_literals;
-using testing::appWindow;
-using testing::clickItem;
-using testing::findVisible;
-using testing::settle;
-using testing::topRoute;
-using testing::waitUntil;
+using namespace testing::in_app;
 
 class AccountCardInTheProgram : public testing::RunningAppSuite {
  protected:

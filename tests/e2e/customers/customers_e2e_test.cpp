@@ -24,13 +24,7 @@ namespace oklavo {
 namespace {
 
 using namespace std::chrono_literals;
-using testing::appWindow;
-using testing::awaitTask;
-using testing::clickItem;
-using testing::findVisible;
-using testing::settle;
-using testing::topRoute;
-using testing::waitUntil;
+using namespace testing::in_app;
 
 class CustomersInTheProgram : public testing::RunningAppSuite {
  protected:

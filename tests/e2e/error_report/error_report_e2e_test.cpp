@@ -22,11 +22,7 @@ namespace oklavo {
 namespace {
 
 using namespace std::chrono_literals;
-using testing::appWindow;
-using testing::awaitTask;
-using testing::clickItem;
-using testing::findVisible;
-using testing::waitUntil;
+using namespace testing::in_app;
 
 constexpr const char* kTillLogin = "/App/SalesPoint/LoginWithSalesPointPinCode";
 

@@ -31,10 +31,7 @@ namespace oklavo {
 namespace {
 
 using namespace std::chrono_literals;
-using testing::awaitTask;
-using testing::findVisible;
-using testing::topRoute;
-using testing::waitUntil;
+using namespace testing::in_app;
 
 QString profileText(const ScaleDeviceRef& device) {
   ScaleProfile profile;

@@ -84,21 +84,7 @@ bool startHubs = false;
 
 QCoro::Task<void> signIn(QString token) {
   using namespace oklavo;
-  auto tokens = Locator::instance().get<TokenCache>();
-  if (terminalIntegration) {
-    co_await tokens->setPosIntegrationType(*terminalIntegration);
-    // The user's rights, as the sign-in reply stores them: a restart on
-    // this profile is a signed-in session (the start-up work runs).
-    ApiResult<UserData> login;
-    UserData user;
-    user.permissions = ReadOnlyList<QString>(std::vector<QString>{QStringLiteral("SalesModule.Transaction.Sales")});
-    login.result = user;
-    co_await tokens->setLoginResponse(login);
-    Locator::instance().get<PermissionCubit>()->restore();
-  }
-  co_await tokens->setPosToken(QStringLiteral("fake-pos-token"));
-  co_await tokens->setUserToken(token);
-  co_await tokens->setTokenExpiresAt(QDateTime::currentDateTime().addSecs(3600));
+  co_await testing::storeSignedIn(QStringLiteral("fake-pos-token"), token, terminalIntegration);
   if (startHubs && Locator::instance().isRegistered<HubConnectionStarter>()) {
     co_await startAllPersistentHubs(Locator::instance().get<HubConnectionStarter>(), HubStartOrigin::login);
   }
@@ -118,18 +104,7 @@ QCoro::Task<void> pay() {
   QString outcome = QStringLiteral("failed");
   for (int attempt = 0; attempt < 20; ++attempt) {
     for (int waited = 0; tillOffline() && waited < 120000; waited += 100) co_await sleepFor(defaultTimers(), 100);
-    try {
-      auto basket = Locator::instance().get<BasketCubit>();
-      co_await basket->getActiveBasket();
-      PaymentRequest request;
-      request.paymentType = PaymentType::creditCard;
-      request.totalAmount = basket->state().totalAmount();
-      auto handler = Locator::instance().get<PaymentHandlerService>();
-      const bool started = co_await handler->handlePayment({}, request);
-      outcome = started ? QStringLiteral("started") : QStringLiteral("refused");
-    } catch (...) {
-      outcome = QStringLiteral("failed");
-    }
+    outcome = co_await testing::payActiveBasket(PaymentType::creditCard);
     if (outcome == QLatin1String("started") || !tillOffline()) break;
     say(QStringLiteral("STEP retry offline"));
   }
@@ -178,8 +153,7 @@ QCoro::Task<void> signInAndPay(QString token) {
 int main(int argc, char** argv) {
   QGuiApplication app(argc, argv);
   QCoreApplication::setApplicationName(QStringLiteral("Oklavo"));
-  QStringList arguments = QCoreApplication::arguments();
-  arguments.removeFirst();
+  QStringList arguments = oklavo::testing::childArguments();
   const std::optional<QString> payToken = oklavo::testing::takeOption(arguments, QStringLiteral("--pay"));
   const std::optional<QString> signInToken = oklavo::testing::takeOption(arguments, QStringLiteral("--token"));
   if (oklavo::testing::takeFlag(arguments, QStringLiteral("--pavo"))) {
@@ -215,36 +189,21 @@ int main(int argc, char** argv) {
   oklavo::startApplication(arguments);
 
   // What the cashier is shown, as it is shown.
-  oklavo::AppAlert& alerts = oklavo::AppNavigator::alerts();
-  QObject::connect(&alerts, &QAbstractItemModel::rowsInserted, [&alerts, cashierSays, &wayOutAnswer, &lateAnswer](const QModelIndex&, int first, int last) {
-    for (int row = first; row <= last; ++row) {
-      const QModelIndex at = alerts.index(row);
-      say(QStringLiteral("STEP alert ") + alerts.data(at, oklavo::AppAlert::KindRole).toString() + QLatin1Char(' ') +
-          alerts.data(at, oklavo::AppAlert::MessageRole).toString().simplified());
-      // The cashier answers the question about an unfinished card payment
-      // (after the dialog is up, as a person would).
-      if (cashierSays && alerts.data(at, oklavo::AppAlert::TitleRole).toString() == QStringLiteral("Yarım Kalan Ödeme")) {
-        const int id = alerts.data(at, oklavo::AppAlert::AlertIdRole).toInt();
-        QTimer::singleShot(50, &alerts, [&alerts, id, button = *cashierSays] {
-          say(QStringLiteral("STEP answered ") + button);
-          alerts.pressButton(id, button);
-        });
-      }
-      if (lateAnswer && alerts.data(at, oklavo::AppAlert::TitleRole).toString() == QStringLiteral("Geç Gelen Ödeme")) {
-        const int id = alerts.data(at, oklavo::AppAlert::AlertIdRole).toInt();
-        QTimer::singleShot(50, &alerts, [&alerts, id, button = *lateAnswer] {
-          say(QStringLiteral("STEP answered late ") + button);
-          alerts.pressButton(id, button);
-        });
-      }
-      if (wayOutAnswer && alerts.data(at, oklavo::AppAlert::TitleRole).toString() == QStringLiteral("Önceki Ödeme Sonuçlanmadı")) {
-        const int id = alerts.data(at, oklavo::AppAlert::AlertIdRole).toInt();
-        QTimer::singleShot(50, &alerts, [&alerts, id, button = *wayOutAnswer] {
-          say(QStringLiteral("STEP answered ") + button);
-          alerts.pressButton(id, button);
-        });
-      }
-    }
+  oklavo::testing::reportAlerts([cashierSays, &wayOutAnswer, &lateAnswer](oklavo::AppAlert& alerts, const QModelIndex& at) {
+    // The cashier answers a question once its dialog is up, as a person
+    // would: the unfinished card payment, the earlier payment still open,
+    // and the payment the app took after the wait was ended.
+    const auto answer = [&alerts, &at](const char* title, const std::optional<QString>& button, const char* says) {
+      if (!button || alerts.data(at, oklavo::AppAlert::TitleRole).toString() != QString::fromUtf8(title)) return;
+      const int id = alerts.data(at, oklavo::AppAlert::AlertIdRole).toInt();
+      QTimer::singleShot(50, &alerts, [&alerts, id, pressed = *button, line = QString::fromUtf8(says)] {
+        say(line + pressed);
+        alerts.pressButton(id, pressed);
+      });
+    };
+    answer("Yarım Kalan Ödeme", cashierSays, "STEP answered ");
+    answer("Geç Gelen Ödeme", lateAnswer, "STEP answered late ");
+    answer("Önceki Ödeme Sonuçlanmadı", wayOutAnswer, "STEP answered ");
   });
   // The toasts the cashier reads (the outcome of a collection among them).
   oklavo::testing::reportToasts();
@@ -257,13 +216,9 @@ int main(int argc, char** argv) {
   QTimer poll;
   QObject::connect(&poll, &QTimer::timeout, [&] {
     auto& registry = oklavo::Locator::instance();
-    if (registry.isRegistered<oklavo::NetworkStatusCubit>()) {
-      const bool now = registry.get<oklavo::NetworkStatusCubit>()->isOffline();
-      if (offline != now) {
-        offline = now;
-        say((now ? QStringLiteral("STEP network offline ") : QStringLiteral("STEP network online ")) +
-            (oklavo::AppEnvironment::isSet() ? oklavo::AppEnvironment::current().baseUrl() : QString()));
-      }
+    if (const std::optional<bool> now = oklavo::testing::offlineChanged(offline)) {
+      say((*now ? QStringLiteral("STEP network offline ") : QStringLiteral("STEP network online ")) +
+          (oklavo::AppEnvironment::isSet() ? oklavo::AppEnvironment::current().baseUrl() : QString()));
     }
     if (!registry.isRegistered<oklavo::PartnerPaymentCallbacks>()) return;
     auto callbacks = registry.get<oklavo::PartnerPaymentCallbacks>();
@@ -313,11 +268,7 @@ int main(int argc, char** argv) {
   poll.start(5);
   // The cashier's later presses of pay, one "pay" line each.
   oklavo::testing::StandardInputLines input([&](const QByteArray& line) {
-    if (line.startsWith("advance ")) {
-      clock.offsetMs += line.mid(8).toLongLong();
-      say(QStringLiteral("STEP advanced %1").arg(clock.offsetMs));
-      return;
-    }
+    if (oklavo::testing::advanceOn(clock, line)) return;
     if (line.startsWith("answer ")) {
       wayOutAnswer = QString::fromUtf8(line.mid(7));
       return;

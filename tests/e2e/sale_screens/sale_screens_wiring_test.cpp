@@ -31,11 +31,7 @@ namespace oklavo {
 namespace {
 
 using namespace std::chrono_literals;
-using testing::appWindow;
-using testing::awaitTask;
-using testing::findVisible;
-using testing::topRoute;
-using testing::waitUntil;
+using namespace testing::in_app;
 
 class SaleScreens : public testing::RunningAppSuite {
  protected:

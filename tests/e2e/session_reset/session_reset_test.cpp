@@ -24,12 +24,7 @@ namespace oklavo {
 namespace {
 
 using namespace std::chrono_literals;
-using testing::appWindow;
-using testing::awaitTask;
-using testing::clickItem;
-using testing::findVisible;
-using testing::topRoute;
-using testing::waitUntil;
+using namespace testing::in_app;
 
 const QString kRefreshPath = QStringLiteral("/App/User/PinRefreshLogin");
 

@@ -69,43 +69,14 @@ bool pavoTill = false;
 QString posToken = QStringLiteral("fake-pos-token");
 
 QCoro::Task<void> signInWith(QString token) {
-  using namespace oklavo;
-  auto tokens = Locator::instance().get<TokenCache>();
-  if (pavoTill) {
-    co_await tokens->setPosIntegrationType(PosIntegrationType::pavo);
-    // The user's rights, as the sign-in reply stores them.
-    ApiResult<UserData> login;
-    UserData user;
-    user.permissions = ReadOnlyList<QString>(std::vector<QString>{QStringLiteral("SalesModule.Transaction.Sales")});
-    login.result = user;
-    co_await tokens->setLoginResponse(login);
-    Locator::instance().get<PermissionCubit>()->restore();
-  }
-  co_await tokens->setPosToken(posToken);
-  co_await tokens->setUserToken(token);
-  co_await tokens->setTokenExpiresAt(QDateTime::currentDateTime().addSecs(3600));
+  const std::optional<oklavo::PosIntegrationType> integration =
+      pavoTill ? std::optional(oklavo::PosIntegrationType::pavo) : std::nullopt;
+  co_await oklavo::testing::storeSignedIn(posToken, token, integration);
 }
 
 // One press of pay for the whole active basket.
 QCoro::Task<void> payBasket(oklavo::PaymentType type) {
-  using namespace oklavo;
-  QString outcome = QStringLiteral("failed");
-  try {
-    auto basket = Locator::instance().get<BasketCubit>();
-    co_await basket->getActiveBasket();
-    PaymentRequest request;
-    request.paymentType = type;
-    request.totalAmount = basket->state().totalAmount();
-    if (type == PaymentType::cash) {
-      request.cashAmount = request.totalAmount;
-      request.changeAmount = 0;
-    }
-    auto handler = Locator::instance().get<PaymentHandlerService>();
-    const bool started = co_await handler->handlePayment({}, request);
-    outcome = started ? QStringLiteral("started") : QStringLiteral("refused");
-  } catch (...) {
-    outcome = QStringLiteral("failed");
-  }
+  const QString outcome = co_await oklavo::testing::payActiveBasket(type);
   tell(QStringLiteral("STEP payment ") + outcome);
 }
 
@@ -140,8 +111,7 @@ QString pairingLine(const oklavo::SlavePairingState& state) {
 int main(int argc, char** argv) {
   QGuiApplication app(argc, argv);
   QCoreApplication::setApplicationName(QStringLiteral("Oklavo"));
-  QStringList arguments = QCoreApplication::arguments();
-  arguments.removeFirst();
+  QStringList arguments = oklavo::testing::childArguments();
   const std::optional<QString> token = oklavo::testing::takeOption(arguments, QStringLiteral("--token"));
   posToken = oklavo::testing::takeOption(arguments, QStringLiteral("--pos-token")).value_or(posToken);
   pavoTill = oklavo::testing::takeFlag(arguments, QStringLiteral("--pavo"));
@@ -154,14 +124,7 @@ int main(int argc, char** argv) {
   oklavo::DefaultTimeOverride time(clock, oklavo::systemTimers());
   oklavo::startApplication(arguments);
 
-  oklavo::AppAlert& alerts = oklavo::AppNavigator::alerts();
-  QObject::connect(&alerts, &QAbstractItemModel::rowsInserted, [&alerts](const QModelIndex&, int first, int last) {
-    for (int row = first; row <= last; ++row) {
-      const QModelIndex at = alerts.index(row);
-      tell(QStringLiteral("STEP alert ") + alerts.data(at, oklavo::AppAlert::KindRole).toString() + QLatin1Char(' ') +
-           alerts.data(at, oklavo::AppAlert::MessageRole).toString().simplified());
-    }
-  });
+  oklavo::testing::reportAlerts();
   oklavo::testing::reportToasts();
 
   bool ready = false, signingIn = false, signedIn = !token;
@@ -176,12 +139,8 @@ int main(int argc, char** argv) {
   QTimer poll;
   QObject::connect(&poll, &QTimer::timeout, [&] {
     auto& registry = oklavo::Locator::instance();
-    if (registry.isRegistered<oklavo::NetworkStatusCubit>()) {
-      const bool now = registry.get<oklavo::NetworkStatusCubit>()->isOffline();
-      if (offline != now) {
-        offline = now;
-        tell(now ? QStringLiteral("STEP network offline") : QStringLiteral("STEP network online"));
-      }
+    if (const std::optional<bool> now = oklavo::testing::offlineChanged(offline)) {
+      tell(*now ? QStringLiteral("STEP network offline") : QStringLiteral("STEP network online"));
     }
     if (!masterTold && oklavo::LocalNetworkMasterRuntime::isRunning()) {
       masterTold = true;
@@ -217,12 +176,7 @@ int main(int argc, char** argv) {
   poll.start(5);
 
   oklavo::testing::StandardInputLines input([&](const QByteArray& line) {
-    if (line.startsWith("advance ")) {
-      clock.offsetMs += line.mid(8).toLongLong();
-      tell(QStringLiteral("STEP advanced %1").arg(clock.offsetMs));
-      return;
-    }
-    if (!ready) return;
+    if (oklavo::testing::advanceOn(clock, line) || !ready) return;
     auto& registry = oklavo::Locator::instance();
     if (line.startsWith("scan ")) {
       if (!scan) {

@@ -32,11 +32,7 @@ namespace oklavo {
 namespace {
 
 using namespace std::chrono_literals;
-using testing::appWindow;
-using testing::awaitTask;
-using testing::findVisible;
-using testing::topRoute;
-using testing::waitUntil;
+using namespace testing::in_app;
 
 const QString kUsersPath = QStringLiteral("/App/SalesPoint/ListSalesPointUsers");
 const QString kLogoutPath = QStringLiteral("/App/User/LogoutApp");

@@ -13,6 +13,7 @@
 #include "testing/backend/scale_settings_endpoints.h"
 #include "testing/backend/sim_scale_plu.h"
 #include "testing/backend/sim_sessions.h"
+#include "tests/support/scale_back_end.h"
 #include "tests/support/async.h"
 #include "tests/support/json_text.h"
 #include "tests/support/sim_session.h"
@@ -181,13 +182,11 @@ TEST(SimScalePluFile, RefusesANumberLongerThanItsField) {
   EXPECT_FALSE(sim::scalePluUnfitValue(sim::defaultScaleProducts(), parse(R"({"format": "CSV", "layout": {"pluLength": 1}})")));
 }
 
-class ScalePluAgainstTheBackEnd : public testing::SimSessionTest {
+class ScalePluAgainstTheBackEnd : public testing::ScaleBackEndTest {
  protected:
   void SetUp() override {
-    SimSessionTest::SetUp();
-    sim::registerSalesPointEndpoints(server);
-    sim::registerScaleSettingsEndpoints(server);
-    ASSERT_TRUE(awaitTask(tokens()->setPosToken(sim::SimSessions::of(server).issueTillToken(QStringLiteral("4827153")))));
+    ScaleBackEndTest::SetUp();
+    if (HasFatalFailure()) return;
     ASSERT_TRUE(documents.isValid());
     repository = std::make_shared<ScalePluRepository>(
         Locator::instance().get<ScalePluService>(), Locator::instance().get<ScaleSettingsRepository>(),

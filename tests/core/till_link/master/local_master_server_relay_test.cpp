@@ -19,9 +19,7 @@ namespace oklavo {
 namespace {
 
 using namespace std::chrono_literals;
-using testing::awaitTask;
-using testing::TestSlave;
-using testing::waitUntil;
+using namespace testing::master_peers;
 
 class NeverCalledApi final : public MasterApiRequestHandler {
  public:

@@ -22,9 +22,7 @@ namespace oklavo {
 namespace {
 
 using namespace std::chrono_literals;
-using testing::awaitTask;
-using testing::TestSlave;
-using testing::waitUntil;
+using namespace testing::master_peers;
 
 class CountingApi final : public MasterApiRequestHandler {
  public:

@@ -115,3 +115,11 @@ class TestSlave {
 };
 
 }  // namespace oklavo::testing
+
+// The names the tests of a master against its test tills use, taken
+// together by `using namespace testing::master_peers;`.
+namespace oklavo::testing::master_peers {
+using testing::awaitTask;
+using testing::TestSlave;
+using testing::waitUntil;
+}  // namespace oklavo::testing::master_peers

@@ -23,6 +23,17 @@ using testing::PairFlowWorld;
 using testing::PairingTestMaster;
 using testing::waitUntil;
 
+// No scan in the 10 s after `scans` were counted, and a cancel then
+// publishes nothing.
+void expectQuietAfter(PairFlowWorld& w, int scans) {
+  w.clock.advance(10000);
+  testing::drainEvents();
+  EXPECT_EQ(w.scans, scans);
+  const std::size_t published = w.seen.size();
+  w.flow->cancel();
+  EXPECT_EQ(w.seen.size(), published);
+}
+
 class SlavePairingFlowTest : public relay::testworld::RelayLogTest {};
 
 TEST_F(SlavePairingFlowTest, AMasterThatScansTheQrIsPairedOverTheLan) {
@@ -104,14 +115,8 @@ TEST_F(SlavePairingFlowTest, TheQrRunsOutAfterTwoMinutesAndANewStartMakesANewOne
   testing::drainEvents();
   EXPECT_TRUE(std::holds_alternative<SlavePairingExpired>(w.flow->state()));
   EXPECT_EQ(w.link->flowsRunning, 0);
-  const int scans = w.scans;
-  w.clock.advance(10000);
-  testing::drainEvents();
-  EXPECT_EQ(w.scans, scans);
-  // Cancelling an expired flow publishes nothing.
-  const std::size_t published = w.seen.size();
-  w.flow->cancel();
-  EXPECT_EQ(w.seen.size(), published);
+  // No more scans; cancelling an expired flow publishes nothing.
+  expectQuietAfter(w, w.scans);
 
   const PairingQrPayload second = w.start();
   EXPECT_NE(second.secret, first.secret);
@@ -248,13 +253,8 @@ TEST_F(SlavePairingFlowTest, ACancelStopsThePassesAndAFailedSaveKeepsAMasterSave
   w.flow->cancel();
   EXPECT_TRUE(std::holds_alternative<SlavePairingIdle>(w.flow->state()));
   EXPECT_EQ(w.link->flowsRunning, 0);
-  w.clock.advance(10000);
-  testing::drainEvents();
-  EXPECT_EQ(w.scans, scans);
-  // A cancel when nothing is shown publishes nothing.
-  const std::size_t published = w.seen.size();
-  w.flow->cancel();
-  EXPECT_EQ(w.seen.size(), published);
+  // No more scans; a cancel when nothing is shown publishes nothing.
+  expectQuietAfter(w, scans);
 
   // A new QR; every save of the grant fails, and the clean-up leaves the old pairing alone.
   const PairingQrPayload next = w.start();

@@ -16,12 +16,8 @@ namespace oklavo {
 namespace {
 
 using namespace std::chrono_literals;
-using testing::awaitTask;
-using testing::ClientRelayPath;
-using testing::launch;
+using namespace testing::slave_peers;
 using testing::RoutedTill;
-using testing::TestMaster;
-using testing::waitUntil;
 
 TEST(SlaveSessionModes, TheModeFollowsTheLinkAndSlaveModeEndsOnceWhenTheUserDisconnects) {
   sim::BackendServer backend;

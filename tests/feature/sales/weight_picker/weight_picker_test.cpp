@@ -171,7 +171,8 @@ TEST(ScaleLiveWeightBar, FaceByStatusAndReading) {
 }
 
 // Frames a broken scale sends, as the default parser reads them: the bar
-// says in red why the weight is refused, never "Stabil".
+// says in red why the weight is refused, never "Stabil", and never shows the
+// refused number as a weight.
 TEST(ScaleLiveWeightBar, AWeightTheTillCannotSellShowsWhyItIsRefused) {
   const RegexScaleParser parser{ScaleParserConfig{}};
   const auto face = [&](const QByteArray& frame) {
@@ -180,9 +181,10 @@ TEST(ScaleLiveWeightBar, AWeightTheTillCannotSellShowsWhyItIsRefused) {
     return scaleBarFace(ScaleState{ScaleConnected{}, read});
   };
   const std::vector<std::pair<QByteArray, ScaleBarFace>> cases{
-      {"ST,GS,+99999.99kg", {true, "99999,990 kg", "Ağırlık terazinin kapasitesini aşıyor", "#B42318"}},
-      {"ST,GS,+1e308kg", {true, "1,000 e", "Ağırlık birimi tanınmadı", "#B42318"}},
-      {"ST,GS,-  5.000kg", {true, "-5,000 kg", "Ağırlık sıfırın altında", "#B42318"}},
+      {"ST,GS,+99999.99kg", {true, "Ağırlık okunamadı", "Ağırlık terazinin kapasitesini aşıyor", "#B42318"}},
+      {"ST,GS,+1e308kg", {true, "Ağırlık okunamadı", "Ağırlık birimi tanınmadı", "#B42318"}},
+      {"ST,GS,-  5.000kg", {true, "Ağırlık okunamadı", "Ağırlık sıfırın altında", "#B42318"}},
+      {"ST,GS,+  1.250kg", {true, "1,250 kg", "Stabil", "#067647"}},
   };
   for (const auto& [frame, expected] : cases) {
     const ScaleBarFace shown = face(frame);

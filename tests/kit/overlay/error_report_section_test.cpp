@@ -88,6 +88,40 @@ TEST_F(ErrorReportSectionTest, BildirOpensTheSheetWhichSendsTheTypedNoteAndShows
   EXPECT_TRUE(view->warnings().isEmpty()) << view->warnings().join(QLatin1Char('\n')).toStdString();
 }
 
+// The support's call and WhatsApp buttons of the opened sheet read whole at
+// each window size, inside the window and apart from each other.
+TEST_F(ErrorReportSectionTest, TheSupportNumbersAreNeverCut) {
+  for (const QSize size : {QSize(400, 800), QSize(1024, 768), QSize(1280, 800)}) {
+    auto view = show(size);
+    QQuickItem* bildir = view->find("errorReportButton");
+    ASSERT_TRUE(bildir);
+    ASSERT_TRUE(waitUntil([&] { return bildir->isVisible(); }, 2s));
+    view->click(bildir);
+    QQuickItem* call = nullptr;
+    QQuickItem* whatsApp = nullptr;
+    ASSERT_TRUE(waitUntil([&] {
+      call = testing::firstNamedItem(view->window().contentItem(), "errorReportCall");
+      whatsApp = testing::firstNamedItem(view->window().contentItem(), "errorReportWhatsApp");
+      return call && whatsApp && whatsApp->isVisible() && whatsApp->width() > 0;
+    }, 2s)) << size.width();
+    ASSERT_TRUE(view->frame());
+    const QRectF window(QPointF(0, 0), QSizeF(size));
+    QRectF rects[2];
+    int at = 0;
+    for (QQuickItem* button : {call, whatsApp}) {
+      auto* label = button->property("contentItem").value<QQuickItem*>();
+      ASSERT_TRUE(label);
+      EXPECT_FALSE(label->property("truncated").toBool())
+          << size.width() << ": " << label->property("text").toString().toStdString();
+      rects[at] = button->mapRectToScene(QRectF(0, 0, button->width(), button->height()));
+      EXPECT_TRUE(window.contains(rects[at])) << size.width();
+      ++at;
+    }
+    EXPECT_FALSE(rects[0].intersects(rects[1])) << size.width();
+    EXPECT_TRUE(view->warnings().isEmpty()) << view->warnings().join(QLatin1Char('\n')).toStdString();
+  }
+}
+
 TEST_F(ErrorReportSectionTest, NoBildirForASignedOutTillWithoutASalesPoint) {
   anonymous = true;
   auto view = show(QSize(400, 800));

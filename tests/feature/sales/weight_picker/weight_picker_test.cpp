@@ -425,6 +425,29 @@ TEST_F(WeightPickerModelTest, AnInvalidQuantityShowsTheErrorAndSendsNothing) {
   EXPECT_EQ(noIdClosed.count(), 0);
 }
 
+// A weight locked from a stable reading stays what is added when the scale
+// then sends a frame the till refuses: the bar says why the live frame is
+// refused without showing its number as a weight, the status stays locked
+// and "Sepete Ekle" stays on.
+TEST_F(WeightPickerModelTest, ARefusedFrameAfterTheLockLeavesTheLockedWeight) {
+  scale->publish({ScaleConnected{}, nullptr});
+  ProductWeightPickerModel model(unitProduct("kg"), services());
+  scale->publish({ScaleConnected{}, reading(1.25, true, "kg")});
+  ASSERT_EQ(model.captureStatusText(), "Stabil ağırlık kilitlendi");
+  ASSERT_EQ(model.fieldText(), "1,25");
+  auto refused = std::make_shared<ScaleReading>(*reading(1, true, "e"));
+  refused->raw = QStringLiteral("ST,GS,+1e308kg");
+  refused->error = ScaleReadingError::unknownUnit;
+  scale->publish({ScaleConnected{}, refused});
+  auto* bar = qobject_cast<ScaleLiveWeightBarModel*>(model.scaleBarObject());
+  ASSERT_TRUE(bar);
+  EXPECT_EQ(bar->mainText(), "Ağırlık okunamadı");
+  EXPECT_EQ(bar->stateText(), "Ağırlık birimi tanınmadı");
+  EXPECT_EQ(model.captureStatusText(), "Stabil ağırlık kilitlendi");
+  EXPECT_EQ(model.fieldText(), "1,25");
+  EXPECT_TRUE(model.canAdd());
+}
+
 TEST_F(WeightPickerModelTest, TeardownStopsFollowingTheScale) {
   scale->publish({ScaleConnected{}, nullptr});
   auto model = std::make_unique<ProductWeightPickerModel>(unitProduct("kg"), services());

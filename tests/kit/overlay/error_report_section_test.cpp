@@ -122,6 +122,36 @@ TEST_F(ErrorReportSectionTest, TheSupportNumbersAreNeverCut) {
   }
 }
 
+// A tap on the note opens the on-screen keyboard where it covers neither the
+// sheet's title nor the note, on the tablet and desktop window sizes.
+TEST_F(ErrorReportSectionTest, TheKeyboardLeavesTheSheetsTitleAndNoteInView) {
+  for (const QSize size : {QSize(1024, 768), QSize(1280, 800)}) {
+    auto view = show(size);
+    QQuickItem* bildir = view->find("errorReportButton");
+    ASSERT_TRUE(bildir);
+    ASSERT_TRUE(waitUntil([&] { return bildir->isVisible(); }, 2s));
+    view->click(bildir);
+    QQuickItem* note = nullptr;
+    ASSERT_TRUE(waitUntil([&] { return (note = testing::firstNamedItem(view->window().contentItem(), "errorReportNote")) != nullptr; }, 2s));
+    ASSERT_TRUE(view->frame());
+    view->click(note);
+    QQuickItem* keyboard = nullptr;
+    ASSERT_TRUE(waitUntil([&] {
+      keyboard = testing::firstNamedItem(view->window().contentItem(), "onscreenKeyboardView");
+      return keyboard && keyboard->isVisible() && keyboard->height() > 0;
+    }, 2s)) << size.width();
+    ASSERT_TRUE(view->frame());
+    testing::drainEvents();
+    ASSERT_TRUE(view->frame());
+    const auto scene = [](QQuickItem* item) { return item->mapRectToScene(QRectF(0, 0, item->width(), item->height())); };
+    QQuickItem* title = testing::firstNamedItem(view->window().contentItem(), "errorReportTitle");
+    ASSERT_TRUE(title);
+    EXPECT_FALSE(scene(keyboard).intersects(scene(title))) << size.width() << ": the keyboard covers the title";
+    EXPECT_FALSE(scene(keyboard).intersects(scene(note))) << size.width() << ": the keyboard covers the note";
+    EXPECT_TRUE(view->warnings().isEmpty()) << view->warnings().join(QLatin1Char('\n')).toStdString();
+  }
+}
+
 TEST_F(ErrorReportSectionTest, NoBildirForASignedOutTillWithoutASalesPoint) {
   anonymous = true;
   auto view = show(QSize(400, 800));

@@ -49,6 +49,14 @@ KeyboardHost {
     return view;
   }
 
+  // "Bildir" pressed once it shows.
+  static void clickBildir(testing::QmlSnippetWindow& view) {
+    QQuickItem* bildir = view.find("errorReportButton");
+    ASSERT_TRUE(bildir);
+    ASSERT_TRUE(waitUntil([&] { return bildir->isVisible(); }, 2s));
+    view.click(bildir);
+  }
+
   std::shared_ptr<FakeRepository> repository = std::make_shared<FakeRepository>();
   bool anonymous = false;
 };
@@ -93,10 +101,7 @@ TEST_F(ErrorReportSectionTest, BildirOpensTheSheetWhichSendsTheTypedNoteAndShows
 TEST_F(ErrorReportSectionTest, TheSupportNumbersAreNeverCut) {
   for (const QSize size : {QSize(400, 800), QSize(1024, 768), QSize(1280, 800)}) {
     auto view = show(size);
-    QQuickItem* bildir = view->find("errorReportButton");
-    ASSERT_TRUE(bildir);
-    ASSERT_TRUE(waitUntil([&] { return bildir->isVisible(); }, 2s));
-    view->click(bildir);
+    ASSERT_NO_FATAL_FAILURE(clickBildir(*view));
     QQuickItem* call = nullptr;
     QQuickItem* whatsApp = nullptr;
     ASSERT_TRUE(waitUntil([&] {
@@ -127,10 +132,7 @@ TEST_F(ErrorReportSectionTest, TheSupportNumbersAreNeverCut) {
 TEST_F(ErrorReportSectionTest, TheKeyboardLeavesTheSheetsTitleAndNoteInView) {
   for (const QSize size : {QSize(1024, 768), QSize(1280, 800)}) {
     auto view = show(size);
-    QQuickItem* bildir = view->find("errorReportButton");
-    ASSERT_TRUE(bildir);
-    ASSERT_TRUE(waitUntil([&] { return bildir->isVisible(); }, 2s));
-    view->click(bildir);
+    ASSERT_NO_FATAL_FAILURE(clickBildir(*view));
     QQuickItem* note = nullptr;
     ASSERT_TRUE(waitUntil([&] { return (note = testing::firstNamedItem(view->window().contentItem(), "errorReportNote")) != nullptr; }, 2s));
     ASSERT_TRUE(view->frame());

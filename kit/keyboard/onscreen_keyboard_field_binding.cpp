@@ -139,7 +139,20 @@ void OnscreenKeyboardFieldBinding::placeKeyboard() {
   if (!host_ || !field || !field->hasActiveFocus() || !field->window()) return;
   if (field->width() <= 0 && field->height() <= 0) return;
   const QPointF centre = field->mapToScene(QPointF(field->width() / 2, field->height() / 2));
-  host_->setAlignment(keyboardAlignmentFor(centre.y(), field->window()->height()));
+  const double screenHeight = field->window()->height();
+  // A field in a dialog (a popup's item): the dialog's header stays in view.
+  QQuickItem* dialog = nullptr;
+  for (QQuickItem* up = field->parentItem(); up; up = up->parentItem()) {
+    if (up->inherits("QQuickPopupItem")) dialog = up;
+  }
+  if (!dialog) {
+    host_->setAlignment(keyboardAlignmentFor(centre.y(), screenHeight));
+    return;
+  }
+  const double fieldBottom = field->mapToScene(QPointF(0, field->height())).y();
+  const double dialogTop = dialog->mapToScene(QPointF(0, 0)).y();
+  host_->setAlignment(
+      keyboardAlignmentInDialog(centre.y(), fieldBottom, dialogTop, host_->keyboardHeight(), screenHeight));
 }
 
 void OnscreenKeyboardFieldBinding::closeKeyboardUnlessEditableFocusedLater(QPointer<OnscreenKeyboardHost> host,

@@ -31,6 +31,15 @@ KeyboardAlignment keyboardAlignmentFor(double fieldCentreY, double screenHeight)
   return fieldCentreY > screenHeight / 2 ? KeyboardAlignment::TopCenter : KeyboardAlignment::BottomCenter;
 }
 
+KeyboardAlignment keyboardAlignmentInDialog(double fieldCentreY, double fieldBottom, double dialogTop,
+                                            double keyboardHeight, double screenHeight) {
+  const KeyboardAlignment byCentre = keyboardAlignmentFor(fieldCentreY, screenHeight);
+  if (byCentre != KeyboardAlignment::TopCenter) return byCentre;
+  const bool coversHeader = dialogTop < keyboardHeight;
+  const bool fieldClearBelow = fieldBottom <= screenHeight - keyboardHeight;
+  return coversHeader && fieldClearBelow ? KeyboardAlignment::BottomCenter : byCentre;
+}
+
 double onscreenKeyboardWidthFor(double screenWidth) {
   if (widthClassFor(screenWidth) == WidthClass::Mobile) return std::max(0.0, screenWidth);
   return std::min(screenWidth / 2, 600.0);

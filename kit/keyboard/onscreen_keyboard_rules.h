@@ -34,6 +34,12 @@ enum class KeyboardAlignment { TopCenter, BottomCenter };
 // The keyboard goes on the half of the screen the focused field does not
 // occupy: top when the field's centre is below the middle, else bottom.
 KeyboardAlignment keyboardAlignmentFor(double fieldCentreY, double screenHeight);
+// The same for a field inside a dialog whose top edge (its header) lies at
+// `dialogTop`: a keyboard on top that would cover that edge goes to the
+// bottom instead when it leaves the field (down to `fieldBottom`) uncovered
+// there; a field that either side would cover keeps the rule above.
+KeyboardAlignment keyboardAlignmentInDialog(double fieldCentreY, double fieldBottom, double dialogTop,
+                                            double keyboardHeight, double screenHeight);
 
 // A screen of the phone class: its whole width; a wider one: the smaller of
 // half the screen width and 600 logical pixels.

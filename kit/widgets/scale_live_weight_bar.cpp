@@ -15,6 +15,11 @@ QString scaleBarWeightText(double weight, const std::optional<QString>& unit) {
   return (formatFixedDecimals(weight, 3) + u' ' + unit.value_or(QString())).trimmed();
 }
 
+QString scaleReadingWeightText(const ScaleReading& reading) {
+  if (!reading.weight || reading.error) return dialog_texts::scaleNoWeight();
+  return scaleBarWeightText(*reading.weight, reading.unit);
+}
+
 QString scaleReadingErrorText(const ScaleReadingError& error) {
   return dialog_texts::scaleReadingError(toString(error));
 }
@@ -36,7 +41,7 @@ ScaleBarFace scaleBarFace(const ScaleState& state) {
     face.color = kAmber;
     return face;
   }
-  face.mainText = reading->weight ? scaleBarWeightText(*reading->weight, reading->unit) : dialog_texts::scaleNoWeight();
+  face.mainText = scaleReadingWeightText(*reading);
   if (reading->error) {
     face.stateText = scaleReadingErrorText(*reading->error);
     face.color = kRed;

@@ -21,8 +21,12 @@ struct ScaleBarFace {
 
 // The bar for a scale state: nothing unless connected or reconnecting.
 ScaleBarFace scaleBarFace(const ScaleState& state);
-// A reading's weight with three decimals, a blank and its unit ("1.500 kg").
+// A reading's weight with three decimals, a blank and its unit ("1,500 kg").
 QString scaleBarWeightText(double weight, const std::optional<QString>& unit);
+// The weight line of a reading: its weight, or "Ağırlık okunamadı" when it
+// has none or was refused (a unit the till does not weigh in, below zero,
+// over capacity): a refused number is never shown as a weight.
+QString scaleReadingWeightText(const ScaleReading& reading);
 // The text of a reading error code ("noMatch" -> "Desenle eşleşmedi"); an
 // unknown code is shown as it is.
 QString scaleReadingErrorText(const ScaleReadingError& error);

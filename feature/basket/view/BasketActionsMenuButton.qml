@@ -58,9 +58,24 @@ Rectangle {
                     radius: 8
                     opacity: tile.modelData.enabled ? 1 : 0.4
                     color: tile.modelData.result === "clear" ? "#FDE7EF" : "#E7E2F3"
+                    SvgIcon {
+                        id: tileIcon
+                        objectName: "basketMenuIcon_" + tile.modelData.result
+                        x: 16
+                        anchors.verticalCenter: parent.verticalCenter
+                        width: 20
+                        height: 20
+                        asset: tile.modelData.icon
+                        color: tile.modelData.result === "clear" ? "#D4145A" : "#4C13D8"
+                    }
                     Text {
                         anchors.verticalCenter: parent.verticalCenter
-                        x: 16
+                        anchors.left: tileIcon.right
+                        anchors.leftMargin: 10
+                        anchors.right: parent.right
+                        anchors.rightMargin: 12
+                        elide: Text.ElideRight
+                        maximumLineCount: 1
                         textFormat: Text.PlainText
                         text: tile.modelData.label
                         color: tile.modelData.result === "clear" ? "#D4145A" : "#4C13D8"

@@ -243,8 +243,24 @@ Rectangle {
             height: 56
             radius: 8
             color: "transparent"
-            border.color: "#4C13D8"
-            border.width: 1.5
+            // A dashed rounded outline: dashes of 16 and gaps of 8 pixels,
+            // 1 pixel wide, inset by half a pixel.
+            Canvas {
+                objectName: "basketSelectProductDashes"
+                anchors.fill: parent
+                onWidthChanged: requestPaint()
+                onHeightChanged: requestPaint()
+                onPaint: {
+                    const ctx = getContext("2d")
+                    ctx.reset()
+                    ctx.strokeStyle = "#4C13D8"
+                    ctx.lineWidth = 1
+                    ctx.setLineDash([16, 8])
+                    ctx.beginPath()
+                    ctx.roundedRect(0.5, 0.5, width - 1, height - 1, 8, 8)
+                    ctx.stroke()
+                }
+            }
             Text {
                 anchors.centerIn: parent
                 textFormat: Text.PlainText

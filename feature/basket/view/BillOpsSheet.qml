@@ -75,11 +75,24 @@ Popup {
                     height: 64
                     radius: 10
                     color: card.modelData.danger ? "#FDE7EF" : "#F4F2FA"
-                    Column {
+                    SvgIcon {
+                        id: cardIcon
+                        objectName: "billOpsCardIcon_" + card.modelData.action
                         x: 16
                         anchors.verticalCenter: parent.verticalCenter
-                        Text { textFormat: Text.PlainText; text: card.modelData.title; font.pixelSize: 15; font.weight: Font.Bold; color: card.modelData.danger ? "#D4145A" : "#4C13D8" }
-                        Text { textFormat: Text.PlainText; text: card.modelData.subtitle; font.pixelSize: 12; color: "#6B6B76" }
+                        width: 26
+                        height: 26
+                        asset: card.modelData.icon
+                        color: card.modelData.danger ? "#D4145A" : "#4C13D8"
+                    }
+                    Column {
+                        anchors.left: cardIcon.right
+                        anchors.leftMargin: 12
+                        anchors.right: parent.right
+                        anchors.rightMargin: 40
+                        anchors.verticalCenter: parent.verticalCenter
+                        Text { width: parent.width; elide: Text.ElideRight; textFormat: Text.PlainText; text: card.modelData.title; font.pixelSize: 15; font.weight: Font.Bold; color: card.modelData.danger ? "#D4145A" : "#4C13D8" }
+                        Text { width: parent.width; elide: Text.ElideRight; textFormat: Text.PlainText; text: card.modelData.subtitle; font.pixelSize: 12; color: "#6B6B76" }
                     }
                     Text { anchors.right: parent.right; anchors.rightMargin: 16; anchors.verticalCenter: parent.verticalCenter; textFormat: Text.PlainText; text: "›"; font.pixelSize: 22; color: card.modelData.danger ? "#D4145A" : "#4C13D8" }
                     TapHandler {

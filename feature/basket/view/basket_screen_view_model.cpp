@@ -1,6 +1,7 @@
 #include "feature/basket/view/basket_screen_view_model.h"
 #include "feature/basket/view/basket_product_count.h"
 
+#include <QHash>
 #include <QDateTime>
 #include <limits>
 
@@ -511,7 +512,12 @@ void BasketScreenViewModel::openMenu(bool withDiscount) {
 QVariantList BasketScreenViewModel::menuEntries() const {
   QVariantList out;
   auto entry = [](const QString& result, const QString& label, bool enabled) {
+    static const QHash<QString, QString> icons{
+        {QStringLiteral("discount"), QStringLiteral("assets/icons/ic_discount_amount.svg")},
+        {QStringLiteral("clear"), QStringLiteral("assets/icons/ic_trash.svg")},
+        {QStringLiteral("convertToDraft"), QStringLiteral("assets/icons/ic_file_text.svg")}};
     return QVariantMap{{QStringLiteral("result"), result},
+                       {QStringLiteral("icon"), icons.value(result)},
                        {QStringLiteral("label"), label},
                        {QStringLiteral("enabled"), enabled}};
   };

@@ -3,6 +3,7 @@
 #include "l10n/table_texts_tr.h"
 #include "feature/basket/view/basket_product_count.h"
 
+#include <QHash>
 #include <QSet>
 
 #include "kit/widgets/permission_gate.h"
@@ -54,9 +55,12 @@ QString statusLabel(TablePlanStatus status) {
 }
 
 // "occupied/all" of these tables.
-QString tableCounts(const std::vector<const TablePlanTableInfo*>& tables) {
+// Occupied of all; the table whose bill is open counts as occupied even when
+// the plan was loaded before it was opened.
+QString tableCounts(const std::vector<const TablePlanTableInfo*>& tables, const QString& currentTable) {
   int busy = 0;
-  for (const TablePlanTableInfo* t : tables) busy += t->status == TablePlanStatus::occupied ? 1 : 0;
+  for (const TablePlanTableInfo* t : tables)
+    busy += t->status == TablePlanStatus::occupied || (!currentTable.isEmpty() && t->id == currentTable) ? 1 : 0;
   return QStringLiteral("%1/%2").arg(busy).arg(tables.size());
 }
 
@@ -246,7 +250,12 @@ QCoro::Task<void> BillViewModel::noteFlow() {
 
 QVariantList BillViewModel::opsCards() const {
   auto card = [](const QString& action, const QString& title, const QString& subtitle, bool danger) {
+    static const QHash<QString, QString> icons{{QStringLiteral("move"), QStringLiteral("assets/icons/ic_swap.svg")},
+                                               {QStringLiteral("merge"), QStringLiteral("assets/icons/ic_merge.svg")},
+                                               {QStringLiteral("discount"), QStringLiteral("assets/icons/ic_discount_amount.svg")},
+                                               {QStringLiteral("cancel"), QStringLiteral("assets/icons/ic_trash.svg")}};
     return QVariantMap{{QStringLiteral("action"), action},
+                       {QStringLiteral("icon"), icons.value(action)},
                        {QStringLiteral("title"), title},
                        {QStringLiteral("subtitle"), subtitle},
                        {QStringLiteral("danger"), danger}};
@@ -302,20 +311,21 @@ QVariantList BillViewModel::locationChips() const {
   const TablePlanSnapshot p = plan_->plan();
   if (!p.loaded) return out;
   const QString all = QStringLiteral("all");
+  const QString currentTable = session_ ? session_->session().tableId.value_or(QString()) : QString();
   std::vector<const TablePlanTableInfo*> every;
   for (const TablePlanLocationInfo& location : p.locations) {
     for (const TablePlanTableInfo& table : location.tables) every.push_back(&table);
   }
   out.append(QVariantMap{{QStringLiteral("id"), all},
                          {QStringLiteral("name"), texts::tables::allLocations()},
-                         {QStringLiteral("counts"), tableCounts(every)},
+                         {QStringLiteral("counts"), tableCounts(every, currentTable)},
                          {QStringLiteral("selected"), p.selectedLocationId == all}});
   for (const TablePlanLocationInfo& location : p.locations) {
     std::vector<const TablePlanTableInfo*> tables;
     for (const TablePlanTableInfo& table : location.tables) tables.push_back(&table);
     out.append(QVariantMap{{QStringLiteral("id"), location.id},
                            {QStringLiteral("name"), location.name},
-                           {QStringLiteral("counts"), tableCounts(tables)},
+                           {QStringLiteral("counts"), tableCounts(tables, currentTable)},
                            {QStringLiteral("selected"), p.selectedLocationId == location.id}});
   }
   return out;

@@ -1,6 +1,7 @@
 #include "feature/customers/cubit/customer_write_cubits.h"
 
 #include <QPointer>
+#include <algorithm>
 #include <nlohmann/json.hpp>
 
 #include "core/config/error_message_config.h"
@@ -232,6 +233,36 @@ QCoro::Task<void> CitySearchCubit::searchCity(std::optional<QString> searchKey) 
   if (self && self->generation_ == mine) self->emit(std::move(next));
 }
 
+namespace {
+
+// Whether `a` comes before `b` in the Turkish alphabet (a b c ç d e f g ğ h
+// ı i j k l m n o ö p r s ş t u ü v y z), ignoring case the Turkish way
+// (I is ı, İ is i); other characters follow the letters by code point, and
+// of two names equal so far the shorter comes first.
+int turkishRank(QChar c) {
+  static const QString alphabet = QStringLiteral("abcçdefgğhıijklmnoöprsştuüvyz");
+  if (c == QChar(u'I'))
+    c = QChar(u'ı');
+  else if (c == QChar(u'İ'))
+    c = QChar(u'i');
+  else
+    c = c.toLower();
+  const qsizetype at = alphabet.indexOf(c);
+  return at >= 0 ? int(at) : int(alphabet.size()) + int(c.unicode());
+}
+
+bool turkishLess(const QString& a, const QString& b) {
+  const qsizetype n = std::min(a.size(), b.size());
+  for (qsizetype i = 0; i < n; ++i) {
+    const int ra = turkishRank(a.at(i));
+    const int rb = turkishRank(b.at(i));
+    if (ra != rb) return ra < rb;
+  }
+  return a.size() < b.size();
+}
+
+}  // namespace
+
 DistrictSearchCubit::DistrictSearchCubit(std::shared_ptr<GeoLocationApiService> service, QObject* parent)
     : BaseCubit(DistrictSearchState{}, parent), service_(std::move(service)) {}
 
@@ -243,6 +274,10 @@ QCoro::Task<void> DistrictSearchCubit::searchDistrict(int cityId, std::optional<
   DistrictSearchState next;
   try {
     std::vector<District> rows = co_await service->listDistricts(cityId, std::move(searchKey));
+    // The picker lists them in Turkish alphabetical order, whatever order
+    // the back-end sends.
+    std::stable_sort(rows.begin(), rows.end(),
+                     [](const District& a, const District& b) { return turkishLess(a.name, b.name); });
     next.kind = DistrictSearchState::Kind::success;
     next.rows = std::move(rows);
   } catch (const std::exception& error) {

@@ -74,6 +74,8 @@ Item {
         y: root.height
         margins: 8
         padding: 0
+        // Holds the keyboard focus while open, so Escape closes it.
+        focus: true
         onClosed: menuModel.closed()
         topPadding: 8
         bottomPadding: 8

@@ -83,7 +83,7 @@ Rectangle {
             width: bar.buttonWidth
             height: bar.buttonHeight
             label: bar.viewModel ? bar.viewModel.text("quickAddProduct") : ""
-            icon: "assets/icons/ic_add_user.svg"
+            icon: "assets/icons/ic_plus.svg"
             onClicked: bar.viewModel.quickAddRequested("")
         }
         BarButton {

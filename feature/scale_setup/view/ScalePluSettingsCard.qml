@@ -120,6 +120,29 @@ Rectangle {
             width: parent.width
             text: card.viewModel.folderLabel
             onClicked: card.chooseFolder()
+            // A folder icon before the label, which is cut on one line.
+            contentItem: Row {
+                spacing: 8
+                SvgIcon {
+                    objectName: "scalePluFolderIcon"
+                    anchors.verticalCenter: parent.verticalCenter
+                    width: 18
+                    height: 18
+                    asset: "assets/icons/ic_folder.svg"
+                    color: Theme.onSurface
+                }
+                Text {
+                    anchors.verticalCenter: parent.verticalCenter
+                    width: parent.width - 26
+                    textFormat: Text.PlainText
+                    text: card.viewModel.folderLabel
+                    font.family: Theme.textFamily
+                    font.pixelSize: 14
+                    color: Theme.onSurface
+                    maximumLineCount: 1
+                    elide: Text.ElideRight
+                }
+            }
         }
         Button {
             objectName: "scalePluSave"

@@ -44,10 +44,43 @@ Flow {
         warning: true
     }
     Button {
+        id: createFile
         objectName: "scalePluCreateFile"
         height: 36
         enabled: bar.viewModel.canGenerate
-        text: (bar.viewModel.generating ? "… " : "") + ScalePluTexts.text("createFile")
+        text: ScalePluTexts.text("createFile")
         onClicked: bar.viewModel.generate()
+        // A share icon before the label; a small progress indicator in its
+        // place while the file is being made.
+        contentItem: Row {
+            spacing: 8
+            Item {
+                anchors.verticalCenter: parent.verticalCenter
+                width: 18
+                height: 18
+                SvgIcon {
+                    objectName: "scalePluCreateFileIcon"
+                    anchors.fill: parent
+                    visible: !bar.viewModel.generating
+                    asset: "assets/icons/ic_share.svg"
+                    color: Theme.onSurface
+                }
+                BusyIndicator {
+                    anchors.fill: parent
+                    padding: 0
+                    visible: bar.viewModel.generating
+                    running: visible
+                }
+            }
+            Text {
+                anchors.verticalCenter: parent.verticalCenter
+                textFormat: Text.PlainText
+                text: ScalePluTexts.text("createFile")
+                font.family: Theme.textFamily
+                font.pixelSize: 14
+                color: Theme.onSurface
+                opacity: createFile.enabled ? 1 : 0.4
+            }
+        }
     }
 }

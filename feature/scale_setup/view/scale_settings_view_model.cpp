@@ -242,9 +242,7 @@ QVariantMap ScaleSettingsViewModel::fields() const {
 QString ScaleSettingsViewModel::readingWeight() const {
   const auto& r = state().liveReading;
   if (!r) return {};
-  if (!r->weight) return dialog_texts::scaleNoWeight();
-  // Three decimals with a point, as the scale itself writes them.
-  return (QString::number(*r->weight, 'f', 3) + u' ' + r->unit.value_or(QString())).trimmed();
+  return scaleReadingWeightText(*r);
 }
 
 QString ScaleSettingsViewModel::readingStability() const {

@@ -232,19 +232,46 @@ Item {
                             font.bold: true
                             color: "#5A5A6E"
                         }
-                        Row {
+                        // Side by side where both labels fit whole, else one
+                        // under the other (a phone): the numbers are never cut.
+                        Grid {
+                            id: contactButtons
                             width: parent.width
                             spacing: 12
+                            columns: Math.max(callButton.implicitContentWidth + callButton.leftPadding + callButton.rightPadding,
+                                              whatsAppButton.implicitContentWidth + whatsAppButton.leftPadding
+                                              + whatsAppButton.rightPadding) <= (width - 12) / 2 ? 2 : 1
+                            readonly property real buttonWidth: columns === 2 ? (width - 12) / 2 : width
                             Button {
+                                id: callButton
                                 objectName: "errorReportCall"
-                                width: (parent.width - 12) / 2
+                                contentItem: Text {
+                                    text: callButton.text
+                                    font: callButton.font
+                                    color: "#1D1D2C"
+                                    horizontalAlignment: Text.AlignHCenter
+                                    verticalAlignment: Text.AlignVCenter
+                                    maximumLineCount: 1
+                                    elide: Text.ElideRight
+                                }
+                                width: contactButtons.buttonWidth
                                 height: 48
                                 text: "\u260E " + L10n.text("errorReportCall") + "  " + report.contactPhone
                                 onClicked: report.callSupport()
                             }
                             Button {
+                                id: whatsAppButton
                                 objectName: "errorReportWhatsApp"
-                                width: (parent.width - 12) / 2
+                                contentItem: Text {
+                                    text: whatsAppButton.text
+                                    font: whatsAppButton.font
+                                    color: "#1D1D2C"
+                                    horizontalAlignment: Text.AlignHCenter
+                                    verticalAlignment: Text.AlignVCenter
+                                    maximumLineCount: 1
+                                    elide: Text.ElideRight
+                                }
+                                width: contactButtons.buttonWidth
                                 height: 48
                                 text: "\u2709 " + L10n.text("errorReportWhatsApp") + "  " + report.whatsAppPhone
                                 onClicked: report.openWhatsApp()

@@ -318,6 +318,25 @@ TEST_F(CustomerAccounts, AnOlderCityAnswerDoesNotReplaceTheSearchTypedSince) {
   EXPECT_EQ(cities.rows().size(), 1) << "the whole list, answered late, replaced the search";
 }
 
+// The back-end sends a city's districts in its own order; the picker lists
+// them in Turkish alphabetical order (Ç after C, İ after I, Ş after S).
+TEST_F(CustomerAccounts, DistrictsAreListedInTurkishAlphabeticalOrder) {
+  const std::vector<std::pair<int, QStringList>> cases{
+      {1, {"Ceyhan", "Çukurova", "Kozan", "Sarıçam", "Seyhan", "Yüreğir"}},
+      {16, {"Gemlik", "Gürsu", "İnegöl", "Kestel", "Mudanya", "Nilüfer", "Osmangazi", "Yıldırım"}},
+  };
+  for (const auto& [cityId, expected] : cases) {
+    GeoSearchModel districts(get<CitySearchCubit>(), get<DistrictSearchCubit>(), &clock);
+    districts.setProperty("kind", QStringLiteral("district"));
+    districts.setProperty("cityId", cityId);
+    districts.start();
+    ASSERT_TRUE(waitUntil([&] { return districts.state() == QLatin1String("success"); }, 5s)) << cityId;
+    QStringList names;
+    for (const QVariant& row : districts.rows()) names << row.toMap()["name"].toString();
+    EXPECT_EQ(names, expected) << cityId;
+  }
+}
+
 TEST_F(CustomerAccounts, CityListFailureAndALateDistrictListOfAnotherCity) {
   server.script(QStringLiteral("/GeoLocation/ListCity"), sim::ScriptedReply::respond(sim::SimResponse::json(500, Json::object())));
   GeoSearchModel cities(get<CitySearchCubit>(), get<DistrictSearchCubit>(), &clock);

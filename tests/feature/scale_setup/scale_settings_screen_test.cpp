@@ -164,11 +164,11 @@ TEST_F(ScaleSettingsScreen, FromAnEmptySetupToASavedOneWithAScaleOnAPty) {
   EXPECT_FALSE(vm->cubit().state().regexValid);
   typeInto("scaleField-regexPattern", kCounterPattern);
   EXPECT_EQ(vm->cubit().state().draft.parser.regexPattern, kCounterPattern);
-  ASSERT_TRUE(showsText("scaleLiveWeight", QStringLiteral("1.250 kg")));
+  ASSERT_TRUE(showsText("scaleLiveWeight", QStringLiteral("1,250 kg")));
   typeInto("scaleField-stableValue", QStringLiteral("ST"));
   ASSERT_TRUE(showsText("scaleLiveStability", QStringLiteral("Stabil")));
   scale.setWeight(2.0);
-  ASSERT_TRUE(showsText("scaleLiveWeight", QStringLiteral("2.000 kg")));
+  ASSERT_TRUE(showsText("scaleLiveWeight", QStringLiteral("2,000 kg")));
   keepPicture(QStringLiteral("scale_settings_400x800_live"));
   EXPECT_EQ(shownText("scaleLiveRaw"), QStringLiteral("ST,GS,+  2.000kg"));
 
@@ -185,7 +185,7 @@ TEST_F(ScaleSettingsScreen, FromAnEmptySetupToASavedOneWithAScaleOnAPty) {
   EXPECT_EQ(vm->cubit().state().draft.pollIntervalMs, 7);
   // Lines are cut at CR LF again.
   scale.setWeight(2.5);
-  ASSERT_TRUE(showsText("scaleLiveWeight", QStringLiteral("2.500 kg")));
+  ASSERT_TRUE(showsText("scaleLiveWeight", QStringLiteral("2,500 kg")));
   ASSERT_TRUE(waitUntil([&] { return shownText("scaleLiveRaw") == QStringLiteral("ST,GS,+  2.500kg"); }, 5s));
 
   // Saved: stored, active, sent with the last frame.
@@ -231,10 +231,10 @@ TEST_F(ScaleSettingsScreen, ATcpScaleOnTheTabletLayoutAndARefusedSend) {
   click("scaleConnect");
   ASSERT_TRUE(showsText("scaleStatusText", QStringLiteral("Bağlandı")));
   // The side column shows the live weight, and follows the scale.
-  ASSERT_TRUE(showsText("scaleLiveWeight", QStringLiteral("1.250 kg")))
+  ASSERT_TRUE(showsText("scaleLiveWeight", QStringLiteral("1,250 kg")))
       << shownText("scaleLiveWeight").toStdString() << " / " << vm->cubit().state().toString().toStdString();
   scale.setWeight(0.75);
-  ASSERT_TRUE(showsText("scaleLiveWeight", QStringLiteral("0.750 kg")));
+  ASSERT_TRUE(showsText("scaleLiveWeight", QStringLiteral("0,750 kg")));
   EXPECT_EQ(shownText("scaleLiveStability"), QStringLiteral("Stabil"));
   keepPicture(QStringLiteral("scale_settings_1280x800_tcp"));
 
@@ -333,10 +333,10 @@ TEST_F(ScaleSettingsScreen, TheStoredScaleIsLiveWhenTheWizardOpens) {
   EXPECT_EQ(shownText("scaleStatusText"), QStringLiteral("Bağlandı"));
   EXPECT_EQ(vm->deviceLabels().value(vm->deviceIndex()), QStringLiteral("Ağ (TCP)"));
   EXPECT_EQ(vm->tcpPort(), QString::number(tcp.port()));
-  ASSERT_TRUE(showsText("scaleLiveWeight", QStringLiteral("1.250 kg")));
+  ASSERT_TRUE(showsText("scaleLiveWeight", QStringLiteral("1,250 kg")));
   scale.setCondition(scale_sim::ScaleCondition::moving);
   scale.setWeight(3.1);
-  ASSERT_TRUE(showsText("scaleLiveWeight", QStringLiteral("3.100 kg")));
+  ASSERT_TRUE(showsText("scaleLiveWeight", QStringLiteral("3,100 kg")));
   EXPECT_EQ(shownText("scaleLiveStability"), QStringLiteral("Stabil değil"));
   goTo(3);
   EXPECT_EQ(shownText("scaleSaveMessage"), QStringLiteral("Kayıtlı bir terazi profili var"));

@@ -43,6 +43,25 @@ TEST(OnscreenKeyboardRulesTest, PlacementAndWidth) {
   EXPECT_DOUBLE_EQ(onscreenKeyboardWidthFor(601), 300.5);
 }
 
+// In a dialog the keyboard leaves the dialog's header in view where the
+// field stays uncovered below; otherwise the field's centre decides.
+TEST(OnscreenKeyboardRulesTest, PlacementInADialogKeepsItsHeader) {
+  struct Case {
+    double centre, bottom, dialogTop, keyboard;
+    KeyboardAlignment expected;
+  };
+  const std::vector<Case> cases{
+      {450, 470, 150, 300, KeyboardAlignment::BottomCenter},  // header under a top keyboard; field clear below
+      {450, 470, 350, 300, KeyboardAlignment::TopCenter},     // the header is below the top keyboard
+      {600, 620, 150, 300, KeyboardAlignment::TopCenter},     // a bottom keyboard would cover the field
+      {300, 320, 150, 300, KeyboardAlignment::BottomCenter},  // upper half: bottom as ever
+  };
+  for (const Case& c : cases) {
+    EXPECT_EQ(keyboardAlignmentInDialog(c.centre, c.bottom, c.dialogTop, c.keyboard, 800), c.expected)
+        << c.centre << " " << c.dialogTop;
+  }
+}
+
 // Keys are never lower than 44 px: on a 400 x 800 phone the text keyboard's
 // five rows are 44 px each; a wide keyboard keeps its 2.5 : 1 keys; never more
 // than half the screen.

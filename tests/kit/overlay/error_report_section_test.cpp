@@ -49,6 +49,14 @@ KeyboardHost {
     return view;
   }
 
+  // "Bildir" pressed once it shows.
+  static void clickBildir(testing::QmlSnippetWindow& view) {
+    QQuickItem* bildir = view.find("errorReportButton");
+    ASSERT_TRUE(bildir);
+    ASSERT_TRUE(waitUntil([&] { return bildir->isVisible(); }, 2s));
+    view.click(bildir);
+  }
+
   std::shared_ptr<FakeRepository> repository = std::make_shared<FakeRepository>();
   bool anonymous = false;
 };
@@ -86,6 +94,64 @@ TEST_F(ErrorReportSectionTest, BildirOpensTheSheetWhichSendsTheTypedNoteAndShows
   EXPECT_EQ(repository->sent[0].action, QStringLiteral("loadProducts"));
   ErrorReportRecorder::instance().endAction();
   EXPECT_TRUE(view->warnings().isEmpty()) << view->warnings().join(QLatin1Char('\n')).toStdString();
+}
+
+// The support's call and WhatsApp buttons of the opened sheet read whole at
+// each window size, inside the window and apart from each other.
+TEST_F(ErrorReportSectionTest, TheSupportNumbersAreNeverCut) {
+  for (const QSize size : {QSize(400, 800), QSize(1024, 768), QSize(1280, 800)}) {
+    auto view = show(size);
+    ASSERT_NO_FATAL_FAILURE(clickBildir(*view));
+    QQuickItem* call = nullptr;
+    QQuickItem* whatsApp = nullptr;
+    ASSERT_TRUE(waitUntil([&] {
+      call = testing::firstNamedItem(view->window().contentItem(), "errorReportCall");
+      whatsApp = testing::firstNamedItem(view->window().contentItem(), "errorReportWhatsApp");
+      return call && whatsApp && whatsApp->isVisible() && whatsApp->width() > 0;
+    }, 2s)) << size.width();
+    ASSERT_TRUE(view->frame());
+    const QRectF window(QPointF(0, 0), QSizeF(size));
+    QRectF rects[2];
+    int at = 0;
+    for (QQuickItem* button : {call, whatsApp}) {
+      auto* label = button->property("contentItem").value<QQuickItem*>();
+      ASSERT_TRUE(label);
+      EXPECT_FALSE(label->property("truncated").toBool())
+          << size.width() << ": " << label->property("text").toString().toStdString();
+      rects[at] = button->mapRectToScene(QRectF(0, 0, button->width(), button->height()));
+      EXPECT_TRUE(window.contains(rects[at])) << size.width();
+      ++at;
+    }
+    EXPECT_FALSE(rects[0].intersects(rects[1])) << size.width();
+    EXPECT_TRUE(view->warnings().isEmpty()) << view->warnings().join(QLatin1Char('\n')).toStdString();
+  }
+}
+
+// A tap on the note opens the on-screen keyboard where it covers neither the
+// sheet's title nor the note, on the tablet and desktop window sizes.
+TEST_F(ErrorReportSectionTest, TheKeyboardLeavesTheSheetsTitleAndNoteInView) {
+  for (const QSize size : {QSize(1024, 768), QSize(1280, 800)}) {
+    auto view = show(size);
+    ASSERT_NO_FATAL_FAILURE(clickBildir(*view));
+    QQuickItem* note = nullptr;
+    ASSERT_TRUE(waitUntil([&] { return (note = testing::firstNamedItem(view->window().contentItem(), "errorReportNote")) != nullptr; }, 2s));
+    ASSERT_TRUE(view->frame());
+    view->click(note);
+    QQuickItem* keyboard = nullptr;
+    ASSERT_TRUE(waitUntil([&] {
+      keyboard = testing::firstNamedItem(view->window().contentItem(), "onscreenKeyboardView");
+      return keyboard && keyboard->isVisible() && keyboard->height() > 0;
+    }, 2s)) << size.width();
+    ASSERT_TRUE(view->frame());
+    testing::drainEvents();
+    ASSERT_TRUE(view->frame());
+    const auto scene = [](QQuickItem* item) { return item->mapRectToScene(QRectF(0, 0, item->width(), item->height())); };
+    QQuickItem* title = testing::firstNamedItem(view->window().contentItem(), "errorReportTitle");
+    ASSERT_TRUE(title);
+    EXPECT_FALSE(scene(keyboard).intersects(scene(title))) << size.width() << ": the keyboard covers the title";
+    EXPECT_FALSE(scene(keyboard).intersects(scene(note))) << size.width() << ": the keyboard covers the note";
+    EXPECT_TRUE(view->warnings().isEmpty()) << view->warnings().join(QLatin1Char('\n')).toStdString();
+  }
 }
 
 TEST_F(ErrorReportSectionTest, NoBildirForASignedOutTillWithoutASalesPoint) {

@@ -1,7 +1,10 @@
 #include "feature/basket/view/bill_line_view_model.h"
 #include "feature/basket/view/bill_view_model.h"
+#include "feature/basket/view/basket_screen_view_model.h"
 #include "tests/feature/basket/view/basket_screen_fixture.h"
 
+#include <QFile>
+#include <QSet>
 #include <QSignalSpy>
 
 namespace oklavo::basket_screen_test {
@@ -239,6 +242,47 @@ TEST_F(BillSheets, MovePickerListsFreeTablesAndMovesTheBill) {
   EXPECT_EQ(basket->tableModeTableId(), QStringLiteral("T7"));
   EXPECT_EQ(closed.count(), 1);
   EXPECT_EQ(toast(), QStringLiteral("Adisyon \"Masa 7\" masasına taşındı"));
+}
+
+// The plan was loaded before this bill's table (T4) was opened and still
+// shows it free: the chips count it as occupied all the same, and only it.
+TEST_F(BillSheets, PickerChipsCountTheOpenBillsTableAsOccupied) {
+  plan->snapshot.loaded = true;
+  plan->snapshot.selectedLocationId = QStringLiteral("all");
+  plan->snapshot.locations = {
+      {QStringLiteral("L1"), QStringLiteral("Bahçe"),
+       {{QStringLiteral("T4"), QStringLiteral("Masa 4"), TablePlanStatus::available, 0, std::nullopt},
+        {QStringLiteral("T5"), QStringLiteral("Masa 5"), TablePlanStatus::available, 0, std::nullopt}}},
+      {QStringLiteral("L2"), QStringLiteral("Salon"),
+       {{QStringLiteral("T7"), QStringLiteral("Masa 7"), TablePlanStatus::occupied, 2, QStringLiteral("S-T7")},
+        {QStringLiteral("T8"), QStringLiteral("Masa 8"), TablePlanStatus::available, 0, std::nullopt}}}};
+  BillViewModel vm;
+  vm.showOpsPage(QStringLiteral("move"));
+  QStringList counts;
+  for (const QVariant& chip : vm.locationChips()) counts << chip.toMap().value(QStringLiteral("counts")).toString();
+  EXPECT_EQ(counts, (QStringList{"2/4", "1/2", "1/2"}));
+}
+
+// Each card of the bill's operations and each tile of the basket's actions
+// menu names its own icon, and the icon is one the till ships.
+TEST_F(BillSheets, OpsCardsAndMenuTilesShowShippedIcons) {
+  BillViewModel bills;
+  BasketScreenViewModel basketScreen;
+  basketScreen.openMenu(true);
+  const std::vector<std::pair<QVariantList, QString>> lists{{bills.opsCards(), QStringLiteral("action")},
+                                                            {basketScreen.menuEntries(), QStringLiteral("result")}};
+  for (const auto& [entries, key] : lists) {
+    ASSERT_FALSE(entries.isEmpty()) << key.toStdString();
+    QSet<QString> icons;
+    for (const QVariant& entry : entries) {
+      const QVariantMap map = entry.toMap();
+      const QString icon = map.value(QStringLiteral("icon")).toString();
+      EXPECT_TRUE(icon.startsWith(QStringLiteral("assets/icons/")) && QFile::exists(QStringLiteral(":/") + icon))
+          << map.value(key).toString().toStdString() << " " << icon.toStdString();
+      icons.insert(icon);
+    }
+    EXPECT_EQ(icons.size(), entries.size()) << key.toStdString() << ": two entries share an icon";
+  }
 }
 
 TEST_F(BillSheets, GuestCountOfZeroStartsAtOneAndAFailureIsReported) {

@@ -16,6 +16,7 @@
 #include "tests/core/till_link/linked_till_test_world.h"
 #include "tests/core/till_link/master/master_test_peers.h"
 #include "tests/support/qml_window.h"
+#include "tests/support/real_input.h"
 #include "tests/support/sim_session.h"
 
 namespace oklavo {
@@ -136,6 +137,20 @@ TEST_F(AccountMenuTillLinkTest, ALinkedTillShowsItsMasterAndCutsTheLinkFromTheLa
   const QStringList rebuilt = openMenu();
   ASSERT_FALSE(rebuilt.isEmpty());
   EXPECT_EQ(rebuilt.last(), QStringLiteral("Çıkış Yap"));
+  EXPECT_TRUE(view_->warnings().isEmpty()) << view_->warnings().join('\n').toStdString();
+}
+
+// Escape closes the opened menu, as a tap outside it does; the anchor opens
+// it again.
+TEST_F(AccountMenuTillLinkTest, EscapeClosesTheOpenedMenu) {
+  openWindow();
+  for (int round = 0; round < 2; ++round) {
+    ASSERT_FALSE(openMenu().isEmpty());
+    const QPointer<QObject> menu = popup();
+    ASSERT_TRUE(menu);
+    testing::pressKey(&view_->window(), Qt::Key_Escape);
+    EXPECT_TRUE(waitUntil([&] { return !menu || !menu->property("visible").toBool(); }, 5s)) << round;
+  }
   EXPECT_TRUE(view_->warnings().isEmpty()) << view_->warnings().join('\n').toStdString();
 }
 

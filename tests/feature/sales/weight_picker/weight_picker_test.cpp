@@ -171,7 +171,8 @@ TEST(ScaleLiveWeightBar, FaceByStatusAndReading) {
 }
 
 // Frames a broken scale sends, as the default parser reads them: the bar
-// says in red why the weight is refused, never "Stabil".
+// says in red why the weight is refused, never "Stabil", and never shows the
+// refused number as a weight.
 TEST(ScaleLiveWeightBar, AWeightTheTillCannotSellShowsWhyItIsRefused) {
   const RegexScaleParser parser{ScaleParserConfig{}};
   const auto face = [&](const QByteArray& frame) {
@@ -180,9 +181,10 @@ TEST(ScaleLiveWeightBar, AWeightTheTillCannotSellShowsWhyItIsRefused) {
     return scaleBarFace(ScaleState{ScaleConnected{}, read});
   };
   const std::vector<std::pair<QByteArray, ScaleBarFace>> cases{
-      {"ST,GS,+99999.99kg", {true, "99999,990 kg", "Ağırlık terazinin kapasitesini aşıyor", "#B42318"}},
-      {"ST,GS,+1e308kg", {true, "1,000 e", "Ağırlık birimi tanınmadı", "#B42318"}},
-      {"ST,GS,-  5.000kg", {true, "-5,000 kg", "Ağırlık sıfırın altında", "#B42318"}},
+      {"ST,GS,+99999.99kg", {true, "Ağırlık okunamadı", "Ağırlık terazinin kapasitesini aşıyor", "#B42318"}},
+      {"ST,GS,+1e308kg", {true, "Ağırlık okunamadı", "Ağırlık birimi tanınmadı", "#B42318"}},
+      {"ST,GS,-  5.000kg", {true, "Ağırlık okunamadı", "Ağırlık sıfırın altında", "#B42318"}},
+      {"ST,GS,+  1.250kg", {true, "1,250 kg", "Stabil", "#067647"}},
   };
   for (const auto& [frame, expected] : cases) {
     const ScaleBarFace shown = face(frame);
@@ -421,6 +423,29 @@ TEST_F(WeightPickerModelTest, AnInvalidQuantityShowsTheErrorAndSendsNothing) {
   QSignalSpy noIdClosed(&noId, &ProductWeightPickerModel::closeRequested);
   noId.submit();
   EXPECT_EQ(noIdClosed.count(), 0);
+}
+
+// A weight locked from a stable reading stays what is added when the scale
+// then sends a frame the till refuses: the bar says why the live frame is
+// refused without showing its number as a weight, the status stays locked
+// and "Sepete Ekle" stays on.
+TEST_F(WeightPickerModelTest, ARefusedFrameAfterTheLockLeavesTheLockedWeight) {
+  scale->publish({ScaleConnected{}, nullptr});
+  ProductWeightPickerModel model(unitProduct("kg"), services());
+  scale->publish({ScaleConnected{}, reading(1.25, true, "kg")});
+  ASSERT_EQ(model.captureStatusText(), "Stabil ağırlık kilitlendi");
+  ASSERT_EQ(model.fieldText(), "1,25");
+  auto refused = std::make_shared<ScaleReading>(*reading(1, true, "e"));
+  refused->raw = QStringLiteral("ST,GS,+1e308kg");
+  refused->error = ScaleReadingError::unknownUnit;
+  scale->publish({ScaleConnected{}, refused});
+  auto* bar = qobject_cast<ScaleLiveWeightBarModel*>(model.scaleBarObject());
+  ASSERT_TRUE(bar);
+  EXPECT_EQ(bar->mainText(), "Ağırlık okunamadı");
+  EXPECT_EQ(bar->stateText(), "Ağırlık birimi tanınmadı");
+  EXPECT_EQ(model.captureStatusText(), "Stabil ağırlık kilitlendi");
+  EXPECT_EQ(model.fieldText(), "1,25");
+  EXPECT_TRUE(model.canAdd());
 }
 
 TEST_F(WeightPickerModelTest, TeardownStopsFollowingTheScale) {

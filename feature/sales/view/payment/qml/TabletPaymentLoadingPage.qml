@@ -1,5 +1,4 @@
 import QtQuick
-import Oklavo.Kit
 import Oklavo.Feature.Sales
 
 // The waiting card over the tablet payment route.
@@ -49,11 +48,67 @@ Rectangle {
                 textFormat: Text.PlainText
                 color: "#3D3D4C"
             }
-            LoadingWidget {
+            // A QR scan, looped: a code in a frame of four corners and a
+            // light that sweeps over it, on a 4:3 stage.
+            Item {
+                id: qrScan
+                objectName: "paymentQrScan"
                 visible: card.route ? card.route.modalAnimation : false
                 anchors.horizontalCenter: parent.horizontalCenter
-                width: 96
-                height: 96
+                width: 160
+                height: 120
+                readonly property real side: 84
+                readonly property int modules: 7
+                // The dark modules of the drawn code, row by row.
+                readonly property var dark: [1,1,1,0,1,1,1, 1,0,1,0,1,0,1, 1,1,1,0,1,1,1, 0,0,0,1,0,1,0,
+                                             1,0,1,1,0,0,1, 0,1,0,0,1,1,0, 1,1,1,0,1,0,1]
+                Item {
+                    id: code
+                    anchors.centerIn: parent
+                    width: qrScan.side
+                    height: qrScan.side
+                    Repeater {
+                        model: qrScan.dark.length
+                        Rectangle {
+                            required property int index
+                            readonly property real cell: qrScan.side / qrScan.modules
+                            x: (index % qrScan.modules) * cell
+                            y: Math.floor(index / qrScan.modules) * cell
+                            width: cell
+                            height: cell
+                            color: qrScan.dark[index] ? "#1D1D2C" : "transparent"
+                        }
+                    }
+                }
+                Repeater {
+                    model: 4
+                    Item {
+                        required property int index
+                        readonly property bool atRight: index % 2 === 1
+                        readonly property bool atBottom: index >= 2
+                        x: code.x - 12 + (atRight ? qrScan.side + 24 - width : 0)
+                        y: code.y - 12 + (atBottom ? qrScan.side + 24 - height : 0)
+                        width: 20
+                        height: 20
+                        Rectangle { y: parent.atBottom ? parent.height - 3 : 0; width: parent.width; height: 3; radius: 1.5; color: "#4C13D8" }
+                        Rectangle { x: parent.atRight ? parent.width - 3 : 0; width: 3; height: parent.height; radius: 1.5; color: "#4C13D8" }
+                    }
+                }
+                Rectangle {
+                    objectName: "paymentQrScanLine"
+                    x: code.x - 8
+                    width: qrScan.side + 16
+                    height: 3
+                    radius: 1.5
+                    color: "#4C13D8"
+                    opacity: 0.85
+                    SequentialAnimation on y {
+                        running: qrScan.visible
+                        loops: Animation.Infinite
+                        NumberAnimation { from: code.y; to: code.y + qrScan.side - 3; duration: 1100; easing.type: Easing.InOutSine }
+                        NumberAnimation { from: code.y + qrScan.side - 3; to: code.y; duration: 1100; easing.type: Easing.InOutSine }
+                    }
+                }
             }
             PaymentActionButton {
                 objectName: "loadingRetryButton"

@@ -102,6 +102,11 @@ inline QString noSaleIdForDevice(const QString& device) {
   return device + QStringLiteral(" için StartSale işlem numarası alınamadı.");
 }
 
+// Pay pressed again while this till's payment still runs.
+inline QString paymentAlreadyRunning() {
+  return QStringLiteral("Bir ödeme zaten sürüyor. Sonucu ekranda görünene kadar bekleyin.");
+}
+
 // Payment labels.
 inline QString labelPartial() { return AppLocalizationsProvider::current().paymentLabelPartial(); }
 inline QString labelCash() { return AppLocalizationsProvider::current().paymentLabelCash(); }

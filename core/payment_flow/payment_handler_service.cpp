@@ -189,10 +189,12 @@ std::shared_ptr<const PaymentDeviceGateway> PaymentHandlerService::gatewayFor(Po
 QCoro::Task<bool> PaymentHandlerService::handlePayment(std::function<bool()> mounted, PaymentRequest request) {
   if (inFlight_) {
     ProjectLogger::info(lcPayments(), QStringLiteral("Payment: bir ödeme zaten sürüyor; ikinci ödeme başlatılmadı"));
-    // A linked till's earlier payment may wait on its master for long: the
-    // cashier is told where it runs.
-    if (deps_.ui && deps_.slaveOverLocalNetwork && deps_.slaveOverLocalNetwork()) {
-      deps_.ui->showWarning(texts::masterPaymentRunning());
+    // The press is refused, and the cashier is told why; a linked till's
+    // earlier payment may wait on its master for long, so there the text
+    // says where it runs.
+    if (deps_.ui) {
+      const bool onMaster = deps_.slaveOverLocalNetwork && deps_.slaveOverLocalNetwork();
+      deps_.ui->showWarning(onMaster ? texts::masterPaymentRunning() : texts::paymentAlreadyRunning());
     }
     co_return false;
   }

@@ -52,7 +52,6 @@ void registerCancelSaleCubit(Locator& l, std::function<std::optional<QString>()>
     deps.gatewayFor = &paymentGatewayForIntegration;
     deps.commitOverRest = [] { return registered<PaymentChannelPolicy>()->shouldUseRestForCommitCancelSale(); };
     deps.correlationId = correlationId;
-    deps.dismissAlert = [] { AppNavigator::alerts().dismiss(); };
     deps.showWarning = [](const QString& message) { unawaited(AppNavigator::alerts().showWarning(message)); };
     // A little later: a detail page that waited closes first, and its
     // going does not take the alert with it.

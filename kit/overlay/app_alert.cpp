@@ -157,6 +157,7 @@ QCoro::Task<QVariant> AppAlert::showDialog(Alert alert,
   ++shownCount_;
   QCoro::Task<QVariant> result = alert.completion.task();
   const int id = insert(std::move(alert));
+  lastShownId_ = id;
   if (autoClose) {
     timersOr(timings_.timers).singleShot(*autoClose, [self = QPointer<AppAlert>(this), id] {
       if (self) self->close(id);
@@ -193,8 +194,10 @@ void AppAlert::dismiss() {
   if (last != alerts_.rend()) close(last->id);
 }
 
+// The alert opened at that count may be gone already (its own button, a
+// dismiss): then nothing is closed, not the alert beneath it.
 void AppAlert::dismissIfOwned(int shownCount) {
-  if (shownCount == shownCount_) dismiss();
+  if (shownCount == shownCount_ && lastShownId_ != 0) close(lastShownId_);
 }
 
 bool AppAlert::hasOpenAlert() const {

@@ -110,7 +110,8 @@ class AppAlert : public QAbstractListModel {
 
   // Closes the most recently opened tracked alert.
   void dismiss();
-  // Closes it only when nothing was shown since `shownCount` was read.
+  // Closes the alert opened at `shownCount`, only when nothing was shown
+  // since it was read and that alert is still open.
   void dismissIfOwned(int shownCount);
   // Raised by one for every tracked alert opened; read right after opening.
   int shownCount() const { return shownCount_; }
@@ -179,6 +180,8 @@ class AppAlert : public QAbstractListModel {
   ErrorReportHooks hooks_;
   std::vector<Alert> alerts_;
   int shownCount_ = 0;
+  // The tracked alert opened last (0: none yet).
+  int lastShownId_ = 0;
   int nextId_ = 1;
   void setReportCoveredAlert(int alertId);
   bool hostAttached_ = false;

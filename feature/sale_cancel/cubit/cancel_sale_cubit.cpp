@@ -184,12 +184,11 @@ void CancelSaleCubit::emitNotCancelledThenIdle() {
   idleLater();
 }
 
+// A POS till's cancel opens no alert of its own, so it closes none: the
+// screen that waits closes its own wait, and what else is on screen (an
+// outcome, a notice that came meanwhile) stays for the cashier.
 void CancelSaleCubit::showCancelNotCompletedWarning() {
-  if (deps_.clientType == ClientType::POS) {
-    if (deps_.dismissAlert) deps_.dismissAlert();
-  } else if (deps_.showWarning) {
-    deps_.showWarning(t::notCompleted());
-  }
+  if (deps_.clientType != ClientType::POS && deps_.showWarning) deps_.showWarning(t::notCompleted());
 }
 
 void CancelSaleCubit::reinitializeHubIfSalesPointLost(const QString& failure) {

@@ -88,8 +88,7 @@ struct CancelSaleDependencies {
   std::function<bool()> commitOverRest;
   // The current basket's correlation id.
   std::function<std::optional<QString>()> correlationId;
-  // The alert overlay: close the open alert, show a warning.
-  std::function<void()> dismissAlert;
+  // The not-completed warning of an external-device till.
   std::function<void(const QString&)> showWarning;
   // The success alert of a refund this till asked for, when its outcome
   // comes.

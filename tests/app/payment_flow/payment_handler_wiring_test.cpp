@@ -4,6 +4,7 @@
 // refusals on the way.
 
 #include "tests/app/payment_flow/payment_flow_world.h"
+#include "tests/support/overlay_window.h"
 
 namespace oklavo {
 namespace {
@@ -120,6 +121,8 @@ TEST_F(PaymentHandlerWiring, AnInvoiceRefusalClosesTheStartedSaleAsFailed) {
 }
 
 TEST_F(PaymentHandlerWiring, ASecondTakePaymentWhileTheFirstWaitsStartsNoSecondSale) {
+  testing::OverlayWindow overlay(QSize(400, 800));
+  ASSERT_TRUE(overlay.exposed());
   const double total = fillBasket();
   server.script(QStringLiteral("/App/Sale/StartSale"), sim::ScriptedReply::held());
   PaymentRequest request;
@@ -135,6 +138,15 @@ TEST_F(PaymentHandlerWiring, ASecondTakePaymentWhileTheFirstWaitsStartsNoSecondS
   const auto second = pay(request);
   ASSERT_TRUE(std::holds_alternative<bool>(second));
   EXPECT_FALSE(std::get<bool>(second));
+  // The press that could not act says why, and stays until it is closed.
+  const QString running = QStringLiteral("Bir ödeme zaten sürüyor. Sonucu ekranda görünene kadar bekleyin.");
+  ASSERT_TRUE(waitUntil([&] { return overlay.shown("alertMessage").contains(running); }, 5s));
+  EXPECT_EQ(server.requestsTo(QStringLiteral("/App/Sale/StartSale")).size(), 1u);
+  QQuickItem* close = nullptr;
+  ASSERT_TRUE(waitUntil([&] { return (close = overlay.button(QStringLiteral("Kapat"))) != nullptr; }, 5s));
+  EXPECT_TRUE(overlay.shown("alertMessage").contains(running));
+  ASSERT_TRUE(overlay.click(close));
+  ASSERT_TRUE(waitUntil([&] { return !overlay.shown("alertMessage").contains(running); }, 5s));
 
   EXPECT_EQ(server.release(QStringLiteral("/App/Sale/StartSale")), 1u);
   ASSERT_TRUE(waitUntil([&] { return first.has_value(); }, 10s));
@@ -142,6 +154,7 @@ TEST_F(PaymentHandlerWiring, ASecondTakePaymentWhileTheFirstWaitsStartsNoSecondS
   EXPECT_EQ(server.requestsTo(QStringLiteral("/App/Sale/StartSale")).size(), 1u);
   EXPECT_EQ(ledger->bookedCount(), 1);
   EXPECT_EQ(outcomes.size(), 1u);
+  EXPECT_TRUE(overlay.warnings().isEmpty()) << overlay.warnings().join(QLatin1Char('\n')).toStdString();
 }
 
 }  // namespace

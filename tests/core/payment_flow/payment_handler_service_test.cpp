@@ -676,9 +676,14 @@ TEST_F(PaymentHandlerTest, ASecondTakePaymentWhileOneRunsStartsNothing) {
   ASSERT_TRUE(testing::waitUntil([&] { return basket->started.size() == 1; }, 2s));
   EXPECT_TRUE(service->paymentInFlight());
 
-  const bool second = awaitTask(service->handlePayment({}, request(PaymentType::cash, 50)), 2s);
-  EXPECT_FALSE(second);
+  // Each press that did nothing is told why.
+  ui->shown.clear();
+  for (const PaymentType type : {PaymentType::cash, PaymentType::creditCard}) {
+    EXPECT_FALSE(awaitTask(service->handlePayment({}, request(type, 50)), 2s));
+  }
   EXPECT_EQ(basket->started.size(), 1u) << "no second StartSale";
+  EXPECT_EQ(ui->texts(QStringLiteral("warning")),
+            std::vector<QString>(2, QStringLiteral("Bir ödeme zaten sürüyor. Sonucu ekranda görünene kadar bekleyin.")));
 
   basket->hold->complete(true);
   ASSERT_TRUE(testing::waitUntil([&] { return first.has_value(); }, 2s));

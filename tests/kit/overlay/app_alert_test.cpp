@@ -6,6 +6,7 @@
 
 #include "tests/support/async.h"
 #include "tests/support/manual_clock.h"
+#include "tests/support/overlay_window.h"
 
 namespace oklavo {
 namespace {
@@ -252,6 +253,34 @@ TEST(AppAlertRuleTest, PaymentProgressLine) {
   alerts.setPaymentInProgress(true, QStringLiteral(" "));
   EXPECT_EQ(alerts.paymentProgressLine(), fallback);
   EXPECT_EQ(changes, 1);
+}
+
+// A loading dialog its owner closes as its own, after the cashier left it
+// with its button: the outcome under it is still drawn and waits for the
+// cashier's click.
+TEST(AppAlertOwnedLoadingTest, AnOwnerClosesNothingOnceItsDialogIsGone) {
+  testing::OverlayWindow overlay(QSize(400, 800));
+  ASSERT_TRUE(overlay.exposed());
+  AppAlert& shown = AppNavigator::alerts();
+  const QString outcome = QStringLiteral("Ödeme Master cihazda başlatılamadı");
+  const QString leave = QStringLiteral("Beklemeyi Bırak");
+  QCoro::Task<void> warning = shown.showWarning(outcome);
+  QCoro::Task<bool> waiting = shown.showLeavableLoading(std::nullopt, QStringLiteral("İade işlemi yapılıyor..."), leave);
+  const int owned = shown.shownCount();
+  QQuickItem* button = nullptr;
+  ASSERT_TRUE(testing::waitUntil([&] { return (button = overlay.button(leave)) != nullptr; }, 5s));
+  ASSERT_TRUE(overlay.click(button));
+  EXPECT_TRUE(awaitTask(std::move(waiting), 5s));
+
+  shown.dismissIfOwned(owned);
+  ASSERT_TRUE(testing::waitUntil([&] { return overlay.button(leave) == nullptr; }, 5s));
+  EXPECT_EQ(overlay.shown("alertMessage"), QStringList{outcome});
+  QQuickItem* close = overlay.button(QStringLiteral("Kapat"));
+  ASSERT_TRUE(close);
+  ASSERT_TRUE(overlay.click(close));
+  awaitTask(std::move(warning), 5s);
+  EXPECT_EQ(shown.count(), 0);
+  EXPECT_TRUE(overlay.warnings().isEmpty()) << overlay.warnings().join(QLatin1Char('\n')).toStdString();
 }
 
 }  // namespace

@@ -99,9 +99,8 @@ TEST(CancelSaleRoutesTest, PavoSuccessLeavesTheSaleStanding) {
   awaitTask(w.cubit->requestCancel("t-9", QStringLiteral("s-42")));
   EXPECT_EQ(w.stateTexts(), (QStringList{"CancelSaleState.committing(saleId: t-9)",
                                          "CancelSaleState.notCancelled(message: " + kNotCompleted + ")"}));
-  // The failure is told to the hub; on a POS till the open alert is closed.
+  // The failure is told to the hub; a POS till warns of nothing itself.
   EXPECT_EQ(w.hub->commits, (std::vector<Commit>{{"t-9", QStringLiteral("corr-1"), false, QStringLiteral("s-42")}}));
-  EXPECT_EQ(w.dismissals, 1);
   EXPECT_TRUE(w.warnings.isEmpty());
   EXPECT_FALSE(w.cubit->getPendingCancelSaleIdSafe());
   w.clock.advance(300);
@@ -111,11 +110,10 @@ TEST(CancelSaleRoutesTest, PavoSuccessLeavesTheSaleStanding) {
   w.cubit->emit(CancelSaleError{"x"});
   w.cubit->notifyCancelled("s-42", false);
   EXPECT_EQ(w.stateTexts().last(), "CancelSaleState.idle()");
-  EXPECT_EQ(w.dismissals, 1);
   // A later failure for the same id is news again.
   w.cubit->notifyCancelled("s-42", false);
   EXPECT_EQ(w.stateTexts().last(), "CancelSaleState.notCancelled(message: " + kNotCompleted + ")");
-  EXPECT_EQ(w.dismissals, 2);
+  EXPECT_TRUE(w.warnings.isEmpty());
 }
 
 TEST(CancelSaleRoutesTest, TerminalFailuresAndTheirMessages) {

@@ -130,7 +130,6 @@ struct CancelWorld {
   bool commitOverRest = false;
   bool gatewaysInstalled = true;
   QStringList warnings;
-  int dismissals = 0;
   QStringList successes;
   std::unique_ptr<CancelSaleCubit> cubit;
   std::vector<CancelSaleState> states;
@@ -153,7 +152,6 @@ struct CancelWorld {
     };
     deps.commitOverRest = [this] { return commitOverRest; };
     deps.correlationId = [] { return std::optional<QString>(QStringLiteral("corr-1")); };
-    deps.dismissAlert = [this] { ++dismissals; };
     deps.showWarning = [this](const QString& m) { warnings << m; };
     deps.showSuccess = [this](const QString& m) { successes << m; };
     deps.requests = std::move(requests);

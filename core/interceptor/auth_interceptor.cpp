@@ -81,6 +81,9 @@ QCoro::Task<std::optional<http::Response>> AuthInterceptor::onError(const http::
   // Session ends started while this call waits for its renewal; one refused
   // renewal ends the session once, however fast that end completes.
   const quint64 endsBefore = sessionEndsStarted_;
+  // The registry's resets meanwhile: a refused renewal ends the session
+  // itself (sign-in shown, registry rebuilt) before it answers here.
+  const int resetsBefore = Locator::resetGeneration();
   Clock& clock = clockOr(hooks_.clock);
   const qint64 attemptStartedMs = clock.steadyMs();
   bool renewed = false;
@@ -108,6 +111,9 @@ QCoro::Task<std::optional<http::Response>> AuthInterceptor::onError(const http::
 
   // Another call that waited for the same renewal is ending (or has ended) the session.
   if (handlingUnauthorized_ || sessionEndsStarted_ != endsBefore) throw own;
+  // The session this call belonged to has ended already: a second end would
+  // rebuild the new registry and tear down the sign-in shown for it.
+  if (Locator::resetGeneration() != resetsBefore) throw own;
   handlingUnauthorized_ = true;
   ++sessionEndsStarted_;
   recordClientDiagnostic(QStringLiteral("AuthInterceptor: 401 alındı, refresh başarısız, oturum sonlandırılıyor"),

@@ -196,5 +196,34 @@ TEST_F(SessionReset, ARefusedRenewalAndTwoSignOutsEachLeaveAWorkingSignIn) {
   }
 }
 
+// The back-end forgets the session (it restarted) and the till starts again
+// on it, on the sales screen. "Ödeme Al" opens the payment page, whose call
+// is refused, and so is the renewal that call waits for: the session ends
+// once (the renewal's end, not again for the refused call), and the program
+// lands on the user sign-in, where the cashier signs in again.
+TEST_F(SessionReset, ASessionEndedUnderThePaymentPageEndsOnceOnTheSignIn) {
+  QString failure;
+  ASSERT_TRUE(testing::startOnSalesScreen(*backend_, failure)) << failure.toStdString();
+  // The back-end restarts: it knows neither the session nor its hub
+  // connections. The till starts again on its stored session, straight on
+  // the sales screen.
+  const std::optional<QString> token = tokens()->userToken();
+  ASSERT_TRUE(token);
+  ASSERT_TRUE(sessions().endUserSession(*token));
+  backend_->hubs->dropAll();
+  testing::startApp(*backend_, true);
+  ASSERT_TRUE(waitUntil([] { return topRoute() == QLatin1String("SalesRoute"); }, 30s)) << topRoute().toStdString();
+  ASSERT_NO_FATAL_FAILURE(testing::resizeWindow(1280, 800));
+  const int before = Locator::resetGeneration();
+  QObject* pay = nullptr;
+  ASSERT_TRUE(waitUntil([&] { return (pay = findVisible("basketPayTablet")) != nullptr; }, 10s));
+  ASSERT_TRUE(clickItem(pay));
+  ASSERT_NO_FATAL_FAILURE(expectUserSignInAfterResets(before, 1));
+  EXPECT_FALSE(server().requestsTo(kRefreshPath).empty()) << "the renewal was asked for";
+  EXPECT_EQ(Locator::resetGeneration(), before + 1) << "the session ends once";
+  ASSERT_NO_FATAL_FAILURE(signInUser());
+  ASSERT_NO_FATAL_FAILURE(expectAWorkingSession());
+}
+
 }  // namespace
 }  // namespace oklavo

@@ -6,18 +6,23 @@
 #include "core/config/diagnostic_switches.h"
 #include "core/diagnostics/relay_file_log.h"
 #include "core/till_link/message_signer.h"
+#include "core/utils/log_text.h"
 
 namespace oklavo {
 
 std::string MessageSigner::keyDiagnosticLine(std::string_view origin, std::string_view deviceId,
                                              std::string_view masterId, std::string_view deviceToken,
                                              const LinkKey& key) {
+  // The ids came from the other till: cut, their controls escaped.
+  const auto shown = [](std::string_view id) {
+    return networkLogText(QString::fromUtf8(id.data(), qsizetype(id.size())), 80).toStdString();
+  };
   std::string line = "SignDiag[";
   line.append(origin);
   line.append("]: masterId=\"");
-  line.append(masterId);
+  line.append(shown(masterId));
   line.append("\" deviceId=\"");
-  line.append(deviceId);
+  line.append(shown(deviceId));
   line.append("\" token=");
   line.append(tokenFingerprint(deviceToken));
   line.append(" key=");

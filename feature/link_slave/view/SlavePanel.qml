@@ -180,7 +180,7 @@ Item {
                                 visible: text !== ""
                                 width: Math.min(implicitWidth, subtitle.width)
                                 elide: Text.ElideRight
-                                textFormat: Text.StyledText
+                                textFormat: Text.PlainText
                                 font.pixelSize: 12
                                 color: "#B3FFFFFF"
                                 text: tile.modelData.lineBefore
@@ -198,7 +198,7 @@ Item {
                                 visible: text !== "" && width > 0
                                 width: Math.max(0, Math.min(implicitWidth, subtitle.width - lineBefore.width - 12))
                                 elide: Text.ElideRight
-                                textFormat: Text.StyledText
+                                textFormat: Text.PlainText
                                 font.pixelSize: 12
                                 color: "#B3FFFFFF"
                                 text: tile.modelData.lineAfter

@@ -19,21 +19,17 @@ const QString kPanelWarning = QStringLiteral("#FFD740");
 
 QString joinSeparator() { return QStringLiteral("  •  "); }
 
-// The subtitle's parts as one line of styled text, so that the line is cut
-// with an ellipsis as a whole: each part in its colour (a status also bold),
-// the separator's blanks kept (styled text would fold them into one).
+// The subtitle's parts as one line, so that the line is cut with an
+// ellipsis as a whole.
 QString styledLine(const QVariantList& parts, bool leadingSeparator, bool trailingSeparator) {
-  const QString separator = QStringLiteral("<font color=\"%1\">%2</font>")
-                                .arg(kPanelMuted, joinSeparator().toHtmlEscaped().replace(QStringLiteral(" "), QStringLiteral("&nbsp;")));
+  // Plain text: a master's name and number come from the link, and no label
+  // of the till reads markup.
   QString line;
   for (int i = 0; i < parts.size(); ++i) {
-    const QVariantMap part = parts[i].toMap();
-    if (i > 0 || leadingSeparator) line += separator;
-    QString text = part.value(QStringLiteral("text")).toString().toHtmlEscaped();
-    if (part.value(QStringLiteral("kind")).toString() == QLatin1String("status")) text = QStringLiteral("<b>") + text + QStringLiteral("</b>");
-    line += QStringLiteral("<font color=\"%1\">%2</font>").arg(part.value(QStringLiteral("color")).toString(), text);
+    if (i > 0 || leadingSeparator) line += joinSeparator();
+    line += parts[i].toMap().value(QStringLiteral("text")).toString();
   }
-  if (trailingSeparator && !parts.isEmpty()) line += separator;
+  if (trailingSeparator && !parts.isEmpty()) line += joinSeparator();
   return line;
 }
 

@@ -27,8 +27,8 @@ using testing::waitUntil;
 const QString kRunning = QStringLiteral("İade işlemi yapılıyor...");
 const QString kLeave = QStringLiteral("Beklemeyi Bırak");
 const QString kPending = QStringLiteral(
-    "İade sonucu henüz gelmedi; iade POS cihazında sürüyor olabilir. Tekrar iade etmeden önce işlem listesinden "
-    "satışın durumunu kontrol edin.");
+    "İade sonucu henüz gelmedi; iade POS cihazında sürüyor olabilir. Sonuç gelince bildirilecek; "
+    "talep yeniden gönderilmez.");
 
 QQuickItem* button(const QString& text) {
   QQuickWindow* window = appWindow();

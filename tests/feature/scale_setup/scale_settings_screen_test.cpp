@@ -312,7 +312,7 @@ TEST_F(ScaleSettingsScreen, APortTypedWhileReconnectingIsTriedAtOnce) {
   EXPECT_EQ(service->connectedProfile()->deviceRef->portName, QStringLiteral("127.0.0.1:%1").arg(tcp.port()));
   keepPicture(QStringLiteral("scale_settings_400x800_port_typed_while_reconnecting"));
   goTo(2);
-  ASSERT_TRUE(showsText("scaleLiveWeight", QStringLiteral("1.250 kg")));
+  ASSERT_TRUE(showsText("scaleLiveWeight", QStringLiteral("1,250 kg")));
   EXPECT_EQ(view->warnings(), QStringList{});
 }
 

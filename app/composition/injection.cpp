@@ -93,6 +93,10 @@ namespace oklavo {
 
 namespace {
 
+QCoro::Task<QString> diagnosticDeviceSerial(std::shared_ptr<DeviceInfoService> devices) {
+  co_return co_await devices->getDeviceSerial();
+}
+
 template <typename Service>
 void registerHubService(Locator& l) {
   l.registerSingleton<Service>([] {
@@ -469,10 +473,9 @@ std::vector<ServiceRegistration> ownServices() {
         l.registerSingleton<QueuedClientDiagnosticLogger>([] {
           return std::make_shared<QueuedClientDiagnosticLogger>(
               registered<ClientDiagnosticQueue>(), registered<ClientDiagnosticSender>(),
-              []() -> QCoro::Task<QString> {
-                const auto devices = registered<DeviceInfoService>();
-                co_return co_await devices->getDeviceSerial();
-              });
+              // The service is taken now: the logger may still ask for the
+              // serial while the registry is being torn down around it.
+              [devices = registered<DeviceInfoService>()] { return diagnosticDeviceSerial(devices); });
         });
         l.registerSingleton<ClientDiagnosticLogger>([] { return registered<QueuedClientDiagnosticLogger>(); });
       }},

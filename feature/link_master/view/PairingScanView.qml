@@ -60,10 +60,15 @@ Rectangle {
             border.width: 2
             border.color: "#FFFFFF"
 
+            // The line sweeps the camera's picture; without one the window
+            // holds the controls below, which no line runs across.
             ScannerSweepingScanLine {
+                objectName: "pairingScanSweep"
                 anchors.fill: parent
+                visible: model.reader === "camera" && model.cameraError === ""
                 SequentialAnimation on progress {
-                    running: page.visible && model.phase === "scanning"
+                    running: page.visible && model.phase === "scanning" && model.reader === "camera"
+                             && model.cameraError === ""
                     loops: Animation.Infinite
                     NumberAnimation { from: 0; to: 1; duration: 1600 }
                     NumberAnimation { from: 1; to: 0; duration: 1600 }

@@ -109,16 +109,42 @@ Rectangle {
                             font.weight: Font.Bold
                             color: "#1D1D1F"
                         }
-                        Text {
+                        // Company · sales point: the company gives way first,
+                        // so the sales point stays whole while it fits.
+                        Item {
+                            id: identity
                             objectName: "tablePlanIdentityLine"
+                            readonly property string text: vm.identityLine
+                            readonly property var parts: vm.identityParts
+                            readonly property bool truncated: identityLead.truncated || identityTail.truncated
                             visible: text !== ""
-                            width: Math.min(implicitWidth, brandTitles.room)
-                            elide: Text.ElideRight
-                            maximumLineCount: 1
-                            textFormat: Text.PlainText
-                            text: vm.identityLine
-                            font.pixelSize: 13
-                            color: "#6B6B76"
+                            width: Math.min(identityLead.implicitWidth + identityTail.implicitWidth, brandTitles.room)
+                            height: identityTail.implicitHeight
+                            Text {
+                                id: identityLead
+                                objectName: "tablePlanIdentityCompany"
+                                width: Math.max(0, identity.width - identityTail.width)
+                                visible: text !== ""
+                                elide: Text.ElideRight
+                                maximumLineCount: 1
+                                textFormat: Text.PlainText
+                                text: identity.parts.length > 1 ? identity.parts[0] : ""
+                                font.pixelSize: 13
+                                color: "#6B6B76"
+                            }
+                            Text {
+                                id: identityTail
+                                objectName: "tablePlanIdentitySalesPoint"
+                                x: identityLead.width
+                                // The company keeps at least its first letters.
+                                width: Math.min(implicitWidth, identity.width - Math.min(identityLead.implicitWidth, 48))
+                                elide: Text.ElideRight
+                                maximumLineCount: 1
+                                textFormat: Text.PlainText
+                                text: identity.parts.length > 1 ? " · " + identity.parts[1] : (identity.parts[0] || "")
+                                font.pixelSize: 13
+                                color: "#6B6B76"
+                            }
                         }
                     }
                     // Made with the tablet bar and gone with it: its hub

@@ -134,16 +134,23 @@ TablePlanViewModel::TablePlanViewModel(QObject* parent) : QObject(parent), pull_
   }
 }
 
-QString tablePlanIdentityLine(const SalesPointIdentityInfoState& state) {
+QStringList tablePlanIdentityParts(const SalesPointIdentityInfoState& state) {
   if (!state.isLoaded() || !state.data || !state.data->result) return {};
   QStringList parts;
   for (const std::optional<QString>& text : {state.data->result->companyName, state.data->result->salesPointName}) {
     if (text && !text->trimmed().isEmpty()) parts << text->trimmed();
   }
-  return parts.join(QStringLiteral(" · "));
+  return parts;
+}
+
+QString tablePlanIdentityLine(const SalesPointIdentityInfoState& state) {
+  return tablePlanIdentityParts(state).join(QStringLiteral(" · "));
 }
 
 QString TablePlanViewModel::identityLine() const { return identity_ ? tablePlanIdentityLine(identity_->state()) : QString(); }
+QStringList TablePlanViewModel::identityParts() const {
+  return identity_ ? tablePlanIdentityParts(identity_->state()) : QStringList();
+}
 
 QString TablePlanViewModel::kind() const {
   if (!cubit_) return QStringLiteral("loading");

@@ -6,6 +6,7 @@
 
 #include <QObject>
 #include <QPointer>
+#include <QStringList>
 #include <QVariantList>
 #include <QVariantMap>
 #include <QtQml/qqmlregistration.h>
@@ -24,6 +25,8 @@ struct SalesPointIdentityInfoState;
 // The company's and the sales point's names of a loaded identity, each
 // trimmed, the empty ones left out, joined with " · "; empty otherwise.
 QString tablePlanIdentityLine(const SalesPointIdentityInfoState& state);
+// The same line's parts (the company, then the sales point), the empty ones left out.
+QStringList tablePlanIdentityParts(const SalesPointIdentityInfoState& state);
 
 namespace table_views {
 // "available", "occupied" or "reserved", and the status's word on cards.
@@ -53,6 +56,8 @@ class TablePlanViewModel : public QObject {
   // The tablet bar's line under the title: "<company> · <sales point>",
   // empty until the identity has loaded.
   Q_PROPERTY(QString identityLine READ identityLine NOTIFY changed)
+  // Its parts, the company first: the bar cuts the company before the sales point.
+  Q_PROPERTY(QStringList identityParts READ identityParts NOTIFY changed)
   // The phone's summary cells (only present values) and the tablet's three.
   Q_PROPERTY(QVariantList phoneSummary READ phoneSummary NOTIFY changed)
   Q_PROPERTY(QVariantList tabletSummary READ tabletSummary NOTIFY changed)
@@ -68,6 +73,7 @@ class TablePlanViewModel : public QObject {
   QVariantList tables() const;
   bool listMode() const;
   QString identityLine() const;
+  QStringList identityParts() const;
   QVariantList phoneSummary() const;
   QVariantList tabletSummary() const;
   bool pullRefreshing() const { return pull_.running(); }

@@ -134,7 +134,17 @@ TEST_F(RestaurantSale, TheTabletBarSaysOnlineAndTheSystemBackLeavesABillForThePl
     testing::settle();
     line = findVisible("tablePlanIdentityLine");
     ASSERT_TRUE(line);
-    // Cut with an ellipsis where the bar has no room (a long company name at 1024).
+    // Where the bar has no room for both (a long company name at 1024) the
+    // company is cut, never the sales point; at 1280 neither.
+    auto* salesPoint = qobject_cast<QQuickItem*>(findVisible("tablePlanIdentitySalesPoint"));
+    ASSERT_TRUE(salesPoint);
+    EXPECT_FALSE(salesPoint->property("truncated").toBool()) << size.width();
+    EXPECT_TRUE(salesPoint->property("text").toString().endsWith(point.name));
+    EXPECT_GE(salesPoint->width(), salesPoint->implicitWidth());
+    auto* onlinePill = qobject_cast<QQuickItem*>(findVisible("tabletConnectivityPill"));
+    ASSERT_TRUE(onlinePill);
+    EXPECT_LE(salesPoint->mapToScene(QPointF(salesPoint->width(), 0)).x(), onlinePill->mapToScene(QPointF(0, 0)).x())
+        << "the line runs under the pill";
     if (size.width() >= 1280) EXPECT_FALSE(line->property("truncated").toBool());
     testing::saveShot(testing::appWindow(), QStringLiteral("table_plan_tablet_bar_%1x%2").arg(size.width()).arg(size.height()));
   }

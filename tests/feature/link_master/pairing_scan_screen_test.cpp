@@ -150,5 +150,31 @@ TEST_F(PairingScanScreen, AHardwareReadersCodeIsTakenWhileTheScreenShowsAndOnlyT
   EXPECT_TRUE(view->warnings().isEmpty()) << view->warnings().join(QLatin1Char('\n')).toStdString();
 }
 
+// Without a camera the scan window holds the field and "Eşleştir": no
+// sweeping line runs across them, at any size, and the button takes its
+// click.
+TEST_F(PairingScanScreen, WithoutACameraNoScanLineRunsAcrossThePairButton) {
+  for (const QSize size : {QSize(400, 800), QSize(1024, 768), QSize(1280, 800)}) {
+    SCOPED_TRACE(size.width());
+    auto view = open(size);
+    QQuickItem* pair = view->find("pairingScanPairButton");
+    QQuickItem* line = view->find("scanLine");
+    ASSERT_TRUE(pair && pair->isVisible());
+    ASSERT_TRUE(line && line->parentItem());
+    QQuickItem* sweep = line->parentItem();
+    ASSERT_TRUE(view->frame());
+    // The band the line sweeps (its whole run, whatever its place now).
+    const QRectF band = sweep->mapRectToScene(QRectF(0, 0, sweep->width(), sweep->height()));
+    const QRectF button = pair->mapRectToScene(QRectF(0, 0, pair->width(), pair->height()));
+    EXPECT_FALSE(sweep->isVisible() && band.intersects(button)) << "the scan line runs across the button";
+    typeCode(*view, QStringLiteral("hello"));
+    view->click(pair);
+    ASSERT_TRUE(waitUntil([&] { return textOf(*view, "pairingScanMessage") == QStringLiteral("Geçersiz QR kod."); }, 5s));
+    view->click(view->find("pairingScanRescan"));
+    ASSERT_TRUE(waitUntil([&] { return textOf(*view, "pairingScanMessage").startsWith(QStringLiteral("Bağlanacak")); }, 5s));
+    EXPECT_TRUE(view->warnings().isEmpty()) << view->warnings().join(QLatin1Char('\n')).toStdString();
+  }
+}
+
 }  // namespace
 }  // namespace oklavo

@@ -47,8 +47,10 @@ Item {
                 Component.onDestruction: stop()
             }
 
+            // The pages end above the strip "Bağlantıyı kopar" takes while it shows.
             RouterView {
                 anchors.fill: parent
+                anchors.bottomMargin: instantDisconnect.reservedHeight
                 router: content.router
             }
 
@@ -70,6 +72,7 @@ Item {
             // can be cut at once from any page.
             MasterWaitingGate {}
             InstantDisconnectButton {
+                id: instantDisconnect
                 anchors.fill: parent
             }
         }

@@ -282,6 +282,8 @@ Rectangle {
         readonly property bool shown: page.narrow ? model.pageIndex === 0 && (model.tableMode || !model.isEmpty) : true
         height: shown ? (model.tableMode ? billBar.height : basketBar.height) : 0
         visible: height > 0
+        // "Ödeme Al" and its neighbours stay free of toasts.
+        ToastKeepClear { anchors.fill: parent }
 
         BillActionBar {
             id: billBar

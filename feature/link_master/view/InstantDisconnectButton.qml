@@ -5,11 +5,17 @@ import Oklavo.Feature.LinkMaster
 // "Bağlantıyı kopar": a filled button at the bottom left of the screen while
 // the till link is live (a user signed in, and a linked till connected to
 // this master or this till connected to its master); nothing otherwise.
-// Laid over the whole page: only the button itself takes input.
+// Laid over the whole page: only the button itself takes input. While it
+// shows it sits in a strip of its own along the bottom (`reservedHeight`),
+// which the page shell keeps free of the pages, so that it covers no tile
+// or button of theirs.
 Item {
     id: host
 
     objectName: "instantDisconnect"
+
+    readonly property real margin: 12
+    readonly property real reservedHeight: model.live ? 44 + 2 * host.margin : 0
 
     InstantDisconnectButtonModel {
         id: model
@@ -28,13 +34,24 @@ Item {
         }
     }
 
+    Rectangle {
+        objectName: "instantDisconnectStrip"
+        visible: model.live
+        anchors.left: parent.left
+        anchors.right: parent.right
+        anchors.bottom: parent.bottom
+        height: host.reservedHeight
+        color: "#FFFFFF"
+        Rectangle { width: parent.width; height: 1; color: "#E4E4EA" }
+    }
+
     Loader {
         objectName: "instantDisconnectLoader"
         active: host.made || model.live
         anchors.left: parent.left
         anchors.bottom: parent.bottom
-        anchors.leftMargin: 12
-        anchors.bottomMargin: 48
+        anchors.leftMargin: host.margin
+        anchors.bottomMargin: host.margin
         sourceComponent: Component {
             Rectangle {
                 id: button
@@ -76,6 +93,8 @@ Item {
                     anchors.fill: parent
                     onClicked: model.press()
                 }
+                // A toast rises above it.
+                ToastKeepClear { anchors.fill: parent }
             }
         }
     }

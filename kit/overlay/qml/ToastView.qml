@@ -64,8 +64,7 @@ Item {
     }
 
     // The box takes no press but on its action: a press on the rest of it
-    // goes on to the control it lies over ("Ödeme Al" under a toast still
-    // starts the payment); the toast goes by itself. While the window's
+    // goes on to the control it lies over; the toast goes by itself. While the window's
     // popup overlay shows (a popup is open, the on-screen keyboard say) the
     // box lies in it, above every popup; otherwise here, over the pages and
     // their dialogs (the view fills the window as the overlay does). The
@@ -81,8 +80,11 @@ Item {
         x: 12
         width: view.width - 24
         height: box.implicitHeight
-        y: view.height - height
-           - (view.toasts ? view.toasts.bottomOffset(view.viewInset, view.safeAreaBottom) : 32)
+        readonly property real bottomAtPlace: view.height
+            - (view.toasts ? view.toasts.bottomOffset(view.viewInset, view.safeAreaBottom) : 32)
+        // Above the controls the page keeps clear ("Ödeme Al"), when its
+        // place would cover them.
+        y: bottomAtPlace - height - lane.lift
 
         Rectangle {
             id: box
@@ -168,6 +170,16 @@ Item {
                 }
             }
         }
+    }
+
+    ToastLane {
+        id: lane
+        item: view
+        active: box.shownNow
+        left: layer.x
+        right: layer.x + layer.width
+        bottom: layer.bottomAtPlace
+        boxHeight: layer.height
     }
 
     Popup {

@@ -17,12 +17,14 @@
 #include "core/router/app_router.h"
 #include "core/utils/formatters.h"
 #include "feature/basket/cubit/basket_cubit.h"
+#include "feature/link_master/widget/instant_disconnect_button.h"
 #include "feature/sales/view/payment/payment_screen_ports.h"
 #include "testing/backend/diagnostics_endpoints.h"
 #include "testing/backend/sim_customers.h"
 #include "feature/dashboard/dashboard_routes.h"
 #include "feature/home/home_routes.h"
 #include "testing/backend/sim_sales_ledger.h"
+#include "tests/core/till_link/slave/fake_slave_link.h"
 #include "tests/support/real_input.h"
 #include "tests/support/running_app.h"
 #include "tests/support/sales_sign_in.h"
@@ -183,6 +185,7 @@ class ControlsByHand : public testing::RunningAppSuite {
   }
 
   static QQuickItem* visibleItem(const char* name) { return qobject_cast<QQuickItem*>(findVisible(name)); }
+  static QRectF sceneRect(QQuickItem* item) { return item->mapRectToScene(QRectF(0, 0, item->width(), item->height())); }
   static bool shown(const char* name) { return visibleItem(name) != nullptr; }
 };
 
@@ -700,7 +703,7 @@ TEST_F(ControlsByHand, TheTabletPaymentRouteParksTheBasket) {
     ASSERT_TRUE(waitUntil([&] { return cubit->state().items.empty(); }, 10s)) << "the basket is parked";
     ASSERT_TRUE(waitUntil([] { return topRoute() != QLatin1String("TabletPaymentRouteRoute"); }, 10s))
         << "the route closes";
-    // What the park shows afterwards (its toast lies over "Ödeme Al") goes by itself.
+    // What the park shows afterwards goes by itself.
     ASSERT_TRUE(waitUntil([] { return AppNavigator::alerts().count() == 0 && !AppNavigator::toasts().hasToast(); }, 15s));
     AppNavigator::router()->popUntil(kHomeRoute);
     ASSERT_TRUE(waitUntil([] { return topRoute() == QLatin1String("HomeRoute"); }, 5s));
@@ -763,29 +766,31 @@ TEST_F(ControlsByHand, ANoteKeepsTheCursorWhileThePagesBeneathTheReportSheetChan
   }
 }
 
-// A toast along the bottom lies over "Ödeme Al": a click there still starts
-// the payment (the phone's payment page, the tablet payment route), and only
-// the toast's own button takes its clicks.
-TEST_F(ControlsByHand, ACheckoutClickUnderAToastStartsThePayment) {
+// A toast leaves "Ödeme Al" and the bar around it free, at each size, also
+// when the window changes size while it shows, and the button takes its
+// click meanwhile (the phone's payment page, the tablet payment route).
+TEST_F(ControlsByHand, AToastLeavesTheCheckoutFreeAndItsClickStartsThePayment) {
   auto& toasts = AppNavigator::toasts();
   for (const QSize size : kSizes) {
     SCOPED_TRACE(QStringLiteral("%1x%2").arg(size.width()).arg(size.height()).toStdString());
     const bool phone = size.width() < 600;
     ASSERT_NO_FATAL_FAILURE(fillTheBasket({0}));
-    ASSERT_NO_FATAL_FAILURE(openTheBasket(size));
+    // Shown first at another size: the toast follows the page to this one.
+    ASSERT_NO_FATAL_FAILURE(openTheBasket(phone ? size : QSize(size.width() - 100, size.height() - 100)));
+    toasts.showErrorSnackBar(QStringLiteral("Terazi bağlantısı koptu"));
+    testing::resizeWindow(size.width(), size.height());
     const char* payName = phone ? "basketPayPhone" : "basketPayTablet";
     QQuickItem* pay = nullptr;
     ASSERT_TRUE(waitUntil([&] { return (pay = visibleItem(payName)) && pay->isEnabled(); }, 10s));
-    toasts.showErrorSnackBar(QStringLiteral("Terazi bağlantısı koptu"));
     QQuickItem* box = nullptr;
     ASSERT_TRUE(waitUntil([&] { return (box = visibleItem("toastBox")) && box->opacity() == 1.0; }, 5s));
     settle();
-    const QRectF under = box->mapRectToScene(QRectF(0, 0, box->width(), box->height()));
-    // A point of the button the toast covers and its action does not.
-    QPointF at = pay->mapToScene(QPointF(pay->width() * 0.3, pay->height() / 2));
-    at.setY(std::clamp(at.y(), under.top() + 4, under.bottom() - 4));
-    ASSERT_TRUE(under.contains(at) && pay->contains(pay->mapFromScene(at))) << "the toast lies over the button";
-    testing::saveShot(appWindow(), QStringLiteral("by_hand_toast_over_pay_%1x%2").arg(size.width()).arg(size.height()));
+    ASSERT_TRUE(waitUntil([&] { return !sceneRect(box).intersects(sceneRect(pay)); }, 5s))
+        << "the toast lies over the button";
+    EXPECT_GE(sceneRect(box).top(), 0);
+    testing::saveShot(appWindow(), QStringLiteral("by_hand_toast_and_pay_%1x%2").arg(size.width()).arg(size.height()));
+    const QPointF at = pay->mapToScene(QPointF(pay->width() / 2, pay->height() / 2));
+    ASSERT_TRUE(toasts.hasToast());
     QTest::mouseClick(appWindow(), Qt::LeftButton, Qt::NoModifier, at.toPoint());
     if (phone) {
       QObject* basket = findVisible("basketScreenViewModel");
@@ -941,6 +946,73 @@ TEST_F(ControlsByHand, TheTabletPaymentRouteEditsTheLinesInPlace) {
     EXPECT_EQ(topRoute(), QStringLiteral("TabletPaymentRouteRoute"));
     AppNavigator::router()->popUntil(kHomeRoute);
     ASSERT_TRUE(waitUntil([] { return topRoute() == QLatin1String("HomeRoute"); }, 5s));
+  }
+}
+
+// On a till linked to its master "Bağlantıyı kopar" lies over every page:
+// on the sales screen it covers no product tile the cashier can see, and
+// the tile at the bottom left takes its click.
+TEST_F(ControlsByHand, TheLinkedTillsDisconnectPillCoversNoProductTile) {
+  auto link = std::make_shared<testing::FakeSlaveLink>(nullptr);
+  link->setStatus(SlaveLinkStatus::connected);
+  for (const QSize size : kSizes) {
+    SCOPED_TRACE(QStringLiteral("%1x%2").arg(size.width()).arg(size.height()).toStdString());
+    QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+    testing::resizeWindow(size.width(), size.height());
+    ASSERT_TRUE(AppNavigator::router()->pushNamed(QStringLiteral("SalesRoute")));
+    QQuickItem* grid = nullptr;
+    ASSERT_TRUE(waitUntil([&] { return (grid = visibleItem("salesProductGrid")) && grid->property("count").toInt() > 0; }, 10s));
+    // The link is up: the button's model reads this till's link as connected.
+    auto* model = qobject_cast<InstantDisconnectButtonModel*>(findVisible("instantDisconnectModel"));
+    ASSERT_TRUE(model);
+    InstantDisconnectSources sources = InstantDisconnectSources::registry();
+    sources.slaveLink = [link]() -> std::shared_ptr<SlaveLinkControl> { return link; };
+    model->setSources(sources);
+    model->recompute();
+    QQuickItem* pill = nullptr;
+    ASSERT_TRUE(waitUntil([&] { return (pill = visibleItem("instantDisconnectButton")) != nullptr; }, 5s));
+    settle();
+    testing::saveShot(appWindow(), QStringLiteral("by_hand_link_pill_sales_%1x%2").arg(size.width()).arg(size.height()));
+
+    // Each tile's part the grid shows, and the one lowest at the left.
+    grid = visibleItem("salesProductGrid");
+    ASSERT_TRUE(grid);
+    const QRectF shownArea = sceneRect(grid);
+    QQuickItem* bottomLeft = nullptr;
+    QRectF bottomLeftPart;
+    for (QQuickItem* tile : testing::visibleItems(grid)) {
+      if (!tile->objectName().startsWith(QLatin1String("salesTile_"))) continue;
+      const QRectF part = sceneRect(tile).intersected(shownArea);
+      if (part.height() < 1) continue;
+      EXPECT_FALSE(part.intersects(sceneRect(pill))) << "the pill covers " << tile->objectName().toStdString();
+      if (!bottomLeft || part.bottom() > bottomLeftPart.bottom() + 1 ||
+          (part.bottom() > bottomLeftPart.bottom() - 1 && part.left() < bottomLeftPart.left())) {
+        bottomLeft = tile;
+        bottomLeftPart = part;
+      }
+    }
+    ASSERT_TRUE(bottomLeft);
+    // Nor the phone's way to the basket.
+    if (QQuickItem* bar = visibleItem("salesBottomBar")) EXPECT_FALSE(sceneRect(bar).intersects(sceneRect(pill)));
+    auto basket = Locator::instance().get<BasketCubit>();
+    const std::size_t before = basket->state().items.size();
+    QTest::mouseClick(appWindow(), Qt::LeftButton, Qt::NoModifier, bottomLeftPart.center().toPoint());
+    // A product sold by the piece goes into the basket, one sold by weight asks for its weight.
+    ASSERT_TRUE(waitUntil([&] { return basket->state().items.size() == before + 1 || shown("weightPickerCard"); }, 10s))
+        << bottomLeft->objectName().toStdString() << " took no click";
+    if (shown("weightPickerCard")) {
+      testing::pressKey(appWindow(), Qt::Key_Escape);
+      ASSERT_TRUE(waitUntil([] { return !shown("weightPickerCard"); }, 5s));
+    }
+    EXPECT_TRUE(link->calls.empty()) << "the click cut the link";
+
+    model->setSources(InstantDisconnectSources::registry());
+    model->recompute();
+    ASSERT_TRUE(waitUntil([] { return !shown("instantDisconnectButton"); }, 5s));
+    AppNavigator::router()->popUntil(kHomeRoute);
+    ASSERT_TRUE(waitUntil([] { return topRoute() == QLatin1String("HomeRoute"); }, 5s));
+    if (!basket->state().items.empty()) emptyTheBasket();
+    settle();
   }
 }
 

@@ -77,7 +77,7 @@ class InstantDisconnectButtonTest : public relay::testworld::RelayLogTest {
   QQuickItem* button() const { return view->find("instantDisconnectButton"); }
   bool shown() const { return button() && button()->isVisible(); }
   // Where the button sits when it shows.
-  QPointF buttonSpot() const { return QPointF(12 + 20, view->root()->height() - 48 - 22); }
+  QPointF buttonSpot() const { return QPointF(12 + 20, view->root()->height() - 12 - 22); }
   int pageClicks() const { return view->root()->property("pageClicks").toInt(); }
 
   void shoot(const QString& name) {
@@ -125,7 +125,8 @@ TEST_F(InstantDisconnectButtonTest, OnAMasterItHoldsEveryConnectedTillUntilItAsk
     EXPECT_EQ(view->find("instantDisconnectText")->property("text").toString(), QStringLiteral("Bağlantıyı kopar"));
     const QRectF at = button()->mapRectToScene(QRectF(0, 0, button()->width(), button()->height()));
     EXPECT_EQ(at.left(), 12);
-    EXPECT_EQ(at.bottom(), layout.size.height() - 48);
+    // In its strip along the bottom, 12 from the edges.
+    EXPECT_EQ(at.bottom(), layout.size.height() - 12);
     shoot(QString::fromLatin1(layout.name));
 
     view->clickAt(buttonSpot());

@@ -1,4 +1,5 @@
 #include "kit/overlay/app_scaffold_messenger.h"
+#include "kit/overlay/toast_keep_clear.h"
 
 #include <gtest/gtest.h>
 
@@ -181,6 +182,28 @@ TEST(ToastLayoutTest, BoxEndsThirtyTwoAboveTheBottomOrTheKeyboard) {
   for (const Case& c : cases)
     EXPECT_DOUBLE_EQ(AppScaffoldMessenger::bottomOffset(c.viewInset, c.safeArea), c.expected)
         << c.viewInset << "/" << c.safeArea;
+}
+
+// A box from x 12 to 1012 whose lower edge is at 736, 56 high, rises above
+// the kept controls it would cover (8 between), and only those.
+TEST(ToastLayoutTest, TheBoxRisesAboveTheControlsItWouldCover) {
+  struct Case {
+    const char* what;
+    QList<QRectF> kept;
+    double lift;
+  };
+  const Case cases[] = {
+      {"nothing kept", {}, 0},
+      {"the pay bar under its place", {QRectF(693, 677, 331, 91)}, 736 - 669},
+      {"a bar just below its place, closer than the gap", {QRectF(0, 740, 1024, 28)}, 736 - 732},
+      {"a bar beside it", {QRectF(1012, 600, 12, 168)}, 0},
+      {"a button well above it", {QRectF(0, 100, 1024, 60)}, 0},
+      {"a bar and, above it, a button the first rise meets",
+       {QRectF(0, 700, 1024, 68), QRectF(100, 640, 200, 40)}, 736 - 632},
+  };
+  for (const Case& c : cases) {
+    EXPECT_DOUBLE_EQ(ToastLane::liftAbove(c.kept, 12, 1012, 736, 56), c.lift) << c.what;
+  }
 }
 
 }  // namespace

@@ -11,6 +11,9 @@ Rectangle {
     height: 14 + 59 + 14
     color: "#F4F4F6"
 
+    // The way to the basket stays free of toasts.
+    ToastKeepClear { anchors.fill: parent }
+
     Rectangle {
         anchors.left: parent.left
         anchors.right: parent.right

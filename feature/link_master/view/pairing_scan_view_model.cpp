@@ -110,6 +110,8 @@ void PairingScanViewModel::retryCamera() {
   if (!camera_) return;
   cameraError_.clear();
   Q_EMIT readerChanged();
+  // A failed camera still counts as started: stopped first, it starts again.
+  camera_->stop();
   camera_->start();
 }
 

@@ -17,6 +17,7 @@
 #include "feature/link_master/view/pairing_scan_view_model.h"
 #include "kit/platform/camera_barcode_scanner.h"
 #include "tests/core/till_link/master/master_test_world.h"
+#include "tests/support/barcode_images.h"
 #include "tests/support/qml_window.h"
 
 namespace oklavo {
@@ -69,6 +70,8 @@ class PairingScanScreen : public ::testing::Test {
     QQuickItem* item = view.find(name);
     return item && item->isVisible();
   }
+  // The item's whole place in the window (a sweeping line's: its whole run).
+  static QRectF sceneRect(QQuickItem* item) { return item->mapRectToScene(QRectF(0, 0, item->width(), item->height())); }
   static QString textOf(QmlSnippetWindow& view, const char* name) {
     QQuickItem* item = view.find(name);
     return item ? item->property("text").toString() : QString();
@@ -164,15 +167,48 @@ TEST_F(PairingScanScreen, WithoutACameraNoScanLineRunsAcrossThePairButton) {
     QQuickItem* sweep = line->parentItem();
     ASSERT_TRUE(view->frame());
     // The band the line sweeps (its whole run, whatever its place now).
-    const QRectF band = sweep->mapRectToScene(QRectF(0, 0, sweep->width(), sweep->height()));
-    const QRectF button = pair->mapRectToScene(QRectF(0, 0, pair->width(), pair->height()));
-    EXPECT_FALSE(sweep->isVisible() && band.intersects(button)) << "the scan line runs across the button";
+    EXPECT_FALSE(sweep->isVisible() && sceneRect(sweep).intersects(sceneRect(pair))) << "the scan line runs across the button";
     typeCode(*view, QStringLiteral("hello"));
     view->click(pair);
     ASSERT_TRUE(waitUntil([&] { return textOf(*view, "pairingScanMessage") == QStringLiteral("Geçersiz QR kod."); }, 5s));
     view->click(view->find("pairingScanRescan"));
     ASSERT_TRUE(waitUntil([&] { return textOf(*view, "pairingScanMessage").startsWith(QStringLiteral("Bağlanacak")); }, 5s));
     EXPECT_TRUE(view->warnings().isEmpty()) << view->warnings().join(QLatin1Char('\n')).toStdString();
+  }
+}
+
+// With a camera the line sweeps its picture and stays inside the scan
+// window's frame; when the camera fails the window holds the error and
+// "Tekrar dene", and no line runs across them.
+TEST_F(PairingScanScreen, WithACameraTheLineSweepsInsideTheFrameAndLeavesTheRetryFree) {
+  BarcodeScannerService::instance().resetForTests();
+  const auto camera = testing::FakeCameraFrameSource::install();
+  MethodChannelRegistry::instance().setHandler(QString::fromLatin1(BarcodeScannerService::kCameraChannel),
+                                               [](const MethodCall&) -> QCoro::Task<QVariant> { co_return true; });
+  for (const QSize size : {QSize(400, 800), QSize(1024, 768), QSize(1280, 800)}) {
+    SCOPED_TRACE(size.width());
+    QmlSnippetWindow view(kPairingScreenQml, size, QStringLiteral("qrc:/pairing_scan.qml"), QmlSnippetWindow::withFeatureTypes);
+    ASSERT_TRUE(view.error().isEmpty()) << view.error().toStdString();
+    QObject* reader = view.root()->findChild<QObject*>(QStringLiteral("pairingScanViewModel"));
+    ASSERT_TRUE(reader);
+    ASSERT_TRUE(waitUntil([&] { return reader->property("reader").toString() == QLatin1String("camera"); }, 5s));
+    QQuickItem* line = view.find("scanLine");
+    ASSERT_TRUE(line && line->parentItem());
+    QQuickItem* sweep = line->parentItem();
+    ASSERT_TRUE(view.frame());
+    ASSERT_TRUE(sweep->isVisible()) << "no line over the camera's picture";
+    const QRectF frame = sceneRect(view.find("pairingScanWindow"));
+    EXPECT_TRUE(frame.contains(sceneRect(sweep))) << "the line's run leaves the frame";
+    EXPECT_FALSE(visible(view, "pairingScanPairButton"));
+
+    const int starts = camera->starts;
+    testing::FakeCameraFrameSource::newest(camera)->fail(QStringLiteral("device lost"));
+    ASSERT_TRUE(waitUntil([&] { return visible(view, "pairingScanRetryCamera"); }, 5s));
+    QQuickItem* retry = view.find("pairingScanRetryCamera");
+    EXPECT_FALSE(sweep->isVisible() && sceneRect(sweep).intersects(sceneRect(retry))) << "the scan line runs across the button";
+    view.click(retry);
+    ASSERT_TRUE(waitUntil([&] { return camera->starts > starts && !visible(view, "pairingScanRetryCamera"); }, 5s));
+    EXPECT_TRUE(view.warnings().isEmpty()) << view.warnings().join(QLatin1Char('\n')).toStdString();
   }
 }
 

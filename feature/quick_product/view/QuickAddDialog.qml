@@ -47,16 +47,29 @@ AppModalDialog {
         }
     }
 
+    // Centred; while the on-screen keyboard is at the bottom edge the form
+    // rises (and ends after its add button) to stay whole above the keys,
+    // and scrolls where even that room is too small.
     Loader {
         id: formLoader
+        readonly property real restingHeight: dialog.tablet ? Math.min(588, dialog.height - 32) : dialog.height - 48
+        readonly property real keyboardTop: dialog.height - KeyboardInset.bottomInset
+        readonly property real neededHeight: item ? Math.min(restingHeight, (item as QuickAddForm).naturalHeight)
+                                                  : restingHeight
+        readonly property bool lifted: KeyboardInset.bottomInset > 0
+        readonly property real margin: 4
         active: dialog.model !== null
-        anchors.centerIn: parent
+        x: Math.round((dialog.width - width) / 2)
+        y: Math.round(lifted ? Math.max(margin, Math.min((dialog.height - restingHeight) / 2,
+                                                         keyboardTop - margin - neededHeight))
+                             : (dialog.height - restingHeight) / 2)
         width: dialog.tablet ? Math.min(865, dialog.width - 32) : dialog.width - 32
-        height: dialog.tablet ? Math.min(588, dialog.height - 32) : dialog.height - 48
+        height: lifted ? Math.min(restingHeight, keyboardTop - margin - y) : restingHeight
         sourceComponent: QuickAddForm {
             objectName: "quickAddForm"
             model: dialog.model
             tablet: dialog.tablet
+            bottomPadding: formLoader.lifted ? 8 : 16
             onCloseTapped: if (dialog.model) dialog.model.close()
             // Taps on the form stay on it.
             MouseArea { anchors.fill: parent; z: -1 }

@@ -30,10 +30,13 @@ Item {
         Rectangle {
             id: box
             objectName: "errorReportSheetBox"
+            // The narrow sheet rides on a keyboard at the bottom edge: its
+            // title, note and send button stay above the keys.
+            readonly property real keyboardLift: root.wide ? 0 : KeyboardInset.bottomInset
             width: root.wide ? Math.min(560, root.width - 32) : root.width
-            height: Math.min(root.height - (root.wide ? 32 : 0), body.implicitHeight + 2 * body.padding)
+            height: Math.min(root.height - (root.wide ? 32 : 0) - keyboardLift, body.implicitHeight + 2 * body.padding)
             x: (root.width - width) / 2
-            y: root.wide ? (root.height - height) / 2 : root.height - height
+            y: root.wide ? (root.height - height) / 2 : root.height - keyboardLift - height
             radius: root.wide ? 14 : 0
             color: "#FFFFFF"
             MouseArea {
@@ -42,6 +45,7 @@ Item {
 
             KeyboardScrollBody {
                 anchors.fill: parent
+                keyboardMargin: KeyboardInset.bottomInset - box.keyboardLift
 
                 Column {
                     id: body

@@ -47,29 +47,28 @@ AppModalDialog {
         }
     }
 
-    // Centred; while the on-screen keyboard is at the bottom edge the form
-    // rises (and ends after its add button) to stay whole above the keys,
-    // and scrolls where even that room is too small.
+    // Centred; above the on-screen keyboard at the bottom edge it rises and
+    // ends after its add button.
     Loader {
         id: formLoader
-        readonly property real restingHeight: dialog.tablet ? Math.min(588, dialog.height - 32) : dialog.height - 48
-        readonly property real keyboardTop: dialog.height - KeyboardInset.bottomInset
-        readonly property real neededHeight: item ? Math.min(restingHeight, (item as QuickAddForm).naturalHeight)
-                                                  : restingHeight
-        readonly property bool lifted: KeyboardInset.bottomInset > 0
-        readonly property real margin: 4
+        readonly property KeyboardLift lift: KeyboardLift {
+            areaHeight: dialog.height
+            keyboardInset: formLoader.keyboardInset
+            restingHeight: dialog.tablet ? Math.min(588, dialog.height - 32) : dialog.height - 48
+            restingY: Math.round((dialog.height - restingHeight) / 2)
+            neededHeight: formLoader.item ? (formLoader.item as QuickAddForm).naturalHeight : restingHeight
+        }
+        readonly property real keyboardInset: KeyboardInset.bottomInset
         active: dialog.model !== null
         x: Math.round((dialog.width - width) / 2)
-        y: Math.round(lifted ? Math.max(margin, Math.min((dialog.height - restingHeight) / 2,
-                                                         keyboardTop - margin - neededHeight))
-                             : (dialog.height - restingHeight) / 2)
+        y: lift.boxY
         width: dialog.tablet ? Math.min(865, dialog.width - 32) : dialog.width - 32
-        height: lifted ? Math.min(restingHeight, keyboardTop - margin - y) : restingHeight
+        height: lift.boxHeight
         sourceComponent: QuickAddForm {
             objectName: "quickAddForm"
             model: dialog.model
             tablet: dialog.tablet
-            bottomPadding: formLoader.lifted ? 8 : 16
+            bottomPadding: formLoader.lift.lifted ? 8 : 16
             onCloseTapped: if (dialog.model) dialog.model.close()
             // Taps on the form stay on it.
             MouseArea { anchors.fill: parent; z: -1 }

@@ -25,6 +25,7 @@
 #include "feature/sales/cubit/sales_cubit.h"
 #include "testing/backend/basket_endpoints.h"
 #include "testing/backend/catalogue_endpoints.h"
+#include "tests/support/keyboard_cover.h"
 #include "tests/support/qml_items.h"
 #include "tests/support/qml_window.h"
 #include "tests/support/real_input.h"
@@ -529,32 +530,17 @@ TEST_F(QuickAdd, TheKeyboardLeavesTheHeaderTheTypedFieldAndTheButtonsFree) {
     ASSERT_TRUE(waitUntil([&] { return (vat = findItem(root, "quickAddVat")) != nullptr && vat->isVisible(); }, 5s));
     ASSERT_TRUE(testing::waitForFrame(&window));
 
-    const auto scene = [](QQuickItem* item) { return item->mapRectToScene(QRectF(0, 0, item->width(), item->height())); };
-    const QRectF windowRect(QPointF(0, 0), QSizeF(size));
-    // Taps the field, waits for the keyboard and judges what it covers.
+    // Taps the field, waits for the keyboard and judges what it hides.
     const auto tapAndLook = [&](const char* fieldName) {
       SCOPED_TRACE(fieldName);
       QQuickItem* field = findItem(root, fieldName);
       ASSERT_NE(field, nullptr);
       clickOn(field);
-      ASSERT_TRUE(waitUntil([&] { return field->hasActiveFocus() && root->property("keyboardOpen").toBool(); }, 3s));
-      QQuickItem* keyboard = nullptr;
-      ASSERT_TRUE(waitUntil([&] {
-        keyboard = findItem(window.contentItem(), "onscreenKeyboardView");
-        return keyboard && keyboard->isVisible() && keyboard->height() > 0;
-      }, 3s));
-      testing::drainEvents();
-      ASSERT_TRUE(testing::waitForFrame(&window));
-      const QRectF keys = scene(keyboard);
-      for (const char* name : {"quickAddTitle", "quickAddClose", fieldName, "quickAddSubmit"}) {
-        QQuickItem* item = findItem(root, name);
-        ASSERT_NE(item, nullptr) << name;
-        EXPECT_FALSE(keys.intersects(scene(item))) << name << " lies under the keyboard";
-        EXPECT_TRUE(windowRect.contains(scene(item))) << name << " lies outside the window";
-      }
-      const QRectF body = scene(findItem(root, "quickAddScroller"));
-      const QRectF submit = scene(findItem(root, "quickAddSubmit"));
-      EXPECT_GE(body.bottom() + 0.5, submit.bottom()) << "the add button is cut by the form's body";
+      ASSERT_TRUE(waitUntil([&] { return field->hasActiveFocus(); }, 3s));
+      QQuickItem* keyboard = testing::shownOnscreenKeyboard(window);
+      ASSERT_NE(keyboard, nullptr);
+      EXPECT_EQ(testing::hiddenByKeyboard(window, keyboard, {"quickAddTitle", "quickAddClose", fieldName, "quickAddSubmit"}),
+                QStringList());
     };
 
     ASSERT_NO_FATAL_FAILURE(tapAndLook("quickAddName"));

@@ -25,6 +25,18 @@ QQuickItem* cardOfScope(QQuickItem* field) {
   return nullptr;
 }
 
+// Whether `field` lies in a scrolling body that brings the focused field
+// into view when the keyboard opens at the bottom, with room for it between
+// the body's top and `keyboardTop`.
+bool scrollsAboveBottomKeyboard(QQuickItem* field, double keyboardTop) {
+  for (QQuickItem* up = field->parentItem(); up; up = up->parentItem()) {
+    if (!up->inherits("QQuickFlickable")) continue;
+    if (!up->findChild<KeepFocusedFieldVisible*>()) return false;
+    return up->mapToScene(QPointF(0, 0)).y() + field->height() <= keyboardTop;
+  }
+  return false;
+}
+
 }  // namespace
 
 OnscreenKeyboardFieldBinding::OnscreenKeyboardFieldBinding(QObject* parent) : QObject(parent) {}
@@ -165,8 +177,9 @@ void OnscreenKeyboardFieldBinding::placeKeyboard() {
   }
   const double fieldBottom = field->mapToScene(QPointF(0, field->height())).y();
   const double dialogTop = dialog->mapToScene(QPointF(0, 0)).y();
-  host_->setAlignment(
-      keyboardAlignmentInDialog(centre.y(), fieldBottom, dialogTop, host_->keyboardHeight(), screenHeight));
+  const double keyboardHeight = host_->keyboardHeight();
+  host_->setAlignment(keyboardAlignmentInDialog(centre.y(), fieldBottom, dialogTop, keyboardHeight, screenHeight,
+                                                scrollsAboveBottomKeyboard(field, screenHeight - keyboardHeight)));
 }
 
 void OnscreenKeyboardFieldBinding::closeKeyboardUnlessEditableFocusedLater(QPointer<OnscreenKeyboardHost> host,

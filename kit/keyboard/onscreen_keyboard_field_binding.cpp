@@ -4,6 +4,8 @@
 #include <QQuickWindow>
 #include <QTimer>
 
+#include "kit/widgets/keyboard_aware_body.h"
+
 namespace oklavo {
 
 namespace {
@@ -11,6 +13,28 @@ namespace {
 QQuickItem* windowFocusItem(const QQuickItem* item) {
   QQuickWindow* window = item ? item->window() : nullptr;
   return window ? window->activeFocusItem() : nullptr;
+}
+
+// The child of the nearest keyboard overlay scope above `field` that holds
+// it (a dialog's card, a page's form); null outside a scope.
+QQuickItem* cardOfScope(QQuickItem* field) {
+  QQuickItem* below = field;
+  for (QQuickItem* up = field->parentItem(); up; below = up, up = up->parentItem()) {
+    if (qobject_cast<KeyboardOverlayScope*>(up)) return below;
+  }
+  return nullptr;
+}
+
+// Whether `field` lies in a scrolling body that brings the focused field
+// into view when the keyboard opens at the bottom, with room for it between
+// the body's top and `keyboardTop`.
+bool scrollsAboveBottomKeyboard(QQuickItem* field, double keyboardTop) {
+  for (QQuickItem* up = field->parentItem(); up; up = up->parentItem()) {
+    if (!up->inherits("QQuickFlickable")) continue;
+    if (!up->findChild<KeepFocusedFieldVisible*>()) return false;
+    return up->mapToScene(QPointF(0, 0)).y() + field->height() <= keyboardTop;
+  }
+  return false;
 }
 
 }  // namespace
@@ -140,19 +164,22 @@ void OnscreenKeyboardFieldBinding::placeKeyboard() {
   if (field->width() <= 0 && field->height() <= 0) return;
   const QPointF centre = field->mapToScene(QPointF(field->width() / 2, field->height() / 2));
   const double screenHeight = field->window()->height();
-  // A field in a dialog (a popup's item): the dialog's header stays in view.
+  // A field in a dialog (a popup's item, or the card a keyboard overlay
+  // scope holds): the dialog's header stays in view.
   QQuickItem* dialog = nullptr;
   for (QQuickItem* up = field->parentItem(); up; up = up->parentItem()) {
     if (up->inherits("QQuickPopupItem")) dialog = up;
   }
+  if (!dialog) dialog = cardOfScope(field);
   if (!dialog) {
     host_->setAlignment(keyboardAlignmentFor(centre.y(), screenHeight));
     return;
   }
   const double fieldBottom = field->mapToScene(QPointF(0, field->height())).y();
   const double dialogTop = dialog->mapToScene(QPointF(0, 0)).y();
-  host_->setAlignment(
-      keyboardAlignmentInDialog(centre.y(), fieldBottom, dialogTop, host_->keyboardHeight(), screenHeight));
+  const double keyboardHeight = host_->keyboardHeight();
+  host_->setAlignment(keyboardAlignmentInDialog(centre.y(), fieldBottom, dialogTop, keyboardHeight, screenHeight,
+                                                scrollsAboveBottomKeyboard(field, screenHeight - keyboardHeight)));
 }
 
 void OnscreenKeyboardFieldBinding::closeKeyboardUnlessEditableFocusedLater(QPointer<OnscreenKeyboardHost> host,

@@ -32,11 +32,11 @@ KeyboardAlignment keyboardAlignmentFor(double fieldCentreY, double screenHeight)
 }
 
 KeyboardAlignment keyboardAlignmentInDialog(double fieldCentreY, double fieldBottom, double dialogTop,
-                                            double keyboardHeight, double screenHeight) {
+                                            double keyboardHeight, double screenHeight, bool scrollsAboveBottom) {
   const KeyboardAlignment byCentre = keyboardAlignmentFor(fieldCentreY, screenHeight);
   if (byCentre != KeyboardAlignment::TopCenter) return byCentre;
   const bool coversHeader = dialogTop < keyboardHeight;
-  const bool fieldClearBelow = fieldBottom <= screenHeight - keyboardHeight;
+  const bool fieldClearBelow = scrollsAboveBottom || fieldBottom <= screenHeight - keyboardHeight;
   return coversHeader && fieldClearBelow ? KeyboardAlignment::BottomCenter : byCentre;
 }
 

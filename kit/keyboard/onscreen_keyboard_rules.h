@@ -37,9 +37,12 @@ KeyboardAlignment keyboardAlignmentFor(double fieldCentreY, double screenHeight)
 // The same for a field inside a dialog whose top edge (its header) lies at
 // `dialogTop`: a keyboard on top that would cover that edge goes to the
 // bottom instead when it leaves the field (down to `fieldBottom`) uncovered
-// there; a field that either side would cover keeps the rule above.
+// there, or when the field lies in a body that scrolls it up above a
+// keyboard at the bottom (`scrollsAboveBottom`); a field that either side
+// would cover keeps the rule above.
 KeyboardAlignment keyboardAlignmentInDialog(double fieldCentreY, double fieldBottom, double dialogTop,
-                                            double keyboardHeight, double screenHeight);
+                                            double keyboardHeight, double screenHeight,
+                                            bool scrollsAboveBottom = false);
 
 // A screen of the phone class: its whole width; a wider one: the smaller of
 // half the screen width and 600 logical pixels.

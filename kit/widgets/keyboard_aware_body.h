@@ -1,7 +1,8 @@
 #pragma once
-// Dialogs that keep their place over the on-screen keyboard. The keyboard is
-// drawn over the page and the dialog does not move or shrink; instead the
-// keyboard's height is published to the dialog's content:
+// Dialogs over the on-screen keyboard. The keyboard is drawn over the page
+// and the dialog keeps its place, unless it rises above a keyboard at the
+// bottom (QML KeyboardLift) to keep its buttons in view; the keyboard's
+// height is published to the dialog's content:
 //
 //   KeyboardOverlayScope   takes the keyboard's bottom height from the
 //                          keyboard host above it and publishes it;

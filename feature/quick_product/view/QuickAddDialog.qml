@@ -47,16 +47,28 @@ AppModalDialog {
         }
     }
 
+    // Centred; above the on-screen keyboard at the bottom edge it rises and
+    // ends after its add button.
     Loader {
         id: formLoader
+        readonly property KeyboardLift lift: KeyboardLift {
+            areaHeight: dialog.height
+            keyboardInset: formLoader.keyboardInset
+            restingHeight: dialog.tablet ? Math.min(588, dialog.height - 32) : dialog.height - 48
+            restingY: Math.round((dialog.height - restingHeight) / 2)
+            neededHeight: formLoader.item ? (formLoader.item as QuickAddForm).naturalHeight : restingHeight
+        }
+        readonly property real keyboardInset: KeyboardInset.bottomInset
         active: dialog.model !== null
-        anchors.centerIn: parent
+        x: Math.round((dialog.width - width) / 2)
+        y: lift.boxY
         width: dialog.tablet ? Math.min(865, dialog.width - 32) : dialog.width - 32
-        height: dialog.tablet ? Math.min(588, dialog.height - 32) : dialog.height - 48
+        height: lift.boxHeight
         sourceComponent: QuickAddForm {
             objectName: "quickAddForm"
             model: dialog.model
             tablet: dialog.tablet
+            bottomPadding: formLoader.lift.lifted ? 8 : 16
             onCloseTapped: if (dialog.model) dialog.model.close()
             // Taps on the form stay on it.
             MouseArea { anchors.fill: parent; z: -1 }

@@ -10,6 +10,13 @@ Rectangle {
     required property QuickAddDialogModel model
     property bool tablet: false
 
+    // The height that shows the header and every field down to the add
+    // button whole, without scrolling.
+    readonly property real naturalHeight: scroller.y + fieldsHeight + scroller.anchors.bottomMargin
+    property real fieldsHeight: 0
+    // The room under the add button; the dialog narrows it over the keyboard.
+    property real bottomPadding: 16
+
     signal closeTapped()
 
     radius: 16
@@ -57,6 +64,11 @@ Rectangle {
         id: fields
         Item {
             implicitHeight: body.implicitHeight
+            Binding {
+                target: form
+                property: "fieldsHeight"
+                value: body.implicitHeight
+            }
             Column {
                 id: body
                 x: 20
@@ -363,15 +375,17 @@ Rectangle {
         anchors.left: parent.left
         anchors.right: parent.right
         anchors.bottom: parent.bottom
-        anchors.bottomMargin: 16
-        // The phone form makes room for the on-screen keyboard and keeps the
-        // focused field in sight; the tablet form scrolls plainly.
+        anchors.bottomMargin: form.bottomPadding
+        // The phone form keeps the focused field in sight when the keyboard
+        // opens; the tablet form scrolls plainly. The dialog keeps the form
+        // above a keyboard at the bottom edge.
         sourceComponent: form.tablet ? tabletBody : phoneBody
     }
 
     Component {
         id: phoneBody
         KeyboardScrollBody {
+            keyboardMargin: 0
             Loader {
                 width: parent.width
                 height: item ? (item as Item).implicitHeight : 0

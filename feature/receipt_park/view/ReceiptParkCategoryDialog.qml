@@ -27,10 +27,20 @@ Item {
         Rectangle {
             id: box
             objectName: "addCategoryDialogBox"
+            // Above the on-screen keyboard at the bottom edge it rises until
+            // its buttons show.
+            readonly property real keyboardInset: KeyboardInset.bottomInset
+            readonly property KeyboardLift lift: KeyboardLift {
+                areaHeight: root.height
+                keyboardInset: box.keyboardInset
+                restingHeight: Math.min(root.tablet ? 320 : root.height - 32, column.implicitHeight)
+                restingY: root.tablet ? Math.max(50, (root.height - restingHeight) / 2) : (root.height - restingHeight) / 2
+                neededHeight: column.implicitHeight
+            }
             x: root.tablet ? 100 : 16
             width: root.tablet ? Math.min(865, root.width - 200) : root.width - 32
-            height: Math.min(root.tablet ? 320 : root.height - 32, column.implicitHeight)
-            y: root.tablet ? Math.max(50, (root.height - height) / 2) : (root.height - height) / 2
+            height: lift.boxHeight
+            y: lift.boxY
             radius: root.tablet ? 14 : 8
             color: "#FFFFFF"
             MouseArea {
@@ -39,6 +49,7 @@ Item {
 
             KeyboardScrollBody {
                 anchors.fill: parent
+                keyboardMargin: box.lift.lifted ? 0 : KeyboardInset.bottomInset
 
                 Column {
                     id: column
@@ -52,6 +63,7 @@ Item {
                         width: parent.width
                         height: 32
                         Text {
+                            objectName: "addCategoryTitle"
                             textFormat: Text.PlainText
                             anchors.left: parent.left
                             anchors.verticalCenter: parent.verticalCenter
@@ -62,6 +74,7 @@ Item {
                             font.weight: Font.Bold
                         }
                         AppCloseButton {
+                            objectName: "addCategoryClose"
                             anchors.right: parent.right
                             anchors.verticalCenter: parent.verticalCenter
                             action: function () {

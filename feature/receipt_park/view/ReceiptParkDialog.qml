@@ -37,9 +37,20 @@ Item {
         Rectangle {
             id: box
             objectName: "parkReceiptDialogBox"
-            anchors.centerIn: parent
+            // Centred; above the on-screen keyboard at the bottom edge it
+            // rises until its buttons show.
+            readonly property real keyboardInset: KeyboardInset.bottomInset
+            readonly property KeyboardLift lift: KeyboardLift {
+                areaHeight: root.height
+                keyboardInset: box.keyboardInset
+                restingHeight: root.full && root.tablet ? 610 : Math.min(root.height - 32, form.implicitHeight)
+                restingY: Math.round((root.height - restingHeight) / 2)
+                neededHeight: form.implicitHeight
+            }
+            x: Math.round((root.width - width) / 2)
+            y: lift.boxY
             width: root.full && root.tablet ? 865 : (root.tablet && !root.full ? Math.min(420, root.width - 32) : root.width - 32)
-            height: root.full && root.tablet ? 610 : Math.min(root.height - 32, form.implicitHeight)
+            height: lift.boxHeight
             radius: root.tablet ? 14 : 8
             color: "#FFFFFF"
             border.color: root.tablet ? "#E6E6EC" : "transparent"
@@ -50,6 +61,7 @@ Item {
 
             KeyboardScrollBody {
                 anchors.fill: parent
+                keyboardMargin: box.lift.lifted ? 0 : KeyboardInset.bottomInset
 
                 Column {
                     id: form
@@ -147,6 +159,7 @@ Item {
                         }
                         AppCloseButton {
                             id: closeButton
+                            objectName: "parkReceiptClose"
                             anchors.right: parent.right
                             anchors.verticalCenter: parent.verticalCenter
                             action: function () {

@@ -30,10 +30,20 @@ Item {
         Rectangle {
             id: box
             objectName: "errorReportSheetBox"
+            // The narrow sheet rides on a keyboard at the bottom edge: its
+            // title, note and send button stay above the keys.
+            readonly property real keyboardInset: KeyboardInset.bottomInset
+            readonly property KeyboardLift lift: KeyboardLift {
+                areaHeight: root.height
+                keyboardInset: root.wide ? 0 : box.keyboardInset
+                margin: 0
+                restingHeight: Math.min(root.height - (root.wide ? 32 : 0), body.implicitHeight + 2 * body.padding)
+                restingY: root.wide ? (root.height - restingHeight) / 2 : root.height - restingHeight
+            }
             width: root.wide ? Math.min(560, root.width - 32) : root.width
-            height: Math.min(root.height - (root.wide ? 32 : 0), body.implicitHeight + 2 * body.padding)
+            height: lift.boxHeight
             x: (root.width - width) / 2
-            y: root.wide ? (root.height - height) / 2 : root.height - height
+            y: lift.boxY
             radius: root.wide ? 14 : 0
             color: "#FFFFFF"
             MouseArea {
@@ -42,6 +52,7 @@ Item {
 
             KeyboardScrollBody {
                 anchors.fill: parent
+                keyboardMargin: box.lift.lifted ? 0 : KeyboardInset.bottomInset
 
                 Column {
                     id: body

@@ -45,6 +45,7 @@ Item {
         }
         AppCloseButton {
             id: closeBox
+            objectName: "tableManagementDialogClose"
             anchors.verticalCenter: parent.verticalCenter
             action: header.onClose
         }

@@ -25,6 +25,7 @@
 #include "feature/sales/cubit/sales_cubit.h"
 #include "testing/backend/basket_endpoints.h"
 #include "testing/backend/catalogue_endpoints.h"
+#include "tests/support/keyboard_cover.h"
 #include "tests/support/qml_items.h"
 #include "tests/support/qml_window.h"
 #include "tests/support/real_input.h"
@@ -442,8 +443,9 @@ TEST_F(QuickAdd, ViewFromAProductNotFoundDialog) {
   EXPECT_EQ(BarcodeInputDispatcher::instance().claimCount(), 0u);
 }
 
-// The phone form over the on-screen keyboard: the dialog stays, its body
-// makes room and the focused price field stays above the keyboard.
+// The phone form over the on-screen keyboard: the form rises above it, its
+// title stays in view and its body scrolls the focused price field up into
+// the room left above the keyboard.
 TEST_F(QuickAdd, PhoneFormKeepsTheFocusedFieldAboveTheKeyboard) {
   QQuickItem* dialog = nullptr;
   ASSERT_NO_FATAL_FAILURE(
@@ -453,14 +455,13 @@ TEST_F(QuickAdd, PhoneFormKeepsTheFocusedFieldAboveTheKeyboard) {
   QQuickItem* price = nullptr;
   ASSERT_TRUE(waitUntil([&] { return (price = findItem(root, "quickAddPrice")) != nullptr && price->height() > 0; }, 3s));
   ASSERT_TRUE(testing::waitForFrame(&window));
-  const QRectF formBefore = findItem(root, "quickAddForm")->mapRectToScene(QRectF(0, 0, 1, 1));
   clickOn(price);
   ASSERT_TRUE(waitUntil([&] { return root->property("keyboardOpen").toBool(); }, 3s));
   const qreal keyboardHeight = root->property("keyboardHeight").toReal();
   ASSERT_GT(keyboardHeight, 0);
-  QQuickItem* body = findItem(root, "keyboardScrollBody");
-  ASSERT_NE(body, nullptr);
-  ASSERT_TRUE(waitUntil([&] { return body->property("bottomMargin").toReal() > 0; }, 3s));
+  QQuickItem* form = findItem(root, "quickAddForm");
+  ASSERT_NE(form, nullptr);
+  ASSERT_TRUE(waitUntil([&] { return form->mapRectToScene(QRectF(0, 0, form->width(), form->height())).bottom() <= window.height() - keyboardHeight; }, 3s));
   ASSERT_TRUE(waitUntil(
       [&] {
         testing::waitForFrame(&window, 200ms);
@@ -468,8 +469,9 @@ TEST_F(QuickAdd, PhoneFormKeepsTheFocusedFieldAboveTheKeyboard) {
         return field.bottom() <= window.height() - keyboardHeight;
       },
       3s));
-  // The dialog itself has not moved.
-  EXPECT_EQ(findItem(root, "quickAddForm")->mapRectToScene(QRectF(0, 0, 1, 1)), formBefore);
+  QQuickItem* title = findItem(root, "quickAddTitle");
+  EXPECT_GE(title->mapToScene(QPointF(0, 0)).y(), 0);
+  EXPECT_LE(title->mapToScene(QPointF(0, title->height())).y(), window.height() - keyboardHeight);
   testing::saveShot(&window, QStringLiteral("quick_add_dialog_phone_keyboard"));
 }
 
@@ -504,6 +506,53 @@ TEST_F(QuickAdd, PlusButtonOpensTheDialogUnderTheKeyboardHost) {
   clickOn(findItem(root, "quickAddClose"));
   // Closed, the dialog is gone.
   ASSERT_TRUE(waitUntil([&] { return findItem(root, "quickAddDialog") == nullptr; }, 2s));
+}
+
+// The dialog opened by its button at each window size, a field tapped:
+// the on-screen keyboard covers neither the dialog's title and close button,
+// nor the field, nor the add button, which shows whole in the form's body;
+// the name and price typed there are created by a tap on that button.
+TEST_F(QuickAdd, TheKeyboardLeavesTheHeaderTheTypedFieldAndTheButtonsFree) {
+  PermissionSource::instance().setProvider([](const QString&) { return true; });
+  for (const QSize size : {QSize(400, 800), QSize(1024, 768), QSize(1280, 800)}) {
+    SCOPED_TRACE(size.width());
+    const size_t createdBefore = server.requestsTo(kCreate).size();
+    testing::QmlSnippetWindow view("import QtQuick\nimport Oklavo.Kit\nimport Oklavo.Feature.QuickProduct\n"
+                                   "KeyboardHost { Item { anchors.fill: parent; AddQuickItem { x: 8; y: 8 } } }",
+                                   size, QStringLiteral("qrc:/oklavo/quick_add_keyboard_sizes.qml"),
+                                   testing::QmlSnippetWindow::withFeatureTypes);
+    ASSERT_NE(view.root(), nullptr) << view.error().toStdString();
+    ASSERT_TRUE(view.exposed());
+    QQuickItem* root = view.root();
+    QQuickWindow& window = view.window();
+    clickOn(findItem(root, "addQuickItem"));
+    QQuickItem* vat = nullptr;
+    ASSERT_TRUE(waitUntil([&] { return (vat = findItem(root, "quickAddVat")) != nullptr && vat->isVisible(); }, 5s));
+    ASSERT_TRUE(testing::waitForFrame(&window));
+
+    // Taps the field, waits for the keyboard and judges what it hides.
+    const auto tapAndLook = [&](const char* fieldName) {
+      SCOPED_TRACE(fieldName);
+      QQuickItem* field = findItem(root, fieldName);
+      ASSERT_NE(field, nullptr);
+      clickOn(field);
+      ASSERT_TRUE(waitUntil([&] { return field->hasActiveFocus(); }, 3s));
+      QQuickItem* keyboard = testing::shownOnscreenKeyboard(window);
+      ASSERT_NE(keyboard, nullptr);
+      EXPECT_EQ(testing::hiddenByKeyboard(window, keyboard, {"quickAddTitle", "quickAddClose", fieldName, "quickAddSubmit"}),
+                QStringList());
+    };
+
+    ASSERT_NO_FATAL_FAILURE(tapAndLook("quickAddName"));
+    testing::typeText(&window, QStringLiteral("Simit"));
+    ASSERT_NO_FATAL_FAILURE(tapAndLook("quickAddPrice"));
+    testing::typeText(&window, QStringLiteral("120"));
+    clickOn(findItem(root, "quickAddSubmit"));
+    ASSERT_TRUE(waitUntil([&] { return server.requestsTo(kCreate).size() > createdBefore; }, 5s));
+    EXPECT_EQ(lastCreateBody()["Name"], "Simit");
+    ASSERT_TRUE(waitUntil([&] { return findItem(root, "quickAddDialog") == nullptr; }, 3s));
+    EXPECT_TRUE(view.warnings().isEmpty()) << view.warnings().join(QLatin1Char('\n')).toStdString();
+  }
 }
 
 TEST_F(QuickAdd, Screenshots) {

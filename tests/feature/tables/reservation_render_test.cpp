@@ -1,6 +1,7 @@
 // The reservations screen and its sheets as a waiter sees them, rendered
-// offscreen to PNG at phone and tablet sizes over the registry of a
-// signed-in till against the simulated restaurant on loopback.
+// offscreen to PNG at phone and tablet sizes, and the form used by taps and
+// keys in a window, over the registry of a signed-in till against the
+// simulated restaurant on loopback.
 
 #include <gtest/gtest.h>
 
@@ -14,7 +15,10 @@
 #include "testing/backend/basket_endpoints.h"
 #include "testing/backend/table_endpoints.h"
 #include "tests/feature/tables/restaurant_session.h"
+#include "tests/support/keyboard_cover.h"
 #include "tests/support/qml_items.h"
+#include "tests/support/qml_window.h"
+#include "tests/support/real_input.h"
 #include "tests/support/feature_screenshot.h"
 #include "tests/support/screenshot.h"
 #include "tests/support/shown_texts.h"
@@ -213,6 +217,68 @@ TEST_F(ReservationRender, TheDeleteQuestion) {
     const QString name = sizeName("reservation_delete_confirm", size);
     ASSERT_TRUE(madeShot(name, testing::renderQmlFile(QUrl(QStringLiteral("qrc:/Oklavo/Feature/Tables/ReservationDeleteConfirm.qml")),
                                        name, opts)));
+  }
+}
+
+// "Yeni Rezervasyon" tapped at each window size, the form dragged up to its
+// note and the note tapped: the on-screen keyboard leaves the sheet's title,
+// its close box and the note whole; what is typed goes into the form, and
+// the close box closes the sheet.
+TEST_F(ReservationRender, TheKeyboardLeavesTheFormsHeaderAndItsNoteFree) {
+  for (const QSize size : kReservationSizes) {
+    SCOPED_TRACE(size.width());
+    testing::QmlSnippetWindow view("import QtQuick\nimport Oklavo.Kit\nimport Oklavo.Feature.Tables\n"
+                                   "KeyboardHost { ReservationView { anchors.fill: parent } }",
+                                   size, QStringLiteral("qrc:/oklavo/reservation_form_keyboard.qml"),
+                                   testing::QmlSnippetWindow::withFeatureTypes);
+    ASSERT_NE(view.root(), nullptr) << view.error().toStdString();
+    ASSERT_TRUE(view.exposed());
+    QQuickWindow& window = view.window();
+    QQuickItem* content = window.contentItem();
+    QQuickItem* add = nullptr;
+    ASSERT_TRUE(testing::waitUntil([&] {
+      ReservationsViewModel* vm = screenOf(view.root());
+      if (!vm || vm->kind() != QLatin1String("loaded")) return false;
+      add = testing::drawnNamedItem(content, "reservationsNewFloating");
+      if (!add) add = testing::drawnNamedItem(content, "reservationsNewInBar");
+      return add != nullptr;
+    }, 5s));
+    ASSERT_TRUE(testing::waitForFrame(&window));
+    testing::clickOn(add);
+    QQuickItem* note = nullptr;
+    QQuickItem* frame = nullptr;
+    ASSERT_TRUE(testing::waitUntil([&] {
+      note = testing::drawnNamedItem(content, "reservationNote");
+      frame = testing::drawnNamedItem(content, "tableManagementFrame");
+      return note && frame && frame->height() > 0;
+    }, 3s));
+    ASSERT_TRUE(testing::waitForFrame(&window));
+    QQuickItem* body = note->parentItem();
+    while (body && !body->inherits("QQuickFlickable")) body = body->parentItem();
+    ASSERT_NE(body, nullptr);
+    const QRectF sheet = testing::sceneRectOf(frame);
+    testing::mouseDrag(&window, QPoint(int(sheet.center().x()), int(sheet.bottom() - 20)),
+                       QPoint(int(sheet.center().x()), int(sheet.top() + 80)));
+    ASSERT_TRUE(testing::waitUntil([&] { return !body->property("moving").toBool(); }, 3s));
+    ASSERT_LE(testing::sceneRectOf(note).bottom(), sheet.bottom());
+
+    testing::clickOn(note);
+    ASSERT_TRUE(testing::waitUntil([&] { return note->hasActiveFocus(); }, 3s));
+    QQuickItem* keyboard = testing::shownOnscreenKeyboard(window);
+    ASSERT_NE(keyboard, nullptr);
+    const auto hidden = [&] {
+      return testing::hiddenByKeyboard(window, keyboard, {"tableManagementDialogTitle", "tableManagementDialogClose", "reservationNote"});
+    };
+    // The note may still be scrolling into the room above the keyboard.
+    testing::waitUntil([&] { return !body->property("moving").toBool() && hidden().isEmpty(); }, 2s);
+    EXPECT_EQ(hidden(), QStringList());
+
+    testing::typeText(&window, QStringLiteral("cam kenari"));
+    EXPECT_EQ(testing::findNamed(content, QStringLiteral("reservationFormModel"))->property("note").toString(),
+              QStringLiteral("cam kenari"));
+    testing::clickOn(testing::drawnNamedItem(content, "tableManagementDialogClose"));
+    ASSERT_TRUE(testing::waitUntil([&] { return testing::drawnNamedItem(content, "tableManagementFrame") == nullptr; }, 3s));
+    EXPECT_TRUE(view.warnings().isEmpty()) << view.warnings().join(QLatin1Char('\n')).toStdString();
   }
 }
 

@@ -44,21 +44,25 @@ TEST(OnscreenKeyboardRulesTest, PlacementAndWidth) {
 }
 
 // In a dialog the keyboard leaves the dialog's header in view where the
-// field stays uncovered below; otherwise the field's centre decides.
+// field stays uncovered below, or its body scrolls it up there; otherwise
+// the field's centre decides.
 TEST(OnscreenKeyboardRulesTest, PlacementInADialogKeepsItsHeader) {
   struct Case {
     double centre, bottom, dialogTop, keyboard;
+    bool scrolls;
     KeyboardAlignment expected;
   };
   const std::vector<Case> cases{
-      {450, 470, 150, 300, KeyboardAlignment::BottomCenter},  // header under a top keyboard; field clear below
-      {450, 470, 350, 300, KeyboardAlignment::TopCenter},     // the header is below the top keyboard
-      {600, 620, 150, 300, KeyboardAlignment::TopCenter},     // a bottom keyboard would cover the field
-      {300, 320, 150, 300, KeyboardAlignment::BottomCenter},  // upper half: bottom as ever
+      {450, 470, 150, 300, false, KeyboardAlignment::BottomCenter},  // header under a top keyboard; field clear below
+      {450, 470, 350, 300, false, KeyboardAlignment::TopCenter},     // the header is below the top keyboard
+      {600, 620, 150, 300, false, KeyboardAlignment::TopCenter},     // a bottom keyboard would cover the field
+      {600, 620, 150, 300, true, KeyboardAlignment::BottomCenter},   // ... but the body scrolls it up above one
+      {600, 620, 350, 300, true, KeyboardAlignment::TopCenter},      // the header is below the top keyboard
+      {300, 320, 150, 300, false, KeyboardAlignment::BottomCenter},  // upper half: bottom as ever
   };
   for (const Case& c : cases) {
-    EXPECT_EQ(keyboardAlignmentInDialog(c.centre, c.bottom, c.dialogTop, c.keyboard, 800), c.expected)
-        << c.centre << " " << c.dialogTop;
+    EXPECT_EQ(keyboardAlignmentInDialog(c.centre, c.bottom, c.dialogTop, c.keyboard, 800, c.scrolls), c.expected)
+        << c.centre << " " << c.dialogTop << " " << c.scrolls;
   }
 }
 

@@ -10,6 +10,7 @@
 #include "core/error_report/error_report_recorder.h"
 #include "core/error_report/error_report_service.h"
 #include "tests/support/fake_error_reports.h"
+#include "tests/support/keyboard_cover.h"
 #include "tests/support/qml_window.h"
 #include "tests/support/real_input.h"
 
@@ -152,6 +153,29 @@ TEST_F(ErrorReportSectionTest, TheKeyboardLeavesTheSheetsTitleAndNoteInView) {
     EXPECT_FALSE(scene(keyboard).intersects(scene(note))) << size.width() << ": the keyboard covers the note";
     EXPECT_TRUE(view->warnings().isEmpty()) << view->warnings().join(QLatin1Char('\n')).toStdString();
   }
+}
+
+// On a phone the sheet runs along the bottom edge: a tap on the note puts
+// the keyboard where the title, the note and "Gönder" all show whole inside
+// the window, and the note typed there goes out with "Gönder".
+TEST_F(ErrorReportSectionTest, OnAPhoneTheKeyboardLeavesTheTitleNoteAndSendButtonFree) {
+  auto view = show(QSize(400, 800));
+  ASSERT_NO_FATAL_FAILURE(clickBildir(*view));
+  QQuickItem* note = nullptr;
+  ASSERT_TRUE(waitUntil([&] { return (note = testing::drawnNamedItem(view->window().contentItem(), "errorReportNote")) != nullptr; }, 2s));
+  ASSERT_TRUE(view->frame());
+  view->click(note);
+  QQuickItem* keyboard = testing::shownOnscreenKeyboard(view->window());
+  ASSERT_TRUE(keyboard);
+  ASSERT_TRUE(note->hasActiveFocus());
+  EXPECT_EQ(testing::hiddenByKeyboard(view->window(), keyboard, {"errorReportTitle", "errorReportNote", "errorReportSubmit"}),
+            QStringList());
+
+  testing::typeText(&view->window(), QStringLiteral("kasa dondu"));
+  view->click(testing::drawnNamedItem(view->window().contentItem(), "errorReportSubmit"));
+  ASSERT_TRUE(waitUntil([&] { return !repository->sent.empty(); }, 3s));
+  EXPECT_EQ(repository->sent[0].userNote, QStringLiteral("kasa dondu"));
+  EXPECT_TRUE(view->warnings().isEmpty()) << view->warnings().join(QLatin1Char('\n')).toStdString();
 }
 
 TEST_F(ErrorReportSectionTest, NoBildirForASignedOutTillWithoutASalesPoint) {

@@ -1,12 +1,14 @@
 // The parked receipts screen and the park dialogs as a cashier sees them,
-// rendered offscreen to PNG at phone and tablet sizes, over the registry of
-// a signed-in till against the simulated back-end on loopback.
+// rendered offscreen to PNG at phone and tablet sizes, and the dialogs used
+// by taps and keys in a window, over the registry of a signed-in till
+// against the simulated back-end on loopback.
 
 #include <gtest/gtest.h>
 
 #include <QQmlEngine>
 #include <QQuickItem>
 #include <QQuickWindow>
+#include <QSignalSpy>
 
 #include "app/composition/feature_modules.h"
 #include "kit/widgets/qml_registration.h"
@@ -21,6 +23,9 @@
 #include "tests/support/qml_items.h"
 #include "tests/support/feature_screenshot.h"
 #include "tests/support/screenshot.h"
+#include "tests/support/keyboard_cover.h"
+#include "tests/support/qml_window.h"
+#include "tests/support/real_input.h"
 #include "tests/support/sim_session.h"
 
 namespace oklavo {
@@ -276,6 +281,56 @@ TEST_F(ReceiptParkRender, TheBasketHeadersOpenerShowsTheDialogOverTheWindow) {
   EXPECT_TRUE(completed);
   PermissionSource::instance().setProvider({});
   Can::setNoticePresenter({});
+}
+
+// The full park dialog and the add-category dialog its "Kategori Ekle" opens,
+// at each window size: a tap on a name field puts the on-screen keyboard
+// where the dialog's header, the field and its buttons show whole; the
+// category typed there is created by "Kaydet", and "Vazgeç" closes the form.
+TEST_F(ReceiptParkRender, TheKeyboardLeavesTheParkDialogsHeadersFieldsAndButtonsFree) {
+  ASSERT_FALSE(store->addCategory(QStringLiteral("Paket Servis")));
+  PermissionSource::instance().setProvider([](const QString&) { return true; });
+  for (const QSize size : {QSize(400, 800), QSize(1024, 768), QSize(1280, 800)}) {
+    SCOPED_TRACE(size.width());
+    const size_t categoriesBefore = store->categories().size();
+    testing::QmlSnippetWindow view("import QtQuick\nimport Oklavo.Kit\nimport Oklavo.Feature.ReceiptPark\n"
+                                   "KeyboardHost { ReceiptParkDialog { anchors.fill: parent; mode: \"full\" } }",
+                                   size, QStringLiteral("qrc:/oklavo/park_dialog_keyboard.qml"),
+                                   testing::QmlSnippetWindow::withFeatureTypes);
+    ASSERT_NE(view.root(), nullptr) << view.error().toStdString();
+    ASSERT_TRUE(view.exposed());
+    QQuickWindow& window = view.window();
+    // Taps the field and judges what the keyboard hides once it shows.
+    const auto tapAndLook = [&](const char* fieldName, std::initializer_list<const char*> shown) {
+      SCOPED_TRACE(fieldName);
+      QQuickItem* field = nullptr;
+      ASSERT_TRUE(testing::waitUntil([&] { return (field = testing::drawnNamedItem(window.contentItem(), fieldName)) != nullptr; }, 3s));
+      ASSERT_TRUE(testing::waitForFrame(&window));
+      testing::clickOn(field);
+      QQuickItem* keyboard = testing::shownOnscreenKeyboard(window);
+      ASSERT_NE(keyboard, nullptr);
+      EXPECT_EQ(testing::hiddenByKeyboard(window, keyboard, shown), QStringList());
+    };
+
+    ASSERT_NO_FATAL_FAILURE(tapAndLook("parkReceiptNameField", {"parkReceiptCustomer", "parkReceiptClose", "parkReceiptNameField",
+                                                                "parkReceiptAddCategory", "parkReceiptSave", "parkReceiptCancel"}));
+    testing::clickOn(testing::drawnNamedItem(window.contentItem(), "parkReceiptAddCategory"));
+    ASSERT_NO_FATAL_FAILURE(tapAndLook("addCategoryNameField", {"addCategoryTitle", "addCategoryClose", "addCategoryNameField",
+                                                                "addCategorySave"}));
+    const QString category = QStringLiteral("Bahce %1").arg(size.width());
+    testing::typeText(&window, category);
+    testing::clickOn(testing::drawnNamedItem(window.contentItem(), "addCategorySave"));
+    ASSERT_TRUE(testing::waitUntil([&] { return store->categories().size() > categoriesBefore; }, 5s));
+    EXPECT_EQ(store->categories().back().name, category);
+    ASSERT_TRUE(testing::waitUntil([&] { return testing::drawnNamedItem(window.contentItem(), "addCategoryNameField") == nullptr; }, 3s));
+
+    QSignalSpy finished(named(view.root(), "parkReceiptDialogModel"), SIGNAL(finished(QVariant)));
+    ASSERT_NO_FATAL_FAILURE(tapAndLook("parkReceiptNameField", {"parkReceiptSave", "parkReceiptCancel"}));
+    testing::clickOn(testing::drawnNamedItem(window.contentItem(), "parkReceiptCancel"));
+    ASSERT_TRUE(testing::waitUntil([&] { return finished.size() == 1; }, 3s));
+    EXPECT_TRUE(view.warnings().isEmpty()) << view.warnings().join(QLatin1Char('\n')).toStdString();
+  }
+  PermissionSource::instance().setProvider({});
 }
 
 }  // namespace

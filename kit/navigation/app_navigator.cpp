@@ -90,3 +90,5 @@ QVariantMap AppNavigator::rootProperties() {
 }
 
 }  // namespace oklavo
+
+#include "moc_app_navigator.cpp"

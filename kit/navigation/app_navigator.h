@@ -7,9 +7,10 @@
 
 #include <memory>
 
+#include <QObject>
+#include <QQuickItem>
 #include <QVariantMap>
-
-class QQuickItem;
+#include <QtQml/qqmlregistration.h>
 
 namespace oklavo {
 
@@ -46,6 +47,16 @@ class AppNavigator {
   // The root window's required properties: "router" (null when no router is
   // registered), "alerts" and "toasts".
   static QVariantMap rootProperties();
+};
+
+// For the screens: `AppNavigator.registerContext(item)`.
+class AppNavigatorForScreens : public QObject {
+  Q_OBJECT
+  QML_NAMED_ELEMENT(AppNavigator)
+  QML_SINGLETON
+ public:
+  using QObject::QObject;
+  Q_INVOKABLE static void registerContext(QQuickItem* context) { AppNavigator::registerContext(context); }
 };
 
 }  // namespace oklavo

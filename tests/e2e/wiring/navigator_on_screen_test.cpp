@@ -49,6 +49,27 @@ TEST_F(NavigatorOnScreen, NavigatorStateIsTheWindowsAndFollowsAClickedRoute) {
   EXPECT_EQ(AppNavigator::context(), navigator);
 }
 
+// The user sign-in registers itself as the place to navigate from once it is
+// drawn; when the cashier has signed in and it is gone, its navigator takes over.
+TEST_F(NavigatorOnScreen, UserSignInIsTheContextUntilItCloses) {
+  testing::startApp(*backend_, false);
+  auto tokens = Locator::instance().get<TokenCache>();
+  awaitTask(tokens->clearAllTokens());
+  ASSERT_TRUE(awaitTask(tokens->setPosToken(sim::SimSessions::of(backend_->server).issueTillToken(QStringLiteral("4827153")))));
+  QPointer<QQuickItem> signIn;
+  ASSERT_TRUE(waitUntil([&] { return (signIn = qobject_cast<QQuickItem*>(findVisible("loginView"))) != nullptr; }, 15s))
+      << topRoute().toStdString();
+  ASSERT_TRUE(waitUntil([&] { return AppNavigator::context() == signIn.data(); }, 5s));
+  Navigator* navigator = AppNavigator::navigatorState();
+  ASSERT_TRUE(navigator && insideOf(signIn, navigator));
+
+  QString failure;
+  ASSERT_TRUE(testing::signInFirstUser(failure)) << failure.toStdString();
+  ASSERT_TRUE(waitUntil([&] { return signIn.isNull() || !signIn->window(); }, 5s));
+  EXPECT_EQ(AppNavigator::context(), navigator);
+  EXPECT_EQ(AppNavigator::navigatorState(), navigator);
+}
+
 // A dialog of code without a view (the restart prompt of a patch) opens over
 // the pages of the till's window even while another window has the focus,
 // and a click on its button closes it with that answer.

@@ -25,7 +25,8 @@ class AppNavigator {
   static std::shared_ptr<AppRouter> router();
 
   // Remembers `context`, an item of a screen, as the place code without a
-  // screen navigates from, and the first time also the navigator around it.
+  // screen navigates from, and the navigator around it when none is
+  // remembered yet.
   // Ignored when it is in no window or has no navigator around it. The
   // remembered item and navigator outlive registry resets; once out of their
   // window they are skipped, not forgotten.
@@ -40,6 +41,7 @@ class AppNavigator {
   // Where dialogs over the pages are made: the root navigator's overlay, else
   // that of navigatorState(); null when there is neither.
   static QQuickItem* overlay();
+
   // The alert and toast services of the process; they live as long as the
   // application object and survive registry resets.
   static AppAlert& alerts();

@@ -146,6 +146,10 @@ QCoro::Task<void> refreshActiveBasketAfterReconnect() {
 // services of subsystems that are added later take the places between them.
 std::vector<ServiceRegistration> ownServices() {
   return {
+      // 2, 3: routers without guards beside the application router; the
+      // screens show the AppRouter alone, so nothing asks for these.
+      {{2, 0}, QStringLiteral("DevRouter"), [](Locator& l) { l.registerFactory<DevRouter>([] { return std::make_shared<DevRouter>(appRoutes()); }); }},
+      {{3, 0}, QStringLiteral("ProdRouter"), [](Locator& l) { l.registerFactory<ProdRouter>([] { return std::make_shared<ProdRouter>(appRoutes()); }); }},
       // 5
       {{5, 0}, QStringLiteral("AppThemeCubit"), [](Locator& l) { l.registerSingleton<AppThemeCubit>([] { return std::make_shared<AppThemeCubit>(); }); }},
       // 6: this build is never a till link master.

@@ -17,12 +17,27 @@ const RouteEntry* pointer(const std::optional<RouteEntry>& entry) {
 }  // namespace
 
 AppRouter::AppRouter(std::shared_ptr<const RouteTable> routes, AppRouterQueries queries, QObject* parent)
-    : QAbstractListModel(parent), routes_(routes ? std::move(routes) : std::make_shared<const RouteTable>()) {
+    : AppRouter(std::move(routes), std::vector<std::unique_ptr<RouteGuard>>(), parent) {
   guards_.push_back(std::make_unique<PosTokenGuard>(std::move(queries.isPosAuthenticated),
                                                     routes_->routeOf(RouteRole::tillSignIn)));
   guards_.push_back(std::make_unique<SalesPointModuleGuard>(std::move(queries.isRestaurant),
                                                             routes_->routeOf(RouteRole::home)));
 }
+
+AppRouter::AppRouter(std::shared_ptr<const RouteTable> routes, std::vector<std::unique_ptr<RouteGuard>> guards,
+                     QObject* parent)
+    : QAbstractListModel(parent),
+      routes_(routes ? std::move(routes) : std::make_shared<const RouteTable>()),
+      guards_(std::move(guards)) {}
+
+ProdRouter::ProdRouter(const std::shared_ptr<const RouteTable>& routes, QObject* parent)
+    : AppRouter(std::make_shared<const RouteTable>(
+                    routes ? routes->withRoles({RouteRole::home, RouteRole::userSignIn, RouteRole::initial})
+                           : RouteTable()),
+                std::vector<std::unique_ptr<RouteGuard>>(), parent) {}
+
+DevRouter::DevRouter(std::shared_ptr<const RouteTable> routes, QObject* parent)
+    : AppRouter(std::move(routes), std::vector<std::unique_ptr<RouteGuard>>(), parent) {}
 
 AppRouter::~AppRouter() {
   // Pages still on the stack never come back with a result.

@@ -86,6 +86,11 @@ class AppRouter : public QAbstractListModel {
 
   Q_SIGNAL void stackChanged();
 
+ protected:
+  // A router with these guards alone.
+  AppRouter(std::shared_ptr<const RouteTable> routes, std::vector<std::unique_ptr<RouteGuard>> guards,
+            QObject* parent);
+
  private:
   // The entries of the routes; none (and an error line) when the table
   // does not hold one of them.
@@ -108,6 +113,22 @@ class AppRouter : public QAbstractListModel {
   std::vector<RouteEntry> stack_;
   std::vector<Completer<QVariant>> completions_;
   quint64 nextId_ = 1;
+};
+
+// The production set of routes alone (the home screen, the user sign-in and
+// the initial route), without guards.
+class ProdRouter : public AppRouter {
+  Q_OBJECT
+ public:
+  // `routes`: the full table, whose routes of those roles it takes.
+  explicit ProdRouter(const std::shared_ptr<const RouteTable>& routes, QObject* parent = nullptr);
+};
+
+// Every route of the table, without guards.
+class DevRouter : public AppRouter {
+  Q_OBJECT
+ public:
+  explicit DevRouter(std::shared_ptr<const RouteTable> routes, QObject* parent = nullptr);
 };
 
 // Pushes `route` without waiting for it to leave the stack; `router` is kept

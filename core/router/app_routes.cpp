@@ -1,5 +1,7 @@
 #include "core/router/app_routes.h"
 
+#include <algorithm>
+
 #include <QFile>
 
 namespace oklavo {
@@ -107,6 +109,16 @@ RouteName RouteTable::routeOf(RouteRole role) const {
   for (const RouteDefinition& definition : routes_)
     if (definition.role == role) return definition.route;
   return RouteName();
+}
+
+RouteTable RouteTable::withRoles(std::initializer_list<RouteRole> roles) const {
+  RouteTable table;
+  for (RouteRole role : roles) {
+    const auto found = std::find_if(routes_.begin(), routes_.end(),
+                                    [role](const RouteDefinition& definition) { return definition.role == role; });
+    if (role != RouteRole::none && found != routes_.end()) table.routes_.push_back(*found);
+  }
+  return table;
 }
 
 MissingRouteArgumentsError::MissingRouteArgumentsError(RouteName route)

@@ -7,6 +7,7 @@
 #include <QString>
 #include <QStringList>
 #include <QVariantMap>
+#include <initializer_list>
 #include <optional>
 #include <span>
 #include <stdexcept>
@@ -166,6 +167,8 @@ class RouteTable {
   const RouteDefinition* find(const QString& name) const;
   // The route holding `role`; an empty name when none does.
   RouteName routeOf(RouteRole role) const;
+  // The routes holding `roles`, in that order.
+  RouteTable withRoles(std::initializer_list<RouteRole> roles) const;
   // Why routes were refused, one line each; empty for a sound table.
   const QStringList& problems() const { return problems_; }
 

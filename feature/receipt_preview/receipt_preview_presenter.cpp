@@ -20,7 +20,7 @@ QCoro::Task<QVariant> openPage(QVariantMap properties) {
 
 QCoro::Task<std::optional<ReceiptPreviewDecision>> present(Json payload, SunmiPaperWidth width, PresenterDeps deps) {
   if (!deps.hasRouter) deps.hasRouter = [] { return Locator::instance().isRegistered<AppRouter>(); };
-  if (!deps.hasNavigator) deps.hasNavigator = [] { return DialogLayer::currentWindow() != nullptr; };
+  if (!deps.hasNavigator) deps.hasNavigator = [] { return DialogLayer::pagesHost() != nullptr; };
   if (!deps.open) deps.open = &openPage;
   TimerSource& timers = timersOr(deps.timers);
 

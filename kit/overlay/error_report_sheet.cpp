@@ -141,8 +141,8 @@ void ErrorReportSheet::show(const ErrorReportContext& context, QQuickItem* host,
     }
   } notShown{closed};
   if (!service || !service->canReport()) return;
-  QQuickWindow* window = host ? host->window() : DialogLayer::currentWindow();
-  QQuickItem* content = window ? DialogLayer::windowHost(window) : nullptr;
+  QQuickItem* content = host ? DialogLayer::windowHost(host->window()) : DialogLayer::pagesHost();
+  QQuickWindow* window = content ? content->window() : nullptr;
   QQmlEngine* engine = content ? qmlEngine(content) : nullptr;
   if (!engine && window) engine = qmlEngine(window->contentItem()->childItems().value(0));
   if (!content || !engine) return;

@@ -6,6 +6,7 @@
 #include <QQuickWindow>
 
 #include "kit/keyboard/onscreen_keyboard_host.h"
+#include "kit/navigation/app_navigator.h"
 #include "core/diagnostics/log_categories.h"
 #include "core/utils/project_logger.h"
 
@@ -67,12 +68,16 @@ QQuickItem* DialogLayer::windowHost(QQuickWindow* window) {
   return content;
 }
 
+QQuickItem* DialogLayer::pagesHost() {
+  if (QQuickItem* overlay = AppNavigator::overlay()) return overlay;
+  return windowHost(currentWindow());
+}
+
 QCoro::Task<QVariant> DialogLayer::openAndWait(QUrl url, QVariantMap properties, QByteArray showMethod,
                                                QQuickWindow* window) {
-  if (!window) window = currentWindow();
-  QQuickItem* host = windowHost(window);
+  QQuickItem* host = window ? windowHost(window) : pagesHost();
   QQmlEngine* engine = host ? qmlEngine(host) : nullptr;
-  if (!engine && window) engine = qmlEngine(window);
+  if (!engine && host && host->window()) engine = qmlEngine(host->window());
   if (!host || !engine) {
     ProjectLogger::error(lcUi(), QStringLiteral("dialog layer: no window to show ") + url.toString());
     co_return QVariant();

@@ -38,8 +38,12 @@ class DialogLayer : public QObject {
   // are made in (its on-screen keyboard host, else its content).
   static QQuickWindow* currentWindow();
   static QQuickItem* windowHost(QQuickWindow* window);
-  // Makes the dialog at `url` with `create` in the host of `window` (the
-  // current one when null), calls its `showMethod` and completes with the
+  // Where dialogs over the pages go for C++ without a view of its own: the
+  // overlay of the root navigator (AppNavigator::overlay()); in a window
+  // without one (a view shown on its own), the host of the current window.
+  static QQuickItem* pagesHost();
+  // Makes the dialog at `url` with `create` in the host of `window` (in
+  // pagesHost() when null), calls its `showMethod` and completes with the
   // result of its `closed` signal; undefined when it cannot be made or is
   // torn down without closing.
   static QCoro::Task<QVariant> openAndWait(QUrl url, QVariantMap properties = {}, QByteArray showMethod = "open",

@@ -49,8 +49,8 @@ UpdateDialogs::~UpdateDialogs() {
 }
 
 bool UpdateDialogs::navigatorOnScreen() const {
-  QQuickWindow* window = DialogLayer::currentWindow();
-  return window && window->isVisible() && DialogLayer::windowHost(window);
+  QQuickItem* host = DialogLayer::pagesHost();
+  return host && host->window() && host->window()->isVisible();
 }
 
 void UpdateDialogs::showInfoToast(const QString& message) { AppNavigator::toasts().showInfoSnackBar(message); }
@@ -69,8 +69,7 @@ QCoro::Task<bool> UpdateDialogs::showAvailable(const QString& version, const QSt
 void UpdateDialogs::showProgress(std::optional<double> value, const QString& message) {
   progress_->set(value, message);
   if (progressDialog_) return;
-  QQuickWindow* window = DialogLayer::currentWindow();
-  QQuickItem* host = DialogLayer::windowHost(window);
+  QQuickItem* host = DialogLayer::pagesHost();
   QQmlEngine* engine = host ? qmlEngine(host) : nullptr;
   if (!engine) return;
   QQmlComponent component(engine, QUrl(QString::fromLatin1(kProgressDialog)));

@@ -21,10 +21,15 @@ GradientContainer {
         objectName: "userSignInViewModel"
     }
 
+    // After the first frame: the users, and this screen as the place code
+    // without a screen navigates from.
     Timer {
         interval: 0
         running: true
-        onTriggered: model.start()
+        onTriggered: {
+            model.start()
+            AppNavigator.registerContext(page)
+        }
     }
 
     LoginAppBar {

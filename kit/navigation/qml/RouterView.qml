@@ -4,11 +4,11 @@ import Oklavo.Kit
 
 // Renders the router's stack. Every page on the stack stays alive (so a page
 // keeps its state while another is pushed over it); only the top one shows.
-Item {
+// As a navigator, it is the one code without a screen reaches for the router
+// it shows (its `router`: a list model of routeName, routeArguments, entryId).
+Navigator {
     id: view
 
-    // The AppRouter (a list model of routeName, routeArguments, entryId).
-    property AppRouter router
     // The page of each route (the features give their routes a page at
     // start-up); a route without one shows the placeholder. A page may declare
     // routeName, routeArguments, entryId and router properties; they are set

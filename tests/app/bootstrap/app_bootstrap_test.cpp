@@ -177,6 +177,8 @@ TEST_F(StartupTest, RegistrationOrderAndKinds) {
   for (const auto& e : Locator::instance().entries()) got.emplace_back(e.typeName, e.kind);
   using K = RegistrationKind;
   const std::vector<std::pair<QString, RegistrationKind>> expected = {
+      {"DevRouter", K::Factory},
+      {"ProdRouter", K::Factory},
       {"AppThemeCubit", K::EagerSingleton},
       {"LocalNetworkCapabilityResolver", K::EagerSingleton},
       {"NetworkPathMonitor", K::EagerSingleton},
@@ -410,6 +412,49 @@ TEST_F(StartupTest, RegistrationOrderAndKinds) {
   // The basket engine's beep is the real player, built for it.
   EXPECT_TRUE(Locator::instance().isBuilt<SoundService>());
   EXPECT_TRUE(std::dynamic_pointer_cast<MultimediaSoundService>(Locator::instance().get<SoundService>()));
+}
+
+// Whatever the environment, the screens go through the guarded application
+// router; beside it the registry holds two routers without guards, a new one
+// at each request: the production one with the home screen, the user sign-in
+// and the splash, and the development one with every route.
+TEST_F(StartupTest, SpareRoutersAreUnguardedFactoriesBesideTheApplicationRouter) {
+  const auto names = [](const AppRouter& router) {
+    QStringList listed;
+    for (const RouteDefinition& route : router.routes().routes()) listed << route.name();
+    return listed;
+  };
+  const auto openUserSignIn = [](AppRouter& router) {
+    router.start();
+    router.push(router.routeOf(RouteRole::userSignIn));
+    return router.stackNames();
+  };
+  const std::vector<std::vector<std::pair<QString, QString>>> environments = {
+      {}, {{"oklavo_env_option", "test"}}, {{"oklavo_env_option", "prod"}}};
+  for (const auto& environment : environments) {
+    cleanUp();
+    storeSettings(environment);
+    ASSERT_TRUE(startProduction().initialized);
+    Locator& registry = Locator::instance();
+    const std::shared_ptr<AppRouter> app = registry.get<AppRouter>();
+    SCOPED_TRACE(AppEnvironmentItems::baseUrl().toStdString());
+    EXPECT_EQ(registry.get<AppRouter>(), app);
+    EXPECT_FALSE(dynamic_cast<ProdRouter*>(app.get()) || dynamic_cast<DevRouter*>(app.get()));
+
+    const std::shared_ptr<ProdRouter> prod = registry.get<ProdRouter>();
+    const std::shared_ptr<DevRouter> dev = registry.get<DevRouter>();
+    EXPECT_NE(registry.get<ProdRouter>(), prod);
+    EXPECT_NE(registry.get<DevRouter>(), dev);
+    EXPECT_EQ(names(*prod), (QStringList{"HomeRoute", "LoginRoute", "SplashRoute"}));
+    EXPECT_EQ(prod->routeOf(RouteRole::initial).text(), QStringLiteral("SplashRoute"));
+    EXPECT_EQ(names(*dev), names(*app));
+
+    // No till token: only the application router sends the user sign-in
+    // to the till's.
+    EXPECT_EQ(openUserSignIn(*app), QStringList{"PointOfSaleLoginRoute"});
+    EXPECT_EQ(openUserSignIn(*prod), (QStringList{"SplashRoute", "LoginRoute"}));
+    EXPECT_EQ(openUserSignIn(*dev), (QStringList{"SplashRoute", "LoginRoute"}));
+  }
 }
 
 TEST_F(StartupTest, TheSharedClientRoutesThroughTheLinkedTillsGateway) {

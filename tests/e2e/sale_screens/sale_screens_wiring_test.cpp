@@ -266,7 +266,7 @@ TEST_F(SaleScreens, ATapOnATilesStepperDoesOneThing) {
 
 // The right panel of the tablet sales screen holds the tablet basket (not
 // the phone's: no pager, no phone bar), and its "Ödeme Al" opens the tablet
-// payment route.
+// payment route, which is then the place the payment's alerts open from.
 TEST_F(SaleScreens, TheTabletPanelsBasketPaysOnTheTabletRoute) {
   SalesScreenViewModel* screen = openSalesScreen(QSize(1280, 800));
   ASSERT_TRUE(screen);
@@ -299,6 +299,9 @@ TEST_F(SaleScreens, TheTabletPanelsBasketPaysOnTheTabletRoute) {
   ASSERT_TRUE(testing::clickItem(pay));
   ASSERT_TRUE(waitUntil([] { return topRoute() == QLatin1String("TabletPaymentRouteRoute"); }, 10s))
       << topRoute().toStdString();
+  QObject* paymentPage = nullptr;
+  ASSERT_TRUE(waitUntil([&] { return (paymentPage = findVisible("tabletPaymentRouteView")) != nullptr; }, 5s));
+  EXPECT_TRUE(waitUntil([&] { return AppNavigator::context() == paymentPage; }, 5s));
 
   awaitTask(basket()->clear(), 10s);
   testing::stopApp();

@@ -1,4 +1,5 @@
 import QtQuick
+import Oklavo.Kit
 import Oklavo.Feature.Sales
 
 // The per-line payment panel: on tablets the ticked lines of the basket
@@ -72,7 +73,10 @@ Item {
         anchors.bottom: parent.bottom
         label: PaymentTexts.text("takePayment")
         active: panel.model ? panel.model.canSubmit : false
-        onClicked: panel.model.submit()
+        onClicked: {
+            AppNavigator.registerContext(panel)
+            panel.model.submit()
+        }
     }
 
     Column {

@@ -11,6 +11,9 @@ Item {
 
     readonly property alias viewModel: model
 
+    // The place the payment's alerts open from.
+    Component.onCompleted: AppNavigator.registerContext(view)
+
     PaymentTypeViewModel {
         id: model
     }
@@ -73,7 +76,13 @@ Item {
                         SvgIcon { anchors.horizontalCenter: parent.horizontalCenter; width: 50; height: 50; asset: tile.modelData.icon; color: tile.chosen ? "#FFFFFF" : "#4C13D8" }
                         Text { anchors.horizontalCenter: parent.horizontalCenter; text: tile.modelData.title; textFormat: Text.PlainText; font.pixelSize: 18; font.bold: true; color: tile.chosen ? "#FFFFFF" : "#4C13D8" }
                     }
-                    MouseArea { anchors.fill: parent; onClicked: model.tapTile(tile.index) }
+                    MouseArea {
+                        anchors.fill: parent
+                        onClicked: {
+                            AppNavigator.registerContext(view)
+                            model.tapTile(tile.index)
+                        }
+                    }
                 }
             }
         }

@@ -109,7 +109,10 @@ Item {
             width: parent.width
             label: PaymentTexts.text("takePayment")
             active: panel.model ? panel.model.canSubmit : false
-            onClicked: panel.model.submit()
+            onClicked: {
+                AppNavigator.registerContext(panel)
+                panel.model.submit()
+            }
         }
     }
 

@@ -12,6 +12,9 @@ Rectangle {
     property var routeArguments: ({})
     property var entryId
 
+    // The place the payment's alerts open from.
+    Component.onCompleted: AppNavigator.registerContext(page)
+
     objectName: "tabletPaymentRouteView"
     color: "#FFFFFF"
 

@@ -8,11 +8,13 @@
 #include <gtest/gtest.h>
 
 #include <QQuickItem>
+#include <QRegularExpression>
 
 #include "core/router/app_router.h"
 #include "kit/overlay/app_alert.h"
 #include "kit/overlay/app_scaffold_messenger.h"
 #include "tests/support/running_app.h"
+#include "tests/support/shown_texts.h"
 #include "tests/support/sales_sign_in.h"
 
 namespace oklavo {
@@ -80,6 +82,12 @@ TEST_F(RefundInTheRunningTill, ARefundThePosTillDoesNotAnswerCanBeLeftAndItsLate
         QByteArray::number(row);
     QObject* rowItem = nullptr;
     ASSERT_TRUE(waitUntil([&] { return (rowItem = findVisible(rowName.constData())) != nullptr; }, 10s)) << rowName.data();
+    // The row's time, as drawn: the detail says it the same way.
+    QString rowTime;
+    for (const testing::ShownText& t : testing::shownTexts(qobject_cast<QQuickItem*>(rowItem))) {
+      if (QRegularExpression(QStringLiteral("^\\d\\d\\D\\d\\d\\D\\d{4} \\d\\d:\\d\\d$")).match(t.text).hasMatch()) rowTime = t.text;
+    }
+    ASSERT_FALSE(rowTime.isEmpty()) << "the row shows no time";
     ASSERT_TRUE(clickItem(rowItem));
     // On a phone the row opens the detail's page, on a tablet its dialog.
     QObject* detail = nullptr;
@@ -87,6 +95,10 @@ TEST_F(RefundInTheRunningTill, ARefundThePosTillDoesNotAnswerCanBeLeftAndItsLate
       detail = findVisible("transactionDetailViewModel");
       return detail && detail->property("state").toString() == QLatin1String("loaded");
     }, 20s)) << (detail ? detail->property("errorText").toString().toStdString() : std::string("no detail"));
+    auto* detailView = qobject_cast<QQuickItem*>(detail->parent());
+    ASSERT_TRUE(detailView);
+    ASSERT_TRUE(waitUntil([&] { return testing::findShown(testing::shownTexts(detailView), rowTime) != nullptr; }, 10s))
+        << "the list shows " << rowTime.toStdString() << ", the detail another time";
     // The tablet dialog offers "İade Oluştur" as a button of its panel; the
     // phone page keeps it in the actions menu of its tab bar.
     const auto refundControl = [&]() -> QObject* {

@@ -155,5 +155,39 @@ TEST_F(RefundInTheRunningTill, ARefundThePosTillDoesNotAnswerCanBeLeftAndItsLate
   }
 }
 
+// At a tablet's width the table gives each sale's whole invoice number: the
+// numbers of one sales point differ only in their last digits.
+TEST_F(RefundInTheRunningTill, TheTabletTableShowsWholeInvoiceNumbers) {
+  QString failure;
+  ASSERT_TRUE(testing::startOnHome(*backend_, failure)) << failure.toStdString();
+  ASSERT_NO_FATAL_FAILURE(testing::resizeWindow(1024, 768));
+  // Home lays itself out for the new width before its entry is clicked.
+  testing::settle();
+  QObject* entry = nullptr;
+  ASSERT_TRUE(waitUntil([&] { return (entry = findVisible("home_transactions")) != nullptr; }, 10s));
+  ASSERT_TRUE(clickItem(entry));
+  QObject* list = nullptr;
+  ASSERT_TRUE(waitUntil([&] {
+    list = findVisible("transactionViewModel");
+    return list && list->property("listState").toString() == QLatin1String("loaded");
+  }, 20s));
+  const QVariantList rows = list->property("rows").toList();
+  ASSERT_GE(rows.size(), 3);
+  for (int i = 0; i < rows.size(); ++i) {
+    const QString number = rows[i].toMap().value(QStringLiteral("invoiceNumber")).toString();
+    if (number.isEmpty()) continue;
+    SCOPED_TRACE(number.toStdString());
+    QObject* row = nullptr;
+    const QByteArray name = QByteArrayLiteral("transactionTableRow_") + QByteArray::number(i);
+    ASSERT_TRUE(waitUntil([&] { return (row = findVisible(name.constData())) != nullptr; }, 10s)) << name.data();
+    testing::settle();
+    const std::vector<testing::ShownText> shown = testing::shownTexts(qobject_cast<QQuickItem*>(row));
+    const testing::ShownText* text = testing::findShown(shown, number);
+    ASSERT_TRUE(text);
+    EXPECT_FALSE(text->truncated) << "the number is cut";
+  }
+  testing::saveShot(appWindow(), QStringLiteral("history_table_1024x768"));
+}
+
 }  // namespace refund_e2e
 }  // namespace oklavo

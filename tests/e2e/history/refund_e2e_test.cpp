@@ -44,6 +44,18 @@ QStringList shown(const char* name) {
 class RefundInTheRunningTill : public testing::RunningAppSuite {
  protected:
   static sim::BackendServer& server() { return backend_->server; }
+  // From home, a click on "İşlemler"; `list` is the loaded list's view model.
+  static void openTheList(QObject*& list) {
+    // Home lays itself out for the window's width before its entry is clicked.
+    testing::settle();
+    QObject* entry = nullptr;
+    ASSERT_TRUE(waitUntil([&] { return (entry = findVisible("home_transactions")) != nullptr; }, 10s));
+    ASSERT_TRUE(clickItem(entry));
+    ASSERT_TRUE(waitUntil([&] {
+      list = findVisible("transactionViewModel");
+      return list && list->property("listState").toString() == QLatin1String("loaded");
+    }, 20s));
+  }
 };
 
 TEST_F(RefundInTheRunningTill, ARefundThePosTillDoesNotAnswerCanBeLeftAndItsLateOutcomeIsShown) {
@@ -63,14 +75,8 @@ TEST_F(RefundInTheRunningTill, ARefundThePosTillDoesNotAnswerCanBeLeftAndItsLate
     ASSERT_TRUE(waitUntil([] { return backend_->hubs->connectionCount(sim::SimHub::collection) >= 1; }, 20s));
     backend_->payments->cancelAnswer = sim::SimPaymentHubs::CancelAnswer::held;
 
-    QObject* entry = nullptr;
-    ASSERT_TRUE(waitUntil([&] { return (entry = findVisible("home_transactions")) != nullptr; }, 10s));
-    ASSERT_TRUE(clickItem(entry));
     QObject* list = nullptr;
-    ASSERT_TRUE(waitUntil([&] {
-      list = findVisible("transactionViewModel");
-      return list && list->property("listState").toString() == QLatin1String("loaded");
-    }, 20s));
+    ASSERT_NO_FATAL_FAILURE(openTheList(list));
     int row = -1;
     const QVariantList rows = list->property("rows").toList();
     for (int i = 0; i < rows.size(); ++i) {
@@ -161,16 +167,8 @@ TEST_F(RefundInTheRunningTill, TheTabletTableShowsWholeInvoiceNumbers) {
   QString failure;
   ASSERT_TRUE(testing::startOnHome(*backend_, failure)) << failure.toStdString();
   ASSERT_NO_FATAL_FAILURE(testing::resizeWindow(1024, 768));
-  // Home lays itself out for the new width before its entry is clicked.
-  testing::settle();
-  QObject* entry = nullptr;
-  ASSERT_TRUE(waitUntil([&] { return (entry = findVisible("home_transactions")) != nullptr; }, 10s));
-  ASSERT_TRUE(clickItem(entry));
   QObject* list = nullptr;
-  ASSERT_TRUE(waitUntil([&] {
-    list = findVisible("transactionViewModel");
-    return list && list->property("listState").toString() == QLatin1String("loaded");
-  }, 20s));
+  ASSERT_NO_FATAL_FAILURE(openTheList(list));
   const QVariantList rows = list->property("rows").toList();
   ASSERT_GE(rows.size(), 3);
   for (int i = 0; i < rows.size(); ++i) {

@@ -45,6 +45,11 @@ bool AuthInterceptor::isExemptPath(const QString& path) {
   return false;
 }
 
+bool AuthInterceptor::hasStoredSession() const {
+  const auto stored = [](const std::optional<QString>& token) { return token && !token->isEmpty(); };
+  return stored(tokens_->userToken()) || stored(tokens_->posToken()) || stored(tokens_->refreshToken());
+}
+
 std::shared_ptr<AppRouter> AuthInterceptor::router() const { return hooks_.router ? hooks_.router() : nullptr; }
 
 QCoro::Task<std::optional<http::Response>> AuthInterceptor::onRequest(http::RequestOptions& request,
@@ -76,8 +81,13 @@ QCoro::Task<std::optional<http::Response>> AuthInterceptor::onError(const http::
       marker(request, kDisableAuthRetryKey) || handlingUnauthorized_)
     throw own;
 
-  const auto self = shared_from_this();
   const RequestRoute route = requestRouteOf(request).value_or(sessionModes_->initialRoute());
+  // Signed in nowhere (a report sent from the sign-in, say): there is no
+  // session to renew or to end, and ending one would build the sign-in anew
+  // under the cashier's hands.
+  if (route == RequestRoute::direct && !hasStoredSession()) throw own;
+
+  const auto self = shared_from_this();
   // Session ends started while this call waits for its renewal; one refused
   // renewal ends the session once, however fast that end completes.
   const quint64 endsBefore = sessionEndsStarted_;

@@ -62,6 +62,8 @@ class AuthInterceptor : public http::Interceptor, public std::enable_shared_from
 
  private:
   QCoro::Task<void> endSession(bool tillRequest);
+  // A user, till or refresh token is stored.
+  bool hasStoredSession() const;
   std::shared_ptr<AppRouter> router() const;
   void startHubReconnect();
 

@@ -75,6 +75,7 @@ Rectangle {
         anchors.margins: 12
         spacing: 8
         OutlinedButton {
+            objectName: "billOperationsWide"
             width: 120
             label: "☰ " + L10n.text("basketOperations")
             onClicked: bar.operationsRequested()

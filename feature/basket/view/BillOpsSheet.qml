@@ -72,7 +72,8 @@ Popup {
                     id: card
                     required property var modelData
                     width: head.width
-                    height: 64
+                    // A line that does not fit wraps, and the card grows with it.
+                    height: Math.max(64, cardText.implicitHeight + 24)
                     radius: 10
                     color: card.modelData.danger ? "#FDE7EF" : "#F4F2FA"
                     SvgIcon {
@@ -86,13 +87,14 @@ Popup {
                         color: card.modelData.danger ? "#D4145A" : "#4C13D8"
                     }
                     Column {
+                        id: cardText
                         anchors.left: cardIcon.right
                         anchors.leftMargin: 12
                         anchors.right: parent.right
                         anchors.rightMargin: 40
                         anchors.verticalCenter: parent.verticalCenter
                         Text { width: parent.width; elide: Text.ElideRight; textFormat: Text.PlainText; text: card.modelData.title; font.pixelSize: 15; font.weight: Font.Bold; color: card.modelData.danger ? "#D4145A" : "#4C13D8" }
-                        Text { width: parent.width; elide: Text.ElideRight; textFormat: Text.PlainText; text: card.modelData.subtitle; font.pixelSize: 12; color: "#6B6B76" }
+                        Text { width: parent.width; wrapMode: Text.WordWrap; textFormat: Text.PlainText; text: card.modelData.subtitle; font.pixelSize: 12; color: "#6B6B76" }
                     }
                     Text { anchors.right: parent.right; anchors.rightMargin: 16; anchors.verticalCenter: parent.verticalCenter; textFormat: Text.PlainText; text: "›"; font.pixelSize: 22; color: card.modelData.danger ? "#D4145A" : "#4C13D8" }
                     TapHandler {

@@ -7,6 +7,7 @@
 #include <nlohmann/json.hpp>
 
 #include "core/model/wire_fields.h"
+#include "core/utils/date_time_helper.h"
 
 namespace oklavo {
 
@@ -475,7 +476,8 @@ std::pair<std::vector<Employee>, std::vector<SalesPoint>> employeesAndSalesPoint
 QTimeZone shopTimeZone() { return QTimeZone::systemTimeZone(); }
 
 QString activityTimeText(const QDateTime& instant, const QTimeZone& zone) {
-  return instant.toTimeZone(zone).toString(QStringLiteral("dd.MM.yyyy HH:mm"));
+  // As the sale's detail shows it.
+  return DateTimeHelper::formatBranchDateTime(instant.toTimeZone(zone));
 }
 QString activityDateText(const QDateTime& instant, const QTimeZone& zone) {
   return instant.toTimeZone(zone).toString(QStringLiteral("dd.MM.yyyy"));

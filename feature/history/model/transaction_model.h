@@ -204,7 +204,7 @@ std::pair<std::vector<Employee>, std::vector<SalesPoint>> employeesAndSalesPoint
 
 // The time zone times are shown in: the till's own.
 QTimeZone shopTimeZone();
-// "dd.MM.yyyy HH:mm" of an instant in `zone`.
+// "dd/MM/yyyy HH:mm" of an instant in `zone`.
 QString activityTimeText(const QDateTime& instant, const QTimeZone& zone = shopTimeZone());
 QString activityDateText(const QDateTime& instant, const QTimeZone& zone = shopTimeZone());
 QString activityClockText(const QDateTime& instant, const QTimeZone& zone = shopTimeZone());

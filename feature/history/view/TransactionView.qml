@@ -688,6 +688,9 @@ Rectangle {
                                     textFormat: Text.PlainText
                                     width: table.unit * 2 - 32
                                     anchors.verticalCenter: parent.verticalCenter
+                                    // The whole number, smaller where the column is narrow.
+                                    fontSizeMode: Text.HorizontalFit
+                                    minimumPixelSize: 10
                                     elide: Text.ElideRight
                                     text: tableRow.modelData.invoiceNumber.length > 0 ? tableRow.modelData.invoiceNumber : "-"
                                     font.pixelSize: 13

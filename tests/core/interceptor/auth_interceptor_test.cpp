@@ -17,6 +17,7 @@
 #include "core/session_mode/session_mode_controller.h"
 #include "feature/customers/customers_routes.h"
 #include "feature/home/home_routes.h"
+#include "feature/point_of_sale_login/point_of_sale_login_routes.h"
 #include "tests/support/error_line_capture.h"
 #include "tests/support/sim_session.h"
 
@@ -321,6 +322,30 @@ TEST_F(AuthInterceptorTest, RepeatRefusedAgainFailsWithTheFirst401AndKeepsTheSes
   EXPECT_EQ(Locator::resetGeneration(), generation);
   EXPECT_EQ(tokenName(tokens()->userToken()), QStringLiteral("renewed"));
   EXPECT_EQ(router->topRouteName(), QStringLiteral("HomeRoute"));
+}
+
+// Nothing stored (the till sign-in is on screen): a refused call, a till call
+// or any other, has no session behind it to renew or to end.
+TEST_F(AuthInterceptorTest, A401WithNoSessionStoredIsTheCallsOwnAndEndsNothing) {
+  awaitTask(tokens()->clearAllTokens());
+  router->replaceAll({kPointOfSaleLoginRoute});
+  const QStringList stack = router->stackNames();
+  const int generation = Locator::resetGeneration();
+  for (const QString& path : {kProbe, kTillProbe}) {
+    SCOPED_TRACE(path.toStdString());
+    server.clearRequests();
+
+    const auto failure = failureOf(client->get(path));
+
+    ASSERT_TRUE(failure);
+    EXPECT_EQ(failure->statusCode(), 401);
+    EXPECT_FALSE(failure->request().headers.contains(QStringLiteral("Authorization")));
+    EXPECT_EQ(renewals(), 0u);
+    testing::drainEvents();
+    EXPECT_TRUE(server.requestsTo(QStringLiteral("/App/User/LogoutApp")).empty());
+    EXPECT_EQ(Locator::resetGeneration(), generation);
+    EXPECT_EQ(router->stackNames(), stack);
+  }
 }
 
 TEST_F(AuthInterceptorTest, OtherStatusesPassTheUnauthorizedHandlerUntouched) {

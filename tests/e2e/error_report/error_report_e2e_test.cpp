@@ -5,6 +5,7 @@
 
 #include <gtest/gtest.h>
 
+#include <QPointer>
 #include <QQuickWindow>
 #include <functional>
 #include <nlohmann/json.hpp>
@@ -12,6 +13,7 @@
 #include "core/config/locator.h"
 #include "core/error_report/error_report_recorder.h"
 #include "core/error_report/error_report_service.h"
+#include "core/router/app_router.h"
 #include "kit/navigation/app_navigator.h"
 #include "kit/overlay/app_scaffold_messenger.h"
 #include "testing/backend/diagnostics_endpoints.h"
@@ -189,6 +191,54 @@ TEST_F(ErrorReportEndToEnd, BildirOnAFailedSignInSendsTheReportFromTheSheet) {
     ASSERT_TRUE(clickItem(findVisible("errorReportClose")));
     ASSERT_TRUE(waitUntil([] { return findVisible("errorReportSheetBox") == nullptr; }, 5s));
   }
+}
+
+// Nobody is signed in when the cashier reports a refused sign-in: the sheet's
+// support contact is refused too (401) and must not be taken for an expired
+// session. The form stays as typed (the password way, the number), the route
+// and the registry stay, and no logout is sent.
+TEST_F(ErrorReportEndToEnd, BildirBeforeAnySignInLeavesTheTypedFormAsItWas) {
+  QObject* till = nullptr;
+  ASSERT_NO_FATAL_FAILURE(testing::startOnTillPasswordForm(*backend_, till));
+  const QPointer<QObject> model = till;
+  auto* number = qobject_cast<QQuickItem*>(findVisible("salesPointNumberField"));
+  auto* password = qobject_cast<QQuickItem*>(findVisible("tillPasswordField"));
+  ASSERT_TRUE(number && password);
+  const QString typed = backend_->server.data().salesPoint.number;
+  ASSERT_TRUE(clickItem(number));
+  ASSERT_TRUE(waitUntil([&] { return number->hasActiveFocus(); }, 2s));
+  testing::typeText(appWindow(), typed);
+  ASSERT_TRUE(clickItem(password));
+  ASSERT_TRUE(waitUntil([&] { return password->hasActiveFocus(); }, 2s));
+  testing::typeText(appWindow(), QStringLiteral("1357"));
+  ASSERT_TRUE(clickItem(findVisible("tillSignInButton")));
+  QObject* bildir = nullptr;
+  ASSERT_TRUE(waitUntil([&] { return (bildir = findVisible("toastAction")) != nullptr; }, 10s)) << "the refusal's toast";
+  testing::settle();
+
+  auto router = AppNavigator::router();
+  const QStringList stack = router->stackNames();
+  const int generation = Locator::resetGeneration();
+  auto service = Locator::instance().get<ErrorReportService>();
+  backend_->server.clearRequests();
+  ASSERT_TRUE(clickItem(bildir));
+  ASSERT_TRUE(waitUntil([] { return findVisible("errorReportSheetBox") != nullptr; }, 5s));
+  // The sheet's contact request, refused, and all that follows from it.
+  awaitTask(service->loadContact(), 10s);
+  EXPECT_FALSE(backend_->server.requestsTo(QStringLiteral("/error-reports/contact")).empty());
+  testing::settle();
+  ASSERT_TRUE(clickItem(findVisible("errorReportCancel")));
+  ASSERT_TRUE(waitUntil([] { return findVisible("errorReportSheetBox") == nullptr; }, 5s));
+
+  EXPECT_TRUE(backend_->server.requestsTo(QStringLiteral("/App/User/LogoutApp")).empty());
+  EXPECT_EQ(Locator::resetGeneration(), generation);
+  EXPECT_EQ(router->stackNames(), stack);
+  ASSERT_TRUE(model) << "the sign-in page was built anew";
+  EXPECT_EQ(model->property("method").toInt(), 1) << "the QR way came back";
+  QObject* field = findVisible("salesPointNumberField");
+  ASSERT_TRUE(field);
+  EXPECT_EQ(field->property("text").toString(), typed);
+  testing::saveShot(appWindow(), QStringLiteral("error_report_before_sign_in_closed"));
 }
 
 }  // namespace

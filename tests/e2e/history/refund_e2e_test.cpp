@@ -8,11 +8,13 @@
 #include <gtest/gtest.h>
 
 #include <QQuickItem>
+#include <QRegularExpression>
 
 #include "core/router/app_router.h"
 #include "kit/overlay/app_alert.h"
 #include "kit/overlay/app_scaffold_messenger.h"
 #include "tests/support/running_app.h"
+#include "tests/support/shown_texts.h"
 #include "tests/support/sales_sign_in.h"
 
 namespace oklavo {
@@ -42,6 +44,18 @@ QStringList shown(const char* name) {
 class RefundInTheRunningTill : public testing::RunningAppSuite {
  protected:
   static sim::BackendServer& server() { return backend_->server; }
+  // From home, a click on "İşlemler"; `list` is the loaded list's view model.
+  static void openTheList(QObject*& list) {
+    // Home lays itself out for the window's width before its entry is clicked.
+    testing::settle();
+    QObject* entry = nullptr;
+    ASSERT_TRUE(waitUntil([&] { return (entry = findVisible("home_transactions")) != nullptr; }, 10s));
+    ASSERT_TRUE(clickItem(entry));
+    ASSERT_TRUE(waitUntil([&] {
+      list = findVisible("transactionViewModel");
+      return list && list->property("listState").toString() == QLatin1String("loaded");
+    }, 20s));
+  }
 };
 
 TEST_F(RefundInTheRunningTill, ARefundThePosTillDoesNotAnswerCanBeLeftAndItsLateOutcomeIsShown) {
@@ -61,14 +75,8 @@ TEST_F(RefundInTheRunningTill, ARefundThePosTillDoesNotAnswerCanBeLeftAndItsLate
     ASSERT_TRUE(waitUntil([] { return backend_->hubs->connectionCount(sim::SimHub::collection) >= 1; }, 20s));
     backend_->payments->cancelAnswer = sim::SimPaymentHubs::CancelAnswer::held;
 
-    QObject* entry = nullptr;
-    ASSERT_TRUE(waitUntil([&] { return (entry = findVisible("home_transactions")) != nullptr; }, 10s));
-    ASSERT_TRUE(clickItem(entry));
     QObject* list = nullptr;
-    ASSERT_TRUE(waitUntil([&] {
-      list = findVisible("transactionViewModel");
-      return list && list->property("listState").toString() == QLatin1String("loaded");
-    }, 20s));
+    ASSERT_NO_FATAL_FAILURE(openTheList(list));
     int row = -1;
     const QVariantList rows = list->property("rows").toList();
     for (int i = 0; i < rows.size(); ++i) {
@@ -80,6 +88,12 @@ TEST_F(RefundInTheRunningTill, ARefundThePosTillDoesNotAnswerCanBeLeftAndItsLate
         QByteArray::number(row);
     QObject* rowItem = nullptr;
     ASSERT_TRUE(waitUntil([&] { return (rowItem = findVisible(rowName.constData())) != nullptr; }, 10s)) << rowName.data();
+    // The row's time, as drawn: the detail says it the same way.
+    QString rowTime;
+    for (const testing::ShownText& t : testing::shownTexts(qobject_cast<QQuickItem*>(rowItem))) {
+      if (QRegularExpression(QStringLiteral("^\\d\\d\\D\\d\\d\\D\\d{4} \\d\\d:\\d\\d$")).match(t.text).hasMatch()) rowTime = t.text;
+    }
+    ASSERT_FALSE(rowTime.isEmpty()) << "the row shows no time";
     ASSERT_TRUE(clickItem(rowItem));
     // On a phone the row opens the detail's page, on a tablet its dialog.
     QObject* detail = nullptr;
@@ -87,6 +101,10 @@ TEST_F(RefundInTheRunningTill, ARefundThePosTillDoesNotAnswerCanBeLeftAndItsLate
       detail = findVisible("transactionDetailViewModel");
       return detail && detail->property("state").toString() == QLatin1String("loaded");
     }, 20s)) << (detail ? detail->property("errorText").toString().toStdString() : std::string("no detail"));
+    auto* detailView = qobject_cast<QQuickItem*>(detail->parent());
+    ASSERT_TRUE(detailView);
+    ASSERT_TRUE(waitUntil([&] { return testing::findShown(testing::shownTexts(detailView), rowTime) != nullptr; }, 10s))
+        << "the list shows " << rowTime.toStdString() << ", the detail another time";
     // The tablet dialog offers "İade Oluştur" as a button of its panel; the
     // phone page keeps it in the actions menu of its tab bar.
     const auto refundControl = [&]() -> QObject* {
@@ -141,6 +159,32 @@ TEST_F(RefundInTheRunningTill, ARefundThePosTillDoesNotAnswerCanBeLeftAndItsLate
     AppNavigator::alerts().dismiss();
     testing::stopApp();
   }
+}
+
+// At a tablet's width the table gives each sale's whole invoice number: the
+// numbers of one sales point differ only in their last digits.
+TEST_F(RefundInTheRunningTill, TheTabletTableShowsWholeInvoiceNumbers) {
+  QString failure;
+  ASSERT_TRUE(testing::startOnHome(*backend_, failure)) << failure.toStdString();
+  ASSERT_NO_FATAL_FAILURE(testing::resizeWindow(1024, 768));
+  QObject* list = nullptr;
+  ASSERT_NO_FATAL_FAILURE(openTheList(list));
+  const QVariantList rows = list->property("rows").toList();
+  ASSERT_GE(rows.size(), 3);
+  for (int i = 0; i < rows.size(); ++i) {
+    const QString number = rows[i].toMap().value(QStringLiteral("invoiceNumber")).toString();
+    if (number.isEmpty()) continue;
+    SCOPED_TRACE(number.toStdString());
+    QObject* row = nullptr;
+    const QByteArray name = QByteArrayLiteral("transactionTableRow_") + QByteArray::number(i);
+    ASSERT_TRUE(waitUntil([&] { return (row = findVisible(name.constData())) != nullptr; }, 10s)) << name.data();
+    testing::settle();
+    const std::vector<testing::ShownText> shown = testing::shownTexts(qobject_cast<QQuickItem*>(row));
+    const testing::ShownText* text = testing::findShown(shown, number);
+    ASSERT_TRUE(text);
+    EXPECT_FALSE(text->truncated) << "the number is cut";
+  }
+  testing::saveShot(appWindow(), QStringLiteral("history_table_1024x768"));
 }
 
 }  // namespace refund_e2e

@@ -13,6 +13,7 @@
 #include "feature/tables/view/table_plan_view_model.h"
 #include "testing/backend/table_endpoints.h"
 #include "tests/support/running_app.h"
+#include "tests/support/shown_texts.h"
 #include "tests/support/sales_sign_in.h"
 
 namespace oklavo {
@@ -160,6 +161,42 @@ TEST_F(RestaurantSale, TheTabletBarSaysOnlineAndTheSystemBackLeavesABillForThePl
   auto basket = Locator::instance().get<BasketCubit>();
   ASSERT_TRUE(waitUntil([&] { return !basket->tableModeTableId().has_value(); }, 10s));
   EXPECT_EQ(AppNavigator::router()->stackNames(), (QStringList{"HomeRoute", "TablePlanRoute"}));
+}
+
+// The bill's "İşlemler" opened with a click: each operation's line under its
+// title says all it says, at a tablet's and a desktop's width.
+TEST_F(RestaurantSale, TheBillOperationsSayTheirWholeLines) {
+  ASSERT_NO_FATAL_FAILURE(openThePlan());
+  ASSERT_NO_FATAL_FAILURE(openTheBillOf("salon-05", 2));
+  const QStringList lines = {QStringLiteral("Açık adisyonu boş bir masaya taşıyın"),
+                             QStringLiteral("Başka bir masanın adisyonunu bu masayla birleştirin"),
+                             QStringLiteral("Adisyona genel indirim uygulayın"),
+                             QStringLiteral("Adisyonu iptal et, masayı boşalt")};
+  for (const QSize size : {QSize(1024, 768), QSize(1280, 800)}) {
+    SCOPED_TRACE(size.width());
+    testing::resizeWindow(size.width(), size.height());
+    testing::settle();
+    QObject* button = nullptr;
+    ASSERT_TRUE(waitUntil([&] { return (button = findVisible("billOperationsWide")) != nullptr; }, 10s));
+    ASSERT_TRUE(clickItem(button));
+    QObject* sheet = nullptr;
+    ASSERT_TRUE(waitUntil([&] {
+      sheet = findVisible("billOpsSheet");
+      return sheet && sheet->property("opened").toBool();
+    }, 5s));
+    testing::settle();
+    auto* content = qobject_cast<QQuickItem*>(sheet->property("contentItem").value<QObject*>());
+    ASSERT_TRUE(content);
+    const std::vector<testing::ShownText> shown = testing::shownTexts(content);
+    for (const QString& line : lines) {
+      const testing::ShownText* text = testing::findShown(shown, line);
+      ASSERT_TRUE(text) << line.toStdString();
+      EXPECT_FALSE(text->truncated) << line.toStdString() << " is cut";
+    }
+    testing::saveShot(testing::appWindow(), QStringLiteral("restaurant_bill_operations_%1x%2").arg(size.width()).arg(size.height()));
+    QMetaObject::invokeMethod(sheet, "close");
+    ASSERT_TRUE(waitUntil([&] { return !sheet->property("visible").toBool(); }, 5s));
+  }
 }
 
 }  // namespace

@@ -29,6 +29,9 @@ class AsyncFileSync {
   // Throws `std::system_error` when the file cannot be opened or flushed; a
   // file that does not exist has nothing to flush.
   QCoro::Task<void> dataSync(QString path);
+  // The same for a descriptor the caller holds open until the task is done
+  // (a file flushed again and again is not looked up by its path each time).
+  QCoro::Task<void> dataSync(int fd);
 
   // False when every flush is made at once (no io_uring).
   bool isAsynchronous() const;
@@ -36,12 +39,14 @@ class AsyncFileSync {
  private:
   struct Ring;
   void drain();
+  QCoro::Task<void> submit(int fd, bool owned);
 
   std::unique_ptr<Ring> ring_;
   std::unique_ptr<QSocketNotifier> notifier_;
   quint64 nextId_ = 1;
   struct Pending {
     int fd = -1;
+    bool owned = true;  // closed here once flushed
     Completer<int> done;
   };
   QHash<quint64, Pending> pending_;

@@ -5,8 +5,9 @@
 // had (an older kernel, a sandbox that forbids it) the flush is made at once
 // and the task is already done when it is first awaited.
 //
-// One instance per thread that awaits it; the file is opened read-only for
-// the flush and closed when it is done.
+// One instance per thread that awaits it; a file named by its path is opened
+// read-only for the flush and closed when it is done, a descriptor given is
+// left to its holder.
 
 #include <QCoroTask>
 #include <QHash>

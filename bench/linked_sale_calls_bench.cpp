@@ -59,9 +59,13 @@ namespace {
 
 using namespace oklavo;
 
+// Waits in the event loop as the program's own loop waits (blocked until an
+// event comes). The form with a time limit does not wait: Qt drops
+// WaitForMoreEvents there, and the thread would spin on empty polls beside
+// the threads it waits for (the HTTP thread, the kernel's flushes).
 template <typename Done>
 void spinUntil(Done done) {
-  while (!done()) QCoreApplication::processEvents(QEventLoop::WaitForMoreEvents | QEventLoop::AllEvents, 50);
+  while (!done()) QCoreApplication::processEvents(QEventLoop::WaitForMoreEvents | QEventLoop::AllEvents);
 }
 
 template <typename T>

@@ -267,17 +267,16 @@ std::vector<ServiceRegistration> ownServices() {
       // 50, 51
       {{50, 0}, QStringLiteral("SalesPointModuleCubit"), [](Locator& l) { l.registerLazySingleton<SalesPointModuleCubit>([] { return std::make_shared<SalesPointModuleCubit>(registered<TokenCache>()); }); }},
       {{50, 1}, QStringLiteral("PermissionCubit"), [](Locator& l) { l.registerLazySingleton<PermissionCubit>([] { return std::make_shared<PermissionCubit>(registered<TokenCache>()); }); }},
-      // 85: the linked-till side plugs in here once it exists; until then the
-      // till always works in its own mode.
       // 52: the till link's device role.
       {{52, 0}, QStringLiteral("LocalNetworkRoleStore"), [](Locator& l) {
         l.registerSingleton<LocalNetworkRoleStore>([] {
           return std::make_shared<LocalNetworkRoleStore>(registered<CacheService>(), registered<LocalNetworkCapabilityResolver>());
         });
       }},
-      // The master's relay pairing jobs. This till is never a master, so
-      // nothing enrols a slave here; the registrar only keeps what is stored
-      // until a kick sends it.
+      // The master's relay pairing jobs. The program's own role is always slave,
+      // so only a master runtime (the developer master, OKLAVO_LINK_MASTER=1)
+      // enrols tills through it and, while it runs, retries the kept jobs;
+      // otherwise the registrar only keeps what is stored.
       {{52, 1}, QStringLiteral("MasterRelayRegistrar"), [](Locator& l) {
         l.registerSingleton<relay::MasterRelayRegistrar>([] {
           relay::MasterRelayRegistrar::Options options;
@@ -300,12 +299,15 @@ std::vector<ServiceRegistration> ownServices() {
           return std::make_shared<relay::MasterRelayRegistrar>(std::move(options));
         });
       }},
-      // The master side's settings, database and de-duplication (built, never started here).
+      // The master side's settings, database and de-duplication, used once a
+      // master runtime starts (the developer master; the database opens on first use).
       {{52, 2}, QStringLiteral("till_link_master_wiring"), [](Locator& l) { till_link_master_wiring::registerServices(l); }},
       // 70: the linked till's master link and its parts (started by the runtime at 87).
       {{70, 0}, QStringLiteral("till_link_slave_wiring"), [](Locator& l) { till_link_slave_wiring::registerLink(l); }},
       // The linked till's API session, session bootstrapper and the sign-in's side of the link.
       {{70, 1}, QStringLiteral("linked_till_side_wiring"), [](Locator& l) { linked_till_side_wiring::registerServices(l); }},
+      // 85: the session modes over the linked till's master link, and the
+      // shared client's gateway through the master.
       {{85, 0}, QStringLiteral("SessionModeController"), [](Locator& l) {
         l.registerSingleton<SessionModeController>(
             [] {

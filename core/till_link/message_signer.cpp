@@ -278,17 +278,30 @@ std::string labelledMessage(std::string_view label, std::string_view deviceId) {
 namespace link_crypto {
 
 LinkKey hmacSha256(std::string_view key, std::string_view message) {
-  // The algorithm is looked up once for the process (a look-up per call
-  // cost about as much as hashing a whole sale message).
-  static EVP_MAC* const mac = EVP_MAC_fetch(nullptr, "HMAC", nullptr);
+  // The algorithm and its digest are looked up once for the process (a
+  // look-up per call cost about as much as hashing a whole sale message):
+  // each call copies a context that already names SHA-256 and sets its own
+  // key, which fetches nothing.
+  static EVP_MAC_CTX* const withDigest = [] {
+    EVP_MAC* const mac = EVP_MAC_fetch(nullptr, "HMAC", nullptr);
+    EVP_MAC_CTX* context = mac ? EVP_MAC_CTX_new(mac) : nullptr;
+    EVP_MAC_free(mac);
+    char digest[] = "SHA256";
+    const OSSL_PARAM params[] = {OSSL_PARAM_construct_utf8_string(OSSL_MAC_PARAM_DIGEST, digest, 0),
+                                 OSSL_PARAM_construct_end()};
+    // Keyed once, so that the copies start from a set-up context.
+    const unsigned char placeholder[32] = {};
+    if (context && EVP_MAC_init(context, placeholder, sizeof placeholder, params) != 1) {
+      EVP_MAC_CTX_free(context);
+      context = nullptr;
+    }
+    return context;
+  }();
   LinkKey out{};
   std::size_t length = 0;
-  EVP_MAC_CTX* const context = mac ? EVP_MAC_CTX_new(mac) : nullptr;
-  char digest[] = "SHA256";
-  const OSSL_PARAM params[] = {OSSL_PARAM_construct_utf8_string(OSSL_MAC_PARAM_DIGEST, digest, 0),
-                               OSSL_PARAM_construct_end()};
+  EVP_MAC_CTX* const context = withDigest ? EVP_MAC_CTX_dup(withDigest) : nullptr;
   const bool ok = context &&
-                  EVP_MAC_init(context, reinterpret_cast<const unsigned char*>(key.data()), key.size(), params) == 1 &&
+                  EVP_MAC_init(context, reinterpret_cast<const unsigned char*>(key.data()), key.size(), nullptr) == 1 &&
                   EVP_MAC_update(context, reinterpret_cast<const unsigned char*>(message.data()), message.size()) == 1 &&
                   EVP_MAC_final(context, out.data(), &length, out.size()) == 1 && length == out.size();
   EVP_MAC_CTX_free(context);

@@ -39,13 +39,15 @@ AsyncFileSync::~AsyncFileSync() {
       if (io_uring_wait_cqe(&ring_->ring, &cqe) != 0) break;
       const auto found = pending_.find(quint64(io_uring_cqe_get_data64(cqe)));
       if (found != pending_.end()) {
-        ::close(found->fd);
+        if (found->owned) ::close(found->fd);
         pending_.erase(found);
       }
       io_uring_cqe_seen(&ring_->ring, cqe);
     }
   }
-  for (const Pending& left : std::as_const(pending_)) ::close(left.fd);
+  for (const Pending& left : std::as_const(pending_)) {
+    if (left.owned) ::close(left.fd);
+  }
 }
 
 bool AsyncFileSync::isAsynchronous() const { return ring_ != nullptr; }
@@ -60,7 +62,7 @@ void AsyncFileSync::drain() {
     io_uring_cqe_seen(&ring_->ring, cqe);
     const auto found = pending_.find(id);
     if (found == pending_.end()) continue;
-    ::close(found->fd);
+    if (found->owned) ::close(found->fd);
     Completer<int> done = found->done;
     pending_.erase(found);
     done.complete(result);
@@ -74,10 +76,16 @@ QCoro::Task<void> AsyncFileSync::dataSync(QString path) {
     if (errno == ENOENT) co_return;
     throw std::system_error(errno, std::generic_category(), "open for flush");
   }
+  co_await submit(fd, true);
+}
+
+QCoro::Task<void> AsyncFileSync::dataSync(int fd) { co_await submit(fd, false); }
+
+QCoro::Task<void> AsyncFileSync::submit(int fd, bool owned) {
   io_uring_sqe* sqe = ring_ ? io_uring_get_sqe(&ring_->ring) : nullptr;
   if (!sqe) {
     const int failed = ::fdatasync(fd) == 0 ? 0 : errno;
-    ::close(fd);
+    if (owned) ::close(fd);
     if (failed != 0) throw std::system_error(failed, std::generic_category(), "fdatasync");
     co_return;
   }
@@ -86,11 +94,12 @@ QCoro::Task<void> AsyncFileSync::dataSync(QString path) {
   io_uring_sqe_set_data64(sqe, id);
   Pending& pending = pending_[id];
   pending.fd = fd;
+  pending.owned = owned;
   const Completer<int> done = pending.done;
   if (io_uring_submit(&ring_->ring) < 1) {
     pending_.remove(id);
     const int failed = ::fdatasync(fd) == 0 ? 0 : errno;
-    ::close(fd);
+    if (owned) ::close(fd);
     if (failed != 0) throw std::system_error(failed, std::generic_category(), "fdatasync");
     co_return;
   }

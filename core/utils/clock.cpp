@@ -13,6 +13,7 @@ class SystemClock final : public Clock {
  public:
   SystemClock() { started_.start(); }
   QDateTime now() const override { return QDateTime::currentDateTime(); }
+  qint64 nowMs() const override { return QDateTime::currentMSecsSinceEpoch(); }
   qint64 steadyMs() const override { return started_.elapsed(); }
 
  private:

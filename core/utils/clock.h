@@ -24,6 +24,10 @@ class Clock {
   virtual ~Clock() = default;
   // The wall-clock time, for what is shown, stored or sent.
   virtual QDateTime now() const = 0;
+  // The same instant as milliseconds since the epoch, for counters and
+  // stamps that need no time zone (the system clock skips the local-time
+  // conversion `now` makes).
+  virtual qint64 nowMs() const { return now().toMSecsSinceEpoch(); }
   // A monotonic count of milliseconds, for measuring spans; its origin is
   // arbitrary.
   virtual qint64 steadyMs() const = 0;

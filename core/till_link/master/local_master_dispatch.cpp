@@ -81,7 +81,7 @@ QCoro::Task<void> LocalMasterServer::dispatch(std::shared_ptr<MasterConnection> 
       co_return;
     }
     case LocalMessageType::apiRequest:
-      unawaited(serveApiRequest(session, envelope));
+      unawaited(serveApiRequest(session, std::move(envelope)));
       co_return;
     case LocalMessageType::paymentRequest:
       unawaited(servePaymentRequest(session, envelope));

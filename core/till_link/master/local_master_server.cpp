@@ -82,7 +82,7 @@ QCoro::Task<bool> MasterConnection::send(LocalMessageType type, Json payload, st
     if (closed_) co_return false;
   }
   try {
-    const qint64 candidate = clockOr(clock_).now().toMSecsSinceEpoch();
+    const qint64 candidate = clockOr(clock_).nowMs();
     const qint64 counter = co_await registry_->reserveOutboundCounter(deviceId_, candidate);
     if (closed_) co_return false;
     const std::string device = deviceId_.toStdString();
@@ -132,7 +132,9 @@ QCoro::Task<void> flushInto(std::shared_ptr<PairedDeviceRegistry> registry, Comp
   } catch (...) {
     flushed = false;
   }
-  done.complete(flushed);
+  // The answer held back for this flush leaves at once, not a turn of the
+  // event loop later.
+  done.completeNow(flushed);
 }
 
 }  // namespace
@@ -300,11 +302,12 @@ QCoro::Task<void> LocalMasterServer::handleFrame(std::shared_ptr<Served> served,
   if (!served->session) co_return co_await handleFirstFrame(served, *text);
 
   std::shared_ptr<MasterConnection> session = served->session;
-  const MessageVerification verdict = session->verifyInbound(*text);
+  MessageVerification verdict = session->verifyInbound(*text);
   if (const auto* refused = std::get_if<MessageRejected>(&verdict)) {
     co_return co_await reject(served, closeCodeFor(refused->reason));
   }
-  const LocalMessageEnvelope envelope = std::get<MessageAccepted>(verdict).envelope;
+  // Moved on, not copied: an API request's payload holds the call's body.
+  LocalMessageEnvelope envelope = std::move(std::get<MessageAccepted>(verdict).envelope);
   if (envelope.type == LocalMessageType::apiRequest) {
     // The call is forwarded while its counter goes to the disk; the answer
     // waits for it.
@@ -314,7 +317,7 @@ QCoro::Task<void> LocalMasterServer::handleFrame(std::shared_ptr<Served> served,
   }
   if (session->isClosed()) co_return;
   confirmReplacement(session);
-  co_await dispatch(session, envelope);
+  co_await dispatch(session, std::move(envelope));
 }
 
 QCoro::Task<void> LocalMasterServer::handleFirstFrame(std::shared_ptr<Served> served, QString frame) {

@@ -1,6 +1,11 @@
 #include "core/till_link/master/local_network_database.h"
 
 #include <QDir>
+#include <cerrno>
+#include <fcntl.h>
+#include <sys/stat.h>
+#include <system_error>
+#include <unistd.h>
 
 #include "core/diagnostics/log_categories.h"
 #include "core/utils/async_file_sync.h"
@@ -30,8 +35,34 @@ void createRequestRecords(sqlite3* db) {
 LocalNetworkDatabase::LocalNetworkDatabase(QString path) : path_(path.isEmpty() ? defaultPath() : std::move(path)) {}
 
 LocalNetworkDatabase::~LocalNetworkDatabase() {
+  // Waits for the flushes in flight before their descriptor is closed.
   flusher_.reset();
+  if (walFd_ >= 0) ::close(walFd_);
+  kept_.clear();
   if (db_) sqlite3_close(db_);
+}
+
+sqlite::KeptStatement& LocalNetworkDatabase::kept(const char* sql) {
+  for (auto& [text, statement] : kept_) {
+    if (text == sql) return *statement;
+  }
+  kept_.emplace_back(sql, std::make_unique<sqlite::KeptStatement>());
+  return *kept_.back().second;
+}
+
+int LocalNetworkDatabase::walDescriptor() {
+  if (walFd_ >= 0) {
+    // SQLite removes the log only when its last connection closes, and this
+    // one stays open; a log removed all the same is opened again by name.
+    struct stat held {};
+    if (::fstat(walFd_, &held) == 0 && held.st_nlink > 0) return walFd_;
+    ::close(walFd_);
+    walFd_ = -1;
+  }
+  const QByteArray log = (path_ + QStringLiteral("-wal")).toLocal8Bit();
+  walFd_ = ::open(log.constData(), O_RDONLY | O_CLOEXEC);
+  if (walFd_ < 0 && errno != ENOENT) throw std::system_error(errno, std::generic_category(), "open for flush");
+  return walFd_;
 }
 
 QCoro::Task<void> LocalNetworkDatabase::flushLog() {
@@ -39,7 +70,9 @@ QCoro::Task<void> LocalNetworkDatabase::flushLog() {
   if (!flusher_) flusher_ = std::make_unique<AsyncFileSync>();
   // The log holds every write since the last checkpoint, and a checkpoint
   // flushes what it moves into the main file before the log is reused.
-  const QString log = path_ + QStringLiteral("-wal");
+  // Without a log there is nothing to flush.
+  const int log = walDescriptor();
+  if (log < 0) co_return;
   co_await flusher_->dataSync(log);
 }
 

@@ -18,6 +18,8 @@
 #include <functional>
 #include <memory>
 #include <type_traits>
+#include <utility>
+#include <vector>
 
 #include "core/utils/sqlite_statement.h"
 
@@ -88,10 +90,21 @@ class LocalNetworkDatabase {
   // log flushed); the event loop runs meanwhile. Throws when it cannot be.
   QCoro::Task<void> flushLog();
 
+  // A statement of the open handle prepared at its first use and kept (the
+  // one of every frame is not parsed again for each); finalised before the
+  // handle is closed. `sql` is a literal: it names the statement.
+  sqlite::KeptStatement& kept(const char* sql);
+
  private:
+  // The write-ahead log open for its flushes, opened again when the file
+  // was replaced; -1 while there is none.
+  int walDescriptor();
+
   QString path_;
   sqlite3* db_ = nullptr;
   std::unique_ptr<AsyncFileSync> flusher_;
+  std::vector<std::pair<const char*, std::unique_ptr<sqlite::KeptStatement>>> kept_;
+  int walFd_ = -1;
   bool failureLogged_ = false;
 };
 

@@ -31,7 +31,9 @@ QString MasterRequestDeduplicator::keyOf(const QString& kind, const QString& dev
   return kind + QLatin1Char('|') + deviceId + QLatin1Char('|') + requestId;
 }
 
-QDateTime MasterRequestDeduplicator::now() const { return clockOr(clock_).now(); }
+// In UTC: only spans and stored instants are made of it, and the local-time
+// conversion cost more than the rest of a look-up.
+QDateTime MasterRequestDeduplicator::now() const { return QDateTime::fromMSecsSinceEpoch(clockOr(clock_).nowMs(), Qt::UTC); }
 
 void MasterRequestDeduplicator::logLine(const QString& line) { ProjectLogger::info(lcTillLink(), line); }
 

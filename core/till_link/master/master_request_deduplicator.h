@@ -197,7 +197,9 @@ QCoro::Task<void> MasterRequestDeduplicator::execute(QString key,
   auto outcome = std::make_shared<Outcome>();
   auto finish = [&] {
     if (*alive && inFlight_.value(key) == done) inFlight_.remove(key);
-    done->complete(outcome);
+    // The waiters go on at once (the answer of a forwarded call is sent from
+    // here), not a turn of the event loop later.
+    done->completeNow(outcome);
   };
   if (persistence) {
     const auto decode = persistence->decode;

@@ -117,8 +117,11 @@ QCoro::Task<qint64> SqlitePairedDeviceStore::reserveOutboundCounter(QString devi
 
 namespace {
 
-void raiseInboundCounter(sqlite3* db, const QString& deviceId, qint64 counter) {
-  Statement s(db, "UPDATE paired_devices SET last_inbound_counter = ? WHERE device_id = ? AND last_inbound_counter < ?");
+// The write of every frame a till sends: its statement is kept.
+void raiseInboundCounter(LocalNetworkDatabase& database, sqlite3* db, const QString& deviceId, qint64 counter) {
+  static constexpr const char* kRaise =
+      "UPDATE paired_devices SET last_inbound_counter = ? WHERE device_id = ? AND last_inbound_counter < ?";
+  Statement s(db, database.kept(kRaise), kRaise);
   s.bind(1, counter);
   s.bind(2, deviceId);
   s.bind(3, counter);
@@ -128,7 +131,7 @@ void raiseInboundCounter(sqlite3* db, const QString& deviceId, qint64 counter) {
 }  // namespace
 
 void SqlitePairedDeviceStore::recordInboundCounterNow(const QString& deviceId, qint64 counter) {
-  raiseInboundCounter(database_->handle(), deviceId, counter);
+  raiseInboundCounter(*database_, database_->handle(), deviceId, counter);
 }
 
 QCoro::Task<void> SqlitePairedDeviceStore::recordInboundCounter(QString deviceId, qint64 counter) {
@@ -137,7 +140,7 @@ QCoro::Task<void> SqlitePairedDeviceStore::recordInboundCounter(QString deviceId
 }
 
 QCoro::Task<void> SqlitePairedDeviceStore::recordInboundCounterBeforeFlush(QString deviceId, qint64 counter) {
-  database_->writeBeforeFlush([&](sqlite3* db) { raiseInboundCounter(db, deviceId, counter); });
+  database_->writeBeforeFlush([&](sqlite3* db) { raiseInboundCounter(*database_, db, deviceId, counter); });
   co_return;
 }
 

@@ -32,6 +32,23 @@ QCoro::Task<ApiResponsePayload> SlaveApiGateway::forward(ApiRequestPayload reque
   co_return co_await link_->activity().track(std::move(run));
 }
 
+// The record's compact text is never longer than this: each character of its
+// texts written as a six-character escape, the body as base64, and room for
+// the names, quotes and separators around them.
+qsizetype SlaveApiGateway::longestRecordText(const ApiRequestPayload& request) {
+  qsizetype texts = request.method.size() + request.path.size();
+  qsizetype around = 64;
+  for (const auto& [name, values] : request.headers) {
+    texts += name.size();
+    around += 8;
+    for (const QString& value : values) {
+      texts += value.size();
+      around += 4;
+    }
+  }
+  return 6 * texts + (request.body.size() + 2) / 3 * 4 + around;
+}
+
 QCoro::Task<bool> SlaveApiGateway::waitForLink() {
   const SlaveLinkStatus now = link_->status();
   if (now == SlaveLinkStatus::connected) co_return true;
@@ -56,8 +73,12 @@ QCoro::Task<ApiResponsePayload> SlaveApiGateway::run(ApiRequestPayload request,
   if (!available) throw ApiGatewayTransportException(ApiGatewayErrorCode::GatewayUnavailable);
 
   Json payload = request.toJson();
-  const qsizetype characters = QString::fromStdString(payload.dump()).size();
-  if (characters > kMaxRequestChars) throw ApiGatewayTransportException(ApiGatewayErrorCode::RequestTooLarge);
+  // Written out only when it might be too long: every call's record would
+  // otherwise be written once more than the frame that carries it.
+  if (longestRecordText(request) > kMaxRequestChars &&
+      QString::fromStdString(payload.dump()).size() > kMaxRequestChars) {
+    throw ApiGatewayTransportException(ApiGatewayErrorCode::RequestTooLarge);
+  }
 
   const bool safe = isSafeMethod(request.method);
   LinkRequestOptions options;

@@ -53,6 +53,8 @@ class SlaveApiGateway {
   // The request record's JSON may hold at most this many characters (the
   // link frame's bound less room for the envelope).
   static constexpr qsizetype kMaxRequestChars = 262144 - 1024;
+  // A bound on the length of the record's JSON, had without writing it.
+  static qsizetype longestRecordText(const ApiRequestPayload& request);
 
   // `timers` times the wait for the link (the process default when null).
   explicit SlaveApiGateway(std::shared_ptr<SlaveMasterLink> link, TimerSource* timers = nullptr);

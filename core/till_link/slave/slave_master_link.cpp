@@ -1043,7 +1043,7 @@ bool SlaveMasterLink::send(const std::shared_ptr<Session>& session, LocalMessage
   if (!pairing_ || !session || !session->transport) return false;
   try {
     const std::optional<std::int64_t> next =
-        SignedMessageCodec::nextCounter(lastOutbound_, clock_.now().toMSecsSinceEpoch());
+        SignedMessageCodec::nextCounter(lastOutbound_, clock_.nowMs());
     if (!next) return false;
     lastOutbound_ = *next;
     if (lastOutbound_ >= counterFloor_) {

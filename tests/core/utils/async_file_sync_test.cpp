@@ -5,7 +5,9 @@
 #include <QDir>
 #include <QFile>
 #include <QTemporaryDir>
+#include <fcntl.h>
 #include <system_error>
+#include <vector>
 
 #include "tests/support/async.h"
 
@@ -34,6 +36,27 @@ TEST(AsyncFileSync, FlushesAWrittenFileAndFailsOnOneItCannotOpen) {
   EXPECT_NO_THROW(awaitTask(flusher.dataSync(dir.filePath(QStringLiteral("missing")))));
   // A name too long for the file system cannot be opened.
   EXPECT_THROW(awaitTask(flusher.dataSync(dir.filePath(QString(300, QLatin1Char('n'))))), std::system_error);
+}
+
+// A descriptor the caller keeps is flushed as often as asked and left open
+// for the next flush; one that is not open fails the task.
+TEST(AsyncFileSync, FlushesADescriptorItIsGivenAndLeavesItOpen) {
+  QTemporaryDir dir;
+  ASSERT_TRUE(dir.isValid());
+  QFile file(dir.filePath(QStringLiteral("log")));
+  ASSERT_TRUE(file.open(QIODevice::ReadWrite));
+  const int fd = file.handle();
+  AsyncFileSync flusher;
+  for (int round = 0; round < 3; ++round) {
+    SCOPED_TRACE(round);
+    ASSERT_EQ(file.write(QByteArray(16 * 1024, char('a' + round))), 16 * 1024);
+    ASSERT_TRUE(file.flush());
+    std::vector<QCoro::Task<void>> flushes;
+    for (int i = 0; i < 3; ++i) flushes.push_back(flusher.dataSync(fd));
+    for (auto& flush : flushes) EXPECT_NO_THROW(awaitTask(std::move(flush)));
+    EXPECT_NE(::fcntl(fd, F_GETFD), -1) << "the caller's descriptor was closed";
+  }
+  EXPECT_THROW(awaitTask(flusher.dataSync(-1)), std::system_error);
 }
 
 }  // namespace

@@ -286,6 +286,18 @@ TEST_F(AgainstAScriptedMaster, ARequestRecordOverTheLinksBoundIsNeverSent) {
     EXPECT_FALSE(error.outcomeUncertain());
   }
   EXPECT_EQ(apiRequests(), 1);
+
+  // Control characters are written as six-character escapes: a record of a
+  // sixth of the bound in them is still over it.
+  record.headers[0].second[0] = QString(SlaveApiGateway::kMaxRequestChars / 6 + 1, QChar(0x01));
+  ASSERT_GT(qsizetype(QString::fromStdString(record.toJson().dump()).size()), SlaveApiGateway::kMaxRequestChars);
+  try {
+    awaitTask(till->gateway->forward(record), 20s);
+    ADD_FAILURE() << "a record over the bound in escapes was forwarded";
+  } catch (const ApiGatewayTransportException& error) {
+    EXPECT_EQ(error.code(), ApiGatewayErrorCode::RequestTooLarge);
+  }
+  EXPECT_EQ(apiRequests(), 1);
 }
 
 // A till paired over the relay only: its calls go straight to the back-end

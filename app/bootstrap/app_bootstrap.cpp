@@ -13,6 +13,7 @@
 #include "kit/navigation/app_navigator.h"
 #include <QQuickWindow>
 #include "kit/platform/desktop_platform.h"
+#include "kit/platform/qt_turkish_texts.h"
 #include "kit/platform/terminal_stand_in.h"
 #include "kit/platform/usb_serial_stand_in.h"
 #include "app/root/application_root.h"
@@ -128,6 +129,8 @@ void closeUiOnQuit() {
 void showRoot(std::shared_ptr<HostWindow> hostWindow) {
   g_engine.reset();
   closeUiOnQuit();
+  // Before the root's first QML: Qt's own dialogs read Turkish too.
+  installQtTurkishTexts();
   ApplicationRoot::Hooks hooks;
   hooks.updateCheck = &update_wiring::silentCheck;
   g_root = std::make_unique<ApplicationRoot>(AppEnvironment::current().clientType(), std::move(hooks));

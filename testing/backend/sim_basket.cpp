@@ -179,11 +179,19 @@ SimLineAmounts SimBasketBook::lineAmounts(const SimBasket& basket, const SimBask
   if (target.paid) {
     out.basketShare = target.paidBasketShareKurus;
   } else if (target.payable() && basket.basketDiscountValue && targetIndex < nets.size()) {
+    // A percentage is taken off the discountable total once, rounded half
+    // away from zero, and that amount is shared over the lines like an
+    // amount: rounding each line's share apart would let the shares drift a
+    // kuruş from the percentage of the total (10 % of 325,75 + 325,77 is
+    // 65,15, not 32,58 + 32,58), and the total less the discount would not
+    // read as the new total.
+    qint64 amount = *basket.basketDiscountValue;
     if (basket.basketDiscountIsPercentage) {
-      out.basketShare = divRoundHalfAway(nets[targetIndex] * *basket.basketDiscountValue, 10000);
-    } else {
-      out.basketShare = proportionalShares(nets, *basket.basketDiscountValue)[targetIndex];
+      qint64 sum = 0;
+      for (qint64 n : nets) sum += n;
+      amount = divRoundHalfAway(sum * amount, 10000);
     }
+    out.basketShare = proportionalShares(nets, amount)[targetIndex];
   }
   if (target.complimentary) {
     out.lineTotal = 0;

@@ -19,6 +19,14 @@ namespace {
 double cents(double value) { return std::round(value * 100.0) / 100.0; }
 bool positive(double value) { return value > 0.0; }  // false for NaN too
 
+// A non-negative decimal to hundredths, halves away from zero; the nudge
+// keeps a written half (0,125 stored as 0,12499...) a half. Not finite or
+// negative gives 0.
+qint64 wholeHundredths(double value) {
+  if (!std::isfinite(value) || value <= 0.0) return 0;
+  return qint64(std::round(value * 100.0 + 1e-6));
+}
+
 bool isDigitKey(const QString& key) { return key.size() == 1 && key.at(0).isDigit(); }
 
 }  // namespace
@@ -141,13 +149,19 @@ double parseBasketDiscountInput(const QString& text) {
 }
 
 double basketDiscountAmount(BasketDiscountType type, double base, double input) {
-  double d = 0.0;
+  const qint64 baseKurus = std::max<qint64>(0, wholeHundredths(base));
+  qint64 d = 0;
   switch (type) {
-    case BasketDiscountType::percentage: d = base * input / 100.0; break;
-    case BasketDiscountType::amount: d = input; break;
-    case BasketDiscountType::directPrice: d = base - input; break;
+    case BasketDiscountType::percentage: {
+      // baseKurus × hundredths of a percent / 10000, halves away from zero.
+      const qint64 scaled = baseKurus * wholeHundredths(input);
+      d = scaled / 10000 + (2 * (scaled % 10000) >= 10000 ? 1 : 0);
+      break;
+    }
+    case BasketDiscountType::amount: d = wholeHundredths(input); break;
+    case BasketDiscountType::directPrice: d = baseKurus - wholeHundredths(input); break;
   }
-  return std::clamp(d, 0.0, std::max(0.0, base));
+  return double(std::clamp<qint64>(d, 0, baseKurus)) / 100.0;
 }
 
 std::optional<QString> billLineKeypad(const QString& text, const QString& key, bool percentage) {

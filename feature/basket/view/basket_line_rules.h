@@ -54,7 +54,10 @@ QString formatBasketDiscountInput(const QString& text);
 // Trimmed, "," read as "."; unreadable or negative counts as 0.
 double parseBasketDiscountInput(const QString& text);
 enum class BasketDiscountType { percentage, amount, directPrice };
-// The discount amount, clamped to 0 ... base.
+// The discount amount in whole kuruş, clamped to 0 ... base, as the back-end
+// takes it off: a percentage (to hundredths) of the base in kuruş, rounded
+// half away from zero once; an amount or a new total to the kuruş. The
+// cashier's figures (discount, new total) are then the back-end's.
 double basketDiscountAmount(BasketDiscountType type, double base, double input);
 
 // The bill line sheet's keypad: "." decimals, at most 12 characters, a

@@ -26,6 +26,7 @@ Rectangle {
     FolderDialog {
         id: folderDialog
         objectName: "scalePluFolderDialog"
+        title: ScalePluTexts.text("chooseFolder")
         // The window the page is shown in, also when the page came into it
         // after the dialog was made: without one the dialog opens nothing.
         parentWindow: page.Window.window

@@ -21,6 +21,7 @@ const KeyedTextTable& scalePluTexts() {
       OKLAVO_KEYED_TEXT(t::saveSettings),
       OKLAVO_KEYED_TEXT(t::createFile),
       OKLAVO_KEYED_TEXT(t::invalidValue),
+      OKLAVO_KEYED_TEXT(t::chooseFolder),
   });
   return table;
 }

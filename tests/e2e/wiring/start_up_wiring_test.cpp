@@ -1,14 +1,16 @@
 // What the running program installs at start-up, checked through the real
 // start-up, registry and screens against the simulated back-end: the
 // splash's width rule, its forced logout, the user list's refresh, the kit's
-// default back action, the address opener's toast and the shipped fonts; and
-// the heap trim after a screen change and after a page of products.
+// default back action, the address opener's toast, the shipped fonts and
+// Qt's own texts in Turkish; and the heap trim after a screen change and
+// after a page of products.
 
 #include <gtest/gtest.h>
 
 #include <QFontDatabase>
 #include <QFontInfo>
 #include <QFontMetrics>
+#include <QLocale>
 #include <QPointer>
 #include <QQmlEngine>
 
@@ -279,6 +281,16 @@ TEST_F(StartUpWiring, ThemeFamiliesComeWithTheTill) {
   // Turkish letters are drawn by the shipped family itself.
   EXPECT_TRUE(QFontMetrics(QFont(QStringLiteral("DM Sans"))).inFontUcs4(U'ğ'));
   EXPECT_TRUE(QFontMetrics(QFont(QStringLiteral("DM Sans"))).inFontUcs4(U'İ'));
+}
+
+// Qt's own dialogs (the PLU screen's folder picker) read Turkish once the
+// till started: its buttons through Qt's Turkish catalogue, its dates in the
+// Turkish default locale.
+TEST_F(StartUpWiring, QtsOwnDialogTextsAreTurkish) {
+  start();
+  EXPECT_EQ(QCoreApplication::translate("QPlatformTheme", "Open"), QStringLiteral("Aç"));
+  EXPECT_EQ(QCoreApplication::translate("QPlatformTheme", "Cancel"), QStringLiteral("İptal"));
+  EXPECT_EQ(QLocale().language(), QLocale::Turkish);
 }
 
 // The till asks the update server once its first screen after the splash

@@ -4,6 +4,8 @@
 
 #include <QDir>
 #include <QFile>
+#include <QFileInfo>
+#include <QLocale>
 #include <QQuickItem>
 #include <QTemporaryDir>
 #include <QTest>
@@ -12,6 +14,7 @@
 #include "feature/scale_setup/view/scale_plu_list_view_model.h"
 #include "kit/navigation/app_navigator.h"
 #include "kit/overlay/app_scaffold_messenger.h"
+#include "kit/platform/qt_turkish_texts.h"
 #include "testing/backend/sales_point_endpoints.h"
 #include "testing/backend/scale_settings_endpoints.h"
 #include "testing/backend/sim_scale_plu.h"
@@ -191,9 +194,11 @@ TEST_F(ScalePluScreen, TheCashierTypesSavesAndCreatesTheFile) {
 }
 
 // "Kayıt klasörü seç" on a phone-sized window: the button, scrolled into
-// view with the finger, opens the folder dialog; the folder chosen in it is
-// the one the file goes to.
+// view with the finger, opens the folder dialog, titled in Turkish and with
+// Qt's own buttons and dates in Turkish as the till's start-up makes them;
+// the folder chosen in it is the one the file goes to.
 TEST_F(ScalePluScreen, TheFolderButtonOpensTheFolderDialog) {
+  ASSERT_TRUE(installQtTurkishTexts()) << "Qt's Turkish catalogue is installed";
   ScalePluListViewModel* vm = open(QSize(400, 800));
   ASSERT_NE(vm, nullptr);
   QQuickItem* button = visibleNamed("scalePluFolder");
@@ -229,9 +234,27 @@ TEST_F(ScalePluScreen, TheFolderButtonOpensTheFolderDialog) {
     }
     return entry != nullptr;
   }, 5s));
+  // The dialog's own items: those of the window's popup layer.
+  QQuickItem* contents = nullptr;
+  for (QQuickItem* child : view->window().contentItem()->childItems()) {
+    if (child->inherits("QQuickOverlay")) contents = child;
+  }
+  ASSERT_NE(contents, nullptr);
+  const QStringList shown = [&] {
+    QStringList texts;
+    for (QQuickItem* item : testing::visibleItems(contents)) texts << item->property("text").toString();
+    return texts;
+  }();
+  EXPECT_TRUE(shown.contains(QStringLiteral("Kayıt klasörü seç"))) << shown.join(u'|').toStdString();
+  EXPECT_NE(testing::visibleButton(contents, QStringLiteral("İptal")), nullptr) << shown.join(u'|').toStdString();
+  // The folder's date as the Turkish short form writes it (28.12.2026 05:44).
+  const QString modified =
+      QLocale(QLocale::Turkish, QLocale::Turkey).toString(QFileInfo(folder.path() + QStringLiteral("/terazi")).lastModified(),
+                                                          QLocale::ShortFormat);
+  EXPECT_TRUE(shown.contains(modified)) << modified.toStdString() << " in " << shown.join(u'|').toStdString();
   view->click(entry);
   view->frame();
-  QQuickItem* accept = testing::visibleButton(view->window().contentItem(), QStringLiteral("Open"));
+  QQuickItem* accept = testing::visibleButton(contents, QStringLiteral("Aç"));
   ASSERT_NE(accept, nullptr);
   view->click(accept);
   ASSERT_TRUE(waitUntil([&] { return !dialog->property("visible").toBool(); }, 5s));

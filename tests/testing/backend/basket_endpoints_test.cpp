@@ -265,6 +265,53 @@ TEST_F(SimBasketEndpoints, RefusalsCarryTheirCodes) {
   EXPECT_THROW(awaitTask(service->getActiveBasket(std::nullopt)), http::HttpFailure);  // 401
 }
 
+// A percentage off the basket: the back-end's discount is the percentage of
+// the total, rounded once, the new total is the total less it, and the till's
+// own figure for the typed percentage (its success message) is the same.
+TEST_F(SimBasketEndpoints, APercentageOffTheBasketAddsUpWithTheTillsFigure) {
+  struct Case {
+    std::vector<double> prices;
+    double percent;
+    qint64 discountKurus;  // of the basket total, rounded once
+  };
+  const Case cases[] = {
+      {{325.75, 325.77}, 10, 6515},              // per-line shares 32,58 + 32,58
+      {{0.15, 0.15, 0.15}, 10, 5},               // 0,045 rounds up once, not 0,02 + 0,02 + 0,02
+      {{10.05, 10.05, 10.05, 10.05}, 50, 2010},  // 20,10 exact
+      {{651.55}, 10, 6516},                      // a half: 65,155 rounds up
+      {{19.99, 29.99, 0.05}, 12.5, 625},         // 6,25375; per line 2,50 + 3,75 + 0,01
+      {{33.33, 33.33, 33.34}, 33.33, 3333},
+  };
+  for (const Case& c : cases) {
+    SimBasket& basket = book->activeBasketOf(kAuth);
+    basket.lines.clear();
+    basket.basketDiscountValue.reset();
+    qint64 before = 0;
+    for (std::size_t i = 0; i < c.prices.size(); ++i) {
+      SimProduct item = book->catalogue()[1];
+      item.id = QStringLiteral("priced-%1").arg(i);
+      item.price = c.prices[i];
+      ASSERT_FALSE(book->addLine(basket, item, 1, false));
+      before += toKurus(c.prices[i]);
+    }
+    SCOPED_TRACE(QStringLiteral("%1 % of %2 kuruş").arg(c.percent).arg(before).toStdString());
+    const BasketResponse reply =
+        awaitTask(service->applyDiscount(kAuth, ApplyDiscountRequest{basket.id, c.percent, true}));
+    ASSERT_TRUE(reply.isSuccess());
+    const BasketSummary& summary = *reply.result->summary;
+    const qint64 discount = toKurus(*summary.basketDiscountTotal);
+    EXPECT_EQ(discount, c.discountKurus);
+    EXPECT_EQ(toKurus(*summary.discountTotal), c.discountKurus);
+    EXPECT_EQ(toKurus(*summary.total), before - c.discountKurus) << "the total less the discount is the new total";
+    qint64 lines = 0;
+    for (const auto& line : *reply.result->items) lines += toKurus(*line.lineTotal);
+    EXPECT_EQ(lines, before - c.discountKurus) << "the lines add up to the new total";
+    EXPECT_EQ(toKurus(basketDiscountAmount(BasketDiscountType::percentage, double(before) / 100.0, c.percent)),
+              c.discountKurus)
+        << "the till's figure for the typed percentage";
+  }
+}
+
 TEST_F(SimBasketEndpoints, StatusesOverTheBasketsLife) {
   const QString first = *add(0, 1).result->id;
   // Park it: a fresh active basket follows.

@@ -1,5 +1,8 @@
 #include <gtest/gtest.h>
 
+#include <cmath>
+
+#include "core/utils/formatters.h"
 #include "feature/basket/util/basket_search.h"
 #include "feature/basket/view/basket_line_rules.h"
 #include "tests/support/qt_print.h"
@@ -127,6 +130,37 @@ TEST(BasketDiscountKeypad, LimitsFormattingAndDiscountAmounts) {
   EXPECT_DOUBLE_EQ(basketDiscountAmount(BasketDiscountType::directPrice, 100, 100), 0);
   EXPECT_DOUBLE_EQ(basketDiscountAmount(BasketDiscountType::amount, 100, 150), 100);
   EXPECT_DOUBLE_EQ(parseBasketDiscountInput(QStringLiteral("-5")), 0);
+}
+
+// The discount the sheet reports is whole kuruş, rounded half away from zero
+// once from the total in kuruş, so the total less it is the new total the
+// back-end sends; a half must not fall to the double below it (65,155 is
+// 65,15499... as a double).
+TEST(BasketDiscountAmount, WholeKurusThatAddUpToTheNewTotal) {
+  struct Case {
+    BasketDiscountType type;
+    double base, input;
+    const char* discount;  // as the cashier reads it
+    const char* newTotal;
+  };
+  const Case cases[] = {
+      {BasketDiscountType::percentage, 651.52, 10, "₺65,15", "586,37"},
+      {BasketDiscountType::percentage, 651.55, 10, "₺65,16", "586,39"},
+      {BasketDiscountType::percentage, 1.15, 50, "₺0,58", "0,57"},
+      {BasketDiscountType::percentage, 0.05, 10, "₺0,01", "0,04"},
+      {BasketDiscountType::percentage, 20.10, 12.5, "₺2,51", "17,59"},
+      {BasketDiscountType::percentage, 10.05, 50, "₺5,03", "5,02"},
+      {BasketDiscountType::percentage, 100, 33.33, "₺33,33", "66,67"},
+      {BasketDiscountType::amount, 651.52, 0.125, "₺0,13", "651,39"},
+      {BasketDiscountType::directPrice, 651.52, 586.365, "₺65,15", "586,37"},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(QStringLiteral("type %1, base %2, input %3").arg(int(c.type)).arg(c.base).arg(c.input).toStdString());
+    const double d = basketDiscountAmount(c.type, c.base, c.input);
+    EXPECT_EQ(basketMoney(d, QStringLiteral("₺")), QString::fromUtf8(c.discount));
+    EXPECT_EQ(formatLiraAmountUngrouped(c.base - d), QString::fromUtf8(c.newTotal));
+    EXPECT_DOUBLE_EQ(d * 100.0, std::round(d * 100.0)) << "whole kuruş";
+  }
 }
 
 TEST(BillLineKeypad, PointDecimalsTwelveCharactersAndPercentLimit) {

@@ -1,6 +1,8 @@
 #include "feature/basket/view/basket_discount_view_model.h"
 #include "feature/basket/view/basket_line_detail_view_model.h"
 #include "tests/feature/basket/view/basket_screen_fixture.h"
+#include "tests/support/qml_window.h"
+#include "tests/support/shown_texts.h"
 
 #include <QSignalSpy>
 
@@ -209,6 +211,47 @@ TEST_F(DiscountSheet, HubTimeOutClosesWithTheErrorNotASuccess) {
   ASSERT_TRUE(waitUntil([&] { return closed.count() == 1; }, 3s));
   EXPECT_EQ(toast(), now().applyDiscountState.message());
   EXPECT_FALSE(toast().startsWith(QStringLiteral("İndirim uygulandı")));
+}
+
+// 10 % typed on the sheet's keypad of a basket of ₺651,52 whose two lines
+// would each round their share up: the header and the message read figures
+// that add up (651,52 − 65,15 = 586,37).
+TEST_F(DiscountSheet, TenPercentOffShowsFiguresThatAddUp) {
+  serverBasket().lines.clear();
+  for (const auto& [id, price] : {std::pair{"first", 325.75}, std::pair{"second", 325.77}}) {
+    sim::SimProduct item = product(1);
+    item.id = QString::fromLatin1(id);
+    item.price = price;
+    ASSERT_FALSE(book->addLine(serverBasket(), item, 1, true));
+  }
+  loadBasket();
+  testing::QmlSnippetWindow view(R"qml(
+import QtQuick
+import Oklavo.Kit
+import Oklavo.Feature.Basket
+Column {
+    property int closes: 0
+    ReceiptPriceHeader { objectName: "header"; width: parent.width }
+    BasketDiscountForm { width: parent.width; height: 700; sheetForm: false; onCloseRequested: parent.closes++ }
+}
+)qml",
+                                 {390, 844}, QStringLiteral("qrc:/oklavo/discount_sheet_test.qml"),
+                                 testing::QmlSnippetWindow::withFeatureTypes);
+  ASSERT_NE(view.root(), nullptr) << view.error().toStdString();
+  ASSERT_TRUE(view.frame());
+  for (const char* key : {"numpadKey_0_0", "numpadKey_3_1"}) view.click(view.find(key));  // 1, 0
+  view.click(view.find("discountApply"));
+  ASSERT_TRUE(waitUntil([&] { return view.root()->property("closes").toInt() == 1; }, 3s));
+  ASSERT_TRUE(view.frame());
+  QQuickItem* header = view.find("header");
+  QString amount;
+  for (const testing::ShownText& t : testing::shownTexts(testing::firstNamedItem(header, "priceDisplayAmount"))) {
+    amount += t.text;
+  }
+  EXPECT_EQ(amount.remove(QLatin1Char(' ')), QStringLiteral("₺586,37"));
+  EXPECT_EQ(testing::drawnTexts(header, QStringLiteral("priceDisplayUndiscounted")), QStringList{QStringLiteral("₺651,52")});
+  EXPECT_EQ(toast(), QStringLiteral("İndirim uygulandı: ₺65,15"));
+  EXPECT_TRUE(view.warnings().isEmpty()) << view.warnings().join('\n').toStdString();
 }
 
 TEST_F(DiscountSheet, RemainingTotalBelowOneAsksNothingOfTheServer) {

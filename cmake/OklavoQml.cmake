@@ -98,6 +98,9 @@ function(oklavo_qml_module target)
   if(OKLAVO_QMLCACHEGEN)
     set_target_properties(${target} PROPERTIES QT_QMLCACHEGEN_EXECUTABLE ${OKLAVO_QMLCACHEGEN})
   endif()
+  if(OKLAVO_QML_BYTECODE_ONLY)
+    set_target_properties(${target} PROPERTIES QT_QMLCACHEGEN_ARGUMENTS --only-bytecode)
+  endif()
   qt_add_qml_module(${target}
     URI ${ARG_URI}
     VERSION 1.0

@@ -12,8 +12,14 @@ Item {
     property color errorColor: "#D4145A"
     property color errorTextColor: "#FFFFFF"
     readonly property alias controller: controller
+    // The buttons' signs come from a face of their own, which is read only
+    // once the panel is first pulled down.
+    property bool panelPulled: false
 
-    WindowChromeController { id: controller }
+    WindowChromeController {
+        id: controller
+        onOpenValueChanged: if (controller.openValue > 0) chrome.panelPulled = true
+    }
 
     Item {
         id: contentArea
@@ -65,7 +71,7 @@ Item {
         Text {
             textFormat: Text.PlainText
             anchors.centerIn: parent
-            text: button.symbol
+            text: chrome.panelPulled ? button.symbol : ""
             font.pixelSize: 17
             font.family: "DejaVu Sans"
             color: !button.hovered ? "#D1FFFFFF" : (button.danger ? chrome.errorTextColor : "#FFFFFFFF")

@@ -784,7 +784,7 @@ TEST_F(ScreenWalk, TheWindowPanelPushedBackUpLeavesTheHelpButtonItsPress) {
   // Down, its buttons show their signs.
   const auto signOf = [](QQuickItem* button) {
     if (!button) return QString();
-    for (QQuickItem* child : button->childItems()) {
+    for (QQuickItem* child : button->findChildren<QQuickItem*>()) {
       if (const QVariant text = child->property("text"); text.isValid()) return text.toString();
     }
     return QString();

@@ -79,9 +79,9 @@ Item {
     // kept: a till that never loses its connection holds none of their items.
     component FirstShown: Loader {
         property bool showing: false
-        property bool made: false
-        active: made || showing
-        onLoaded: made = true
+        active: false
+        onShowingChanged: if (showing) active = true
+        Component.onCompleted: if (showing) active = true
     }
     FirstShown {
         showing: connectionLostMonitor.presenter.showing

@@ -14,6 +14,7 @@
 #include <QPointer>
 #include <QQmlEngine>
 
+#include "kit/widgets/connection_dialog_presenter.h"
 #include "kit/widgets/kit_bridge.h"
 #include "kit/overlay/app_scaffold_messenger.h"
 #include "kit/theme/brand_fonts.h"
@@ -296,6 +297,29 @@ TEST_F(StartUpWiring, NoFaceOfTheMachineIsReadForASignOnTheWayHome) {
     }
   }
   EXPECT_TRUE(read.isEmpty()) << read.join(QStringLiteral(", ")).toStdString();
+}
+
+// A connection dialog is made the first time it is to show, then kept: until
+// then the window holds none of its items.
+TEST_F(StartUpWiring, TheNoInternetDialogIsMadeWhenItFirstShowsAndThenKept) {
+  start([](TokenCache& t) { ASSERT_TRUE(awaitTask(t.setPosToken(tillToken()))); });
+  signInUser();
+  ASSERT_TRUE(waitUntil([&] { return findVisible("homeSalesButton") != nullptr; }, 5s));
+  // Made or not, shown or not: the window's content holds it (a closed
+  // popup's items are in no item tree).
+  const auto made = [] {
+    for (QQuickItem* child : appWindow()->contentItem()->childItems()) {
+      if (QObject* found = child->findChild<QObject*>(QStringLiteral("openWifiSettingsButton"))) return found;
+    }
+    return static_cast<QObject*>(nullptr);
+  };
+  EXPECT_EQ(made(), nullptr);
+  ConnectionDialogPresenter& presenter = ConnectionDialogPresenter::noInternet();
+  ASSERT_TRUE(presenter.show());
+  EXPECT_TRUE(waitUntil([] { return findVisible("openWifiSettingsButton") != nullptr; }, 5s)) << "the dialog shows";
+  presenter.dismissed();
+  EXPECT_TRUE(waitUntil([] { return findVisible("openWifiSettingsButton") == nullptr; }, 5s)) << "and goes";
+  EXPECT_NE(made(), nullptr) << "kept once made";
 }
 
 TEST_F(StartUpWiring, ThemeFamiliesComeWithTheTill) {

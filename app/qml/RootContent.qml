@@ -78,11 +78,29 @@ Item {
         }
     }
 
-    ConnectionLostDialog {
-        monitor: connectionLostMonitor
+    // The connection dialogs are made the first time they are to show, then
+    // kept: a till that never loses its connection holds none of their items.
+    component FirstShown: Loader {
+        property bool showing: false
+        active: false
+        onShowingChanged: if (showing) active = true
+        Component.onCompleted: if (showing) active = true
     }
-    NoInternetDialog {
-        monitor: networkMonitor
+    FirstShown {
+        showing: connectionLostMonitor.presenter.showing
+        sourceComponent: Item {
+            ConnectionLostDialog {
+                monitor: connectionLostMonitor
+            }
+        }
+    }
+    FirstShown {
+        showing: networkMonitor.presenter.showing
+        sourceComponent: Item {
+            NoInternetDialog {
+                monitor: networkMonitor
+            }
+        }
     }
     // The terminal billed another sale: stays until it is cancelled there.
     ForeignSaleDialog {

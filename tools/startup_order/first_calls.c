@@ -8,6 +8,13 @@
 // The data pages are found by taking all access to them away once the
 // library is loaded (dlopen): the first read of each page faults, the fault
 // is noted and the page given back.
+//
+// With FIRST_CALLS_CODE_FROM set (an address of the library as nm shows it,
+// in hex) the code is watched instead of the data, the same way: the pages
+// of .text from that address on, in a till built without instrumentation.
+// Given the end of the functions the ordering file names, it tells which
+// code beyond them ran (tools/startup_order/check_fresh.py), as "code PAGE"
+// lines.
 #define _GNU_SOURCE
 #include <dlfcn.h>
 #include <elf.h>
@@ -32,8 +39,10 @@ static size_t g_count;
 static int g_written;
 
 enum { kPage = 4096, kMaxPages = 1 << 16 };
-static uintptr_t g_data_start;  // the protected pages of .rodata
+static uintptr_t g_data_start;  // the protected pages of .rodata, or of .text
 static uintptr_t g_data_end;
+static int g_given_back = PROT_READ;
+static const char* g_kind = "data";
 static uintptr_t g_pages[kMaxPages];
 static size_t g_page_count;
 static struct sigaction g_previous;
@@ -69,7 +78,7 @@ NO_HOOK static void on_fault(int signal, siginfo_t* info, void* context) {
     const uintptr_t page = address & ~(uintptr_t)(kPage - 1);
     const size_t at = __atomic_fetch_add(&g_page_count, 1, __ATOMIC_ACQ_REL);
     if (at < kMaxPages) g_pages[at] = page;
-    mprotect((void*)page, kPage, PROT_READ);
+    mprotect((void*)page, kPage, g_given_back);
     return;
   }
   sigaction(SIGSEGV, &g_previous, NULL);
@@ -106,7 +115,16 @@ NO_HOOK static int find_till(struct dl_phdr_info* info, size_t size, void* data)
   if (!strstr(info->dlpi_name, "liboklavo_till.so")) return 0;
   uintptr_t start = 0;
   uintptr_t end = 0;
-  if (!section_range(info->dlpi_name, info->dlpi_addr, ".rodata", &start, &end)) return 1;
+  const char* code_from = getenv("FIRST_CALLS_CODE_FROM");
+  if (code_from) {
+    if (!section_range(info->dlpi_name, info->dlpi_addr, ".text", &start, &end)) return 1;
+    const uintptr_t from = info->dlpi_addr + (uintptr_t)strtoull(code_from, NULL, 16);
+    if (from > start) start = from;
+    g_given_back = PROT_READ | PROT_EXEC;
+    g_kind = "code";
+  } else if (!section_range(info->dlpi_name, info->dlpi_addr, ".rodata", &start, &end)) {
+    return 1;
+  }
   start = (start + kPage - 1) & ~(uintptr_t)(kPage - 1);
   end &= ~(uintptr_t)(kPage - 1);
   if (end <= start) return 1;
@@ -151,7 +169,7 @@ NO_HOOK static void write_calls(void) {
   for (size_t i = 0; i < count; ++i) fprintf(out, "%lx\n", (unsigned long)g_order[i]);
   size_t pages = __atomic_load_n(&g_page_count, __ATOMIC_ACQUIRE);
   if (pages > kMaxPages) pages = kMaxPages;
-  for (size_t i = 0; i < pages; ++i) fprintf(out, "data %lx\n", (unsigned long)g_pages[i]);
+  for (size_t i = 0; i < pages; ++i) fprintf(out, "%s %lx\n", g_kind, (unsigned long)g_pages[i]);
   fclose(out);
 }
 

@@ -47,7 +47,7 @@ Rectangle {
             else
                 lineSheet.openFor(lineId)
         }
-        onBillLineRequested: (lineId) => billLineSheet.openFor(lineId)
+        onBillLineRequested: (lineId) => page.openBillLine(lineId)
         onBasketDiscountRequested: {
             if (page.panelPages)
                 page.discountPageRequested()
@@ -291,7 +291,7 @@ Rectangle {
             width: parent.width
             bill: bill
             narrow: page.narrow
-            onOperationsRequested: opsSheet.open()
+            onOperationsRequested: page.openBillOperations()
             onAddProductRequested: model.selectProduct()
         }
         Rectangle {
@@ -360,8 +360,32 @@ Rectangle {
     // ---- sheets and dialogs
     BasketLineDetailSheet { id: lineSheet; narrow: page.narrow }
     BasketDiscountSheet { id: discountSheet }
-    BillLineSheet { id: billLineSheet }
-    BillOpsSheet { id: opsSheet; bill: bill }
+    // The table bill's sheets are made the first time they open (a shop
+    // without tables never opens them), then kept.
+    property BillLineSheet billLineSheet: null
+    property BillOpsSheet billOpsSheet: null
+    function openBillLine(lineId) {
+        billSheets.active = true;
+        page.billLineSheet.openFor(lineId)
+    }
+    function openBillOperations() {
+        billSheets.active = true;
+        page.billOpsSheet.open()
+    }
+    Loader {
+        id: billSheets
+        active: false
+        sourceComponent: Item {
+            BillLineSheet {
+                Component.onCompleted: page.billLineSheet = this
+            }
+            BillOpsSheet {
+                bill: page.tableBill
+                Component.onCompleted: page.billOpsSheet = this
+            }
+        }
+    }
+    readonly property BillViewModel tableBill: bill
     BasketDialogHost { anchors.fill: parent }
     // Products added without a price ask for one over the page.
     ZeroPriceAlertHost {}

@@ -93,73 +93,84 @@ GradientContainer {
         notifyOnTap: true
         implicitHeight: tablet ? 199 : 80
 
-        GradientGreenButton {
-            objectName: gate.module.key === "sales" ? "homeSalesButton" : "home_" + gate.module.key
-            visible: !gate.tablet
+        // Only the look of the screen's width is made.
+        Loader {
             width: gate.width
             height: gate.height
-            label: gate.module.label
-            action: () => page.openModule(gate.module.key)
-            icon: Component {
-                SvgIcon {
-                    width: 28
-                    height: 28
-                    asset: gate.module.icon
-                    color: Theme.tertiary
+            sourceComponent: gate.tablet ? tabletCard : phoneButton
+        }
+        Component {
+            id: phoneButton
+
+            GradientGreenButton {
+                objectName: gate.module.key === "sales" ? "homeSalesButton" : "home_" + gate.module.key
+                width: gate.width
+                height: gate.height
+                label: gate.module.label
+                action: () => page.openModule(gate.module.key)
+                icon: Component {
+                    SvgIcon {
+                        width: 28
+                        height: 28
+                        asset: gate.module.icon
+                        color: Theme.tertiary
+                    }
                 }
             }
         }
+        Component {
+            id: tabletCard
 
-        // The tablet's card: a diagonal gradient with a soft shadow, the
-        // icon above the label.
-        Item {
-            objectName: gate.module.key === "sales" ? "homeSalesButton" : "home_" + gate.module.key
-            visible: gate.tablet
-            width: gate.width
-            height: gate.height
+            // The tablet's card: a diagonal gradient with a soft shadow, the
+            // icon above the label.
+            Item {
+                objectName: gate.module.key === "sales" ? "homeSalesButton" : "home_" + gate.module.key
+                width: gate.width
+                height: gate.height
 
-            Rectangle {
-                y: 6
-                width: parent.width
-                height: parent.height
-                radius: 24
-                color: Qt.rgba(0, 0, 0, 0.12)
-            }
-            Rectangle {
-                anchors.fill: parent
-                radius: 24
-                gradient: Gradient {
-                    orientation: Gradient.Horizontal
-                    GradientStop { position: 0.0; color: "#FFFFFF" }
-                    GradientStop { position: 1.0; color: "#EDE7FB" }
-                }
-            }
-            Column {
-                anchors.centerIn: parent
-                width: parent.width - 24
-                spacing: 16
-                SvgIcon {
-                    anchors.horizontalCenter: parent.horizontalCenter
-                    width: 56
-                    height: 56
-                    asset: gate.module.icon
-                    color: Theme.brandPurple
-                }
-                FitText {
+                Rectangle {
+                    y: 6
                     width: parent.width
-                    text: gate.module.label
-                    color: "#111C2D"
-                    font.family: Theme.textFamily
-                    maximumSize: 22
-                    minimumSize: 12
-                    font.bold: true
-                    horizontalAlignment: Text.AlignHCenter
+                    height: parent.height
+                    radius: 24
+                    color: Qt.rgba(0, 0, 0, 0.12)
                 }
-            }
-            MouseArea {
-                anchors.fill: parent
-                cursorShape: Qt.PointingHandCursor
-                onClicked: page.openModule(gate.module.key)
+                Rectangle {
+                    anchors.fill: parent
+                    radius: 24
+                    gradient: Gradient {
+                        orientation: Gradient.Horizontal
+                        GradientStop { position: 0.0; color: "#FFFFFF" }
+                        GradientStop { position: 1.0; color: "#EDE7FB" }
+                    }
+                }
+                Column {
+                    anchors.centerIn: parent
+                    width: parent.width - 24
+                    spacing: 16
+                    SvgIcon {
+                        anchors.horizontalCenter: parent.horizontalCenter
+                        width: 56
+                        height: 56
+                        asset: gate.module.icon
+                        color: Theme.brandPurple
+                    }
+                    FitText {
+                        width: parent.width
+                        text: gate.module.label
+                        color: "#111C2D"
+                        font.family: Theme.textFamily
+                        maximumSize: 22
+                        minimumSize: 12
+                        font.bold: true
+                        horizontalAlignment: Text.AlignHCenter
+                    }
+                }
+                MouseArea {
+                    anchors.fill: parent
+                    cursorShape: Qt.PointingHandCursor
+                    onClicked: page.openModule(gate.module.key)
+                }
             }
         }
     }

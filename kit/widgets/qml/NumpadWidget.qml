@@ -54,7 +54,9 @@ Item {
                     anchors.margins: 4
                     horizontalAlignment: Text.AlignHCenter
                     verticalAlignment: Text.AlignVCenter
-                    text: cell.modelData
+                    // The delete key shows its icon; its label would be fitted
+                    // in a fallback font, the one its sign comes from.
+                    text: visible ? cell.modelData : ""
                     color: pad.foregroundColor
                     font.bold: true
                     font.pixelSize: pad.metrics.labelFontSize > 0 ? pad.metrics.labelFontSize : pad.headlineFontSize

@@ -12,8 +12,14 @@ Item {
     property color errorColor: "#D4145A"
     property color errorTextColor: "#FFFFFF"
     readonly property alias controller: controller
+    // The buttons' signs come from a face of their own (even an empty text
+    // opens its face), made once the panel is first pulled down.
+    property bool panelPulled: false
 
-    WindowChromeController { id: controller }
+    WindowChromeController {
+        id: controller
+        onOpenValueChanged: if (controller.openValue > 0) chrome.panelPulled = true
+    }
 
     Item {
         id: contentArea
@@ -62,14 +68,17 @@ Item {
         radius: 15
         color: !hovered ? "#29000000" : (danger ? chrome.errorColor : "#57000000")
         Behavior on color { ColorAnimation { duration: 120; easing.type: Easing.OutCubic } }
-        Text {
-            textFormat: Text.PlainText
+        Loader {
             anchors.centerIn: parent
-            text: button.symbol
-            font.pixelSize: 17
-            font.family: "DejaVu Sans"
-            color: !button.hovered ? "#D1FFFFFF" : (button.danger ? chrome.errorTextColor : "#FFFFFFFF")
-            Behavior on color { ColorAnimation { duration: 120; easing.type: Easing.OutCubic } }
+            active: chrome.panelPulled
+            sourceComponent: Text {
+                textFormat: Text.PlainText
+                text: button.symbol
+                font.pixelSize: 17
+                font.family: "DejaVu Sans"
+                color: !button.hovered ? "#D1FFFFFF" : (button.danger ? chrome.errorTextColor : "#FFFFFFFF")
+                Behavior on color { ColorAnimation { duration: 120; easing.type: Easing.OutCubic } }
+            }
         }
         HoverHandler { id: hover }
         TapHandler { onTapped: button.activated() }

@@ -781,6 +781,16 @@ TEST_F(ScreenWalk, TheWindowPanelPushedBackUpLeavesTheHelpButtonItsPress) {
   };
   pullDown();
   ASSERT_TRUE(waitUntil([&] { return panelBottom() > 20; }, 3s)) << "the panel comes down";
+  // Down, its buttons show their signs.
+  const auto signOf = [](QQuickItem* button) {
+    if (!button) return QString();
+    for (QQuickItem* child : button->findChildren<QQuickItem*>()) {
+      if (const QVariant text = child->property("text"); text.isValid()) return text.toString();
+    }
+    return QString();
+  };
+  EXPECT_EQ(signOf(close), QStringLiteral("\u2715"));
+  EXPECT_EQ(signOf(shownItem(window->contentItem(), QStringLiteral("windowMinimizeButton"))), QStringLiteral("\u2212"));
 
   // A press at the help button's middle now meets the close button; it is
   // led off before it is let go, so that nothing is closed.

@@ -7,13 +7,16 @@
 
 #include <gtest/gtest.h>
 
+#include <QFile>
 #include <QFontDatabase>
 #include <QFontInfo>
+#include <QGuiApplication>
 #include <QFontMetrics>
 #include <QLocale>
 #include <QPointer>
 #include <QQmlEngine>
 
+#include "kit/widgets/connection_dialog_presenter.h"
 #include "kit/widgets/kit_bridge.h"
 #include "kit/overlay/app_scaffold_messenger.h"
 #include "kit/theme/brand_fonts.h"
@@ -260,6 +263,65 @@ TEST_F(StartUpWiring, FreedMemoryGoesBackAfterAScreenChangeAndAPageOfProducts) {
   }, 10s));
   EXPECT_EQ(topRoute(), QStringLiteral("SalesRoute"));
   EXPECT_TRUE(waitUntil([&] { return trim.done() > settled; }, 10s)) << "no trim after the page of products";
+}
+
+// The font files of the machine the process has mapped.
+QStringList mappedFontFiles() {
+  QFile maps(QStringLiteral("/proc/self/maps"));
+  QStringList files;
+  if (!maps.open(QIODevice::ReadOnly)) return files;
+  for (const QByteArray& line : maps.readAll().split('\n')) {
+    const QString path = QString::fromUtf8(line.mid(line.indexOf('/')));
+    if (line.contains('/') && (path.endsWith(QLatin1String(".ttf")) || path.endsWith(QLatin1String(".otf"))) &&
+        !files.contains(path)) {
+      files << path;
+    }
+  }
+  return files;
+}
+
+// The way to home reads no face of the machine but the default family's
+// (which a text without a family of its own is drawn with): a sign the
+// shipped families lack is not laid out while it is not shown (the PIN pad's
+// delete key shows an icon, the window panel's buttons are hidden until it
+// is pulled down), since finding a face that has it reads one file after
+// another and keeps each one's engine.
+TEST_F(StartUpWiring, NoFaceOfTheMachineIsReadForASignOnTheWayHome) {
+  const QStringList before = mappedFontFiles();
+  start([](TokenCache& t) { ASSERT_TRUE(awaitTask(t.setPosToken(tillToken()))); });
+  signInUser();
+  ASSERT_TRUE(waitUntil([&] { return findVisible("homeSalesButton") != nullptr; }, 5s));
+  const QString defaultFamily = QFontInfo(QGuiApplication::font()).family().remove(QLatin1Char(' '));
+  QStringList read;
+  for (const QString& file : mappedFontFiles()) {
+    if (!before.contains(file) && !file.section(QLatin1Char('/'), -1).contains(defaultFamily, Qt::CaseInsensitive)) {
+      read << file;
+    }
+  }
+  EXPECT_TRUE(read.isEmpty()) << read.join(QStringLiteral(", ")).toStdString();
+}
+
+// A connection dialog is made the first time it is to show, then kept: until
+// then the window holds none of its items.
+TEST_F(StartUpWiring, TheNoInternetDialogIsMadeWhenItFirstShowsAndThenKept) {
+  start([](TokenCache& t) { ASSERT_TRUE(awaitTask(t.setPosToken(tillToken()))); });
+  signInUser();
+  ASSERT_TRUE(waitUntil([&] { return findVisible("homeSalesButton") != nullptr; }, 5s));
+  // Made or not, shown or not: the window's content holds it (a closed
+  // popup's items are in no item tree).
+  const auto made = [] {
+    for (QQuickItem* child : appWindow()->contentItem()->childItems()) {
+      if (QObject* found = child->findChild<QObject*>(QStringLiteral("openWifiSettingsButton"))) return found;
+    }
+    return static_cast<QObject*>(nullptr);
+  };
+  EXPECT_EQ(made(), nullptr);
+  ConnectionDialogPresenter& presenter = ConnectionDialogPresenter::noInternet();
+  ASSERT_TRUE(presenter.show());
+  EXPECT_TRUE(waitUntil([] { return findVisible("openWifiSettingsButton") != nullptr; }, 5s)) << "the dialog shows";
+  presenter.dismissed();
+  EXPECT_TRUE(waitUntil([] { return findVisible("openWifiSettingsButton") == nullptr; }, 5s)) << "and goes";
+  EXPECT_NE(made(), nullptr) << "kept once made";
 }
 
 TEST_F(StartUpWiring, ThemeFamiliesComeWithTheTill) {

@@ -1,18 +1,67 @@
 #include <gtest/gtest.h>
 #include <nlohmann/json.hpp>
 
+#include <QDir>
+#include <QFile>
+#include <QResource>
 #include <QSignalSpy>
 #include <QTemporaryDir>
 
 #include "kit/cubit/app_theme_cubit.h"
 #include "kit/theme/app_scroll_behavior.h"
 #include "kit/theme/app_theme.h"
+#include "kit/theme/brand_fonts.h"
 #include "kit/theme/theme_object.h"
 
 namespace oklavo {
 namespace {
 
 QString argb(const QColor& c) { return c.name(QColor::HexArgb).toUpper(); }
+
+// Of the whole pages of [data, data + size), how many this process has
+// mapped in (/proc/self/pagemap); {pages, mapped}.
+std::pair<qint64, qint64> mappedPagesOf(const uchar* data, qint64 size) {
+  QFile pagemap(QStringLiteral("/proc/self/pagemap"));
+  if (!pagemap.open(QIODevice::ReadOnly | QIODevice::Unbuffered)) return {0, 0};
+  constexpr quintptr kPage = 4096;
+  const quintptr first = (reinterpret_cast<quintptr>(data) + kPage - 1) / kPage;
+  const quintptr last = (reinterpret_cast<quintptr>(data) + quintptr(size)) / kPage;
+  qint64 mapped = 0;
+  for (quintptr page = first; page < last; ++page) {
+    quint64 entry = 0;
+    if (!pagemap.seek(qint64(page * sizeof entry)) || pagemap.read(reinterpret_cast<char*>(&entry), sizeof entry) != sizeof entry) {
+      return {0, 0};
+    }
+    if (entry >> 63) ++mapped;
+  }
+  return {qint64(last > first ? last - first : 0), mapped};
+}
+
+// Adding the shipped faces reads most of their files, which the library holds;
+// what is read again afterwards is only what is drawn, so the pages go back
+// once the faces are added (they come back from the file when read).
+TEST(BrandFonts, TheShippedFilesPagesGoBackOnceTheirFacesAreAdded) {
+  std::vector<std::pair<const uchar*, qint64>> files;
+  const QDir folder(QStringLiteral(":/assets/fonts"));
+  for (const QString& name : folder.entryList({QStringLiteral("*.ttf"), QStringLiteral("*.otf")}, QDir::Files)) {
+    const QResource file(folder.filePath(name));
+    // The receipt preview's face is added with that screen.
+    if (!name.startsWith(QStringLiteral("DejaVuSansMono")) && file.compressionAlgorithm() == QResource::NoCompression) {
+      files.emplace_back(file.data(), file.size());
+    }
+  }
+  ASSERT_TRUE(BrandFonts::load().contains(QStringLiteral("DM Sans")));
+  qint64 pages = 0;
+  qint64 mapped = 0;
+  for (const auto& [data, size] : files) {
+    const auto [filePages, fileMapped] = mappedPagesOf(data, size);
+    pages += filePages;
+    mapped += fileMapped;
+  }
+  ASSERT_GT(pages, 300) << "the shipped faces are kept in place in the library";
+  // Before, about 70 % stayed mapped for the process's life.
+  EXPECT_LT(mapped * 4, pages) << mapped << " of " << pages << " pages still mapped";
+}
 
 TEST(AppTheme, ColourRolesOfBothThemes) {
   const AppColorScheme& l = LightTheme::appTheme().colorScheme;

@@ -157,9 +157,9 @@ class BasketScreenRender : public testing::SimSessionTest {
   // Opens the table operations sheet and, once it is open (opening shows its
   // menu), its page `opsPage`; the sheet's bill, or null.
   static QObject* openOpsSheetOn(QQuickItem* page, const QString& opsPage) {
+    QMetaObject::invokeMethod(page, "openBillOperations");
     QObject* sheet = findNamed(page, QStringLiteral("billOpsSheet"));
     if (!sheet) return nullptr;
-    QMetaObject::invokeMethod(sheet, "open");
     if (!testing::waitUntil([&] { return sheet->property("opened").toBool(); }, 2s)) return nullptr;
     auto* bill = sheet->property("bill").value<QObject*>();
     if (bill) QMetaObject::invokeMethod(bill, "showOpsPage", Q_ARG(QString, opsPage));
@@ -445,20 +445,20 @@ TEST_F(BasketScreenRender, TableBillOnPhoneAndTabletWithItsSheets) {
   const auto& items = basket()->state().items.values();
   const QString complimentary = items.at(0).lineId;
   render(QSize(1280, 800), QStringLiteral("bill_sheet_line"), [&](QQuickItem* page) {
-    QObject* sheet = findNamed(page, QStringLiteral("billLineSheet"));
-    ASSERT_NE(sheet, nullptr);
-    QMetaObject::invokeMethod(sheet, "openFor", Q_ARG(QVariant, items.at(2).lineId));
+    // The sheets are made when they first open.
+    EXPECT_EQ(findNamed(page, QStringLiteral("billLineSheet")), nullptr);
+    EXPECT_EQ(findNamed(page, QStringLiteral("billOpsSheet")), nullptr);
+    QMetaObject::invokeMethod(page, "openBillLine", Q_ARG(QVariant, items.at(2).lineId));
+    ASSERT_NE(findNamed(page, QStringLiteral("billLineSheet")), nullptr);
   });
   render(QSize(390, 844), QStringLiteral("bill_sheet_line_complimentary"), [&](QQuickItem* page) {
-    QMetaObject::invokeMethod(findNamed(page, QStringLiteral("billLineSheet")), "openFor",
-                              Q_ARG(QVariant, complimentary));
+    QMetaObject::invokeMethod(page, "openBillLine", Q_ARG(QVariant, complimentary));
   });
   render(QSize(390, 844), QStringLiteral("bill_sheet_line_paid"), [&](QQuickItem* page) {
-    QMetaObject::invokeMethod(findNamed(page, QStringLiteral("billLineSheet")), "openFor",
-                              Q_ARG(QVariant, items.at(1).lineId));
+    QMetaObject::invokeMethod(page, "openBillLine", Q_ARG(QVariant, items.at(1).lineId));
   });
   render(QSize(390, 844), QStringLiteral("bill_sheet_operations"), [&](QQuickItem* page) {
-    QMetaObject::invokeMethod(findNamed(page, QStringLiteral("billOpsSheet")), "open");
+    QMetaObject::invokeMethod(page, "openBillOperations");
   });
 }
 
@@ -609,7 +609,8 @@ TEST_F(BasketScreenRender, TheGuestCountDialogStartsAtTheCurrentCountAfterACance
   BasketDialogBridge& bridge = BasketDialogBridge::instance();
   bool cancelled = false;
   render(QSize(390, 844), QStringLiteral("bill_guest_count_again"), {}, [&](QQuickItem* page) {
-    QObject* bill = findNamed(page, QStringLiteral("billOpsSheet"))->property("bill").value<QObject*>();
+    QObject* bill = findNamed(page, QStringLiteral("billViewModel"));
+    ASSERT_NE(bill, nullptr);
     QQuickItem* root = page->window()->contentItem();
     const auto tap = [&](const char* name) {
       QQuickItem* item = testing::firstNamedItem(root, name);

@@ -184,6 +184,18 @@ class ControlsByHand : public testing::RunningAppSuite {
 
   static QQuickItem* visibleItem(const char* name) { return qobject_cast<QQuickItem*>(findVisible(name)); }
   static bool shown(const char* name) { return visibleItem(name) != nullptr; }
+  static QRectF sceneRect(QQuickItem* item) { return item->mapRectToScene(QRectF(0, 0, item->width(), item->height())); }
+
+  // The keyboard host around the pages.
+  static OnscreenKeyboardHost* keyboardHost() {
+    const std::function<OnscreenKeyboardHost*(QQuickItem*)> hostIn = [&hostIn](QQuickItem* item) -> OnscreenKeyboardHost* {
+      if (auto* found = qobject_cast<OnscreenKeyboardHost*>(item)) return found;
+      for (QQuickItem* child : item->childItems())
+        if (auto* found = hostIn(child)) return found;
+      return nullptr;
+    };
+    return hostIn(appWindow()->contentItem());
+  }
 };
 
 // The province and district of the customer form open their pick sheets on
@@ -222,14 +234,7 @@ TEST_F(ControlsByHand, TheProvinceAndDistrictPickersOpenOnAClick) {
 // the customer, who starts without any account history.
 TEST_F(ControlsByHand, EachCustomerFieldTakesItsOwnClickAndKaydetStaysAboveTheKeyboard) {
   auto router = AppNavigator::router();
-  // The keyboard host around the pages.
-  const std::function<OnscreenKeyboardHost*(QQuickItem*)> hostIn = [&hostIn](QQuickItem* item) -> OnscreenKeyboardHost* {
-    if (auto* found = qobject_cast<OnscreenKeyboardHost*>(item)) return found;
-    for (QQuickItem* child : item->childItems())
-      if (auto* found = hostIn(child)) return found;
-    return nullptr;
-  };
-  OnscreenKeyboardHost* host = hostIn(appWindow()->contentItem());
+  OnscreenKeyboardHost* host = keyboardHost();
   ASSERT_TRUE(host);
   int serial = 0;
   for (const QSize size : kSizes) {
@@ -302,6 +307,70 @@ TEST_F(ControlsByHand, EachCustomerFieldTakesItsOwnClickAndKaydetStaysAboveTheKe
     ASSERT_TRUE(made);
     EXPECT_EQ(made->phoneNumber, QStringLiteral("532123456%1").arg(serial));
     EXPECT_EQ(made->email, QStringLiteral("deniz%1@example.com").arg(serial));
+    router->popUntil(kHomeRoute);
+    ASSERT_TRUE(waitUntil([] { return topRoute() == QLatin1String("HomeRoute"); }, 5s));
+  }
+}
+
+// When the on-screen keyboard opens and the buttons rise with it, the fields
+// that showed above them rise too: "İl" and "İlçe" show whole and clear of
+// "Kaydet", and a click on "İl" opens the province sheet instead of saving
+// the customer typed so far. On the phone page, where the province row shows
+// above the buttons before the keyboard opens (in the dialogs it starts below
+// the fold).
+TEST_F(ControlsByHand, TheButtonsRisingWithTheKeyboardCoverNoField) {
+  auto router = AppNavigator::router();
+  OnscreenKeyboardHost* host = keyboardHost();
+  ASSERT_TRUE(host);
+  for (const QSize size : {QSize(400, 800), QSize(360, 780)}) {
+    SCOPED_TRACE(QStringLiteral("%1x%2").arg(size.width()).arg(size.height()).toStdString());
+    ASSERT_NO_FATAL_FAILURE(openTheCustomerForm(size));
+    const QString name = QStringLiteral("Ece Toprak ") + QChar(u'A' + size.width() % 26);
+    QQuickItem* nameInput = visibleItem("customerInput_name");
+    ASSERT_TRUE(nameInput && clickItem(nameInput));
+    ASSERT_TRUE(waitUntil([&] { return nameInput->hasActiveFocus(); }, 2s));
+    testing::typeText(appWindow(), name);
+    host->closeKeyboard();
+    // The phone number, in the upper half: the keyboard opens at the bottom.
+    QQuickItem* phone = visibleItem("customerInput_phoneNumber");
+    ASSERT_TRUE(phone && clickItem(phone));
+    ASSERT_TRUE(waitUntil([&] { return phone->hasActiveFocus(); }, 2s));
+    if (!host->isKeyboardOpen()) host->openKeyboard();
+    QQuickItem* buttons = visibleItem("customerFormButtons");
+    ASSERT_TRUE(buttons);
+    // The buttons stand above the keyboard once it is up.
+    ASSERT_TRUE(waitUntil([&] {
+      settle();
+      return host->isKeyboardOpen() && (host->alignment() != OnscreenKeyboardHost::BottomCenter ||
+                                        sceneRect(buttons).bottom() <= appWindow()->height() - host->keyboardHeight());
+    }, 3s));
+    settle();
+    testing::saveShot(appWindow(), QStringLiteral("by_hand_customer_rows_over_buttons_%1x%2").arg(size.width()).arg(size.height()));
+
+    EXPECT_TRUE(phone->hasActiveFocus()) << "the focused field stays";
+    QQuickItem* body = visibleItem("keyboardScrollBody");
+    ASSERT_TRUE(body);
+    for (const char* field : {"customerInput_phoneNumber", "customerInput_cityName", "customerInput_districtName"}) {
+      SCOPED_TRACE(field);
+      QQuickItem* input = visibleItem(field);
+      ASSERT_TRUE(input);
+      EXPECT_TRUE(sceneRect(body).contains(sceneRect(input))) << "the field shows whole";
+      EXPECT_FALSE(sceneRect(input).intersects(sceneRect(buttons))) << "the buttons lie over the field";
+    }
+    ASSERT_TRUE(clickItem(visibleItem("customerInput_cityName")));
+    ASSERT_TRUE(waitUntil([] { return shown("geoSearchRow_0") || !shown("addCustomerForm"); }, 5s));
+    EXPECT_TRUE(shown("geoSearchSheet")) << "the click on İl opens the province sheet";
+    for (const sim::SimCustomer& c : backend_->customers->all()) EXPECT_NE(c.name, name) << "the click saved the customer";
+
+    if (shown("geoSearchRow_0")) {
+      ASSERT_TRUE(clickItem(findVisible("geoSearchRow_0")));
+      ASSERT_TRUE(waitUntil([] { return !shown("geoSearchSheet"); }, 5s));
+    }
+    host->closeKeyboard();
+    if (shown("customerFormCancel")) {
+      ASSERT_TRUE(clickItem(findVisible("customerFormCancel")));
+      ASSERT_TRUE(waitUntil([] { return !shown("addCustomerForm"); }, 5s));
+    }
     router->popUntil(kHomeRoute);
     ASSERT_TRUE(waitUntil([] { return topRoute() == QLatin1String("HomeRoute"); }, 5s));
   }

@@ -9,6 +9,7 @@
 #include <QQmlEngine>
 #include <QQuickItem>
 #include <QSignalSpy>
+#include <QWheelEvent>
 
 #include "kit/widgets/common_dialogs.h"
 #include "kit/widgets/qml_registration.h"
@@ -249,6 +250,53 @@ TEST(CommonDialogsInAWindow, ClicksInsideADialogNeverReachThePageBeneath) {
   QTest::mouseClick(root, Qt::LeftButton, Qt::NoModifier, QPoint(110, 110));  // closed: the tile's again
   testing::drainEvents();
   EXPECT_EQ(root->property("log").toStringList(), (QStringList{"key", "key", "closed", "tile"}));
+}
+
+// The mouse wheel over an open dialog: a list inside it scrolls, the list of
+// the page behind it never, wherever over the dialog the wheel turns (its
+// list, its list scrolled to the end, its card, the dimmed barrier).
+TEST(CommonDialogsInAWindow, TheWheelOverADialogNeverScrollsThePageBeneath) {
+  QmlTestWindow screen(windowQml(
+      "ListView { objectName: 'beneath'; anchors.fill: parent; model: 200\n"
+      "  delegate: Rectangle { width: 1280; height: 40; color: index % 2 ? 'white' : 'lightgray' }\n"
+      "  onContentYChanged: if (contentY !== 0 && log.length === 0) log = ['beneath'] }\n"
+      "AppModalDialog { objectName: 'modal'\n"
+      "  Rectangle { objectName: 'card'; anchors.centerIn: parent; width: 400; height: 400\n"
+      "    MouseArea { anchors.fill: parent }\n"
+      "    ListView { objectName: 'inner'; y: 100; width: 400; height: 300; clip: true; model: 12\n"
+      "      delegate: Rectangle { width: 400; height: 40; color: index % 2 ? 'white' : 'steelblue' } } }\n"
+      "  Component.onCompleted: open() }\n",
+      1280, 800));
+  ASSERT_TRUE(screen.ok()) << screen.warnings().join('\n').toStdString();
+  QmlTestWindow::settle();
+  auto* root = screen.window();
+  QQuickItem* inner = screen.find("inner");
+  QQuickItem* card = screen.find("card");
+  ASSERT_TRUE(inner && card);
+  QQuickItem* beneath = screen.find("beneath");
+  ulong stamp = 1000;
+  // Notches of a mouse wheel, each let run out on both lists.
+  const auto turn = [&](QPointF at, int times) {
+    for (int i = 0; i < times; ++i) {
+      QWheelEvent wheel(at, root->mapToGlobal(at), QPoint(), QPoint(0, -120), Qt::NoButton, Qt::NoModifier,
+                        Qt::NoScrollPhase, false);
+      wheel.setTimestamp(stamp += 300);
+      QGuiApplication::sendEvent(root, &wheel);
+      ASSERT_TRUE(testing::waitUntil([&] {
+        return !inner->property("moving").toBool() && !beneath->property("moving").toBool();
+      }, 5s));
+    }
+  };
+  const QPointF overInner = inner->mapToScene(QPointF(200, 150));
+  ASSERT_NO_FATAL_FAILURE(turn(overInner, 1));
+  EXPECT_GT(inner->property("contentY").toReal(), 0) << "the dialog's own list takes the wheel";
+  for (int i = 0; i < 40 && !inner->property("atYEnd").toBool(); ++i) ASSERT_NO_FATAL_FAILURE(turn(overInner, 1));
+  ASSERT_TRUE(inner->property("atYEnd").toBool());
+  ASSERT_NO_FATAL_FAILURE(turn(overInner, 3));  // on past its end
+  ASSERT_NO_FATAL_FAILURE(turn(card->mapToScene(QPointF(200, 50)), 3));
+  ASSERT_NO_FATAL_FAILURE(turn(QPointF(100, 100), 3));  // the barrier
+  EXPECT_EQ(root->property("log").toStringList(), QStringList{});
+  EXPECT_EQ(beneath->property("contentY").toReal(), 0);
 }
 
 TEST(CommonDialogsInAWindow, TheConfirmDialogsButtonsNeverReachThePageBeneath) {

@@ -376,6 +376,81 @@ TEST_F(ControlsByHand, TheButtonsRisingWithTheKeyboardCoverNoField) {
   }
 }
 
+// "Tarih Seç" of "İşlemler" on the phone: the range is picked in one
+// calendar, which stays open after the first day; "İptal" then leaves the
+// list as it was, asking nothing; "Bugün" picks today alone at once.
+TEST_F(ControlsByHand, TheHistoryRangeIsPickedInOneCalendarAndItsCancelChangesNothing) {
+  testing::resizeWindow(400, 800);
+  auto router = AppNavigator::router();
+  ASSERT_TRUE(router->pushNamed(QStringLiteral("TransactionRoute")));
+  QObject* list = nullptr;
+  ASSERT_TRUE(waitUntil([&] {
+    list = findVisible("transactionViewModel");
+    return list && list->property("listState").toString() == QLatin1String("loaded") && shown("transactionDateRange");
+  }, 10s));
+  settle();
+  const QString activities = QStringLiteral("/App/Activity/List");
+  const QDate today = QDate::currentDate();
+  const auto openTheCalendar = [] {
+    ASSERT_TRUE(clickItem(findVisible("transactionDateRange")));
+    ASSERT_TRUE(waitUntil([] { return shown("appDatePickerCard"); }, 5s));
+    settle();
+  };
+  // Two days of last month, both on its page.
+  const QDate month = today.addMonths(-1);
+  const QDate first(month.year(), month.month(), 10);
+  const QDate last(month.year(), month.month(), 20);
+  const auto clickDay = [](QDate day) {
+    const QByteArray name = "appDatePickerDay_" + day.toString(Qt::ISODate).toLatin1();
+    ASSERT_TRUE(waitUntil([&] { return shown(name.constData()); }, 2s)) << name.constData();
+    settle();
+    ASSERT_TRUE(clickItem(findVisible(name.constData())));
+    settle();
+  };
+  const auto toLastMonth = [] { ASSERT_TRUE(clickItem(findVisible("appDatePickerBack"))); };
+
+  // A first day, then "İptal".
+  ASSERT_NO_FATAL_FAILURE(openTheCalendar());
+  ASSERT_NO_FATAL_FAILURE(toLastMonth());
+  ASSERT_NO_FATAL_FAILURE(clickDay(first));
+  EXPECT_TRUE(shown("appDatePickerCard")) << "the calendar stays for the last day";
+  const std::size_t asked = backend_->server.requestsTo(activities).size();
+  ASSERT_TRUE(clickItem(findVisible("appDatePickerCancel")));
+  ASSERT_TRUE(waitUntil([] { return !shown("appDatePickerCard"); }, 5s));
+  settle();
+  EXPECT_FALSE(shown("appDatePickerCard")) << "no second calendar";
+  EXPECT_FALSE(list->property("hasDateRange").toBool()) << "İptal applied a range";
+  EXPECT_EQ(backend_->server.requestsTo(activities).size(), asked);
+
+  // Two days: the range between them.
+  ASSERT_NO_FATAL_FAILURE(openTheCalendar());
+  ASSERT_NO_FATAL_FAILURE(toLastMonth());
+  ASSERT_NO_FATAL_FAILURE(clickDay(first));
+  ASSERT_TRUE(shown("appDatePickerCard"));
+  ASSERT_NO_FATAL_FAILURE(clickDay(last));
+  ASSERT_TRUE(waitUntil([&] { return list->property("hasDateRange").toBool(); }, 5s));
+  EXPECT_FALSE(shown("appDatePickerCard"));
+  EXPECT_EQ(list->property("rangeStart").toDateTime().date(), first);
+  EXPECT_EQ(list->property("rangeEnd").toDateTime().date(), last);
+
+  // Opened again it shows that range; "İptal" keeps it.
+  ASSERT_NO_FATAL_FAILURE(openTheCalendar());
+  ASSERT_TRUE(clickItem(findVisible("appDatePickerCancel")));
+  ASSERT_TRUE(waitUntil([] { return !shown("appDatePickerCard"); }, 5s));
+  EXPECT_EQ(list->property("rangeStart").toDateTime().date(), first);
+  EXPECT_EQ(list->property("rangeEnd").toDateTime().date(), last);
+
+  // "Bugün": today alone, in one step.
+  ASSERT_NO_FATAL_FAILURE(openTheCalendar());
+  ASSERT_TRUE(clickItem(findVisible("appDatePickerToday")));
+  ASSERT_TRUE(waitUntil([&] { return list->property("rangeStart").toDateTime().date() == today; }, 5s));
+  settle();
+  EXPECT_FALSE(shown("appDatePickerCard")) << "no second calendar";
+  EXPECT_EQ(list->property("rangeEnd").toDateTime().date(), today);
+  router->popUntil(kHomeRoute);
+  ASSERT_TRUE(waitUntil([] { return topRoute() == QLatin1String("HomeRoute"); }, 5s));
+}
+
 // "Sepette ara" takes typed text on both layouts and filters the basket's
 // lines; it no longer leaves for the sales screen.
 TEST_F(ControlsByHand, TheBasketSearchFiltersTheLinesAsTyped) {

@@ -358,6 +358,71 @@ TEST(CommonDialogsInAWindow, TheDatePickerClosesWithADayTodayOrNothing) {
   }
 }
 
+// The range calendar, clicked as a person does: the first day marks the
+// start and keeps it open; the second closes with the range. Today is 15
+// December 2026, the last day that can be picked.
+TEST(CommonDialogsInAWindow, TheRangeCalendarClosesWithTwoDaysTodayOrNothing) {
+  ManualClock clock(QDateTime(QDate(2026, 12, 15), QTime(18, 0), Qt::LocalTime));
+  DefaultTimeOverride time(clock, clock);
+  QmlTestWindow screen(windowQml(
+      "AppDatePickerDialog { id: picker; objectName: 'picker'\n"
+      "  onClosed: (range) => { lastResult = range === undefined ? 'none'\n"
+      "    : Qt.formatDate(range.start, 'MM-dd') + '..' + Qt.formatDate(range.end, 'MM-dd') } }\n"));
+  ASSERT_TRUE(screen.ok()) << screen.warnings().join('\n').toStdString();
+  QObject* picker = screen.find("picker");
+  auto* root = screen.window();
+  const auto at = [](int month, int day) { return QVariant::fromValue(QDateTime(QDate(2026, month, day), QTime())); };
+  struct Case {
+    const char* what;
+    QVariant start, end;  // the range the calendar opens with
+    std::vector<const char*> clicks;
+    const char* result;  // "open": still open
+  };
+  const Case cases[] = {
+      {"two days", {}, {}, {"appDatePickerDay_2026-12-03", "appDatePickerDay_2026-12-10"}, "12-03..12-10"},
+      {"an earlier second day moves the start",
+       {},
+       {},
+       {"appDatePickerDay_2026-12-10", "appDatePickerDay_2026-12-03", "appDatePickerDay_2026-12-05"},
+       "12-03..12-05"},
+      {"the same day twice", {}, {}, {"appDatePickerDay_2026-12-07", "appDatePickerDay_2026-12-07"}, "12-07..12-07"},
+      {"one day marked stays open", {}, {}, {"appDatePickerDay_2026-12-07"}, "open"},
+      {"a day after today is refused", {}, {}, {"appDatePickerDay_2026-12-07", "appDatePickerDay_2026-12-20"}, "open"},
+      {"the last day at once", {}, {}, {"appDatePickerDay_2026-12-15"}, "12-15..12-15"},
+      {"Bugün alone", {}, {}, {"appDatePickerToday"}, "12-15..12-15"},
+      {"a start, then Bugün", {}, {}, {"appDatePickerDay_2026-12-07", "appDatePickerToday"}, "12-07..12-15"},
+      {"a start, then İptal", at(12, 1), at(12, 4), {"appDatePickerDay_2026-12-07", "appDatePickerCancel"}, "none"},
+      {"the close box", at(12, 1), at(12, 4), {"appDatePickerClose"}, "none"},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    root->setProperty("lastResult", "open");
+    QMetaObject::invokeMethod(picker, "showRange", Q_ARG(QVariant, QVariant::fromValue(QDateTime(QDate(2000, 1, 1), QTime()))),
+                              Q_ARG(QVariant, c.start), Q_ARG(QVariant, c.end),
+                              Q_ARG(QVariant, QVariant::fromValue(QDateTime(QDate(2026, 12, 15), QTime(18, 0)))));
+    QmlTestWindow::settle();
+    if (c.start.isValid()) {
+      // The range it opened with shows selected, the days around it not.
+      for (const auto& [day, selected] : std::vector<std::pair<const char*, bool>>{
+               {"2026-11-30", false}, {"2026-12-01", true}, {"2026-12-04", true}, {"2026-12-05", false}}) {
+        QVariantMap cell;
+        for (const QVariant& d : picker->property("model").value<QObject*>()->property("days").toList())
+          if (d.toMap().value("iso").toString() == QLatin1String(day)) cell = d.toMap();
+        EXPECT_EQ(cell.value("selected").toBool(), selected) << day;
+      }
+    }
+    for (const char* click : c.clicks) {
+      QQuickItem* target = screen.find(click);
+      ASSERT_TRUE(target) << click;
+      tapItem(root, target);
+      QmlTestWindow::settle();
+    }
+    EXPECT_EQ(root->property("lastResult").toString(), QString::fromLatin1(c.result));
+    EXPECT_EQ(picker->property("opened").toBool(), QString::fromLatin1(c.result) == u"open");
+    if (picker->property("opened").toBool()) QMetaObject::invokeMethod(picker, "close", Q_ARG(QVariant, QVariant()));
+  }
+}
+
 TEST(CommonDialogsInAWindow, TheTableFrameAndItsHeader) {
   for (const auto& [width, expected] : std::vector<std::pair<int, double>>{{400, 368}, {1280, 420}}) {
     QmlTestWindow screen(windowQml(

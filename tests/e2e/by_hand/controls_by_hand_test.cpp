@@ -317,50 +317,65 @@ TEST_F(ControlsByHand, EachCustomerFieldTakesItsOwnClickAndKaydetStaysAboveTheKe
 // "Kaydet", and a click on "İl" opens the province sheet instead of saving
 // the customer typed so far. On the phone page, where the province row shows
 // above the buttons before the keyboard opens (in the dialogs it starts below
-// the fold).
+// the fold). With the name field focused, high up, the form cannot move that
+// far: the label "İl" shows above the buttons and a click on it opens the
+// sheet.
 TEST_F(ControlsByHand, TheButtonsRisingWithTheKeyboardCoverNoField) {
   auto router = AppNavigator::router();
   OnscreenKeyboardHost* host = keyboardHost();
   ASSERT_TRUE(host);
-  for (const QSize size : {QSize(400, 800), QSize(360, 780)}) {
-    SCOPED_TRACE(QStringLiteral("%1x%2").arg(size.width()).arg(size.height()).toStdString());
-    ASSERT_NO_FATAL_FAILURE(openTheCustomerForm(size));
-    const QString name = QStringLiteral("Ece Toprak ") + QChar(u'A' + size.width() % 26);
+  struct Case {
+    QSize size;
+    const char* focused;  // in the upper half: the keyboard opens at the bottom
+    bool tilesWhole;      // "İl" and "İlçe" show whole, else their labels
+  };
+  const Case cases[] = {{QSize(400, 800), "customerInput_phoneNumber", true},
+                        {QSize(360, 780), "customerInput_phoneNumber", true},
+                        {QSize(400, 800), "customerInput_name", false}};
+  int serial = 0;
+  for (const Case& c : cases) {
+    SCOPED_TRACE(QStringLiteral("%1x%2 %3").arg(c.size.width()).arg(c.size.height()).arg(c.focused).toStdString());
+    ASSERT_NO_FATAL_FAILURE(openTheCustomerForm(c.size));
+    const QString name = QStringLiteral("Ece Toprak ") + QChar(u'A' + serial++);
     QQuickItem* nameInput = visibleItem("customerInput_name");
     ASSERT_TRUE(nameInput && clickItem(nameInput));
     ASSERT_TRUE(waitUntil([&] { return nameInput->hasActiveFocus(); }, 2s));
     testing::typeText(appWindow(), name);
     host->closeKeyboard();
-    // The phone number, in the upper half: the keyboard opens at the bottom.
-    QQuickItem* phone = visibleItem("customerInput_phoneNumber");
-    ASSERT_TRUE(phone && clickItem(phone));
-    ASSERT_TRUE(waitUntil([&] { return phone->hasActiveFocus(); }, 2s));
+    QQuickItem* focused = visibleItem(c.focused);
+    ASSERT_TRUE(focused && clickItem(focused));
+    ASSERT_TRUE(waitUntil([&] { return focused->hasActiveFocus(); }, 2s));
     if (!host->isKeyboardOpen()) host->openKeyboard();
     QQuickItem* buttons = visibleItem("customerFormButtons");
     ASSERT_TRUE(buttons);
     // The buttons stand above the keyboard once it is up.
     ASSERT_TRUE(waitUntil([&] {
       settle();
-      return host->isKeyboardOpen() && (host->alignment() != OnscreenKeyboardHost::BottomCenter ||
-                                        sceneRect(buttons).bottom() <= appWindow()->height() - host->keyboardHeight());
+      return host->isKeyboardOpen() && host->alignment() == OnscreenKeyboardHost::BottomCenter &&
+             sceneRect(buttons).bottom() <= appWindow()->height() - host->keyboardHeight();
     }, 3s));
     settle();
-    testing::saveShot(appWindow(), QStringLiteral("by_hand_customer_rows_over_buttons_%1x%2").arg(size.width()).arg(size.height()));
+    testing::saveShot(appWindow(), QStringLiteral("by_hand_customer_rows_over_buttons_%1x%2_%3")
+                                       .arg(c.size.width()).arg(c.size.height()).arg(serial));
 
-    EXPECT_TRUE(phone->hasActiveFocus()) << "the focused field stays";
+    EXPECT_TRUE(focused->hasActiveFocus()) << "the focused field stays";
     QQuickItem* body = visibleItem("keyboardScrollBody");
     ASSERT_TRUE(body);
-    for (const char* field : {"customerInput_phoneNumber", "customerInput_cityName", "customerInput_districtName"}) {
+    const auto clear = [&](QQuickItem* item) {
+      return sceneRect(body).contains(sceneRect(item)) && !sceneRect(item).intersects(sceneRect(buttons));
+    };
+    EXPECT_TRUE(clear(focused));
+    for (const char* field : {"cityName", "districtName"}) {
       SCOPED_TRACE(field);
-      QQuickItem* input = visibleItem(field);
-      ASSERT_TRUE(input);
-      EXPECT_TRUE(sceneRect(body).contains(sceneRect(input))) << "the field shows whole";
-      EXPECT_FALSE(sceneRect(input).intersects(sceneRect(buttons))) << "the buttons lie over the field";
+      QQuickItem* shownPart = visibleItem(((c.tilesWhole ? "customerInput_" : "customerLabel_") + QByteArray(field)).constData());
+      ASSERT_TRUE(shownPart);
+      EXPECT_TRUE(clear(shownPart)) << "the buttons lie over it or it is cut off";
     }
-    ASSERT_TRUE(clickItem(visibleItem("customerInput_cityName")));
+    ASSERT_TRUE(clickItem(visibleItem(c.tilesWhole ? "customerInput_cityName" : "customerLabel_cityName")));
     ASSERT_TRUE(waitUntil([] { return shown("geoSearchRow_0") || !shown("addCustomerForm"); }, 5s));
     EXPECT_TRUE(shown("geoSearchSheet")) << "the click on İl opens the province sheet";
-    for (const sim::SimCustomer& c : backend_->customers->all()) EXPECT_NE(c.name, name) << "the click saved the customer";
+    for (const sim::SimCustomer& made : backend_->customers->all())
+      EXPECT_NE(made.name, name) << "the click saved the customer";
 
     if (shown("geoSearchRow_0")) {
       ASSERT_TRUE(clickItem(findVisible("geoSearchRow_0")));

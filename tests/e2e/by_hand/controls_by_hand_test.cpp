@@ -341,13 +341,19 @@ TEST_F(ControlsByHand, TheButtonsRisingWithTheKeyboardCoverNoField) {
     ASSERT_TRUE(nameInput && clickItem(nameInput));
     ASSERT_TRUE(waitUntil([&] { return nameInput->hasActiveFocus(); }, 2s));
     testing::typeText(appWindow(), name);
+    QQuickItem* buttons = visibleItem("customerFormButtons");
+    ASSERT_TRUE(buttons);
     host->closeKeyboard();
+    // The form back at its full height (the buttons at the window's foot)
+    // before the next click.
+    ASSERT_TRUE(waitUntil([&] {
+      settle();
+      return !host->isKeyboardOpen() && sceneRect(buttons).bottom() >= appWindow()->height() - 13;
+    }, 3s));
     QQuickItem* focused = visibleItem(c.focused);
     ASSERT_TRUE(focused && clickItem(focused));
     ASSERT_TRUE(waitUntil([&] { return focused->hasActiveFocus(); }, 2s));
     if (!host->isKeyboardOpen()) host->openKeyboard();
-    QQuickItem* buttons = visibleItem("customerFormButtons");
-    ASSERT_TRUE(buttons);
     // The buttons stand above the keyboard once it is up.
     ASSERT_TRUE(waitUntil([&] {
       settle();
@@ -1101,6 +1107,65 @@ TEST_F(ControlsByHand, TheTabletPaymentRouteEditsTheLinesInPlace) {
     AppNavigator::router()->popUntil(kHomeRoute);
     ASSERT_TRUE(waitUntil([] { return topRoute() == QLatin1String("HomeRoute"); }, 5s));
   }
+}
+
+// The mouse wheel over the customer picker on the tablet sales screen
+// scrolls the picker's list and nothing of the screen behind it, past the
+// list's end, over the card and over the dimmed rest alike.
+TEST_F(ControlsByHand, TheWheelOverTheCustomerPickerLeavesTheSalesScreenBehindIt) {
+  // A basket longer than its panel, which a wheel would scroll: the
+  // catalogue's priced products twice over, each on a line of its own.
+  {
+    auto tokens = Locator::instance().get<TokenCache>();
+    sim::SimBasket& basket =
+        backend_->baskets->activeBasketOf(QStringLiteral("Bearer ") + tokens->userToken().value_or(QString()));
+    for (int round = 0; round < 2; ++round)
+      for (const sim::SimProduct& product : backend_->baskets->catalogue())
+        if (product.price > 0) ASSERT_FALSE(backend_->baskets->addLine(basket, product, 1, false));
+    testing::awaitTask(Locator::instance().get<BasketCubit>()->getActiveBasket(), 10s);
+  }
+  ASSERT_NO_FATAL_FAILURE(openTheBasket(QSize(1024, 768)));
+  auto router = AppNavigator::router();
+  QCoro::Task<std::optional<PaymentCustomer>> picking = Locator::instance().get<PaymentCustomerPort>()->pick();
+  QQuickItem* dialog = nullptr;
+  ASSERT_TRUE(waitUntil([&] { return (dialog = visibleItem("selectCustomerDialog")) && shown("selectCustomerRow_0"); }, 10s));
+  settle();
+  // Every scroll area of the window outside the picker, where it stands.
+  const std::function<void(QQuickItem*, std::vector<std::pair<QQuickItem*, QPointF>>&)> areas =
+      [&](QQuickItem* item, std::vector<std::pair<QQuickItem*, QPointF>>& out) {
+        if (item == dialog || !item->isVisible()) return;
+        if (item->inherits("QQuickFlickable"))
+          out.emplace_back(item, QPointF(item->property("contentX").toReal(), item->property("contentY").toReal()));
+        for (QQuickItem* child : item->childItems()) areas(child, out);
+      };
+  std::vector<std::pair<QQuickItem*, QPointF>> behind;
+  areas(appWindow()->contentItem(), behind);
+  ASSERT_FALSE(behind.empty());
+  QQuickItem* list = visibleItem("selectCustomerList");
+  QQuickItem* card = visibleItem("selectCustomerCard");
+  ASSERT_TRUE(list && card);
+  const auto turn = [&](QPointF at) {
+    testing::wheelNotch(appWindow(), at);
+    ASSERT_TRUE(waitUntil([&] {
+      for (const auto& [area, where] : behind)
+        if (area->property("moving").toBool()) return false;
+      return !list->property("moving").toBool();
+    }, 5s));
+  };
+  const QPointF overList = list->mapToScene(QPointF(list->width() / 2, list->height() / 2));
+  for (int i = 0; i < 40 && !list->property("atYEnd").toBool(); ++i) ASSERT_NO_FATAL_FAILURE(turn(overList));
+  const qreal middle = appWindow()->height() / 2.0;
+  for (const QPointF at : {overList, overList, card->mapToScene(QPointF(card->width() / 2, 10)), QPointF(20, middle),
+                           QPointF(appWindow()->width() - 40, middle)})
+    ASSERT_NO_FATAL_FAILURE(turn(at));
+  for (const auto& [area, where] : behind) {
+    EXPECT_EQ(QPointF(area->property("contentX").toReal(), area->property("contentY").toReal()), where)
+        << area->objectName().toStdString() << " behind the picker scrolled";
+  }
+  ASSERT_TRUE(clickItem(findVisible("selectCustomerClose")));
+  EXPECT_FALSE(testing::awaitTask(std::move(picking), 10s));
+  router->popUntil(kHomeRoute);
+  ASSERT_TRUE(waitUntil([] { return topRoute() == QLatin1String("HomeRoute"); }, 5s));
 }
 
 }  // namespace

@@ -9,7 +9,6 @@
 #include <QQmlEngine>
 #include <QQuickItem>
 #include <QSignalSpy>
-#include <QWheelEvent>
 
 #include "kit/widgets/common_dialogs.h"
 #include "kit/widgets/qml_registration.h"
@@ -18,6 +17,7 @@
 #include "tests/support/async.h"
 #include "tests/support/manual_clock.h"
 #include "tests/support/qt_print.h"
+#include "tests/support/real_input.h"
 #include "tests/support/screenshot.h"
 
 namespace oklavo {
@@ -274,14 +274,10 @@ TEST(CommonDialogsInAWindow, TheWheelOverADialogNeverScrollsThePageBeneath) {
   QQuickItem* card = screen.find("card");
   ASSERT_TRUE(inner && card);
   QQuickItem* beneath = screen.find("beneath");
-  ulong stamp = 1000;
   // Notches of a mouse wheel, each let run out on both lists.
   const auto turn = [&](QPointF at, int times) {
     for (int i = 0; i < times; ++i) {
-      QWheelEvent wheel(at, root->mapToGlobal(at), QPoint(), QPoint(0, -120), Qt::NoButton, Qt::NoModifier,
-                        Qt::NoScrollPhase, false);
-      wheel.setTimestamp(stamp += 300);
-      QGuiApplication::sendEvent(root, &wheel);
+      testing::wheelNotch(root, at);
       ASSERT_TRUE(testing::waitUntil([&] {
         return !inner->property("moving").toBool() && !beneath->property("moving").toBool();
       }, 5s));

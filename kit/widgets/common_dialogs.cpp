@@ -51,7 +51,28 @@ void DatePickerModel::setLastDate(QDate date) {
 void DatePickerModel::setInitialDate(QDate date) {
   if (date == initial_) return;
   initial_ = date;
+  marked_ = QDate();
   resetMonth();
+}
+
+void DatePickerModel::setRangeMode(bool on) {
+  if (on == rangeMode_) return;
+  rangeMode_ = on;
+  marked_ = QDate();
+  Q_EMIT changed();
+}
+
+void DatePickerModel::clearMark() {
+  if (!marked_.isValid()) return;
+  marked_ = QDate();
+  Q_EMIT changed();
+}
+
+void DatePickerModel::setRangeEnd(QDate date) {
+  if (date == rangeEnd_) return;
+  rangeEnd_ = date;
+  marked_ = QDate();
+  Q_EMIT changed();
 }
 
 QDate DatePickerModel::today() const {
@@ -76,6 +97,10 @@ QStringList DatePickerModel::weekdayNames() { return dialog_texts::weekdayNames(
 QVariantList DatePickerModel::days() const {
   QVariantList out;
   const QDate start = month_.addDays(-(month_.dayOfWeek() - 1));
+  const QDate now = today();
+  // The days shown selected: the marked start, else the initial range.
+  const QDate from = marked_.isValid() ? marked_ : initial_;
+  const QDate to = marked_.isValid() ? marked_ : rangeMode_ && rangeEnd_.isValid() ? rangeEnd_ : initial_;
   for (int i = 0; i < 42; ++i) {
     const QDate d = start.addDays(i);
     const bool enabled = (!first_.isValid() || d >= first_) && (!last_.isValid() || d <= last_);
@@ -83,7 +108,8 @@ QVariantList DatePickerModel::days() const {
                               {"iso", d.toString(Qt::ISODate)},
                               {"inMonth", d.month() == month_.month()},
                               {"enabled", enabled},
-                              {"selected", initial_.isValid() && d == initial_}});
+                              {"selected", from.isValid() && d >= from && d <= to},
+                              {"today", d == now}});
   }
   return out;
 }
@@ -107,10 +133,31 @@ void DatePickerModel::pickDay(const QString& isoDate) {
   const QDate d = QDate::fromString(isoDate, Qt::ISODate);
   if (!d.isValid()) return;
   if ((first_.isValid() && d < first_) || (last_.isValid() && d > last_)) return;
-  Q_EMIT picked(d);
+  if (!rangeMode_) {
+    Q_EMIT picked(d);
+    return;
+  }
+  if (marked_.isValid() && d >= marked_) {
+    Q_EMIT rangePicked(marked_, d);
+    return;
+  }
+  // A start on the last day has no other end.
+  if (last_.isValid() && d == last_) {
+    Q_EMIT rangePicked(d, d);
+    return;
+  }
+  marked_ = d;
+  Q_EMIT changed();
 }
 
-void DatePickerModel::pickToday() { Q_EMIT picked(today()); }
+void DatePickerModel::pickToday() {
+  const QDate now = today();
+  if (!rangeMode_) {
+    Q_EMIT picked(now);
+    return;
+  }
+  Q_EMIT rangePicked(marked_.isValid() && marked_ <= now ? marked_ : now, now);
+}
 
 void DatePickerModel::cancel() { Q_EMIT dismissed(); }
 

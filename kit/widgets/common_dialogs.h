@@ -82,16 +82,24 @@ class DialogTextsObject : public QObject {
 // initial date selected. A day closes the dialog with that date, "Bugün"
 // with today (from the clock, not checked against the limits), "İptal" and
 // the close box without a date.
+//
+// In `rangeMode` the initial date to `rangeEnd` shows selected and two days
+// are picked: the first tap marks the start, the second closes with the
+// range (`rangePicked`); a second tap before the start moves the start, the
+// same day twice is a one-day range, and a start on the last day closes at
+// once. "Bugün" closes with the start marked (or today) to today.
 class DatePickerModel : public QObject {
   Q_OBJECT
   QML_ELEMENT
+  Q_PROPERTY(bool rangeMode READ rangeMode WRITE setRangeMode NOTIFY changed)
+  Q_PROPERTY(QDateTime rangeEnd READ rangeEndDateTime WRITE setRangeEndDateTime NOTIFY changed)
   // The limits and the initial date as QML dates (local midnight); an
   // invalid initial date selects nothing.
   Q_PROPERTY(QDateTime firstDate READ firstDateTime WRITE setFirstDateTime NOTIFY changed)
   Q_PROPERTY(QDateTime lastDate READ lastDateTime WRITE setLastDateTime NOTIFY changed)
   Q_PROPERTY(QDateTime initialDate READ initialDateTime WRITE setInitialDateTime NOTIFY changed)
   Q_PROPERTY(QString monthTitle READ monthTitle NOTIFY changed)
-  // Six weeks from Monday: {day, iso, inMonth, enabled, selected}.
+  // Six weeks from Monday: {day, iso, inMonth, enabled, selected, today}.
   Q_PROPERTY(QVariantList days READ days NOTIFY changed)
   Q_PROPERTY(QStringList weekdayNames READ weekdayNames CONSTANT)
   Q_PROPERTY(bool canGoBack READ canGoBack NOTIFY changed)
@@ -113,6 +121,16 @@ class DatePickerModel : public QObject {
   void setFirstDateTime(const QDateTime& date) { setFirstDate(date.toLocalTime().date()); }
   void setLastDateTime(const QDateTime& date) { setLastDate(date.toLocalTime().date()); }
   void setInitialDateTime(const QDateTime& date) { setInitialDate(date.isValid() ? date.toLocalTime().date() : QDate()); }
+  bool rangeMode() const { return rangeMode_; }
+  void setRangeMode(bool on);
+  QDate rangeEnd() const { return rangeEnd_; }
+  void setRangeEnd(QDate date);
+  QDateTime rangeEndDateTime() const { return rangeEnd_.isValid() ? QDateTime(rangeEnd_, QTime(0, 0)) : QDateTime(); }
+  void setRangeEndDateTime(const QDateTime& date) { setRangeEnd(date.isValid() ? date.toLocalTime().date() : QDate()); }
+  // The start the first tap marked in range mode (invalid before it).
+  QDate markedStart() const { return marked_; }
+  // Forgets the marked start (the dialog shown again).
+  Q_INVOKABLE void clearMark();
   // The month shown: the initial date's, else today's, kept within the limits.
   QDate shownMonth() const { return month_; }
   QString monthTitle() const;
@@ -130,6 +148,7 @@ class DatePickerModel : public QObject {
 
   // The dialog's result: a date, or `dismissed` without one.
   Q_SIGNAL void picked(QDate date);
+  Q_SIGNAL void rangePicked(QDate first, QDate last);
   Q_SIGNAL void dismissed();
   Q_SIGNAL void changed();
 
@@ -142,6 +161,9 @@ class DatePickerModel : public QObject {
   QDate last_{2100, 1, 1};
   QDate initial_;
   QDate month_;
+  bool rangeMode_ = false;
+  QDate rangeEnd_;
+  QDate marked_;
 };
 
 // The video of the tutorial dialog. `prepare` loads it without playing;

@@ -1,6 +1,6 @@
 #pragma once
 // Input as a person gives it, sent to a window: typed text a key at a time,
-// a mouse drag and a touch drag in small steps.
+// a mouse drag and a touch drag in small steps, a wheel's notch.
 
 #include <QCoreApplication>
 #include <QKeyEvent>
@@ -10,6 +10,7 @@
 #include <QQuickWindow>
 #include <QString>
 #include <QTest>
+#include <QWheelEvent>
 
 namespace oklavo::testing {
 
@@ -59,6 +60,16 @@ inline void mouseDrag(QQuickWindow* window, QPoint from, QPoint to, int steps = 
     QTest::mouseMove(window, at, 16);
   }
   QTest::mouseRelease(window, Qt::LeftButton, Qt::NoModifier, to, 16);
+}
+
+// One notch of a mouse wheel turned down (towards the user) at `at`; the
+// notches' time stamps are 300 ms apart, as a hand turns it.
+inline void wheelNotch(QQuickWindow* window, QPointF at) {
+  static ulong stamp = 1000;
+  QWheelEvent wheel(at, window->mapToGlobal(at), QPoint(), QPoint(0, -120), Qt::NoButton, Qt::NoModifier,
+                    Qt::NoScrollPhase, false);
+  wheel.setTimestamp(stamp += 300);
+  QCoreApplication::sendEvent(window, &wheel);
 }
 
 // One finger on a touch screen from `from` to `to` in `steps` moves.

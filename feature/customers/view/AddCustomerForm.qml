@@ -73,6 +73,28 @@ Item {
         anchors.bottomMargin: 12
         keyboardMargin: 0
 
+        // When the body gets shorter (the buttons rise with the on-screen
+        // keyboard, the dialog's card shortens) its content moves up with its
+        // bottom edge: what showed just above the buttons still does, rather
+        // than lying under them where a tap meant for it would hit "Kaydet".
+        // The focused field is not pushed out at the top; a taller body gives
+        // the room back.
+        property real lastHeight: 0
+        onHeightChanged: {
+            let shift = body.lastHeight - body.height
+            body.lastHeight = body.height
+            if (shift > 0) {
+                const focused = body.Window.activeFocusItem
+                let inside = false
+                for (let up = focused; up && !inside; up = up.parentItem)
+                    inside = up === fields
+                if (inside)
+                    shift = Math.min(shift, Math.max(0, focused.mapToItem(body, 0, 0).y - 8))
+            }
+            const top = Math.max(0, body.contentHeight - body.height)
+            body.contentY = Math.max(0, Math.min(top, body.contentY + shift))
+        }
+
         Column {
             id: fields
             x: 16

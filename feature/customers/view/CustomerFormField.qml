@@ -28,12 +28,20 @@ Column {
 
     Text {
         textFormat: Text.PlainText
+        objectName: "customerLabel_" + field.key
         visible: field.label.length > 0
+        width: parent.width
         text: field.label
         color: "#1D1D1F"
         font.family: "DM Sans"
         font.pixelSize: field.large ? 15 : 13
         font.weight: Font.DemiBold
+        // A picker's label opens it too: at the foot of a shortened form the
+        // label may show while its tile is scrolled away under the buttons.
+        TapHandler {
+            enabled: field.picker
+            onTapped: field.pickerTapped()
+        }
     }
     Rectangle {
         width: parent.width

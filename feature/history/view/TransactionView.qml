@@ -30,22 +30,14 @@ Rectangle {
     Component.onDestruction: vm.teardown()
 
     function pickDates() {
-        const first = DialogLayer.create(page, datePicker, {}) as AppDatePickerDialog
-        if (!first)
+        const picker = DialogLayer.create(page, datePicker, {}) as AppDatePickerDialog
+        if (!picker)
             return
-        // The first day, then the last (the same day again for one day).
-        first.closed.connect((start) => {
-            if (!start)
-                return
-            const second = DialogLayer.create(page, datePicker, {}) as AppDatePickerDialog
-            if (!second) {
-                vm.pickDateRange(start, start)
-                return
-            }
-            second.closed.connect((end) => vm.pickDateRange(start, end ? end : start))
-            second.show(start, start, new Date())
-        })
-        first.show(new Date(2000, 0, 1), vm.hasDateRange ? vm.rangeStart : new Date(), new Date())
+        // The first day and the last in one calendar; closed without a
+        // choice, the filter stays as it was.
+        picker.closed.connect((range) => { if (range) vm.pickDateRange(range.start, range.end) })
+        picker.showRange(new Date(2000, 0, 1), vm.hasDateRange ? vm.rangeStart : undefined,
+                         vm.hasDateRange ? vm.rangeEnd : undefined, new Date())
     }
 
     Component { id: datePicker; AppDatePickerDialog {} }

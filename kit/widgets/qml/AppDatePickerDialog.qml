@@ -4,6 +4,9 @@ import Oklavo.Kit
 // "Tarih Seç": a month calendar between `firstDate` and `lastDate`. A day
 // closes it with that date, "Bugün" with today, "İptal", the close box and a
 // barrier tap without a date. `show(firstDate, initialDate, lastDate)`.
+// `showRange(firstDate, start, end, lastDate)` picks a range of days
+// instead, today marked, the given range selected: it closes with
+// {start, end} (the same day for one day) or without a result.
 AppModalDialog {
     id: dialog
 
@@ -21,7 +24,13 @@ AppModalDialog {
             dialog.lastDate = last
         dialog.initialDate = initial
         picker.initialDate = initial ? initial : new Date(NaN)
+        picker.clearMark()
         dialog.open()
+    }
+    function showRange(first, start, end, last) {
+        picker.rangeMode = true
+        picker.rangeEnd = start && end ? end : new Date(NaN)
+        dialog.show(first, start, last)
     }
 
     DatePickerModel {
@@ -29,6 +38,7 @@ AppModalDialog {
         firstDate: dialog.firstDate
         lastDate: dialog.lastDate
         onPicked: (date) => dialog.close(date)
+        onRangePicked: (first, last) => dialog.close({ start: first, end: last })
         onDismissed: dialog.close(undefined)
     }
 
@@ -65,6 +75,7 @@ AppModalDialog {
                 }
                 AppCloseButton {
                     id: closeBox
+                    objectName: "appDatePickerClose"
                     action: () => picker.cancel()
                 }
             }
@@ -93,6 +104,7 @@ AppModalDialog {
                         delegate: Rectangle {
                             id: arrow
                             required property var modelData
+                            objectName: modelData.back ? "appDatePickerBack" : "appDatePickerForward"
                             width: 32
                             height: 32
                             radius: 16
@@ -146,6 +158,8 @@ AppModalDialog {
                             height: width
                             radius: width / 2
                             color: dayCell.modelData.selected ? "#4C13D8" : "transparent"
+                            border.width: picker.rangeMode && dayCell.modelData.today ? 1 : 0
+                            border.color: "#4C13D8"
                         }
                         Text {
                             textFormat: Text.PlainText

@@ -9,6 +9,8 @@ import Oklavo.Kit
 // `open()` shows it; `close(result)` hides it and reports `closed(result)`
 // once (undefined: closed without a result). A barrier tap closes it without
 // a result when `barrierDismissible`; the back action when `backDismissible`.
+// The barrier also takes every turn of the mouse wheel that the content
+// leaves (a list at its end, a card): nothing behind the dialog scrolls.
 // Its content lies in a KeyboardOverlayScope: it stays where it is while the
 // on-screen keyboard is open, and a KeyboardScrollBody in it makes room.
 FocusScope {
@@ -58,6 +60,7 @@ FocusScope {
         MouseArea {
             anchors.fill: parent
             onClicked: if (dialog.barrierDismissible) dialog.close(undefined)
+            onWheel: (wheel) => { wheel.accepted = true }
         }
     }
 

@@ -187,6 +187,17 @@ class ControlsByHand : public testing::RunningAppSuite {
   static QQuickItem* visibleItem(const char* name) { return qobject_cast<QQuickItem*>(findVisible(name)); }
   static QRectF sceneRect(QQuickItem* item) { return item->mapRectToScene(QRectF(0, 0, item->width(), item->height())); }
   static bool shown(const char* name) { return visibleItem(name) != nullptr; }
+
+  // The keyboard host around the pages.
+  static OnscreenKeyboardHost* keyboardHost() {
+    const std::function<OnscreenKeyboardHost*(QQuickItem*)> hostIn = [&hostIn](QQuickItem* item) -> OnscreenKeyboardHost* {
+      if (auto* found = qobject_cast<OnscreenKeyboardHost*>(item)) return found;
+      for (QQuickItem* child : item->childItems())
+        if (auto* found = hostIn(child)) return found;
+      return nullptr;
+    };
+    return hostIn(appWindow()->contentItem());
+  }
 };
 
 // The province and district of the customer form open their pick sheets on
@@ -225,14 +236,7 @@ TEST_F(ControlsByHand, TheProvinceAndDistrictPickersOpenOnAClick) {
 // the customer, who starts without any account history.
 TEST_F(ControlsByHand, EachCustomerFieldTakesItsOwnClickAndKaydetStaysAboveTheKeyboard) {
   auto router = AppNavigator::router();
-  // The keyboard host around the pages.
-  const std::function<OnscreenKeyboardHost*(QQuickItem*)> hostIn = [&hostIn](QQuickItem* item) -> OnscreenKeyboardHost* {
-    if (auto* found = qobject_cast<OnscreenKeyboardHost*>(item)) return found;
-    for (QQuickItem* child : item->childItems())
-      if (auto* found = hostIn(child)) return found;
-    return nullptr;
-  };
-  OnscreenKeyboardHost* host = hostIn(appWindow()->contentItem());
+  OnscreenKeyboardHost* host = keyboardHost();
   ASSERT_TRUE(host);
   int serial = 0;
   for (const QSize size : kSizes) {
@@ -308,6 +312,166 @@ TEST_F(ControlsByHand, EachCustomerFieldTakesItsOwnClickAndKaydetStaysAboveTheKe
     router->popUntil(kHomeRoute);
     ASSERT_TRUE(waitUntil([] { return topRoute() == QLatin1String("HomeRoute"); }, 5s));
   }
+}
+
+// When the on-screen keyboard opens and the buttons rise with it, the fields
+// that showed above them rise too: "İl" and "İlçe" show whole and clear of
+// "Kaydet", and a click on "İl" opens the province sheet instead of saving
+// the customer typed so far. On the phone page, where the province row shows
+// above the buttons before the keyboard opens (in the dialogs it starts below
+// the fold). With the name field focused, high up, the form cannot move that
+// far: the label "İl" shows above the buttons and a click on it opens the
+// sheet.
+TEST_F(ControlsByHand, TheButtonsRisingWithTheKeyboardCoverNoField) {
+  auto router = AppNavigator::router();
+  OnscreenKeyboardHost* host = keyboardHost();
+  ASSERT_TRUE(host);
+  struct Case {
+    QSize size;
+    const char* focused;  // in the upper half: the keyboard opens at the bottom
+    bool tilesWhole;      // "İl" and "İlçe" show whole, else their labels
+  };
+  const Case cases[] = {{QSize(400, 800), "customerInput_phoneNumber", true},
+                        {QSize(360, 780), "customerInput_phoneNumber", true},
+                        {QSize(400, 800), "customerInput_name", false}};
+  int serial = 0;
+  for (const Case& c : cases) {
+    SCOPED_TRACE(QStringLiteral("%1x%2 %3").arg(c.size.width()).arg(c.size.height()).arg(c.focused).toStdString());
+    ASSERT_NO_FATAL_FAILURE(openTheCustomerForm(c.size));
+    const QString name = QStringLiteral("Ece Toprak ") + QChar(u'A' + serial++);
+    QQuickItem* nameInput = visibleItem("customerInput_name");
+    ASSERT_TRUE(nameInput && clickItem(nameInput));
+    ASSERT_TRUE(waitUntil([&] { return nameInput->hasActiveFocus(); }, 2s));
+    testing::typeText(appWindow(), name);
+    QQuickItem* buttons = visibleItem("customerFormButtons");
+    ASSERT_TRUE(buttons);
+    host->closeKeyboard();
+    // The form back at its full height (the buttons at the window's foot)
+    // before the next click.
+    ASSERT_TRUE(waitUntil([&] {
+      settle();
+      return !host->isKeyboardOpen() && sceneRect(buttons).bottom() >= appWindow()->height() - 13;
+    }, 3s));
+    QQuickItem* focused = visibleItem(c.focused);
+    ASSERT_TRUE(focused && clickItem(focused));
+    ASSERT_TRUE(waitUntil([&] { return focused->hasActiveFocus(); }, 2s));
+    if (!host->isKeyboardOpen()) host->openKeyboard();
+    // The buttons stand above the keyboard once it is up.
+    ASSERT_TRUE(waitUntil([&] {
+      settle();
+      return host->isKeyboardOpen() && host->alignment() == OnscreenKeyboardHost::BottomCenter &&
+             sceneRect(buttons).bottom() <= appWindow()->height() - host->keyboardHeight();
+    }, 3s));
+    settle();
+    testing::saveShot(appWindow(), QStringLiteral("by_hand_customer_rows_over_buttons_%1x%2_%3")
+                                       .arg(c.size.width()).arg(c.size.height()).arg(serial));
+
+    EXPECT_TRUE(focused->hasActiveFocus()) << "the focused field stays";
+    QQuickItem* body = visibleItem("keyboardScrollBody");
+    ASSERT_TRUE(body);
+    const auto clear = [&](QQuickItem* item) {
+      return sceneRect(body).contains(sceneRect(item)) && !sceneRect(item).intersects(sceneRect(buttons));
+    };
+    EXPECT_TRUE(clear(focused));
+    for (const char* field : {"cityName", "districtName"}) {
+      SCOPED_TRACE(field);
+      QQuickItem* shownPart = visibleItem(((c.tilesWhole ? "customerInput_" : "customerLabel_") + QByteArray(field)).constData());
+      ASSERT_TRUE(shownPart);
+      EXPECT_TRUE(clear(shownPart)) << "the buttons lie over it or it is cut off";
+    }
+    ASSERT_TRUE(clickItem(visibleItem(c.tilesWhole ? "customerInput_cityName" : "customerLabel_cityName")));
+    ASSERT_TRUE(waitUntil([] { return shown("geoSearchRow_0") || !shown("addCustomerForm"); }, 5s));
+    EXPECT_TRUE(shown("geoSearchSheet")) << "the click on İl opens the province sheet";
+    for (const sim::SimCustomer& made : backend_->customers->all())
+      EXPECT_NE(made.name, name) << "the click saved the customer";
+
+    if (shown("geoSearchRow_0")) {
+      ASSERT_TRUE(clickItem(findVisible("geoSearchRow_0")));
+      ASSERT_TRUE(waitUntil([] { return !shown("geoSearchSheet"); }, 5s));
+    }
+    host->closeKeyboard();
+    if (shown("customerFormCancel")) {
+      ASSERT_TRUE(clickItem(findVisible("customerFormCancel")));
+      ASSERT_TRUE(waitUntil([] { return !shown("addCustomerForm"); }, 5s));
+    }
+    router->popUntil(kHomeRoute);
+    ASSERT_TRUE(waitUntil([] { return topRoute() == QLatin1String("HomeRoute"); }, 5s));
+  }
+}
+
+// "Tarih Seç" of "İşlemler" on the phone: the range is picked in one
+// calendar, which stays open after the first day; "İptal" then leaves the
+// list as it was, asking nothing; "Bugün" picks today alone at once.
+TEST_F(ControlsByHand, TheHistoryRangeIsPickedInOneCalendarAndItsCancelChangesNothing) {
+  testing::resizeWindow(400, 800);
+  auto router = AppNavigator::router();
+  ASSERT_TRUE(router->pushNamed(QStringLiteral("TransactionRoute")));
+  QObject* list = nullptr;
+  ASSERT_TRUE(waitUntil([&] {
+    list = findVisible("transactionViewModel");
+    return list && list->property("listState").toString() == QLatin1String("loaded") && shown("transactionDateRange");
+  }, 10s));
+  settle();
+  const QString activities = QStringLiteral("/App/Activity/List");
+  const QDate today = QDate::currentDate();
+  const auto openTheCalendar = [] {
+    ASSERT_TRUE(clickItem(findVisible("transactionDateRange")));
+    ASSERT_TRUE(waitUntil([] { return shown("appDatePickerCard"); }, 5s));
+    settle();
+  };
+  // Two days of last month, both on its page.
+  const QDate month = today.addMonths(-1);
+  const QDate first(month.year(), month.month(), 10);
+  const QDate last(month.year(), month.month(), 20);
+  const auto clickDay = [](QDate day) {
+    const QByteArray name = "appDatePickerDay_" + day.toString(Qt::ISODate).toLatin1();
+    ASSERT_TRUE(waitUntil([&] { return shown(name.constData()); }, 2s)) << name.constData();
+    settle();
+    ASSERT_TRUE(clickItem(findVisible(name.constData())));
+    settle();
+  };
+  const auto toLastMonth = [] { ASSERT_TRUE(clickItem(findVisible("appDatePickerBack"))); };
+
+  // A first day, then "İptal".
+  ASSERT_NO_FATAL_FAILURE(openTheCalendar());
+  ASSERT_NO_FATAL_FAILURE(toLastMonth());
+  ASSERT_NO_FATAL_FAILURE(clickDay(first));
+  EXPECT_TRUE(shown("appDatePickerCard")) << "the calendar stays for the last day";
+  const std::size_t asked = backend_->server.requestsTo(activities).size();
+  ASSERT_TRUE(clickItem(findVisible("appDatePickerCancel")));
+  ASSERT_TRUE(waitUntil([] { return !shown("appDatePickerCard"); }, 5s));
+  settle();
+  EXPECT_FALSE(shown("appDatePickerCard")) << "no second calendar";
+  EXPECT_FALSE(list->property("hasDateRange").toBool()) << "İptal applied a range";
+  EXPECT_EQ(backend_->server.requestsTo(activities).size(), asked);
+
+  // Two days: the range between them.
+  ASSERT_NO_FATAL_FAILURE(openTheCalendar());
+  ASSERT_NO_FATAL_FAILURE(toLastMonth());
+  ASSERT_NO_FATAL_FAILURE(clickDay(first));
+  ASSERT_TRUE(shown("appDatePickerCard"));
+  ASSERT_NO_FATAL_FAILURE(clickDay(last));
+  ASSERT_TRUE(waitUntil([&] { return list->property("hasDateRange").toBool(); }, 5s));
+  EXPECT_FALSE(shown("appDatePickerCard"));
+  EXPECT_EQ(list->property("rangeStart").toDateTime().date(), first);
+  EXPECT_EQ(list->property("rangeEnd").toDateTime().date(), last);
+
+  // Opened again it shows that range; "İptal" keeps it.
+  ASSERT_NO_FATAL_FAILURE(openTheCalendar());
+  ASSERT_TRUE(clickItem(findVisible("appDatePickerCancel")));
+  ASSERT_TRUE(waitUntil([] { return !shown("appDatePickerCard"); }, 5s));
+  EXPECT_EQ(list->property("rangeStart").toDateTime().date(), first);
+  EXPECT_EQ(list->property("rangeEnd").toDateTime().date(), last);
+
+  // "Bugün": today alone, in one step.
+  ASSERT_NO_FATAL_FAILURE(openTheCalendar());
+  ASSERT_TRUE(clickItem(findVisible("appDatePickerToday")));
+  ASSERT_TRUE(waitUntil([&] { return list->property("rangeStart").toDateTime().date() == today; }, 5s));
+  settle();
+  EXPECT_FALSE(shown("appDatePickerCard")) << "no second calendar";
+  EXPECT_EQ(list->property("rangeEnd").toDateTime().date(), today);
+  router->popUntil(kHomeRoute);
+  ASSERT_TRUE(waitUntil([] { return topRoute() == QLatin1String("HomeRoute"); }, 5s));
 }
 
 // "Sepette ara" takes typed text on both layouts and filters the basket's
@@ -1014,6 +1178,65 @@ TEST_F(ControlsByHand, TheLinkedTillsDisconnectPillCoversNoProductTile) {
     if (!basket->state().items.empty()) emptyTheBasket();
     settle();
   }
+}
+
+// The mouse wheel over the customer picker on the tablet sales screen
+// scrolls the picker's list and nothing of the screen behind it, past the
+// list's end, over the card and over the dimmed rest alike.
+TEST_F(ControlsByHand, TheWheelOverTheCustomerPickerLeavesTheSalesScreenBehindIt) {
+  // A basket longer than its panel, which a wheel would scroll: the
+  // catalogue's priced products twice over, each on a line of its own.
+  {
+    auto tokens = Locator::instance().get<TokenCache>();
+    sim::SimBasket& basket =
+        backend_->baskets->activeBasketOf(QStringLiteral("Bearer ") + tokens->userToken().value_or(QString()));
+    for (int round = 0; round < 2; ++round)
+      for (const sim::SimProduct& product : backend_->baskets->catalogue())
+        if (product.price > 0) ASSERT_FALSE(backend_->baskets->addLine(basket, product, 1, false));
+    testing::awaitTask(Locator::instance().get<BasketCubit>()->getActiveBasket(), 10s);
+  }
+  ASSERT_NO_FATAL_FAILURE(openTheBasket(QSize(1024, 768)));
+  auto router = AppNavigator::router();
+  QCoro::Task<std::optional<PaymentCustomer>> picking = Locator::instance().get<PaymentCustomerPort>()->pick();
+  QQuickItem* dialog = nullptr;
+  ASSERT_TRUE(waitUntil([&] { return (dialog = visibleItem("selectCustomerDialog")) && shown("selectCustomerRow_0"); }, 10s));
+  settle();
+  // Every scroll area of the window outside the picker, where it stands.
+  const std::function<void(QQuickItem*, std::vector<std::pair<QQuickItem*, QPointF>>&)> areas =
+      [&](QQuickItem* item, std::vector<std::pair<QQuickItem*, QPointF>>& out) {
+        if (item == dialog || !item->isVisible()) return;
+        if (item->inherits("QQuickFlickable"))
+          out.emplace_back(item, QPointF(item->property("contentX").toReal(), item->property("contentY").toReal()));
+        for (QQuickItem* child : item->childItems()) areas(child, out);
+      };
+  std::vector<std::pair<QQuickItem*, QPointF>> behind;
+  areas(appWindow()->contentItem(), behind);
+  ASSERT_FALSE(behind.empty());
+  QQuickItem* list = visibleItem("selectCustomerList");
+  QQuickItem* card = visibleItem("selectCustomerCard");
+  ASSERT_TRUE(list && card);
+  const auto turn = [&](QPointF at) {
+    testing::wheelNotch(appWindow(), at);
+    ASSERT_TRUE(waitUntil([&] {
+      for (const auto& [area, where] : behind)
+        if (area->property("moving").toBool()) return false;
+      return !list->property("moving").toBool();
+    }, 5s));
+  };
+  const QPointF overList = list->mapToScene(QPointF(list->width() / 2, list->height() / 2));
+  for (int i = 0; i < 40 && !list->property("atYEnd").toBool(); ++i) ASSERT_NO_FATAL_FAILURE(turn(overList));
+  const qreal middle = appWindow()->height() / 2.0;
+  for (const QPointF at : {overList, overList, card->mapToScene(QPointF(card->width() / 2, 10)), QPointF(20, middle),
+                           QPointF(appWindow()->width() - 40, middle)})
+    ASSERT_NO_FATAL_FAILURE(turn(at));
+  for (const auto& [area, where] : behind) {
+    EXPECT_EQ(QPointF(area->property("contentX").toReal(), area->property("contentY").toReal()), where)
+        << area->objectName().toStdString() << " behind the picker scrolled";
+  }
+  ASSERT_TRUE(clickItem(findVisible("selectCustomerClose")));
+  EXPECT_FALSE(testing::awaitTask(std::move(picking), 10s));
+  router->popUntil(kHomeRoute);
+  ASSERT_TRUE(waitUntil([] { return topRoute() == QLatin1String("HomeRoute"); }, 5s));
 }
 
 }  // namespace

@@ -17,6 +17,7 @@
 #include "tests/support/async.h"
 #include "tests/support/manual_clock.h"
 #include "tests/support/qt_print.h"
+#include "tests/support/real_input.h"
 #include "tests/support/screenshot.h"
 
 namespace oklavo {
@@ -251,6 +252,49 @@ TEST(CommonDialogsInAWindow, ClicksInsideADialogNeverReachThePageBeneath) {
   EXPECT_EQ(root->property("log").toStringList(), (QStringList{"key", "key", "closed", "tile"}));
 }
 
+// The mouse wheel over an open dialog: a list inside it scrolls, the list of
+// the page behind it never, wherever over the dialog the wheel turns (its
+// list, its list scrolled to the end, its card, the dimmed barrier).
+TEST(CommonDialogsInAWindow, TheWheelOverADialogNeverScrollsThePageBeneath) {
+  QmlTestWindow screen(windowQml(
+      "ListView { objectName: 'beneath'; anchors.fill: parent; model: 200\n"
+      "  delegate: Rectangle { width: 1280; height: 40; color: index % 2 ? 'white' : 'lightgray' }\n"
+      "  onContentYChanged: if (contentY !== 0 && log.length === 0) log = ['beneath'] }\n"
+      "AppModalDialog { objectName: 'modal'\n"
+      "  Rectangle { objectName: 'card'; anchors.centerIn: parent; width: 400; height: 400\n"
+      "    MouseArea { anchors.fill: parent }\n"
+      "    ListView { objectName: 'inner'; y: 100; width: 400; height: 300; clip: true; model: 12\n"
+      "      delegate: Rectangle { width: 400; height: 40; color: index % 2 ? 'white' : 'steelblue' } } }\n"
+      "  Component.onCompleted: open() }\n",
+      1280, 800));
+  ASSERT_TRUE(screen.ok()) << screen.warnings().join('\n').toStdString();
+  QmlTestWindow::settle();
+  auto* root = screen.window();
+  QQuickItem* inner = screen.find("inner");
+  QQuickItem* card = screen.find("card");
+  ASSERT_TRUE(inner && card);
+  QQuickItem* beneath = screen.find("beneath");
+  // Notches of a mouse wheel, each let run out on both lists.
+  const auto turn = [&](QPointF at, int times) {
+    for (int i = 0; i < times; ++i) {
+      testing::wheelNotch(root, at);
+      ASSERT_TRUE(testing::waitUntil([&] {
+        return !inner->property("moving").toBool() && !beneath->property("moving").toBool();
+      }, 5s));
+    }
+  };
+  const QPointF overInner = inner->mapToScene(QPointF(200, 150));
+  ASSERT_NO_FATAL_FAILURE(turn(overInner, 1));
+  EXPECT_GT(inner->property("contentY").toReal(), 0) << "the dialog's own list takes the wheel";
+  for (int i = 0; i < 40 && !inner->property("atYEnd").toBool(); ++i) ASSERT_NO_FATAL_FAILURE(turn(overInner, 1));
+  ASSERT_TRUE(inner->property("atYEnd").toBool());
+  ASSERT_NO_FATAL_FAILURE(turn(overInner, 3));  // on past its end
+  ASSERT_NO_FATAL_FAILURE(turn(card->mapToScene(QPointF(200, 50)), 3));
+  ASSERT_NO_FATAL_FAILURE(turn(QPointF(100, 100), 3));  // the barrier
+  EXPECT_EQ(root->property("log").toStringList(), QStringList{});
+  EXPECT_EQ(beneath->property("contentY").toReal(), 0);
+}
+
 TEST(CommonDialogsInAWindow, TheConfirmDialogsButtonsNeverReachThePageBeneath) {
   QmlTestWindow screen(windowQml(kTilesBeneath +
                                      "AppConfirmDialog { objectName: 'confirm'; title: 'Silinsin mi?'; message: 'Emin misiniz?'\n"
@@ -307,6 +351,71 @@ TEST(CommonDialogsInAWindow, TheDatePickerClosesWithADayTodayOrNothing) {
       tapItem(root, target);
     }
     EXPECT_EQ(root->property("lastResult").toString(), "none") << way;
+  }
+}
+
+// The range calendar, clicked as a person does: the first day marks the
+// start and keeps it open; the second closes with the range. Today is 15
+// December 2026, the last day that can be picked.
+TEST(CommonDialogsInAWindow, TheRangeCalendarClosesWithTwoDaysTodayOrNothing) {
+  ManualClock clock(QDateTime(QDate(2026, 12, 15), QTime(18, 0), Qt::LocalTime));
+  DefaultTimeOverride time(clock, clock);
+  QmlTestWindow screen(windowQml(
+      "AppDatePickerDialog { id: picker; objectName: 'picker'\n"
+      "  onClosed: (range) => { lastResult = range === undefined ? 'none'\n"
+      "    : Qt.formatDate(range.start, 'MM-dd') + '..' + Qt.formatDate(range.end, 'MM-dd') } }\n"));
+  ASSERT_TRUE(screen.ok()) << screen.warnings().join('\n').toStdString();
+  QObject* picker = screen.find("picker");
+  auto* root = screen.window();
+  const auto at = [](int month, int day) { return QVariant::fromValue(QDateTime(QDate(2026, month, day), QTime())); };
+  struct Case {
+    const char* what;
+    QVariant start, end;  // the range the calendar opens with
+    std::vector<const char*> clicks;
+    const char* result;  // "open": still open
+  };
+  const Case cases[] = {
+      {"two days", {}, {}, {"appDatePickerDay_2026-12-03", "appDatePickerDay_2026-12-10"}, "12-03..12-10"},
+      {"an earlier second day moves the start",
+       {},
+       {},
+       {"appDatePickerDay_2026-12-10", "appDatePickerDay_2026-12-03", "appDatePickerDay_2026-12-05"},
+       "12-03..12-05"},
+      {"the same day twice", {}, {}, {"appDatePickerDay_2026-12-07", "appDatePickerDay_2026-12-07"}, "12-07..12-07"},
+      {"one day marked stays open", {}, {}, {"appDatePickerDay_2026-12-07"}, "open"},
+      {"a day after today is refused", {}, {}, {"appDatePickerDay_2026-12-07", "appDatePickerDay_2026-12-20"}, "open"},
+      {"the last day at once", {}, {}, {"appDatePickerDay_2026-12-15"}, "12-15..12-15"},
+      {"Bugün alone", {}, {}, {"appDatePickerToday"}, "12-15..12-15"},
+      {"a start, then Bugün", {}, {}, {"appDatePickerDay_2026-12-07", "appDatePickerToday"}, "12-07..12-15"},
+      {"a start, then İptal", at(12, 1), at(12, 4), {"appDatePickerDay_2026-12-07", "appDatePickerCancel"}, "none"},
+      {"the close box", at(12, 1), at(12, 4), {"appDatePickerClose"}, "none"},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    root->setProperty("lastResult", "open");
+    QMetaObject::invokeMethod(picker, "showRange", Q_ARG(QVariant, QVariant::fromValue(QDateTime(QDate(2000, 1, 1), QTime()))),
+                              Q_ARG(QVariant, c.start), Q_ARG(QVariant, c.end),
+                              Q_ARG(QVariant, QVariant::fromValue(QDateTime(QDate(2026, 12, 15), QTime(18, 0)))));
+    QmlTestWindow::settle();
+    if (c.start.isValid()) {
+      // The range it opened with shows selected, the days around it not.
+      for (const auto& [day, selected] : std::vector<std::pair<const char*, bool>>{
+               {"2026-11-30", false}, {"2026-12-01", true}, {"2026-12-04", true}, {"2026-12-05", false}}) {
+        QVariantMap cell;
+        for (const QVariant& d : picker->property("model").value<QObject*>()->property("days").toList())
+          if (d.toMap().value("iso").toString() == QLatin1String(day)) cell = d.toMap();
+        EXPECT_EQ(cell.value("selected").toBool(), selected) << day;
+      }
+    }
+    for (const char* click : c.clicks) {
+      QQuickItem* target = screen.find(click);
+      ASSERT_TRUE(target) << click;
+      tapItem(root, target);
+      QmlTestWindow::settle();
+    }
+    EXPECT_EQ(root->property("lastResult").toString(), QString::fromLatin1(c.result));
+    EXPECT_EQ(picker->property("opened").toBool(), QString::fromLatin1(c.result) == u"open");
+    if (picker->property("opened").toBool()) QMetaObject::invokeMethod(picker, "close", Q_ARG(QVariant, QVariant()));
   }
 }
 

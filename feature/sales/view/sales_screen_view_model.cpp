@@ -609,7 +609,10 @@ void SalesScreenViewModel::bottomBarTapped() {
     return;
   }
   unawaited([](std::shared_ptr<AppRouter> r) -> QCoro::Task<void> {
-    co_await r->replace(AppRoute(BasketRouteArgs{}));
+    // Named before the co_await: g++ 12 may destroy a temporary of a
+    // co_await expression twice.
+    AppRoute route(BasketRouteArgs{});
+    co_await r->replace(std::move(route));
   }(router));
 }
 

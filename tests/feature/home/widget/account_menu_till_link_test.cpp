@@ -185,13 +185,15 @@ TEST_F(AccountMenuTillLinkTest, AMasterTillOpensThePairingScanAndHoldsItsConnect
   EXPECT_EQ(rows.at(pairRow - 1), QStringLiteral("Terazi PLU Listesi"));
   EXPECT_EQ(rows.last(), QStringLiteral("Çıkış Yap"));
   clickRow(AccountMenuAction::pairTill);
-  ASSERT_TRUE(waitUntil([&] { return router->topRouteName() == QStringLiteral("PairingScanRoute"); }, 5s));
+  // The scan page starts the camera stack, which the first time in a
+  // process on a loaded machine can take seconds.
+  ASSERT_TRUE(waitUntil([&] { return router->topRouteName() == QStringLiteral("PairingScanRoute"); }, 30s));
   EXPECT_TRUE(waitUntil(
       [&] {
         QQuickItem* field = view_->find("pairingScanCodeField");
         return field && testing::isDrawn(field);
       },
-      5s))
+      30s))
       << "the scan screen shows";
   router->pop();
 

@@ -26,7 +26,12 @@ void startApplication(const QStringList& arguments, std::shared_ptr<HostWindow> 
   Q_UNUSED(handOver);
   unawaited([](std::shared_ptr<HostWindow> window) -> QCoro::Task<void> {
     try {
-      co_await AppBootstrap::start(&AppBootstrap::productionConfigure, AppBootstrap::Options{.hostWindow = std::move(window)});
+      // Named before the co_await: g++ 12 destroys a braced temporary of a
+      // co_await expression twice, and the second destruction released the
+      // window's shared count again after it was freed (a heap corruption
+      // that crashed the till later, when a session end tore screens down).
+      AppBootstrap::Options options{.hostWindow = std::move(window)};
+      co_await AppBootstrap::start(&AppBootstrap::productionConfigure, std::move(options));
     } catch (...) {
       // A failure before the guarded phase (the trusted root certificate,
       // the window, SQLite) stops start-up: the splash closes, the process ends.

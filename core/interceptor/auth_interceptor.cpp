@@ -55,6 +55,7 @@ QCoro::Task<std::optional<http::Response>> AuthInterceptor::onRequest(http::Requ
         (marker(request, kTokenRetryKey) && tagged) ? *tagged : sessionModes_->initialRoute();
     co_await sessionModes_->authorize(request, route);
     tagRequestRoute(route, request);
+    request.extra[kResetGenerationKey] = Locator::resetGeneration();
   } catch (const http::HttpFailure&) {
     throw;
   } catch (const std::exception& error) {
@@ -75,6 +76,12 @@ QCoro::Task<std::optional<http::Response>> AuthInterceptor::onError(const http::
   if (isExemptPath(request.urlPath()) || marker(request, kTokenRetryKey) ||
       marker(request, kDisableAuthRetryKey) || handlingUnauthorized_)
     throw own;
+  // Sent in a session that has ended since (the registry was rebuilt while
+  // it travelled): the refusal was for that session's token. Renewing or
+  // ending here would end the session signed in after it, or the sign-in
+  // shown for it.
+  const QVariant sentIn = request.extraValue(kResetGenerationKey);
+  if (sentIn.isValid() && sentIn.toInt() != Locator::resetGeneration()) throw own;
 
   const auto self = shared_from_this();
   const RequestRoute route = requestRouteOf(request).value_or(sessionModes_->initialRoute());

@@ -7,6 +7,9 @@
 //   "_isTokenRetry"    true on the repeat after a renewal; never renewed again
 //   "disableAuthRetry" true when the caller wants its 401 without renewal
 //   "sessionRoute"     the route the request travels by (see request_route.h)
+//   "_resetGeneration" the registry's reset count when the request was sent:
+//                      a 401 to a call of a session that has ended since
+//                      neither renews nor ends the session signed in now
 //
 // Navigation goes through the router on screen (`routerOnScreen` by
 // default), asked at the moment of navigating.
@@ -44,6 +47,7 @@ class AuthInterceptor : public http::Interceptor, public std::enable_shared_from
  public:
   static inline const QString kTokenRetryKey = QStringLiteral("_isTokenRetry");
   static inline const QString kDisableAuthRetryKey = QStringLiteral("disableAuthRetry");
+  static inline const QString kResetGenerationKey = QStringLiteral("_resetGeneration");
 
   // Build with std::make_shared: the 401 handling keeps the interceptor alive
   // while it waits.

@@ -196,7 +196,10 @@ QCoro::Task<bool> TokenRefreshService::renewOwnSession() {
   std::optional<QString> unauthorized;
   try {
     auto service = Locator::instance().get<UserLoginService>();
-    result = (co_await service->pinRefreshLogin(RefreshLoginRequest{*refreshToken})).result;
+    // A named request: g++ 12 may destroy a braced temporary of a co_await
+    // expression twice (here a second release of the refresh token's text).
+    RefreshLoginRequest request{*refreshToken};
+    result = (co_await service->pinRefreshLogin(std::move(request))).result;
   } catch (const http::HttpFailure& failure) {
     if (statusCodeOf(failure.statusCode()) == HttpStatusCode::Unauthorized) {
       unauthorized = errorText(failure);

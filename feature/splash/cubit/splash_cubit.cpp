@@ -105,7 +105,21 @@ void startSessionWork(const SplashDependencies& deps) {
   ProjectLogger::info(lcSplash(), QStringLiteral("SalesPointType (from login response): ") +
                       salesPointTypeLogName(deps.tokenCache->salesPointTypeFromLoginResponse()));
   // Not tied to the splash: it fires after the splash has been replaced.
-  timersOr(deps.timers).singleShot(deps.hubStartDelay, [deps] { unawaited(initializePersistentHubsInBackground(deps)); }).detach();
+  // Tied to the session, though: once that has ended (the registry was
+  // rebuilt meanwhile) its hubs, token cache and settings copy are the
+  // ended registry's, and starting them would renew a token for it and
+  // write its stale settings over the new session's.
+  const int generation = Locator::resetGeneration();
+  timersOr(deps.timers)
+      .singleShot(deps.hubStartDelay,
+                  [deps, generation] {
+                    if (Locator::resetGeneration() != generation) {
+                      ProjectLogger::info(lcSplash(), QStringLiteral("⏭️ Splash: oturum sona erdi, persistent hub'lar başlatılmadı"));
+                      return;
+                    }
+                    unawaited(initializePersistentHubsInBackground(deps));
+                  })
+      .detach();
   if (deps.recoverPaymentDevice) unawaited(deps.recoverPaymentDevice());
   if (deps.pendingPaymentDrain) unawaited(deps.pendingPaymentDrain->drainOnceIfNeeded());
   if (deps.registrar) unawaited(deps.registrar->registerOncePerLogin());

@@ -11,6 +11,7 @@
 #include "core/service/token_refresh_service.h"
 #include "core/session_mode/request_route.h"
 #include "core/session_mode/session_mode_controller.h"
+#include "core/till_link/slave/slave_session_bootstrapper.h"
 #include "core/utils/crash_reporter.h"
 #include "core/utils/project_logger.h"
 #include "core/utils/unawaited.h"
@@ -82,6 +83,13 @@ QCoro::Task<std::optional<http::Response>> AuthInterceptor::onError(const http::
   // shown for it.
   const QVariant sentIn = request.extraValue(kResetGenerationKey);
   if (sentIn.isValid() && sentIn.toInt() != Locator::resetGeneration()) throw own;
+  // A linked till's session lives at its master: what it holds is the
+  // marker its master's session stands behind, no token of the back-end's.
+  // Sent straight to the back-end (its link cut meanwhile) it is refused;
+  // that refusal is no end of the session the master holds for it.
+  if (request.headers.get(QStringLiteral("Authorization")) ==
+      QStringLiteral("Bearer ") + SlaveSessionBootstrapper::kUserTokenMarker)
+    throw own;
 
   const auto self = shared_from_this();
   const RequestRoute route = requestRouteOf(request).value_or(sessionModes_->initialRoute());

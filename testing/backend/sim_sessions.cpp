@@ -37,6 +37,15 @@ QString SimSessions::issueTillToken(const QString& salesPointNumber) {
   return token;
 }
 
+void SimSessions::adoptTillToken(const QString& token, const QString& salesPointNumber) {
+  tillTokens_[token] = salesPointNumber;
+}
+
+void SimSessions::adoptUserToken(const QString& token, const QString& userId) {
+  byToken_[token] = SimUserSession{userId, token, QString(), kUserTokenSeconds, QString(),
+                                   QDateTime::currentDateTimeUtc().addSecs(kUserTokenSeconds)};
+}
+
 bool SimSessions::isTillToken(const QString& token) const { return tillTokens_.count(token) != 0; }
 
 SimUserSession SimSessions::issueUserSession(const QString& userId) { return issue(userId, QString()); }

@@ -41,6 +41,11 @@ class SimSessions : public QObject {
   static SimSessions& of(BackendServer& server);
 
   QString issueTillToken(const QString& salesPointNumber);
+  // Takes a token made elsewhere (a test's fixed token) as one this back-end
+  // handed out: a till's for the sales point, or a user's live session
+  // without a refresh token.
+  void adoptTillToken(const QString& token, const QString& salesPointNumber);
+  void adoptUserToken(const QString& token, const QString& userId);
   bool isTillToken(const QString& token) const;
 
   SimUserSession issueUserSession(const QString& userId);

@@ -90,6 +90,11 @@ QCoro::Task<std::optional<http::Response>> AuthInterceptor::onError(const http::
   if (request.headers.get(QStringLiteral("Authorization")) ==
       QStringLiteral("Bearer ") + SlaveSessionBootstrapper::kUserTokenMarker)
     throw own;
+  // No user session is signed in (it ended before this call was sent): there
+  // is none to renew or end, and ending "it" would rebuild the registry
+  // under the sign-in and the work started for it.
+  const bool tillRequest = request.urlPath().contains(QStringLiteral("/SalesPoint/"));
+  if (!tillRequest && !tokens_->isUserAuthenticated()) throw own;
 
   const auto self = shared_from_this();
   const RequestRoute route = requestRouteOf(request).value_or(sessionModes_->initialRoute());
@@ -134,7 +139,7 @@ QCoro::Task<std::optional<http::Response>> AuthInterceptor::onError(const http::
   recordClientDiagnostic(QStringLiteral("AuthInterceptor: 401 alındı, refresh başarısız, oturum sonlandırılıyor"),
                          ClientDiagnosticStage::refreshFailed, clock.steadyMs() - attemptStartedMs);
   try {
-    co_await endSession(request.urlPath().contains(QStringLiteral("/SalesPoint/")));
+    co_await endSession(tillRequest);
   } catch (const std::exception& error) {
     ProjectLogger::error(lcAuth(), QStringLiteral("AuthInterceptor: oturum sonlandırılamadı: ") + errorText(error));
   }

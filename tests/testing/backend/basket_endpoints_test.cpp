@@ -288,7 +288,7 @@ TEST_F(SimBasketEndpoints, APercentageOffTheBasketAddsUpWithTheTillsFigure) {
       {{33.33, 33.33, 33.34}, 33.33, 3333},
   };
   for (const Case& c : cases) {
-    SimBasket& basket = book->activeBasketOf(kAuth);
+    SimBasket& basket = book->activeBasketOf(signedIn);
     basket.lines.clear();
     basket.basketDiscountValue.reset();
     qint64 before = 0;
@@ -301,7 +301,7 @@ TEST_F(SimBasketEndpoints, APercentageOffTheBasketAddsUpWithTheTillsFigure) {
     }
     SCOPED_TRACE(QStringLiteral("%1 % of %2 kuruş").arg(c.percent).arg(before).toStdString());
     const BasketResponse reply =
-        awaitTask(service->applyDiscount(kAuth, ApplyDiscountRequest{basket.id, c.percent, true}));
+        awaitTask(service->applyDiscount(signedIn, ApplyDiscountRequest{basket.id, c.percent, true}));
     ASSERT_TRUE(reply.isSuccess());
     const BasketSummary& summary = *reply.result->summary;
     const qint64 discount = toKurus(*summary.basketDiscountTotal);

@@ -11,6 +11,7 @@
 #include "core/service/token_refresh_service.h"
 #include "core/session_mode/request_route.h"
 #include "core/session_mode/session_mode_controller.h"
+#include "core/till_link/slave/slave_session_bootstrapper.h"
 #include "core/utils/crash_reporter.h"
 #include "core/utils/project_logger.h"
 #include "core/utils/unawaited.h"
@@ -87,6 +88,18 @@ QCoro::Task<std::optional<http::Response>> AuthInterceptor::onError(const http::
   // shown for it.
   const QVariant sentIn = request.extraValue(kResetGenerationKey);
   if (sentIn.isValid() && sentIn.toInt() != Locator::resetGeneration()) throw own;
+  // A linked till's session lives at its master: what it holds is the
+  // marker its master's session stands behind, no token of the back-end's.
+  // Sent straight to the back-end (its link cut meanwhile) it is refused;
+  // that refusal is no end of the session the master holds for it.
+  if (request.headers.get(QStringLiteral("Authorization")) ==
+      QStringLiteral("Bearer ") + SlaveSessionBootstrapper::kUserTokenMarker)
+    throw own;
+  // No user session is signed in (it ended before this call was sent): there
+  // is none to renew or end, and ending "it" would rebuild the registry
+  // under the sign-in and the work started for it.
+  const bool tillRequest = request.urlPath().contains(QStringLiteral("/SalesPoint/"));
+  if (!tillRequest && !tokens_->isUserAuthenticated()) throw own;
 
   const RequestRoute route = requestRouteOf(request).value_or(sessionModes_->initialRoute());
   // Signed in nowhere (a report sent from the sign-in, say): there is no
@@ -136,7 +149,7 @@ QCoro::Task<std::optional<http::Response>> AuthInterceptor::onError(const http::
   recordClientDiagnostic(QStringLiteral("AuthInterceptor: 401 alındı, refresh başarısız, oturum sonlandırılıyor"),
                          ClientDiagnosticStage::refreshFailed, clock.steadyMs() - attemptStartedMs);
   try {
-    co_await endSession(request.urlPath().contains(QStringLiteral("/SalesPoint/")));
+    co_await endSession(tillRequest);
   } catch (const std::exception& error) {
     ProjectLogger::error(lcAuth(), QStringLiteral("AuthInterceptor: oturum sonlandırılamadı: ") + errorText(error));
   }

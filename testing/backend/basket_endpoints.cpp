@@ -2,6 +2,9 @@
 
 #include "testing/backend/endpoint_replies.h"
 #include "testing/backend/parked_receipt_endpoints.h"
+#include "testing/backend/sim_sessions.h"
+
+#include <QPointer>
 
 #include <QDateTime>
 #include <cmath>
@@ -53,14 +56,16 @@ std::variant<SimBasketLine*, SimRefusal> editableLine(SimBasket* basket, const s
 
 class Endpoints {
  public:
-  explicit Endpoints(Book book) : book_(std::move(book)) {}
+  Endpoints(Book book, BackendServer& server) : book_(std::move(book)), server_(&server) {}
 
-  // Wraps a handler with the Authorization check and the JSON body check.
-  static BackendServer::Handler guarded(
+  // Wraps a handler with the session check (a live user token, else 401) and
+  // the JSON body check.
+  BackendServer::Handler guarded(
       std::function<SimResponse(const SimRequest&, const QString& owner, const Json& body)> handler, bool needsBody) {
-    return [handler = std::move(handler), needsBody](const SimRequest& request) {
+    return [handler = std::move(handler), needsBody, server = server_](const SimRequest& request) {
       const auto authorization = request.header(QStringLiteral("Authorization"));
-      if (!authorization || authorization->trimmed().isEmpty()) {
+      const auto token = SimSessions::bearer(request);
+      if (!authorization || !token || !server || !SimSessions::of(*server).userOfToken(*token)) {
         return SimBasketBook::refuse(QStringLiteral("Error.Unauthorized"), 401, QStringLiteral("Oturum bulunamadı."));
       }
       if (needsBody && (!request.json || !request.json->is_object())) {
@@ -403,6 +408,7 @@ class Endpoints {
 
  private:
   Book book_;
+  QPointer<BackendServer> server_;
 };
 
 }  // namespace
@@ -410,7 +416,7 @@ class Endpoints {
 std::shared_ptr<SimBasketBook> registerBasketEndpoints(BackendServer& server) {
   auto book = std::make_shared<SimBasketBook>(server.data().products);
   // The handlers share the book, so it lives as long as the server keeps them.
-  Endpoints(book).registerAll(server);
+  Endpoints(book, server).registerAll(server);
   // Parking, the parked-receipt list and its categories.
   registerParkedReceiptEndpoints(server, book);
   return book;

@@ -1,6 +1,10 @@
 #include "testing/backend/catalogue_endpoints.h"
 
+#include <QPointer>
+
 #include <algorithm>
+
+#include "testing/backend/sim_sessions.h"
 
 namespace oklavo::sim {
 
@@ -21,10 +25,6 @@ SimResponse productNotFound() {
   return SimResponse::refusal(QStringLiteral("Error.ProductNotFound"), 404, QStringLiteral("Ürün bulunamadı."));
 }
 
-bool authorised(const SimRequest& r) {
-  const auto value = r.header(QStringLiteral("Authorization"));
-  return value && !value->trimmed().isEmpty();
-}
 
 std::optional<int> positiveNumber(const std::optional<QString>& text) {
   if (!text) return std::nullopt;
@@ -43,9 +43,10 @@ std::optional<QString> bodyText(const Json& body, const char* key) {
 using Catalogue = std::shared_ptr<SimCatalogue>;
 using Handler = std::function<SimResponse(SimCatalogue&, const SimRequest&)>;
 
-BackendServer::Handler guarded(Catalogue catalogue, Handler handler) {
-  return [catalogue, handler = std::move(handler)](const SimRequest& r) {
-    if (!authorised(r)) return catalogueUnauthorised();
+// A live session's bearer, else 401.
+BackendServer::Handler guarded(QPointer<BackendServer> server, Catalogue catalogue, Handler handler) {
+  return [server, catalogue, handler = std::move(handler)](const SimRequest& r) {
+    if (!SimSessions::liveBearer(server.data(), r)) return catalogueUnauthorised();
     return handler(*catalogue, r);
   };
 }
@@ -165,13 +166,13 @@ SimResponse unitList(SimCatalogue& c, const SimRequest&) {
 
 std::shared_ptr<SimCatalogue> registerCatalogueEndpoints(BackendServer& server, std::shared_ptr<SimBasketBook> basket) {
   auto catalogue = std::make_shared<SimCatalogue>();
-  server.route("GET", "/App/Product/ListProductByCategory", guarded(catalogue, listing));
-  server.route("GET", "/App/Product/SearchProduct", guarded(catalogue, search));
-  server.route("GET", "/App/Product/GetProductDetail", guarded(catalogue, detail));
-  server.route("PUT", "/App/Product/ToggleFavoriteProduct/{productId}", guarded(catalogue, toggle));
-  server.route("POST", "/App/Product/QuickCreateProduct", guarded(catalogue, quickCreate));
-  server.route("GET", "/Tax/ListVat", guarded(catalogue, vatList));
-  server.route("GET", "/App/Unit/ListUnit", guarded(catalogue, unitList));
+  server.route("GET", "/App/Product/ListProductByCategory", guarded(&server, catalogue, listing));
+  server.route("GET", "/App/Product/SearchProduct", guarded(&server, catalogue, search));
+  server.route("GET", "/App/Product/GetProductDetail", guarded(&server, catalogue, detail));
+  server.route("PUT", "/App/Product/ToggleFavoriteProduct/{productId}", guarded(&server, catalogue, toggle));
+  server.route("POST", "/App/Product/QuickCreateProduct", guarded(&server, catalogue, quickCreate));
+  server.route("GET", "/Tax/ListVat", guarded(&server, catalogue, vatList));
+  server.route("GET", "/App/Unit/ListUnit", guarded(&server, catalogue, unitList));
   if (basket) {
     std::weak_ptr<SimCatalogue> weak = catalogue;
     basket->setProductSource([weak](const QString& id, const QString& barcode) -> const SimProduct* {

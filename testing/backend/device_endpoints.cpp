@@ -1,16 +1,16 @@
 #include "testing/backend/device_endpoints.h"
 
 #include "testing/backend/backend_server.h"
+#include "testing/backend/sim_sessions.h"
 
 namespace oklavo::sim {
 
 std::shared_ptr<SimDeviceRegistry> registerDeviceEndpoints(BackendServer& server) {
   auto registry = std::make_shared<SimDeviceRegistry>();
+  BackendServer* srv = &server;
   server.route(QStringLiteral("POST"), QStringLiteral("/App/SalesPoint/RegisterDeviceInfo"),
-               [registry](const SimRequest& request) {
-                 const QString authorization = request.header(QStringLiteral("Authorization")).value_or(QString());
-                 if (!authorization.startsWith(QLatin1String("Bearer ")) ||
-                     authorization.mid(7).trimmed().isEmpty()) {
+               [registry, srv](const SimRequest& request) {
+                 if (!SimSessions::liveBearer(srv, request)) {
                    return SimResponse::refusal(QStringLiteral("Error.Unauthorized"), 401,
                                                QStringLiteral("Yetkisiz istek."));
                  }

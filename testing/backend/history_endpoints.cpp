@@ -32,7 +32,8 @@ SimResponse invalid(const QString& message) {
   return SimBasketBook::refuse(QStringLiteral("Error.ValidationError"), 400, message);
 }
 
-bool unauthorised(const SimRequest& r) { return !r.header(QStringLiteral("Authorization")); }
+// Anything but a live session's bearer.
+bool unauthorised(BackendServer* server, const SimRequest& r) { return !SimSessions::liveBearer(server, r); }
 
 std::vector<QString> values(const SimRequest& r, const char* key) {
   std::vector<QString> out;
@@ -387,12 +388,12 @@ std::shared_ptr<SimHistory> registerHistoryEndpoints(BackendServer& server, cons
   });
 
   server.route(QStringLiteral("GET"), QStringLiteral("/App/Activity/List"), [history, srv](const SimRequest& r) {
-    if (unauthorised(r)) return SimBasketBook::refuse(QStringLiteral("Error.Unauthorized"), 401);
+    if (unauthorised(srv, r)) return SimBasketBook::refuse(QStringLiteral("Error.Unauthorized"), 401);
     return list(history, srv, r);
   });
 
   server.route(QStringLiteral("GET"), QStringLiteral("/App/Activity/Get"), [history, srv](const SimRequest& r) {
-    if (unauthorised(r)) return SimBasketBook::refuse(QStringLiteral("Error.Unauthorized"), 401);
+    if (unauthorised(srv, r)) return SimBasketBook::refuse(QStringLiteral("Error.Unauthorized"), 401);
     // The till asks by the activity's record id ("originalId") when the
     // list gave one, else by the row's id.
     const QString id = r.queryValue(QStringLiteral("Id")).value_or(QString());
@@ -410,14 +411,14 @@ std::shared_ptr<SimHistory> registerHistoryEndpoints(BackendServer& server, cons
   });
 
   server.route(QStringLiteral("GET"), QStringLiteral("/App/Sale/ListEmployees"), [srv](const SimRequest& r) {
-    if (unauthorised(r)) return SimBasketBook::refuse(QStringLiteral("Error.Unauthorized"), 401);
+    if (unauthorised(srv, r)) return SimBasketBook::refuse(QStringLiteral("Error.Unauthorized"), 401);
     Json result = Json::array();
     for (const auto& u : srv->data().users) result.push_back({{"id", u.id.toStdString()}, {"name", u.name.toStdString()}});
     return okResult(std::move(result));
   });
 
   server.route(QStringLiteral("GET"), QStringLiteral("/App/Sale/ListSalesPointNames"), [srv](const SimRequest& r) {
-    if (unauthorised(r)) return SimBasketBook::refuse(QStringLiteral("Error.Unauthorized"), 401);
+    if (unauthorised(srv, r)) return SimBasketBook::refuse(QStringLiteral("Error.Unauthorized"), 401);
     const auto& sp = srv->data().salesPoint;
     Json result = Json::array();
     result.push_back({{"salesPointId", sp.id.toStdString()}, {"name", sp.name.toStdString()}});
@@ -425,9 +426,9 @@ std::shared_ptr<SimHistory> registerHistoryEndpoints(BackendServer& server, cons
   });
 
   server.route(QStringLiteral("POST"), QStringLiteral("/App/Invoice/ConvertToBasket/{invoiceId}"),
-               [history, weakBook](const SimRequest& r) {
+               [history, weakBook, srv](const SimRequest& r) {
                  const std::optional<QString> owner = r.header(QStringLiteral("Authorization"));
-                 if (!owner) return SimBasketBook::refuse(QStringLiteral("Error.Unauthorized"), 401);
+                 if (!owner || unauthorised(srv, r)) return SimBasketBook::refuse(QStringLiteral("Error.Unauthorized"), 401);
                  const auto b = weakBook.lock();
                  if (!b) return SimBasketBook::refuse(QStringLiteral("Error.InvoiceNotFound"), 404);
                  const QString invoiceId = r.pathParams.at(QStringLiteral("invoiceId"));

@@ -12,9 +12,10 @@ namespace {
 
 SimResponse parkedUnauthorized() { return SimBasketBook::refuse(QStringLiteral("Error.Unauthorized"), 401, QStringLiteral("Oturum bulunamadı.")); }
 
-std::optional<QString> authorizationOf(const SimRequest& request) {
+// The Authorization header of a live session's bearer; none otherwise.
+std::optional<QString> authorizationOf(BackendServer* server, const SimRequest& request) {
   auto value = request.header(QStringLiteral("Authorization"));
-  if (!value || value->trimmed().isEmpty()) return std::nullopt;
+  if (!value || value->trimmed().isEmpty() || !SimSessions::liveBearer(server, request)) return std::nullopt;
   return value;
 }
 
@@ -52,8 +53,8 @@ std::shared_ptr<SimParkedReceipts> registerParkedReceiptEndpoints(BackendServer&
   }
   parkedStores()[&server] = store;
 
-  server.route("PUT", "/App/Basket/ParkBasket", [store](const SimRequest& request) {
-    const auto authorization = authorizationOf(request);
+  server.route("PUT", "/App/Basket/ParkBasket", [store, owner](const SimRequest& request) {
+    const auto authorization = authorizationOf(owner.data(), request);
     if (!authorization) return parkedUnauthorized();
     if (!request.json || !request.json->is_object()) {
       return SimBasketBook::refuse(QStringLiteral("Error.ValidationError"), 400, QStringLiteral("İstek gövdesi okunamadı."));
@@ -66,23 +67,24 @@ std::shared_ptr<SimParkedReceipts> registerParkedReceiptEndpoints(BackendServer&
     return SimBasketBook::answer(store->book().basketJson(store->book().activeBasketOf(*authorization)));
   });
 
-  server.route("GET", "/App/Basket/ListParkingBaskets", [store](const SimRequest& request) {
+  server.route("GET", "/App/Basket/ListParkingBaskets", [store, owner](const SimRequest& request) {
+    if (!authorizationOf(owner.data(), request)) return parkedUnauthorized();
     const QString term = request.queryValue(QStringLiteral("searchTerm")).value_or(QString());
     const int page = request.queryValue(QStringLiteral("page")).value_or(QStringLiteral("1")).toInt();
     const int pageSize = request.queryValue(QStringLiteral("pageSize")).value_or(QStringLiteral("20")).toInt();
     return SimBasketBook::answer(store->page(term, page, pageSize));
   });
 
-  server.route("DELETE", "/App/Basket/DeleteParkingBasket", [store](const SimRequest& request) {
-    if (!authorizationOf(request)) return parkedUnauthorized();
+  server.route("DELETE", "/App/Basket/DeleteParkingBasket", [store, owner](const SimRequest& request) {
+    if (!authorizationOf(owner.data(), request)) return parkedUnauthorized();
     if (auto refusal = store->remove(request.queryValue(QStringLiteral("BasketId")).value_or(QString()))) {
       return SimBasketBook::refuse(*refusal);
     }
     return SimBasketBook::answer(true);
   });
 
-  server.route("GET", "/App/BasketCategory/ListBasketCategory", [store](const SimRequest& request) {
-    if (!authorizationOf(request)) return SimResponse::refusal(QStringLiteral("Error.Unauthorized"), 401, {});
+  server.route("GET", "/App/BasketCategory/ListBasketCategory", [store, owner](const SimRequest& request) {
+    if (!authorizationOf(owner.data(), request)) return SimResponse::refusal(QStringLiteral("Error.Unauthorized"), 401, {});
     Json categories = Json::array();
     for (const auto& category : store->categories()) {
       categories.push_back({{"id", toJson(category.id)}, {"name", toJson(category.name)}});
@@ -90,8 +92,8 @@ std::shared_ptr<SimParkedReceipts> registerParkedReceiptEndpoints(BackendServer&
     return SimResponse::envelope(Json{{"categories", std::move(categories)}});
   });
 
-  server.route("POST", "/App/BasketCategory/CreateBasketCategory", [store](const SimRequest& request) {
-    if (!authorizationOf(request)) return SimResponse::refusal(QStringLiteral("Error.Unauthorized"), 401, {});
+  server.route("POST", "/App/BasketCategory/CreateBasketCategory", [store, owner](const SimRequest& request) {
+    if (!authorizationOf(owner.data(), request)) return SimResponse::refusal(QStringLiteral("Error.Unauthorized"), 401, {});
     const Json body = request.json && request.json->is_object() ? *request.json : Json::object();
     if (auto refusal = store->addCategory(textField(body, "name").value_or(QString()))) {
       return SimResponse::refusal(refusal->errorCode, refusal->statusCode, refusal->message);

@@ -2,6 +2,7 @@
 
 #include "testing/backend/endpoint_replies.h"
 #include "testing/backend/sim_basket.h"
+#include "testing/backend/sim_sessions.h"
 
 namespace oklavo::sim {
 
@@ -23,8 +24,9 @@ SimResponse missingReference() {
 std::shared_ptr<SimPartnerService> registerPartnerEndpoints(BackendServer& server, QString webHost) {
   auto partner = std::make_shared<SimPartnerService>(std::move(webHost));
 
-  server.route(QStringLiteral("GET"), kPartnerStatusPath, [partner](const SimRequest& r) {
-    if (!r.header(QStringLiteral("Authorization"))) return SimBasketBook::refuse(QStringLiteral("Error.Unauthorized"), 401);
+  BackendServer* srv = &server;
+  server.route(QStringLiteral("GET"), kPartnerStatusPath, [partner, srv](const SimRequest& r) {
+    if (!SimSessions::liveBearer(srv, r)) return SimBasketBook::refuse(QStringLiteral("Error.Unauthorized"), 401);
     const std::optional<QString> code = r.queryValue(QStringLiteral("referenceCode"));
     if (!code || code->isEmpty()) return missingReference();
     Json result = Json::object();

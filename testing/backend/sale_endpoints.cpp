@@ -2,6 +2,7 @@
 
 #include "testing/backend/endpoint_replies.h"
 #include "testing/backend/sim_basket.h"
+#include "testing/backend/sim_sessions.h"
 
 namespace oklavo::sim {
 
@@ -16,7 +17,10 @@ std::optional<QString> saleIdOf(const SimRequest& request) {
   return toQString(*it);
 }
 
-bool lacksAuthorisation(const SimRequest& request) { return !request.header(QStringLiteral("Authorization")); }
+// Anything but a live session's bearer.
+bool lacksAuthorisation(BackendServer* server, const SimRequest& request) {
+  return !SimSessions::liveBearer(server, request);
+}
 
 SimResponse missingSaleId() {
   return SimBasketBook::refuse(QStringLiteral("Error.ValidationError"), 400, QStringLiteral("saleId zorunludur."));
@@ -43,9 +47,11 @@ Json invoiceOf(const SimSaleCommit& commit) {
 std::shared_ptr<SimSalesLedger> registerSaleEndpoints(BackendServer& server) {
   auto ledger = std::make_shared<SimSalesLedger>();
   ledger->seedDemo();
+  // The handlers live as long as the server.
+  BackendServer* srv = &server;
 
-  server.route(QStringLiteral("POST"), QStringLiteral("/App/Sale/CommitSale"), [ledger](const SimRequest& r) {
-    if (lacksAuthorisation(r)) return SimBasketBook::refuse(QStringLiteral("Error.Unauthorized"), 401);
+  server.route(QStringLiteral("POST"), QStringLiteral("/App/Sale/CommitSale"), [ledger, srv](const SimRequest& r) {
+    if (lacksAuthorisation(srv, r)) return SimBasketBook::refuse(QStringLiteral("Error.Unauthorized"), 401);
     const std::optional<QString> saleId = saleIdOf(r);
     if (!saleId) return missingSaleId();
     const auto paid = r.json->find("isSuccessPayment");
@@ -64,8 +70,8 @@ std::shared_ptr<SimSalesLedger> registerSaleEndpoints(BackendServer& server) {
     return okResult(invoiceOf(*ledger->committed(*saleId)));
   });
 
-  server.route(QStringLiteral("GET"), QStringLiteral("/App/Sale/GetSaleDetail"), [ledger](const SimRequest& r) {
-    if (lacksAuthorisation(r)) return SimBasketBook::refuse(QStringLiteral("Error.Unauthorized"), 401);
+  server.route(QStringLiteral("GET"), QStringLiteral("/App/Sale/GetSaleDetail"), [ledger, srv](const SimRequest& r) {
+    if (lacksAuthorisation(srv, r)) return SimBasketBook::refuse(QStringLiteral("Error.Unauthorized"), 401);
     std::optional<Json> detail = ledger->detailOf(r.queryValue(QStringLiteral("id")).value_or(QString()));
     if (!detail) {
       return SimBasketBook::refuse(QStringLiteral("Error.SaleNotFound"), 404, QStringLiteral("Satış bulunamadı."));
@@ -73,8 +79,8 @@ std::shared_ptr<SimSalesLedger> registerSaleEndpoints(BackendServer& server) {
     return okResult(std::move(*detail));
   });
 
-  server.route(QStringLiteral("POST"), QStringLiteral("/App/Sale/ValidateSaleInvoice"), [ledger](const SimRequest& r) {
-    if (lacksAuthorisation(r)) return SimBasketBook::refuse(QStringLiteral("Error.Unauthorized"), 401);
+  server.route(QStringLiteral("POST"), QStringLiteral("/App/Sale/ValidateSaleInvoice"), [ledger, srv](const SimRequest& r) {
+    if (lacksAuthorisation(srv, r)) return SimBasketBook::refuse(QStringLiteral("Error.Unauthorized"), 401);
     const std::optional<QString> saleId = saleIdOf(r);
     if (!saleId) return missingSaleId();
     if (const auto code = ledger->invoiceRefusal(*saleId)) {
@@ -85,8 +91,8 @@ std::shared_ptr<SimSalesLedger> registerSaleEndpoints(BackendServer& server) {
     return okResult(result);
   });
 
-  server.route(QStringLiteral("POST"), QStringLiteral("/App/Sale/CommitCancelSale"), [ledger](const SimRequest& r) {
-    if (lacksAuthorisation(r)) return SimBasketBook::refuse(QStringLiteral("Error.Unauthorized"), 401);
+  server.route(QStringLiteral("POST"), QStringLiteral("/App/Sale/CommitCancelSale"), [ledger, srv](const SimRequest& r) {
+    if (lacksAuthorisation(srv, r)) return SimBasketBook::refuse(QStringLiteral("Error.Unauthorized"), 401);
     const std::optional<QString> saleId = saleIdOf(r);
     if (!saleId) return missingSaleId();
     ledger->cancel(*saleId);
@@ -95,8 +101,8 @@ std::shared_ptr<SimSalesLedger> registerSaleEndpoints(BackendServer& server) {
   });
 
   server.route(QStringLiteral("POST"), QStringLiteral("/App/Sale/CommitCancelSuspendedSale"),
-               [ledger](const SimRequest& r) {
-                 if (lacksAuthorisation(r)) return SimBasketBook::refuse(QStringLiteral("Error.Unauthorized"), 401);
+               [ledger, srv](const SimRequest& r) {
+                 if (lacksAuthorisation(srv, r)) return SimBasketBook::refuse(QStringLiteral("Error.Unauthorized"), 401);
                  const std::optional<QString> saleId = saleIdOf(r);
                  if (!saleId) return missingSaleId();
                  ledger->cancelSuspended(*saleId);

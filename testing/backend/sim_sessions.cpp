@@ -37,6 +37,15 @@ QString SimSessions::issueTillToken(const QString& salesPointNumber) {
   return token;
 }
 
+void SimSessions::adoptTillToken(const QString& token, const QString& salesPointNumber) {
+  tillTokens_[token] = salesPointNumber;
+}
+
+void SimSessions::adoptUserToken(const QString& token, const QString& userId) {
+  byToken_[token] = SimUserSession{userId, token, QString(), kUserTokenSeconds, QString(),
+                                   QDateTime::currentDateTimeUtc().addSecs(kUserTokenSeconds)};
+}
+
 bool SimSessions::isTillToken(const QString& token) const { return tillTokens_.count(token) != 0; }
 
 SimUserSession SimSessions::issueUserSession(const QString& userId) { return issue(userId, QString()); }
@@ -65,7 +74,8 @@ void SimSessions::endLinkedSessions(const QString& pairingId) {
 
 SimUserSession SimSessions::issue(const QString& userId, const QString& linkedPairingId) {
   SimUserSession session{userId, newToken(userId, QStringLiteral("user")), newToken(userId, QStringLiteral("refresh")),
-                         kUserTokenSeconds, linkedPairingId};
+                         kUserTokenSeconds, linkedPairingId,
+                         QDateTime::currentDateTimeUtc().addSecs(kUserTokenSeconds)};
   byToken_[session.token] = session;
   refreshToToken_[session.refreshToken] = session.token;
   return session;
@@ -74,7 +84,17 @@ SimUserSession SimSessions::issue(const QString& userId, const QString& linkedPa
 std::optional<QString> SimSessions::userOfToken(const QString& token) const {
   auto it = byToken_.find(token);
   if (it == byToken_.end()) return std::nullopt;
+  if (it->second.expiresAt.isValid() && QDateTime::currentDateTimeUtc() >= it->second.expiresAt) return std::nullopt;
   return it->second.userId;
+}
+
+bool SimSessions::isLiveBearer(const SimRequest& request) const {
+  const std::optional<QString> token = bearer(request);
+  return token && (isTillToken(*token) || userOfToken(*token).has_value());
+}
+
+bool SimSessions::liveBearer(BackendServer* server, const SimRequest& request) {
+  return server && of(*server).isLiveBearer(request);
 }
 
 std::optional<SimUserSession> SimSessions::renew(const QString& refreshToken) {
@@ -95,6 +115,13 @@ bool SimSessions::endUserSession(const QString& token) {
   if (it == byToken_.end()) return false;
   refreshToToken_.erase(it->second.refreshToken);
   byToken_.erase(it);
+  return true;
+}
+
+bool SimSessions::expireUserToken(const QString& token) {
+  auto it = byToken_.find(token);
+  if (it == byToken_.end()) return false;
+  it->second.expiresAt = QDateTime::currentDateTimeUtc();
   return true;
 }
 

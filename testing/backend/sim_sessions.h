@@ -25,6 +25,8 @@ struct SimUserSession {
   // pairing it was issued for. Such a session is not the user's own
   // sign-in, and ends with its pairing.
   QString linkedPairingId;
+  // When the token stops being accepted (issued + expiresIn).
+  QDateTime expiresAt;
 };
 
 class SimSessions : public QObject {
@@ -39,6 +41,11 @@ class SimSessions : public QObject {
   static SimSessions& of(BackendServer& server);
 
   QString issueTillToken(const QString& salesPointNumber);
+  // Takes a token made elsewhere (a test's fixed token) as one this back-end
+  // handed out: a till's for the sales point, or a user's live session
+  // without a refresh token.
+  void adoptTillToken(const QString& token, const QString& salesPointNumber);
+  void adoptUserToken(const QString& token, const QString& userId);
   bool isTillToken(const QString& token) const;
 
   SimUserSession issueUserSession(const QString& userId);
@@ -48,12 +55,22 @@ class SimSessions : public QObject {
   bool hasOwnSession(const QString& userId) const;
   // Ends every linked till's session of that pairing.
   void endLinkedSessions(const QString& pairingId);
-  // The user of a live user token.
+  // The user of a live user token: one handed out here, neither ended nor
+  // expired.
   std::optional<QString> userOfToken(const QString& token) const;
+  // Whether the request's bearer is a live session handed out here, a till's
+  // or a user's. A real back-end answers any other bearer (unknown, ended,
+  // expired, missing) with 401.
+  bool isLiveBearer(const SimRequest& request) const;
+  // The same for the server's sessions; false without a server.
+  static bool liveBearer(BackendServer* server, const SimRequest& request);
   // A new session for a known refresh token, which is used up; none otherwise.
   std::optional<SimUserSession> renew(const QString& refreshToken);
   // Ends the session of a user token; false when the token is unknown.
   bool endUserSession(const QString& token);
+  // Lets the time of a user token run out now: it is refused from then on,
+  // while its refresh token still renews the session. False when unknown.
+  bool expireUserToken(const QString& token);
 
   // Seconds left of a user's lock-out, or none.
   std::optional<int> lockedFor(const QString& userId) const;

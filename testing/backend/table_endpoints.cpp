@@ -33,11 +33,11 @@ using Handler = std::function<SimResponse(const SimRequest&, const QString& owne
 std::shared_ptr<SimTables> registerTableEndpoints(BackendServer& server, std::shared_ptr<SimBasketBook> book) {
   auto tables = std::make_shared<SimTables>(std::move(book));
   BackendServer* srv = &server;
-  // The Authorization check, the restaurant check and the body check.
+  // The session check (a live bearer), the restaurant check and the body check.
   auto guarded = [srv](Handler handler, bool needsBody) -> BackendServer::Handler {
     return [srv, handler = std::move(handler), needsBody](const SimRequest& request) {
       const auto authorization = request.header(QStringLiteral("Authorization"));
-      if (!authorization || authorization->trimmed().isEmpty()) {
+      if (!authorization || authorization->trimmed().isEmpty() || !SimSessions::liveBearer(srv, request)) {
         return SimBasketBook::refuse(QStringLiteral("Error.Unauthorized"), 401, QStringLiteral("Oturum bulunamadı."));
       }
       if (srv->data().salesPoint.businessType.compare(QLatin1String("Restaurant"), Qt::CaseInsensitive) != 0) {

@@ -28,6 +28,17 @@
 
 namespace oklavo::testing {
 
+// The back-end takes the fake tokens as sessions it handed out (the till's
+// and the first user's, and the one a scripted renewal hands over): it
+// refuses any other bearer, as a real one does. The fake refresh token stays
+// unknown to it, so a renewal it answers itself is refused.
+inline void acceptFakeTokens(sim::BackendServer& server) {
+  auto& sessions = sim::SimSessions::of(server);
+  sessions.adoptTillToken(kFakePosToken, server.data().salesPoint.number);
+  sessions.adoptUserToken(kFakeUserToken, server.data().users.front().id);
+  sessions.adoptUserToken(kFakeRenewedToken, server.data().users.front().id);
+}
+
 class SimSessionTest : public ::testing::Test {
  protected:
   void SetUp() override {
@@ -40,6 +51,7 @@ class SimSessionTest : public ::testing::Test {
     QDir(AppDirectories::applicationSupport()).removeRecursively();
     awaitTask(Locator::instance().clear());
     ASSERT_TRUE(server.listen());
+    acceptFakeTokens(server);
     AppEnvironment::set(std::make_shared<OverriddenBaseUrlConfiguration>(server.baseUrl(), ProdEnv()));
     PersistedStateStore::setGlobal(std::make_shared<PersistedStateStore>(AppDirectories::persistedStateFolder()));
     configureDependencies(Locator::instance());

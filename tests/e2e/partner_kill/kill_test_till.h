@@ -23,6 +23,7 @@
 #include "testing/backend/basket_endpoints.h"
 #include "testing/backend/sim_sessions.h"
 #include "tests/support/async.h"
+#include "tests/support/fake_tokens.h"
 
 namespace oklavo::testing {
 
@@ -43,6 +44,8 @@ inline QString besideTests(const QString& relative) {
 // session the child signs in with.
 inline QString prepareProfile(sim::BackendServer& server, const QString& settingsPath) {
   const auto session = sim::SimSessions::of(server).issueUserSession(server.data().users.front().id);
+  // The till token the child stores is one the back-end handed out.
+  sim::SimSessions::of(server).adoptTillToken(kFakePosToken, server.data().salesPoint.number);
   FileKeyValueStore store(settingsPath);
   EXPECT_TRUE(store.setString(QStringLiteral("oklavo_env_option"), QStringLiteral("custom")));
   EXPECT_TRUE(store.setString(QStringLiteral("oklavo_custom_base_url"), server.baseUrl()));

@@ -74,6 +74,9 @@ class PartnerKill : public ::testing::Test {
       });
     }
     token = testing::prepareProfile(server, settingsPath());
+    // One back-end: the sale endpoints' own server knows the session too.
+    sim::SimSessions::of(sales).adoptUserToken(token, server.data().users.front().id);
+    sim::SimSessions::of(sales).adoptTillToken(testing::kFakePosToken, server.data().salesPoint.number);
     owner = QStringLiteral("Bearer ") + token;
     const QString program = besideTests(QStringLiteral("../testing/partner_app/oklavo_partner_app_sim"));
     ASSERT_TRUE(QFileInfo(program).isExecutable()) << program.toStdString();

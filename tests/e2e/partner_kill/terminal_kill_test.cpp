@@ -86,6 +86,9 @@ class TerminalKill : public ::testing::Test {
       });
     }
     token = testing::prepareProfile(server, settingsPath());
+    // One back-end: the sale endpoints' own server knows the session too.
+    sim::SimSessions::of(sales).adoptUserToken(token, server.data().users.front().id);
+    sim::SimSessions::of(sales).adoptTillToken(testing::kFakePosToken, server.data().salesPoint.number);
     owner = QStringLiteral("Bearer ") + token;
     const QString program =
         besideTests(kpay() ? QStringLiteral("../testing/kpay_terminal/oklavo_kpay_terminal_sim")

@@ -104,21 +104,20 @@ inline std::optional<bool> offlineChanged(std::optional<bool>& last) {
 }
 
 // The session a sign-in stores: the sales point's and the user's tokens,
-// and for a till with its own terminal its integration and the user's
-// rights, as the sign-in reply stores them (a restart on this profile is
-// then a signed-in session: the start-up work runs).
+// the sign-in reply with the user's rights, and for a till with its own
+// terminal its integration, as a sign-in stores them (a restart on this
+// profile is then a signed-in session: the start-up work runs and keeps it).
 inline QCoro::Task<void> storeSignedIn(QString posToken, QString userToken,
                                        std::optional<PosIntegrationType> integration) {
   auto tokens = Locator::instance().get<TokenCache>();
-  if (integration) {
-    co_await tokens->setPosIntegrationType(*integration);
-    ApiResult<UserData> login;
-    UserData user;
-    user.permissions = ReadOnlyList<QString>(std::vector<QString>{QStringLiteral("SalesModule.Transaction.Sales")});
-    login.result = user;
-    co_await tokens->setLoginResponse(login);
-    Locator::instance().get<PermissionCubit>()->restore();
-  }
+  if (integration) co_await tokens->setPosIntegrationType(*integration);
+  ApiResult<UserData> login;
+  UserData user;
+  user.token = userToken;
+  user.permissions = ReadOnlyList<QString>(std::vector<QString>{QStringLiteral("SalesModule.Transaction.Sales")});
+  login.result = user;
+  co_await tokens->setLoginResponse(login);
+  Locator::instance().get<PermissionCubit>()->restore();
   co_await tokens->setPosToken(posToken);
   co_await tokens->setUserToken(userToken);
   co_await tokens->setTokenExpiresAt(QDateTime::currentDateTime().addSecs(3600));

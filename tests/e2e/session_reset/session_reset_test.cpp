@@ -197,10 +197,11 @@ TEST_F(SessionReset, ARefusedRenewalAndTwoSignOutsEachLeaveAWorkingSignIn) {
 }
 
 // The back-end forgets the session (it restarted) and the till starts again
-// on it, on the sales screen. "Ödeme Al" opens the payment page, whose call
-// is refused, and so is the renewal that call waits for: the session ends
-// once (the renewal's end, not again for the refused call), and the program
-// lands on the user sign-in, where the cashier signs in again.
+// on it, on the sales screen. Its first calls are refused and wait for the
+// renewal, which is held until the cashier has pressed "Ödeme Al"; then the
+// renewal is refused too: the session ends once (the renewal's end, not
+// again for each refused call, also those answered after the end), and the
+// program lands on the user sign-in, where the cashier signs in again.
 TEST_F(SessionReset, ASessionEndedUnderThePaymentPageEndsOnceOnTheSignIn) {
   QString failure;
   ASSERT_TRUE(testing::startOnSalesScreen(*backend_, failure)) << failure.toStdString();
@@ -211,13 +212,16 @@ TEST_F(SessionReset, ASessionEndedUnderThePaymentPageEndsOnceOnTheSignIn) {
   ASSERT_TRUE(token);
   ASSERT_TRUE(sessions().endUserSession(*token));
   backend_->hubs->dropAll();
+  server().script(kRefreshPath, sim::ScriptedReply::held());
   testing::startApp(*backend_, true);
   ASSERT_TRUE(waitUntil([] { return topRoute() == QLatin1String("SalesRoute"); }, 30s)) << topRoute().toStdString();
   ASSERT_NO_FATAL_FAILURE(testing::resizeWindow(1280, 800));
+  ASSERT_TRUE(waitUntil([] { return server().heldCount(kRefreshPath) == 1; }, 30s));
   const int before = Locator::resetGeneration();
   QObject* pay = nullptr;
   ASSERT_TRUE(waitUntil([&] { return (pay = findVisible("basketPayTablet")) != nullptr; }, 10s));
   ASSERT_TRUE(clickItem(pay));
+  EXPECT_EQ(server().release(kRefreshPath), 1u);
   ASSERT_NO_FATAL_FAILURE(expectUserSignInAfterResets(before, 1));
   EXPECT_FALSE(server().requestsTo(kRefreshPath).empty()) << "the renewal was asked for";
   EXPECT_EQ(Locator::resetGeneration(), before + 1) << "the session ends once";

@@ -11,6 +11,7 @@
 #include "testing/backend/device_endpoints.h"
 #include "tests/feature/support/session_fixture.h"
 #include "tests/support/async.h"
+#include "tests/support/sim_session.h"
 
 namespace oklavo {
 namespace {
@@ -36,6 +37,7 @@ class DeviceInfoRegistrarTest : public ::testing::Test {
   void SetUp() override {
     DeviceInfoService::resetLastPavoDeviceInfoForTesting();
     ASSERT_TRUE(server_.listen());
+    testing::acceptFakeTokens(server_);
     devices_ = sim::registerDeviceEndpoints(server_);
     client_ = NetworkModule::apiClient(server_.baseUrl(), QStringLiteral("1.0.0"), QStringLiteral("POS"));
     session_.setPosToken();
@@ -168,12 +170,16 @@ TEST(DeviceEndpointsTest, RefusesWithoutBearerOrSerial) {
   DeviceRegistrationService service(client);
 
   RegisterDeviceInfoRequest blank;
-  const ApiResult<Json> refused = awaitTask(service.registerDeviceInfo(QStringLiteral("Bearer x"), blank), 5s);
+  const QString signedIn =
+      QStringLiteral("Bearer ") + sim::SimSessions::of(server).issueUserSession(server.data().users.front().id).token;
+  const ApiResult<Json> refused = awaitTask(service.registerDeviceInfo(signedIn, blank), 5s);
   ASSERT_TRUE(refused.meta.has_value());
   EXPECT_EQ(refused.meta->statusCode, 400);
   // 401 is a failure of the HTTP client.
   blank.serialNumber = QStringLiteral("S1");
   EXPECT_THROW(awaitTask(service.registerDeviceInfo(std::nullopt, blank), 5s), http::HttpFailure);
+  EXPECT_THROW(awaitTask(service.registerDeviceInfo(QStringLiteral("Bearer x"), blank), 5s), http::HttpFailure)
+      << "a token the back-end never handed out";
 }
 
 }  // namespace

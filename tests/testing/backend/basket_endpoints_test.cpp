@@ -9,6 +9,7 @@
 #include "feature/basket/view/basket_line_rules.h"
 #include "testing/backend/basket_endpoints.h"
 #include "testing/backend/sale_endpoints.h"
+#include "testing/backend/sim_sessions.h"
 #include "tests/support/async.h"
 #include "tests/support/qt_print.h"
 
@@ -233,14 +234,18 @@ class SimBasketEndpoints : public ::testing::Test {
     book = registerBasketEndpoints(server);
     ASSERT_TRUE(server.listen());
     service = std::make_unique<TransactionService>(std::make_shared<http::HttpClient>(server.baseUrl()));
+    // Two users signed in: the endpoints take a live session's token only.
+    signedIn = QStringLiteral("Bearer ") + SimSessions::of(server).issueUserSession(server.data().users.at(0).id).token;
+    otherUser = QStringLiteral("Bearer ") + SimSessions::of(server).issueUserSession(server.data().users.at(1).id).token;
   }
-  BasketResponse add(int product, double quantity, const QString& auth = kAuth) {
-    return awaitTask(service->addBasketItem(auth, AddBasketItemRequest{quantity, std::nullopt, std::nullopt,
-                                                                      book->catalogue()[std::size_t(product)].id}));
+  BasketResponse add(int product, double quantity) {
+    return awaitTask(service->addBasketItem(signedIn, AddBasketItemRequest{quantity, std::nullopt, std::nullopt,
+                                                                       book->catalogue()[std::size_t(product)].id}));
   }
-  static inline const QString kAuth = QStringLiteral("Bearer ayse");
 
   BackendServer server;
+  QString signedIn;
+  QString otherUser;
   std::shared_ptr<SimBasketBook> book;
   std::unique_ptr<TransactionService> service;
 };
@@ -251,16 +256,16 @@ TEST_F(SimBasketEndpoints, RefusalsCarryTheirCodes) {
   const QString basketId = *first.result->id;
   const QString lineId = *(*first.result->items)[0].lineId;
   auto code = [](const BasketResponse& r) { return r.meta->errorCode.value_or(QString()); };
-  EXPECT_EQ(code(awaitTask(service->updateQuantity(kAuth, UpdateQuantityRequest{basketId, lineId, 0}))),
+  EXPECT_EQ(code(awaitTask(service->updateQuantity(signedIn, UpdateQuantityRequest{basketId, lineId, 0}))),
             QStringLiteral("Error.QuantityMustBeGraterThanZero"));
-  EXPECT_EQ(code(awaitTask(service->updatePrice(kAuth, UpdatePriceRequest{basketId, QStringLiteral("yok"), 5}))),
+  EXPECT_EQ(code(awaitTask(service->updatePrice(signedIn, UpdatePriceRequest{basketId, QStringLiteral("yok"), 5}))),
             QStringLiteral("Error.BasketItemNotFound"));
-  EXPECT_EQ(code(awaitTask(service->getBasket(QStringLiteral("Bearer mehmet"), basketId))), QStringLiteral("Error.BasketNotFound"))
+  EXPECT_EQ(code(awaitTask(service->getBasket(otherUser, basketId))), QStringLiteral("Error.BasketNotFound"))
       << "another user's basket is not found";
-  EXPECT_EQ(code(awaitTask(service->addBasketItem(kAuth, AddBasketItemRequest{1, basketId, QStringLiteral("000"), std::nullopt}))),
+  EXPECT_EQ(code(awaitTask(service->addBasketItem(signedIn, AddBasketItemRequest{1, basketId, QStringLiteral("000"), std::nullopt}))),
             QStringLiteral("Error.ProductNotFound"));
   book->find(basketId)->lines[0].paid = true;
-  EXPECT_EQ(code(awaitTask(service->deleteBasketItem(kAuth, basketId, lineId))),
+  EXPECT_EQ(code(awaitTask(service->deleteBasketItem(signedIn, basketId, lineId))),
             QStringLiteral("Error.PaidBasketItemCannotBeModified"));
   EXPECT_THROW(awaitTask(service->getActiveBasket(std::nullopt)), http::HttpFailure);  // 401
 }
@@ -283,7 +288,7 @@ TEST_F(SimBasketEndpoints, APercentageOffTheBasketAddsUpWithTheTillsFigure) {
       {{33.33, 33.33, 33.34}, 33.33, 3333},
   };
   for (const Case& c : cases) {
-    SimBasket& basket = book->activeBasketOf(kAuth);
+    SimBasket& basket = book->activeBasketOf(signedIn);
     basket.lines.clear();
     basket.basketDiscountValue.reset();
     qint64 before = 0;
@@ -296,7 +301,7 @@ TEST_F(SimBasketEndpoints, APercentageOffTheBasketAddsUpWithTheTillsFigure) {
     }
     SCOPED_TRACE(QStringLiteral("%1 % of %2 kuruş").arg(c.percent).arg(before).toStdString());
     const BasketResponse reply =
-        awaitTask(service->applyDiscount(kAuth, ApplyDiscountRequest{basket.id, c.percent, true}));
+        awaitTask(service->applyDiscount(signedIn, ApplyDiscountRequest{basket.id, c.percent, true}));
     ASSERT_TRUE(reply.isSuccess());
     const BasketSummary& summary = *reply.result->summary;
     const qint64 discount = toKurus(*summary.basketDiscountTotal);
@@ -316,20 +321,20 @@ TEST_F(SimBasketEndpoints, StatusesOverTheBasketsLife) {
   const QString first = *add(0, 1).result->id;
   // Park it: a fresh active basket follows.
   const BasketResponse afterPark =
-      awaitTask(service->parkBasket(kAuth, ParkBasketRequest{first, QStringLiteral("Masa yanı"), std::nullopt, std::nullopt}));
+      awaitTask(service->parkBasket(signedIn, ParkBasketRequest{first, QStringLiteral("Masa yanı"), std::nullopt, std::nullopt}));
   EXPECT_NE(*afterPark.result->id, first);
   EXPECT_EQ(book->find(first)->status, SimBasketStatus::parking);
   add(1, 1);
-  const BasketResponse blocked = awaitTask(service->activateParkingBasket(kAuth, ActivateParkingBasketRequest{first}));
+  const BasketResponse blocked = awaitTask(service->activateParkingBasket(signedIn, ActivateParkingBasketRequest{first}));
   EXPECT_EQ(blocked.meta->errorCode, QStringLiteral("Error.CannotActivateParkingBasketWithItems"));
-  awaitTask(service->cancelBasket(kAuth, *afterPark.result->id));
-  const BasketResponse active = awaitTask(service->activateParkingBasket(kAuth, ActivateParkingBasketRequest{first}));
+  awaitTask(service->cancelBasket(signedIn, *afterPark.result->id));
+  const BasketResponse active = awaitTask(service->activateParkingBasket(signedIn, ActivateParkingBasketRequest{first}));
   EXPECT_EQ(active.result->status, BasketSessionStatus::active);
-  EXPECT_EQ(*awaitTask(service->getActiveBasket(kAuth)).result->id, first);
+  EXPECT_EQ(*awaitTask(service->getActiveBasket(signedIn)).result->id, first);
   // Draft, then nothing can be added to it.
-  EXPECT_TRUE(awaitTask(service->convertBasketToDraft(kAuth, first, ConvertBasketToDraftRequest{})).meta->isSuccess());
+  EXPECT_TRUE(awaitTask(service->convertBasketToDraft(signedIn, first, ConvertBasketToDraftRequest{})).meta->isSuccess());
   EXPECT_EQ(book->find(first)->status, SimBasketStatus::draftSale);
-  EXPECT_EQ(awaitTask(service->addBasketItem(kAuth, AddBasketItemRequest{1, first, std::nullopt, book->catalogue()[0].id}))
+  EXPECT_EQ(awaitTask(service->addBasketItem(signedIn, AddBasketItemRequest{1, first, std::nullopt, book->catalogue()[0].id}))
                 .meta->errorCode,
             QStringLiteral("Error.BasketNotFound"));
 }
@@ -340,7 +345,7 @@ TEST_F(SimBasketEndpoints, StartSaleChecksThePlan) {
   auto start = [&](double amount, std::optional<ReadOnlyList<QString>> lines = std::nullopt) {
     StartSaleRequest request{id, SaleGroup{{}, {PlannedPayment{PaymentType::cash, amount, std::nullopt, std::nullopt}}, lines},
                              std::nullopt, std::nullopt};
-    return awaitTask(service->startSale(kAuth, request));
+    return awaitTask(service->startSale(signedIn, request));
   };
   EXPECT_EQ(start(30.99).meta->errorCode, QStringLiteral("Error.ItemsTotalNotEqualPaymentsTotal"));
   const StartSaleResponse ok = start(31.0);
@@ -358,7 +363,7 @@ TEST_F(SimBasketEndpoints, AnOpenAccountSaleNeedsACustomer) {
   const QString id = *add(1, 2).result->id;  // 31.00
   auto start = [&](std::vector<PlannedPayment> plan, std::optional<QString> customer) {
     StartSaleRequest request{id, SaleGroup{{}, std::move(plan), std::nullopt}, std::move(customer), std::nullopt};
-    return awaitTask(service->startSale(kAuth, request));
+    return awaitTask(service->startSale(signedIn, request));
   };
   const PlannedPayment wholeOnAccount{PaymentType::currentAccount, 31.0, std::nullopt, std::nullopt};
   const std::vector<PlannedPayment> split{{PaymentType::cash, 11.0, std::nullopt, std::nullopt},
@@ -396,13 +401,13 @@ TEST_F(SimBasketEndpoints, AStrictBackEndNamesTheUnsettledSaleAndRefusesUnknownC
   auto start = [&] {
     StartSaleRequest request{id, SaleGroup{{}, {PlannedPayment{PaymentType::cash, 31.0, std::nullopt, std::nullopt}}, std::nullopt},
                              std::nullopt, std::nullopt};
-    return awaitTask(service->startSale(kAuth, request));
+    return awaitTask(service->startSale(signedIn, request));
   };
   auto commit = [&](const QString& saleId, bool paid) {
     SimRequest request;
     request.method = QStringLiteral("POST");
     request.path = request.encodedPath = QStringLiteral("/App/Sale/CommitSale");
-    request.headers.emplace_back(QStringLiteral("Authorization"), kAuth);
+    request.headers.emplace_back(QStringLiteral("Authorization"), signedIn);
     request.json = Json{{"saleId", saleId.toStdString()}, {"isSuccessPayment", paid}};
     return server.handle(request).status;
   };
@@ -412,7 +417,7 @@ TEST_F(SimBasketEndpoints, AStrictBackEndNamesTheUnsettledSaleAndRefusesUnknownC
   const StartSaleResponse second = start();
   ASSERT_TRUE(second.isSuccess());
   EXPECT_EQ(second.result->pendingPaymentSaleId, first.result->id);
-  EXPECT_EQ(book->findSale(*second.result->id)->owner, kAuth);
+  EXPECT_EQ(book->findSale(*second.result->id)->owner, signedIn);
 
   EXPECT_EQ(commit(QStringLiteral("sale-never-started"), true), 404);
   EXPECT_EQ(ledger->bookedCount(), 0);

@@ -293,7 +293,12 @@ TEST_F(BasketEnding, ActivatedParkedReceiptBringsItsOwnBasketValues) {
   ASSERT_TRUE(afterPark.isSuccess());
   cubit->updateStateFromResponse(afterPark);  // the new, empty active basket
   ASSERT_TRUE(state().items.empty());
+  // The list call carries no header of its own: the program's interceptor
+  // adds the cashier's, as here.
+  const http::Headers withoutCashier = client->defaultHeaders();
+  client->defaultHeaders().set(QStringLiteral("Authorization"), kBearer);
   const auto listed = awaitTask(transactions->listParkingBaskets(std::nullopt, 1, 20));
+  client->defaultHeaders() = withoutCashier;
   ASSERT_EQ(listed.result->items->size(), 1u);
   EXPECT_EQ((*listed.result->items)[0].name, QStringLiteral("Ahmet Bey"));
 

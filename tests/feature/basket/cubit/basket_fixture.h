@@ -16,6 +16,7 @@
 #include "feature/basket/cubit/basket_cubit.h"
 #include "testing/backend/backend_server.h"
 #include "testing/backend/basket_endpoints.h"
+#include "testing/backend/sim_sessions.h"
 #include "tests/feature/support/session_fixture.h"
 #include "tests/support/async.h"
 #include "tests/support/manual_clock.h"
@@ -151,6 +152,9 @@ class BasketFixture : public ::testing::Test {
   void SetUp() override {
     book = sim::registerBasketEndpoints(server);
     ASSERT_TRUE(server.listen());
+    // The cashier's token is a session the back-end handed out: it refuses
+    // any other bearer.
+    sim::SimSessions::of(server).adoptUserToken(kUserToken, server.data().users.front().id);
     client = std::make_shared<http::HttpClient>(server.baseUrl(),
                                                 std::make_unique<http::QtNetworkTransport>(http::TransportLimits{}, &network));
     client->setTimeouts(2s, 2s, 2s);

@@ -169,6 +169,7 @@ TEST_F(BasketSale, StartSaleFailures) {
   // Only the till token: still sent, with the till's header.
   ASSERT_TRUE(awaitTask(tokens->clearUserToken()));
   ASSERT_TRUE(awaitTask(tokens->setPosToken(QStringLiteral("tok-pos"))));
+  sim::SimSessions::of(server).adoptTillToken(QStringLiteral("tok-pos"), server.data().salesPoint.number);
   awaitTask(cubit->startSaleCustomerAccount(20.0, QString(), std::nullopt));
   EXPECT_EQ(server.requestsTo(kStartSale).back().header(QStringLiteral("Authorization")), QStringLiteral("Bearer tok-pos"));
   ASSERT_TRUE(awaitTask(tokens->clearPosToken()));

@@ -58,14 +58,24 @@ class Endpoints {
  public:
   Endpoints(Book book, BackendServer& server) : book_(std::move(book)), server_(&server) {}
 
-  // Wraps a handler with the session check (a live user token, else 401) and
-  // the JSON body check.
+  // Who may call an endpoint: the basket's calls take a signed-in user's
+  // session only; a sale may also be started on the till's own session (the
+  // till sends it when no user token is stored).
+  enum class Caller { user, userOrTill };
+
+  // Wraps a handler with the session check (a live session of the caller's
+  // kind, else 401) and the JSON body check.
   BackendServer::Handler guarded(
-      std::function<SimResponse(const SimRequest&, const QString& owner, const Json& body)> handler, bool needsBody) {
-    return [handler = std::move(handler), needsBody, server = server_](const SimRequest& request) {
+      std::function<SimResponse(const SimRequest&, const QString& owner, const Json& body)> handler, bool needsBody,
+      Caller caller = Caller::user) {
+    return [handler = std::move(handler), needsBody, caller, server = server_](const SimRequest& request) {
       const auto authorization = request.header(QStringLiteral("Authorization"));
       const auto token = SimSessions::bearer(request);
-      if (!authorization || !token || !server || !SimSessions::of(*server).userOfToken(*token)) {
+      const auto live = [&] {
+        const SimSessions& sessions = SimSessions::of(*server);
+        return sessions.userOfToken(*token).has_value() || (caller == Caller::userOrTill && sessions.isTillToken(*token));
+      };
+      if (!authorization || !token || !server || !live()) {
         return SimBasketBook::refuse(QStringLiteral("Error.Unauthorized"), 401, QStringLiteral("Oturum bulunamadı."));
       }
       if (needsBody && (!request.json || !request.json->is_object())) {
@@ -403,7 +413,7 @@ class Endpoints {
                    result["pendingPaymentSaleId"] = pending ? toJson(*pending) : Json(nullptr);
                    book.nextPendingPaymentSaleId.reset();
                    return SimBasketBook::answer(std::move(result));
-                 }, true));
+                 }, true, Caller::userOrTill));
   }
 
  private:

@@ -91,5 +91,19 @@ TEST(SimSessionRefusals, EveryEndpointRefusesABearerThatIsNoLiveSession) {
   }
 }
 
+// The till's own session (the till's sign-in, no user signed in) starts a
+// sale, as the till sends it when no user token is stored; the basket's
+// calls are a signed-in user's only.
+TEST(SimSessionRefusals, TheTillsOwnSessionStartsASaleButOwnsNoBasket) {
+  BackendServer server;
+  registerBasketEndpoints(server);
+  const QString till = QStringLiteral("Bearer ") + SimSessions::of(server).issueTillToken(server.data().salesPoint.number);
+
+  const SimResponse started = callWith(server, {"POST", QStringLiteral("/App/Sale/StartSale"), Json::object()}, till);
+  EXPECT_NE(started.status, 401);
+  EXPECT_EQ(callWith(server, {"GET", QStringLiteral("/App/Basket/GetActiveBasket"), Json()}, till).status, 401);
+  EXPECT_EQ(callWith(server, {"POST", QStringLiteral("/App/Basket/AddBasketItem"), Json::object()}, till).status, 401);
+}
+
 }  // namespace
 }  // namespace oklavo::sim

@@ -1,5 +1,6 @@
 #pragma once
-// Reads barcodes out of a camera picture (ZXing-cpp). Pure: a picture in, the
+// Reads barcodes out of a camera picture (ZXing-cpp, in the media module:
+// core/media/media_module.h). Pure: a picture in, the
 // codes found in it out, nothing kept between calls.
 
 #include <QImage>
@@ -46,6 +47,7 @@ struct BarcodeCapture {
 
 // Every valid code of `formats` in `image`, in reading order (top to bottom,
 // then left to right). A damaged code, or one of another format, is left out.
+// Throws std::runtime_error when the media module cannot be loaded.
 BarcodeCapture decodeBarcodes(const QImage& image,
                               const std::vector<ScanBarcodeFormat>& formats = defaultScanBarcodeFormats());
 

@@ -1,13 +1,9 @@
 #include "kit/platform/camera_barcode_scanner.h"
 
-#include <QCamera>
-#include <QMediaCaptureSession>
-#include <QMediaDevices>
 #include <QPainter>
-#include <QVideoFrame>
-#include <QVideoSink>
 #include <exception>
 
+#include "core/media/media_module.h"
 #include "core/utils/clock.h"
 #include "core/utils/method_channel.h"
 
@@ -17,39 +13,58 @@ namespace {
 
 constexpr qint64 kAnalysisGapMs = 100;
 
+// The camera of the media module, made on the first start; without the
+// module the start fails like a camera that cannot start.
 class SystemCameraFrameSource : public CameraFrameSource {
  public:
-  SystemCameraFrameSource() : camera_(QMediaDevices::defaultVideoInput()) {
-    session_.setCamera(&camera_);
-    session_.setVideoSink(&sink_);
-    connect(&sink_, &QVideoSink::videoFrameChanged, this, [this](const QVideoFrame& frame) {
-      const qint64 now = systemClock().steadyMs();
-      if (lastMs_ >= 0 && now - lastMs_ < kAnalysisGapMs) return;
-      lastMs_ = now;
-      const QImage image = frame.toImage();
-      if (!image.isNull()) Q_EMIT frameArrived(image);
-    });
-    connect(&camera_, &QCamera::errorOccurred, this, [this](QCamera::Error error, const QString& text) {
-      if (error != QCamera::NoError) Q_EMIT failed(text);
-    });
+  explicit SystemCameraFrameSource(MediaModuleSource module) : module_(std::move(module)) {}
+  void start() override {
+    if (!feed_) {
+      media::MediaFunctions* module = module_ ? module_() : nullptr;
+      if (!module) {
+        // After the caller's start returned: the controller starts its
+        // source while it is made, before anyone listens to it.
+        const QString why = QStringLiteral("the camera cannot start: the media module cannot be loaded");
+        QMetaObject::invokeMethod(this, [this, why] { Q_EMIT failed(why); }, Qt::QueuedConnection);
+        return;
+      }
+      QPointer<SystemCameraFrameSource> self(this);
+      feed_ = module->makeCameraFeed(
+          [this] {
+            const qint64 now = systemClock().steadyMs();
+            if (lastMs_ >= 0 && now - lastMs_ < kAnalysisGapMs) return false;
+            lastMs_ = now;
+            return true;
+          },
+          [self](const QImage& image) {
+            if (self) Q_EMIT self->frameArrived(image);
+          },
+          [self](const QString& error) {
+            if (self) Q_EMIT self->failed(error);
+          });
+    }
+    feed_->start();
   }
-  void start() override { camera_.start(); }
-  void stop() override { camera_.stop(); }
+  void stop() override {
+    if (feed_) feed_->stop();
+  }
 
  private:
-  QCamera camera_;
-  QMediaCaptureSession session_;
-  QVideoSink sink_;
+  MediaModuleSource module_;
+  std::unique_ptr<media::CameraFeed> feed_;
   qint64 lastMs_ = -1;
 };
 
 }  // namespace
 
-std::unique_ptr<CameraFrameSource> makeSystemCameraFrameSource() {
-  return std::make_unique<SystemCameraFrameSource>();
+std::unique_ptr<CameraFrameSource> makeSystemCameraFrameSource(MediaModuleSource module) {
+  return std::make_unique<SystemCameraFrameSource>(std::move(module));
 }
 
-bool systemHasCamera() { return !QMediaDevices::videoInputs().isEmpty(); }
+bool systemHasCamera() {
+  media::MediaFunctions* module = mediaModule();
+  return module && module->hasCamera();
+}
 
 CameraScannerController::CameraScannerController(std::unique_ptr<CameraFrameSource> source,
                                                  std::vector<ScanBarcodeFormat> formats, bool autoStart,

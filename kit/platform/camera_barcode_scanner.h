@@ -4,7 +4,8 @@
 // and keeps the newest frame for the preview, the service the scanner screen
 // creates controllers with, and the preview item that paints the frames.
 //
-// The real frames come from Qt Multimedia's default camera; tests install a
+// The real frames come from Qt Multimedia's default camera (the media module,
+// core/media/media_module.h, loaded on the first start); tests install a
 // source of their own pictures (BarcodeScannerService::setFrameSourceFactory).
 
 #include <QCoroTask>
@@ -18,6 +19,7 @@
 #include <optional>
 
 #include "core/barcode/barcode_image_decoder.h"
+#include "core/media/media_module.h"
 
 namespace oklavo {
 
@@ -37,8 +39,11 @@ using CameraFrameSourceFactory = std::function<std::unique_ptr<CameraFrameSource
 
 // The system's default camera through Qt Multimedia. Frames reach the
 // analysis at most every 100 ms: reading a frame runs on the UI thread.
-std::unique_ptr<CameraFrameSource> makeSystemCameraFrameSource();
-// True when the system offers at least one camera.
+// `module` in place of the loaded media module (tests: none); without one,
+// `failed` follows the start (after it returned).
+std::unique_ptr<CameraFrameSource> makeSystemCameraFrameSource(MediaModuleSource module = &mediaModule);
+// True when the system offers at least one camera (false without the media
+// module).
 bool systemHasCamera();
 
 // Reads the codes of every frame its source delivers. Owned by the screen that

@@ -1,16 +1,15 @@
 #include "kit/platform/sound_service.h"
 
-#include <QAudioDevice>
-#include <QMediaDevices>
-#include <QSoundEffect>
-
 #include "core/utils/project_logger.h"
 
 namespace oklavo {
 
-MultimediaSoundService::MultimediaSoundService(QUrl source) : source_(std::move(source)) {}
+MultimediaSoundService::MultimediaSoundService(QUrl source) : MultimediaSoundService(std::move(source), &mediaModule) {}
 
-MultimediaSoundService::~MultimediaSoundService() { delete effect_.data(); }
+MultimediaSoundService::MultimediaSoundService(QUrl source, MediaModuleSource module)
+    : source_(std::move(source)), module_(std::move(module)) {}
+
+MultimediaSoundService::~MultimediaSoundService() = default;
 
 void MultimediaSoundService::fail(const QString& why) {
   if (failureLogged_) return;
@@ -21,26 +20,19 @@ void MultimediaSoundService::fail(const QString& why) {
 
 QCoro::Task<void> MultimediaSoundService::playBeep() {
   try {
-    const QAudioDevice output = QMediaDevices::defaultAudioOutput();
-    if (output.isNull()) {
-      fail(QStringLiteral("no audio output"));
+    if (!player_) {
+      media::MediaFunctions* module = module_ ? module_() : nullptr;
+      if (!module) {
+        fail(QStringLiteral("the media module cannot be loaded"));
+        co_return;
+      }
+      player_ = module->makeBeepPlayer(source_, [this](const QString& why) { fail(why); });
+    }
+    const QString refused = player_->play();
+    if (!refused.isEmpty()) {
+      fail(refused);
       co_return;
     }
-    if (!effect_) {
-      effect_ = new QSoundEffect(output);
-      QObject::connect(effect_, &QSoundEffect::statusChanged, effect_, [this, effect = effect_.data()] {
-        if (effect->status() == QSoundEffect::Error) fail(QStringLiteral("the sound cannot be read"));
-      });
-      effect_->setSource(source_);
-    } else if (effect_->audioDevice() != output) {
-      effect_->setAudioDevice(output);
-    }
-    if (effect_->status() == QSoundEffect::Error) {
-      fail(QStringLiteral("the sound cannot be read"));
-      co_return;
-    }
-    // A sound still loading plays as soon as it is ready.
-    effect_->play();
     ++started_;
   } catch (const std::exception& e) {
     fail(QString::fromUtf8(e.what()));

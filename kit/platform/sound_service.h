@@ -7,11 +7,12 @@
 // decoded, the failure is logged once per service and the call returns.
 
 #include <QCoroTask>
-#include <QPointer>
 #include <QString>
 #include <QUrl>
 
-class QSoundEffect;
+#include <memory>
+
+#include "core/media/media_module.h"
 
 namespace oklavo {
 
@@ -22,12 +23,16 @@ class SoundService {
   virtual QCoro::Task<void> playBeep() = 0;
 };
 
-// The real player over Qt Multimedia; the sound is loaded on the first beep.
+// The real player over Qt Multimedia (the media module, loaded on the first
+// beep, as is the sound). Without the module the beep is given up on and
+// logged like a machine without audio.
 class MultimediaSoundService final : public SoundService {
  public:
   static constexpr const char* kBeepAsset = "qrc:/assets/voice/beep_voice.wav";
 
   explicit MultimediaSoundService(QUrl source = QUrl(QString::fromLatin1(kBeepAsset)));
+  // `module` in place of the loaded module (tests: none, or another one).
+  MultimediaSoundService(QUrl source, MediaModuleSource module);
   ~MultimediaSoundService() override;
 
   QCoro::Task<void> playBeep() override;
@@ -43,7 +48,8 @@ class MultimediaSoundService final : public SoundService {
   void fail(const QString& why);
 
   QUrl source_;
-  QPointer<QSoundEffect> effect_;
+  MediaModuleSource module_;
+  std::unique_ptr<media::BeepPlayer> player_;
   int started_ = 0;
   bool failureLogged_ = false;
   QString lastFailure_;

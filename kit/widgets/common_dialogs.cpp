@@ -1,8 +1,9 @@
 #include "kit/widgets/common_dialogs.h"
 
 #include "l10n/dialog_texts_tr.h"
+#include "core/media/media_module.h"
 
-#include <QMediaPlayer>
+#include <QPointer>
 #include <QVariantMap>
 #include <algorithm>
 
@@ -165,30 +166,28 @@ void DatePickerModel::cancel() { Q_EMIT dismissed(); }
 
 namespace {
 
+// The media module's player; without the module the video fails at once.
 class MediaVideoController final : public VideoController {
  public:
-  MediaVideoController() : player_(new QMediaPlayer(this)) {
-    connect(player_, &QMediaPlayer::mediaStatusChanged, this, [this](QMediaPlayer::MediaStatus status) {
-      if (done_) return;
-      if (status == QMediaPlayer::LoadedMedia || status == QMediaPlayer::BufferedMedia) {
-        done_ = true;
-        Q_EMIT prepared();
-      } else if (status == QMediaPlayer::InvalidMedia) {
-        done_ = true;
-        Q_EMIT failed();
-      }
+  void prepare(const QUrl& url) override {
+    media::MediaFunctions* module = mediaModule();
+    if (!module) {
+      QMetaObject::invokeMethod(this, [this] { Q_EMIT failed(); }, Qt::QueuedConnection);
+      return;
+    }
+    QPointer<MediaVideoController> self(this);
+    loader_ = module->makeVideoLoader([self](bool loaded) {
+      if (!self) return;
+      if (loaded)
+        Q_EMIT self->prepared();
+      else
+        Q_EMIT self->failed();
     });
-    connect(player_, &QMediaPlayer::errorOccurred, this, [this](QMediaPlayer::Error error, const QString&) {
-      if (done_ || error == QMediaPlayer::NoError) return;
-      done_ = true;
-      Q_EMIT failed();
-    });
+    loader_->prepare(url);
   }
-  void prepare(const QUrl& url) override { player_->setSource(url); }
 
  private:
-  QMediaPlayer* player_;
-  bool done_ = false;
+  std::unique_ptr<media::VideoLoader> loader_;
 };
 
 }  // namespace

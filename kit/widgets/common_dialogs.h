@@ -177,7 +177,8 @@ class VideoController : public QObject {
   Q_SIGNAL void failed();
 };
 
-// Qt Multimedia's player as the video controller.
+// Qt Multimedia's player (the media module, loaded on the first video) as
+// the video controller.
 std::unique_ptr<VideoController> makeMediaVideoController();
 
 class TutorialIntroModel : public QObject {

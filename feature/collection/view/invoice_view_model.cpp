@@ -3,12 +3,12 @@
 #include <QBuffer>
 #include <QImageReader>
 #include <QPainter>
-#include <QPdfDocument>
 #include <QQuickWindow>
 #include <QUrl>
 
 #include "kit/navigation/app_navigator.h"
 #include "core/config/locator.h"
+#include "core/media/media_module.h"
 #include "core/router/app_router.h"
 #include "core/utils/exception_text.h"
 #include "core/utils/project_logger.h"
@@ -24,20 +24,14 @@ namespace collection {
 
 namespace {
 
+// A PDF read by the media module, each page drawn on white.
 class PdfPages final : public InvoiceDocument {
  public:
-  explicit PdfPages(QByteArray bytes) : bytes_(std::move(bytes)), buffer_(&bytes_) {}
-
-  bool open() {
-    if (!buffer_.open(QIODevice::ReadOnly)) return false;
-    // A buffer is read at once: the document is ready or failed on return.
-    pdf_.load(&buffer_);
-    return pdf_.status() == QPdfDocument::Status::Ready && pdf_.pageCount() > 0;
-  }
-  int pageCount() const override { return pdf_.pageCount(); }
-  QSizeF pageSize(int page) const override { return pdf_.pagePointSize(page); }
+  explicit PdfPages(std::unique_ptr<media::PdfPages> pdf) : pdf_(std::move(pdf)) {}
+  int pageCount() const override { return pdf_->pageCount(); }
+  QSizeF pageSize(int page) const override { return pdf_->pageSize(page); }
   QImage render(int page, QSize pixels) const override {
-    QImage drawn = const_cast<QPdfDocument&>(pdf_).render(page, pixels);
+    const QImage drawn = pdf_->render(page, pixels);
     QImage out(pixels, QImage::Format_RGB32);
     out.fill(Qt::white);
     QPainter(&out).drawImage(0, 0, drawn);
@@ -45,9 +39,7 @@ class PdfPages final : public InvoiceDocument {
   }
 
  private:
-  QByteArray bytes_;
-  QBuffer buffer_;
-  QPdfDocument pdf_;
+  std::unique_ptr<media::PdfPages> pdf_;
 };
 
 class PicturePage final : public InvoiceDocument {
@@ -77,9 +69,11 @@ constexpr qint64 kMaxPicturePixels = 40'000'000;
 std::unique_ptr<InvoiceDocument> InvoiceDocument::read(const QByteArray& bytes) {
   // What the bytes are, not what the reply calls them.
   if (bytes.startsWith("%PDF-")) {
-    auto pdf = std::make_unique<PdfPages>(bytes);
-    if (!pdf->open()) return nullptr;
-    return pdf;
+    // Without the media module a PDF is as unreadable as a broken one.
+    media::MediaFunctions* module = mediaModule();
+    std::unique_ptr<media::PdfPages> pdf = module ? module->readPdf(bytes) : nullptr;
+    if (!pdf) return nullptr;
+    return std::make_unique<PdfPages>(std::move(pdf));
   }
   const char* format = nullptr;
   if (bytes.startsWith("\x89PNG\r\n\x1a\n")) format = "PNG";

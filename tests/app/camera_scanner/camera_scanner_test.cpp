@@ -4,6 +4,7 @@
 
 #include <QPainter>
 #include <QRandomGenerator>
+#include <QSignalSpy>
 
 #include "kit/platform/camera_barcode_scanner.h"
 #include "core/barcode/barcode_image_decoder.h"
@@ -117,6 +118,30 @@ TEST_F(CameraScannerControllerTest, FramesOfTheCameraAreReadUntilDisposed) {
   EXPECT_EQ(record->alive, 0) << "the camera is let go";
   awaitTask(controller->dispose());
   EXPECT_EQ(record->stops, 1);
+}
+
+// The screen connects to the controller after it is made (and started): the
+// failure of a camera without the media module reaches it all the same.
+TEST_F(CameraScannerControllerTest, WithoutTheMediaModuleTheCameraReportsThatItCannotStart) {
+  int asked = 0;
+  BarcodeScannerService::instance().setFrameSourceFactory([&asked] {
+    return makeSystemCameraFrameSource([&asked] {
+      ++asked;
+      return static_cast<media::MediaFunctions*>(nullptr);
+    });
+  });
+  auto controller = BarcodeScannerService::instance().createController();
+  QSignalSpy errors(controller.get(), &CameraScannerController::analysisError);
+  ASSERT_TRUE(errors.wait(5000));
+  EXPECT_EQ(errors.count(), 1);
+  EXPECT_TRUE(errors[0][0].toString().startsWith(QStringLiteral("the camera cannot start"))) << errors[0][0].toString().toStdString();
+  EXPECT_EQ(asked, 1);
+  // A restart (the screen's way after an error) asks again and fails again.
+  controller->stop();
+  controller->start();
+  ASSERT_TRUE(errors.wait(5000));
+  EXPECT_EQ(asked, 2);
+  awaitTask(controller->dispose());
 }
 
 TEST_F(CameraScannerControllerTest, AStoppedCameraDeliversNothing) {

@@ -3,11 +3,15 @@
 #include <gtest/gtest.h>
 
 #include <QFile>
+#include <QFileInfo>
+#include <QTemporaryDir>
 #include <QAudioDevice>
 #include <QMediaDevices>
 #include <QtEndian>
 
+#include "core/media/media_module.h"
 #include "tests/support/async.h"
+#include "tests/support/barcode_images.h"
 
 namespace oklavo {
 namespace {
@@ -16,6 +20,7 @@ using namespace std::chrono_literals;
 using testing::awaitTask;
 
 TEST(SoundService, BeepNeitherFailsNorWaitsAndAMissingOutputIsLoggedOnce) {
+  // The real player, through the media module found next to the library.
   MultimediaSoundService sound;
   for (int i = 0; i < 3; ++i) awaitTask(sound.playBeep(), 2s);
   if (QMediaDevices::defaultAudioOutput().isNull()) {
@@ -26,6 +31,50 @@ TEST(SoundService, BeepNeitherFailsNorWaitsAndAMissingOutputIsLoggedOnce) {
   } else {
     EXPECT_EQ(sound.started(), 3);
   }
+  ASSERT_NE(mediaModule(), nullptr) << mediaModuleError().toStdString();
+  EXPECT_EQ(QFileInfo(mediaModulePath()).fileName(), QString::fromLatin1(media::kMediaModuleFile));
+}
+
+TEST(SoundService, WithoutTheMediaModuleTheBeepIsGivenUpOnAndLoggedOnce) {
+  int asked = 0;
+  MultimediaSoundService sound(QUrl(QString::fromLatin1(MultimediaSoundService::kBeepAsset)), [&asked] {
+    ++asked;
+    return static_cast<media::MediaFunctions*>(nullptr);
+  });
+  for (int i = 0; i < 3; ++i) awaitTask(sound.playBeep(), 2s);
+  EXPECT_TRUE(sound.failureLogged());
+  EXPECT_EQ(sound.lastFailure(), QStringLiteral("the media module cannot be loaded"));
+  EXPECT_EQ(sound.started(), 0);
+  EXPECT_EQ(asked, 3);
+}
+
+// A module that is missing, not a library, or a library without the entry is
+// refused with its reason; the built one is loaded and reads a code.
+TEST(MediaModule, LoadsOnlyALibraryWithTheEntry) {
+  QTemporaryDir dir;
+  ASSERT_TRUE(dir.isValid());
+  const QString notALibrary = dir.filePath(QStringLiteral("liboklavo_media.so"));
+  {
+    QFile file(notALibrary);
+    ASSERT_TRUE(file.open(QIODevice::WriteOnly));
+    file.write("not a library");
+  }
+  const QString besideIt = QFileInfo(mediaModulePath()).absolutePath();
+  const QString withoutEntry = QFileInfo(besideIt + QStringLiteral("/libapp.so")).absoluteFilePath();
+  ASSERT_TRUE(QFileInfo::exists(withoutEntry)) << withoutEntry.toStdString();
+  for (const QString& path : {dir.filePath(QStringLiteral("missing.so")), notALibrary, withoutEntry}) {
+    QString error;
+    EXPECT_EQ(loadMediaModule(path, &error), nullptr) << path.toStdString();
+    EXPECT_FALSE(error.isEmpty()) << path.toStdString();
+  }
+  QString error;
+  media::MediaFunctions* module = loadMediaModule(mediaModulePath(), &error);
+  ASSERT_NE(module, nullptr) << error.toStdString();
+  EXPECT_EQ(module, mediaModule());
+  const QString code = QStringLiteral("8680000000013");
+  const BarcodeCapture read = module->decodeBarcodes(testing::ean13Image(code), {ScanBarcodeFormat::ean13});
+  ASSERT_EQ(read.barcodes.size(), 1u);
+  EXPECT_EQ(read.barcodes[0].rawValue, code);
 }
 
 // The shipped beep: 16-bit PCM WAV, mono, shorter than a third of a second.

@@ -5,7 +5,7 @@
 #include "core/scale/usb_serial_transport.h"
 
 #ifndef OKLAVO_SCALE_TCP_HOST
-#define OKLAVO_SCALE_TCP_HOST "192.168.1.100"
+#define OKLAVO_SCALE_TCP_HOST "10.0.2.2"
 #endif
 
 namespace oklavo {

@@ -98,15 +98,22 @@ void ConnectionLostMonitor::resubscribe() {
   updateDialog();
 }
 
+bool ConnectionLostMonitor::followsCurrentHubs() const {
+  if (!hubsRegistered()) return true;
+  const auto hubs = registeredHubs();
+  for (int i = 0; i < 3; ++i) {
+    if (watched_[i] != hubs[i]) return false;
+  }
+  return true;
+}
+
 void ConnectionLostMonitor::syncWithCurrentServices() {
   if (!hubsRegistered()) return;
-  const auto hubs = registeredHubs();
-  bool same = true;
-  for (int i = 0; i < 3; ++i) same = same && watched_[i] == hubs[i];
-  if (!same) {
+  if (!followsCurrentHubs()) {
     resubscribe();
     return;
   }
+  const auto hubs = registeredHubs();
   std::array<bool, 3> now{};
   for (int i = 0; i < 3; ++i) now[i] = hubs[i]->isConnected();
   if (now != connected_) {
@@ -176,6 +183,13 @@ void ConnectionLostMonitor::trackLostMoment() {
 
 void ConnectionLostMonitor::decide() {
   if (!started_ || !Locator::instance().isRegistered<AppRouter>()) return;
+  // The hub services were made again (another session) since they were
+  // followed: what the ones given up last said is no loss. Follow the new
+  // ones first, which decides again on their state.
+  if (!followsCurrentHubs()) {
+    resubscribe();
+    return;
+  }
   if (hubsIntentionallyOff()) {
     showTimer_.cancel();
     lostMoment_.reset();
@@ -211,6 +225,10 @@ void ConnectionLostMonitor::startGracePeriod() {
 void ConnectionLostMonitor::onShowTimer() {
   showTimer_.cancel();
   if (!started_ || isOffline() || hubsIntentionallyOff()) return;
+  if (!followsCurrentHubs()) {
+    resubscribe();
+    return;
+  }
   if (!Locator::instance().isRegistered<AppRouter>() || isOnAuthScreen()) return;
   const qint64 elapsedMs = lostMoment_ ? lostMoment_->msecsTo(clock_.now()) : 0;
   if (!presenter_->show()) return;

@@ -64,6 +64,8 @@ class ConnectionLostMonitor : public QObject {
 
  private:
   void resubscribe();
+  // Whether the hubs followed are the registered ones (true without any).
+  bool followsCurrentHubs() const;
   void syncWithCurrentServices();
   void refreshConnecting();
   void followNetworkStatus();

@@ -41,6 +41,31 @@ Item {
         picker.show(new Date(2000, 0, 1), formView.form.balanceDate, new Date(2100, 0, 1))
     }
 
+    // While the on-screen keyboard is open, a field above "İl" and "İlçe"
+    // that has the focus brings that row up into view with it (the row the
+    // cashier picks next), as far as the field itself stays whole at the top.
+    function revealPlaceRow() {
+        if (formView.KeyboardInset.bottomInset <= 0 && formView.keyboardLift <= 0)
+            return
+        const focused = body.Window.activeFocusItem
+        let inside = false
+        for (let up = focused; up && !inside; up = up.parent)
+            inside = up === fields
+        if (!inside)
+            return
+        const fieldTop = focused.mapToItem(fields, 0, 0).y
+        if (fieldTop >= placeRow.y)
+            return
+        const wanted = Math.min(placeRow.y + placeRow.height + 8 - body.height, fieldTop - 8)
+        const top = Math.max(0, body.contentHeight - body.height)
+        if (wanted > body.contentY)
+            body.contentY = Math.min(top, wanted)
+    }
+    Connections {
+        target: formView.Window.window
+        function onActiveFocusItemChanged() { formView.revealPlaceRow() }
+    }
+
     Component { id: geoSheet; GeoSearchSheet {} }
     Component { id: datePicker; AppDatePickerDialog {} }
 
@@ -86,13 +111,14 @@ Item {
             if (shift > 0) {
                 const focused = body.Window.activeFocusItem
                 let inside = false
-                for (let up = focused; up && !inside; up = up.parentItem)
+                for (let up = focused; up && !inside; up = up.parent)
                     inside = up === fields
                 if (inside)
                     shift = Math.min(shift, Math.max(0, focused.mapToItem(body, 0, 0).y - 8))
             }
             const top = Math.max(0, body.contentHeight - body.height)
             body.contentY = Math.max(0, Math.min(top, body.contentY + shift))
+            formView.revealPlaceRow()
         }
 
         Column {
@@ -225,6 +251,7 @@ Item {
                 large: formView.large
             }
             Row {
+                id: placeRow
                 objectName: "customerPlaceRow_city"
                 width: parent.width
                 spacing: 12

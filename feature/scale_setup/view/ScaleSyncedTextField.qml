@@ -54,6 +54,7 @@ Column {
         }
     }
     Text {
+        objectName: synced.fieldName + "Note"
         textFormat: Text.PlainText
         width: synced.width
         visible: text !== ""

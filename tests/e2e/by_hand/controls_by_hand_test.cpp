@@ -5,6 +5,8 @@
 
 #include <gtest/gtest.h>
 
+#include <cstring>
+
 #include "kit/keyboard/onscreen_keyboard_host.h"
 #include "kit/navigation/app_navigator.h"
 #include "kit/overlay/app_alert.h"
@@ -169,6 +171,26 @@ class ControlsByHand : public testing::RunningAppSuite {
     settle();
   }
 
+  // A click on the customer form's "İl" (`city`, its field or its label)
+  // opens the province sheet, whose first row is picked; then the form is
+  // left with "Vazgeç", and the list for home.
+  static void pickAProvinceAndLeaveTheForm(QQuickItem* city) {
+    ASSERT_TRUE(city && clickItem(city));
+    ASSERT_TRUE(waitUntil([] { return shown("geoSearchRow_0") || !shown("addCustomerForm"); }, 5s));
+    EXPECT_TRUE(shown("geoSearchSheet")) << "the click on İl opens the province sheet";
+    if (shown("geoSearchRow_0")) {
+      ASSERT_TRUE(clickItem(findVisible("geoSearchRow_0")));
+      ASSERT_TRUE(waitUntil([] { return !shown("geoSearchSheet"); }, 5s));
+    }
+    keyboardHost()->closeKeyboard();
+    if (shown("customerFormCancel")) {
+      ASSERT_TRUE(clickItem(findVisible("customerFormCancel")));
+      ASSERT_TRUE(waitUntil([] { return !shown("addCustomerForm"); }, 5s));
+    }
+    AppNavigator::router()->popUntil(kHomeRoute);
+    ASSERT_TRUE(waitUntil([] { return topRoute() == QLatin1String("HomeRoute"); }, 5s));
+  }
+
   // A basket line dragged two fifths of its width to the left with the
   // mouse, open, and its delete action (where the row's right quarter was)
   // clicked.
@@ -323,7 +345,6 @@ TEST_F(ControlsByHand, EachCustomerFieldTakesItsOwnClickAndKaydetStaysAboveTheKe
 // far: the label "İl" shows above the buttons and a click on it opens the
 // sheet.
 TEST_F(ControlsByHand, TheButtonsRisingWithTheKeyboardCoverNoField) {
-  auto router = AppNavigator::router();
   OnscreenKeyboardHost* host = keyboardHost();
   ASSERT_TRUE(host);
   struct Case {
@@ -379,23 +400,68 @@ TEST_F(ControlsByHand, TheButtonsRisingWithTheKeyboardCoverNoField) {
       ASSERT_TRUE(shownPart);
       EXPECT_TRUE(clear(shownPart)) << "the buttons lie over it or it is cut off";
     }
-    ASSERT_TRUE(clickItem(visibleItem(c.tilesWhole ? "customerInput_cityName" : "customerLabel_cityName")));
-    ASSERT_TRUE(waitUntil([] { return shown("geoSearchRow_0") || !shown("addCustomerForm"); }, 5s));
-    EXPECT_TRUE(shown("geoSearchSheet")) << "the click on İl opens the province sheet";
+    ASSERT_NO_FATAL_FAILURE(
+        pickAProvinceAndLeaveTheForm(visibleItem(c.tilesWhole ? "customerInput_cityName" : "customerLabel_cityName")));
     for (const sim::SimCustomer& made : backend_->customers->all())
       EXPECT_NE(made.name, name) << "the click saved the customer";
+  }
+}
 
-    if (shown("geoSearchRow_0")) {
-      ASSERT_TRUE(clickItem(findVisible("geoSearchRow_0")));
-      ASSERT_TRUE(waitUntil([] { return !shown("geoSearchSheet"); }, 5s));
+// In the tablet and desktop dialogs, where the card ends above the on-screen
+// keyboard: each click into a field of the upper form, one after the other
+// while the keyboard stays open and changes its layout (the letters of the
+// name and the e-mail, the digits of the tax number, the phone's) and back
+// up again, leaves that field whole above the keyboard and clear of the
+// buttons, and with it the row below the e-mail ("İl" and "İlçe") where both
+// fit; a click on "İl" then opens the province sheet.
+TEST_F(ControlsByHand, TheProvinceRowStaysAboveTheKeyboardInTheCustomerDialog) {
+  OnscreenKeyboardHost* host = keyboardHost();
+  ASSERT_TRUE(host);
+  const QSize sizes[] = {QSize(1024, 768), QSize(1280, 800)};
+  for (const QSize size : sizes) {
+    SCOPED_TRACE(QStringLiteral("%1x%2").arg(size.width()).arg(size.height()).toStdString());
+    ASSERT_NO_FATAL_FAILURE(openTheCustomerForm(size));
+    ASSERT_TRUE(shown("customerFormDialogCard"));
+    QQuickItem* buttons = visibleItem("customerFormButtons");
+    QQuickItem* body = visibleItem("keyboardScrollBody");
+    QQuickItem* city = visibleItem("customerInput_cityName");
+    QQuickItem* district = visibleItem("customerInput_districtName");
+    ASSERT_TRUE(buttons && body && city && district);
+    const auto keysTop = [&] {
+      return host->isKeyboardOpen() ? appWindow()->height() - host->keyboardHeight() : qreal(appWindow()->height());
+    };
+    // Whole in the form's scrolling part, clear of the buttons and above the
+    // keyboard.
+    const auto clear = [&](QQuickItem* item) {
+      const QRectF at = sceneRect(item);
+      return sceneRect(body).contains(at) && !at.intersects(sceneRect(buttons)) && at.bottom() <= keysTop();
+    };
+    // The name, too far above for the row to show with it, first.
+    for (const char* focusedName : {"customerInput_name", "customerInput_taxNumber", "customerInput_phoneNumber",
+                                    "customerInput_email", "customerInput_phoneNumber", "customerInput_taxNumber"}) {
+      SCOPED_TRACE(focusedName);
+      const bool rowBelow = std::strcmp(focusedName, "customerInput_name") != 0;
+      QQuickItem* focused = visibleItem(focusedName);
+      ASSERT_TRUE(focused);
+      ASSERT_TRUE(waitUntil([&] { settle(); return clear(focused); }, 3s)) << "the field to click shows";
+      ASSERT_TRUE(clickItem(focused));
+      ASSERT_TRUE(waitUntil([&] { return focused->hasActiveFocus(); }, 2s));
+      if (!host->isKeyboardOpen()) host->openKeyboard();
+      const auto settled = [&] {
+        settle();
+        return host->isKeyboardOpen() && host->alignment() == OnscreenKeyboardHost::BottomCenter &&
+               sceneRect(buttons).bottom() <= keysTop() && clear(focused) &&
+               (!rowBelow || (clear(city) && clear(district)));
+      };
+      const bool shows = waitUntil(settled, 3s);
+      testing::saveShot(appWindow(), QStringLiteral("by_hand_customer_dialog_rows_%1x%2_%3")
+                                         .arg(size.width()).arg(size.height()).arg(QLatin1String(focusedName)));
+      EXPECT_TRUE(shows) << "field " << sceneRect(focused).y() << "-" << sceneRect(focused).bottom() << ", İl "
+                         << sceneRect(city).y() << "-" << sceneRect(city).bottom() << ", body "
+                         << sceneRect(body).y() << "-" << sceneRect(body).bottom() << ", keyboard at " << keysTop();
+      EXPECT_TRUE(focused->hasActiveFocus()) << "the focused field stays";
     }
-    host->closeKeyboard();
-    if (shown("customerFormCancel")) {
-      ASSERT_TRUE(clickItem(findVisible("customerFormCancel")));
-      ASSERT_TRUE(waitUntil([] { return !shown("addCustomerForm"); }, 5s));
-    }
-    router->popUntil(kHomeRoute);
-    ASSERT_TRUE(waitUntil([] { return topRoute() == QLatin1String("HomeRoute"); }, 5s));
+    ASSERT_NO_FATAL_FAILURE(pickAProvinceAndLeaveTheForm(city));
   }
 }
 

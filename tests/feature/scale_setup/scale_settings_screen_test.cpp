@@ -221,6 +221,12 @@ TEST_F(ScaleSettingsScreen, ATcpScaleOnTheTabletLayoutAndARefusedSend) {
   choose("scaleDevice", QStringLiteral("Ağ (TCP)"));
   ASSERT_NE(shown("scaleTcpHost"), nullptr) << "the network card replaces the serial one";
   EXPECT_EQ(shown("scaleBaudRate"), nullptr);
+  // The listed device's built-in endpoint, and the hint naming the address
+  // at which an Android emulator reaches the computer it runs on.
+  EXPECT_EQ(shownText("scaleTcpHost"), QStringLiteral("10.0.2.2"));
+  EXPECT_EQ(shownText("scaleTcpPort"), QStringLiteral("5000"));
+  EXPECT_EQ(shownText("scaleTcpHostNote"),
+            QStringLiteral("Android emülatöründe bilgisayara erişmek için 10.0.2.2 kullanın. Örnek: 10.0.2.2:5000"));
   typeInto("scaleTcpHost", QStringLiteral("127.0.0.1"));
   typeInto("scaleTcpPort", QStringLiteral("70000"));
   EXPECT_FALSE(vm->endpointValid());

@@ -12,6 +12,7 @@
 #include "core/till_link/master/local_network_master_runtime.h"
 #include "core/utils/method_channel.h"
 #include "feature/home/widget/account_menu_model.h"
+#include "kit/navigation/app_navigator.h"
 #include "kit/platform/camera_barcode_scanner.h"
 #include "tests/core/till_link/linked_till_test_world.h"
 #include "tests/core/till_link/master/master_test_peers.h"
@@ -187,7 +188,9 @@ TEST_F(AccountMenuTillLinkTest, AMasterTillOpensThePairingScanAndHoldsItsConnect
   clickRow(AccountMenuAction::pairTill);
   // The scan page starts the camera stack, which the first time in a
   // process on a loaded machine can take seconds.
-  ASSERT_TRUE(waitUntil([&] { return router->topRouteName() == QStringLiteral("PairingScanRoute"); }, 30s));
+  ASSERT_TRUE(waitUntil([&] { return router->topRouteName() == QStringLiteral("PairingScanRoute"); }, 30s))
+      << "top route: " << router->topRouteName().toStdString() << ", routes: " << router->count()
+      << ", the registry's router is the test's: " << (AppNavigator::router() == router);
   EXPECT_TRUE(waitUntil(
       [&] {
         QQuickItem* field = view_->find("pairingScanCodeField");

@@ -190,6 +190,7 @@ TEST_F(AccountMenuTillLinkTest, AMasterTillOpensThePairingScanAndHoldsItsConnect
   // process on a loaded machine can take seconds.
   ASSERT_TRUE(waitUntil([&] { return router->topRouteName() == QStringLiteral("PairingScanRoute"); }, 30s))
       << "top route: " << router->topRouteName().toStdString() << ", routes: " << router->count()
+      << ", a user signed in: " << tokens()->userToken().has_value() << ", rows: " << rows.join('|').toStdString()
       << ", the registry's router is the test's: " << (AppNavigator::router() == router);
   EXPECT_TRUE(waitUntil(
       [&] {

@@ -79,8 +79,7 @@ class OverlayWindow {
   // A left click in the middle of the item, as the mouse gives it.
   bool click(QQuickItem* item) const {
     if (!item || !window_) return false;
-    const QPointF centre = item->mapToScene(QPointF(item->width() / 2, item->height() / 2));
-    QTest::mouseClick(window_, Qt::LeftButton, {}, centre.toPoint());
+    QTest::mouseClick(window_, Qt::LeftButton, {}, centreOf(item));
     return true;
   }
 

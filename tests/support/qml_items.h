@@ -12,6 +12,8 @@
 #include <QTest>
 #include <vector>
 
+#include "tests/support/real_input.h"
+
 namespace oklavo::testing {
 
 inline void collectNamed(QObject* root, const QString& name, QList<QObject*>& out) {
@@ -102,8 +104,7 @@ inline QQuickItem* visibleButton(QQuickItem* top, const QString& text) {
 
 // A left click in the middle of the item, in its window.
 inline void clickOn(QQuickItem* item) {
-  const QPointF centre = item->mapToScene(QPointF(item->width() / 2, item->height() / 2));
-  QTest::mouseClick(item->window(), Qt::LeftButton, {}, centre.toPoint());
+  QTest::mouseClick(item->window(), Qt::LeftButton, {}, centreOf(item));
 }
 
 }  // namespace oklavo::testing

@@ -67,7 +67,7 @@ class QmlSnippetWindow {
   // The first item of that objectName, or null.
   QQuickItem* find(const char* name) const { return item_ ? firstNamedItem(item_, name) : nullptr; }
   void clickAt(QPointF at) { QTest::mouseClick(&window_, Qt::LeftButton, {}, at.toPoint()); }
-  void click(QQuickItem* target) { clickAt(target->mapToScene(QPointF(target->width() / 2, target->height() / 2))); }
+  void click(QQuickItem* target) { clickAt(centreOf(target)); }
   bool frame() { return waitForFrame(&window_); }
 
  private:

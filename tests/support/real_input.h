@@ -11,6 +11,7 @@
 #include <QString>
 #include <QTest>
 #include <QWheelEvent>
+#include <vector>
 
 namespace oklavo::testing {
 
@@ -47,8 +48,20 @@ inline void typeText(QQuickWindow* window, const QString& text) {
   }
 }
 
-// The middle of an item in its window's coordinates.
+// The layout the next frame gives the item and everything it sits in, done
+// now: rows a positioner or a layout has just gained stand where they will be
+// drawn, not where they were made (a Column places its children only when it
+// is polished, before a frame). A person taps what is drawn; a click sent
+// before that frame would land on whatever lies there meanwhile.
+inline void layOutForFrame(QQuickItem* item) {
+  std::vector<QQuickItem*> chain;
+  for (QQuickItem* up = item; up; up = up->parentItem()) chain.push_back(up);
+  for (auto it = chain.rbegin(); it != chain.rend(); ++it) (*it)->ensurePolished();
+}
+
+// The middle of an item in its window's coordinates, as the next frame draws it.
 inline QPoint centreOf(QQuickItem* item) {
+  layOutForFrame(item);
   return item->mapToScene(QPointF(item->width() / 2, item->height() / 2)).toPoint();
 }
 

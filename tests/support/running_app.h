@@ -78,8 +78,7 @@ inline bool clickItem(QObject* object) {
   auto* item = qobject_cast<QQuickItem*>(object);
   QQuickWindow* window = appWindow();
   if (!item || !window || !item->isVisible()) return false;
-  const QPointF centre = item->mapToScene(QPointF(item->width() / 2, item->height() / 2));
-  QTest::mouseClick(window, Qt::LeftButton, Qt::NoModifier, centre.toPoint());
+  QTest::mouseClick(window, Qt::LeftButton, Qt::NoModifier, centreOf(item));
   return true;
 }
 

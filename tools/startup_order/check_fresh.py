@@ -4,7 +4,10 @@
 Starts the simulated back-end on loopback and signs the till in to home with
 the memory probe (offscreen), the built till itself, not an instrumented one,
 with first_calls.c preloaded to watch its code: each page of .text that runs
-faults once and is noted. Start-up code the file does not name lies after the
+faults once and is noted. Two such runs go side by side, and only the pages
+both ran count: what start-up runs on every start, not what a timer or a
+retry ran in one slow start on a loaded machine (a run under load alone
+left 4.6 % out against about 1 % quiet). Start-up code the file does not name lies after the
 named functions, among the code of every other screen, and each page of it
 run brings its neighbours into memory. Fails when more than --max-share of
 the pages start-up ran lie beyond the named functions, or when more than
@@ -17,6 +20,7 @@ message says to write the file again with tools/startup_order/run.
 """
 import argparse
 import bisect
+import concurrent.futures
 import os
 import re
 import shutil
@@ -124,20 +128,23 @@ def main():
     named_end = max((address + size for address, size, name in functions
                      if name in wanted and start <= address < end), default=start)
 
-    work = tempfile.mkdtemp(prefix="order-fresh-")
+    works = [tempfile.mkdtemp(prefix="order-fresh-") for _ in range(2)]
     try:
-        pages = run_to_home(args, work, start)
+        with concurrent.futures.ThreadPoolExecutor(len(works)) as pool:
+            runs_pages = list(pool.map(lambda work: set(run_to_home(args, work, start)), works))
     finally:
-        shutil.rmtree(work, ignore_errors=True)
+        for work in works:
+            shutil.rmtree(work, ignore_errors=True)
     addresses = [address for address, _, _ in functions]
-    ran = set(pages)
+    ran = set.intersection(*runs_pages)
     runs = {}
     for page in sorted(page for page in ran if page + PAGE > named_end):
         at = max(page, named_end)
         index = bisect.bisect_right(addresses, at) - 1
         runs[page] = functions[index][2] if index >= 0 and at < addresses[index] + functions[index][1] else "?"
     print(f"{len(order)} names, {len(missing)} no longer defined; the named functions end {named_end - start} "
-          f"bytes into .text; start-up to home ran {len(ran)} pages of code, {len(runs)} of them beyond the named "
+          f"bytes into .text; start-up to home ran {len(ran)} pages of code in both runs "
+          f"({' and '.join(str(len(pages)) for pages in runs_pages)} in each), {len(runs)} of them beyond the named "
           f"functions ({len(runs) / max(len(ran), 1):.1%})")
     for page, name in list(runs.items())[:20]:
         print(f"  {page:#x} {name}")

@@ -4,10 +4,11 @@
 Starts the simulated back-end on loopback and signs the till in to home with
 the memory probe (offscreen), the built till itself, not an instrumented one,
 with first_calls.c preloaded to watch its code: each page of .text that runs
-faults once and is noted. Two such runs go side by side, and only the pages
-both ran count: what start-up runs on every start, not what a timer or a
-retry ran in one slow start on a loaded machine (a run under load alone
-left 4.6 % out against about 1 % quiet). Start-up code the file does not name lies after the
+faults once and is noted. Two such runs go one after the other, and only the
+pages both ran count: what start-up runs on every start, not what a timer or
+a retry ran in one slow start on a loaded machine (a run under load alone
+left 4.6 % out against about 1 % quiet). Side by side, the two starts slowed
+each other on a two-core machine until both ran those paths. Start-up code the file does not name lies after the
 named functions, among the code of every other screen, and each page of it
 run brings its neighbours into memory. Fails when more than --max-share of
 the pages start-up ran lie beyond the named functions, or when more than
@@ -20,7 +21,6 @@ message says to write the file again with tools/startup_order/run.
 """
 import argparse
 import bisect
-import concurrent.futures
 import os
 import re
 import shutil
@@ -130,8 +130,7 @@ def main():
 
     works = [tempfile.mkdtemp(prefix="order-fresh-") for _ in range(2)]
     try:
-        with concurrent.futures.ThreadPoolExecutor(len(works)) as pool:
-            runs_pages = list(pool.map(lambda work: set(run_to_home(args, work, start)), works))
+        runs_pages = [set(run_to_home(args, work, start)) for work in works]
     finally:
         for work in works:
             shutil.rmtree(work, ignore_errors=True)

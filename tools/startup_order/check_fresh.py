@@ -4,13 +4,12 @@
 Starts the simulated back-end on loopback and signs the till in to home with
 the memory probe (offscreen), the built till itself, not an instrumented one,
 with first_calls.c preloaded to watch its code: each page of .text that runs
-faults once and is noted. Two such runs go one after the other, and only the
-pages both ran count: what start-up runs on every start, not what a timer or
-a retry ran in one slow start on a loaded machine (a run under load alone
-left 4.6 % out against about 1 % quiet). Side by side, the two starts slowed
-each other on a two-core machine until both ran those paths. Start-up code the file does not name lies after the
-named functions, among the code of every other screen, and each page of it
-run brings its neighbours into memory. Fails when more than --max-share of
+faults once and is noted. Two such runs go one after the other (side by side
+they slow each other), and only the pages both ran count: what start-up runs
+on every start, not what a timer or a retry ran in one slow start on a loaded
+machine. Start-up code the file does not name lies after the named
+functions, among the code of every other screen, and each page of it run
+brings its neighbours into memory. Fails when more than --max-share of
 the pages start-up ran lie beyond the named functions, or when more than
 --max-missing of the file's names are no longer defined; either way the
 message says to write the file again with tools/startup_order/run.
@@ -58,11 +57,16 @@ def home_environment(folder):
     return environment
 
 
-def run_to_home(args, work, code_from):
-    """The pages of .text from `code_from` on that ran from start-up to home, as library addresses."""
-    preload = os.path.join(work, "first_calls.so")
+def build_preload(folder):
+    """first_calls.c built as a library to preload, in `folder`; its path."""
+    preload = os.path.join(folder, "first_calls.so")
     subprocess.run([os.environ.get("CC", "cc"), "-O2", "-shared", "-fPIC", "-o", preload,
                     os.path.join(HERE, "first_calls.c")], check=True)
+    return preload
+
+
+def run_to_home(args, work, preload, code_from):
+    """The pages of .text from `code_from` on that ran from start-up to home, as library addresses."""
     os.makedirs(os.path.join(work, "backend"))
     backend = subprocess.Popen([args.backend, "--port", "0"], env=home_environment(os.path.join(work, "backend")),
                                stdout=subprocess.PIPE, stderr=subprocess.STDOUT, text=True)
@@ -130,7 +134,8 @@ def main():
 
     works = [tempfile.mkdtemp(prefix="order-fresh-") for _ in range(2)]
     try:
-        runs_pages = [set(run_to_home(args, work, start)) for work in works]
+        preload = build_preload(works[0])
+        runs_pages = [set(run_to_home(args, work, preload, start)) for work in works]
     finally:
         for work in works:
             shutil.rmtree(work, ignore_errors=True)

@@ -7,39 +7,61 @@
 #include <QObject>
 #include <QQuickItem>
 #include <QQuickWindow>
+#include <QSet>
 #include <QString>
 #include <QStringList>
 #include <QTest>
+#include <utility>
 #include <vector>
 
 #include "tests/support/real_input.h"
 
 namespace oklavo::testing {
 
-inline void collectNamed(QObject* root, const QString& name, QList<QObject*>& out) {
+// An item is reached both as its QObject parent's child and as the child of
+// the item it is drawn in: each object is looked at once, or a scene of
+// nested views would be walked again for every path into it. The lists of
+// children are read as const: a range-for over a returned QList would copy it.
+inline void collectNamed(QObject* root, const QString& name, QList<QObject*>& out, QSet<const QObject*>& seen) {
+  if (seen.contains(root)) return;
+  seen.insert(root);
   if (root->objectName() == name && !out.contains(root)) out.append(root);
-  for (QObject* child : root->children()) collectNamed(child, name, out);
+  for (QObject* child : std::as_const(root->children())) collectNamed(child, name, out, seen);
   if (auto* item = qobject_cast<QQuickItem*>(root)) {
-    for (QQuickItem* child : item->childItems()) {
-      if (child->parent() != root) collectNamed(child, name, out);
+    const QList<QQuickItem*> drawn = item->childItems();
+    for (QQuickItem* child : drawn) {
+      if (child->parent() != root) collectNamed(child, name, out, seen);
     }
   }
+}
+
+inline void collectNamed(QObject* root, const QString& name, QList<QObject*>& out) {
+  QSet<const QObject*> seen;
+  collectNamed(root, name, out, seen);
+}
+
+inline QObject* findNamed(QObject* root, const QString& name, QSet<const QObject*>& seen) {
+  if (seen.contains(root)) return nullptr;
+  seen.insert(root);
+  if (root->objectName() == name) return root;
+  for (QObject* child : std::as_const(root->children())) {
+    if (QObject* found = findNamed(child, name, seen)) return found;
+  }
+  if (auto* item = qobject_cast<QQuickItem*>(root)) {
+    const QList<QQuickItem*> drawn = item->childItems();
+    for (QQuickItem* child : drawn) {
+      if (child->parent() == root) continue;
+      if (QObject* found = findNamed(child, name, seen)) return found;
+    }
+  }
+  return nullptr;
 }
 
 // The first object of that name below `root` (itself included), in the
 // order collectNamed lists them; null when there is none.
 inline QObject* findNamed(QObject* root, const QString& name) {
-  if (root->objectName() == name) return root;
-  for (QObject* child : root->children()) {
-    if (QObject* found = findNamed(child, name)) return found;
-  }
-  if (auto* item = qobject_cast<QQuickItem*>(root)) {
-    for (QQuickItem* child : item->childItems()) {
-      if (child->parent() == root) continue;
-      if (QObject* found = findNamed(child, name)) return found;
-    }
-  }
-  return nullptr;
+  QSet<const QObject*> seen;
+  return findNamed(root, name, seen);
 }
 
 // The first object of that name below `root` as an item; null when there is
@@ -55,7 +77,8 @@ inline QQuickItem* firstNamedItem(QObject* root, const char* name) {
 inline void collectVisible(QQuickItem* top, std::vector<QQuickItem*>& out) {
   if (!top || !top->isVisible()) return;
   out.push_back(top);
-  for (QQuickItem* child : top->childItems()) collectVisible(child, out);
+  const QList<QQuickItem*> drawn = top->childItems();
+  for (QQuickItem* child : drawn) collectVisible(child, out);
 }
 inline std::vector<QQuickItem*> visibleItems(QQuickItem* top) {
   std::vector<QQuickItem*> items;

@@ -13,6 +13,7 @@
 #include <QQuickItem>
 #include <QQuickWindow>
 #include <QRegularExpression>
+#include <QSet>
 #include <QString>
 #include <QStringList>
 #include <vector>
@@ -88,7 +89,8 @@ inline void describe(WalkControl& control, QObject* handler = nullptr) {
       path << (text.isEmpty() ? label : label + QStringLiteral("[") + text + QStringLiteral("]"));
       // Rows of a list are named by their record (salesTile_urun-00003,
       // category_2): without the numbers they share a shape.
-      shape << QString(label).remove(QRegularExpression(QStringLiteral("[0-9]+")));
+      static const QRegularExpression digits(QStringLiteral("[0-9]+"));
+      shape << QString(label).remove(digits);
     }
   }
   if (handler) {
@@ -151,15 +153,27 @@ inline void collectControls(QQuickItem* item, qreal opacity, std::vector<WalkCon
 }
 
 // The popups of the scene that are shown, found among the QObject children
-// of its items (a popup is no item; its own item lies in the overlay).
-inline void collectShownPopups(QObject* object, QList<QObject*>& out) {
-  if (object->inherits("QQuickPopup") && object->property("visible").toBool() && !out.contains(object)) out.append(object);
-  for (QObject* child : object->children()) collectShownPopups(child, out);
+// of its items (a popup is no item; its own item lies in the overlay). An
+// item is reached both as its QObject parent's child and as its visual
+// parent's: each object is looked at once, or a scene of nested views is
+// walked again for every path into it.
+inline void collectShownPopups(QObject* object, QList<QObject*>& out, QSet<const QObject*>& seen) {
+  if (seen.contains(object)) return;
+  seen.insert(object);
+  if (object->inherits("QQuickPopup") && object->property("visible").toBool() && !out.contains(object)) {
+    out.append(object);
+  }
+  for (QObject* child : object->children()) collectShownPopups(child, out, seen);
   if (auto* item = qobject_cast<QQuickItem*>(object)) {
     for (QQuickItem* child : item->childItems()) {
-      if (child->parent() != object) collectShownPopups(child, out);
+      if (child->parent() != object) collectShownPopups(child, out, seen);
     }
   }
+}
+
+inline void collectShownPopups(QObject* object, QList<QObject*>& out) {
+  QSet<const QObject*> seen;
+  collectShownPopups(object, out, seen);
 }
 
 inline QQuickItem* popupItemOf(QObject* popup) {

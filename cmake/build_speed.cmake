@@ -3,7 +3,8 @@
 # OKLAVO_PCH: one precompiled header of the most-included heavy headers (Qt
 # Core, QCoro's task, the JSON library, the standard library), built once by
 # oklavo_core and reused by every other layer; the test programs reuse one of
-# their own built by test_support (adds GoogleTest). Only targets with the
+# their own built by test_support (adds GoogleTest and the Qt headers the
+# tests read most, OKLAVO_TEST_PCH_HEADERS). Only targets with the
 # same compile options and definitions can share one (GCC ignores it
 # otherwise), so a definition only one source needs goes on that source.
 #
@@ -44,6 +45,23 @@ elseif(NOT OKLAVO_DEBUG_INFO STREQUAL "full")
   message(FATAL_ERROR "OKLAVO_DEBUG_INFO must be lines or full, not ${OKLAVO_DEBUG_INFO}")
 endif()
 
+# OKLAVO_GCC_GC_HEAP_MB: GCC collects the garbage of its own heap once the
+# heap has grown past ggc-min-heapsize (at most 128 MB by default) and then
+# each time it has doubled (ggc-min-expand), and every collection reads the
+# whole heap. The batches and the test programs grow to 2 to 3 GB, so they
+# collect several times. With a threshold of this many MB, and collections
+# only when the heap has grown fivefold, they collect about once: a clean
+# two-core build of the till took 6 % less CPU (2,486 against 2,646 CPU-s),
+# each compile up to 0.6 GB more memory (3.6 GB at most). The code compiled is
+# the same. 0 keeps GCC's own thresholds; scripts/test gives 2048 where the
+# machine has 6 GB of memory for each job or more.
+set(OKLAVO_GCC_GC_HEAP_MB 0 CACHE STRING "GCC's garbage-collection threshold in MB, 0 for GCC's own")
+if(OKLAVO_GCC_GC_HEAP_MB GREATER 0 AND CMAKE_CXX_COMPILER_ID STREQUAL "GNU")
+  math(EXPR _oklavo_gc_heap_kb "${OKLAVO_GCC_GC_HEAP_MB} * 1024")
+  add_compile_options($<$<COMPILE_LANGUAGE:CXX>:--param=ggc-min-expand=400>
+    $<$<COMPILE_LANGUAGE:CXX>:--param=ggc-min-heapsize=${_oklavo_gc_heap_kb}>)
+endif()
+
 option(OKLAVO_PCH "Precompiled headers for Qt, QCoro and the JSON library" ON)
 option(OKLAVO_UNITY_TESTS "Compile the test folders of an area together, a program at a time" ON)
 option(OKLAVO_UNITY_QML "Compile the C++ of the compiled QML files several at a time" ON)
@@ -56,6 +74,19 @@ set(OKLAVO_PCH_HEADERS
   <QByteArray> <QDateTime> <QHash> <QList> <QObject> <QPointer> <QString> <QStringList> <QUrl> <QVariant>
   <QCoroTask>
   <nlohmann/json.hpp>)
+
+# The test programs' header adds GoogleTest and the Qt headers most of their
+# sources include (files, processes, sockets, the QML engine and the scene,
+# QtTest): a test program is a whole test folder in one translation unit,
+# which reads them all.
+set(OKLAVO_TEST_PCH_HEADERS
+  <gtest/gtest.h>
+  <QCoreApplication> <QDir> <QElapsedTimer> <QEventLoop> <QFile> <QFileInfo> <QProcess> <QRegularExpression>
+  <QSet> <QStandardPaths> <QTemporaryDir> <QTimer>
+  <QGuiApplication> <QImage>
+  <QHostAddress> <QNetworkAccessManager> <QNetworkReply> <QNetworkRequest> <QTcpServer> <QTcpSocket> <QWebSocket>
+  <QQmlComponent> <QQmlContext> <QQmlEngine> <QQuickItem> <QQuickWindow>
+  <QSignalSpy> <QTest>)
 
 # The compiled QML (cmake/OklavoQml.cmake) reads Qt QML's public headers and
 # nothing of the above: its batches share a header of their own, built by the
@@ -111,10 +142,11 @@ function(oklavo_pch_build target)
   endif()
 endfunction()
 
-# The test support library builds the tests' header: the same plus GoogleTest.
+# The test support library builds the tests' header: the same plus
+# OKLAVO_TEST_PCH_HEADERS.
 function(oklavo_pch_build_tests target)
   if(OKLAVO_PCH)
-    target_precompile_headers(${target} PRIVATE ${OKLAVO_PCH_HEADERS} <gtest/gtest.h>)
+    target_precompile_headers(${target} PRIVATE ${OKLAVO_PCH_HEADERS} ${OKLAVO_TEST_PCH_HEADERS})
     oklavo_pch_skip_moc(${target})
   endif()
 endfunction()

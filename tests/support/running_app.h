@@ -5,9 +5,11 @@
 
 #include <gtest/gtest.h>
 
+#include <QDeadlineTimer>
 #include <QDir>
 #include <QFile>
 #include <QGuiApplication>
+#include <QPointer>
 #include <QQuickItem>
 #include <QQuickWindow>
 #include <QTest>
@@ -73,12 +75,30 @@ inline QObject* findVisible(const char* name) {
   return nullptr;
 }
 
-// A left click in the middle of a visible item, as a mouse gives it.
+// A left click in the middle of a visible item, as a mouse gives it. A person
+// taps a control where it stands: one still moving (a page sliding in, a
+// sheet rising with it) is followed frame by frame until two frames draw it
+// at the same place, for a second and a half at most. A control that a
+// frame replaces (a list's rows made again, another layout after a resize)
+// is looked for again by its name.
 inline bool clickItem(QObject* object) {
   auto* item = qobject_cast<QQuickItem*>(object);
   QQuickWindow* window = appWindow();
   if (!item || !window || !item->isVisible()) return false;
-  QTest::mouseClick(window, Qt::LeftButton, Qt::NoModifier, centreOf(item));
+  const QByteArray name = item->objectName().toLatin1();
+  QPointer<QQuickItem> target(item);
+  QPoint at = centreOf(item);
+  QDeadlineTimer still(1500);
+  while (!still.hasExpired() && waitForFrame(window, std::chrono::milliseconds(500))) {
+    if (!target || !target->isVisible()) {
+      target = name.isEmpty() ? nullptr : qobject_cast<QQuickItem*>(findVisible(name.constData()));
+      if (!target) return false;
+    }
+    const QPoint now = centreOf(target);
+    if (now == at) break;
+    at = now;
+  }
+  QTest::mouseClick(window, Qt::LeftButton, Qt::NoModifier, at);
   return true;
 }
 

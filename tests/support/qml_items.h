@@ -18,50 +18,54 @@
 
 namespace oklavo::testing {
 
-// An item is reached both as its QObject parent's child and as the child of
-// the item it is drawn in: each object is looked at once, or a scene of
-// nested views would be walked again for every path into it. The lists of
-// children are read as const: a range-for over a returned QList would copy it.
-inline void collectNamed(QObject* root, const QString& name, QList<QObject*>& out, QSet<const QObject*>& seen) {
-  if (seen.contains(root)) return;
+// Visits `root` and every object below it, depth first: an object, then its
+// QObject children, then the items drawn inside it that are not among them
+// (a created delegate need not be a QObject child). An item is reached both
+// as its QObject parent's child and as the child of the item it is drawn in,
+// so each object is visited once, or a scene of nested views would be walked
+// again for every path into it. The lists of children are read as const: a
+// range-for over a returned QList would copy it. `visit` returns true to
+// stop; so does the walk then.
+template <typename Visit>
+bool visitScene(QObject* root, Visit& visit, QSet<const QObject*>& seen) {
+  if (seen.contains(root)) return false;
   seen.insert(root);
-  if (root->objectName() == name && !out.contains(root)) out.append(root);
-  for (QObject* child : std::as_const(root->children())) collectNamed(child, name, out, seen);
+  if (visit(root)) return true;
+  for (QObject* child : std::as_const(root->children())) {
+    if (visitScene(child, visit, seen)) return true;
+  }
   if (auto* item = qobject_cast<QQuickItem*>(root)) {
     const QList<QQuickItem*> drawn = item->childItems();
     for (QQuickItem* child : drawn) {
-      if (child->parent() != root) collectNamed(child, name, out, seen);
+      if (child->parent() != root && visitScene(child, visit, seen)) return true;
     }
   }
+  return false;
+}
+
+template <typename Visit>
+bool visitScene(QObject* root, Visit visit) {
+  QSet<const QObject*> seen;
+  return visitScene(root, visit, seen);
 }
 
 inline void collectNamed(QObject* root, const QString& name, QList<QObject*>& out) {
-  QSet<const QObject*> seen;
-  collectNamed(root, name, out, seen);
-}
-
-inline QObject* findNamed(QObject* root, const QString& name, QSet<const QObject*>& seen) {
-  if (seen.contains(root)) return nullptr;
-  seen.insert(root);
-  if (root->objectName() == name) return root;
-  for (QObject* child : std::as_const(root->children())) {
-    if (QObject* found = findNamed(child, name, seen)) return found;
-  }
-  if (auto* item = qobject_cast<QQuickItem*>(root)) {
-    const QList<QQuickItem*> drawn = item->childItems();
-    for (QQuickItem* child : drawn) {
-      if (child->parent() == root) continue;
-      if (QObject* found = findNamed(child, name, seen)) return found;
-    }
-  }
-  return nullptr;
+  visitScene(root, [&](QObject* object) {
+    if (object->objectName() == name && !out.contains(object)) out.append(object);
+    return false;
+  });
 }
 
 // The first object of that name below `root` (itself included), in the
 // order collectNamed lists them; null when there is none.
 inline QObject* findNamed(QObject* root, const QString& name) {
-  QSet<const QObject*> seen;
-  return findNamed(root, name, seen);
+  QObject* found = nullptr;
+  visitScene(root, [&](QObject* object) {
+    if (object->objectName() != name) return false;
+    found = object;
+    return true;
+  });
+  return found;
 }
 
 // The first object of that name below `root` as an item; null when there is

@@ -13,10 +13,11 @@
 #include <QQuickItem>
 #include <QQuickWindow>
 #include <QRegularExpression>
-#include <QSet>
 #include <QString>
 #include <QStringList>
 #include <vector>
+
+#include "tests/support/qml_items.h"
 
 namespace oklavo::testing {
 
@@ -153,27 +154,12 @@ inline void collectControls(QQuickItem* item, qreal opacity, std::vector<WalkCon
 }
 
 // The popups of the scene that are shown, found among the QObject children
-// of its items (a popup is no item; its own item lies in the overlay). An
-// item is reached both as its QObject parent's child and as its visual
-// parent's: each object is looked at once, or a scene of nested views is
-// walked again for every path into it.
-inline void collectShownPopups(QObject* object, QList<QObject*>& out, QSet<const QObject*>& seen) {
-  if (seen.contains(object)) return;
-  seen.insert(object);
-  if (object->inherits("QQuickPopup") && object->property("visible").toBool() && !out.contains(object)) {
-    out.append(object);
-  }
-  for (QObject* child : object->children()) collectShownPopups(child, out, seen);
-  if (auto* item = qobject_cast<QQuickItem*>(object)) {
-    for (QQuickItem* child : item->childItems()) {
-      if (child->parent() != object) collectShownPopups(child, out, seen);
-    }
-  }
-}
-
+// of its items (a popup is no item; its own item lies in the overlay).
 inline void collectShownPopups(QObject* object, QList<QObject*>& out) {
-  QSet<const QObject*> seen;
-  collectShownPopups(object, out, seen);
+  visitScene(object, [&](QObject* found) {
+    if (found->inherits("QQuickPopup") && found->property("visible").toBool() && !out.contains(found)) out.append(found);
+    return false;
+  });
 }
 
 inline QQuickItem* popupItemOf(QObject* popup) {

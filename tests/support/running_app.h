@@ -21,6 +21,10 @@
 #include "core/cache/key_value_store.h"
 #include "core/config/app_environment.h"
 #include "core/config/locator.h"
+#include "core/hub/hub_connectivity_coordinator.h"
+#include "core/hub/persistent_hub_service.h"
+#include "core/http/http_client.h"
+#include "core/http/http_types.h"
 #include "core/router/app_router.h"
 #include "core/utils/app_directories.h"
 #include "tests/support/app_log_tail.h"
@@ -159,11 +163,45 @@ struct SimulatedBackend {
   std::shared_ptr<sim::SimWeatherStation> weather;
 };
 
+// The transport of a program that has ended: no call leaves any more, and
+// each one ends as cancelled.
+class EndedProgramTransport final : public http::Transport {
+ public:
+  QCoro::Task<http::Response> send(const http::RequestOptions& request) override {
+    throw http::HttpFailure(http::FailureKind::Cancel, request, std::nullopt, QStringLiteral("the program has ended"));
+    co_return http::Response{};
+  }
+};
+
+// What the end of the program's process does to its connections. A start
+// here is no new process: the registry's clear alone leaves the old
+// program's services alive with the work they had under way, and their
+// retries and late calls would reach the back-end beside the new start's
+// (a call refused there renews, or ends, the session the new start holds).
+// So the hub coordinator stops, each hub disconnects, and the HTTP client
+// gets a transport through which nothing leaves: the calls in flight end
+// as cancelled (the old transport aborts them as it goes), and so does
+// every later one.
+inline QCoro::Task<void> endProgramConnections() {
+  Locator& locator = Locator::instance();
+  if (locator.isBuilt<hub::HubConnectivityCoordinator>())
+    co_await locator.get<hub::HubConnectivityCoordinator>()->stop();
+  if (locator.isBuilt<hub::SalesPersistentHubService>())
+    co_await locator.get<hub::SalesPersistentHubService>()->disconnect();
+  if (locator.isBuilt<hub::CollectionPersistentHubService>())
+    co_await locator.get<hub::CollectionPersistentHubService>()->disconnect();
+  if (locator.isBuilt<hub::BasketPersistentHubService>())
+    co_await locator.get<hub::BasketPersistentHubService>()->disconnect();
+  if (locator.isBuilt<http::HttpClient>())
+    locator.get<http::HttpClient>()->setTransport(std::make_unique<EndedProgramTransport>());
+}
+
 // Starts the application as the host does, with the UI. Without
 // `keepSettings` the settings start empty but for the simulated back-end's
 // address; `seed` writes more settings before start-up reads them.
 inline void startApp(SimulatedBackend& backend, bool keepSettings,
                      const std::function<void(FileKeyValueStore&)>& seed = {}) {
+  awaitTask(endProgramConnections(), std::chrono::seconds(10));
   awaitTask(Locator::instance().clear(), std::chrono::seconds(10));
   AppEnvironment::resetForTesting();
   setBuildClientTypeTextForTesting(QStringLiteral("ExternalDevice"));
@@ -237,6 +275,7 @@ inline void startOnTillPasswordForm(SimulatedBackend& backend, QObject*& till) {
 // Closes the UI while the application object lives and empties the registry.
 inline void stopApp() {
   AppBootstrap::closeUi();
+  awaitTask(endProgramConnections(), std::chrono::seconds(10));
   awaitTask(Locator::instance().clear(), std::chrono::seconds(10));
 }
 

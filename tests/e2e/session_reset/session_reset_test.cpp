@@ -205,11 +205,15 @@ TEST_F(SessionReset, ARefusedRenewalAndTwoSignOutsEachLeaveAWorkingSignIn) {
 TEST_F(SessionReset, ASessionEndedUnderThePaymentPageEndsOnceOnTheSignIn) {
   QString failure;
   ASSERT_TRUE(testing::startOnSalesScreen(*backend_, failure)) << failure.toStdString();
-  // The back-end restarts: it knows neither the session nor its hub
-  // connections. The till starts again on its stored session, straight on
-  // the sales screen.
+  ASSERT_NO_FATAL_FAILURE(expectAWorkingSession(QStringLiteral("SalesRoute")));
   const std::optional<QString> token = tokens()->userToken();
   ASSERT_TRUE(token);
+  // The till is switched off, and the back-end restarts meanwhile: it knows
+  // neither the session nor its hub connections. The till starts again on
+  // its stored session, straight on the sales screen; nothing of its last
+  // run asks the back-end anything any more (only the held renewal below
+  // is the new start's).
+  testing::stopApp();
   ASSERT_TRUE(sessions().endUserSession(*token));
   backend_->hubs->dropAll();
   server().script(kRefreshPath, sim::ScriptedReply::held());

@@ -272,7 +272,8 @@ inline void startOnTillPasswordForm(SimulatedBackend& backend, QObject*& till) {
   choosePasswordWay(till);
 }
 
-// Closes the UI while the application object lives and empties the registry.
+// Closes the UI while the application object lives, ends the program's
+// connections (above) and empties the registry.
 inline void stopApp() {
   AppBootstrap::closeUi();
   awaitTask(endProgramConnections(), std::chrono::seconds(10));

@@ -108,6 +108,11 @@ class Locator {
   // Stops the long-lived connections, clears and rebuilds the registry and
   // carries the router over (see locator_reset.cpp).
   static QCoro::Task<void> reset();
+  // The first step of `reset`: the hub coordinator stops and each hub
+  // service disconnects, so none of them reconnects (or renews the session)
+  // by itself afterwards. A hub that fails to close is logged, and the next
+  // one is closed all the same.
+  static QCoro::Task<void> stopConnections();
   // Completed resets of this process.
   static int resetGeneration();
 

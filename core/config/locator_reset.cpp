@@ -41,11 +41,9 @@ QCoro::Task<void> disconnectHub(Locator& locator, QString name) {
 
 int Locator::resetGeneration() { return g_resetGeneration; }
 
-QCoro::Task<void> Locator::reset() {
+QCoro::Task<void> Locator::stopConnections() {
   auto& locator = instance();
-  ProjectLogger::info(lcRegistry(), QStringLiteral("🔄 Locator reset başlatılıyor..."));
-  // The coordinator stops and the hubs go down before the registry is
-  // cleared; the new hub services stay disconnected until the next sign-in.
+  // The coordinator stops first, so that it brings no hub up again.
   if (locator.isRegistered<hub::HubConnectivityCoordinator>()) {
     try {
       co_await locator.get<hub::HubConnectivityCoordinator>()->stop();
@@ -57,6 +55,14 @@ QCoro::Task<void> Locator::reset() {
   co_await disconnectHub<hub::SalesPersistentHubService>(locator, QStringLiteral("SalesPersistentHub"));
   co_await disconnectHub<hub::CollectionPersistentHubService>(locator, QStringLiteral("CollectionPersistentHub"));
   co_await disconnectHub<hub::BasketPersistentHubService>(locator, QStringLiteral("BasketPersistentHub"));
+}
+
+QCoro::Task<void> Locator::reset() {
+  auto& locator = instance();
+  ProjectLogger::info(lcRegistry(), QStringLiteral("🔄 Locator reset başlatılıyor..."));
+  // The hubs go down before the registry is cleared; the new hub services
+  // stay disconnected until the next sign-in.
+  co_await stopConnections();
   // The router survives the reset, so the screen stack stays as it is.
   std::shared_ptr<AppRouter> keptRouter;
   try {

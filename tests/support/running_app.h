@@ -21,8 +21,6 @@
 #include "core/cache/key_value_store.h"
 #include "core/config/app_environment.h"
 #include "core/config/locator.h"
-#include "core/hub/hub_connectivity_coordinator.h"
-#include "core/hub/persistent_hub_service.h"
 #include "core/http/http_client.h"
 #include "core/http/http_types.h"
 #include "core/router/app_router.h"
@@ -178,20 +176,13 @@ class EndedProgramTransport final : public http::Transport {
 // program's services alive with the work they had under way, and their
 // retries and late calls would reach the back-end beside the new start's
 // (a call refused there renews, or ends, the session the new start holds).
-// So the hub coordinator stops, each hub disconnects, and the HTTP client
-// gets a transport through which nothing leaves: the calls in flight end
-// as cancelled (the old transport aborts them as it goes), and so does
-// every later one.
+// So the hubs go down as at a registry reset, and the HTTP client gets a
+// transport through which nothing leaves: the calls in flight end as
+// cancelled (the old transport aborts them as it goes), and so does every
+// later one.
 inline QCoro::Task<void> endProgramConnections() {
+  co_await Locator::stopConnections();
   Locator& locator = Locator::instance();
-  if (locator.isBuilt<hub::HubConnectivityCoordinator>())
-    co_await locator.get<hub::HubConnectivityCoordinator>()->stop();
-  if (locator.isBuilt<hub::SalesPersistentHubService>())
-    co_await locator.get<hub::SalesPersistentHubService>()->disconnect();
-  if (locator.isBuilt<hub::CollectionPersistentHubService>())
-    co_await locator.get<hub::CollectionPersistentHubService>()->disconnect();
-  if (locator.isBuilt<hub::BasketPersistentHubService>())
-    co_await locator.get<hub::BasketPersistentHubService>()->disconnect();
   if (locator.isBuilt<http::HttpClient>())
     locator.get<http::HttpClient>()->setTransport(std::make_unique<EndedProgramTransport>());
 }
